@@ -1,0 +1,23 @@
+# Commit, branch and date of the build, compiled in for the version line and the debug-log export.
+find_package(Git QUIET)
+set(GLOAMER_BUILD_COMMIT "unknown")
+set(GLOAMER_BUILD_BRANCH "unknown")
+if(GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+  execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --short HEAD
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _commit OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --abbrev-ref HEAD
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _branch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(_commit)
+    set(GLOAMER_BUILD_COMMIT ${_commit})
+  endif()
+  if(_branch)
+    set(GLOAMER_BUILD_BRANCH ${_branch})
+  endif()
+endif()
+string(TIMESTAMP GLOAMER_BUILD_DATE "%Y-%m-%dT%H:%M:%SZ" UTC)
+if(GLOAMER_DISTRIBUTION)
+  set(GLOAMER_BUILD_DISTRIBUTION 1)
+else()
+  set(GLOAMER_BUILD_DISTRIBUTION 0)
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/BuildInfoValues.h.in ${PROJECT_BINARY_DIR}/generated/BuildInfoValues.h @ONLY)

@@ -1,0 +1,11 @@
+# Sourced by scripts/test and scripts/run: configure and build into $BUILD_DIR.
+BUILD_DIR="${GLOAMER_BUILD_DIR:-build}"
+
+# build_gloamer [target...]: everything when no target is named.
+build_gloamer() {
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${GLOAMER_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+  local targets=()
+  local t
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build "$BUILD_DIR" -j"$(nproc)" "${targets[@]}"
+}
