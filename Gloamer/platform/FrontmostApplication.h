@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace gloamer {
+
+// A native top-level window id (an X11 Window on Linux). 0 means none.
+using NativeWindowId = quint64;
+
+// The application owning the active window. `bundleID` is its desktop-entry id
+// ("org.gnome.Terminal", "firefox"), absent when none can be worked out.
+struct RunningApplication {
+    std::optional<QString> bundleID;
+    QString name;  // empty when unknown
+    qint64 pid = 0;  // 0 when unknown
+    NativeWindowId window = 0;
+    bool operator==(const RunningApplication&) const = default;
+};
+
+// The frontmost application and its comings and goings. Main thread only.
+class FrontmostApplication : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~FrontmostApplication() override = default;
+
+    // The application of the active window now; nullopt when no window is active.
+    virtual std::optional<RunningApplication> frontmost() const = 0;
+
+    // The program's own pid, so callers can tell their own windows apart.
+    virtual qint64 ownPid() const = 0;
+
+    // Remembers the active window (when it is not one of the program's own) as the one a paste goes
+    // back to; called when the panel is about to show.
+    virtual void rememberActiveWindow() = 0;
+    virtual NativeWindowId rememberedWindow() const = 0;
+    virtual void forgetRememberedWindow() = 0;
+
+    // Gives input focus back to the remembered window. False when there is none or it is gone.
+    virtual bool restoreFocusToRememberedWindow() = 0;
+
+signals:
+    // Another window became active; `app` is its application.
+    void applicationActivated(const gloamer::RunningApplication& app);
+    // An application that owned windows went away (its last window closed or its process ended).
+    void applicationTerminated(const gloamer::RunningApplication& app);
+};
+
+} // namespace gloamer

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QFlags>
+#include <QString>
+
+#include <cstdint>
+
+namespace gloamer {
+
+// Synthetic keyboard input into whichever window has focus. On X11: XTest.
+enum class ChordModifier : std::uint8_t {
+    None = 0,
+    Control = 1 << 0,
+    Shift = 1 << 1,
+    Alt = 1 << 2,
+    Super = 1 << 3,
+};
+Q_DECLARE_FLAGS(ChordModifiers, ChordModifier)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ChordModifiers)
+
+// One key press with modifiers, named by X keysym (XK_v = 0x76, XK_a = 0x61).
+struct SyntheticChord {
+    std::uint32_t keysym = 0;
+    ChordModifiers modifiers;
+
+    bool operator==(const SyntheticChord&) const = default;
+
+    // Ctrl+V, or Ctrl+Shift+V for terminal emulators (where Ctrl+V is a literal-next key).
+    static SyntheticChord paste(bool intoTerminal = false);
+    // Ctrl+A.
+    static SyntheticChord selectAll();
+};
+
+enum class KeySendResult {
+    Sent,
+    Unavailable,  // no display connection or no XTest extension
+    Failed,       // the server refused an event; modifiers were released again
+};
+
+class KeySender {
+public:
+    virtual ~KeySender() = default;
+
+    virtual bool isAvailable() const = 0;
+
+    // Releases every modifier the user still holds (a hot key's Shift, say), presses the chord's
+    // modifiers and key, releases them, and flushes. On every failure path the modifiers are released
+    // again so no key is left stuck down.
+    virtual KeySendResult send(const SyntheticChord& chord) = 0;
+
+    // Releases every modifier key currently down, real or synthetic.
+    virtual void releaseHeldModifiers() = 0;
+};
+
+QString describe(const SyntheticChord& chord);
+
+} // namespace gloamer
