@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDBusVariant>
+#include <QVariant>
+
+#include <optional>
+
+#include "platform/Appearance.h"
+
+namespace gloamer {
+
+// Follows the desktop's appearance preferences through the XDG desktop portal's Settings interface
+// (org.freedesktop.appearance "color-scheme" and "contrast", plus the GNOME keys the GNOME portal
+// forwards for high contrast and animations), and the application palette when the portal has no
+// colour-scheme preference or is not running. Emits `changed` when any of them changes.
+class LiveAppearance : public Appearance {
+    Q_OBJECT
+public:
+    explicit LiveAppearance(QObject* parent = nullptr);
+    ~LiveAppearance() override;
+
+    AppearanceState current() const override { return m_state; }
+
+    // Whether the portal answered at least one of our reads (false when it is not running).
+    bool portalAvailable() const { return m_portalAvailable; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void onSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+
+private:
+    void readFromPortal(const QString& nameSpace, const QString& key);
+    void applySetting(const QString& nameSpace, const QString& key, const QVariant& value);
+    void recompute();
+
+    // Portal values as last read; absent means "no answer" or "no preference".
+    std::optional<ColorScheme> m_portalScheme;
+    std::optional<bool> m_portalContrast;
+    std::optional<bool> m_gnomeHighContrast;
+    std::optional<bool> m_gnomeAnimations;
+    std::optional<bool> m_portalReducedMotion;
+    bool m_portalAvailable = false;
+    AppearanceState m_state;
+};
+
+} // namespace gloamer
