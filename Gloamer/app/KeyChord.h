@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <Qt>
+#include <cstdint>
+#include <map>
+
+namespace gloamer {
+
+// A shortcut as it is stored: a Carbon virtual key code (ANSI layout) and a Carbon modifier mask.
+// The stored form is kept from the original product so settings carry over unchanged; the X11 layer
+// translates it when it grabs the chord (Command is Super, Option is Alt).
+struct KeyChord {
+    static constexpr std::uint32_t command = 0x100;
+    static constexpr std::uint32_t shift = 0x200;
+    static constexpr std::uint32_t option = 0x800;
+    static constexpr std::uint32_t control = 0x1000;
+
+    std::uint32_t keyCode = 0;
+    std::uint32_t modifiers = 0;
+
+    bool operator==(const KeyChord&) const = default;
+
+    // "⌃", "⌥", "⇧", "⌘" for the modifiers present, in that order, then the key's name.
+    QStringList displaySymbols() const;
+
+    // The display name of a key code: its character, its symbol or "Key <code>".
+    static QString keyName(std::uint32_t keyCode);
+    // The 73 named keys, by Carbon key code.
+    static const std::map<std::uint32_t, QString>& keyNames();
+
+    // The Carbon mask of the modifiers held in a Qt key event. On Linux Qt reports the Super key as
+    // Meta, which is the global chords' Command. Every other flag (keypad, group switch) is dropped.
+    static std::uint32_t carbonModifiers(Qt::KeyboardModifiers modifiers);
+};
+
+} // namespace gloamer
