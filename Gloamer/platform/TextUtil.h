@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace gloamer::TextUtil {
+
+// --- Characters ---------------------------------------------------------------------------------
+// "Characters" are user-perceived characters (extended grapheme clusters): an emoji with skin tone
+// or a family sequence is one, "e" + combining acute is one, CR LF is one.
+
+qsizetype characterCount(QStringView text);
+// The leading part of the text holding at most `count` characters (never splits a cluster).
+QStringView prefixCharacters(QStringView text, qsizetype count);
+// The trailing part of the text holding at most `count` characters.
+QStringView suffixCharacters(QStringView text, qsizetype count);
+
+// --- Trims --------------------------------------------------------------------------------------
+// White space: tab and the space separators (general category Zs).
+bool isWhitespace(char32_t c);
+// Line terminators: U+000A..U+000D, U+0085, U+2028, U+2029.
+bool isNewline(char32_t c);
+bool isWhitespaceOrNewline(char32_t c);
+
+QStringView trimmedWhitespace(QStringView text);
+QStringView trimmedWhitespaceAndNewlines(QStringView text);
+QString trimmingWhitespace(QStringView text);
+QString trimmingWhitespaceAndNewlines(QStringView text);
+
+// --- Case ---------------------------------------------------------------------------------------
+// Full, locale-independent Unicode case mapping ("ß" upper-cases to "SS", "İ" lower-cases to "i̇").
+QString lowercased(QStringView text);
+QString uppercased(QStringView text);
+// Upper-cases the first letter of every word and lower-cases the rest, where words are separated by
+// white space and newlines only: "README.md" gives "Readme.md", "hello wORLD" gives "Hello World".
+QString capitalized(QStringView text);
+
+// --- Comparison ---------------------------------------------------------------------------------
+// Equality under canonical equivalence: "é" (one code point) equals "e" + U+0301.
+bool canonicallyEqual(QStringView a, QStringView b);
+// The text in normalisation form C.
+QString normalizedNFC(QStringView text);
+// Case- and diacritic-insensitive search: "Café" contains "CAFE". An empty needle is not contained.
+bool containsInsensitive(QStringView haystack, QStringView needle);
+// The folded form that `containsInsensitive` compares (case folded, marks removed, NFC); usable to
+// fold a needle once and test many haystacks with QStringView::contains.
+QString foldedForSearch(QStringView text);
+
+// --- Classes ------------------------------------------------------------------------------------
+// Letters: general categories L* (Lu, Ll, Lt, Lm, Lo).
+bool isLetter(char32_t c);
+// Letters and marks (L* and M*), the set a "letters" character class usually means.
+bool isLetterOrMark(char32_t c);
+// Numbers: general categories N* (Nd, Nl, No).
+bool isNumber(char32_t c);
+// Decimal digits in any script (Nd).
+bool isDecimalDigit(char32_t c);
+bool isAlphanumeric(char32_t c); // isLetterOrMark || isNumber
+bool isUppercase(char32_t c);
+bool isLowercase(char32_t c);
+
+bool containsLetter(QStringView text);
+bool containsNumber(QStringView text);
+
+// Calls `f(codePoint, offsetInUtf16)` for each code point; an unpaired surrogate is passed as is.
+template <typename F>
+void forEachCodePoint(QStringView text, F&& f)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const char16_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            f(static_cast<char32_t>(QChar::surrogateToUcs4(u, text[i + 1].unicode())), i);
+            i += 2;
+        } else {
+            f(static_cast<char32_t>(u), i);
+            i += 1;
+        }
+    }
+}
+
+} // namespace gloamer::TextUtil
