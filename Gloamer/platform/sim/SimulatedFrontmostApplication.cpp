@@ -1,0 +1,40 @@
+#include "platform/sim/SimulatedFrontmostApplication.h"
+
+namespace gloamer {
+
+SimulatedFrontmostApplication::SimulatedFrontmostApplication(QObject* parent)
+    : FrontmostApplication(parent)
+{
+}
+
+void SimulatedFrontmostApplication::rememberActiveWindow()
+{
+    if (m_frontmost && m_frontmost->pid != m_ownPid)
+        m_remembered = m_frontmost->window;
+}
+
+bool SimulatedFrontmostApplication::restoreFocusToRememberedWindow()
+{
+    if (m_remembered == 0)
+        return false;
+    ++m_focusRestores;
+    return true;
+}
+
+void SimulatedFrontmostApplication::activate(const std::optional<RunningApplication>& app)
+{
+    m_frontmost = app;
+    if (app)
+        emit applicationActivated(*app);
+}
+
+void SimulatedFrontmostApplication::terminate(const RunningApplication& app)
+{
+    if (m_frontmost && m_frontmost->pid == app.pid)
+        m_frontmost.reset();
+    if (m_remembered == app.window)
+        m_remembered = 0;
+    emit applicationTerminated(app);
+}
+
+} // namespace gloamer

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/FrontmostApplication.h"
+
+namespace gloamer {
+
+class SimulatedFrontmostApplication final : public FrontmostApplication {
+    Q_OBJECT
+public:
+    explicit SimulatedFrontmostApplication(QObject* parent = nullptr);
+
+    std::optional<RunningApplication> frontmost() const override { return m_frontmost; }
+    qint64 ownPid() const override { return m_ownPid; }
+    void rememberActiveWindow() override;
+    NativeWindowId rememberedWindow() const override { return m_remembered; }
+    void forgetRememberedWindow() override { m_remembered = 0; }
+    bool restoreFocusToRememberedWindow() override;
+
+    // Makes `app` frontmost (nullopt: no active window) and announces it when it is one.
+    void activate(const std::optional<RunningApplication>& app);
+    void terminate(const RunningApplication& app);
+    void setOwnPid(qint64 pid) { m_ownPid = pid; }
+
+    int focusRestores() const { return m_focusRestores; }
+
+private:
+    std::optional<RunningApplication> m_frontmost;
+    NativeWindowId m_remembered = 0;
+    qint64 m_ownPid = 1;
+    int m_focusRestores = 0;
+};
+
+} // namespace gloamer

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/Pasteboard.h"
+
+#include <QSet>
+
+namespace gloamer {
+
+// An in-memory clipboard for tests. Another application's copy is simulateCopy(); the program's own
+// writes are recorded. A type can be offered without data (a promise its owner never keeps), and every
+// content read is counted so a test can prove a concealed value was never fetched.
+class SimulatedPasteboard final : public Pasteboard {
+    Q_OBJECT
+public:
+    explicit SimulatedPasteboard(QObject* parent = nullptr);
+
+    qint64 changeCount() const override { return m_changeCount; }
+    QStringList types() const override;
+    std::optional<QByteArray> data(const QString& type) const override;
+    std::optional<QString> text() const override;
+    std::optional<QImage> image() const override;
+    void clear() override;
+    void write(const PasteboardContent& content) override;
+
+    // Another client took the clipboard with this content.
+    void simulateCopy(const PasteboardContent& content, const QStringList& promisedTypes = {});
+    void simulateCopyText(const QString& text) { simulateCopy(PasteboardContent::fromText(text)); }
+
+    const PasteboardContent& content() const { return m_content; }
+    const QStringList& promisedTypes() const { return m_promised; }
+    // Writes and clears made by the program, in order (a clear is recorded as empty content).
+    const QList<PasteboardContent>& writes() const { return m_writes; }
+    // How many times a value (data, text or image) was read since the last reset.
+    int contentReads() const { return m_contentReads; }
+    void resetCounters() { m_contentReads = 0; m_writes.clear(); }
+
+private:
+    void raise();
+
+    PasteboardContent m_content;
+    QStringList m_promised;
+    qint64 m_changeCount = 1;
+    mutable int m_contentReads = 0;
+    QList<PasteboardContent> m_writes;
+};
+
+} // namespace gloamer
