@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QRectF>
+
+#include <functional>
+
+class QWidget;
+
+namespace gloamer {
+
+// The timing curves of the window animations (cubic Bézier curves, as the usual named ones).
+enum class AnimationCurve { linear, easeIn, easeOut, easeInEaseOut };
+
+// Orders, activates and slides the application's own top-level windows. Frames are in the model's
+// screen coordinates: origin at the bottom-left of the primary screen, y growing upwards (see
+// Screens.h); the implementations convert them once to Qt's top-left coordinates. Main thread only.
+class WindowPresenter {
+public:
+    virtual ~WindowPresenter() = default;
+
+    // Brings the application forward (its most recent visible window takes focus).
+    virtual void activateApp() = 0;
+    // Shows the window above others and gives it keyboard focus.
+    virtual void makeKeyAndOrderFront(QWidget& window) = 0;
+    // Shows the window above others without moving focus.
+    virtual void orderFront(QWidget& window) = 0;
+    // Hides the window at once.
+    virtual void orderOut(QWidget& window) = 0;
+    // Slides the window to `frame` while fading it to `alpha` (0...1), both together over `duration`
+    // seconds; `onComplete` runs on the main thread when the animation ends (also when a later
+    // animation of the same window replaces it). Alpha 0 leaves the window shown: hiding it is the
+    // caller's business, in `onComplete`.
+    virtual void animateSlide(QWidget& window, const QRectF& frame, double alpha, double duration,
+                              AnimationCurve curve, std::function<void()> onComplete = {}) = 0;
+    virtual bool isVisible(const QWidget& window) const = 0;
+
+    // The window's frame in model coordinates, and setting it (with its alpha) at once, without
+    // animation; used to place a window before it slides in.
+    virtual QRectF frame(const QWidget& window) const = 0;
+    virtual void setFrame(QWidget& window, const QRectF& frame, double alpha) = 0;
+};
+
+} // namespace gloamer
