@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <expected>
+#include <optional>
+
+namespace gloamer {
+
+// The one layer through which every JSON store file is read and written. Nothing here throws; every
+// failure is written to the debug log (category "store", level error) and the caller carries on with
+// what it holds in memory. Messages begin with the caller's label ("history", "folders", ...).
+namespace StoreFile {
+
+// A store's encoded value, or the description of why encoding failed (a non-finite number...).
+using Encoded = std::expected<QByteArray, QString>;
+
+// Replaces the file atomically (temporary file in the same folder, synced, renamed over the target),
+// mode 0600. Missing folders are not created. On failure: logs "<label>: SAVE FAILED (<error>) -
+// changes are not on disk", then posts "Gloamer.storeSaveFailed" once on the default centre; the file is
+// left as it was. A file that `read` could not read nor set aside is never replaced (the save fails).
+// Returns whether the bytes are on disk.
+bool write(const Encoded& encoded, const QString& path, const QString& label);
+
+// The file's bytes; nothing when it is absent or empty (silently). A file that exists but cannot be
+// read is set aside as "<name>.unreadable-<stamp>" so the store's next save cannot destroy it, and
+// nothing is returned.
+std::optional<QByteArray> read(const QString& path, const QString& label,
+                               const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+// Sets an undecodable store file aside as "<name>.corrupt-<stamp>" (stamp: UTC ISO 8601 with "-" for
+// ":"); when that name is taken, "<name>.corrupt-<stamp>-2", "-3"... so no quarantine replaces another.
+// Moves it, else copies it and removes the original. Returns the new path, or nothing when it could
+// not be preserved (the file then stays in place).
+std::optional<QString> quarantine(const QString& path, const QString& label,
+                                  const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+// Takes a one-time copy at "<path><suffix>" before a rewrite that drops data. True when the caller may
+// go on: nothing to back up, a backup already there (never replaced), or the copy succeeded.
+bool backup(const QString& path, const QString& suffix, const QString& label);
+
+// "2025-01-02T03-04-05Z" for 03:04:05 UTC on 2 January 2025.
+QString timeStamp(const QDateTime& time);
+
+} // namespace StoreFile
+
+} // namespace gloamer

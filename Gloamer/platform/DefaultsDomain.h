@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace gloamer {
+
+// A user-defaults domain: typed values under string keys, absent until set.
+//
+// Stored types: Bool, Int (qint64), Double, String, string list, dictionary (QVariantMap whose values
+// are these types again) and data (QByteArray). A typed getter answers nothing when the key is absent
+// or holds another type, with one widening: an Int reads as a Double. Safe from any thread;
+// `valueChanged` is emitted on the writing thread after the new value is readable.
+class DefaultsDomain : public QObject {
+    Q_OBJECT
+public:
+    enum class Type { Bool, Int, Double, String, StringList, Dictionary, Data };
+
+    using QObject::QObject;
+    ~DefaultsDomain() override;
+
+    // The raw stored value, or nothing when absent.
+    virtual std::optional<QVariant> value(const QString& key) const = 0;
+    virtual QStringList keys() const = 0;
+    // Stores a value. A QVariant of an unsupported type is refused (returns false, nothing changes);
+    // an int or uint is stored as Int, a float as Double, a QVariantList of strings as a string list.
+    virtual bool setValue(const QString& key, const QVariant& value) = 0;
+    virtual void remove(const QString& key) = 0;
+
+    bool contains(const QString& key) const { return value(key).has_value(); }
+    std::optional<Type> typeOf(const QString& key) const;
+
+    std::optional<bool> boolValue(const QString& key) const;
+    std::optional<qint64> intValue(const QString& key) const;
+    std::optional<double> doubleValue(const QString& key) const;
+    std::optional<QString> stringValue(const QString& key) const;
+    std::optional<QStringList> stringListValue(const QString& key) const;
+    std::optional<QVariantMap> dictionaryValue(const QString& key) const;
+    std::optional<QByteArray> dataValue(const QString& key) const;
+
+    void setBool(const QString& key, bool value) { setValue(key, QVariant(value)); }
+    void setInt(const QString& key, qint64 value) { setValue(key, QVariant(value)); }
+    void setDouble(const QString& key, double value) { setValue(key, QVariant(value)); }
+    void setString(const QString& key, const QString& value) { setValue(key, QVariant(value)); }
+    void setStringList(const QString& key, const QStringList& value) { setValue(key, QVariant(value)); }
+    void setDictionary(const QString& key, const QVariantMap& value) { setValue(key, QVariant(value)); }
+    void setData(const QString& key, const QByteArray& value) { setValue(key, QVariant(value)); }
+
+    // The stored type of a value, or nothing for a type the domain cannot hold.
+    static std::optional<Type> typeOfVariant(const QVariant& value);
+    // A value in the domain's canonical form (qint64, double, QStringList...), or nothing if unsupported.
+    static std::optional<QVariant> normalized(const QVariant& value);
+
+signals:
+    // A key was set (to a different value) or removed.
+    void valueChanged(const QString& key);
+};
+
+} // namespace gloamer

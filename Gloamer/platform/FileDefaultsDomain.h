@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/DefaultsDomain.h"
+
+#include <QMutex>
+
+namespace gloamer {
+
+// A defaults domain kept in one JSON file, rewritten atomically (mode 0600) after every change.
+// Each value is stored with its type, so an Int stays an Int and data stays data across restarts.
+// A file that cannot be decoded is left in place and the domain starts empty and read-only, so the
+// user's settings are never overwritten by defaults.
+class FileDefaultsDomain final : public DefaultsDomain {
+    Q_OBJECT
+public:
+    enum class Mode { ReadWrite, ReadOnly };
+
+    explicit FileDefaultsDomain(QString filePath, Mode mode = Mode::ReadWrite, QObject* parent = nullptr);
+    ~FileDefaultsDomain() override;
+
+    // "$XDG_CONFIG_HOME/<domain>/defaults.json" (XDG_CONFIG_HOME defaults to ~/.config).
+    static QString standardPath(const QString& domain);
+
+    std::optional<QVariant> value(const QString& key) const override;
+    QStringList keys() const override;
+    bool setValue(const QString& key, const QVariant& value) override;
+    void remove(const QString& key) override;
+
+    QString filePath() const { return filePath_; }
+    // False when the file could not be read or decoded at start (the domain is then read-only) or
+    // when the last write failed.
+    bool isHealthy() const;
+    QString lastError() const;
+
+    // The JSON form of a set of values, and back; exposed for tests.
+    static QByteArray encode(const QVariantMap& values);
+    static std::optional<QVariantMap> decode(const QByteArray& bytes);
+
+private:
+    void load();
+    bool save(const QVariantMap& values);
+
+    QString filePath_;
+    Mode mode_;
+    mutable QMutex lock_;
+    QVariantMap values_;
+    bool writable_ = true;
+    bool healthy_ = true;
+    QString lastError_;
+};
+
+} // namespace gloamer
