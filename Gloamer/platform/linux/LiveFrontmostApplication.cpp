@@ -1,0 +1,351 @@
+#include "platform/linux/LiveFrontmostApplication.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gdesktopappinfo.h>
+#pragma pop_macro("signals")
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cerrno>
+#include <unistd.h>
+
+namespace gloamer {
+
+struct LiveFrontmostApplication::X11 {
+    Display* display = nullptr;
+    Window root = 0;
+    Atom netActiveWindow = 0;
+    Atom netWmPid = 0;
+    Atom gtkApplicationId = 0;
+    Atom kdeDesktopFile = 0;
+    Atom utf8String = 0;
+    Atom netWmName = 0;
+    mutable QHash<QString, std::pair<std::optional<QString>, QString>> desktopEntries;  // by WM_CLASS
+};
+
+namespace {
+
+// X errors on a window that vanished between two requests must not abort the process.
+int (*g_previousHandler)(Display*, XErrorEvent*) = nullptr;
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+struct ErrorTrap {
+    explicit ErrorTrap(Display* display) : display(display)
+    {
+        XSync(display, False);
+        g_previousHandler = XSetErrorHandler(ignoreErrors);
+    }
+    ~ErrorTrap()
+    {
+        XSync(display, False);
+        XSetErrorHandler(g_previousHandler);
+    }
+    Display* display;
+};
+
+std::optional<QByteArray> windowProperty(Display* display, Window window, Atom name, Atom type)
+{
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* bytes = nullptr;
+    if (XGetWindowProperty(display, window, name, 0, 4096, False, type, &actualType, &format, &count,
+                           &after, &bytes) != Success
+        || !bytes) {
+        return std::nullopt;
+    }
+    QByteArray result;
+    if (actualType != None) {
+        const int unit = format == 32 ? int(sizeof(long)) : format / 8;
+        result = QByteArray(reinterpret_cast<const char*>(bytes), int(count) * unit);
+    }
+    XFree(bytes);
+    if (actualType == None)
+        return std::nullopt;
+    return result;
+}
+
+std::optional<unsigned long> cardinal(Display* display, Window window, Atom name, Atom type)
+{
+    const auto bytes = windowProperty(display, window, name, type);
+    if (!bytes || bytes->size() < int(sizeof(long)))
+        return std::nullopt;
+    return *reinterpret_cast<const unsigned long*>(bytes->constData());
+}
+
+// The top-level window (a child of the root) holding `window`.
+Window topLevelOf(Display* display, Window root, Window window)
+{
+    Window current = window;
+    for (int depth = 0; depth < 64 && current != 0 && current != root; ++depth) {
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, current, &rootReturn, &parent, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            return current;
+        current = parent;
+    }
+    return 0;
+}
+
+// A window manager frames clients: the properties live on the client window inside the frame.
+Window clientWithClass(Display* display, Window window, int depth = 0)
+{
+    XClassHint hint{};
+    if (XGetClassHint(display, window, &hint)) {
+        if (hint.res_name)
+            XFree(hint.res_name);
+        if (hint.res_class)
+            XFree(hint.res_class);
+        return window;
+    }
+    if (depth > 3)
+        return 0;
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i)
+        found = clientWithClass(display, children[i], depth + 1);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+std::pair<std::optional<QString>, QString> desktopEntryFor(const QStringList& candidates)
+{
+    for (const QString& candidate : candidates) {
+        if (candidate.isEmpty())
+            continue;
+        const QByteArray file = (candidate + QStringLiteral(".desktop")).toUtf8();
+        GDesktopAppInfo* info = g_desktop_app_info_new(file.constData());
+        if (!info)
+            continue;
+        const char* name = g_app_info_get_name(G_APP_INFO(info));
+        std::pair<std::optional<QString>, QString> result{candidate, name ? QString::fromUtf8(name) : QString()};
+        g_object_unref(info);
+        return result;
+    }
+    return {std::nullopt, QString()};
+}
+
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH);
+}
+
+} // namespace
+
+LiveFrontmostApplication::LiveFrontmostApplication(Scheduler& scheduler, QObject* parent)
+    : FrontmostApplication(parent)
+    , m_x(std::make_unique<X11>())
+    , m_scheduler(scheduler)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->display())
+        return;
+    Display* display = x11->display();
+    m_x->display = display;
+    m_x->root = DefaultRootWindow(display);
+    m_x->netActiveWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    m_x->netWmPid = XInternAtom(display, "_NET_WM_PID", False);
+    m_x->gtkApplicationId = XInternAtom(display, "_GTK_APPLICATION_ID", False);
+    m_x->kdeDesktopFile = XInternAtom(display, "_KDE_NET_WM_DESKTOP_FILE", False);
+    m_x->utf8String = XInternAtom(display, "UTF8_STRING", False);
+    m_x->netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+
+    // Add PropertyChangeMask to the mask Qt already selected on the root window, without dropping it.
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, m_x->root, &attributes))
+        XSelectInput(display, m_x->root, attributes.your_event_mask | PropertyChangeMask);
+    XFlush(display);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    m_lastActive = activeWindow();
+    m_terminationCheck = m_scheduler.repeatEvery(std::chrono::seconds(2), this, [this] { checkTerminations(); });
+}
+
+LiveFrontmostApplication::~LiveFrontmostApplication()
+{
+    if (m_x->display && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool LiveFrontmostApplication::isAvailable() const
+{
+    return m_x->display != nullptr;
+}
+
+qint64 LiveFrontmostApplication::ownPid() const
+{
+    return qint64(::getpid());
+}
+
+bool LiveFrontmostApplication::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
+    if (notify->window == m_x->root && notify->atom == m_x->netActiveWindow) {
+        // Reading properties inside the filter would re-enter the connection; do it at the next turn.
+        m_scheduler.post(this, [this] { activeWindowChanged(); });
+    }
+    return false;
+}
+
+NativeWindowId LiveFrontmostApplication::activeWindow() const
+{
+    Display* display = m_x->display;
+    if (!display)
+        return 0;
+    ErrorTrap trap(display);
+    if (auto active = cardinal(display, m_x->root, m_x->netActiveWindow, XA_WINDOW); active && *active != 0)
+        return NativeWindowId(*active);
+    // No window manager: whoever holds the input focus is the active window.
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == None || focus == PointerRoot)
+        return 0;
+    return NativeWindowId(topLevelOf(display, m_x->root, focus));
+}
+
+std::optional<RunningApplication> LiveFrontmostApplication::applicationOf(NativeWindowId windowId) const
+{
+    Display* display = m_x->display;
+    if (!display || windowId == 0)
+        return std::nullopt;
+    ErrorTrap trap(display);
+    const Window client = clientWithClass(display, Window(windowId));
+    const Window window = client ? client : Window(windowId);
+
+    RunningApplication app;
+    app.window = windowId;
+    if (auto pid = cardinal(display, window, m_x->netWmPid, XA_CARDINAL))
+        app.pid = qint64(*pid);
+
+    QString className, instanceName;
+    XClassHint hint{};
+    if (XGetClassHint(display, window, &hint)) {
+        instanceName = QString::fromLocal8Bit(hint.res_name);
+        className = QString::fromLocal8Bit(hint.res_class);
+        if (hint.res_name)
+            XFree(hint.res_name);
+        if (hint.res_class)
+            XFree(hint.res_class);
+    }
+
+    std::optional<QString> id;
+    if (auto gtk = windowProperty(display, window, m_x->gtkApplicationId, m_x->utf8String); gtk && !gtk->isEmpty())
+        id = QString::fromUtf8(*gtk).trimmed();
+    else if (auto kde = windowProperty(display, window, m_x->kdeDesktopFile, AnyPropertyType); kde && !kde->isEmpty())
+        id = QString::fromUtf8(*kde).trimmed().remove(QStringLiteral(".desktop"));
+
+    QString entryName;
+    if (!className.isEmpty() || !instanceName.isEmpty() || id) {
+        const QString key = id.value_or(className + QLatin1Char('\n') + instanceName);
+        auto cached = m_x->desktopEntries.find(key);
+        if (cached == m_x->desktopEntries.end()) {
+            QStringList candidates;
+            if (id)
+                candidates << *id;
+            candidates << className << instanceName << className.toLower() << instanceName.toLower();
+            cached = m_x->desktopEntries.insert(key, desktopEntryFor(candidates));
+        }
+        if (!id)
+            id = cached->first;
+        entryName = cached->second;
+    }
+    if (!id && !className.isEmpty())
+        id = className.toLower();
+    app.bundleID = id;
+    app.name = !entryName.isEmpty() ? entryName : className;
+    return app;
+}
+
+std::optional<RunningApplication> LiveFrontmostApplication::frontmost() const
+{
+    return applicationOf(activeWindow());
+}
+
+void LiveFrontmostApplication::rememberActiveWindow()
+{
+    const NativeWindowId window = activeWindow();
+    if (window == 0)
+        return;
+    const auto app = applicationOf(window);
+    if (app && app->pid == ownPid())
+        return;
+    m_remembered = window;
+}
+
+bool LiveFrontmostApplication::restoreFocusToRememberedWindow()
+{
+    Display* display = m_x->display;
+    if (!display || m_remembered == 0)
+        return false;
+    ErrorTrap trap(display);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, Window(m_remembered), &attributes) || attributes.map_state != IsViewable)
+        return false;
+    // Ask the window manager first (source 2: a pager-like tool acting for the user); set the input
+    // focus as well, which is all there is when no window manager runs.
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(m_remembered);
+    event.xclient.message_type = m_x->netActiveWindow;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, m_x->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    const Window client = clientWithClass(display, Window(m_remembered));
+    XSetInputFocus(display, client ? client : Window(m_remembered), RevertToParent, CurrentTime);
+    XFlush(display);
+    return true;
+}
+
+void LiveFrontmostApplication::activeWindowChanged()
+{
+    const NativeWindowId window = activeWindow();
+    if (window == m_lastActive)
+        return;
+    m_lastActive = window;
+    checkTerminations();
+    if (auto app = applicationOf(window)) {
+        if (app->pid > 0)
+            m_seen.insert(app->pid, *app);
+        emit applicationActivated(*app);
+    }
+}
+
+void LiveFrontmostApplication::checkTerminations()
+{
+    for (auto it = m_seen.begin(); it != m_seen.end();) {
+        if (processAlive(it.key())) {
+            ++it;
+            continue;
+        }
+        const RunningApplication gone = it.value();
+        it = m_seen.erase(it);
+        if (m_remembered == gone.window)
+            m_remembered = 0;
+        emit applicationTerminated(gone);
+    }
+}
+
+} // namespace gloamer

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/FrontmostApplication.h"
+#include "platform/Scheduler.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QHash>
+
+#include <memory>
+
+namespace gloamer {
+
+// The active window's application over EWMH: _NET_ACTIVE_WINDOW on the root window (watched through
+// PropertyNotify), _NET_WM_PID, and the desktop-entry id from _GTK_APPLICATION_ID /
+// _KDE_NET_WM_DESKTOP_FILE, else a desktop entry named after WM_CLASS, else the WM_CLASS class in
+// lower case. Without a window manager (a bare X server) the input focus window stands in for the
+// active one. Termination is seen by pid: an application that was announced as active is reported
+// gone once its process has ended, checked on each activation and every two seconds.
+class LiveFrontmostApplication final : public FrontmostApplication, private QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    explicit LiveFrontmostApplication(Scheduler& scheduler, QObject* parent = nullptr);
+    ~LiveFrontmostApplication() override;
+
+    // False when there is no X11 display (the offscreen platform): then nothing is ever frontmost.
+    bool isAvailable() const;
+
+    std::optional<RunningApplication> frontmost() const override;
+    qint64 ownPid() const override;
+    void rememberActiveWindow() override;
+    NativeWindowId rememberedWindow() const override { return m_remembered; }
+    void forgetRememberedWindow() override { m_remembered = 0; }
+    bool restoreFocusToRememberedWindow() override;
+
+    // The application of one top-level window (exposed for the tests).
+    std::optional<RunningApplication> applicationOf(NativeWindowId window) const;
+
+private:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    void activeWindowChanged();
+    void checkTerminations();
+    NativeWindowId activeWindow() const;
+
+    struct X11;
+    std::unique_ptr<X11> m_x;
+    Scheduler& m_scheduler;
+    ScheduledTask m_terminationCheck;
+    NativeWindowId m_remembered = 0;
+    NativeWindowId m_lastActive = 0;
+    QHash<qint64, RunningApplication> m_seen;  // by pid
+};
+
+} // namespace gloamer

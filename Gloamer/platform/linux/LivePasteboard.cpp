@@ -1,0 +1,123 @@
+#include "platform/linux/LivePasteboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace gloamer {
+
+namespace {
+
+// Targets of the selection protocol itself, and Qt's in-process image alias: none of them is content.
+bool isProtocolTarget(const QString& type)
+{
+    static const QStringList targets{QStringLiteral("TARGETS"),      QStringLiteral("MULTIPLE"),
+                                     QStringLiteral("TIMESTAMP"),    QStringLiteral("SAVE_TARGETS"),
+                                     QStringLiteral("DELETE"),       QStringLiteral("INCR"),
+                                     QStringLiteral("application/x-qt-image")};
+    return targets.contains(type);
+}
+
+} // namespace
+
+LivePasteboard::LivePasteboard(QClipboard* clipboard, QObject* parent)
+    : Pasteboard(parent)
+    , m_clipboard(clipboard ? clipboard : QGuiApplication::clipboard())
+{
+    connect(m_clipboard, &QClipboard::dataChanged, this, &LivePasteboard::ownerChanged);
+}
+
+void LivePasteboard::ownerChanged()
+{
+    // Our own setMimeData() emits dataChanged synchronously; write() raises the count itself.
+    if (m_writing)
+        return;
+    ++m_changeCount;
+    emit changed();
+}
+
+QStringList LivePasteboard::types() const
+{
+    if (!m_clipboard)
+        return {};
+    const QMimeData* mime = m_clipboard->mimeData(QClipboard::Clipboard);
+    if (!mime)
+        return {};
+    QStringList result;
+    for (const QString& type : mime->formats()) {
+        if (!isProtocolTarget(type) && !result.contains(type))
+            result << type;
+    }
+    return result;
+}
+
+std::optional<QByteArray> LivePasteboard::data(const QString& type) const
+{
+    if (!m_clipboard)
+        return std::nullopt;
+    const QMimeData* mime = m_clipboard->mimeData(QClipboard::Clipboard);
+    if (!mime || !mime->hasFormat(type))
+        return std::nullopt;
+    return mime->data(type);
+}
+
+std::optional<QString> LivePasteboard::text() const
+{
+    if (!m_clipboard)
+        return std::nullopt;
+    const QMimeData* mime = m_clipboard->mimeData(QClipboard::Clipboard);
+    if (!mime || !mime->hasText())
+        return std::nullopt;
+    return mime->text();
+}
+
+std::optional<QImage> LivePasteboard::image() const
+{
+    if (!m_clipboard)
+        return std::nullopt;
+    const QMimeData* mime = m_clipboard->mimeData(QClipboard::Clipboard);
+    if (!mime)
+        return std::nullopt;
+    // PNG first: it is what image-producing clients offer natively, and decoding it here avoids a
+    // round trip through Qt's generic image conversion.
+    if (mime->hasFormat(QString::fromLatin1(kPngType))) {
+        QImage image;
+        if (image.loadFromData(mime->data(QString::fromLatin1(kPngType)), "PNG"))
+            return image;
+    }
+    if (mime->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(mime->imageData());
+        if (!image.isNull())
+            return image;
+    }
+    return std::nullopt;
+}
+
+void LivePasteboard::clear()
+{
+    if (!m_clipboard)
+        return;
+    m_writing = true;
+    m_clipboard->clear(QClipboard::Clipboard);
+    m_writing = false;
+    ++m_changeCount;
+    emit changed();
+}
+
+void LivePasteboard::write(const PasteboardContent& content)
+{
+    if (!m_clipboard)
+        return;
+    auto* mime = new QMimeData;
+    for (const auto& entry : content.entries)
+        mime->setData(entry.type, entry.data);
+    if (content.image)
+        mime->setImageData(*content.image);
+    m_writing = true;
+    m_clipboard->setMimeData(mime, QClipboard::Clipboard);
+    m_writing = false;
+    ++m_changeCount;
+    emit changed();
+}
+
+} // namespace gloamer

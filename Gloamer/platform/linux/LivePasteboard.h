@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Pasteboard.h"
+
+#include <QPointer>
+
+class QClipboard;
+
+namespace gloamer {
+
+// The X11 CLIPBOARD selection through QClipboard. Qt learns of a new owner through XFixes and emits
+// dataChanged within a millisecond or so; each such notice raises the change count and is passed on
+// as changed(), so the capture monitor can look at once instead of waiting for its next poll.
+class LivePasteboard final : public Pasteboard {
+    Q_OBJECT
+public:
+    // `clipboard` defaults to the application's clipboard (a QGuiApplication must exist).
+    explicit LivePasteboard(QClipboard* clipboard = nullptr, QObject* parent = nullptr);
+
+    qint64 changeCount() const override { return m_changeCount; }
+    QStringList types() const override;
+    std::optional<QByteArray> data(const QString& type) const override;
+    std::optional<QString> text() const override;
+    std::optional<QImage> image() const override;
+    void clear() override;
+    void write(const PasteboardContent& content) override;
+
+private:
+    void ownerChanged();
+
+    QPointer<QClipboard> m_clipboard;
+    qint64 m_changeCount = 1;
+    bool m_writing = false;
+};
+
+} // namespace gloamer
