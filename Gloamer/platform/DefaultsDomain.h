@@ -57,6 +57,10 @@ public:
     // A value in the domain's canonical form (qint64, double, QStringList...), or nothing if unsupported.
     static std::optional<QVariant> normalized(const QVariant& value);
 
+protected:
+    // Equal values of equal types, nested dictionaries included (QVariant's own == equates 1 and 1.0).
+    static bool identical(const QVariant& a, const QVariant& b);
+
 signals:
     // A key was set (to a different value) or removed.
     void valueChanged(const QString& key);

@@ -8,8 +8,9 @@ namespace gloamer {
 
 // A defaults domain kept in one JSON file, rewritten atomically (mode 0600) after every change.
 // Each value is stored with its type, so an Int stays an Int and data stays data across restarts.
-// A file that cannot be decoded is left in place and the domain starts empty and read-only, so the
-// user's settings are never overwritten by defaults.
+// A file that cannot be read or decoded is set aside as "defaults.json.corrupt-<stamp>" and the domain
+// starts empty; if it cannot be set aside the domain stays read-only for the session, so the user's
+// settings are never overwritten by defaults.
 class FileDefaultsDomain final : public DefaultsDomain {
     Q_OBJECT
 public:

@@ -1,0 +1,159 @@
+#include "core/DebugLog.h"
+
+#include "core/BuildInfo.h"
+#include "platform/AtomicFileWriter.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+namespace gloamer {
+
+DebugLog::DebugLog(VerboseGate verboseGate, int capacity)
+    : capacity_(std::max(1, capacity)), verboseGate_(std::move(verboseGate))
+{
+}
+
+DebugLog& DebugLog::shared()
+{
+    static DebugLog log;
+    return log;
+}
+
+QString DebugLog::levelName(Level level)
+{
+    switch (level) {
+    case Level::Debug: return QStringLiteral("DEBUG");
+    case Level::Info: return QStringLiteral("INFO");
+    case Level::Warn: return QStringLiteral("WARN");
+    case Level::Error: return QStringLiteral("ERROR");
+    }
+    return {};
+}
+
+std::optional<DebugLog::Level> DebugLog::levelFromName(QStringView name)
+{
+    for (Level level : {Level::Debug, Level::Info, Level::Warn, Level::Error}) {
+        if (name == levelName(level))
+            return level;
+    }
+    return std::nullopt;
+}
+
+void DebugLog::record(Level level, const QString& category, const QString& message)
+{
+    Entry entry{QDateTime::currentDateTime(), level, category, message};
+    QMutexLocker locker(&lock_);
+    entries_.append(std::move(entry));
+    if (entries_.size() > capacity_)
+        entries_.remove(0, entries_.size() - capacity_);
+}
+
+QList<DebugLog::Entry> DebugLog::entries() const
+{
+    QMutexLocker locker(&lock_);
+    return entries_;
+}
+
+QString DebugLog::sensitive(const std::optional<QString>& value)
+{
+    if (!value || value->isEmpty())
+        return QStringLiteral("-");
+    quint64 hash = 14695981039346656037ull;
+    for (const char byte : value->toUtf8()) {
+        hash ^= quint64(quint8(byte));
+        hash *= 1099511628211ull;
+    }
+    return u'#' + QString::number(hash, 36).left(6);
+}
+
+QString DebugLog::formatEntries(const QList<Entry>& entries)
+{
+    QStringList lines;
+    lines.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        lines.append(entry.time.toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz")) + " [" + levelName(entry.level)
+                     + "] [" + entry.category + "] " + entry.message);
+    }
+    return lines.join(u'\n');
+}
+
+QString DebugLog::fileStamp(const QDateTime& time)
+{
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+}
+
+void DebugLog::setTrustProvider(TrustProvider provider)
+{
+    QMutexLocker locker(&providerLock_);
+    trustProvider_ = std::move(provider);
+}
+
+void DebugLog::setFrontmostProvider(FrontmostProvider provider)
+{
+    QMutexLocker locker(&providerLock_);
+    frontmostProvider_ = std::move(provider);
+}
+
+namespace {
+QString headerLine(const char* label, const QString& value)
+{
+    return QString::fromLatin1(label).leftJustified(15, u' ') + value + u'\n';
+}
+QString orUnknown(const QString& value) { return value.isEmpty() ? QStringLiteral("?") : value; }
+} // namespace
+
+QString DebugLog::exportText() const
+{
+    const QList<Entry> copy = entries();
+
+    TrustProvider trust;
+    FrontmostProvider frontmost;
+    {
+        QMutexLocker locker(&providerLock_);
+        trust = trustProvider_;
+        frontmost = frontmostProvider_;
+    }
+    const std::optional<bool> trusted = trust ? trust() : std::nullopt;
+    const std::optional<FrontmostApp> app = frontmost ? frontmost() : std::nullopt;
+
+    QString text = QStringLiteral("=== Gloamer debug export ===\n");
+    text += headerLine("exported:", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    text += headerLine("build commit:", orUnknown(BuildInfo::commit()));
+    text += headerLine("build branch:", orUnknown(BuildInfo::branch()));
+    text += headerLine("build date:", orUnknown(BuildInfo::date()));
+    text += headerLine("build flavor:", BuildInfo::isDistribution()
+                                            ? QStringLiteral("GLOAMER_BUILD_FLAVOR=distribution")
+                                            : QStringLiteral("GLOAMER_BUILD_FLAVOR=development"));
+    text += headerLine("app version:", orUnknown(BuildInfo::version()) + " (" + orUnknown(BuildInfo::buildNumber()) + u')');
+    text += headerLine("linux:", QSysInfo::prettyProductName() + ", kernel " + QSysInfo::kernelVersion());
+    text += headerLine("dev mode:", QStringLiteral("false"));
+    text += headerLine("accessibility:", trusted ? (*trusted ? QStringLiteral("true") : QStringLiteral("false"))
+                                                 : QStringLiteral("?"));
+    text += headerLine("frontmost app:", app ? orUnknown(app->identifier.value_or(QString())) + " ("
+                                                   + orUnknown(app->name.value_or(QString())) + u')'
+                                             : QStringLiteral("? (?)"));
+    text += headerLine("log lines:", QString::number(copy.size()));
+    text += QString(36, u'-') + u'\n';
+    text += formatEntries(copy);
+    text += u'\n';
+    return text;
+}
+
+QString DebugLog::desktopPath()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty())
+        return desktop;
+    return QDir::homePath() + "/Desktop";
+}
+
+std::optional<QString> DebugLog::exportToDesktop() const
+{
+    const QString path = desktopPath() + "/Gloamer-debug-" + fileStamp(QDateTime::currentDateTime()) + ".log";
+    if (!AtomicFileWriter::write(path, exportText().toUtf8(), 0600))
+        return std::nullopt;
+    return path;
+}
+
+} // namespace gloamer

@@ -1,0 +1,249 @@
+#include "core/StoreFile.h"
+
+#include "core/DebugLog.h"
+#include "platform/AtomicFileWriter.h"
+#include "platform/NotificationCenter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace gloamer {
+
+namespace {
+
+const QString category = QStringLiteral("store");
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
+
+// Paths whose existing file could be neither read nor preserved: replacing it would destroy the only
+// copy of the user's data, so saves to it fail until a later read finds it in order.
+class ProtectedPaths {
+public:
+    void add(const QString& path)
+    {
+        QMutexLocker locker(&lock_);
+        paths_.insert(QFileInfo(path).absoluteFilePath());
+    }
+    void remove(const QString& path)
+    {
+        QMutexLocker locker(&lock_);
+        paths_.remove(QFileInfo(path).absoluteFilePath());
+    }
+    bool contains(const QString& path) const
+    {
+        QMutexLocker locker(&lock_);
+        return paths_.contains(QFileInfo(path).absoluteFilePath());
+    }
+
+private:
+    mutable QMutex lock_;
+    QSet<QString> paths_;
+};
+
+ProtectedPaths& protectedPaths()
+{
+    static ProtectedPaths paths;
+    return paths;
+}
+
+bool existsAtPath(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// `base`, else `base-2`, `base-3`... whichever is free.
+QString freeName(const QString& base)
+{
+    QString candidate = base;
+    for (int n = 2; existsAtPath(candidate); ++n)
+        candidate = base + u'-' + QString::number(n);
+    return candidate;
+}
+
+// Renames without ever replacing what stands at `to`.
+std::expected<void, QString> moveNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS)
+        return std::unexpected(systemError(errno));
+    // File systems without RENAME_NOREPLACE: a hard link fails on an existing name, then drop the old.
+    if (::link(source.constData(), target.constData()) != 0)
+        return std::unexpected(systemError(errno));
+    ::unlink(source.constData());
+    return {};
+}
+
+std::expected<QByteArray, QString> readWhole(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(systemError(errno));
+    const auto failed = [fd](int error) -> std::expected<QByteArray, QString> {
+        ::close(fd);
+        return std::unexpected(systemError(error));
+    };
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return failed(errno);
+    if (S_ISDIR(st.st_mode))
+        return failed(EISDIR);
+
+    QByteArray bytes;
+    bytes.resize(qsizetype(std::max<off_t>(st.st_size, 0)));
+    qsizetype filled = 0;
+    char tail[4096];
+    for (;;) {
+        // Read into the buffer sized by fstat; beyond it (a file that grew) through a small tail buffer.
+        const bool inBuffer = filled < bytes.size();
+        char* into = inBuffer ? bytes.data() + filled : tail;
+        const size_t room = inBuffer ? size_t(bytes.size() - filled) : sizeof tail;
+        const ssize_t n = ::read(fd, into, room);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return failed(errno);
+        }
+        if (n == 0)
+            break;
+        if (inBuffer)
+            filled += n;
+        else {
+            bytes.truncate(filled);
+            bytes.append(tail, n);
+            filled = bytes.size();
+        }
+    }
+    ::close(fd);
+    bytes.truncate(filled);
+    return bytes;
+}
+
+void reportSaveFailure(const QString& label, const QString& error)
+{
+    DebugLog::shared().error(category, label + ": SAVE FAILED (" + error + ") - changes are not on disk");
+    NotificationCenter::defaultCenter().post(AppNotification::storeSaveFailed);
+}
+
+} // namespace
+
+QString StoreFile::timeStamp(const QDateTime& time)
+{
+    return time.toUTC().toString(Qt::ISODate).replace(u':', u'-');
+}
+
+bool StoreFile::write(const Encoded& encoded, const QString& path, const QString& label)
+{
+    if (!encoded) {
+        reportSaveFailure(label, encoded.error());
+        return false;
+    }
+    if (protectedPaths().contains(path)) {
+        reportSaveFailure(label, QStringLiteral("%1 could not be read nor set aside, so it is kept as it is")
+                                     .arg(fileName(path)));
+        return false;
+    }
+    if (const auto written = AtomicFileWriter::write(path, *encoded, 0600); !written) {
+        reportSaveFailure(label, written.error());
+        return false;
+    }
+    return true;
+}
+
+std::optional<QByteArray> StoreFile::read(const QString& path, const QString& label, const QDateTime& now)
+{
+    if (!QFileInfo::exists(path)) {
+        protectedPaths().remove(path);
+        return std::nullopt;
+    }
+    auto bytes = readWhole(path);
+    if (bytes) {
+        protectedPaths().remove(path);
+        if (bytes->isEmpty())
+            return std::nullopt;
+        return std::move(*bytes);
+    }
+
+    // Starting empty is fine; letting the next save replace a file we merely failed to read is not.
+    const QString aside = freeName(path + ".unreadable-" + timeStamp(now));
+    if (const auto moved = moveNoReplace(path, aside); moved) {
+        protectedPaths().remove(path);
+        DebugLog::shared().error(category, label + ": unreadable (" + bytes.error()
+                                               + ") - starting empty, file moved aside to " + fileName(aside));
+    } else {
+        protectedPaths().add(path);
+        DebugLog::shared().error(category, label + ": unreadable (" + bytes.error()
+                                               + ") and could not be moved aside (" + moved.error()
+                                               + ") - starting empty, file left in place; saves are refused "
+                                                 "until it can be read");
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> StoreFile::quarantine(const QString& path, const QString& label, const QDateTime& now)
+{
+    const QString target = freeName(path + ".corrupt-" + timeStamp(now));
+    const QString name = fileName(target);
+    auto& log = DebugLog::shared();
+
+    const auto moved = moveNoReplace(path, target);
+    if (moved) {
+        protectedPaths().remove(path);
+        log.error(category, label + ": undecodable - moved aside to " + name
+                                + ". Starting empty; the old data is recoverable there.");
+        return target;
+    }
+    log.error(category, label + ": undecodable and could not be moved aside (" + moved.error() + ") - trying a copy");
+
+    QFile source(path);
+    if (source.copy(target)) {
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::remove(path);
+        protectedPaths().remove(path);
+        log.error(category, label + ": undecodable - copied to " + name
+                                + ". Starting empty; the old data is recoverable there.");
+        return target;
+    }
+    protectedPaths().add(path);
+    log.error(category, label + ": undecodable and could NOT be preserved (" + source.errorString()
+                            + ") - it stays in place and saves are refused until it can be set aside");
+    return std::nullopt;
+}
+
+bool StoreFile::backup(const QString& path, const QString& suffix, const QString& label)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    const QString target = path + suffix;
+    const QFileInfo targetInfo(target);
+    if (existsAtPath(target)) {
+        if (!targetInfo.isDir())
+            return true;
+        DebugLog::shared().error(category, label + ": backup NOT written - " + targetInfo.fileName() + " is a directory");
+        return false;
+    }
+    QFile source(path);
+    if (!source.copy(target)) {
+        DebugLog::shared().error(category, label + ": backup to " + targetInfo.fileName() + " FAILED ("
+                                               + source.errorString() + u')');
+        return false;
+    }
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+} // namespace gloamer

@@ -1,0 +1,160 @@
+#include "platform/DefaultsDomain.h"
+
+#include <limits>
+
+namespace gloamer {
+
+DefaultsDomain::~DefaultsDomain() = default;
+
+std::optional<QVariant> DefaultsDomain::normalized(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return QVariant(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::LongLong:
+        return QVariant(value.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong v = value.toULongLong();
+        if (v > qulonglong(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return QVariant(qint64(v));
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QVariant(value.toDouble());
+    case QMetaType::QString:
+        return QVariant(value.toString());
+    case QMetaType::QStringList:
+        return QVariant(value.toStringList());
+    case QMetaType::QByteArray:
+        return QVariant(value.toByteArray());
+    case QMetaType::QVariantList: {
+        QStringList strings;
+        for (const QVariant& element : value.toList()) {
+            if (element.typeId() != QMetaType::QString)
+                return std::nullopt;
+            strings.append(element.toString());
+        }
+        return QVariant(strings);
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        QVariantMap result;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            auto element = normalized(it.value());
+            if (!element)
+                return std::nullopt;
+            result.insert(it.key(), *element);
+        }
+        return QVariant(result);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<DefaultsDomain::Type> DefaultsDomain::typeOfVariant(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool: return Type::Bool;
+    case QMetaType::LongLong: return Type::Int;
+    case QMetaType::Double: return Type::Double;
+    case QMetaType::QString: return Type::String;
+    case QMetaType::QStringList: return Type::StringList;
+    case QMetaType::QVariantMap: return Type::Dictionary;
+    case QMetaType::QByteArray: return Type::Data;
+    default: break;
+    }
+    if (auto n = normalized(value))
+        return typeOfVariant(*n);
+    return std::nullopt;
+}
+
+bool DefaultsDomain::identical(const QVariant& a, const QVariant& b)
+{
+    if (a.typeId() != b.typeId())
+        return false;
+    if (a.typeId() != QMetaType::QVariantMap)
+        return a == b;
+    const QVariantMap left = a.toMap();
+    const QVariantMap right = b.toMap();
+    if (left.size() != right.size())
+        return false;
+    for (auto it = left.begin(); it != left.end(); ++it) {
+        const auto other = right.constFind(it.key());
+        if (other == right.constEnd() || !identical(it.value(), *other))
+            return false;
+    }
+    return true;
+}
+
+std::optional<DefaultsDomain::Type> DefaultsDomain::typeOf(const QString& key) const
+{
+    const auto v = value(key);
+    return v ? typeOfVariant(*v) : std::nullopt;
+}
+
+std::optional<bool> DefaultsDomain::boolValue(const QString& key) const
+{
+    const auto v = value(key);
+    if (v && v->typeId() == QMetaType::Bool)
+        return v->toBool();
+    return std::nullopt;
+}
+
+std::optional<qint64> DefaultsDomain::intValue(const QString& key) const
+{
+    const auto v = value(key);
+    if (v && v->typeId() == QMetaType::LongLong)
+        return v->toLongLong();
+    return std::nullopt;
+}
+
+std::optional<double> DefaultsDomain::doubleValue(const QString& key) const
+{
+    const auto v = value(key);
+    if (v && (v->typeId() == QMetaType::Double || v->typeId() == QMetaType::LongLong))
+        return v->toDouble();
+    return std::nullopt;
+}
+
+std::optional<QString> DefaultsDomain::stringValue(const QString& key) const
+{
+    const auto v = value(key);
+    if (v && v->typeId() == QMetaType::QString)
+        return v->toString();
+    return std::nullopt;
+}
+
+std::optional<QStringList> DefaultsDomain::stringListValue(const QString& key) const
+{
+    const auto v = value(key);
+    if (v && v->typeId() == QMetaType::QStringList)
+        return v->toStringList();
+    return std::nullopt;
+}
+
+std::optional<QVariantMap> DefaultsDomain::dictionaryValue(const QString& key) const
+{
+    const auto v = value(key);
+    if (v && v->typeId() == QMetaType::QVariantMap)
+        return v->toMap();
+    return std::nullopt;
+}
+
+std::optional<QByteArray> DefaultsDomain::dataValue(const QString& key) const
+{
+    const auto v = value(key);
+    if (v && v->typeId() == QMetaType::QByteArray)
+        return v->toByteArray();
+    return std::nullopt;
+}
+
+} // namespace gloamer
