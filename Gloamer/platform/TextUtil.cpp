@@ -371,6 +371,18 @@ bool isDecimalDigit(char32_t c)
 }
 
 bool isAlphanumeric(char32_t c) { return isLetterOrMark(c) || isNumber(c); }
+bool isAlphabetic(char32_t c)
+{
+    if (c < 0x80)
+        return isLetter(c);
+    return u_isUAlphabetic(static_cast<UChar32>(c));
+}
+
+bool isMark(char32_t c)
+{
+    return c >= 0x300 && (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0;
+}
+
 bool isUppercase(char32_t c) { return u_isUUppercase(static_cast<UChar32>(c)); }
 bool isLowercase(char32_t c) { return u_isULowercase(static_cast<UChar32>(c)); }
 
@@ -385,6 +397,13 @@ bool containsNumber(QStringView text)
 {
     bool found = false;
     forEachCodePoint(text, [&](char32_t c, qsizetype) { found = found || isNumber(c); });
+    return found;
+}
+
+bool containsAlphabetic(QStringView text)
+{
+    bool found = false;
+    forEachCodePoint(text, [&](char32_t c, qsizetype) { found = found || isAlphabetic(c); });
     return found;
 }
 

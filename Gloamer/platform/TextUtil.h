@@ -56,11 +56,17 @@ bool isNumber(char32_t c);
 // Decimal digits in any script (Nd).
 bool isDecimalDigit(char32_t c);
 bool isAlphanumeric(char32_t c); // isLetterOrMark || isNumber
+// The Unicode Alphabetic property: letters, letter numbers and the marks that act as letters. This
+// is what "a letter" means for a character judged by its first scalar.
+bool isAlphabetic(char32_t c);
+// Marks (M*): combining characters that attach to the character before them.
+bool isMark(char32_t c);
 bool isUppercase(char32_t c);
 bool isLowercase(char32_t c);
 
 bool containsLetter(QStringView text);
 bool containsNumber(QStringView text);
+bool containsAlphabetic(QStringView text);
 
 // Calls `f(codePoint, offsetInUtf16)` for each code point; an unpaired surrogate is passed as is.
 template <typename F>
