@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/HotKeyRegistrar.h"
+
+#include <QAbstractNativeEventFilter>
+
+#include <memory>
+#include <vector>
+
+typedef struct _XDisplay Display;
+struct xcb_connection_t;
+
+namespace gloamer {
+
+// Global hot keys through XGrabKey on the root window of Qt's own X connection. Each chord is grabbed
+// with every Caps Lock / Num Lock combination, so it works whichever lock keys are on; presses arrive
+// through a native event filter and their callbacks run on the next turn of the event loop. Without an
+// X11 connection (offscreen, Wayland) every registration fails with `unavailable`.
+class LiveHotKeyRegistrar : public HotKeyRegistrar, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    explicit LiveHotKeyRegistrar(QObject* parent = nullptr);
+    ~LiveHotKeyRegistrar() override;
+
+    std::expected<HotKeyRegistration, HotKeyError>
+    registerChord(std::uint32_t carbonKeyCode, std::uint32_t carbonModifiers,
+                  std::function<void()> onPressed) override;
+    bool sendChord(std::uint32_t carbonKeyCode, std::uint32_t carbonModifiers) override;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+    bool isAvailable() const { return m_connection != nullptr; }
+
+private:
+    struct ModifierMasks {
+        std::uint16_t super = 0;
+        std::uint16_t alt = 0;
+        std::uint16_t numLock = 0;
+    };
+    struct Grab {
+        std::uint8_t keycode = 0;
+        std::uint16_t mods = 0;  // X modifier mask without the lock keys
+    };
+    struct Entry {
+        quint64 id;
+        Grab grab;
+        std::uint32_t carbonKeyCode;
+        std::uint32_t carbonModifiers;
+        std::function<void()> onPressed;
+    };
+
+    void readModifierMasks();
+    std::uint16_t xModifiers(std::uint32_t carbonModifiers) const;
+    std::vector<std::uint16_t> lockVariants() const;
+    bool grab(const Grab& g);  // false when another client holds any variant
+    void ungrab(const Grab& g);
+    void release(quint64 id);
+    void dispatch(const Grab& g);
+
+    Display* m_display = nullptr;
+    xcb_connection_t* m_connection = nullptr;
+    std::uint32_t m_root = 0;
+    ModifierMasks m_masks;
+    std::vector<Entry> m_entries;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    quint64 m_nextID = 1;
+};
+
+} // namespace gloamer

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/TrayIcon.h"
+
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace gloamer {
+
+// The tray icon through QSystemTrayIcon (an XEmbed or StatusNotifier tray, whichever the desktop
+// hosts). Left and right clicks both open the menu, as a menu-bar item does.
+class LiveTrayIcon : public TrayIcon {
+    Q_OBJECT
+public:
+    explicit LiveTrayIcon(QObject* parent = nullptr);
+    ~LiveTrayIcon() override;
+
+    void setIcon(const QIcon& icon) override;
+    void setToolTip(const QString& text) override;
+    void setMenuProvider(MenuProvider provider) override;
+    void show() override;
+    void hide() override;
+    bool isShown() const override;
+    bool isTrayAvailable() const override;
+
+    // For tests: the underlying icon and menu.
+    QSystemTrayIcon* systemTrayIcon() const { return m_icon; }
+    QMenu* menu() const { return m_menu.get(); }
+
+private:
+    void rebuildMenu();
+
+    std::unique_ptr<QMenu> m_menu;
+    QSystemTrayIcon* m_icon = nullptr;
+    MenuProvider m_provider;
+};
+
+} // namespace gloamer

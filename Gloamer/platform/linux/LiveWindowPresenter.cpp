@@ -1,0 +1,144 @@
+#include "platform/linux/LiveWindowPresenter.h"
+
+#include "platform/Screens.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QParallelAnimationGroup>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QWidget>
+
+namespace gloamer {
+
+namespace {
+
+constexpr const char* kRunningSlide = "gloamer.runningSlide";
+
+QEasingCurve easing(AnimationCurve curve)
+{
+    // The usual named timing curves as cubic Béziers from (0,0) to (1,1).
+    auto bezier = [](QPointF c1, QPointF c2) {
+        QEasingCurve e(QEasingCurve::BezierSpline);
+        e.addCubicBezierSegment(c1, c2, QPointF(1, 1));
+        return e;
+    };
+    switch (curve) {
+    case AnimationCurve::linear: return QEasingCurve(QEasingCurve::Linear);
+    case AnimationCurve::easeIn: return bezier({0.42, 0.0}, {1.0, 1.0});
+    case AnimationCurve::easeOut: return bezier({0.0, 0.0}, {0.58, 1.0});
+    case AnimationCurve::easeInEaseOut: return bezier({0.42, 0.0}, {0.58, 1.0});
+    }
+    return QEasingCurve(QEasingCurve::Linear);
+}
+
+// The slide in flight on a window, kept as a child so it dies with the window.
+class Slide : public QParallelAnimationGroup {
+public:
+    Slide(QWidget* window, std::function<void()> onComplete)
+        : QParallelAnimationGroup(window), m_onComplete(std::move(onComplete))
+    {
+        connect(this, &QAbstractAnimation::finished, this, [this] { complete(); });
+    }
+
+    // Runs the completion once, whether the slide ended or a newer one replaced it.
+    void complete()
+    {
+        if (auto done = std::exchange(m_onComplete, {}))
+            done();
+    }
+
+private:
+    std::function<void()> m_onComplete;
+};
+
+} // namespace
+
+LiveWindowPresenter::LiveWindowPresenter(const Screens& screens) : m_screens(screens) {}
+
+void LiveWindowPresenter::activateApp()
+{
+    QWidget* target = QApplication::activeWindow();
+    if (!target) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && !w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)
+                && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip) {
+                target = w;
+                break;
+            }
+        }
+    }
+    if (target) {
+        target->raise();
+        target->activateWindow();
+    }
+}
+
+void LiveWindowPresenter::makeKeyAndOrderFront(QWidget& window)
+{
+    window.setAttribute(Qt::WA_ShowWithoutActivating, false);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void LiveWindowPresenter::orderFront(QWidget& window)
+{
+    if (!window.isVisible()) {
+        window.setAttribute(Qt::WA_ShowWithoutActivating, true);
+        window.show();
+        window.setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+    window.raise();
+}
+
+void LiveWindowPresenter::orderOut(QWidget& window) { window.hide(); }
+
+void LiveWindowPresenter::animateSlide(QWidget& window, const QRectF& frame, double alpha, double duration,
+                                       AnimationCurve curve, std::function<void()> onComplete)
+{
+    if (auto* running = window.property(kRunningSlide).value<QObject*>()) {
+        auto* slide = static_cast<Slide*>(running);
+        slide->stop();
+        slide->complete();
+        slide->deleteLater();
+    }
+
+    const QRect target = m_screens.toQt(frame);
+    const double opacity = std::clamp(alpha, 0.0, 1.0);
+    auto* slide = new Slide(&window, std::move(onComplete));
+    window.setProperty(kRunningSlide, QVariant::fromValue<QObject*>(slide));
+
+    const int ms = std::max(0, int(duration * 1000.0 + 0.5));
+    const QEasingCurve ease = easing(curve);
+    auto* move = new QPropertyAnimation(&window, "geometry", slide);
+    move->setStartValue(window.geometry());
+    move->setEndValue(target);
+    move->setDuration(ms);
+    move->setEasingCurve(ease);
+    auto* fade = new QPropertyAnimation(&window, "windowOpacity", slide);
+    fade->setStartValue(window.windowOpacity());
+    fade->setEndValue(opacity);
+    fade->setDuration(ms);
+    fade->setEasingCurve(ease);
+
+    QPointer<QWidget> guard(&window);
+    QObject::connect(slide, &QAbstractAnimation::finished, slide, [guard, slide] {
+        if (guard && guard->property(kRunningSlide).value<QObject*>() == slide)
+            guard->setProperty(kRunningSlide, QVariant());
+        slide->deleteLater();
+    });
+    slide->start();
+}
+
+bool LiveWindowPresenter::isVisible(const QWidget& window) const { return window.isVisible(); }
+
+QRectF LiveWindowPresenter::frame(const QWidget& window) const { return m_screens.fromQt(window.geometry()); }
+
+void LiveWindowPresenter::setFrame(QWidget& window, const QRectF& frame, double alpha)
+{
+    window.setGeometry(m_screens.toQt(frame));
+    window.setWindowOpacity(std::clamp(alpha, 0.0, 1.0));
+}
+
+} // namespace gloamer

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/WindowPresenter.h"
+
+namespace gloamer {
+
+class Screens;
+
+// Orders and animates real Qt windows. A slide animates the geometry and the window opacity together
+// (opacity shows only where a compositor runs; without one the window simply moves).
+class LiveWindowPresenter : public WindowPresenter {
+public:
+    explicit LiveWindowPresenter(const Screens& screens);
+
+    void activateApp() override;
+    void makeKeyAndOrderFront(QWidget& window) override;
+    void orderFront(QWidget& window) override;
+    void orderOut(QWidget& window) override;
+    void animateSlide(QWidget& window, const QRectF& frame, double alpha, double duration,
+                      AnimationCurve curve, std::function<void()> onComplete = {}) override;
+    bool isVisible(const QWidget& window) const override;
+    QRectF frame(const QWidget& window) const override;
+    void setFrame(QWidget& window, const QRectF& frame, double alpha) override;
+
+private:
+    const Screens& m_screens;
+};
+
+} // namespace gloamer
