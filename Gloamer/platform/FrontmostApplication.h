@@ -30,6 +30,9 @@ public:
     // The application of the active window now; nullopt when no window is active.
     virtual std::optional<RunningApplication> frontmost() const = 0;
 
+    // The application owning a top-level window; nullopt when the window is unknown or gone.
+    virtual std::optional<RunningApplication> applicationOfWindow(NativeWindowId window) const = 0;
+
     // The program's own pid, so callers can tell their own windows apart.
     virtual qint64 ownPid() const = 0;
 

@@ -32,7 +32,10 @@ public:
     void forgetRememberedWindow() override { m_remembered = 0; }
     bool restoreFocusToRememberedWindow() override;
 
-    // The application of one top-level window (exposed for the tests).
+    std::optional<RunningApplication> applicationOfWindow(NativeWindowId window) const override
+    {
+        return applicationOf(window);
+    }
     std::optional<RunningApplication> applicationOf(NativeWindowId window) const;
 
 private:

@@ -21,9 +21,18 @@ bool SimulatedFrontmostApplication::restoreFocusToRememberedWindow()
     return true;
 }
 
+std::optional<RunningApplication> SimulatedFrontmostApplication::applicationOfWindow(NativeWindowId window) const
+{
+    if (auto it = m_windows.find(window); it != m_windows.end())
+        return *it;
+    return std::nullopt;
+}
+
 void SimulatedFrontmostApplication::activate(const std::optional<RunningApplication>& app)
 {
     m_frontmost = app;
+    if (app && app->window != 0)
+        m_windows.insert(app->window, *app);
     if (app)
         emit applicationActivated(*app);
 }
@@ -32,6 +41,7 @@ void SimulatedFrontmostApplication::terminate(const RunningApplication& app)
 {
     if (m_frontmost && m_frontmost->pid == app.pid)
         m_frontmost.reset();
+    m_windows.remove(app.window);
     if (m_remembered == app.window)
         m_remembered = 0;
     emit applicationTerminated(app);

@@ -2,6 +2,8 @@
 
 #include "platform/FrontmostApplication.h"
 
+#include <QHash>
+
 namespace gloamer {
 
 class SimulatedFrontmostApplication final : public FrontmostApplication {
@@ -10,6 +12,7 @@ public:
     explicit SimulatedFrontmostApplication(QObject* parent = nullptr);
 
     std::optional<RunningApplication> frontmost() const override { return m_frontmost; }
+    std::optional<RunningApplication> applicationOfWindow(NativeWindowId window) const override;
     qint64 ownPid() const override { return m_ownPid; }
     void rememberActiveWindow() override;
     NativeWindowId rememberedWindow() const override { return m_remembered; }
@@ -20,11 +23,14 @@ public:
     void activate(const std::optional<RunningApplication>& app);
     void terminate(const RunningApplication& app);
     void setOwnPid(qint64 pid) { m_ownPid = pid; }
+    // Makes a window known without activating it.
+    void addWindow(const RunningApplication& app) { m_windows.insert(app.window, app); }
 
     int focusRestores() const { return m_focusRestores; }
 
 private:
     std::optional<RunningApplication> m_frontmost;
+    QHash<NativeWindowId, RunningApplication> m_windows;
     NativeWindowId m_remembered = 0;
     qint64 m_ownPid = 1;
     int m_focusRestores = 0;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/ClipItem.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+namespace gloamer {
+
+// Adapts a value to the field it is about to be pasted into: separators out of telephone numbers and
+// postal codes, tracking parameters out of links. Never touches a possible secret or a huge value, and
+// changes a value only when the result is plausible for the field. Pure; any thread.
+namespace PasteShaper {
+
+// Field roles are passed by their stored case names ("tel", "postalCode", "email"...).
+inline const QString roleTel = QStringLiteral("tel");
+inline const QString rolePostalCode = QStringLiteral("postalCode");
+
+// The longest value that is shaped at all (in user-perceived characters).
+inline constexpr qsizetype kMaxLength = 65536;
+
+QString shape(const QString& value, const QStringList& roles, RenderType type, bool enabled);
+
+bool isPlausiblePostalCode(QStringView text);
+
+// Exposed for the tests; the shaper itself goes through shape().
+bool isDialable(QStringView text);
+std::optional<QString> strippedPhone(QStringView text);
+std::optional<QString> strippedPostalCode(QStringView text);
+std::optional<QString> withoutTrackingParameters(const QString& link);
+int longestLetterRun(QStringView text);
+
+const QStringList& trackingParameters();
+
+} // namespace PasteShaper
+
+} // namespace gloamer

@@ -1,0 +1,211 @@
+#include "capture/Paster.h"
+
+#include "capture/ClipboardMonitor.h"
+#include "capture/PasteboardPrivacy.h"
+#include "capture/rules/CommandDetector.h"
+#include "core/DebugLog.h"
+#include "platform/AccessibilityTrust.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/KeySender.h"
+#include "platform/TextUtil.h"
+
+namespace gloamer {
+
+namespace {
+const QString kCategory = QStringLiteral("paste");
+}
+
+Paster::Paster(ClipboardMonitor& monitor, KeySender& keys, AccessibilityTrust& trust, FrontmostApplication& frontmost,
+               Scheduler& scheduler, QObject* parent)
+    : QObject(parent)
+    , m_monitor(monitor)
+    , m_keys(keys)
+    , m_trust(trust)
+    , m_frontmost(frontmost)
+    , m_scheduler(scheduler)
+{
+}
+
+Paster::~Paster()
+{
+    // A magic paste cut short still gives the user their clipboard back.
+    if (m_magic)
+        finishMagicPaste();
+}
+
+void Paster::setHidePanel(std::function<void()> hidePanel)
+{
+    m_hidePanel = std::move(hidePanel);
+}
+
+void Paster::setRequestOnboarding(std::function<bool()> requestOnboarding)
+{
+    m_requestOnboarding = std::move(requestOnboarding);
+}
+
+ScheduledTask& Paster::keep(ScheduledTask task)
+{
+    m_pending.remove_if([](const ScheduledTask& pending) { return !pending.isActive(); });
+    m_pending.push_back(std::move(task));
+    return m_pending.back();
+}
+
+bool Paster::canPreserve(const Pasteboard& pasteboard)
+{
+    if (PasteboardPrivacy::isConcealed(pasteboard))
+        return false;
+    for (const QString& type : pasteboard.types()) {
+        if (!pasteboard.data(type))
+            return false;
+    }
+    return true;
+}
+
+PasteboardContent Paster::snapshot(const Pasteboard& pasteboard)
+{
+    PasteboardContent content;
+    for (const QString& type : pasteboard.types()) {
+        if (auto bytes = pasteboard.data(type))
+            content.entries.push_back({type, *bytes});
+    }
+    return content;
+}
+
+void Paster::stage(const QString& value, Pasteboard& pasteboard)
+{
+    PasteboardContent content = PasteboardContent::fromText(value);
+    PasteboardPrivacy::markTransient(content);
+    pasteboard.write(content);
+}
+
+void Paster::restore(const PasteboardContent& snapshot, Pasteboard& pasteboard)
+{
+    if (snapshot.isEmpty())
+        pasteboard.clear();
+    else
+        pasteboard.write(snapshot);
+}
+
+void Paster::suppressLearning(std::chrono::milliseconds duration)
+{
+    ++m_synthesisDepth;
+    keep(m_scheduler.runAfter(duration, this, [this] { lowerSynthesisDepth(); }));
+}
+
+Paster::MagicPasteResult Paster::magicPaste(const QString& value, bool replacingSelection)
+{
+    m_monitor.setLastActivityAt(m_scheduler.now());
+    if (m_magic) {
+        DebugLog::shared().debug(kCategory, [] { return QStringLiteral("skip: already magic-pasting (re-entrancy guard)"); });
+        return MagicPasteResult::alreadyPasting;
+    }
+    Pasteboard& pasteboard = m_monitor.pasteboard();
+    if (!canPreserve(pasteboard)) {
+        DebugLog::shared().warn(kCategory, QStringLiteral("skip: clipboard not preservable (concealed / lazy file promise)"));
+        return MagicPasteResult::notPreservable;
+    }
+    const bool trusted = m_trust.isTrusted();
+    DebugLog::shared().debug(kCategory, [&] {
+        return QStringLiteral("magicPaste len=%1 trusted=%2")
+            .arg(TextUtil::characterCount(value))
+            .arg(trusted ? QStringLiteral("true") : QStringLiteral("false"));
+    });
+
+    ++m_synthesisDepth;
+    if (m_hidePanel)
+        m_hidePanel();
+    MagicSession session;
+    session.snapshot = snapshot(pasteboard);
+    session.trusted = trusted;
+    session.replacingSelection = replacingSelection;
+    m_magic = std::move(session);
+    m_monitor.beginCaptureSuppression();
+    stage(value, pasteboard);
+
+    if (trusted)
+        m_magicStep = m_scheduler.runAfter(magicBeforeKeys, this, [this] { magicStep(1); });
+    else
+        m_magicStep = m_scheduler.runAfter(magicUntrustedWait, this, [this] { magicStep(3); });
+    return MagicPasteResult::started;
+}
+
+// 1: keys (select-all first when replacing), 2: the paste chord, 3: restore.
+void Paster::magicStep(int step)
+{
+    if (!m_magic)
+        return;
+    const auto target = targetBundleID();
+    if (step == 1 && m_magic->replacingSelection) {
+        sendChord(true, target);
+        m_magicStep = m_scheduler.runAfter(magicAfterSelectAll, this, [this] { magicStep(2); });
+        return;
+    }
+    if (step <= 2) {
+        sendChord(false, target);
+        m_magicStep = m_scheduler.runAfter(magicAfterPaste, this, [this] { magicStep(3); });
+        return;
+    }
+    finishMagicPaste();
+}
+
+void Paster::finishMagicPaste()
+{
+    if (!m_magic)
+        return;
+    restore(m_magic->snapshot, m_monitor.pasteboard());
+    m_monitor.endCaptureSuppression();
+    m_magic.reset();
+    m_magicStep = {};
+    lowerSynthesisDepth();
+}
+
+std::optional<QString> Paster::targetBundleID() const
+{
+    if (const NativeWindowId window = m_frontmost.rememberedWindow(); window != 0) {
+        if (auto app = m_frontmost.applicationOfWindow(window))
+            return app->bundleID;
+    }
+    if (auto app = m_frontmost.frontmost())
+        return app->bundleID;
+    return std::nullopt;
+}
+
+void Paster::sendChord(bool selectAll, const std::optional<QString>& targetBundleID)
+{
+    const SyntheticChord chord =
+        selectAll ? SyntheticChord::selectAll() : SyntheticChord::paste(TerminalApps::contains(targetBundleID));
+    const KeySendResult result = m_keys.send(chord);
+    if (result != KeySendResult::Sent) {
+        DebugLog::shared().warn(kCategory, QStringLiteral("the %1 key could not be sent (%2)")
+                                               .arg(describe(chord),
+                                                    result == KeySendResult::Unavailable ? QStringLiteral("no XTest")
+                                                                                         : QStringLiteral("refused")));
+    }
+}
+
+Paster::ClipPasteResult Paster::activate(const ClipItem& item)
+{
+    m_monitor.setLastActivityAt(m_scheduler.now());
+    if (!m_monitor.copyToPasteboard(item))
+        return ClipPasteResult::imageUnavailable;
+    if (m_hidePanel)
+        m_hidePanel();
+    suppressLearning(clipPasteLearningPause);
+    keep(m_scheduler.runAfter(clipPasteDelay, this, [this] {
+        if (!m_trust.isTrusted()) {
+            if (m_requestOnboarding)
+                m_requestOnboarding();
+            return;
+        }
+        const auto target = targetBundleID();
+        // The panel took the focus; the paste belongs to the window the user came from.
+        if (m_frontmost.rememberedWindow() != 0) {
+            m_frontmost.restoreFocusToRememberedWindow();
+            m_frontmost.forgetRememberedWindow();
+        }
+        sendChord(false, target);
+    }));
+    return ClipPasteResult::started;
+}
+
+} // namespace gloamer

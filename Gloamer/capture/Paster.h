@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/ClipItem.h"
+#include "platform/Pasteboard.h"
+#include "platform/Scheduler.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <list>
+#include <optional>
+
+namespace gloamer {
+
+class AccessibilityTrust;
+class ClipboardMonitor;
+class FrontmostApplication;
+class KeySender;
+
+// Puts a value into the application the user is working in, through the clipboard and a synthetic
+// paste chord (Ctrl+V; Ctrl+Shift+V into terminals). A clip paste leaves the clip on the clipboard as
+// the newest copy; a magic paste stages the value with the transient marker and afterwards writes the
+// user's clipboard back exactly as it was. Main thread only.
+class Paster : public QObject {
+    Q_OBJECT
+public:
+    // Waits of the magic-paste sequence and of the clip paste.
+    static constexpr std::chrono::milliseconds magicUntrustedWait{120};
+    static constexpr std::chrono::milliseconds magicBeforeKeys{80};
+    static constexpr std::chrono::milliseconds magicAfterSelectAll{30};
+    static constexpr std::chrono::milliseconds magicAfterPaste{120};
+    static constexpr std::chrono::milliseconds clipPasteDelay{20};
+    static constexpr std::chrono::milliseconds clipPasteLearningPause{300};
+
+    enum class MagicPasteResult { started, alreadyPasting, notPreservable };
+    enum class ClipPasteResult { started, imageUnavailable };
+
+    Paster(ClipboardMonitor& monitor, KeySender& keys, AccessibilityTrust& trust, FrontmostApplication& frontmost,
+           Scheduler& scheduler, QObject* parent = nullptr);
+    ~Paster() override;
+
+    // Hides the clipboard panel at once (installed by the clipboard module).
+    void setHidePanel(std::function<void()> hidePanel);
+    // Asks for the onboarding window when a paste needs the accessibility permission.
+    void setRequestOnboarding(std::function<bool()> requestOnboarding);
+
+    // Types `value` into the focused field; with `replacingSelection`, selects all first. Returns at
+    // once; keys and the restore follow about 0.2 s later.
+    MagicPasteResult magicPaste(const QString& value, bool replacingSelection);
+
+    // Pastes a history clip: it becomes the newest copy and stays. Returns at once; the paste chord
+    // follows 20 ms later. When an image clip's file cannot be loaded nothing is changed and no key is
+    // sent.
+    ClipPasteResult activate(const ClipItem& item);
+
+    // Raises synthesisDepth now and lowers it (not below 0) after `duration`.
+    void suppressLearning(std::chrono::milliseconds duration);
+
+    // Above 0 while the program itself produces key events or clipboard changes; the learning from the
+    // user's own Ctrl+V learns nothing meanwhile.
+    int synthesisDepth() const { return m_synthesisDepth; }
+    void raiseSynthesisDepth() { ++m_synthesisDepth; }
+    void lowerSynthesisDepth() { m_synthesisDepth = std::max(0, m_synthesisDepth - 1); }
+    bool isMagicPasting() const { return m_magic.has_value(); }
+
+    // Clipboard primitives, lent to the form filler.
+    // False when the clipboard holds a concealed value or a type whose data cannot be read back.
+    static bool canPreserve(const Pasteboard& pasteboard);
+    // Every offered type with its data, in order.
+    static PasteboardContent snapshot(const Pasteboard& pasteboard);
+    // Puts `value` on the clipboard as transient plain text.
+    static void stage(const QString& value, Pasteboard& pasteboard);
+    // Writes a snapshot back (an empty one empties the clipboard).
+    static void restore(const PasteboardContent& snapshot, Pasteboard& pasteboard);
+
+private:
+    struct MagicSession {
+        PasteboardContent snapshot;
+        bool trusted = false;
+        bool replacingSelection = false;
+    };
+    void magicStep(int step);
+    void finishMagicPaste();
+    void sendChord(bool selectAll, const std::optional<QString>& targetBundleID);
+    std::optional<QString> targetBundleID() const;
+    ScheduledTask& keep(ScheduledTask task);
+
+    ClipboardMonitor& m_monitor;
+    KeySender& m_keys;
+    AccessibilityTrust& m_trust;
+    FrontmostApplication& m_frontmost;
+    Scheduler& m_scheduler;
+    std::function<void()> m_hidePanel;
+    std::function<bool()> m_requestOnboarding;
+    int m_synthesisDepth = 0;
+    std::optional<MagicSession> m_magic;
+    ScheduledTask m_magicStep;
+    std::list<ScheduledTask> m_pending;
+};
+
+} // namespace gloamer
