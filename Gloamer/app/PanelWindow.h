@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace gloamer {
+
+// What the application's two panels share: a frameless top-level window that takes keyboard focus,
+// never shows in the taskbar by itself (the accessory mode takes care of that), hosts one content
+// widget masked to 24-point continuous corners, and reports Escape to its owner through `onCancel`.
+class PanelWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double cornerRadius = 24.0;
+
+    ~PanelWindow() override;
+
+    // Set by the owner; called on Escape (and, for the clipboard panel, when focus leaves the
+    // application). Main thread.
+    std::function<void()> onCancel;
+
+    // Hosts `content` edge to edge (the panel takes ownership) and masks it to the rounded corners.
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+
+    // Masks a widget to the panel's rounded shape and keeps the mask in step with its size. On a
+    // top-level window the mask is the window's shape, so the corners are see-through on any X server,
+    // with or without a compositor.
+    static void applyPanelMask(QWidget& widget, double radius = cornerRadius);
+
+protected:
+    PanelWindow(Qt::WindowFlags flags, QWidget* parent);
+
+    void keyPressEvent(QKeyEvent* event) override;
+
+    void cancel();
+
+private:
+    QPointer<QWidget> m_content;
+};
+
+} // namespace gloamer
