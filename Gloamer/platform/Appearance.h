@@ -14,7 +14,7 @@ struct AppearanceState {
     bool reduceTransparency = false;
     bool reduceMotion = false;
 
-    bool isDark() const { return colorScheme == ColorScheme::dark; }
+    constexpr bool isDark() const { return colorScheme == ColorScheme::dark; }
     bool operator==(const AppearanceState&) const = default;
 };
 

@@ -1,0 +1,149 @@
+#include "design/Symbols.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <array>
+
+namespace gloamer::Symbols {
+
+namespace {
+
+// The outline icons have no solid variants; a ".fill" name maps to its outline unless filling keeps
+// the meaning (a plain dot).
+constexpr std::array<Entry, 42> kMapping{{
+    {"lock", "lock"},
+    {"link", "link"},
+    {"phone", "phone"},
+    {"number", "hash"},
+    {"envelope", "mail"},
+    {"terminal", "terminal"},
+    {"globe", "globe"},
+    {"xmark", "x"},
+    {"xmark.circle.fill", "circle-x"},
+    {"checkmark", "check"},
+    {"checkmark.circle.fill", "circle-check"},
+    {"checkmark.square.fill", "square-check"},
+    {"square", "square"},
+    {"circle.fill", "circle", true},
+    {"doc.on.clipboard", "clipboard-copy"},
+    {"text.alignleft", "text-align-start"},
+    {"mappin.and.ellipse", "map-pin"},
+    {"photo", "image"},
+    {"plus", "plus"},
+    {"trash", "trash-2"},
+    {"tag", "tag"},
+    {"magnifyingglass", "search"},
+    {"gearshape", "settings"},
+    {"command", "command"},
+    {"clock", "clock"},
+    {"hand.raised", "hand"},
+    {"wand.and.stars", "wand-sparkles"},
+    {"slider.horizontal.3", "sliders-horizontal"},
+    {"exclamationmark.triangle.fill", "triangle-alert"},
+    {"chevron.right", "chevron-right"},
+    {"chevron.left", "chevron-left"},
+    {"questionmark.circle", "circle-question-mark"},
+    {"arrow.uturn.backward", "undo-2"},
+    {"arrow.counterclockwise", "rotate-ccw"},
+    {"tray.full", "inbox"},
+    {"app.dashed", "square-dashed"},
+    {"switch.2", "toggle-left"},
+    {"externaldrive.badge.exclamationmark", "hard-drive"},
+    {"camera.viewfinder", "scan"},
+    {"nosign", "ban"},
+    {"ellipsis", "ellipsis"},
+    {"eye", "eye"},
+}};
+
+QByteArray iconSource(std::string_view icon)
+{
+    QFile file(QStringLiteral(":/gloamer/symbols/%1.svg").arg(QLatin1StringView(icon.data(), qsizetype(icon.size()))));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+} // namespace
+
+std::span<const Entry> mapping()
+{
+    return kMapping;
+}
+
+std::optional<Entry> entry(QStringView symbol)
+{
+    for (const Entry& e : kMapping) {
+        if (symbol == QLatin1StringView(e.symbol.data(), qsizetype(e.symbol.size())))
+            return e;
+    }
+    return std::nullopt;
+}
+
+bool contains(QStringView symbol)
+{
+    return entry(symbol).has_value();
+}
+
+QByteArray svg(QStringView symbol, const QColor& color, double strokeWidth)
+{
+    const auto e = entry(symbol);
+    if (!e)
+        return {};
+    QByteArray data = iconSource(e->icon);
+    if (data.isEmpty())
+        return {};
+    const QByteArray rgb = color.name(QColor::HexRgb).toLatin1();
+    const QByteArray alpha = QByteArray::number(color.alphaF(), 'g', 4);
+    data.replace("stroke=\"currentColor\"",
+                 "stroke=\"" + rgb + "\" stroke-opacity=\"" + alpha + "\"");
+    data.replace("stroke-width=\"2\"", "stroke-width=\"" + QByteArray::number(strokeWidth, 'g', 4) + "\"");
+    if (e->filled)
+        data.replace("fill=\"none\"", "fill=\"" + rgb + "\" fill-opacity=\"" + alpha + "\"");
+    return data;
+}
+
+bool paint(QPainter& painter, const QRectF& rect, QStringView symbol, const QColor& color, double strokeWidth)
+{
+    const QByteArray data = svg(symbol, color, strokeWidth);
+    if (data.isEmpty())
+        return false;
+    QSvgRenderer renderer(data);
+    if (!renderer.isValid())
+        return false;
+    const double side = std::min(rect.width(), rect.height());
+    QRectF square(0, 0, side, side);
+    square.moveCenter(rect.center());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, square);
+    painter.restore();
+    return true;
+}
+
+QPixmap pixmap(QStringView symbol, int size, const QColor& color, qreal devicePixelRatio, double strokeWidth)
+{
+    const int device = qRound(size * devicePixelRatio);
+    QPixmap pixmap(device, device);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    if (!paint(painter, QRectF(0, 0, size, size), symbol, color, strokeWidth))
+        return QPixmap();
+    return pixmap;
+}
+
+QIcon icon(QStringView symbol, const QColor& color)
+{
+    QIcon result;
+    for (int size : {16, 24, 32, 48}) {
+        const QPixmap p = pixmap(symbol, size, color);
+        if (p.isNull())
+            return QIcon();
+        result.addPixmap(p);
+    }
+    return result;
+}
+
+} // namespace gloamer::Symbols
