@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/ApplicationDirectory.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace gloamer {
+
+// Remembered lookups: a hit keeps its value, a miss is remembered as an entry without one, and a key
+// without an entry was never looked up.
+template <class Key, class Value>
+class LookupCache {
+public:
+    // Outer optional: whether the key was looked up; inner: its value (nothing for a remembered miss).
+    std::optional<std::optional<Value>> entry(const Key& key) const
+    {
+        const auto it = entries_.constFind(key);
+        if (it == entries_.constEnd())
+            return std::nullopt;
+        return *it;
+    }
+    void remember(const Key& key, std::optional<Value> value) { entries_.insert(key, std::move(value)); }
+    // Drops every remembered miss and keeps every hit.
+    void forgetMisses()
+    {
+        entries_.removeIf([](const auto& it) { return !it.value().has_value(); });
+    }
+    qsizetype size() const { return entries_.size(); }
+
+private:
+    QHash<Key, std::optional<Value>> entries_;
+};
+
+// Icons and names of installed applications, by desktop-entry id, for the source mark on clip cards
+// and the application lists of the settings. Main thread only. Every lookup is remembered; icon misses
+// are forgotten each time the clipboard panel is about to show (the panel calls `forgetIconMisses`),
+// name misses never. An inert provider (test runs) answers nothing and remembers nothing.
+class AppIconProvider {
+public:
+    AppIconProvider(std::shared_ptr<const ApplicationDirectory> directory, bool inert);
+
+    std::optional<QIcon> icon(const std::optional<QString>& id);
+    // The name without a trailing ".app".
+    std::optional<QString> displayName(const QString& id);
+    void forgetIconMisses() { icons_.forgetMisses(); }
+
+    const LookupCache<QString, QIcon>& icons() const { return icons_; }
+    const LookupCache<QString, QString>& names() const { return names_; }
+    bool isInert() const { return inert_; }
+    void setDirectory(std::shared_ptr<const ApplicationDirectory> directory) { directory_ = std::move(directory); }
+
+    // The process's provider, inert when `AppPaths::isRunningTests()` at first use. Until a directory
+    // is installed (by main, with the live one) every lookup misses.
+    static AppIconProvider& shared();
+    static void installDirectory(std::shared_ptr<const ApplicationDirectory> directory);
+
+private:
+    std::shared_ptr<const ApplicationDirectory> directory_;
+    bool inert_;
+    LookupCache<QString, QIcon> icons_;
+    LookupCache<QString, QString> names_;
+};
+
+} // namespace gloamer
