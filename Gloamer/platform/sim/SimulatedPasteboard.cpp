@@ -26,6 +26,7 @@ QStringList SimulatedPasteboard::types() const
 std::optional<QByteArray> SimulatedPasteboard::data(const QString& type) const
 {
     ++m_contentReads;
+    m_readLog << type;
     if (m_promised.contains(type))
         return std::nullopt;
     if (auto bytes = m_content.data(type))
@@ -43,12 +44,14 @@ std::optional<QByteArray> SimulatedPasteboard::data(const QString& type) const
 std::optional<QString> SimulatedPasteboard::text() const
 {
     ++m_contentReads;
+    m_readLog << QStringLiteral("text()");
     return m_content.text();
 }
 
 std::optional<QImage> SimulatedPasteboard::image() const
 {
     ++m_contentReads;
+    m_readLog << QStringLiteral("image()");
     if (m_content.image)
         return m_content.image;
     if (auto png = m_content.data(QString::fromLatin1(kPngType))) {

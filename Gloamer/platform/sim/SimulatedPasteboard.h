@@ -32,7 +32,14 @@ public:
     const QList<PasteboardContent>& writes() const { return m_writes; }
     // How many times a value (data, text or image) was read since the last reset.
     int contentReads() const { return m_contentReads; }
-    void resetCounters() { m_contentReads = 0; m_writes.clear(); }
+    // What was read, in order: the type for data(), "text()" and "image()" for the others.
+    const QStringList& readLog() const { return m_readLog; }
+    void resetCounters()
+    {
+        m_contentReads = 0;
+        m_readLog.clear();
+        m_writes.clear();
+    }
 
 private:
     void raise();
@@ -41,6 +48,7 @@ private:
     QStringList m_promised;
     qint64 m_changeCount = 1;
     mutable int m_contentReads = 0;
+    mutable QStringList m_readLog;
     QList<PasteboardContent> m_writes;
 };
 
