@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/ClipItem.h"
+#include "core/stores/SecretRescoring.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringView>
+
+namespace gloamer {
+
+class ClipStore;
+class FolderStore;
+class SecretChoiceStore;
+
+// The secret-value sets the paste and suggestion paths consult, kept current from the history and the
+// folders; the background re-scoring after the user's not-secret choices changed; and the fix-ups
+// after the stores are loaded. Main thread only.
+class SecretUpkeep : public QObject {
+    Q_OBJECT
+public:
+    struct ValueSets {
+        QSet<QString> masked;  // every value held secret (scored 60+, key-shaped, or marked)
+        QSet<QString> marked;  // the values the user marked secret
+        bool operator==(const ValueSets&) const = default;
+    };
+
+    // Trimmed of white space and line breaks; an e-mail address also lower-cased.
+    static QString normalForm(QStringView value);
+    static ValueSets secretValueSets(const QList<const QList<ClipItem>*>& clipLists);
+
+    SecretUpkeep(ClipStore& store, FolderStore& folders, SecretChoiceStore& choices, QObject* parent = nullptr);
+    ~SecretUpkeep() override;
+
+    // Fills both sets now and again after every change of the history or the folders.
+    void watchSecretValues();
+    void stopWatching();
+    bool isWatching() const { return m_watching; }
+
+    // Reloads the choices and re-scores history and folders in the background; a running re-scoring
+    // is cancelled first.
+    void refreshSecretState();
+    void cancelRefresh();
+    bool isRefreshing() const;
+
+    // Folder migration, secret-state refresh, pruning of expired history.
+    void applyPostLoadFixups();
+
+    const QSet<QString>& maskedValues() const { return m_sets.masked; }
+    const QSet<QString>& markedSecretValues() const { return m_sets.marked; }
+    bool isMaskedValue(QStringView value) const { return m_sets.masked.contains(normalForm(value)); }
+    bool isMarkedSecretValue(QStringView value) const { return m_sets.marked.contains(normalForm(value)); }
+
+signals:
+    void secretValuesChanged();
+
+private:
+    void recompute();
+
+    ClipStore& m_store;
+    FolderStore& m_folders;
+    SecretChoiceStore& m_choices;
+    ValueSets m_sets;
+    bool m_watching = false;
+    QList<QMetaObject::Connection> m_connections;
+    RescoreJob m_historyJob;
+    RescoreJob m_folderJob;
+};
+
+} // namespace gloamer
