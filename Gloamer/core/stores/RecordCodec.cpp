@@ -1,0 +1,673 @@
+#include "core/stores/RecordCodec.h"
+
+#include "capture/rules/CommandDetector.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
+
+namespace gloamer::RecordCodec {
+
+namespace {
+
+// The writer takes QString's UTF-16 straight from the model and transcodes while it escapes, so no
+// intermediate UTF-8 copy of any string is made.
+using Utf16 = rapidjson::UTF16<char16_t>;
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer, Utf16, rapidjson::UTF8<>>;
+
+bool hasBrokenSurrogate(QStringView text)
+{
+    const qsizetype n = text.size();
+    const char16_t *p = text.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0xD800 || c > 0xDFFF)
+            continue;
+        if (c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+void writeKey(JsonWriter &w, std::u16string_view key)
+{
+    w.Key(key.data(), rapidjson::SizeType(key.size()));
+}
+
+// A lone surrogate cannot be written as UTF-8 and would make the writer give up half way through
+// the file; such a string is written with U+FFFD in its place, which is what every reader would
+// have shown anyway.
+bool writeString(JsonWriter &w, const QString &text)
+{
+    if (hasBrokenSurrogate(text)) {
+        QString repaired = text;
+        for (qsizetype i = 0; i < repaired.size(); ++i) {
+            const char16_t c = repaired.at(i).unicode();
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < repaired.size() &&
+                repaired.at(i + 1).unicode() >= 0xDC00 && repaired.at(i + 1).unicode() <= 0xDFFF) {
+                ++i;
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                repaired[i] = QChar(QChar::ReplacementCharacter);
+            }
+        }
+        return w.String(reinterpret_cast<const char16_t *>(repaired.utf16()),
+                        rapidjson::SizeType(repaired.size()));
+    }
+    return w.String(reinterpret_cast<const char16_t *>(text.utf16()), rapidjson::SizeType(text.size()));
+}
+
+bool writeLatin1(JsonWriter &w, QLatin1StringView text)
+{
+    char16_t buffer[64];
+    const auto n = std::min<qsizetype>(text.size(), 64);
+    for (qsizetype i = 0; i < n; ++i)
+        buffer[i] = char16_t(uchar(text[i].toLatin1()));
+    return w.String(buffer, rapidjson::SizeType(n));
+}
+
+bool writeAscii(JsonWriter &w, std::string_view text)
+{
+    return writeLatin1(w, QLatin1StringView(text.data(), qsizetype(text.size())));
+}
+
+bool writeUuid(JsonWriter &w, const QUuid &id)
+{
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    const QByteArray bytes = id.toRfc4122();
+    char16_t out[36];
+    int pos = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            out[pos++] = u'-';
+        const auto b = uchar(bytes[i]);
+        out[pos++] = digits[b >> 4];
+        out[pos++] = digits[b & 0xF];
+    }
+    return w.String(out, 36);
+}
+
+bool writeOptionalString(JsonWriter &w, std::u16string_view key, const std::optional<QString> &value)
+{
+    if (!value)
+        return true;
+    writeKey(w, key);
+    return writeString(w, *value);
+}
+
+bool writeVerdict(JsonWriter &w, const SecretVerdict &v)
+{
+    bool ok = w.StartObject();
+    writeKey(w, u"score");
+    ok &= w.Int64(v.score);
+    writeKey(w, u"kind");
+    ok &= writeAscii(w, secretKindName(v.kind));
+    writeKey(w, u"fromOtherDevice");
+    ok &= w.Bool(v.fromOtherDevice);
+    if (v.choice) {
+        writeKey(w, u"choice");
+        ok &= writeAscii(w, secretChoiceName(*v.choice));
+    }
+    writeKey(w, u"modelVersion");
+    ok &= w.Int64(v.modelVersion);
+    writeKey(w, u"assessedLater");
+    ok &= w.Bool(v.assessedLater);
+    ok &= w.EndObject();
+    return ok;
+}
+
+bool writeClip(JsonWriter &w, const ClipItem &c)
+{
+    bool ok = w.StartObject();
+    writeKey(w, u"id");
+    ok &= writeUuid(w, c.id);
+    writeKey(w, u"content");
+    ok &= writeString(w, c.content);
+    writeKey(w, u"category");
+    ok &= writeLatin1(w, storedName(c.category));
+    writeKey(w, u"renderType");
+    ok &= writeLatin1(w, storedName(c.renderType));
+    writeKey(w, u"label");
+    ok &= writeString(w, c.label);
+    writeKey(w, u"displayValue");
+    ok &= writeString(w, c.displayValue);
+    writeKey(w, u"big");
+    ok &= w.Bool(c.big);
+    ok &= writeOptionalString(w, u"linkTitle", c.linkTitle);
+    ok &= writeOptionalString(w, u"linkHost", c.linkHost);
+    writeKey(w, u"sourceAppName");
+    ok &= writeString(w, c.sourceAppName);
+    ok &= writeOptionalString(w, u"sourceBundleID", c.sourceBundleID);
+    writeKey(w, u"date");
+    ok &= w.Double(referenceSeconds(c.date));  // refuses a non-finite value, as the file layer must
+    writeKey(w, u"meta");
+    ok &= writeString(w, c.meta);
+    writeKey(w, u"tagIDs");
+    ok &= w.StartArray();
+    for (const QUuid &tag : c.tagIDs)
+        ok &= writeUuid(w, tag);
+    ok &= w.EndArray();
+    ok &= writeOptionalString(w, u"imageFileName", c.imageFileName);
+    ok &= writeOptionalString(w, u"customLabel", c.customLabel);
+    ok &= writeOptionalString(w, u"recognizedText", c.recognizedText);
+    if (c.secret) {
+        writeKey(w, u"secret");
+        ok &= writeVerdict(w, *c.secret);
+    }
+    ok &= w.EndObject();
+    return ok;
+}
+
+bool writeFolder(JsonWriter &w, const Folder &f)
+{
+    bool ok = w.StartObject();
+    writeKey(w, u"id");
+    ok &= writeUuid(w, f.id);
+    writeKey(w, u"name");
+    ok &= writeString(w, f.name);
+    writeKey(w, u"colorHex");
+    ok &= writeString(w, f.colorHex);
+    writeKey(w, u"items");
+    ok &= w.StartArray();
+    for (const ClipItem &clip : f.items)
+        ok &= writeClip(w, clip);
+    ok &= w.EndArray();
+    // A folder still holding ids that named no history clip keeps them on disk, so that the
+    // conversion can try them again after a later import; emptied lists are left out.
+    if (!f.legacyItemIDs.isEmpty()) {
+        writeKey(w, u"itemIDs");
+        ok &= w.StartArray();
+        for (const QUuid &id : f.legacyItemIDs)
+            ok &= writeUuid(w, id);
+        ok &= w.EndArray();
+    }
+    ok &= w.EndObject();
+    return ok;
+}
+
+bool writeTag(JsonWriter &w, const Tag &t)
+{
+    bool ok = w.StartObject();
+    writeKey(w, u"id");
+    ok &= writeUuid(w, t.id);
+    writeKey(w, u"name");
+    ok &= writeString(w, t.name);
+    writeKey(w, u"colorHex");
+    ok &= writeString(w, t.colorHex);
+    ok &= w.EndObject();
+    return ok;
+}
+
+Encoded finish(bool ok, const rapidjson::StringBuffer &buffer)
+{
+    if (!ok)
+        return std::unexpected(QStringLiteral("a value could not be encoded (a date that is not a finite number)"));
+    return QByteArray(buffer.GetString(), qsizetype(buffer.GetSize()));
+}
+
+// ---- reading --------------------------------------------------------------------------------
+
+using Value = rapidjson::Value;
+
+std::string_view view(const Value &v)
+{
+    return {v.GetString(), v.GetStringLength()};
+}
+
+QString toQString(const Value &v)
+{
+    return QString::fromUtf8(v.GetString(), qsizetype(v.GetStringLength()));
+}
+
+// Short strings that repeat across a history (labels, application names, hosts) share one copy.
+class Interner {
+public:
+    QString get(const Value &v)
+    {
+        const std::string_view key = view(v);
+        auto it = strings_.find(key);
+        if (it != strings_.end())
+            return it->second;
+        QString s = toQString(v);
+        if (strings_.size() < 4096)
+            strings_.emplace(key, s);
+        return s;
+    }
+
+private:
+    std::unordered_map<std::string_view, QString> strings_;
+};
+
+// Keys of the clip record in the order they are read.
+enum ClipKey {
+    kId, kContent, kCategory, kRenderType, kLabel, kDisplayValue, kBig, kLinkTitle, kLinkHost,
+    kSourceAppName, kSourceBundleID, kDate, kMeta, kTagIDs, kImageFileName, kCustomLabel,
+    kRecognizedText, kSecret, kClipKeyCount
+};
+
+constexpr std::array<std::string_view, kClipKeyCount> clipKeys{
+    "id",           "content", "category",      "renderType",  "label",          "displayValue",
+    "big",          "linkTitle", "linkHost",    "sourceAppName", "sourceBundleID", "date",
+    "meta",         "tagIDs",  "imageFileName", "customLabel", "recognizedText", "secret"};
+
+template <std::size_t N>
+void collectMembers(const Value &object, const std::array<std::string_view, N> &keys,
+                    std::array<const Value *, N> &found)
+{
+    found.fill(nullptr);
+    for (auto m = object.MemberBegin(); m != object.MemberEnd(); ++m) {
+        const std::string_view name = view(m->name);
+        for (std::size_t k = 0; k < N; ++k) {
+            if (keys[k] == name) {
+                if (!found[k])
+                    found[k] = &m->value;
+                break;
+            }
+        }
+    }
+}
+
+std::unexpected<DecodeError> fail(const QString &where, std::string_view key, const char *what)
+{
+    return std::unexpected(DecodeError{QStringLiteral("%1: \"%2\" %3")
+                                           .arg(where, QLatin1StringView(key.data(), qsizetype(key.size())),
+                                                QLatin1StringView(what))});
+}
+
+std::optional<std::int64_t> integerOf(const Value &v)
+{
+    if (v.IsInt64())
+        return v.GetInt64();
+    if (v.IsUint64())
+        return std::nullopt;  // beyond a signed 64-bit number
+    if (v.IsDouble()) {
+        const double d = v.GetDouble();
+        if (d == std::floor(d) && d >= -9.2e18 && d <= 9.2e18)
+            return std::int64_t(d);
+    }
+    return std::nullopt;
+}
+
+std::optional<SecretVerdict> readVerdict(const Value &v)
+{
+    if (!v.IsObject())
+        return std::nullopt;
+    static constexpr std::array<std::string_view, 6> keys{
+        SecretVerdictJson::kScore,  SecretVerdictJson::kKind,         SecretVerdictJson::kFromOtherDevice,
+        SecretVerdictJson::kChoice, SecretVerdictJson::kModelVersion, SecretVerdictJson::kAssessedLater};
+    std::array<const Value *, 6> s{};
+    collectMembers(v, keys, s);
+    SecretVerdictJson::Fields fields;
+    if (s[0]) {
+        fields.score = integerOf(*s[0]);
+        if (!fields.score)
+            return std::nullopt;
+    }
+    if (s[1]) {
+        if (!s[1]->IsString())
+            return std::nullopt;
+        fields.kind = view(*s[1]);
+    }
+    if (s[2]) {
+        if (!s[2]->IsBool())
+            return std::nullopt;
+        fields.fromOtherDevice = s[2]->GetBool();
+    }
+    if (s[3] && !s[3]->IsNull()) {
+        if (!s[3]->IsString())
+            return std::nullopt;
+        fields.choice = view(*s[3]);
+    }
+    if (s[4]) {
+        fields.modelVersion = integerOf(*s[4]);
+        if (!fields.modelVersion)
+            return std::nullopt;
+    }
+    if (s[5]) {
+        if (!s[5]->IsBool())
+            return std::nullopt;
+        fields.assessedLater = s[5]->GetBool();
+    }
+    auto verdict = SecretVerdictJson::decode(fields);
+    if (!verdict)
+        return std::nullopt;
+    return *verdict;
+}
+
+std::expected<QList<QUuid>, bool> readUuidArray(const Value &v)
+{
+    if (!v.IsArray())
+        return std::unexpected(false);
+    QList<QUuid> ids;
+    ids.reserve(v.Size());
+    for (const Value &e : v.GetArray()) {
+        if (!e.IsString())
+            return std::unexpected(false);
+        const auto id = uuidFromText(view(e));
+        if (!id)
+            return std::unexpected(false);
+        ids.append(*id);
+    }
+    return ids;
+}
+
+std::expected<ClipItem, DecodeError> readClip(const Value &v, const QString &where, Interner &interner)
+{
+    if (!v.IsObject())
+        return std::unexpected(DecodeError{where + QStringLiteral(": not an object")});
+    std::array<const Value *, kClipKeyCount> s{};
+    collectMembers(v, clipKeys, s);
+
+    auto requireString = [&](ClipKey k) -> const Value * {
+        return s[k] && s[k]->IsString() ? s[k] : nullptr;
+    };
+    auto optionalString = [&](ClipKey k, std::optional<QString> &out, bool intern) -> bool {
+        if (!s[k])
+            return true;
+        if (!s[k]->IsString())
+            return false;
+        out = intern ? interner.get(*s[k]) : toQString(*s[k]);
+        return true;
+    };
+
+    ClipItem clip;
+    const Value *id = requireString(kId);
+    if (!id)
+        return fail(where, clipKeys[kId], "is missing or not a string");
+    const auto uuid = uuidFromText(view(*id));
+    if (!uuid)
+        return fail(where, clipKeys[kId], "is not a UUID");
+    clip.id = *uuid;
+
+    const Value *content = requireString(kContent);
+    if (!content)
+        return fail(where, clipKeys[kContent], "is missing or not a string");
+    clip.content = toQString(*content);
+
+    const Value *category = requireString(kCategory);
+    if (!category)
+        return fail(where, clipKeys[kCategory], "is missing or not a string");
+    const auto cat = clipCategoryFromStoredName(view(*category));
+    if (!cat)
+        return fail(where, clipKeys[kCategory], "is not a known category");
+    clip.category = *cat;
+
+    const Value *renderType = requireString(kRenderType);
+    if (!renderType)
+        return fail(where, clipKeys[kRenderType], "is missing or not a string");
+    const auto render = renderTypeFromStoredName(view(*renderType));
+    if (!render)
+        return fail(where, clipKeys[kRenderType], "is not a known render type");
+    clip.renderType = *render;
+
+    const Value *label = requireString(kLabel);
+    if (!label)
+        return fail(where, clipKeys[kLabel], "is missing or not a string");
+    clip.label = interner.get(*label);
+
+    const Value *displayValue = requireString(kDisplayValue);
+    if (!displayValue)
+        return fail(where, clipKeys[kDisplayValue], "is missing or not a string");
+    // The display value is usually the content itself; sharing the one copy halves the memory a
+    // large history takes.
+    if (view(*displayValue) == view(*content))
+        clip.displayValue = clip.content;
+    else
+        clip.displayValue = toQString(*displayValue);
+
+    if (!s[kBig] || !s[kBig]->IsBool())
+        return fail(where, clipKeys[kBig], "is missing or not a Boolean");
+    clip.big = s[kBig]->GetBool();
+
+    if (!optionalString(kLinkTitle, clip.linkTitle, false))
+        return fail(where, clipKeys[kLinkTitle], "is not a string");
+    if (!optionalString(kLinkHost, clip.linkHost, true))
+        return fail(where, clipKeys[kLinkHost], "is not a string");
+
+    const Value *appName = requireString(kSourceAppName);
+    if (!appName)
+        return fail(where, clipKeys[kSourceAppName], "is missing or not a string");
+    clip.sourceAppName = interner.get(*appName);
+    if (!optionalString(kSourceBundleID, clip.sourceBundleID, true))
+        return fail(where, clipKeys[kSourceBundleID], "is not a string");
+
+    if (!s[kDate] || !s[kDate]->IsNumber())
+        return fail(where, clipKeys[kDate], "is missing or not a number");
+    clip.date = dateFromReferenceSeconds(s[kDate]->GetDouble());
+
+    const Value *meta = requireString(kMeta);
+    if (!meta)
+        return fail(where, clipKeys[kMeta], "is missing or not a string");
+    clip.meta = interner.get(*meta);
+
+    if (s[kTagIDs]) {
+        auto tags = readUuidArray(*s[kTagIDs]);
+        if (!tags)
+            return fail(where, clipKeys[kTagIDs], "is not an array of UUID strings");
+        clip.tagIDs = std::move(*tags);
+    }
+
+    if (!optionalString(kImageFileName, clip.imageFileName, false))
+        return fail(where, clipKeys[kImageFileName], "is not a string");
+    if (!optionalString(kCustomLabel, clip.customLabel, false))
+        return fail(where, clipKeys[kCustomLabel], "is not a string");
+    if (!optionalString(kRecognizedText, clip.recognizedText, false))
+        return fail(where, clipKeys[kRecognizedText], "is not a string");
+
+    if (s[kSecret])
+        clip.secret = readVerdict(*s[kSecret]);
+
+    // An improved command detector re-files clips stored by an older one.
+    deriveCommandType(clip);
+    return clip;
+}
+
+std::expected<QList<ClipItem>, DecodeError> readClipArray(const Value &v, const QString &where,
+                                                         Interner &interner)
+{
+    if (!v.IsArray())
+        return std::unexpected(DecodeError{where + QStringLiteral(": not an array")});
+    QList<ClipItem> clips;
+    clips.reserve(v.Size());
+    int index = 0;
+    for (const Value &e : v.GetArray()) {
+        auto clip = readClip(e, where + QStringLiteral("[%1]").arg(index++), interner);
+        if (!clip)
+            return std::unexpected(clip.error());
+        clips.append(std::move(*clip));
+    }
+    return clips;
+}
+
+std::expected<Folder, DecodeError> readFolder(const Value &v, const QString &where, Interner &interner)
+{
+    if (!v.IsObject())
+        return std::unexpected(DecodeError{where + QStringLiteral(": not an object")});
+    static constexpr std::array<std::string_view, 5> keys{"id", "name", "colorHex", "items", "itemIDs"};
+    std::array<const Value *, 5> s{};
+    collectMembers(v, keys, s);
+    Folder folder;
+    if (!s[0] || !s[0]->IsString())
+        return fail(where, keys[0], "is missing or not a string");
+    const auto id = uuidFromText(view(*s[0]));
+    if (!id)
+        return fail(where, keys[0], "is not a UUID");
+    folder.id = *id;
+    if (!s[1] || !s[1]->IsString())
+        return fail(where, keys[1], "is missing or not a string");
+    folder.name = toQString(*s[1]);
+    if (!s[2] || !s[2]->IsString())
+        return fail(where, keys[2], "is missing or not a string");
+    folder.colorHex = toQString(*s[2]);
+    if (s[3]) {
+        auto items = readClipArray(*s[3], where + QStringLiteral(".items"), interner);
+        if (!items)
+            return std::unexpected(items.error());
+        folder.items = std::move(*items);
+    }
+    if (s[4]) {
+        auto ids = readUuidArray(*s[4]);
+        if (!ids)
+            return fail(where, keys[4], "is not an array of UUID strings");
+        folder.legacyItemIDs = std::move(*ids);
+    }
+    return folder;
+}
+
+std::expected<Tag, DecodeError> readTag(const Value &v, const QString &where)
+{
+    if (!v.IsObject())
+        return std::unexpected(DecodeError{where + QStringLiteral(": not an object")});
+    static constexpr std::array<std::string_view, 3> keys{"id", "name", "colorHex"};
+    std::array<const Value *, 3> s{};
+    collectMembers(v, keys, s);
+    Tag tag;
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (!s[k] || !s[k]->IsString())
+            return fail(where, keys[k], "is missing or not a string");
+    }
+    const auto id = uuidFromText(view(*s[0]));
+    if (!id)
+        return fail(where, keys[0], "is not a UUID");
+    tag.id = *id;
+    tag.name = toQString(*s[1]);
+    tag.colorHex = toQString(*s[2]);
+    return tag;
+}
+
+// Parses in place: the strings of the document point into `bytes`, which must outlive it.
+std::expected<rapidjson::Document, DecodeError> parse(QByteArray &bytes)
+{
+    rapidjson::Document document;
+    document.ParseInsitu(bytes.data());
+    if (document.HasParseError()) {
+        return std::unexpected(DecodeError{
+            QStringLiteral("not valid JSON (error %1 at offset %2)")
+                .arg(int(document.GetParseError()))
+                .arg(qulonglong(document.GetErrorOffset()))});
+    }
+    return document;
+}
+
+}  // namespace
+
+Encoded encodeClips(const QList<ClipItem> &clips, const std::function<bool(const ClipItem &)> &include)
+{
+    rapidjson::StringBuffer buffer;
+    buffer.Reserve(std::size_t(clips.size()) * 512 + 16);
+    JsonWriter w(buffer);
+    bool ok = w.StartArray();
+    for (const ClipItem &clip : clips) {
+        if (!include || include(clip))
+            ok &= writeClip(w, clip);
+    }
+    ok &= w.EndArray();
+    return finish(ok, buffer);
+}
+
+Encoded encodeClip(const ClipItem &clip)
+{
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    return finish(writeClip(w, clip), buffer);
+}
+
+Encoded encodeFolders(const QList<Folder> &folders)
+{
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    bool ok = w.StartArray();
+    for (const Folder &folder : folders)
+        ok &= writeFolder(w, folder);
+    ok &= w.EndArray();
+    return finish(ok, buffer);
+}
+
+Encoded encodeTags(const QList<Tag> &tags)
+{
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    bool ok = w.StartArray();
+    for (const Tag &tag : tags)
+        ok &= writeTag(w, tag);
+    ok &= w.EndArray();
+    return finish(ok, buffer);
+}
+
+Encoded encodeVerdict(const SecretVerdict &verdict)
+{
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    return finish(writeVerdict(w, verdict), buffer);
+}
+
+std::expected<QList<ClipItem>, DecodeError> decodeClips(QByteArray bytes)
+{
+    auto document = parse(bytes);
+    if (!document)
+        return std::unexpected(document.error());
+    Interner interner;
+    return readClipArray(*document, QStringLiteral("clip"), interner);
+}
+
+std::expected<ClipItem, DecodeError> decodeClip(QByteArray bytes)
+{
+    auto document = parse(bytes);
+    if (!document)
+        return std::unexpected(document.error());
+    Interner interner;
+    return readClip(*document, QStringLiteral("clip"), interner);
+}
+
+std::expected<QList<Folder>, DecodeError> decodeFolders(QByteArray bytes)
+{
+    auto document = parse(bytes);
+    if (!document)
+        return std::unexpected(document.error());
+    if (!document->IsArray())
+        return std::unexpected(DecodeError{QStringLiteral("folders: not an array")});
+    Interner interner;
+    QList<Folder> folders;
+    int index = 0;
+    for (const Value &e : document->GetArray()) {
+        auto folder = readFolder(e, QStringLiteral("folder[%1]").arg(index++), interner);
+        if (!folder)
+            return std::unexpected(folder.error());
+        folders.append(std::move(*folder));
+    }
+    return folders;
+}
+
+std::expected<QList<Tag>, DecodeError> decodeTags(QByteArray bytes)
+{
+    auto document = parse(bytes);
+    if (!document)
+        return std::unexpected(document.error());
+    if (!document->IsArray())
+        return std::unexpected(DecodeError{QStringLiteral("tags: not an array")});
+    QList<Tag> tags;
+    int index = 0;
+    for (const Value &e : document->GetArray()) {
+        auto tag = readTag(e, QStringLiteral("tag[%1]").arg(index++));
+        if (!tag)
+            return std::unexpected(tag.error());
+        tags.append(std::move(*tag));
+    }
+    return tags;
+}
+
+std::optional<SecretVerdict> decodeVerdict(QByteArray bytes)
+{
+    auto document = parse(bytes);
+    if (!document)
+        return std::nullopt;
+    return readVerdict(*document);
+}
+
+}  // namespace gloamer::RecordCodec
