@@ -211,6 +211,42 @@ QStringView suffixCharacters(QStringView text, qsizetype count)
     return text.sliced(offsetAfterCharacters(text, total - count));
 }
 
+std::vector<QStringView> characters(QStringView text)
+{
+    std::vector<QStringView> out;
+    if (isSimpleText(text)) {
+        out.reserve(static_cast<size_t>(text.size()));
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype width = (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
+            out.push_back(text.mid(i, width));
+            i += width;
+        }
+        return out;
+    }
+    UBreakIterator* it = characterBreaks(text);
+    if (!it) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out.push_back(text.mid(i, 1));
+        return out;
+    }
+    int32_t start = ubrk_first(it);
+    for (int32_t end = ubrk_next(it); end != UBRK_DONE; end = ubrk_next(it)) {
+        out.push_back(text.mid(start, end - start));
+        start = end;
+    }
+    return out;
+}
+
+char32_t firstScalar(QStringView character)
+{
+    if (character.isEmpty())
+        return 0;
+    const char16_t u = character[0].unicode();
+    if (QChar::isHighSurrogate(u) && character.size() > 1 && character[1].isLowSurrogate())
+        return QChar::surrogateToUcs4(u, character[1].unicode());
+    return u;
+}
+
 // --- Trims --------------------------------------------------------------------------------------
 
 bool isWhitespace(char32_t c)
@@ -361,6 +397,13 @@ bool isNumber(char32_t c)
     if (c < 0x80)
         return c >= u'0' && c <= u'9';
     return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0;
+}
+
+bool hasNumericType(char32_t c)
+{
+    if (c < 0x80)
+        return c >= u'0' && c <= u'9';
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
 bool isDecimalDigit(char32_t c)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <vector>
+
 namespace gloamer::TextUtil {
 
 // --- Characters ---------------------------------------------------------------------------------
@@ -14,6 +16,10 @@ qsizetype characterCount(QStringView text);
 QStringView prefixCharacters(QStringView text, qsizetype count);
 // The trailing part of the text holding at most `count` characters.
 QStringView suffixCharacters(QStringView text, qsizetype count);
+// The characters of the text, each a slice of it.
+std::vector<QStringView> characters(QStringView text);
+// The first code point of a character (a slice as `characters` returns it); 0 for an empty slice.
+char32_t firstScalar(QStringView character);
 
 // --- Trims --------------------------------------------------------------------------------------
 // White space: tab and the space separators (general category Zs).
@@ -53,6 +59,10 @@ bool isLetter(char32_t c);
 bool isLetterOrMark(char32_t c);
 // Numbers: general categories N* (Nd, Nl, No).
 bool isNumber(char32_t c);
+// Any Unicode numeric type (decimal, digit or numeric): digits, fractions, Roman numerals, and the
+// CJK ideographs used as numerals. This is what "a numeric character" means for a character judged by
+// its first scalar.
+bool hasNumericType(char32_t c);
 // Decimal digits in any script (Nd).
 bool isDecimalDigit(char32_t c);
 bool isAlphanumeric(char32_t c); // isLetterOrMark || isNumber
