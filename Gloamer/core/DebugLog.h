@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QDateTime>
 #include <QList>
 #include <QMutex>
@@ -63,13 +64,13 @@ public:
     void debug(const Category& category, MakeMessage&& message)
     {
         if (isVerbose())
-            record(Level::Debug, QString(category), QString(std::forward<MakeMessage>(message)()));
+            record(Level::Debug, QAnyStringView(category).toString(), QString(std::forward<MakeMessage>(message)()));
     }
     template <class Category, class MakeMessage>
     void info(const Category& category, MakeMessage&& message)
     {
         if (isVerbose())
-            record(Level::Info, QString(category), QString(std::forward<MakeMessage>(message)()));
+            record(Level::Info, QAnyStringView(category).toString(), QString(std::forward<MakeMessage>(message)()));
     }
     void warn(const QString& category, const QString& message) { record(Level::Warn, category, message); }
     void error(const QString& category, const QString& message) { record(Level::Error, category, message); }

@@ -1,0 +1,108 @@
+#include "core/AppIconProvider.h"
+#include "platform/sim/SimulatedApplicationDirectory.h"
+
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+using namespace gloamer;
+
+namespace {
+
+QIcon someIcon()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::red);
+    return QIcon(pixmap);
+}
+
+class AppIconProviderTest : public ::testing::Test {
+protected:
+    std::shared_ptr<SimulatedApplicationDirectory> directory_ = std::make_shared<SimulatedApplicationDirectory>();
+    AppIconProvider provider_{directory_, false};
+};
+
+} // namespace
+
+TEST_F(AppIconProviderTest, NoIdentifierGivesNoIconAndNoCacheEntry)
+{
+    EXPECT_EQ(provider_.icon(std::nullopt), std::nullopt);
+    EXPECT_EQ(provider_.icons().size(), 0);
+    EXPECT_EQ(directory_->iconLookups(), 0);
+}
+
+TEST_F(AppIconProviderTest, IconMissesAreRememberedUntilThePanelIsAboutToShow)
+{
+    EXPECT_EQ(provider_.icon(QString("org.example.Missing")), std::nullopt);
+    EXPECT_EQ(provider_.icon(QString("org.example.Missing")), std::nullopt);
+    EXPECT_EQ(directory_->iconLookups(), 1);
+
+    directory_->install("org.example.Missing", "Missing", someIcon());
+    provider_.forgetIconMisses();
+    EXPECT_TRUE(provider_.icon(QString("org.example.Missing")).has_value());
+    EXPECT_EQ(directory_->iconLookups(), 2);
+}
+
+TEST_F(AppIconProviderTest, IconHitsSurviveForgettingMisses)
+{
+    directory_->install("firefox", "Firefox", someIcon());
+    ASSERT_TRUE(provider_.icon(QString("firefox")).has_value());
+    provider_.forgetIconMisses();
+    directory_->uninstall("firefox");
+    EXPECT_TRUE(provider_.icon(QString("firefox")).has_value());
+    EXPECT_EQ(directory_->iconLookups(), 1);
+}
+
+TEST_F(AppIconProviderTest, NamesAreLookedUpOnceForTheLifeOfTheProcess)
+{
+    directory_->install("org.gnome.Terminal", "Terminal");
+    EXPECT_EQ(provider_.displayName("org.gnome.Terminal"), "Terminal");
+    directory_->install("org.gnome.Terminal", "Console");
+    EXPECT_EQ(provider_.displayName("org.gnome.Terminal"), "Terminal");
+
+    EXPECT_EQ(provider_.displayName("late.app"), std::nullopt);
+    directory_->install("late.app", "Late");
+    provider_.forgetIconMisses();
+    EXPECT_EQ(provider_.displayName("late.app"), std::nullopt);
+    EXPECT_EQ(directory_->nameLookups(), 2);
+}
+
+TEST_F(AppIconProviderTest, NameLosesATrailingDotAppOnly)
+{
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    const Case cases[] = {{"Notes.app", "Notes"}, {"Notes.application", "Notes.application"}, {"Notes", "Notes"}};
+    for (const auto& c : cases) {
+        directory_->install(c.name, c.name);
+        EXPECT_EQ(provider_.displayName(c.name), QString(c.shown)) << c.name;
+    }
+}
+
+TEST(AppIconProviderInert, AnswersNothingAndRemembersNothing)
+{
+    auto directory = std::make_shared<SimulatedApplicationDirectory>();
+    directory->install("firefox", "Firefox", someIcon());
+    AppIconProvider provider(directory, true);
+    EXPECT_EQ(provider.icon(QString("firefox")), std::nullopt);
+    EXPECT_EQ(provider.displayName("firefox"), std::nullopt);
+    EXPECT_EQ(provider.icons().size(), 0);
+    EXPECT_EQ(provider.names().size(), 0);
+    EXPECT_EQ(directory->iconLookups() + directory->nameLookups(), 0);
+
+    EXPECT_TRUE(AppIconProvider::shared().isInert()); // this is a test run
+}
+
+TEST(LookupCache, ForgetMissesKeepsHits)
+{
+    LookupCache<QString, int> cache;
+    cache.remember("hit", 1);
+    cache.remember("miss", std::nullopt);
+    EXPECT_EQ(cache.entry("hit"), std::optional<std::optional<int>>(1));
+    EXPECT_EQ(cache.entry("miss"), std::optional<std::optional<int>>(std::in_place, std::nullopt));
+    EXPECT_EQ(cache.entry("never"), std::nullopt);
+    cache.forgetMisses();
+    EXPECT_EQ(cache.size(), 1);
+    EXPECT_EQ(cache.entry("miss"), std::nullopt);
+}

@@ -1,0 +1,151 @@
+#include "LogCapture.h"
+#include "core/AppPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace gloamer;
+
+namespace {
+
+class LegacyMoveTest : public ::testing::Test {
+protected:
+    QString at(const QString& name) const { return base_.path() + '/' + name; }
+    void put(const QString& relative, const QByteArray& bytes = "data")
+    {
+        const QString file = at(relative);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QStringList entries() const
+    {
+        return QDir(base_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    static QByteArray contents(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir base_;
+    test::LogCapture capture_;
+};
+
+} // namespace
+
+TEST_F(LegacyMoveTest, NothingToMoveWithoutALegacyFolder)
+{
+    AppPaths::migrateLegacyDirectory(base_.path());
+    EXPECT_TRUE(entries().isEmpty());
+    EXPECT_TRUE(capture_.entries().isEmpty());
+}
+
+TEST_F(LegacyMoveTest, AnEmptyLegacyFolderStaysAndNothingMoves)
+{
+    QDir().mkpath(at("Larkspindle"));
+    AppPaths::migrateLegacyDirectory(base_.path());
+    EXPECT_EQ(entries(), QStringList{"Larkspindle"});
+    EXPECT_TRUE(capture_.entries().isEmpty());
+}
+
+TEST_F(LegacyMoveTest, LegacyDataReplacesAnEmptyDataFolder)
+{
+    put("Larkspindle/history.json", "[1]");
+    put("Larkspindle/images/a.png", "png");
+    QDir().mkpath(at("Gloamer"));
+
+    AppPaths::migrateLegacyDirectory(base_.path());
+
+    EXPECT_EQ(entries(), QStringList{"Gloamer"});
+    EXPECT_EQ(contents(at("Gloamer/history.json")), "[1]");
+    EXPECT_EQ(contents(at("Gloamer/images/a.png")), "png");
+    EXPECT_TRUE(capture_.entries().isEmpty()); // the info line waits for the verbose gate
+
+    AppPaths::migrateLegacyDirectory(base_.path()); // a later launch: nothing left to do
+    EXPECT_EQ(entries(), QStringList{"Gloamer"});
+    EXPECT_TRUE(capture_.entries().isEmpty());
+}
+
+TEST_F(LegacyMoveTest, BothHoldingDataWarnsAtEveryLaunchAndTouchesNothing)
+{
+    put("Larkspindle/history.json", "old");
+    put("Gloamer/history.json", "new");
+    for (int launch = 0; launch < 2; ++launch)
+        AppPaths::migrateLegacyDirectory(base_.path());
+
+    EXPECT_EQ(contents(at("Larkspindle/history.json")), "old");
+    EXPECT_EQ(contents(at("Gloamer/history.json")), "new");
+    const auto logged = capture_.entries();
+    ASSERT_EQ(logged.size(), 2);
+    for (const auto& entry : logged) {
+        EXPECT_EQ(entry.level, DebugLog::Level::Warn);
+        EXPECT_EQ(entry.category, "migration");
+        EXPECT_EQ(entry.message,
+                  "both Gloamer and Larkspindle hold data - keeping Gloamer, leaving the legacy folder untouched");
+    }
+}
+
+TEST_F(LegacyMoveTest, HiddenFilesCountAsData)
+{
+    put("Larkspindle/.hidden", "h");
+    put("Gloamer/.also-hidden", "g");
+    AppPaths::migrateLegacyDirectory(base_.path());
+    EXPECT_EQ(entries(), (QStringList{"Gloamer", "Larkspindle"}));
+    EXPECT_EQ(capture_.entries().size(), 1);
+}
+
+TEST(AppPaths, TestRunKeepsItsDataInAPrivateScratchFolder)
+{
+    ASSERT_TRUE(AppPaths::isRunningTests());
+    const QString expectedBase = QDir::tempPath() + "/gloamer-tests-" + QString::number(QCoreApplication::applicationPid());
+    EXPECT_EQ(AppPaths::testSupportDirectory(), expectedBase);
+    EXPECT_EQ(AppPaths::dataDirectory(), expectedBase + "/Gloamer");
+    EXPECT_EQ(AppPaths::dataDirectory(), AppPaths::dataDirectory());
+
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(AppPaths::dataDirectory()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(AppPaths, PrivateDirectoriesAreMadeAndTightenedToOwnerOnly)
+{
+    QTemporaryDir base;
+    const QString fresh = base.path() + "/a/b/Gloamer";
+    ASSERT_TRUE(AppPaths::makePrivateDirectory(fresh));
+    const QString existing = base.path() + "/open";
+    QDir().mkpath(existing);
+    ::chmod(QFile::encodeName(existing).constData(), 0755);
+    ASSERT_TRUE(AppPaths::makePrivateDirectory(existing));
+    for (const QString& dir : {fresh, existing}) {
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << dir.toStdString();
+    }
+
+    QFile file(base.path() + "/plain");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(AppPaths::makePrivateDirectory(base.path() + "/plain"));
+}
+
+TEST(AppPaths, UserDataBaseFollowsXdgDataHome)
+{
+    const QByteArray old = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", "/srv/somewhere");
+    const QString base = AppPaths::userDataBase();
+    if (old.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", old);
+    EXPECT_EQ(base, "/srv/somewhere");
+}

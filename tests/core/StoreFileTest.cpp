@@ -1,0 +1,262 @@
+#include "LogCapture.h"
+#include "core/StoreFile.h"
+#include "platform/NotificationCenter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace gloamer;
+
+namespace {
+
+class StoreFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        observation_ = NotificationCenter::defaultCenter().observe(
+            AppNotification::storeSaveFailed, nullptr, [this](const Notification& n) {
+                ++notifications_;
+                EXPECT_EQ(n.sender, nullptr);
+                EXPECT_TRUE(n.userInfo.isEmpty());
+                // The log line comes first, so an observer can already read it.
+                const auto messages = capture_.messages();
+                lastMessageAtNotification_ = messages.isEmpty() ? QString() : messages.last();
+            });
+    }
+
+    QString path(const QString& name) const { return dir_.path() + '/' + name; }
+
+    static void put(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QByteArray contents(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QStringList files() const
+    {
+        return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    static QDateTime at(int h, int m, int s) { return QDateTime(QDate(2025, 1, 2), QTime(h, m, s), QTimeZone::utc()); }
+
+    QTemporaryDir dir_;
+    test::LogCapture capture_;
+    NotificationObservation observation_;
+    int notifications_ = 0;
+    QString lastMessageAtNotification_;
+};
+
+} // namespace
+
+TEST_F(StoreFileTest, WritesAtomicallyWithPrivateMode)
+{
+    const QString file = path("history.json");
+    put(file, "old");
+    ::chmod(QFile::encodeName(file).constData(), 0644);
+
+    EXPECT_TRUE(StoreFile::write(QByteArray("[1,2,3]"), file, "history"));
+    EXPECT_EQ(contents(file), "[1,2,3]");
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(files(), QStringList{"history.json"}); // no temporary left behind
+    EXPECT_TRUE(capture_.entries().isEmpty());
+    EXPECT_EQ(notifications_, 0);
+}
+
+TEST_F(StoreFileTest, FailedWriteLogsThenPostsExactlyOneNotification)
+{
+    const QString file = path("missing-folder/history.json");
+    EXPECT_FALSE(StoreFile::write(QByteArray("[]"), file, "history"));
+
+    const auto entries = capture_.entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].level, DebugLog::Level::Error);
+    EXPECT_EQ(entries[0].category, "store");
+    EXPECT_TRUE(entries[0].message.startsWith("history: SAVE FAILED ("));
+    EXPECT_TRUE(entries[0].message.endsWith(") - changes are not on disk"));
+    EXPECT_EQ(notifications_, 1);
+    EXPECT_EQ(lastMessageAtNotification_, entries[0].message);
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+TEST_F(StoreFileTest, EncodingFailureIsReportedLikeAFailedWriteAndLeavesTheFile)
+{
+    const QString file = path("tags.json");
+    put(file, "[\"kept\"]");
+    EXPECT_FALSE(StoreFile::write(std::unexpected(QString("a number is not finite")), file, "tags"));
+    EXPECT_EQ(capture_.messages(), QStringList{"tags: SAVE FAILED (a number is not finite) - changes are not on disk"});
+    EXPECT_EQ(notifications_, 1);
+    EXPECT_EQ(contents(file), "[\"kept\"]");
+}
+
+TEST_F(StoreFileTest, AbsentAndEmptyFilesReadAsNothingWithoutAMessage)
+{
+    put(path("empty.json"), "");
+    EXPECT_EQ(StoreFile::read(path("absent.json"), "history"), std::nullopt);
+    EXPECT_EQ(StoreFile::read(path("empty.json"), "history"), std::nullopt);
+    EXPECT_TRUE(capture_.entries().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(path("empty.json")));
+}
+
+TEST_F(StoreFileTest, ReadsTheWholeFile)
+{
+    QByteArray big(3 * 1024 * 1024 + 17, 'x');
+    big[0] = '[';
+    put(path("history.json"), big);
+    EXPECT_EQ(StoreFile::read(path("history.json"), "history"), big);
+}
+
+// An unreadable store file is set aside before the store starts empty, so its next save cannot
+// destroy the user's data.
+TEST_F(StoreFileTest, UnreadableFileIsSetAsideAndTheNextSaveKeepsIt)
+{
+    const QString file = path("history.json");
+    QDir().mkpath(file + "/inner"); // a folder where the file should be: reading fails
+
+    EXPECT_EQ(StoreFile::read(file, "history", at(3, 4, 5)), std::nullopt);
+    const auto messages = capture_.messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("history: unreadable ("));
+    EXPECT_TRUE(messages[0].endsWith(") - starting empty, file moved aside to history.json.unreadable-2025-01-02T03-04-05Z"));
+
+    EXPECT_TRUE(StoreFile::write(QByteArray("[]"), file, "history"));
+    EXPECT_TRUE(QFileInfo(path("history.json.unreadable-2025-01-02T03-04-05Z/inner")).isDir());
+    EXPECT_EQ(contents(file), "[]");
+}
+
+TEST_F(StoreFileTest, UnreadableFileWithoutPermissionIsSetAside)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    const QString file = path("folders.json");
+    put(file, "[{\"id\":1}]");
+    ::chmod(QFile::encodeName(file).constData(), 0);
+    EXPECT_EQ(StoreFile::read(file, "folders", at(1, 0, 0)), std::nullopt);
+    EXPECT_TRUE(StoreFile::write(QByteArray("[]"), file, "folders"));
+    const QString aside = path("folders.json.unreadable-2025-01-02T01-00-00Z");
+    ::chmod(QFile::encodeName(aside).constData(), 0600);
+    EXPECT_EQ(contents(aside), "[{\"id\":1}]");
+}
+
+TEST_F(StoreFileTest, UnreadableFileThatCannotBeSetAsideRefusesSaves)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may rename in any folder";
+    QDir().mkpath(path("locked"));
+    const QString file = path("locked/history.json");
+    put(file, "[1]");
+    ::chmod(QFile::encodeName(file).constData(), 0);
+    ::chmod(QFile::encodeName(path("locked")).constData(), 0500);
+
+    EXPECT_EQ(StoreFile::read(file, "history"), std::nullopt);
+    EXPECT_TRUE(capture_.messages().last().contains("saves are refused until it can be read"));
+    EXPECT_FALSE(StoreFile::write(QByteArray("[]"), file, "history"));
+    EXPECT_EQ(notifications_, 1);
+    ::chmod(QFile::encodeName(path("locked")).constData(), 0700);
+    ::chmod(QFile::encodeName(file).constData(), 0600);
+    EXPECT_EQ(contents(file), "[1]");
+}
+
+TEST_F(StoreFileTest, UndecodableFileIsMovedAsideUnderACorruptName)
+{
+    const QString file = path("history.json");
+    put(file, "{not json");
+    const auto aside = StoreFile::quarantine(file, "history", at(3, 4, 5));
+
+    EXPECT_EQ(aside, path("history.json.corrupt-2025-01-02T03-04-05Z"));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(contents(*aside), "{not json");
+    EXPECT_EQ(capture_.messages(),
+              QStringList{"history: undecodable - moved aside to history.json.corrupt-2025-01-02T03-04-05Z. "
+                          "Starting empty; the old data is recoverable there."});
+}
+
+TEST_F(StoreFileTest, TwoQuarantinesInOneSecondBothKeepTheirData)
+{
+    const QString file = path("history.json");
+    put(file, "first");
+    const auto one = StoreFile::quarantine(file, "history", at(3, 4, 5));
+    put(file, "second");
+    const auto two = StoreFile::quarantine(file, "history", at(3, 4, 5));
+
+    ASSERT_TRUE(one && two);
+    EXPECT_NE(*one, *two);
+    EXPECT_EQ(*two, path("history.json.corrupt-2025-01-02T03-04-05Z-2"));
+    EXPECT_EQ(contents(*one), "first");
+    EXPECT_EQ(contents(*two), "second");
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+TEST_F(StoreFileTest, QuarantineThatCannotPreserveTheFileBlocksSavesUntilTheNextRead)
+{
+    const QString file = path("roles.json"); // vanished between the decode and the quarantine
+    EXPECT_EQ(StoreFile::quarantine(file, "roles", at(3, 4, 5)), std::nullopt);
+    const auto messages = capture_.messages();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[0].startsWith("roles: undecodable and could not be moved aside ("));
+    EXPECT_TRUE(messages[0].endsWith(") - trying a copy"));
+    EXPECT_TRUE(messages[1].startsWith("roles: undecodable and could NOT be preserved ("));
+
+    EXPECT_FALSE(StoreFile::write(QByteArray("[]"), file, "roles"));
+    EXPECT_EQ(notifications_, 1);
+    EXPECT_EQ(StoreFile::read(file, "roles"), std::nullopt); // a fresh look finds nothing to protect
+    EXPECT_TRUE(StoreFile::write(QByteArray("[]"), file, "roles"));
+}
+
+TEST_F(StoreFileTest, BackupCopiesOnceAndNeverReplacesAnEarlierBackup)
+{
+    const QString file = path("suggestions.json");
+    EXPECT_TRUE(StoreFile::backup(file, ".pre-032-prune", "suggestions")); // nothing to back up
+    EXPECT_TRUE(files().isEmpty());
+
+    put(file, "v1");
+    EXPECT_TRUE(StoreFile::backup(file, ".pre-032-prune", "suggestions"));
+    EXPECT_EQ(contents(file + ".pre-032-prune"), "v1");
+
+    put(file, "v2");
+    EXPECT_TRUE(StoreFile::backup(file, ".pre-032-prune", "suggestions"));
+    EXPECT_EQ(contents(file + ".pre-032-prune"), "v1");
+    EXPECT_TRUE(capture_.entries().isEmpty());
+}
+
+TEST_F(StoreFileTest, BackupOntoAFolderIsRefused)
+{
+    const QString file = path("suggestions.json");
+    put(file, "v1");
+    QDir().mkpath(file + ".bak");
+    EXPECT_FALSE(StoreFile::backup(file, ".bak", "suggestions"));
+    EXPECT_EQ(capture_.messages(), QStringList{"suggestions: backup NOT written - suggestions.json.bak is a directory"});
+}
+
+TEST_F(StoreFileTest, BackupCopyFailureIsReported)
+{
+    const QString file = path("suggestions.json");
+    put(file, "v1");
+    EXPECT_FALSE(StoreFile::backup(file, "/nested.bak", "suggestions")); // "suggestions.json/" is no folder
+    const auto messages = capture_.messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("suggestions: backup to nested.bak FAILED ("));
+}
+
+TEST(StoreFileStamp, IsUtcIsoWithDashesForColons)
+{
+    EXPECT_EQ(StoreFile::timeStamp(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 678), QTimeZone::utc())),
+              "2025-01-02T03-04-05Z");
+    EXPECT_EQ(StoreFile::timeStamp(QDateTime(QDate(2025, 1, 2), QTime(4, 4, 5), QTimeZone(3600))),
+              "2025-01-02T03-04-05Z");
+}
