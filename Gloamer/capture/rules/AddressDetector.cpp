@@ -60,9 +60,9 @@ struct Patterns {
     TextRegex ordinal{uR"(^\d{1,3}(?:st|nd|rd|th|e|er|ème|º|ª)$)", TextRegex::CaseInsensitive};
     TextRegex unit{uR"(^(?:(?:apt|apartment|suite|ste|unit|flat|floor|fl|room|rm|bldg|building|dept)\.?\s*#?\s*[A-Za-z0-9\-]{1,6}|#\s*[A-Za-z0-9\-]{1,6}|\d{1,2}(?:st|nd|rd|th)\s+floor)$)",
                    TextRegex::CaseInsensitive};
-    // A postcode before the town: DE/FR/IT/ES/AT/CH/BE (4-5 digits), SE (3+2), PL (2-3), NL (4 digits
-    // and 2 letters), with an optional country letter prefix ("D-10117", "CH-8001").
-    TextRegex postcodeTown{uR"(^(?:[A-Z]{1,2}-)?(?:\d{4,5}|\d{3} \d{2}|\d{2}-\d{3}|\d{4} ?[A-Z]{2})\s+\p{Lu}[\p{L}\p{M}.'’\- ]{0,40}$)"};
+    // A postcode before the town: DE/FR/IT/ES/AT/CH/BE (4-5 digits), PT (4-3), SE (3+2), PL (2-3), NL
+    // (4 digits and 2 letters), with an optional country letter prefix ("D-10117", "CH-8001").
+    TextRegex postcodeTown{uR"(^(?:[A-Z]{1,2}-)?(?:\d{4}-\d{3}|\d{4,5}|\d{3} \d{2}|\d{2}-\d{3}|\d{4} ?[A-Z]{2})\s+\p{Lu}[\p{L}\p{M}.'’\- ]{0,40}$)"};
     // A town followed by a region and/or postcode: US, UK, Canada, Australia.
     TextRegex townPostcode{uR"(^\p{Lu}[\p{L}\p{M}.'’\- ]{0,40}?,?\s+(?:(?:[A-Z]{2,3}\s+)?(?:\d{5}(?:-\d{4})?|\d{4})|(?:[A-Z]{2}\s+)?[A-Z]\d[A-Z]\s?\d[A-Z]\d|[A-Z]{1,2}\d[A-Z\d]?\s*\d[A-Z]{2}|[A-Z]{2,3})$)"};
     // A postcode or region and postcode on its own.
@@ -249,27 +249,42 @@ Part partAt(QStringView text, qsizetype from)
     return part;
 }
 
-std::optional<TextRange> matchFromPart(QStringView text, const Part& first)
+// The street that part `first` begins with: where it ends and where the part after it begins.
+std::optional<std::pair<qsizetype, qsizetype>> streetFrom(QStringView text, const Part& first, bool& endsInsidePart)
 {
+    endsInsidePart = false;
     if (first.start >= first.end)
         return std::nullopt;
     const char16_t lead = text[first.start].unicode();
     if (!QChar::isLetterOrNumber(lead) && !QChar::isHighSurrogate(lead))
         return std::nullopt;
-
-    qsizetype end = streetEnd(text, first.start, first.end);
-    qsizetype next = first.next;
-    if (end < 0) {
-        if (!isStreetNameOnly(text.mid(first.start, first.end - first.start)))
-            return std::nullopt;
-        const Part number = partAt(text, first.next);
-        if (!patterns().houseNumber.matchesEntirely(text.mid(number.start, number.end - number.start)))
-            return std::nullopt;
-        end = number.end;
-        next = number.next;
-    } else if (end < first.end) {
-        return TextRange{first.start, end - first.start};
+    const qsizetype end = streetEnd(text, first.start, first.end);
+    if (end >= 0) {
+        endsInsidePart = end < first.end;
+        return std::pair{end, first.next};
     }
+    if (!isStreetNameOnly(text.mid(first.start, first.end - first.start)))
+        return std::nullopt;
+    const Part number = partAt(text, first.next);
+    if (!patterns().houseNumber.matchesEntirely(text.mid(number.start, number.end - number.start)))
+        return std::nullopt;
+    return std::pair{number.end, number.next};
+}
+
+std::optional<TextRange> matchFromPart(QStringView text, const Part& first)
+{
+    bool endsInsidePart = false;
+    std::optional<std::pair<qsizetype, qsizetype>> street = streetFrom(text, first, endsInsidePart);
+    if (!street && first.end > first.start && first.next < text.size()
+        && patterns().unit.matchesEntirely(text.mid(first.start, first.end - first.start))) {
+        // "Flat 2, 14 Abbey Road": a flat or suite may come before the street.
+        street = streetFrom(text, partAt(text, first.next), endsInsidePart);
+    }
+    if (!street)
+        return std::nullopt;
+    auto [end, next] = *street;
+    if (endsInsidePart)
+        return TextRange{first.start, end - first.start};
 
     for (int taken = 0; taken < 5 && next < text.size(); ++taken) {
         const Part part = partAt(text, next);
