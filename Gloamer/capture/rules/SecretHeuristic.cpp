@@ -1,0 +1,74 @@
+#include "capture/rules/SecretHeuristic.h"
+
+#include "capture/rules/Categorizer.h"
+#include "capture/rules/SecretPatterns.h"
+#include "capture/rules/SecretText.h"
+
+namespace gloamer::SecretHeuristic {
+
+int characterClasses(QStringView text, QStringView notSymbols)
+{
+    bool lower = false, upper = false, numeric = false, symbol = false;
+    auto visit = [&](QStringView c) {
+        const bool isNumber = SecretText::isNumber(c);
+        lower = lower || SecretText::isLowercase(c);
+        upper = upper || SecretText::isUppercase(c);
+        numeric = numeric || isNumber;
+        if (!symbol && !isNumber && !SecretText::isLetter(c) && !(c.size() == 1 && notSymbols.contains(c[0])))
+            symbol = true;
+    };
+    if (SecretText::isAscii(text)) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            visit(text.sliced(i, 1));
+    } else {
+        for (QStringView c : SecretText::characters(text))
+            visit(c);
+    }
+    return int(lower) + int(upper) + int(numeric) + int(symbol);
+}
+
+bool isReadableSlug(QStringView text, QStringView separators)
+{
+    int readable = 0;
+    qsizetype pieceLength = 0;
+    bool lettersOnly = true;
+    auto closePiece = [&] {
+        if (pieceLength >= 3 && lettersOnly)
+            ++readable;
+        pieceLength = 0;
+        lettersOnly = true;
+    };
+    for (QStringView c : SecretText::characters(text)) {
+        if (c.size() == 1 && separators.contains(c[0])) {
+            closePiece();
+            if (readable >= 2)
+                return true;
+            continue;
+        }
+        ++pieceLength;
+        if (lettersOnly && !SecretText::isLetter(c))
+            lettersOnly = false;
+    }
+    closePiece();
+    return readable >= 2;
+}
+
+bool legacyRulesPastKeyMaterial(QStringView trimmed, QStringView lowercased, RenderType classifiedAs)
+{
+    if (SecretPatterns::hasCredentialMarker(lowercased))
+        return true;
+    if (SecretPatterns::hasVendorMarker(trimmed))
+        return true;
+    const RenderType type = classifiedAs == RenderType::command ? RenderType::text : classifiedAs;
+    if (type != RenderType::text && type != RenderType::number)
+        return false;
+    if (!SecretPatterns::get().opaqueToken.matches(trimmed))
+        return false;
+    if (characterClasses(trimmed) < 3)
+        return false;
+    if (isReadableSlug(trimmed, u"-_./ "))
+        return false;
+    return Categorizer::shannonEntropy(trimmed) >= 3.2;
+}
+
+} // namespace gloamer::SecretHeuristic

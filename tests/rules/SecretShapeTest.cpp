@@ -1,0 +1,115 @@
+#include "capture/rules/SecretHeuristic.h"
+#include "capture/rules/SecretModel.h"
+
+#include <gtest/gtest.h>
+
+using namespace gloamer;
+
+TEST(SecretShapeTest, KnownNonSecrets)
+{
+    const struct Case {
+        QString text;
+        bool expected;
+    } cases[] = {
+        {"#1a2b3c", true},
+        {"#fff", true},
+        {"#12345", false},
+        {"/usr/local/bin", true},
+        {"~/Documents/notes", true},
+        {"C:\\Program\\Gloamer\\bin", true},
+        {"/tmp/a+b", false},
+        {"/x7/q9", false},
+        {"2024-05-01", true},
+        {"2024-05-01T12:30:00Z", true},
+        {"2024-05-01T12:30:00.125+02:00", true},
+        {"v1.2.3-beta.1", true},
+        {"10.4", true},
+        {"DE89 3704 0044 0532 0130 00", true},
+        {"DE89370400440532013000", true},
+        {"GB82 WEST 1234 5698 7654 32", true},
+        {"DE88 3704 0044 0532 0130 00", false},
+        {"1Z999AA10123456784", true},
+        {"1Z999AA1012345678", false},
+        {"EE123456789CN", true},
+        {"Xq7mK2pLw9Rt4vBn8cZs", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SecretModel::isKnownNonSecret(c.text), c.expected) << c.text.toStdString();
+}
+
+TEST(SecretShapeTest, OpaqueIdentifiers)
+{
+    const struct Case {
+        QString text;
+        bool expected;
+    } cases[] = {
+        {"123e4567-e89b-12d3-a456-426614174000", true},
+        {"da39a3ee5e6b4b0d3255bfef95601890afd80709", true},
+        {"DATA:image/png;base64,iVBORw0KGgo=", true},
+        {"/9j/4AAQSkZJRgABAQ EASABIAAD", true},
+        {"R0lGODlhAQABAIAAAP", true},
+        {QString(300, u'A') + "==", true},
+        {QString(300, u'A') + "===", false},
+        {QString(200, u'A'), false},
+        {"Xq7mK2pLw9Rt4vBn8cZs", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SecretModel::isOpaqueIdentifier(c.text), c.expected) << c.text.left(40).toStdString();
+}
+
+TEST(SecretShapeTest, ShapeScoreGatesAndPoints)
+{
+    const SecretContext none;
+    auto shape = [&](const QString& text, RenderType type = RenderType::text) {
+        return SecretModel::shapeScore(text, text.toLower(), type, none);
+    };
+    EXPECT_EQ(shape("Xq7mK2p"), std::nullopt);                    // 7 characters
+    EXPECT_EQ(shape("Xq7mK2p Lw9Rt4"), std::nullopt);             // white space
+    EXPECT_EQ(shape("1234567890123"), std::nullopt);              // digits only
+    EXPECT_EQ(shape(QString(257, u'a')), std::nullopt);           // too long
+    EXPECT_EQ(shape("Xq7mK2pLw9Rt4vBn8cZs", RenderType::link), std::nullopt);
+    EXPECT_EQ(shape("Xq7mK2pLw9Rt4vBn8cZs", RenderType::number), 85);
+    EXPECT_EQ(shape("Xq7mK2pLw9Rt4vBn8cZs"), 85);
+    // Separators are not symbols: this has three classes, not four, and reads as no words.
+    EXPECT_EQ(shape("Xq7m-K2pL.w9Rt_4vBn"), 85);
+    EXPECT_EQ(shape("Xq7m!K2pL#w9Rt_4vBn"), 105);
+    // A password word adds ten; a readable name takes forty.
+    EXPECT_EQ(shape("k3m9x2p7q4w8z5passr"), 85);
+    EXPECT_LT(*shape("getUserNames"), 60);
+    EXPECT_LT(*shape("com.example.my_app"), 60);
+    EXPECT_LT(*shape("MAX_RETRY_COUNT"), 60);
+
+    // Accented letters count as letters, each one character.
+    EXPECT_EQ(shape(QStringLiteral("e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301")), std::nullopt);
+}
+
+TEST(SecretShapeTest, MarkerRules)
+{
+    using SecretHeuristic::legacyRulesPastKeyMaterial;
+    auto legacy = [](const QString& text, RenderType type = RenderType::text) {
+        return legacyRulesPastKeyMaterial(text, text.toLower(), type);
+    };
+    EXPECT_TRUE(legacy("set CLIENT_SECRET in the file", RenderType::link));
+    EXPECT_TRUE(legacy("xoxb-is a slack prefix", RenderType::address));
+    EXPECT_TRUE(legacy("Xq7mK2pLw9Rt4vBn8cZs"));
+    EXPECT_TRUE(legacy("Xq7mK2pLw9Rt4vBn8cZs", RenderType::command));
+    EXPECT_FALSE(legacy("Xq7mK2pLw9Rt4vBn8cZs", RenderType::email));
+    EXPECT_FALSE(legacy("Xq7mK2pLw9R"));                          // 11 characters
+    EXPECT_FALSE(legacy("k3m9x2p7q4w8z5r6t1y0"));                 // two classes
+    EXPECT_FALSE(legacy("Hello-World-2024"));                     // readable slug
+    EXPECT_FALSE(legacy("Aa1Aa1Aa1Aa1Aa1"));                      // low entropy
+
+    EXPECT_EQ(SecretHeuristic::characterClasses(u"aB3-"), 4);
+    EXPECT_EQ(SecretHeuristic::characterClasses(u"aB3-", u"-"), 3);
+    EXPECT_EQ(SecretHeuristic::characterClasses(u""), 0);
+    EXPECT_TRUE(SecretHeuristic::isReadableSlug(u"my-long-name", u"-"));
+    EXPECT_FALSE(SecretHeuristic::isReadableSlug(u"my-id-x1y", u"-"));
+}
+
+TEST(SecretShapeTest, IbanChecksum)
+{
+    EXPECT_TRUE(SecretModel::isIBAN(u"NL91ABNA0417164300"));
+    EXPECT_FALSE(SecretModel::isIBAN(u"NL91ABNA0417164301"));
+    EXPECT_FALSE(SecretModel::isIBAN(u"nl91abna0417164300"));
+    EXPECT_FALSE(SecretModel::isIBAN(QStringLiteral("NL91 ABNA 0417 1643 00") + QString(30, u' ')));
+}
