@@ -1,0 +1,186 @@
+#include "platform/FileDefaultsDomain.h"
+#include "platform/sim/InMemoryDefaultsDomain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sys/stat.h>
+
+using namespace gloamer;
+using Type = DefaultsDomain::Type;
+
+namespace {
+
+// The same contract holds for every form of the domain.
+class DefaultsContract : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        if (QString(GetParam()) == "file")
+            domain_ = std::make_unique<FileDefaultsDomain>(dir_.path() + "/com.example/defaults.json");
+        else
+            domain_ = std::make_unique<InMemoryDefaultsDomain>();
+    }
+    QTemporaryDir dir_;
+    std::unique_ptr<DefaultsDomain> domain_;
+};
+
+} // namespace
+
+TEST_P(DefaultsContract, AbsentKeysAnswerNothingForEveryType)
+{
+    DefaultsDomain& d = *domain_;
+    EXPECT_FALSE(d.contains("history.retentionDays"));
+    EXPECT_EQ(d.value("history.retentionDays"), std::nullopt);
+    EXPECT_EQ(d.typeOf("history.retentionDays"), std::nullopt);
+    EXPECT_EQ(d.boolValue("k"), std::nullopt);
+    EXPECT_EQ(d.intValue("k"), std::nullopt);
+    EXPECT_EQ(d.doubleValue("k"), std::nullopt);
+    EXPECT_EQ(d.stringValue("k"), std::nullopt);
+    EXPECT_EQ(d.stringListValue("k"), std::nullopt);
+    EXPECT_EQ(d.dictionaryValue("k"), std::nullopt);
+    EXPECT_EQ(d.dataValue("k"), std::nullopt);
+}
+
+TEST_P(DefaultsContract, TypedValuesReadBackOnlyAsTheirOwnType)
+{
+    DefaultsDomain& d = *domain_;
+    d.setBool("smartFill.enabled", false);
+    d.setInt("history.retentionDays", 30);
+    d.setDouble("panel.opacity", 0.85);
+    d.setString("s", "text");
+    d.setStringList("privacy.ignoredApps", {"org.keepassxc.KeePassXC", "bitwarden"});
+    d.setDictionary("dict", {{"a", 1}, {"b", QVariantMap{{"c", "d"}}}});
+    d.setData("blob", QByteArray("\x00\x01\xff", 3));
+
+    EXPECT_EQ(d.boolValue("smartFill.enabled"), false); // present and false is not absent
+    EXPECT_EQ(d.intValue("history.retentionDays"), 30);
+    EXPECT_EQ(d.doubleValue("history.retentionDays"), 30.0); // an Int reads as a Double
+    EXPECT_EQ(d.doubleValue("panel.opacity"), 0.85);
+    EXPECT_EQ(d.intValue("panel.opacity"), std::nullopt);
+    EXPECT_EQ(d.boolValue("history.retentionDays"), std::nullopt);
+    EXPECT_EQ(d.stringValue("s"), "text");
+    EXPECT_EQ(d.stringValue("history.retentionDays"), std::nullopt);
+    EXPECT_EQ(d.stringListValue("privacy.ignoredApps"), (QStringList{"org.keepassxc.KeePassXC", "bitwarden"}));
+    EXPECT_EQ(d.dictionaryValue("dict")->value("a").toLongLong(), 1);
+    EXPECT_EQ(d.dataValue("blob"), QByteArray("\x00\x01\xff", 3));
+    EXPECT_EQ(d.typeOf("dict"), Type::Dictionary);
+    EXPECT_EQ(d.keys().size(), 7);
+
+    d.remove("s");
+    EXPECT_FALSE(d.contains("s"));
+}
+
+TEST_P(DefaultsContract, ChangeSignalOnlyForRealChanges)
+{
+    DefaultsDomain& d = *domain_;
+    QSignalSpy spy(&d, &DefaultsDomain::valueChanged);
+    d.setInt("n", 1);
+    d.setInt("n", 1);
+    d.setDouble("n", 1.0); // same number, other type: a change
+    d.remove("n");
+    d.remove("n");
+    ASSERT_EQ(spy.count(), 3);
+    EXPECT_EQ(spy[0][0].toString(), "n");
+    EXPECT_EQ(d.typeOf("n"), std::nullopt);
+}
+
+TEST_P(DefaultsContract, UnsupportedValuesAreRefused)
+{
+    DefaultsDomain& d = *domain_;
+    EXPECT_FALSE(d.setValue("k", QVariant(QDateTime::currentDateTime())));
+    EXPECT_FALSE(d.setValue("k", QVariantList{1, 2}));
+    EXPECT_FALSE(d.contains("k"));
+    EXPECT_TRUE(d.setValue("k", QVariantList{"a", "b"}));
+    EXPECT_EQ(d.typeOf("k"), Type::StringList);
+    EXPECT_TRUE(d.setValue("u", QVariant(7u)));
+    EXPECT_EQ(d.intValue("u"), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DefaultsContract, ::testing::Values("file", "memory"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(FileDefaultsDomain, ValuesAndTheirTypesSurviveARestart)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/com.brackenloft.gloamer/defaults.json";
+    const QVariantMap nested{{"flag", true}, {"ratio", 2.0}, {"name", "x"}, {"list", QStringList{"a"}}};
+    {
+        FileDefaultsDomain d(path);
+        d.setDouble("whole", 1.0);
+        d.setInt("big", (qint64(1) << 60) + 1);
+        d.setDouble("inf", HUGE_VAL);
+        d.setData("bytes", QByteArray(256, '\xab'));
+        d.setDictionary("nested", nested);
+        d.setStringList("empty", {});
+        EXPECT_TRUE(d.isHealthy());
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    FileDefaultsDomain d(path);
+    EXPECT_EQ(d.typeOf("whole"), Type::Double);
+    EXPECT_EQ(d.intValue("big"), (qint64(1) << 60) + 1);
+    EXPECT_TRUE(std::isinf(*d.doubleValue("inf")));
+    EXPECT_EQ(d.dataValue("bytes"), QByteArray(256, '\xab'));
+    const auto back = d.dictionaryValue("nested");
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->value("flag").typeId(), QMetaType::Bool);
+    EXPECT_EQ(back->value("ratio").typeId(), QMetaType::Double);
+    EXPECT_EQ(back->value("list").toStringList(), QStringList{"a"});
+    EXPECT_EQ(d.stringListValue("empty"), QStringList{});
+}
+
+TEST(FileDefaultsDomain, UndecodableFileIsSetAsideNotOverwritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/defaults.json";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{ broken");
+    file.close();
+
+    FileDefaultsDomain d(path);
+    EXPECT_FALSE(d.isHealthy());
+    EXPECT_TRUE(d.keys().isEmpty());
+    d.setBool("onboarding.dismissed", true);
+    const QStringList aside = QDir(dir.path()).entryList({"defaults.json.corrupt-*"});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(dir.path() + '/' + aside[0]);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "{ broken");
+    EXPECT_EQ(FileDefaultsDomain(path).boolValue("onboarding.dismissed"), true);
+}
+
+TEST(FileDefaultsDomain, ReadOnlyDomainNeverWrites)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/com.tolvenhall.larkspindle/defaults.json";
+    {
+        FileDefaultsDomain writer(path);
+        writer.setInt("history.retentionDays", 7);
+    }
+    FileDefaultsDomain reader(path, FileDefaultsDomain::Mode::ReadOnly);
+    EXPECT_EQ(reader.intValue("history.retentionDays"), 7);
+    EXPECT_FALSE(reader.setValue("history.retentionDays", 9));
+    reader.remove("history.retentionDays");
+    EXPECT_EQ(FileDefaultsDomain(path).intValue("history.retentionDays"), 7);
+}
+
+TEST(FileDefaultsDomain, StandardPathFollowsXdgConfigHome)
+{
+    const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", "/srv/config");
+    const QString path = FileDefaultsDomain::standardPath("com.brackenloft.gloamer");
+    if (old.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", old);
+    EXPECT_EQ(path, "/srv/config/com.brackenloft.gloamer/defaults.json");
+}
