@@ -31,7 +31,7 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Resize && watched == parent())
+        if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched == parent())
             apply(*static_cast<QWidget*>(watched));
         return false;
     }
