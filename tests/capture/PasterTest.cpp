@@ -1,0 +1,284 @@
+#include "CaptureFixture.h"
+
+#include "capture/Paster.h"
+#include "platform/sim/SimulatedAccessibilityTrust.h"
+#include "platform/sim/SimulatedKeySender.h"
+
+namespace gloamer::test {
+namespace {
+
+class PasterTest : public CaptureFixture {
+protected:
+    void SetUp() override
+    {
+        CaptureFixture::SetUp();
+        paster = std::make_unique<Paster>(*monitor, keys, trust, frontmost, scheduler);
+        paster->setHidePanel([this] { ++panelHides; });
+        paster->setRequestOnboarding([this] {
+            ++onboardingRequests;
+            return true;
+        });
+        monitor->start();
+    }
+
+    qint64 nowMs() const { return scheduler.uptime().count(); }
+
+    // The user's clipboard: rich text with a custom type, as a browser offers it.
+    PasteboardContent richCopy() const
+    {
+        PasteboardContent content = PasteboardContent::fromText(QStringLiteral("user's own text"));
+        content.set(QStringLiteral("text/html"), QByteArrayLiteral("<b>user's own text</b>"));
+        content.set(QStringLiteral("application/x-custom"), QByteArray("\x00\x01\x02", 3));
+        return content;
+    }
+
+    SimulatedKeySender keys{[this] { return nowMs(); }};
+    SimulatedAccessibilityTrust trust{true};
+    std::unique_ptr<Paster> paster;
+    int panelHides = 0;
+    int onboardingRequests = 0;
+};
+
+TEST_F(PasterTest, MagicPasteLeavesTheUsersClipboardByteIdentical)
+{
+    pasteboard.simulateCopy(richCopy());
+    scheduler.advance(1000);
+    const qsizetype clipsBefore = store->items().size();
+    pasteboard.resetCounters();
+
+    ASSERT_EQ(paster->magicPaste(QStringLiteral("learned value"), false), Paster::MagicPasteResult::started);
+    EXPECT_EQ(paster->synthesisDepth(), 1);
+    EXPECT_EQ(panelHides, 1);
+    ASSERT_FALSE(pasteboard.writes().isEmpty());
+    const PasteboardContent staged = pasteboard.writes().front();
+    EXPECT_EQ(staged.text(), QStringLiteral("learned value"));
+    EXPECT_TRUE(staged.has(PasteboardPrivacy::transient));
+
+    scheduler.advance(1000);
+    EXPECT_EQ(pasteboard.content(), richCopy());
+    EXPECT_EQ(store->items().size(), clipsBefore);
+    EXPECT_EQ(paster->synthesisDepth(), 0);
+    EXPECT_FALSE(paster->isMagicPasting());
+    EXPECT_FALSE(monitor->isCaptureSuppressionOpen());
+}
+
+struct SequenceCase {
+    const char* name;
+    bool replacingSelection;
+    QList<SyntheticChord> chords;
+    QList<qint64> offsets;  // ms after the call
+    qint64 restoreAt;
+};
+
+class PasterSequence : public PasterTest, public testing::WithParamInterface<SequenceCase> {};
+
+TEST_P(PasterSequence, SendsTheChordsWithTheirWaits)
+{
+    const SequenceCase& c = GetParam();
+    pasteboard.simulateCopyText(QStringLiteral("user's copy"));
+    scheduler.runDue();
+    keys.clearEvents();
+    const qint64 start = nowMs();
+    paster->magicPaste(QStringLiteral("value"), c.replacingSelection);
+
+    scheduler.advance(c.restoreAt - 1);
+    EXPECT_TRUE(paster->isMagicPasting());
+    scheduler.advance(1);
+    EXPECT_FALSE(paster->isMagicPasting());
+
+    EXPECT_EQ(keys.chords(), c.chords);
+    QList<qint64> offsets;
+    for (const auto& event : keys.events()) {
+        if (event.kind == SimulatedKeySender::Event::Kind::chord)
+            offsets << event.atMs - start;
+    }
+    EXPECT_EQ(offsets, c.offsets);
+    // Modifiers the user still holds are released before every chord.
+    ASSERT_FALSE(keys.events().isEmpty());
+    EXPECT_EQ(keys.events().front().kind, SimulatedKeySender::Event::Kind::releaseModifiers);
+}
+
+const SequenceCase sequenceCases[] = {
+    {"paste_only", false, {SyntheticChord::paste()}, {80}, 200},
+    {"select_all_then_paste", true, {SyntheticChord::selectAll(), SyntheticChord::paste()}, {80, 110}, 230},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, PasterSequence, testing::ValuesIn(sequenceCases),
+                         [](const testing::TestParamInfo<SequenceCase>& info) { return std::string(info.param.name); });
+
+struct RefusalCase {
+    const char* name;
+    PasteboardContent content;
+    QStringList promised;
+};
+
+class PasterRefusal : public PasterTest, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(PasterRefusal, RefusesAndKeepsTheClipboard)
+{
+    pasteboard.simulateCopy(GetParam().content, GetParam().promised);
+    scheduler.runDue();
+    const qint64 count = pasteboard.changeCount();
+    pasteboard.resetCounters();
+
+    EXPECT_EQ(paster->magicPaste(QStringLiteral("value"), false), Paster::MagicPasteResult::notPreservable);
+    scheduler.advance(1000);
+    EXPECT_EQ(pasteboard.changeCount(), count);
+    EXPECT_TRUE(pasteboard.writes().isEmpty());
+    EXPECT_EQ(pasteboard.content(), GetParam().content);
+    EXPECT_TRUE(keys.chords().isEmpty());
+    EXPECT_EQ(paster->synthesisDepth(), 0);
+    EXPECT_EQ(monitor->lastActivityAt(), scheduler.now().addMSecs(-1000));
+    // A concealed password is never even read.
+    EXPECT_FALSE(pasteboard.readLog().contains(QStringLiteral("text/plain")));
+}
+
+PasteboardContent concealedPassword()
+{
+    PasteboardContent content = PasteboardContent::fromText(QStringLiteral("correct horse battery"));
+    content.set(PasteboardPrivacy::concealed, {});
+    return content;
+}
+
+PasteboardContent hintedPassword()
+{
+    PasteboardContent content = PasteboardContent::fromText(QStringLiteral("correct horse battery"));
+    content.set(PasteboardPrivacy::passwordManagerHint, QByteArrayLiteral("secret"));
+    return content;
+}
+
+const RefusalCase refusalCases[] = {
+    {"concealed_marker", concealedPassword(), {}},
+    {"password_manager_hint", hintedPassword(), {}},
+    {"type_without_data", PasteboardContent{}, {QStringLiteral("x-special/gnome-copied-files")}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, PasterRefusal, testing::ValuesIn(refusalCases),
+                         [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PasterTest, SecondMagicPasteWhileOneRunsOnlyNotesActivity)
+{
+    paster->magicPaste(QStringLiteral("first"), false);
+    scheduler.advance(50);
+    const auto writes = pasteboard.writes().size();
+    EXPECT_EQ(paster->magicPaste(QStringLiteral("second"), false), Paster::MagicPasteResult::alreadyPasting);
+    EXPECT_EQ(monitor->lastActivityAt(), scheduler.now());
+    EXPECT_EQ(pasteboard.writes().size(), writes);
+    EXPECT_EQ(paster->synthesisDepth(), 1);
+    scheduler.advance(1000);
+    EXPECT_EQ(keys.chords().size(), 1);
+}
+
+TEST_F(PasterTest, UntrustedMagicPasteRestoresWithoutKeys)
+{
+    trust.setTrusted(false);
+    pasteboard.simulateCopyText(QStringLiteral("kept"));
+    scheduler.runDue();
+    paster->magicPaste(QStringLiteral("value"), true);
+    scheduler.advance(119);
+    EXPECT_TRUE(paster->isMagicPasting());
+    scheduler.advance(1);
+    EXPECT_FALSE(paster->isMagicPasting());
+    EXPECT_TRUE(keys.events().isEmpty());
+    EXPECT_EQ(pasteboard.content().text(), QStringLiteral("kept"));
+}
+
+TEST_F(PasterTest, MagicPasteOnEmptyClipboardLeavesItEmpty)
+{
+    paster->magicPaste(QStringLiteral("value"), false);
+    scheduler.advance(1000);
+    EXPECT_TRUE(pasteboard.content().isEmpty());
+    EXPECT_TRUE(pasteboard.types().isEmpty());
+}
+
+TEST_F(PasterTest, ClipPasteOfMaskedClipStaysConcealedAndIsNotCapturedAgain)
+{
+    const ClipItem masked = textClip(QStringLiteral("pa55-w0rd-value"), 75);
+    ASSERT_EQ(paster->activate(masked), Paster::ClipPasteResult::started);
+    EXPECT_EQ(panelHides, 1);
+    EXPECT_TRUE(PasteboardPrivacy::isConcealed(pasteboard.content()));
+    EXPECT_EQ(paster->synthesisDepth(), 1);
+    EXPECT_TRUE(keys.chords().isEmpty());
+
+    scheduler.advance(20);
+    EXPECT_EQ(keys.chords(), QList<SyntheticChord>{SyntheticChord::paste()});
+    scheduler.advance(280);
+    EXPECT_EQ(paster->synthesisDepth(), 0);
+    scheduler.advance(2000);
+    ASSERT_EQ(store->items().size(), 1);
+    EXPECT_EQ(store->items().front().id, masked.id);
+}
+
+TEST_F(PasterTest, ClipPasteGivesFocusBackToTheRememberedWindowAndPastesIntoTerminalsWithShift)
+{
+    const RunningApplication terminal{QStringLiteral("org.gnome.Terminal"), QStringLiteral("Terminal"), 99, 501};
+    frontmost.activate(terminal);
+    frontmost.rememberActiveWindow();
+    frontmost.setOwnPid(7);
+    frontmost.activate(RunningApplication{QStringLiteral("gloamer"), QStringLiteral("Gloamer"), 7, 600});
+
+    paster->activate(textClip(QStringLiteral("ls -la"), 0));
+    scheduler.advance(20);
+    EXPECT_EQ(frontmost.focusRestores(), 1);
+    EXPECT_EQ(keys.chords(), QList<SyntheticChord>{SyntheticChord::paste(true)});
+    EXPECT_EQ(frontmost.rememberedWindow(), 0u);
+}
+
+TEST_F(PasterTest, UntrustedClipPasteAsksForOnboardingOnce)
+{
+    trust.setTrusted(false);
+    paster->activate(textClip(QStringLiteral("hello"), 0));
+    scheduler.advance(500);
+    EXPECT_TRUE(keys.events().isEmpty());
+    EXPECT_EQ(onboardingRequests, 1);
+    EXPECT_EQ(pasteboard.content().text(), QStringLiteral("hello"));
+}
+
+TEST_F(PasterTest, TwoClipPastesOverlapInSynthesisDepth)
+{
+    paster->activate(textClip(QStringLiteral("one"), 0));
+    scheduler.advance(100);
+    paster->activate(textClip(QStringLiteral("two"), 0));
+    EXPECT_EQ(paster->synthesisDepth(), 2);
+    scheduler.advance(200);
+    EXPECT_EQ(paster->synthesisDepth(), 1);
+    scheduler.advance(100);
+    EXPECT_EQ(paster->synthesisDepth(), 0);
+}
+
+TEST_F(PasterTest, ImageClipWithoutItsFilePostsNoKey)
+{
+    pasteboard.simulateCopyText(QStringLiteral("the user's copy"));
+    scheduler.runDue();
+    pasteboard.resetCounters();
+    ClipItem clip = textClip(QStringLiteral("img:1:0"), 0);
+    clip.secret.reset();
+    clip.renderType = RenderType::image;
+    clip.imageFileName = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
+
+    EXPECT_EQ(paster->activate(clip), Paster::ClipPasteResult::imageUnavailable);
+    scheduler.advance(1000);
+    EXPECT_TRUE(keys.events().isEmpty());
+    EXPECT_TRUE(pasteboard.writes().isEmpty());
+    EXPECT_EQ(panelHides, 0);
+    EXPECT_EQ(paster->synthesisDepth(), 0);
+}
+
+TEST_F(PasterTest, FailedKeySendIsLoggedAndTheRestoreStillRuns)
+{
+    pasteboard.simulateCopyText(QStringLiteral("kept"));
+    scheduler.runDue();
+    keys.failNextSends(1);
+    paster->magicPaste(QStringLiteral("value"), false);
+    scheduler.advance(1000);
+    EXPECT_FALSE(paster->isMagicPasting());
+    EXPECT_EQ(pasteboard.content().text(), QStringLiteral("kept"));
+    // Released before the attempt and again after the failure.
+    int releases = 0;
+    for (const auto& event : keys.events())
+        releases += event.kind == SimulatedKeySender::Event::Kind::releaseModifiers;
+    EXPECT_EQ(releases, 2);
+}
+
+} // namespace
+} // namespace gloamer::test

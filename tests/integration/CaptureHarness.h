@@ -1,0 +1,110 @@
+#pragma once
+
+#include "capture/ClipboardMonitor.h"
+#include "core/stores/ClipStore.h"
+#include "platform/linux/LiveFrontmostApplication.h"
+#include "platform/linux/LivePasteboard.h"
+#include "platform/LiveScheduler.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace gloamer::test {
+
+// Runs `done` on every turn of a real event loop until it answers true or `timeoutMs` passes.
+inline bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// Starts a child and waits for a line of its standard output.
+class ClientProcess {
+public:
+    ~ClientProcess() { stop(); }
+
+    bool start(const QString& program, const QStringList& arguments)
+    {
+        process.setProgram(program);
+        process.setArguments(arguments);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start();
+        return process.waitForStarted(5000);
+    }
+
+    // True when a line equal to `line` (or starting with it, when `prefix`) arrived in time.
+    bool waitForLine(const QString& line, int timeoutMs, bool prefix = false)
+    {
+        return waitFor([&] {
+            while (process.canReadLine())
+                lines << QString::fromUtf8(process.readLine()).trimmed();
+            for (const QString& seen : std::as_const(lines)) {
+                if (prefix ? seen.startsWith(line) : seen == line)
+                    return true;
+            }
+            return false;
+        }, timeoutMs);
+    }
+
+    void stop()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(2000);
+        }
+    }
+
+    QProcess process;
+    QStringList lines;
+};
+
+// The capture monitor on the live X11 clipboard, with a history in a temporary folder.
+class CaptureHarness : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display (QT_QPA_PLATFORM=xcb)";
+        ASSERT_TRUE(dir.isValid());
+        scheduler = std::make_unique<LiveScheduler>();
+        pasteboard = std::make_unique<LivePasteboard>();
+        frontmost = std::make_unique<LiveFrontmostApplication>(*scheduler);
+        store = std::make_unique<ClipStore>(historyPath(), *scheduler);
+        monitor = std::make_unique<ClipboardMonitor>(*store, *pasteboard, *frontmost, *scheduler);
+        monitor->start();
+    }
+
+    QString historyPath() const { return dir.filePath(QStringLiteral("history.json")); }
+
+    static QString clientPath()
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/capture_test_client");
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<LiveScheduler> scheduler;
+    std::unique_ptr<LivePasteboard> pasteboard;
+    std::unique_ptr<LiveFrontmostApplication> frontmost;
+    std::unique_ptr<ClipStore> store;
+    std::unique_ptr<ClipboardMonitor> monitor;
+};
+
+} // namespace gloamer::test

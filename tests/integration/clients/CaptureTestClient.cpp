@@ -1,0 +1,74 @@
+// A small X client the capture and paste integration tests drive:
+//   paste-target          shows a focused line edit, prints "ready" once it has the focus and
+//                         "text:<contents>" after every change
+//   copy <text> [TYPE=VALUE ...]
+//                         takes the clipboard with the text plus extra MIME types and keeps it until
+//                         killed; prints "owned" once the clipboard is set
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void say(const QString& line)
+{
+    QTextStream out(stdout);
+    out << line << '\n';
+    out.flush();
+}
+
+int pasteTarget(QApplication& app)
+{
+    QLineEdit edit;
+    edit.setWindowTitle(QStringLiteral("Paste target"));
+    edit.resize(400, 40);
+    QObject::connect(&edit, &QLineEdit::textChanged, [](const QString& text) { say(QStringLiteral("text:") + text); });
+    edit.show();
+    edit.activateWindow();
+    edit.setFocus();
+    auto* poll = new QTimer(&edit);
+    QObject::connect(poll, &QTimer::timeout, [&edit, poll] {
+        if (edit.hasFocus() && edit.isActiveWindow()) {
+            poll->stop();
+            say(QStringLiteral("ready"));
+        } else {
+            edit.activateWindow();
+            edit.setFocus();
+        }
+    });
+    poll->start(20);
+    return app.exec();
+}
+
+int copy(QApplication& app, const QStringList& args)
+{
+    auto* mime = new QMimeData;
+    mime->setText(args.value(0));
+    for (const QString& extra : args.mid(1)) {
+        const qsizetype equals = extra.indexOf(u'=');
+        if (equals > 0)
+            mime->setData(extra.left(equals), extra.mid(equals + 1).toUtf8());
+    }
+    QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+    QTimer::singleShot(0, [] { say(QStringLiteral("owned")); });
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("paste-target"))
+        return pasteTarget(app);
+    if (args.value(0) == QLatin1String("copy") && args.size() >= 2)
+        return copy(app, args.mid(1));
+    std::fprintf(stderr, "usage: capture_test_client paste-target | copy <text> [TYPE=VALUE ...]\n");
+    return 2;
+}
