@@ -7,12 +7,15 @@
 #include "core/stores/ClipStore.h"
 #include "core/stores/FolderStore.h"
 #include "core/stores/SettingsStore.h"
+#include "design/ClipboardPanelSurface.h"
 #include "panel/ClipboardView.h"
 #include "platform/Appearance.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/WindowPresenter.h"
+
+#include <QVBoxLayout>
 
 namespace gloamer {
 
@@ -22,9 +25,12 @@ ClipboardModule::ClipboardModule(const Platform& platform, QObject* parent)
 {
 }
 
-// Nothing is stopped here: the module lives as long as the application and only `deactivate()`
-// releases what activation installed.
-ClipboardModule::~ClipboardModule() = default;
+// Nothing is stopped here (the module lives as long as the application and only `deactivate()`
+// releases what activation installed); only the panel window is freed.
+ClipboardModule::~ClipboardModule()
+{
+    delete panel_.data();
+}
 
 std::expected<void, QString> ClipboardModule::activate(SuiteContext& context)
 {
@@ -161,7 +167,17 @@ ClipboardPanel& ClipboardModule::ensurePanel()
     if (panel_)
         return *panel_;
     auto* panel = new ClipboardPanel();
-    panel->setContent(new ClipboardView());
+    // The strip's surface (tinted by the panel-opacity setting) carries the history view.
+    auto* surface = new ClipboardPanelSurfaceWidget(platform_.appearance);
+    ClipboardPanelSurfaceWidget::prepareWindow(panel);
+    QPointer<SettingsStore> settings(&context_->settings);
+    surface->setTransparency(settings->panelOpacity());
+    connect(settings, &SettingsStore::panelOpacityChanged, surface,
+            [surface](double value) { surface->setTransparency(value); });
+    auto* box = new QVBoxLayout(surface);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(new ClipboardView());
+    panel->setContent(surface);
     QPointer<ClipboardModule> self(this);
     panel->onCancel = [self] {
         if (self)

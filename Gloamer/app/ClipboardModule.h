@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ClipboardPanel.h"
 #include "app/PanelTrigger.h"
 #include "app/SuiteModule.h"
 #include "platform/Platform.h"
@@ -13,7 +14,6 @@
 
 namespace gloamer {
 
-class ClipboardPanel;
 class SuiteContext;
 
 // The clipboard module: while active it wires the clipboard services to the stores and to each other,

@@ -26,6 +26,9 @@ struct Platform {
     NotificationCenter* notifications = nullptr;
     // The application's own defaults domain.
     DefaultsDomain* defaults = nullptr;
+    // The earlier product's defaults domain, read only, for the one-time carry-over; null when the
+    // user never had it.
+    const DefaultsDomain* legacyDefaults = nullptr;
 
     HotKeyRegistrar* hotKeys = nullptr;
     WindowPresenter* windows = nullptr;

@@ -1,0 +1,235 @@
+#include "app/AppDelegate.h"
+
+#include "app/ClipboardModule.h"
+#include "app/HotKeyManager.h"
+#include "app/Migrations.h"
+#include "app/ModuleRegistry.h"
+#include "app/SettingsPanel.h"
+#include "app/SuiteContext.h"
+#include "core/AppPaths.h"
+#include "core/BuildInfo.h"
+#include "core/DebugLog.h"
+#include "core/stores/ClipImageStore.h"
+#include "core/stores/ClipStore.h"
+#include "core/stores/FolderStore.h"
+#include "core/stores/SettingsStore.h"
+#include "core/stores/TagStore.h"
+#include "design/Layout.h"
+#include "platform/AccessoryMode.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+#include "platform/Screens.h"
+#include "platform/WindowPresenter.h"
+
+#include <QDir>
+#include <QSet>
+
+namespace gloamer {
+
+namespace {
+QPointer<AppDelegate> sharedDelegate;
+
+const QSizeF settingsSize{760, 600};
+constexpr double settingsDrop = 20;
+constexpr double settingsShowDuration = 0.2;
+constexpr double settingsHideDuration = 0.26;
+
+QString dataFile(const QString& name)
+{
+    return AppPaths::dataDirectory() + u'/' + name;
+}
+
+// The earlier preferences are carried over before any store or setting is read, so each of them sees
+// the carried-over values on its first read.
+bool runMigrations(const Platform& platform)
+{
+    Migrations::migrateLegacyDefaults(*platform.defaults, platform.legacyDefaults);
+    return true;
+}
+} // namespace
+
+AppDelegate::AppDelegate(const Platform& platform, QObject* parent)
+    : QObject(parent)
+    , platform_(platform)
+    , migrations_(runMigrations(platform))
+    , store_(std::make_unique<ClipStore>(dataFile(QStringLiteral("history.json")), *platform.scheduler))
+    , tagStore_(std::make_unique<TagStore>(dataFile(QStringLiteral("tags.json"))))
+    , folderStore_(std::make_unique<FolderStore>(dataFile(QStringLiteral("folders.json")), *platform.scheduler))
+    , settings_(std::make_unique<SettingsStore>(*platform.defaults))
+    , hotKeys_(std::make_unique<HotKeyManager>(*platform.defaults, *platform.hotKeys, *platform.scheduler))
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    delete settingsPanel_.data();
+}
+
+AppDelegate* AppDelegate::shared()
+{
+    return sharedDelegate.data();
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    sharedDelegate = this;
+    DebugLog::shared().info(QStringLiteral("app"), [] {
+        const QString commit = BuildInfo::commit();
+        return QStringLiteral("launched devMode=false flavor=GLOAMER_BUILD_FLAVOR=distribution build=")
+            + (commit.isEmpty() ? QStringLiteral("?") : commit);
+    });
+    if (platform_.accessory)
+        platform_.accessory->enter();
+
+    QPointer<AppDelegate> self(this);
+    WindowPresenter* windows = platform_.windows;
+    context_.reset(new SuiteContext{
+        *settings_, *hotKeys_, *store_, *tagStore_, *folderStore_,
+        [](QWidget&) {},
+        [self] { return self && self->isSettingsShown(); },
+        [self] {
+            if (self)
+                self->hideSettings();
+        },
+        [windows](QWidget& window, const QRectF& frame, double alpha, double duration, AnimationCurve curve,
+                  std::function<void()> onComplete) {
+            windows->animateSlide(window, frame, alpha, duration, curve, std::move(onComplete));
+        },
+        {},
+        {},
+    });
+
+    clipboardModule_ = std::make_unique<ClipboardModule>(platform_);
+    registry_ = std::make_unique<ModuleRegistry>(*context_, *settings_);
+    registry_->append(*clipboardModule_);
+    registry_->startObserving();
+    registry_->reconcile();
+    sweepOrphanedImages();
+    clipboardModule_->launchFinishedAt = uptimeSeconds();
+}
+
+bool AppDelegate::applicationShouldHandleReopen()
+{
+    if (clipboardModule_)
+        clipboardModule_->showPanel(PanelTrigger::reopen, uptimeSeconds());
+    return true;
+}
+
+std::vector<SuiteModule*> AppDelegate::activeModules() const
+{
+    return registry_ ? registry_->activeModules() : std::vector<SuiteModule*>{};
+}
+
+std::vector<SuiteMenuItem> AppDelegate::moduleMenuItems() const
+{
+    std::vector<SuiteMenuItem> items;
+    for (SuiteModule* module : activeModules())
+        for (auto& item : module->menuItems())
+            items.push_back(std::move(item));
+    return items;
+}
+
+void AppDelegate::hidePanelForPaste()
+{
+    if (clipboardModule_)
+        clipboardModule_->hidePanelForPaste();
+}
+
+void AppDelegate::clearStageForSettings()
+{
+    if (clipboardModule_ && clipboardModule_->isActive() && clipboardModule_->isPanelShown())
+        clipboardModule_->hidePanel();
+}
+
+SettingsPanel& AppDelegate::ensureSettingsPanel()
+{
+    if (settingsPanel_)
+        return *settingsPanel_;
+    auto* panel = new SettingsPanel();
+    // The settings view itself comes with the settings window; until then the panel hosts an empty
+    // content view so the window, its placement and its Escape behave as they will.
+    panel->setContent(new QWidget());
+    QPointer<AppDelegate> self(this);
+    panel->onCancel = [self] {
+        if (self)
+            self->hideSettings();
+    };
+    settingsPanel_ = panel;
+    return *panel;
+}
+
+void AppDelegate::showSettings()
+{
+    clearStageForSettings();
+    SettingsPanel& panel = ensureSettingsPanel();
+    platform_.notifications->post(AppNotification::settingsWillShow);
+    settingsShown_ = true;
+
+    std::optional<QRectF> area;
+    if (platform_.screens)
+        if (auto screen = platform_.screens->mainScreen())
+            area = screen->visibleFrame;
+    const QRectF target = Layout::centeredFrame(settingsSize, area);
+    WindowPresenter& windows = *platform_.windows;
+    if (!windows.isVisible(panel))
+        windows.setFrame(panel, target.translated(0, -settingsDrop), 0);
+    windows.activateApp();
+    windows.makeKeyAndOrderFront(panel);
+    windows.animateSlide(panel, target, 1.0, settingsShowDuration, AnimationCurve::easeOut, {});
+}
+
+void AppDelegate::hideSettings()
+{
+    if (!settingsPanel_ || !settingsShown_)
+        return;
+    SettingsPanel& panel = *settingsPanel_;
+    if (QWidget* focused = panel.focusWidget())
+        focused->clearFocus();
+    platform_.notifications->post(AppNotification::settingsWillHide);
+    settingsShown_ = false;
+    WindowPresenter& windows = *platform_.windows;
+    const QRectF target = windows.frame(panel).translated(0, -settingsDrop);
+    QPointer<AppDelegate> self(this);
+    windows.animateSlide(panel, target, 0.0, settingsHideDuration, AnimationCurve::easeIn, [self] {
+        if (self && !self->settingsShown_ && self->settingsPanel_)
+            self->platform_.windows->orderOut(*self->settingsPanel_);
+    });
+}
+
+void AppDelegate::sweepOrphanedImages()
+{
+    QSet<QString> referenced;
+    for (const ClipItem& clip : store_->items())
+        if (clip.imageFileName)
+            referenced.insert(*clip.imageFileName);
+    for (const Folder& folder : folderStore_->folders())
+        for (const ClipItem& clip : folder.items)
+            if (clip.imageFileName)
+                referenced.insert(*clip.imageFileName);
+    // Without a single reference, only an empty history and folder list prove every picture unused;
+    // otherwise the folder is left alone rather than risk deleting pictures for good.
+    if (referenced.isEmpty() && (!store_->items().isEmpty() || !folderStore_->folders().isEmpty()))
+        return;
+
+    QDir dir(ClipImageStore::dir());
+    if (!dir.exists())
+        return;
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    int swept = 0;
+    for (const QString& name : names) {
+        if (!name.endsWith(QStringLiteral(".png")) || referenced.contains(name))
+            continue;
+        ClipImageStore::remove(name);
+        ++swept;
+    }
+    if (swept > 0)
+        DebugLog::shared().info(QStringLiteral("image"),
+                                [&] { return QStringLiteral("swept %1 orphaned image file(s)").arg(swept); });
+}
+
+double AppDelegate::uptimeSeconds() const
+{
+    return double(platform_.scheduler->uptime().count()) / 1000.0;
+}
+
+} // namespace gloamer

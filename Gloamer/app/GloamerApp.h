@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace gloamer {
+
+class AppDelegate;
+
+// The application itself: it creates the delegate (which loads the stores), puts the brand mark and
+// its menu in the tray, routes reopen requests of later launches to the delegate and then lets the
+// delegate finish launching. Main thread only.
+class GloamerApp : public QObject {
+    Q_OBJECT
+public:
+    // `quit` ends the application (the menu's "Quit Gloamer"); `platform` must outlive the object.
+    GloamerApp(const Platform& platform, std::function<void()> quit, QObject* parent = nullptr);
+    ~GloamerApp() override;
+
+    void start();
+    AppDelegate& delegate() const { return *delegate_; }
+
+private:
+    void updateTrayIcon();
+
+    Platform platform_;
+    std::function<void()> quit_;
+    std::unique_ptr<AppDelegate> delegate_;
+};
+
+} // namespace gloamer
