@@ -1,0 +1,340 @@
+#include "StoreTestSupport.h"
+#include "core/stores/ClipImageStore.h"
+#include "core/stores/ClipStore.h"
+#include "core/stores/RecordCodec.h"
+#include "platform/sim/SimulatedScheduler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace gloamer;
+using namespace gloamer::test;
+
+namespace {
+
+class ClipStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    QString path() const { return dir_.path() + QStringLiteral("/history.json"); }
+    std::unique_ptr<ClipStore> makeStore() { return std::make_unique<ClipStore>(path(), scheduler_); }
+    QList<ClipItem> onDisk() const
+    {
+        const QByteArray bytes = readAll(path());
+        if (bytes.isEmpty())
+            return {};
+        return RecordCodec::decodeClips(bytes).value_or(QList<ClipItem>{});
+    }
+    // Removes the file so that a following write is visible as its reappearance.
+    void forgetFile() { QFile::remove(path()); }
+    bool written() const { return QFileInfo::exists(path()); }
+    QDateTime now() const { return scheduler_.now(); }
+
+    QTemporaryDir dir_;
+    SimulatedScheduler scheduler_;
+};
+
+TEST_F(ClipStoreTest, AddingTheNewestContentAgainChangesOnlyTheVerdict)
+{
+    auto store = makeStore();
+    ClipItem first = textClip("hello", now());
+    first.tagIDs = {QUuid::createUuid()};
+    const QUuid id = store->add(first);
+    forgetFile();
+
+    ClipItem again = textClip("hello", now().addSecs(10));
+    again.sourceAppName = QStringLiteral("Other");
+    EXPECT_EQ(store->add(again), id);
+    EXPECT_FALSE(written());
+    EXPECT_EQ(store->items().first(), first);
+
+    again.secret = verdict(20);
+    EXPECT_EQ(store->add(again), id);
+    EXPECT_TRUE(written());
+    ClipItem expected = first;
+    expected.secret = verdict(20);
+    EXPECT_EQ(store->items().first(), expected);
+    EXPECT_EQ(store->items().size(), 1);
+}
+
+TEST_F(ClipStoreTest, AddingOlderContentMovesItToTheFrontKeepingIdentity)
+{
+    auto store = makeStore();
+    ClipItem old = textClip(QStringLiteral("caf\u00e9"), now().addSecs(-100));
+    old.tagIDs = {QUuid::createUuid()};
+    old.customLabel = QStringLiteral("title");
+    old.recognizedText = QStringLiteral("ocr");
+    old.secret = verdict(95, SecretChoice::notSecret);
+    store->add(old);
+    store->add(textClip("other", now().addSecs(-50)));
+
+    ClipItem incoming = textClip(QStringLiteral("cafe\u0301"), now());  // canonically equal
+    incoming.sourceAppName = QStringLiteral("Terminal");
+    incoming.secret = verdict(20);
+    EXPECT_EQ(store->add(incoming), old.id);
+    ASSERT_EQ(store->items().size(), 2);
+    const ClipItem &front = store->items().first();
+    EXPECT_EQ(front.id, old.id);
+    EXPECT_EQ(front.tagIDs, old.tagIDs);
+    EXPECT_EQ(front.customLabel, old.customLabel);
+    EXPECT_EQ(front.recognizedText, old.recognizedText);
+    EXPECT_EQ(front.date, incoming.date);
+    EXPECT_EQ(front.sourceAppName, QStringLiteral("Terminal"));
+    EXPECT_EQ(front.secret->choice, SecretChoice::notSecret);
+    EXPECT_EQ(front.secret->score, 20);
+    EXPECT_EQ(onDisk().first().id, old.id);
+}
+
+TEST_F(ClipStoreTest, RepeatedImageKeepsTheOlderFileAndDeletesTheNewOne)
+{
+    auto store = makeStore();
+    const auto older = ClipImageStore::save("png-bytes");
+    const auto newer = ClipImageStore::save("png-bytes");
+    ClipItem a = textClip(ClipImageStore::fingerprint("png-bytes"));
+    a.renderType = RenderType::image;
+    a.imageFileName = older;
+    store->add(a);
+    store->add(textClip("between"));
+    ClipItem b = a;
+    b.id = QUuid::createUuid();
+    b.imageFileName = newer;
+    store->add(b);
+    EXPECT_EQ(store->items().first().imageFileName, older);
+    EXPECT_TRUE(QFile::exists(*ClipImageStore::path(*older)));
+    EXPECT_FALSE(QFile::exists(*ClipImageStore::path(*newer)));
+    ClipImageStore::remove(*older);
+}
+
+TEST_F(ClipStoreTest, TheTenThousandFirstClipDropsTheLastAndItsImage)
+{
+    QList<ClipItem> history;
+    for (int i = 0; i < ClipStore::hardCap; ++i)
+        history.append(textClip(QStringLiteral("clip %1").arg(i), now().addSecs(-i)));
+    const auto kept = ClipImageStore::save("kept");
+    const auto dropped = ClipImageStore::save("dropped");
+    history[ClipStore::hardCap - 1].imageFileName = dropped;
+    ASSERT_TRUE(writeAll(path(), *RecordCodec::encodeClips(history)));
+
+    auto store = makeStore();
+    store->setImageRetainedElsewhere([&](const QString &name) { return name == *kept; });
+    ASSERT_EQ(store->items().size(), ClipStore::hardCap);
+    QSignalSpy changes(store.get(), &ClipStore::itemsChanged);
+    store->add(textClip("newest", now()));
+    EXPECT_EQ(store->items().size(), ClipStore::hardCap);
+    EXPECT_EQ(store->items().last().content, QStringLiteral("clip 9998"));
+    EXPECT_FALSE(QFile::exists(*ClipImageStore::path(*dropped)));
+    EXPECT_EQ(changes.count(), 2);  // insert, cap
+    EXPECT_EQ(onDisk().size(), ClipStore::hardCap);
+
+    // A clip whose image a folder still uses keeps its file.
+    store->update(store->items().last().id, [&](ClipItem &c) { c.imageFileName = kept; });
+    store->add(textClip("newer", now()));
+    EXPECT_TRUE(QFile::exists(*ClipImageStore::path(*kept)));
+    ClipImageStore::remove(*kept);
+}
+
+TEST_F(ClipStoreTest, RetentionPrunesByAgeWithAClockGuard)
+{
+    const QString warning =
+        QStringLiteral("skipping prune: the cutoff is over a year past the newest clip - the system clock looks wrong");
+    struct Case {
+        const char *name;
+        int days;
+        QList<qint64> agesInSeconds;  // newest first
+        int kept;
+        bool warned;
+    };
+    const qint64 day = 86400;
+    const Case cases[] = {
+        {"retention off", 0, {0, 3000 * day}, 2, false},
+        {"cutoff is inclusive", 30, {0, 30 * day, 30 * day + 1}, 2, false},
+        {"clock looks wrong", 30, {400 * day, 401 * day}, 2, true},
+        {"old but plausible", 30, {390 * day, 391 * day}, 0, false},
+    };
+    for (const Case &tc : cases) {
+        QList<ClipItem> clips;
+        for (qint64 age : tc.agesInSeconds)
+            clips.append(textClip(QStringLiteral("age %1").arg(age), now().addSecs(-age)));
+        ASSERT_TRUE(writeAll(path(), *RecordCodec::encodeClips(clips)));
+        auto store = makeStore();
+        store->setRetentionDaysProvider([&] { return tc.days; });
+        forgetFile();
+        StoreLogCapture log;
+        store->pruneExpired(true);
+        EXPECT_EQ(store->items().size(), tc.kept) << tc.name;
+        EXPECT_EQ(log.messages().contains(warning), tc.warned) << tc.name;
+        EXPECT_EQ(written(), tc.kept != clips.size()) << tc.name;  // nothing removed, nothing written
+    }
+}
+
+TEST_F(ClipStoreTest, WhichClipsReachTheFile)
+{
+    struct Case {
+        const char *name;
+        std::optional<SecretVerdict> verdict;
+        bool written;
+    };
+    const Case cases[] = {
+        {"no verdict", std::nullopt, true},
+        {"user said secret", verdict(0, SecretChoice::secret), false},
+        {"user said not secret", verdict(100, SecretChoice::notSecret), true},
+        {"low score", verdict(59), true},
+        {"masked later", verdict(75, std::nullopt, 1, true), true},
+        {"masked at capture", verdict(75, std::nullopt, 1, false), false},
+        {"certain later", verdict(90, std::nullopt, 1, true), false},
+    };
+    auto store = makeStore();
+    for (const Case &tc : cases) {
+        ClipItem c = textClip(QString::fromUtf8(tc.name));
+        c.secret = tc.verdict;
+        EXPECT_EQ(ClipStore::isWrittenToDisk(c), tc.written) << tc.name;
+        store->add(c);
+    }
+    EXPECT_EQ(store->items().size(), std::size(cases));
+    const QByteArray bytes = readAll(path());
+    for (const Case &tc : cases)
+        EXPECT_EQ(bytes.contains(QByteArray("\"") + tc.name + "\""), tc.written) << tc.name;
+    EXPECT_EQ(QFile(path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+}
+
+TEST_F(ClipStoreTest, UndoKeepsTheNewestTwentyActions)
+{
+    auto store = makeStore();
+    const QUuid id = store->add(textClip("v0"));
+    for (int i = 1; i <= 21; ++i)
+        store->update(id, [i](ClipItem &c) { c.customLabel = QStringLiteral("t%1").arg(i); });
+    EXPECT_EQ(store->undoDepth(), ClipStore::maxUndo);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(store->undo(), id);
+    EXPECT_EQ(store->items().first().customLabel, QStringLiteral("t1"));
+    forgetFile();
+    EXPECT_EQ(store->undo(), std::nullopt);
+    EXPECT_FALSE(written());
+}
+
+TEST_F(ClipStoreTest, UndoRestoresDeletionsAndSnapshotsSensibly)
+{
+    auto store = makeStore();
+    QList<QUuid> ids;
+    for (int i = 9; i >= 0; --i)
+        ids.prepend(store->add(textClip(QStringLiteral("c%1").arg(i), now().addSecs(-i))));
+    store->remove(ids[7]);
+    store->update(ids[0], [](ClipItem &c) { c.tagIDs = {QUuid::createUuid()}; });
+    store->attachRecognizedText(ids[0], QStringLiteral("late text"));
+    EXPECT_EQ(store->undo(), ids[0]);
+    EXPECT_TRUE(store->items().first().tagIDs.isEmpty());
+    EXPECT_EQ(store->items().first().recognizedText, QStringLiteral("late text"));
+
+    store->setRetentionDaysProvider([] { return 1; });
+    scheduler_.advance(std::chrono::hours(24) - std::chrono::seconds(2));
+    store->pruneExpired(true);
+    ASSERT_EQ(store->items().size(), 3);
+    EXPECT_EQ(store->undo(), std::nullopt);  // a deletion comes back without an id
+    EXPECT_EQ(store->items().at(3).id, ids[7]);
+
+    // A content edit brings back the old verdict with the old content.
+    const QUuid edited = store->items().first().id;
+    store->setSecretVerdict(edited, verdict(10));
+    store->update(edited, [](ClipItem &c) {
+        c.content = QStringLiteral("new");
+        c.secret = verdict(80);
+    });
+    store->undo();
+    EXPECT_EQ(store->find(edited)->secret, verdict(10));
+}
+
+TEST_F(ClipStoreTest, OperationsOnUnknownIdsWriteNothing)
+{
+    auto store = makeStore();
+    store->add(textClip("x"));
+    forgetFile();
+    const QUuid unknown = QUuid::createUuid();
+    store->remove(unknown);
+    store->update(unknown, [](ClipItem &c) { c.label = "y"; });
+    store->setSecretVerdict(unknown, verdict(1));
+    store->attachRecognizedText(unknown, "t");
+    EXPECT_FALSE(written());
+    EXPECT_EQ(store->undoDepth(), 0);
+}
+
+TEST_F(ClipStoreTest, BackgroundVerdictsApplyOnlyToUnchangedUndecidedClips)
+{
+    auto store = makeStore();
+    const QUuid fresh = store->add(textClip("no verdict"));
+    ClipItem decided = textClip("decided");
+    decided.secret = verdict(10, SecretChoice::secret, 0);
+    const QUuid decidedID = store->add(decided);
+    ClipItem current = textClip("current model");
+    current.secret = verdict(10, std::nullopt, 1);
+    const QUuid currentID = store->add(current);
+    ClipItem old = textClip("old model");
+    old.secret = verdict(10, std::nullopt, 0);
+    const QUuid oldID = store->add(old);
+    const QUuid editedID = store->add(textClip("edited later"));
+
+    const SecretVerdict later = verdict(70, std::nullopt, 1, true);
+    QHash<QUuid, SecretVerdict> verdicts{{fresh, later}, {decidedID, later}, {currentID, later}, {oldID, later},
+                                         {editedID, later}};
+    QHash<QUuid, QString> scored{{fresh, "no verdict"}, {decidedID, "decided"}, {currentID, "current model"},
+                                 {oldID, "old model"}, {editedID, "before the edit"}};
+    store->applySecretVerdicts(verdicts, scored);
+    EXPECT_EQ(store->find(fresh)->secret, later);
+    EXPECT_EQ(store->find(oldID)->secret, later);
+    EXPECT_EQ(store->find(decidedID)->secret, decided.secret);
+    EXPECT_EQ(store->find(currentID)->secret, current.secret);
+    EXPECT_FALSE(store->find(editedID)->secret.has_value());
+}
+
+TEST_F(ClipStoreTest, RescoringRunsOffTheMainThreadAndIsDroppedAfterAReload)
+{
+    {
+        auto store = makeStore();
+        const QUuid id = store->add(textClip("plain words"));
+        RescoreJob job = store->refreshSecretVerdicts({});
+        ASSERT_TRUE(job.isValid());
+        RescoreJob::waitForWorkers();
+        EXPECT_FALSE(store->find(id)->secret.has_value());  // not before the main thread takes it
+        scheduler_.runDue();
+        ASSERT_TRUE(store->find(id)->secret.has_value());
+        EXPECT_TRUE(store->find(id)->secret->assessedLater);
+        EXPECT_EQ(store->find(id)->secret->modelVersion, 1);
+        EXPECT_FALSE(store->refreshSecretVerdicts({}).isValid());  // nothing left to score
+    }
+    {
+        forgetFile();
+        auto store = makeStore();
+        store->add(textClip("plain words"));
+        RescoreJob job = store->refreshSecretVerdicts({});
+        RescoreJob::waitForWorkers();
+        store->reload();
+        scheduler_.runDue();
+        for (const ClipItem &c : store->items())
+            EXPECT_FALSE(c.secret.has_value());
+    }
+    {
+        forgetFile();
+        auto store = makeStore();
+        const QUuid id = store->add(textClip("plain words"));
+        RescoreJob job = store->refreshSecretVerdicts({});
+        job.cancel();
+        RescoreJob::waitForWorkers();
+        scheduler_.runDue();
+        EXPECT_FALSE(store->find(id)->secret.has_value());
+    }
+}
+
+TEST_F(ClipStoreTest, UndecodableFileIsSetAsideAndTheStoreStartsEmpty)
+{
+    ASSERT_TRUE(writeAll(path(), R"([{"id":"x"}])"));
+    auto store = makeStore();
+    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_FALSE(QDir(dir_.path()).entryList({"history.json.corrupt-*"}).isEmpty());
+}
+
+}  // namespace

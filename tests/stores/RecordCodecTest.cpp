@@ -1,0 +1,283 @@
+#include "StoreTestSupport.h"
+#include "core/stores/RecordCodec.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace gloamer;
+using namespace gloamer::test;
+
+namespace {
+
+ClipItem fullClip()
+{
+    ClipItem c = textClip(QStringLiteral("  https://example.com/a?b=1 \n"));
+    c.category = ClipCategory::links;
+    c.renderType = RenderType::link;
+    c.label = QStringLiteral("Link");
+    c.big = true;
+    c.linkTitle = QStringLiteral("Example \"title\" \u00e9\U0001F600");
+    c.linkHost = QStringLiteral("example.com");
+    c.sourceBundleID = QStringLiteral("firefox");
+    c.date = QDateTime::fromMSecsSinceEpoch(1735787045123, Qt::UTC);
+    c.tagIDs = {QUuid::createUuid(), QUuid::createUuid()};
+    c.imageFileName = QStringLiteral("X.png");
+    c.customLabel = QStringLiteral("mine");
+    c.recognizedText = QStringLiteral("line\nbreak\ttab");
+    c.secret = verdict(42, SecretChoice::notSecret, 1, true);
+    return c;
+}
+
+QByteArray encoded(const ClipItem &c)
+{
+    auto bytes = RecordCodec::encodeClip(c);
+    EXPECT_TRUE(bytes.has_value());
+    return bytes.value_or(QByteArray());
+}
+
+QJsonObject asObject(const QByteArray &bytes)
+{
+    return QJsonDocument::fromJson(bytes).object();
+}
+
+QByteArray withValue(const ClipItem &c, const QString &key, const QJsonValue &value)
+{
+    QJsonObject o = asObject(encoded(c));
+    if (value.isUndefined())
+        o.remove(key);
+    else
+        o.insert(key, value);
+    return QJsonDocument(QJsonArray{o}).toJson(QJsonDocument::Compact);
+}
+
+TEST(RecordCodec, FullClipRoundTripsWithKeysInTableOrder)
+{
+    const ClipItem c = fullClip();
+    const QByteArray bytes = encoded(c);
+    const auto back = RecordCodec::decodeClip(bytes);
+    ASSERT_TRUE(back.has_value()) << back.error().message.toStdString();
+    EXPECT_EQ(*back, c);
+
+    const QStringList order{"id",       "content", "category",   "renderType",    "label",       "displayValue",
+                            "big",      "linkTitle", "linkHost", "sourceAppName", "sourceBundleID", "date",
+                            "meta",     "tagIDs",  "imageFileName", "customLabel", "recognizedText", "secret"};
+    qsizetype last = -1;
+    for (const QString &key : order) {
+        const qsizetype at = bytes.indexOf(QByteArray("\"") + key.toUtf8() + "\":");
+        ASSERT_GT(at, last) << key.toStdString();
+        last = at;
+    }
+    EXPECT_FALSE(bytes.contains(' ') && bytes.contains("\": "));  // compact
+    EXPECT_TRUE(bytes.contains(uuidText(c.id).toUtf8()));        // ids upper case
+}
+
+TEST(RecordCodec, AbsentOptionalsWriteNoKeyAndEmptyTagsWriteEmptyArray)
+{
+    const ClipItem c = textClip(QStringLiteral("plain"));
+    const QByteArray bytes = encoded(c);
+    EXPECT_FALSE(bytes.contains("null"));
+    for (const char *key : {"linkTitle", "linkHost", "sourceBundleID", "imageFileName", "customLabel",
+                            "recognizedText", "secret"})
+        EXPECT_FALSE(bytes.contains(key)) << key;
+    EXPECT_TRUE(bytes.contains("\"tagIDs\":[]"));
+}
+
+TEST(RecordCodec, DateIsSecondsSinceTwoThousandOne)
+{
+    ClipItem c = textClip(QStringLiteral("x"));
+    c.date = QDateTime::fromMSecsSinceEpoch(978307200000LL + 1500, Qt::UTC);
+    EXPECT_EQ(asObject(encoded(c)).value("date").toDouble(), 1.5);
+}
+
+TEST(RecordCodec, MissingTagIDsReadsAsEmptyAndWritesEmptyArray)
+{
+    const ClipItem c = textClip(QStringLiteral("no tags"));
+    const auto clips = RecordCodec::decodeClips(withValue(c, "tagIDs", QJsonValue::Undefined));
+    ASSERT_TRUE(clips.has_value());
+    EXPECT_TRUE(clips->first().tagIDs.isEmpty());
+    EXPECT_TRUE(encoded(clips->first()).contains("\"tagIDs\":[]"));
+}
+
+TEST(RecordCodec, UnreadableVerdictIsDroppedAndTheRestReads)
+{
+    ClipItem c = textClip(QStringLiteral("scored"));
+    c.secret = verdict(70);
+    QJsonObject secret = asObject(encoded(c)).value("secret").toObject();
+
+    struct Case {
+        const char *name;
+        QJsonValue value;
+    };
+    QJsonObject noVersion = secret;
+    noVersion.remove("modelVersion");
+    QJsonObject badKind = secret;
+    badKind.insert("kind", "Token");
+    QJsonObject badChoice = secret;
+    badChoice.insert("choice", "maybe");
+    QJsonObject stringScore = secret;
+    stringScore.insert("score", "70");
+    const Case cases[] = {{"no modelVersion", noVersion},
+                          {"kind in other case", badKind},
+                          {"unknown choice", badChoice},
+                          {"score as string", stringScore},
+                          {"not an object", QJsonValue(5)}};
+    for (const Case &tc : cases) {
+        const auto clips = RecordCodec::decodeClips(withValue(c, "secret", tc.value));
+        ASSERT_TRUE(clips.has_value()) << tc.name;
+        ClipItem expected = c;
+        expected.secret.reset();
+        EXPECT_EQ(clips->first(), expected) << tc.name;
+    }
+
+    QJsonObject nullChoice = secret;
+    nullChoice.insert("choice", QJsonValue::Null);
+    const auto clips = RecordCodec::decodeClips(withValue(c, "secret", nullChoice));
+    ASSERT_TRUE(clips.has_value());
+    EXPECT_EQ(clips->first().secret, c.secret);
+}
+
+TEST(RecordCodec, OneBadRecordFailsTheWholeArray)
+{
+    const ClipItem c = textClip(QStringLiteral("fine"));
+    struct Case {
+        const char *key;
+        QJsonValue value;
+    };
+    const Case cases[] = {
+        {"category", "snippets"},       {"renderType", "video"},  {"id", "not-a-uuid"},
+        {"id", QJsonValue::Undefined},  {"big", 1},               {"date", "2025-01-01"},
+        {"tagIDs", QJsonArray{"zz"}},   {"linkTitle", 3},         {"content", QJsonValue::Null},
+        {"meta", QJsonValue::Undefined}, {"customLabel", QJsonArray{}},
+    };
+    for (const Case &tc : cases) {
+        QJsonArray array{asObject(encoded(textClip("ok"))), asObject(withValue(c, tc.key, tc.value).mid(1).chopped(1))};
+        const auto clips = RecordCodec::decodeClips(QJsonDocument(array).toJson(QJsonDocument::Compact));
+        EXPECT_FALSE(clips.has_value()) << tc.key;
+    }
+    EXPECT_FALSE(RecordCodec::decodeClips("[").has_value());
+    EXPECT_FALSE(RecordCodec::decodeClips("{}").has_value());
+    EXPECT_FALSE(RecordCodec::decodeClips("[] x").has_value());
+}
+
+TEST(RecordCodec, UnknownKeysAreIgnoredAndLowerCaseIdsRead)
+{
+    const ClipItem c = textClip(QStringLiteral("x"));
+    QJsonObject o = asObject(encoded(c));
+    o.insert("futureField", QJsonObject{{"a", 1}});
+    o.insert("id", uuidText(c.id).toLower());
+    const auto clips = RecordCodec::decodeClips(QJsonDocument(QJsonArray{o}).toJson());
+    ASSERT_TRUE(clips.has_value());
+    EXPECT_EQ(clips->first(), c);
+}
+
+TEST(RecordCodec, CommandClassificationIsDerivedAgainOnRead)
+{
+    struct Case {
+        const char *name;
+        const char *content;
+        ClipCategory category;
+        RenderType render;
+        const char *label;
+        ClipCategory wantCategory;
+        RenderType wantRender;
+        const char *wantLabel;
+    };
+    const Case cases[] = {
+        {"stale command", "Dear Anna, see you at noon.", ClipCategory::commands, RenderType::command, "Command",
+         ClipCategory::text, RenderType::text, "Text"},
+        {"text that is a command", "git status", ClipCategory::text, RenderType::text, "Note", ClipCategory::commands,
+         RenderType::command, "Command"},
+        {"other label kept", "Dear Anna, see you at noon.", ClipCategory::text, RenderType::command, "Snippet",
+         ClipCategory::text, RenderType::text, "Snippet"},
+        {"links untouched", "git status", ClipCategory::links, RenderType::link, "Link", ClipCategory::links,
+         RenderType::link, "Link"},
+        {"keys untouched", "git status", ClipCategory::keys, RenderType::command, "Command", ClipCategory::keys,
+         RenderType::command, "Command"},
+    };
+    for (const Case &tc : cases) {
+        ClipItem c = textClip(QString::fromUtf8(tc.content));
+        c.category = tc.category;
+        c.renderType = tc.render;
+        c.label = QString::fromUtf8(tc.label);
+        const auto back = RecordCodec::decodeClip(encoded(c));
+        ASSERT_TRUE(back.has_value()) << tc.name;
+        EXPECT_EQ(back->category, tc.wantCategory) << tc.name;
+        EXPECT_EQ(back->renderType, tc.wantRender) << tc.name;
+        EXPECT_EQ(back->label, QString::fromUtf8(tc.wantLabel)) << tc.name;
+    }
+}
+
+TEST(RecordCodec, LoneSurrogateIsWrittenAsReplacementInsteadOfFailingTheFile)
+{
+    ClipItem c = textClip(QString(QChar(0xD800)) + QStringLiteral("x"));
+    const auto bytes = RecordCodec::encodeClips({c, textClip("y")});
+    ASSERT_TRUE(bytes.has_value());
+    const auto back = RecordCodec::decodeClips(*bytes);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->first().content, QString(QChar(QChar::ReplacementCharacter)) + QStringLiteral("x"));
+}
+
+TEST(RecordCodec, VerdictJsonFormLeavesOutAbsentChoice)
+{
+    SecretVerdict v = verdict(95);
+    v.fromOtherDevice = true;
+    auto bytes = RecordCodec::encodeVerdict(v);
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(*bytes, QByteArray(R"({"score":95,"kind":"token","fromOtherDevice":true,"modelVersion":1,"assessedLater":false})"));
+    EXPECT_EQ(RecordCodec::decodeVerdict(*bytes), v);
+    v.choice = SecretChoice::secret;
+    EXPECT_TRUE(RecordCodec::encodeVerdict(v)->contains(R"("fromOtherDevice":true,"choice":"secret","modelVersion")"));
+    EXPECT_FALSE(RecordCodec::decodeVerdict(R"({"score":1,"kind":"none","fromOtherDevice":false,"modelVersion":1})"));
+}
+
+TEST(RecordCodec, FolderRecords)
+{
+    Folder f;
+    f.id = QUuid::createUuid();
+    f.name = QStringLiteral("Work");
+    f.colorHex = QStringLiteral("5e9eff");
+    f.items = {fullClip()};
+    auto bytes = RecordCodec::encodeFolders({f});
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_FALSE(bytes->contains("itemIDs"));
+    auto back = RecordCodec::decodeFolders(*bytes);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->first(), f);
+
+    // Neither items nor ids: an empty folder, written back with "items":[] and no ids.
+    const QString id = uuidText(f.id);
+    back = RecordCodec::decodeFolders(QStringLiteral(R"([{"id":"%1","name":"A","colorHex":"fff000"}])").arg(id).toUtf8());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_TRUE(back->first().items.isEmpty());
+    EXPECT_EQ(*RecordCodec::encodeFolders(*back),
+              QStringLiteral(R"([{"id":"%1","name":"A","colorHex":"fff000","items":[]}])").arg(id).toUtf8());
+
+    // Older form: ids only. They are kept on disk while unresolved, so the conversion can retry.
+    const QString legacy = uuidText(QUuid::createUuid());
+    back = RecordCodec::decodeFolders(
+        QStringLiteral(R"([{"id":"%1","name":"A","colorHex":"fff000","itemIDs":["%2"],"x":1}])").arg(id, legacy).toUtf8());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->first().legacyItemIDs, QList<QUuid>{*uuidFromText(QStringView(legacy))});
+    EXPECT_TRUE(RecordCodec::encodeFolders(*back)->contains(legacy.toUtf8()));
+
+    // A bad clip inside a folder fails the whole file.
+    EXPECT_FALSE(RecordCodec::decodeFolders(
+                     QStringLiteral(R"([{"id":"%1","name":"A","colorHex":"f","items":[{"id":"%1"}]}])").arg(id).toUtf8())
+                     .has_value());
+    EXPECT_FALSE(RecordCodec::decodeFolders(QStringLiteral(R"([{"id":"%1","name":"A"}])").arg(id).toUtf8()).has_value());
+}
+
+TEST(RecordCodec, TagRecords)
+{
+    const Tag t{QUuid::createUuid(), QStringLiteral("urgent"), QStringLiteral("ff0000")};
+    const auto bytes = RecordCodec::encodeTags({t});
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(*bytes, QStringLiteral(R"([{"id":"%1","name":"urgent","colorHex":"ff0000"}])").arg(uuidText(t.id)).toUtf8());
+    EXPECT_EQ(RecordCodec::decodeTags(*bytes)->first(), t);
+    EXPECT_FALSE(RecordCodec::decodeTags(QStringLiteral(R"([{"id":"%1","name":"a"}])").arg(uuidText(t.id)).toUtf8()).has_value());
+}
+
+}  // namespace

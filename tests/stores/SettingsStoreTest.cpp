@@ -1,0 +1,162 @@
+#include "StoreTestSupport.h"
+#include "core/stores/SettingsStore.h"
+#include "platform/sim/InMemoryDefaultsDomain.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace gloamer;
+using namespace gloamer::test;
+
+namespace {
+
+QStringList ids(const QList<IgnoredApp> &apps)
+{
+    QStringList out;
+    for (const IgnoredApp &a : apps)
+        out.append(a.bundleID);
+    return out;
+}
+
+TEST(SettingsStore, FreshDomainGivesDefaultsAndSeedsInstalledKeyrings)
+{
+    InMemoryDefaultsDomain domain;
+    const auto installed = [](const QString &id) { return id != QStringLiteral("com.apple.keychainaccess"); };
+    SettingsStore store(domain, installed);
+    EXPECT_TRUE(store.smartFillEnabled());
+    EXPECT_TRUE(store.suggestionBubbleEnabled());
+    EXPECT_TRUE(store.pasteShapingEnabled());
+    EXPECT_FALSE(store.revealSecrets());
+    EXPECT_EQ(store.retentionDays(), 30);
+    EXPECT_EQ(store.panelOpacity(), 0.5);
+    EXPECT_FALSE(store.monitoringPaused());
+    EXPECT_TRUE(store.imageTextRecognitionEnabled());
+    EXPECT_TRUE(store.learnFromTyping());
+    EXPECT_FALSE(store.onboardingDismissed());
+    EXPECT_FALSE(store.lastKnownTrusted());
+    EXPECT_FALSE(store.continueGrantAfterMove());
+    EXPECT_EQ(ids(store.ignoredApps()), (QStringList{"com.apple.Passwords", "org.gnome.seahorse.Application",
+                                                     "org.kde.kwalletmanager5"}));
+    EXPECT_EQ(domain.stringListValue(SettingsStore::seededIgnoredAppsKey),
+              (QStringList{"com.apple.Passwords", "org.gnome.seahorse.Application", "org.kde.kwalletmanager5"}));
+    // Only the seeding wrote anything.
+    EXPECT_EQ(domain.keys().size(), 2);
+}
+
+TEST(SettingsStore, TypedReadsFallBackAndOpacityIsClampedOnRead)
+{
+    struct Case {
+        const char *key;
+        QVariant stored;
+        std::function<QVariant(const SettingsStore &)> read;
+        QVariant want;
+    };
+    const auto smartFill = [](const SettingsStore &s) { return QVariant(s.smartFillEnabled()); };
+    const auto retention = [](const SettingsStore &s) { return QVariant(s.retentionDays()); };
+    const auto opacity = [](const SettingsStore &s) { return QVariant(s.panelOpacity()); };
+    const auto paused = [](const SettingsStore &s) { return QVariant(s.monitoringPaused()); };
+    const Case cases[] = {
+        {"smartFill.enabled", QString("false"), smartFill, true},
+        {"smartFill.enabled", 0, smartFill, false},
+        {"smartFill.enabled", 2, smartFill, true},
+        {"history.retentionDays", 7.5, retention, 30},
+        {"history.retentionDays", 7.0, retention, 7},
+        {"history.retentionDays", QString("7"), retention, 30},
+        {"panel.opacity", 0.05, opacity, 0.15},
+        {"panel.opacity", 1.0, opacity, 0.9},
+        {"panel.opacity", 1, opacity, 0.9},
+        {"privacy.monitoringPaused", QString("YES"), paused, true},
+        {"privacy.monitoringPaused", 5, paused, true},
+    };
+    for (const Case &tc : cases) {
+        InMemoryDefaultsDomain domain;
+        ASSERT_TRUE(domain.setValue(tc.key, tc.stored));
+        SettingsStore store(domain);
+        EXPECT_EQ(tc.read(store), tc.want) << tc.key << " " << tc.stored.toString().toStdString();
+    }
+}
+
+TEST(SettingsStore, SettingPublishesThenWritesEvenWhenUnchanged)
+{
+    InMemoryDefaultsDomain domain;
+    SettingsStore store(domain);
+    QSignalSpy published(&store, &SettingsStore::panelOpacityChanged);
+    QSignalSpy written(&domain, &DefaultsDomain::valueChanged);
+    store.setPanelOpacity(1.0);
+    EXPECT_EQ(domain.doubleValue(SettingsStore::panelOpacityKey), 1.0);
+    EXPECT_EQ(published.count(), 1);
+    store.setRetentionDays(30);
+    EXPECT_EQ(domain.intValue(SettingsStore::retentionDaysKey), 30);
+    store.setRevealSecrets(true);
+    EXPECT_FALSE(domain.contains("revealSecrets"));
+}
+
+TEST(SettingsStore, RemovedDefaultsStayRemovedAndLateInstallsAreSeeded)
+{
+    InMemoryDefaultsDomain domain;
+    bool seahorseInstalled = false;
+    const auto installed = [&](const QString &id) {
+        return id == QStringLiteral("com.apple.Passwords") ||
+               (seahorseInstalled && id == QStringLiteral("org.gnome.seahorse.Application"));
+    };
+    {
+        SettingsStore store(domain, installed);
+        EXPECT_EQ(ids(store.ignoredApps()), QStringList{"com.apple.Passwords"});
+        store.setIgnoredApps({});
+    }
+    seahorseInstalled = true;
+    SettingsStore store(domain, installed);
+    EXPECT_EQ(ids(store.ignoredApps()), QStringList{"org.gnome.seahorse.Application"});
+
+    // An application the user listed already is only marked as seeded.
+    InMemoryDefaultsDomain listed;
+    SettingsStore::persistIgnoredApps({{"org.gnome.seahorse.Application", "Mine"}}, listed);
+    SettingsStore withOwn(listed, installed);
+    EXPECT_EQ(withOwn.ignoredApps(), (QList<IgnoredApp>{{"org.gnome.seahorse.Application", "Mine"},
+                                                        {"com.apple.Passwords", "Passwords"}}));
+}
+
+TEST(SettingsStore, UndecodableIgnoredListIsEmptyLoggedAndLeftInPlace)
+{
+    InMemoryDefaultsDomain domain;
+    domain.setData(SettingsStore::ignoredAppsKey, R"([{"bundleID":"x"}])");
+    domain.setStringList(SettingsStore::seededIgnoredAppsKey, {"com.apple.Passwords"});
+    StoreLogCapture log;
+    SettingsStore store(domain);
+    EXPECT_TRUE(store.ignoredApps().isEmpty());
+    EXPECT_EQ(log.entries().size(), 1);
+    EXPECT_EQ(log.entries().first().level, DebugLog::Level::Warn);
+    EXPECT_EQ(domain.dataValue(SettingsStore::ignoredAppsKey), QByteArray(R"([{"bundleID":"x"}])"));
+    EXPECT_EQ(domain.stringListValue(SettingsStore::seededIgnoredAppsKey), QStringList{"com.apple.Passwords"});
+}
+
+TEST(SettingsStore, IgnoredAppsAreMatchedExactly)
+{
+    InMemoryDefaultsDomain domain;
+    SettingsStore store(domain, [](const QString &) { return false; });
+    store.setIgnoredApps({{"org.keepassxc.KeePassXC", "KeePassXC"}});
+    EXPECT_TRUE(store.isIgnoredApp(QStringLiteral("org.keepassxc.KeePassXC")));
+    EXPECT_FALSE(store.isIgnoredApp(QStringLiteral("org.keepassxc.keepassxc")));
+    EXPECT_FALSE(store.isIgnoredApp(std::nullopt));
+    EXPECT_EQ(SettingsStore::decodeIgnoredApps(*domain.dataValue(SettingsStore::ignoredAppsKey)), store.ignoredApps());
+}
+
+TEST(SettingsStore, ModuleSwitches)
+{
+    InMemoryDefaultsDomain domain;
+    SettingsStore store(domain);
+    EXPECT_TRUE(store.isModuleEnabled(ModuleID::clipboard));
+    EXPECT_FALSE(store.isModuleEnabled(ModuleID::capture));
+    EXPECT_EQ(SettingsStore::moduleEnabledKey(ModuleID::clipboard), QStringLiteral("module.clipboard.enabled"));
+    QSignalSpy revision(&store, &SettingsStore::moduleToggleRevisionChanged);
+    store.setModuleEnabled(ModuleID::clipboard, false);
+    EXPECT_FALSE(store.isModuleEnabled(ModuleID::clipboard));
+    EXPECT_EQ(store.moduleToggleRevision(), 1);
+    EXPECT_EQ(revision.count(), 1);
+    store.setAvailableModules([] { return QSet<ModuleID>{ModuleID::capture, ModuleID::gestures}; });
+    EXPECT_FALSE(store.isModuleEnabled(ModuleID::gestures));
+    EXPECT_EQ(moduleIDFromStoredName(u"Clipboard"), std::nullopt);
+}
+
+}  // namespace
