@@ -1,0 +1,224 @@
+#include "AppTestWorld.h"
+
+#include "app/AppDelegate.h"
+#include "app/ClipboardModule.h"
+#include "app/GloamerApp.h"
+#include "app/MenuBarMenu.h"
+#include "app/ModuleRegistry.h"
+#include "core/stores/ClipImageStore.h"
+#include "core/stores/ClipStore.h"
+#include "core/stores/FolderStore.h"
+#include "core/stores/SettingsStore.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace gloamer {
+namespace {
+
+using test::NotificationLog;
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::clearDataDirectory(); }
+
+    AppDelegate& launch()
+    {
+        delegate = std::make_unique<AppDelegate>(sim.platform());
+        delegate->applicationDidFinishLaunching();
+        return *delegate;
+    }
+
+    test::SimulatedPlatform sim;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(AppDelegateTest, LaunchActivatesTheClipboardModuleWithItsThreeHotKeys)
+{
+    launch();
+    EXPECT_EQ(AppDelegate::shared(), delegate.get());
+    EXPECT_TRUE(sim.accessory.isAccessory());
+    ASSERT_NE(delegate->clipboardModule(), nullptr);
+    EXPECT_TRUE(delegate->clipboardModule()->isActive());
+    EXPECT_EQ(delegate->activeModules().size(), 1u);
+    EXPECT_EQ(sim.hotKeys.registeredChords().size(), 3u);
+    EXPECT_TRUE(delegate->registry()->isObserving());
+}
+
+TEST_F(AppDelegateTest, WithTheModuleSwitchedOffLaunchStillBuildsItButRegistersNoHotKey)
+{
+    sim.defaults.setBool("module.clipboard.enabled", false);
+    launch();
+    ASSERT_NE(delegate->clipboardModule(), nullptr);
+    EXPECT_FALSE(delegate->clipboardModule()->isActive());
+    EXPECT_TRUE(sim.hotKeys.registeredChords().empty());
+    EXPECT_TRUE(delegate->moduleMenuItems().empty());
+}
+
+TEST_F(AppDelegateTest, AReopenIsIgnoredBeforeLaunchAndWithinOneAndAHalfSecondsAfterIt)
+{
+    delegate = std::make_unique<AppDelegate>(sim.platform());
+    EXPECT_TRUE(delegate->applicationShouldHandleReopen()); // before launch: answered, nothing shown
+    sim.scheduler.advance(5000);
+    delegate->applicationDidFinishLaunching();
+    ClipboardModule& module = *delegate->clipboardModule();
+
+    sim.scheduler.advance(1400);
+    EXPECT_TRUE(delegate->applicationShouldHandleReopen());
+    EXPECT_FALSE(module.isPanelShown());
+    sim.scheduler.advance(100);
+    EXPECT_TRUE(delegate->applicationShouldHandleReopen());
+    EXPECT_TRUE(module.isPanelShown());
+}
+
+TEST_F(AppDelegateTest, EarlierPreferencesAreCarriedOverBeforeAnySettingIsRead)
+{
+    sim.hasLegacyDefaults = true;
+    sim.legacyDefaults.setInt("history.retentionDays", 7);
+    sim.legacyDefaults.setInt("hotkey.keyCode", 40); // K
+    delegate = std::make_unique<AppDelegate>(sim.platform());
+    EXPECT_EQ(delegate->settings().retentionDays(), 7);
+    EXPECT_EQ(sim.defaults.boolValue("migration.defaults.fromLarkspindle"), true);
+    delegate->applicationDidFinishLaunching();
+    EXPECT_TRUE(sim.hotKeys.isRegistered(40, 256));
+}
+
+TEST_F(AppDelegateTest, TheMenuListsTheActiveModulesSettingsAndQuit)
+{
+    int quits = 0;
+    auto titles = [&](AppDelegate* d) {
+        QStringList t;
+        for (const auto& entry : SuiteMenuBarContent::body(d, [&] { ++quits; }))
+            t << (entry.separator ? QStringLiteral("-") : entry.title);
+        return t;
+    };
+    const QStringList bare{"Settings...", "-", "Quit Gloamer"};
+    EXPECT_EQ(titles(nullptr), bare); // before launch
+
+    launch();
+    EXPECT_EQ(titles(delegate.get()), (QStringList{"Show / Hide Clipboard", "-", "Settings...", "-", "Quit Gloamer"}));
+    const auto entries = SuiteMenuBarContent::body(delegate.get(), [&] { ++quits; });
+    EXPECT_EQ(entries.back().shortcut, "Ctrl+Q");
+    entries.back().action();
+    EXPECT_EQ(quits, 1);
+
+    delegate->settings().setModuleEnabled(ModuleID::clipboard, false);
+    EXPECT_EQ(titles(delegate.get()), bare);
+}
+
+TEST_F(AppDelegateTest, TheTrayShowsTheMarkAndItsMenuDrivesTheApplication)
+{
+    int quits = 0;
+    GloamerApp app(sim.platform(), [&] { ++quits; });
+    app.start();
+    EXPECT_TRUE(sim.tray.isShown());
+    EXPECT_FALSE(sim.tray.icon().isNull());
+    ClipboardModule& module = *app.delegate().clipboardModule();
+
+    EXPECT_TRUE(sim.tray.choose("Show / Hide Clipboard"));
+    EXPECT_TRUE(module.isPanelShown());
+    EXPECT_TRUE(sim.tray.choose("Settings..."));
+    EXPECT_TRUE(app.delegate().isSettingsShown());
+    EXPECT_FALSE(module.isPanelShown());
+    EXPECT_TRUE(sim.tray.choose("Quit Gloamer"));
+    EXPECT_EQ(quits, 1);
+
+    // A later launch arrives as a reopen request.
+    sim.scheduler.advance(2000);
+    EXPECT_TRUE(sim.singleInstance.claim() == InstanceClaim::primary);
+    EXPECT_TRUE(sim.singleInstance.simulateSecondLaunch());
+    EXPECT_TRUE(module.isPanelShown());
+}
+
+TEST_F(AppDelegateTest, SettingsWindowShowsCentredAndHidesOnceWithItsNotifications)
+{
+    launch();
+    NotificationLog log(sim.notifications, {AppNotification::settingsWillShow, AppNotification::settingsWillHide});
+    delegate->hideSettings(); // never shown: nothing
+    EXPECT_TRUE(log.posted.isEmpty());
+
+    delegate->showSettings();
+    SettingsPanel& panel = *delegate->settingsPanel();
+    sim.windows.finishAnimations();
+    EXPECT_EQ(sim.windows.frame(panel), QRectF(376, 191, 760, 600)); // centred on 1512 x 982
+    EXPECT_EQ(sim.windows.keyWindow(), &panel);
+
+    delegate->hideSettings();
+    delegate->hideSettings();
+    EXPECT_EQ(log.posted, (QStringList{AppNotification::settingsWillShow, AppNotification::settingsWillHide}));
+    EXPECT_TRUE(sim.windows.isVisible(panel)); // until the slide ends
+    delegate->showSettings(); // during the hide: the window stays
+    sim.windows.finishAnimations();
+    EXPECT_TRUE(sim.windows.isVisible(panel));
+    EXPECT_EQ(sim.windows.frame(panel), QRectF(376, 191, 760, 600));
+
+    delegate->hideSettings();
+    sim.windows.finishAnimations();
+    EXPECT_FALSE(sim.windows.isVisible(panel));
+}
+
+// The orphaned-image sweep ----------------------------------------------------------------------
+
+class ImageSweepTest : public AppDelegateTest {
+protected:
+    void SetUp() override
+    {
+        AppDelegateTest::SetUp();
+        delegate = std::make_unique<AppDelegate>(sim.platform());
+        for (const char* name : {"a.png", "b.png", "c.png", "notes.txt"})
+            touch(name);
+    }
+    static void touch(const QString& name)
+    {
+        QFile file(ClipImageStore::dir() + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    static QStringList remaining()
+    {
+        return QDir(ClipImageStore::dir()).entryList(QDir::Files, QDir::Name);
+    }
+    static ClipItem clip(const QString& content, std::optional<QString> image = std::nullopt)
+    {
+        ClipItem c;
+        c.id = QUuid::createUuid();
+        c.content = content;
+        c.date = QDateTime::currentDateTimeUtc();
+        if (image) {
+            c.renderType = RenderType::image;
+            c.imageFileName = image;
+        }
+        return c;
+    }
+};
+
+TEST_F(ImageSweepTest, WithNoClipsAndNoFoldersEveryPictureGoes)
+{
+    delegate->sweepOrphanedImages();
+    EXPECT_EQ(remaining(), QStringList{"notes.txt"});
+}
+
+TEST_F(ImageSweepTest, AHistoryOfTextOnlyLeavesThePicturesAlone)
+{
+    delegate->store().add(clip("just words"));
+    delegate->sweepOrphanedImages();
+    EXPECT_EQ(remaining(), (QStringList{"a.png", "b.png", "c.png", "notes.txt"}));
+}
+
+TEST_F(ImageSweepTest, PicturesOfTheHistoryAndOfFoldersAreKeptAndTheRestGo)
+{
+    delegate->store().add(clip("img:1:aa", QStringLiteral("a.png")));
+    const Folder folder = delegate->folderStore().add("Receipts", "4A90E2");
+    delegate->folderStore().addItem(clip("img:1:bb", QStringLiteral("b.png")), folder.id);
+    delegate->sweepOrphanedImages();
+    EXPECT_EQ(remaining(), (QStringList{"a.png", "b.png", "notes.txt"}));
+}
+
+TEST_F(ImageSweepTest, LaunchSweeps)
+{
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(remaining(), QStringList{"notes.txt"});
+}
+
+} // namespace
+} // namespace gloamer
