@@ -23,8 +23,10 @@ bool groupOnCharacterBoundaries(QStringView text, const RegexMatch& match, int g
            && SecretText::isCharacterBoundary(text, range.end());
 }
 
-bool findsPrefixedToken(const TextRegex& pattern, QStringView text)
+bool findsPrefixedToken(const TextRegex& pattern, const SecretPatterns::LiteralSet& prefixes, QStringView text)
 {
+    if (!prefixes.foundIn(text))
+        return false;
     const std::optional<RegexMatch> match = pattern.firstMatch(text);
     return match && groupOnCharacterBoundaries(text, *match, 1);
 }
@@ -124,7 +126,7 @@ bool isAppleGeneratedPassword(QStringView text)
 
 bool isTOTPSeed(QStringView text)
 {
-    if (text.size() > 39 * 4 || TextUtil::characterCount(text) > 39)
+    if (SecretText::hasMoreCharactersThan(text, 39))
         return false;
     const QList<QStringView> pieces = text.split(u' ');
     if (pieces.size() >= 2) {
@@ -154,9 +156,9 @@ std::optional<SecretAssessment> formatMatch(QStringView text, QStringView lower)
         return SecretAssessment{100, SecretKind::seedPhrase};
     if (text.contains(u"eyJ") && p.jwt.matches(text))
         return SecretAssessment{95, SecretKind::jwt};
-    if (findsPrefixedToken(p.provider, text))
+    if (findsPrefixedToken(p.provider, p.providerPrefixSet, text))
         return SecretAssessment{95, SecretKind::providerToken};
-    if (findsPrefixedToken(p.aws, text))
+    if (findsPrefixedToken(p.aws, p.awsPrefixSet, text))
         return SecretAssessment{95, SecretKind::providerToken};
     if (containsCredentialURL(text))
         return SecretAssessment{95, SecretKind::credentialURL};

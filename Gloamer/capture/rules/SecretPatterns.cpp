@@ -131,6 +131,11 @@ Patterns build()
         .assignmentCodeHead = TextRegex(uR"(^(?:\$\(|`|[a-z_][a-z0-9_]*(?:(?:\.|::)[a-z_][a-z0-9_]*)+\())"),
         .assignmentPlainCall = TextRegex(uR"(^[a-z_][a-z0-9_]*\((?:\)|["']|[a-z_][a-z0-9_]*(?:[),]|$)))"),
 
+        .providerPrefixSet = LiteralSet(providerPrefixes),
+        .awsPrefixSet = LiteralSet(kAwsPrefixes),
+        .credentialMarkerSet = LiteralSet(kCredentialMarkers),
+        .vendorMarkerSet = LiteralSet(kVendorMarkers),
+
         .providerPrefixes = providerPrefixes,
         .awsPrefixes = kAwsPrefixes,
         .credentialMarkers = kCredentialMarkers,
@@ -146,14 +151,51 @@ const Patterns& get()
     return patterns;
 }
 
+LiteralSet::LiteralSet(const QStringList& literals) : m_literals(literals)
+{
+    for (int i = 0; i < int(m_literals.size()); ++i) {
+        const QString& literal = m_literals[i];
+        if (literal.isEmpty())
+            continue;
+        const char16_t first = literal[0].unicode();
+        if (first < 128)
+            m_byFirst[first].push_back(i);
+        else
+            m_other.push_back(i);
+    }
+}
+
+bool LiteralSet::foundIn(QStringView text) const
+{
+    for (int i : m_other) {
+        if (text.contains(m_literals[i]))
+            return true;
+    }
+    const qsizetype n = text.size();
+    const QChar* units = text.data();
+    for (qsizetype at = 0; at < n; ++at) {
+        const char16_t u = units[at].unicode();
+        if (u >= 128)
+            continue;
+        for (int i : m_byFirst[u]) {
+            const QString& literal = m_literals[i];
+            if (literal.size() <= n - at && QStringView(units + at, literal.size()) == literal)
+                return true;
+        }
+    }
+    return false;
+}
+
 bool hasCredentialMarker(QStringView lower)
 {
-    return get().credentialMarker.matches(lower);
+    const Patterns& p = get();
+    return p.credentialMarkerSet.foundIn(lower) && p.credentialMarker.matches(lower);
 }
 
 bool hasVendorMarker(QStringView text)
 {
-    return get().vendorMarker.matches(text);
+    const Patterns& p = get();
+    return p.vendorMarkerSet.foundIn(text) && p.vendorMarker.matches(text);
 }
 
 QString escapedLiteral(QStringView text)

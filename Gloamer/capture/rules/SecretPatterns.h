@@ -5,9 +5,29 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <array>
+#include <vector>
+
 // The compiled patterns and literal tables of the secret rules, built once on first use under a
 // thread-safe static initialisation and only read afterwards.
 namespace gloamer::SecretPatterns {
+
+// A fixed set of literal strings searched in one pass. It guards the patterns that are alternations
+// of literals: when no literal occurs, the pattern cannot match and the regular expression engine,
+// which is far slower over long texts, is not run at all.
+class LiteralSet {
+public:
+    LiteralSet() = default;
+    explicit LiteralSet(const QStringList& literals);
+    // True when any of the literals occurs anywhere in the text (case-sensitive).
+    bool foundIn(QStringView text) const;
+
+private:
+    QStringList m_literals;
+    // Indices into m_literals by the literal's first code unit; ASCII only, others go to m_other.
+    std::array<std::vector<int>, 128> m_byFirst;
+    std::vector<int> m_other;
+};
 
 struct Patterns {
     // Definite formats.
@@ -44,6 +64,11 @@ struct Patterns {
     TextRegex assignment;
     TextRegex assignmentCodeHead;
     TextRegex assignmentPlainCall;
+
+    LiteralSet providerPrefixSet;
+    LiteralSet awsPrefixSet;
+    LiteralSet credentialMarkerSet;
+    LiteralSet vendorMarkerSet;
 
     QStringList providerPrefixes;      // table order
     QStringList awsPrefixes;           // long-term, temporary

@@ -64,7 +64,7 @@ bool isPasswordManager(QStringView bundleID)
 
 bool isIBAN(QStringView text)
 {
-    if (TextUtil::characterCount(text) > 42)
+    if (SecretText::hasMoreCharactersThan(text, 42))
         return false;
     QString compact = text.toString();
     compact.remove(u' ');
@@ -94,7 +94,7 @@ bool isKnownNonSecret(QStringView text)
         return true;
     if (p.isoDate.matches(text))
         return true;
-    if (isIBAN(text) && (TextUtil::characterCount(text) < 24 || !Categorizer::isHexIdentifier(text)))
+    if (isIBAN(text) && (!SecretText::hasMoreCharactersThan(text, 23) || !Categorizer::isHexIdentifier(text)))
         return true;
     return p.ups.matches(text) || p.s10.matches(text) || p.semver.matches(text);
 }
@@ -107,7 +107,7 @@ bool isOpaqueIdentifier(QStringView text)
     if (p.dataURI.matches(text) || p.imageBase64.matches(text))
         return true;
     // Long enough to be a data blob rather than a credential.
-    return text.size() > 256 && TextUtil::characterCount(text) > 256 && p.base64Token.matches(text);
+    return SecretText::hasMoreCharactersThan(text, 256) && p.base64Token.matches(text);
 }
 
 std::optional<int> shapeScore(QStringView text, QStringView lower, RenderType classified,

@@ -85,6 +85,14 @@ std::vector<QStringView> characters(QStringView text)
     return result;
 }
 
+bool hasMoreCharactersThan(QStringView text, qsizetype count)
+{
+    // A character is at least one code unit.
+    if (text.size() <= count)
+        return false;
+    return TextUtil::prefixCharacters(text, count).size() < text.size();
+}
+
 qsizetype utf8Length(QStringView text)
 {
     qsizetype bytes = 0;

@@ -12,6 +12,10 @@ namespace gloamer::SecretText {
 // The characters of the text, in order, as views into it.
 std::vector<QStringView> characters(QStringView text);
 
+// Whether the text has more than `count` characters; stops counting once past it, so a long text
+// costs no more than a short one.
+bool hasMoreCharactersThan(QStringView text, qsizetype count);
+
 // Length of the text in UTF-8 bytes (an unpaired surrogate counts as the three bytes of U+FFFD).
 qsizetype utf8Length(QStringView text);
 
