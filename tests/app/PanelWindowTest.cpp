@@ -118,7 +118,7 @@ TEST_F(ClipboardPanelFocusTest, FocusLeavingTheApplicationCancels)
     // What the platform reports when the user clicks into another application.
     QApplication::setActiveWindow(nullptr);
     EXPECT_EQ(cancels, 0);  // decided one turn of the event loop later
-    QTRY_COMPARE(cancels, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (cancels) == (1); }, 5000)) << "cancels == 1";
     EXPECT_FALSE(panel.appHoldsKey());
 }
 
@@ -134,7 +134,7 @@ TEST_F(ClipboardPanelFocusTest, PickerClosingRegainsOrCancelsOnlyWhenNoWindowHol
     QCoreApplication::processEvents();
     cancels = 0;
     panel.regainKeyAfterPickerClosed(true);
-    QTRY_VERIFY(panel.isActiveWindow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(panel.isActiveWindow()); }, 5000)) << "panel.isActiveWindow()";
     EXPECT_EQ(cancels, 0);
 }
 
@@ -142,9 +142,9 @@ TEST_F(ClipboardPanelFocusTest, PickerClosedByAClickElsewhereCancels)
 {
     ASSERT_TRUE(activate(panel));
     QApplication::setActiveWindow(nullptr);
-    QTRY_COMPARE(cancels, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (cancels) == (1); }, 5000)) << "cancels == 1";
     panel.regainKeyAfterPickerClosed(false);
-    QTRY_COMPARE(cancels, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (cancels) == (2); }, 5000)) << "cancels == 2";
 }
 
 TEST(ClipboardPanelTest, DeferredWorkFindingThePanelGoneDoesNothing)
