@@ -38,6 +38,57 @@ bool isAscii(QStringView text)
     return true;
 }
 
+// Whether every code point of the text is a character of its own, CR LF aside: nothing in it joins
+// its neighbours (marks, joiners, spacing marks, prepended marks, Hangul jamo, regional indicators).
+// Then characters are found by stepping over code points, many times faster than a break iterator,
+// which only texts with such code points need.
+bool codePointsAreCharacters(QStringView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x300)
+            continue;
+        char32_t c = u;
+        if (QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(u, text[i + 1].unicode());
+            ++i;
+        }
+        switch (u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK)) {
+        case U_GCB_EXTEND:
+        case U_GCB_ZWJ:
+        case U_GCB_SPACING_MARK:
+        case U_GCB_PREPEND:
+        case U_GCB_L:
+        case U_GCB_V:
+        case U_GCB_T:
+        case U_GCB_LV:
+        case U_GCB_LVT:
+        case U_GCB_REGIONAL_INDICATOR:
+        case U_GCB_E_BASE:
+        case U_GCB_E_MODIFIER:
+        case U_GCB_E_BASE_GAZ:
+        case U_GCB_GLUE_AFTER_ZWJ:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// The width in code units of the character at `i` of a text whose code points are characters.
+qsizetype simpleWidth(QStringView text, qsizetype i)
+{
+    const char16_t u = text[i].unicode();
+    if (i + 1 < text.size()) {
+        const char16_t next = text[i + 1].unicode();
+        if ((u == u'\r' && next == u'\n') || (QChar::isHighSurrogate(u) && QChar::isLowSurrogate(next)))
+            return 2;
+    }
+    return 1;
+}
+
 // Opening a character break iterator loads rule data; each thread keeps one and re-targets it.
 class CharacterBreaks {
 public:
@@ -77,10 +128,10 @@ qsizetype offsetAfterCharacters(QStringView text, qsizetype count)
 {
     if (count <= 0)
         return 0;
-    if (isSimpleText(text)) {
+    if (codePointsAreCharacters(text)) {
         qsizetype i = 0;
         for (qsizetype seen = 0; i < text.size() && seen < count; ++seen)
-            i += (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
+            i += simpleWidth(text, i);
         return i;
     }
     UBreakIterator* it = characterBreaks(text);
@@ -186,6 +237,12 @@ qsizetype characterCount(QStringView text)
         }
         return text.size() - pairs;
     }
+    if (codePointsAreCharacters(text)) {
+        qsizetype count = 0;
+        for (qsizetype i = 0; i < text.size(); i += simpleWidth(text, i))
+            ++count;
+        return count;
+    }
     UBreakIterator* it = characterBreaks(text);
     if (!it)
         return text.size();
@@ -214,10 +271,10 @@ QStringView suffixCharacters(QStringView text, qsizetype count)
 std::vector<QStringView> characters(QStringView text)
 {
     std::vector<QStringView> out;
-    if (isSimpleText(text)) {
+    if (codePointsAreCharacters(text)) {
         out.reserve(static_cast<size_t>(text.size()));
         for (qsizetype i = 0; i < text.size();) {
-            const qsizetype width = (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
+            const qsizetype width = simpleWidth(text, i);
             out.push_back(text.mid(i, width));
             i += width;
         }
@@ -236,6 +293,50 @@ std::vector<QStringView> characters(QStringView text)
     }
     return out;
 }
+
+namespace detail {
+
+bool forEachCharacter(QStringView text, bool (*visit)(void*, QStringView), void* context)
+{
+    if (codePointsAreCharacters(text)) {
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype width = simpleWidth(text, i);
+            if (!visit(context, text.mid(i, width)))
+                return false;
+            i += width;
+        }
+        return true;
+    }
+    // The visitor may count or split text itself, which re-targets the thread's shared iterator, so
+    // this walk keeps an iterator of its own.
+    thread_local CharacterBreaks prototype;
+    UBreakIterator* shared = prototype.over(QStringView());
+    if (!shared) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (!visit(context, text.mid(i, 1)))
+                return false;
+        }
+        return true;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* it = ubrk_clone(shared, &status);
+    if (U_FAILURE(status) || !it)
+        return true;
+    ubrk_setText(it, unitsOf(text), lengthOf(text), &status);
+    bool completed = true;
+    int32_t start = ubrk_first(it);
+    for (int32_t end = ubrk_next(it); end != UBRK_DONE; end = ubrk_next(it)) {
+        if (!visit(context, text.mid(start, end - start))) {
+            completed = false;
+            break;
+        }
+        start = end;
+    }
+    ubrk_close(it);
+    return completed;
+}
+
+} // namespace detail
 
 char32_t firstScalar(QStringView character)
 {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <type_traits>
 #include <vector>
 
 namespace gloamer::TextUtil {
@@ -18,6 +19,19 @@ QStringView prefixCharacters(QStringView text, qsizetype count);
 QStringView suffixCharacters(QStringView text, qsizetype count);
 // The characters of the text, each a slice of it.
 std::vector<QStringView> characters(QStringView text);
+namespace detail {
+bool forEachCharacter(QStringView text, bool (*visit)(void*, QStringView), void* context);
+}
+// Calls `f(character)` for each character in order, without building a list; `f` returns false to
+// stop early, and the result says whether the walk reached the end. `f` may use this layer itself.
+template <typename F>
+bool forEachCharacter(QStringView text, F&& f)
+{
+    using Fn = std::remove_reference_t<F>;
+    return detail::forEachCharacter(
+        text, [](void* context, QStringView character) { return static_cast<bool>((*static_cast<Fn*>(context))(character)); },
+        const_cast<void*>(static_cast<const void*>(&f)));
+}
 // The first code point of a character (a slice as `characters` returns it); 0 for an empty slice.
 char32_t firstScalar(QStringView character);
 

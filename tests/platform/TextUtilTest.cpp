@@ -2,6 +2,8 @@
 
 #include "platform/TextUtil.h"
 
+#include <QStringList>
+
 namespace T = gloamer::TextUtil;
 
 namespace {
@@ -27,6 +29,9 @@ TEST(TextUtil, CharacterCountFollowsGraphemeClusters)
         {u"🇩🇪🇫🇷", 2},               // two flags
         {u"한국어", 3},
         {u"x\u0301\u0302\u0303y", 2},
+        {u"a😀b’—日本", 7},          // code points that never join count one each
+        {u"😀\r\n😀", 3},
+        {u"😀\U0001F3FD", 1},        // a modifier joins the emoji before it
     };
     for (const Case& c : cases)
         EXPECT_EQ(T::characterCount(QStringView(c.text)), c.expected) << s(c.text);
@@ -42,6 +47,21 @@ TEST(TextUtil, PrefixAndSuffixNeverSplitACluster)
     EXPECT_EQ(T::suffixCharacters(text, 2), QStringLiteral("\r\nc"));
     EXPECT_EQ(T::suffixCharacters(u"ab\r\n", 1), QStringLiteral("\r\n"));
     EXPECT_EQ(T::suffixCharacters(text, 99), text);
+    EXPECT_EQ(T::prefixCharacters(u"😀😀x", 1), QStringLiteral("😀"));
+    EXPECT_EQ(T::suffixCharacters(u"x😀😀", 1), QStringLiteral("😀"));
+    const auto chars = T::characters(u"😀’e\u0301\r\n");
+    ASSERT_EQ(chars.size(), 4u);
+    EXPECT_EQ(chars[2], QStringLiteral("e\u0301"));
+    int visited = 0;
+    EXPECT_FALSE(T::forEachCharacter(u"a😀b", [&](QStringView) { return ++visited < 2; }));
+    EXPECT_EQ(visited, 2);
+    // A visitor may use the text layer itself while a walk is under way.
+    QStringList nested;
+    EXPECT_TRUE(T::forEachCharacter(u"e\u0301👍🏽", [&](QStringView c) {
+        nested << QString::number(T::characterCount(u"🇩🇪🇫🇷x")) + c.toString();
+        return true;
+    }));
+    EXPECT_EQ(nested, (QStringList{QStringLiteral("3e\u0301"), QStringLiteral("3👍🏽")}));
 }
 
 TEST(TextUtil, TrimsTellWhitespaceFromNewlines)

@@ -160,6 +160,9 @@ bool isLocality(QStringView part, bool allowTownAlone)
 qsizetype streetEnd(QStringView text, qsizetype start, qsizetype end)
 {
     const Patterns& p = patterns();
+    // No street with its locality runs this long; a paragraph is not split into words for nothing.
+    if (end - start > 160)
+        return -1;
     const std::vector<Word> w = splitWords(text, start, end);
     if (w.size() < 2 || w.size() > 10)
         return -1;
@@ -215,6 +218,8 @@ qsizetype streetEnd(QStringView text, qsizetype start, qsizetype end)
 // A street name without its number, for "Calle de Alcalá, 42".
 bool isStreetNameOnly(QStringView part)
 {
+    if (part.size() > 100)
+        return false;
     const std::vector<Word> w = splitWords(part, 0, part.size());
     if (w.size() < 2 || w.size() > 6 || !leadingTypes().contains(key(w[0].text)))
         return false;

@@ -75,29 +75,11 @@ QString titleFor(const QUrl& url, const QString& host)
     return TextUtil::capitalized(last);
 }
 
+// Visits the first scalar of each character; `f` returns false to stop.
 template <typename F>
 void forEachCharacterScalar(QStringView t, F&& f)
 {
-    bool simple = true;
-    for (QChar c : t) {
-        if (c.unicode() >= 0x300) {
-            simple = false;
-            break;
-        }
-    }
-    if (simple) {
-        for (qsizetype i = 0; i < t.size(); ++i) {
-            if (t[i] == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n') {
-                f(U'\r');
-                ++i;
-            } else {
-                f(static_cast<char32_t>(t[i].unicode()));
-            }
-        }
-        return;
-    }
-    for (QStringView character : TextUtil::characters(t))
-        f(TextUtil::firstScalar(character));
+    TextUtil::forEachCharacter(t, [&](QStringView character) { return f(TextUtil::firstScalar(character)); });
 }
 
 void setOutcome(ClipItem& item, ClipCategory category, RenderType render, const char* label, QString meta, bool big)
@@ -288,8 +270,12 @@ bool isGenericToken(QStringView t)
 bool isPhone(QStringView t)
 {
     int numeric = 0;
-    forEachCharacterScalar(t, [&](char32_t c) { numeric += TextUtil::hasNumericType(c) ? 1 : 0; });
     const bool international = t.contains(u'+');
+    const int most = international ? 15 : 11;
+    forEachCharacterScalar(t, [&](char32_t c) {
+        numeric += TextUtil::hasNumericType(c) ? 1 : 0;
+        return numeric <= most;
+    });
     if (numeric < 7 || numeric > (international ? 15 : 11))
         return false;
     return PhoneDetector::matchesWholeText(t);
@@ -317,6 +303,7 @@ bool isNumber(QStringView t)
             ++numeric;
         else if (c > 0xFFFF || allowed.find(static_cast<char16_t>(c)) == std::u16string_view::npos)
             onlyAllowed = false;
+        return onlyAllowed;
     });
     return numeric >= 3 && onlyAllowed && total > 0 && static_cast<double>(numeric) / total >= 0.5;
 }
