@@ -113,15 +113,20 @@ bool isOpaqueIdentifier(QStringView text)
 std::optional<int> shapeScore(QStringView text, QStringView lower, RenderType classified,
                               const SecretContext& context)
 {
-    if (text.size() < 8)
+    // The cheap gates first: most texts that reach here are prose, which the white-space gate ends
+    // before any character is segmented. A character is white space exactly when its first code
+    // point is, so scanning code points decides the same.
+    if (text.size() < 8 || (classified != RenderType::text && classified != RenderType::number))
+        return std::nullopt;
+    bool hasWhitespace = false;
+    TextUtil::forEachCodePoint(text, [&](char32_t c, qsizetype) {
+        hasWhitespace = hasWhitespace || TextUtil::isWhitespaceOrNewline(c);
+    });
+    if (hasWhitespace || SecretText::hasMoreCharactersThan(text, 256))
         return std::nullopt;
     const std::vector<QStringView> chars = SecretText::characters(text);
     const qsizetype n = qsizetype(chars.size());
-    if (n < 8 || n > 256)
-        return std::nullopt;
-    if (classified != RenderType::text && classified != RenderType::number)
-        return std::nullopt;
-    if (std::any_of(chars.begin(), chars.end(), [](QStringView c) { return SecretText::isWhitespace(c); }))
+    if (n < 8)
         return std::nullopt;
     if (std::all_of(chars.begin(), chars.end(), [](QStringView c) { return SecretText::isNumber(c); }))
         return std::nullopt;
