@@ -5,6 +5,8 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,14 +15,27 @@ namespace gloamer {
 
 namespace {
 const QString kDefaultLanguage = QStringLiteral("eng");
+
+// Tesseract runs its network layers in OpenMP regions that ask for ten threads. OMP_THREAD_LIMIT is
+// read when the OpenMP runtime loads, long before this code runs, so instead the calling thread turns
+// on the runtime's dynamic adjustment (it never hands out more threads than the cores the machine's
+// load leaves idle) and asks for one thread. On a busy desktop a recognition then takes tens of
+// milliseconds instead of seconds of threads spinning against each other. The runtime is looked up
+// at run time because it comes in through Tesseract, not through this program's own link line.
+void limitRecognitionThreads()
+{
+    using SetInt = void (*)(int);
+    static const auto setDynamic = reinterpret_cast<SetInt>(::dlsym(RTLD_DEFAULT, "omp_set_dynamic"));
+    static const auto setThreads = reinterpret_cast<SetInt>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    if (setDynamic)
+        setDynamic(1);
+    if (setThreads)
+        setThreads(1);
 }
+} // namespace
 
 LiveTextRecognition::LiveTextRecognition()
 {
-    // Tesseract parallelises with OpenMP; recognition is background work and must not take every core
-    // from the application the user is typing in.
-    if (!std::getenv("OMP_THREAD_LIMIT"))
-        ::setenv("OMP_THREAD_LIMIT", "1", 0);
 }
 
 LiveTextRecognition::~LiveTextRecognition()
@@ -71,6 +86,7 @@ std::expected<QStringList, QString> LiveTextRecognition::recognize(const QImage&
     if (image.isNull())
         return std::unexpected(QStringLiteral("empty image"));
     QMutexLocker lock(&m_mutex);
+    limitRecognitionThreads();
     QString error;
     tesseract::TessBaseAPI* api = engineFor(languages.isEmpty() ? kDefaultLanguage : languages.join(QLatin1Char('+')),
                                             &error);

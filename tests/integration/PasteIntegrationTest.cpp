@@ -1,0 +1,84 @@
+#include "CaptureHarness.h"
+
+#include "capture/Paster.h"
+#include "platform/linux/LiveAccessibilityTrust.h"
+#include "platform/linux/LiveKeySender.h"
+
+namespace gloamer::test {
+namespace {
+
+class PasteIntegration : public CaptureHarness {
+protected:
+    void SetUp() override
+    {
+        CaptureHarness::SetUp();
+        if (IsSkipped())
+            return;
+        keys = std::make_unique<LiveKeySender>();
+        ASSERT_TRUE(keys->isAvailable()) << "XTest is missing";
+        if (!trust.isTrusted())
+            trust.requestTrust();
+        ASSERT_TRUE(trust.isTrusted()) << "the session accessibility bus is not up";
+        paster = std::make_unique<Paster>(*monitor, *keys, trust, *frontmost, *scheduler);
+        ASSERT_TRUE(target.start(clientPath(), {QStringLiteral("paste-target")}));
+        ASSERT_TRUE(target.waitForLine(QStringLiteral("ready"), 10000));
+    }
+
+    static ClipItem textClip(const QString& text)
+    {
+        ClipItem clip;
+        clip.id = QUuid::createUuid();
+        clip.content = text;
+        clip.label = QStringLiteral("Text");
+        clip.displayValue = text;
+        clip.sourceAppName = QStringLiteral("Test");
+        clip.date = QDateTime::currentDateTimeUtc();
+        clip.meta = QStringLiteral("Text");
+        return clip;
+    }
+
+    static QString clipboardText()
+    {
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+        // xclip asks this process for the selection; keep serving it while waiting.
+        waitFor([&] { return xclip.state() == QProcess::NotRunning; }, 5000);
+        return QString::fromUtf8(xclip.readAllStandardOutput());
+    }
+
+    LiveAccessibilityTrust trust;
+    std::unique_ptr<LiveKeySender> keys;
+    std::unique_ptr<Paster> paster;
+    ClientProcess target;
+};
+
+TEST_F(PasteIntegration, ClipPasteTypesTheClipIntoTheFocusedFieldOfAnotherClient)
+{
+    ASSERT_EQ(paster->activate(textClip(QStringLiteral("pasted through the engine"))), Paster::ClipPasteResult::started);
+    EXPECT_TRUE(target.waitForLine(QStringLiteral("text:pasted through the engine"), 5000))
+        << target.lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(clipboardText(), QStringLiteral("pasted through the engine"));
+}
+
+TEST_F(PasteIntegration, MagicPasteTypesTheValueAndGivesTheUsersClipboardBack)
+{
+    ClientProcess owner;
+    ASSERT_TRUE(owner.start(clientPath(), {QStringLiteral("copy"), QStringLiteral("the user's own copy"),
+                                           QStringLiteral("text/html=<i>the user's own copy</i>")}));
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("owned"), 5000));
+    ASSERT_TRUE(waitFor([&] { return !store->items().isEmpty(); }, 2000));
+    const qsizetype clips = store->items().size();
+
+    ASSERT_EQ(paster->magicPaste(QStringLiteral("magic value"), true), Paster::MagicPasteResult::started);
+    EXPECT_TRUE(target.waitForLine(QStringLiteral("text:magic value"), 5000))
+        << target.lines.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(waitFor([&] { return !paster->isMagicPasting(); }, 2000));
+
+    EXPECT_EQ(clipboardText(), QStringLiteral("the user's own copy"));
+    EXPECT_EQ(pasteboard->data(QStringLiteral("text/html")), QByteArrayLiteral("<i>the user's own copy</i>"));
+    waitFor([] { return false; }, 700);
+    EXPECT_EQ(store->items().size(), clips) << "neither the staged value nor the restore was captured";
+}
+
+} // namespace
+} // namespace gloamer::test
