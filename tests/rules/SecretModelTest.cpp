@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <thread>
+
 using namespace gloamer;
 
 namespace {
@@ -230,4 +232,48 @@ TEST(SecretModelTest, ClassifiesTheTextItselfWithoutARenderType)
     EXPECT_GE(SecretModel::assess(token(u"sk_live_", 8)).score, 40);
     EXPECT_EQ(SecretModel::assess(QStringLiteral("123e4567-e89b-12d3-a456-426614174000")).kind,
               SecretKind::opaqueIdentifier);
+}
+
+TEST(SecretModelTest, VendorPrefixTableExtendsTheClassifierKeyPrefixes)
+{
+    const QStringList& prefixes = SecretModel::providerPrefixes();
+    ASSERT_EQ(prefixes.size(), 26);
+    const QStringList fromClassifier = {"sk_live_", "sk_test_", "pk_live_", "pk_test_", "sk-",
+                                        "ghp_",     "gho_",     "github_pat_", "glpat-", "hf_",
+                                        "npm_",     "xox",      "AIza",     "ya29.",   "shpat_"};
+    EXPECT_EQ(prefixes.mid(0, 15), fromClassifier);
+    EXPECT_EQ(SecretModel::awsAccessKeyPrefixes(), (QStringList{"AKIA", "ASIA"}));
+    // Every row is recognised with 16 token characters after it.
+    for (const QString& prefix : prefixes)
+        EXPECT_EQ(SecretModel::assess(token(prefix, 16), kAsText), (SecretAssessment{95, SecretKind::providerToken}))
+            << prefix.toStdString();
+}
+
+TEST(SecretModelTest, ConcurrentAssessmentsAgreeWithSerialOnes)
+{
+    const std::vector<QString> texts = {kPem, words(12), token(u"ghp_", 30), "export API_KEY=" + token(u"", 20),
+                                        QStringLiteral("Xq7mK2pLw9Rt4vBn8cZs"), QStringLiteral("hello world"),
+                                        QStringLiteral("123e4567-e89b-12d3-a456-426614174000"),
+                                        QStringLiteral("postgres://admin:s3cretPass@db.example.com/app")};
+    std::vector<SecretAssessment> serial;
+    for (const QString& text : texts)
+        serial.push_back(SecretModel::assess(text));
+
+    std::vector<std::vector<SecretAssessment>> results(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < results.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round) {
+                for (const QString& text : texts)
+                    results[t].push_back(SecretModel::assess(text));
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const auto& got : results) {
+        ASSERT_EQ(got.size(), texts.size() * 50);
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i], serial[i % texts.size()]);
+    }
 }
