@@ -133,11 +133,26 @@ bool isNameWord(QStringView word)
     return ok && letter;
 }
 
-bool isCompoundStreetWord(QStringView word)
+// Short suffixes that end ordinary words too ("Spring", "Delegate", "Cutie"): they count only as a
+// word of their own after the name, after a hyphen ("Kaiser-Wilhelm-Ring"), or, for "str.", with
+// the abbreviation's full stop.
+const QSet<QString>& ambiguousSuffixes()
+{
+    static const QSet<QString> set = words(u"ring gate tie vei vej str");
+    return set;
+}
+
+bool isCompoundStreetWord(QStringView word, bool firstWord)
 {
     const QString k = key(word);
+    if (compoundSuffixes().contains(k) && !firstWord)
+        return true;
     for (const QString& suffix : compoundSuffixes()) {
-        if (k.endsWith(suffix))
+        if (k.size() < suffix.size() + 3 || !k.endsWith(suffix))
+            continue;
+        if (!ambiguousSuffixes().contains(suffix))
+            return true;
+        if (k.at(k.size() - suffix.size() - 1) == u'-' || (suffix == u"str" && word.endsWith(u"str.")))
             return true;
     }
     return false;
@@ -184,7 +199,7 @@ qsizetype streetEnd(QStringView text, qsizetype start, qsizetype end)
             if (!isNameWord(w[k - 1].text))
                 break;
             const QString type = key(w[k].text);
-            if (!trailingTypes().contains(type) && !isCompoundStreetWord(w[k].text))
+            if (!trailingTypes().contains(type) && !isCompoundStreetWord(w[k].text, false))
                 continue;
             if (!startsUpper(w[1].text) && !p.ordinal.matchesEntirely(w[1].text))
                 return -1;
@@ -203,12 +218,16 @@ qsizetype streetEnd(QStringView text, qsizetype start, qsizetype end)
     // "Hauptstraße 5", "Via Roma 10", "Karl Johans gate 1": a name holding a street word, then the number.
     if (w.size() > 7 || !p.houseNumber.matchesEntirely(w.back().text))
         return -1;
+    // A street type on its own needs a name beside it ("Route 66" and "Row 5" are no addresses); a
+    // compound word is a whole street name.
+    const size_t nameWords = w.size() - 1;
     bool street = false;
-    for (size_t i = 0; i + 1 < w.size(); ++i) {
+    for (size_t i = 0; i < nameWords; ++i) {
         if (!isNameWord(w[i].text))
             return -1;
         const QString k = key(w[i].text);
-        street = street || leadingTypes().contains(k) || trailingTypes().contains(k) || isCompoundStreetWord(w[i].text);
+        const bool typeWord = (i == 0 && leadingTypes().contains(k)) || (i > 0 && trailingTypes().contains(k));
+        street = street || (typeWord && nameWords >= 2) || isCompoundStreetWord(w[i].text, i == 0);
     }
     if (!street || !(startsUpper(w[0].text) || leadingTypes().contains(key(w[0].text))))
         return -1;
