@@ -57,6 +57,8 @@ TEST(CommandDetector, TextsFromAnEditorAndATerminal)
         {u"/usr/local/bin/tool --verbose", true, true},
         {u"sudo -u admin apt update", false, true},
         {u"brew update \\\n  && brew doctor", true, true},
+        {u"brew update \\\r\n  && brew doctor\r\n", true, true},  // CR LF continuation
+        {u"docker run \\\r\n  --rm \\\r\n  alpine", true, true},
         {u"git status\nThis line is prose.", false, false},
         {u"don't stop", false, false},
         {u"cat file.txt | grep foo", true, true},
