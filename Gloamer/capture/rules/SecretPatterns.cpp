@@ -179,7 +179,14 @@ bool LiteralSet::foundIn(QStringView text) const
             continue;
         for (int i : m_byFirst[u]) {
             const QString& literal = m_literals[i];
-            if (literal.size() <= n - at && QStringView(units + at, literal.size()) == literal)
+            const qsizetype length = literal.size();
+            if (length > n - at)
+                continue;
+            const QChar* candidate = literal.constData();
+            qsizetype k = 1;
+            while (k < length && units[at + k] == candidate[k])
+                ++k;
+            if (k == length)
                 return true;
         }
     }

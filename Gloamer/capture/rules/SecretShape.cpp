@@ -46,6 +46,7 @@ const QSet<QString>& passwordManagerBundleIDs()
         "bitwarden",
         "enpass",
         "proton-pass",
+        "me.proton.pass",                     // Proton Pass from Flathub
     };
     return ids;
 }
