@@ -113,3 +113,13 @@ TEST(SecretShapeTest, IbanChecksum)
     EXPECT_FALSE(SecretModel::isIBAN(u"nl91abna0417164300"));
     EXPECT_FALSE(SecretModel::isIBAN(QStringLiteral("NL91 ABNA 0417 1643 00") + QString(30, u' ')));
 }
+
+TEST(SecretShapeTest, PasswordManagersByBundleOrDesktopId)
+{
+    for (const char* id : {"com.1password.1password", "com.agilebits.onepassword7", "org.keepassxc.KeePassXC",
+                           "com.bitwarden.desktop", "com.markmcguill.strongbox.mac", "me.proton.pass.electron",
+                           "1password", "bitwarden", "enpass", "proton-pass"})
+        EXPECT_TRUE(SecretModel::isPasswordManager(QString::fromUtf8(id))) << id;
+    for (const char* id : {"firefox", "org.gnome.Terminal", "", "keepassxc.org"})
+        EXPECT_FALSE(SecretModel::isPasswordManager(QString::fromUtf8(id))) << id;
+}
