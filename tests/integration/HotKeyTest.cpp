@@ -1,0 +1,270 @@
+#include "platform/HotKeyRegistrar.h"
+#include "platform/linux/LiveHotKeyRegistrar.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <memory>
+
+using namespace gloamer;
+
+namespace {
+
+constexpr std::uint32_t kD = 2;
+constexpr std::uint32_t kV = 9;
+constexpr std::uint32_t kCommand = CarbonModifier::command;
+constexpr std::uint32_t kShift = CarbonModifier::shift;
+
+bool runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+           && process.exitCode() == 0;
+}
+
+bool xdotool(const QStringList& arguments) { return runTool(QStringLiteral("xdotool"), arguments); }
+
+// A second X client, to hold grabs of its own and to receive synthetic keys.
+class OtherClient {
+public:
+    OtherClient()
+    {
+        m_connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_connection)) {
+            xcb_disconnect(m_connection);
+            m_connection = nullptr;
+            return;
+        }
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        m_symbols = xcb_key_symbols_alloc(m_connection);
+    }
+    ~OtherClient()
+    {
+        if (m_symbols)
+            xcb_key_symbols_free(m_symbols);
+        if (m_connection)
+            xcb_disconnect(m_connection);
+    }
+
+    bool isConnected() const { return m_connection != nullptr; }
+
+    xcb_keycode_t keycode(xcb_keysym_t sym) const
+    {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_symbols, sym);
+        const xcb_keycode_t code = codes ? codes[0] : 0;
+        free(codes);
+        return code;
+    }
+
+    // Grabs the key with exactly these modifiers; false on BadAccess.
+    bool grab(xcb_keysym_t sym, std::uint16_t mods)
+    {
+        auto cookie = xcb_grab_key_checked(m_connection, 0, m_root, mods, keycode(sym), XCB_GRAB_MODE_ASYNC,
+                                           XCB_GRAB_MODE_ASYNC);
+        if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
+            free(error);
+            return false;
+        }
+        return true;
+    }
+
+    void ungrab(xcb_keysym_t sym, std::uint16_t mods)
+    {
+        xcb_ungrab_key(m_connection, keycode(sym), m_root, mods);
+        sync();
+    }
+
+    // Waits until the server has handled every request sent so far.
+    void sync() { free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+
+    // Whether a key press of `sym` has arrived since the last call.
+    bool receivedPress(xcb_keysym_t sym)
+    {
+        bool found = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            if ((event->response_type & ~0x80) == XCB_KEY_PRESS)
+                found = found || reinterpret_cast<xcb_key_press_event_t*>(event)->detail == keycode(sym);
+            free(event);
+        }
+        return found;
+    }
+
+    std::uint16_t pointerModifiers()
+    {
+        auto* reply = xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
+        const std::uint16_t mask = reply ? reply->mask : 0;
+        free(reply);
+        return mask;
+    }
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    xcb_key_symbols_t* m_symbols = nullptr;
+    xcb_window_t m_root = 0;
+};
+
+class HotKeyIntegrationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X11 display";
+        registrar = std::make_unique<LiveHotKeyRegistrar>();
+        ASSERT_TRUE(registrar->isAvailable());
+        ASSERT_TRUE(other.isConnected());
+    }
+
+    std::unique_ptr<LiveHotKeyRegistrar> registrar;
+    OtherClient other;
+};
+
+TEST_F(HotKeyIntegrationTest, SuperDTriggersTheCommandDChord)
+{
+    int presses = 0;
+    auto registration = registrar->registerChord(kD, kCommand, [&] { ++presses; });
+    ASSERT_TRUE(registration.has_value());
+    QSignalSpy spy(registrar.get(), &HotKeyRegistrar::chordPressed);
+
+    ASSERT_TRUE(xdotool({"key", "super+d"}));
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(spy.first().at(0).value<std::uint32_t>(), kD);
+    EXPECT_EQ(spy.first().at(1).value<std::uint32_t>(), kCommand);
+
+    // Other modifiers make another chord.
+    ASSERT_TRUE(xdotool({"key", "super+shift+d"}));
+    ASSERT_TRUE(xdotool({"key", "super+d"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (presses) == (2); }, 5000)) << "presses == 2";
+    EXPECT_EQ(spy.count(), 2);
+}
+
+struct LockCase {
+    const char* name;
+    QStringList toggles;  // lock keys switched on before the press and off again after it
+};
+
+class HotKeyLockTest : public HotKeyIntegrationTest, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(HotKeyLockTest, ChordsFireWhateverTheLockKeys)
+{
+    int panel = 0, magic = 0;
+    auto first = registrar->registerChord(kD, kCommand, [&] { ++panel; });
+    auto second = registrar->registerChord(kV, kCommand | kShift, [&] { ++magic; });
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(second.has_value());
+
+    for (const QString& key : GetParam().toggles)
+        ASSERT_TRUE(xdotool({"key", key}));
+    const std::uint16_t locks = other.pointerModifiers() & (XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2);
+    EXPECT_EQ(locks != 0, !GetParam().toggles.isEmpty());
+
+    ASSERT_TRUE(xdotool({"key", "super+d"}));
+    ASSERT_TRUE(xdotool({"key", "super+shift+v"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (panel) == (1); }, 5000)) << "panel == 1";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (magic) == (1); }, 5000)) << "magic == 1";
+
+    for (const QString& key : GetParam().toggles)
+        ASSERT_TRUE(xdotool({"key", key}));
+    EXPECT_EQ(other.pointerModifiers() & (XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, HotKeyLockTest,
+                         ::testing::Values(LockCase{"none", {}}, LockCase{"numLock", {"Num_Lock"}},
+                                           LockCase{"capsLock", {"Caps_Lock"}},
+                                           LockCase{"both", {"Num_Lock", "Caps_Lock"}}),
+                         [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HotKeyIntegrationTest, AChordHeldByAnotherClientIsReportedNotRegistered)
+{
+    ASSERT_TRUE(other.grab(XK_d, XCB_MOD_MASK_4));
+    auto taken = registrar->registerChord(kD, kCommand, [] {});
+    ASSERT_FALSE(taken.has_value());
+    EXPECT_EQ(taken.error(), HotKeyError::alreadyTaken);
+
+    // Nothing of ours was left behind: once the other client lets go, every lock variant is free.
+    other.ungrab(XK_d, XCB_MOD_MASK_4);
+    auto registration = registrar->registerChord(kD, kCommand, [] {});
+    EXPECT_TRUE(registration.has_value());
+}
+
+TEST_F(HotKeyIntegrationTest, ReleasingTheLastRegistrationOfAChordUngrabsIt)
+{
+    int first = 0, second = 0;
+    auto a = registrar->registerChord(kD, kCommand, [&] { ++first; });
+    auto b = registrar->registerChord(kD, kCommand, [&] { ++second; });
+    ASSERT_TRUE(a.has_value());
+    ASSERT_TRUE(b.has_value());
+
+    ASSERT_TRUE(xdotool({"key", "super+d"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (second) == (1); }, 5000)) << "second == 1";
+    EXPECT_EQ(first, 1);
+
+    a->reset();  // the chord stays grabbed for the other registration
+    EXPECT_FALSE(other.grab(XK_d, XCB_MOD_MASK_4));
+    ASSERT_TRUE(xdotool({"key", "super+d"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (second) == (2); }, 5000)) << "second == 2";
+    EXPECT_EQ(first, 1);
+
+    b->reset();
+    EXPECT_TRUE(other.grab(XK_d, XCB_MOD_MASK_4));
+    EXPECT_TRUE(other.grab(XK_d, XCB_MOD_MASK_4 | XCB_MOD_MASK_2));
+}
+
+TEST_F(HotKeyIntegrationTest, RegistrationsOutlivingTheRegistrarAreHarmless)
+{
+    auto registration = registrar->registerChord(kD, kCommand, [] {});
+    ASSERT_TRUE(registration.has_value());
+    registrar.reset();  // ungrabs everything it held
+    EXPECT_TRUE(other.grab(XK_d, XCB_MOD_MASK_4));
+    registration->reset();
+}
+
+TEST_F(HotKeyIntegrationTest, KeysOutsideTheTableAreUnmapped)
+{
+    auto result = registrar->registerChord(200, kCommand, [] {});
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), HotKeyError::unmappedKey);
+    EXPECT_FALSE(registrar->sendChord(200, kCommand));
+}
+
+TEST_F(HotKeyIntegrationTest, SendChordTypesTheChordForWhoeverHoldsIt)
+{
+    // The other client stands for the frontmost application that should receive a passed-through chord.
+    ASSERT_TRUE(other.grab(XK_v, XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT));
+    other.receivedPress(XK_v);
+    ASSERT_TRUE(registrar->sendChord(kV, kCommand | kShift));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(other.receivedPress(XK_v)); }, 5000)) << "other.receivedPress(XK_v)";
+    // Every modifier went up again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (other.pointerModifiers() & (XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT)) == (0); }, 5000)) << "other.pointerModifiers() & (XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT) == 0";
+}
+
+struct KeysymCase {
+    std::uint32_t carbon;
+    std::uint32_t keysym;
+};
+
+TEST(CarbonKeysTest, AnsiCodesMapToTheirKeysyms)
+{
+    const KeysymCase cases[] = {
+        {0, XK_a}, {2, XK_d}, {9, XK_v}, {18, XK_1}, {29, XK_0}, {24, XK_equal}, {27, XK_minus},
+        {30, XK_bracketright}, {33, XK_bracketleft}, {39, XK_apostrophe}, {42, XK_backslash},
+        {43, XK_comma}, {47, XK_period}, {50, XK_grave}, {36, XK_Return}, {48, XK_Tab}, {49, XK_space},
+        {51, XK_BackSpace}, {117, XK_Delete}, {53, XK_Escape}, {123, XK_Left}, {124, XK_Right},
+        {125, XK_Down}, {126, XK_Up}, {115, XK_Home}, {119, XK_End}, {116, XK_Page_Up},
+        {121, XK_Page_Down}, {122, XK_F1}, {120, XK_F2}, {99, XK_F3}, {111, XK_F12},
+    };
+    for (const KeysymCase& c : cases)
+        EXPECT_EQ(CarbonKeys::keysym(c.carbon), c.keysym) << "carbon code " << c.carbon;
+    EXPECT_FALSE(CarbonKeys::keysym(10).has_value());  // the ISO section key has no ANSI name
+    EXPECT_FALSE(CarbonKeys::keysym(200).has_value());
+}
+
+} // namespace

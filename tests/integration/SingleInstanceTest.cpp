@@ -1,0 +1,130 @@
+#include "platform/linux/LiveSingleInstance.h"
+
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace gloamer;
+
+namespace {
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    QString path() const { return dir.filePath(QStringLiteral("gloamer-test.sock")); }
+    QTemporaryDir dir;
+};
+
+TEST_F(SingleInstanceTest, SecondClaimForwardsAReopenToTheFirst)
+{
+    LiveSingleInstance first(path());
+    ASSERT_EQ(first.claim(), InstanceClaim::primary);
+    QSignalSpy reopened(&first, &SingleInstance::reopenRequested);
+
+    LiveSingleInstance second(path());
+    EXPECT_EQ(second.claim(), InstanceClaim::forwarded);
+    ASSERT_TRUE(reopened.wait(5000));
+    EXPECT_EQ(reopened.count(), 1);
+
+    LiveSingleInstance third(path());
+    EXPECT_EQ(third.claim(), InstanceClaim::forwarded);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (reopened.count()) == (2); }, 5000)) << "reopened.count() == 2";
+}
+
+TEST_F(SingleInstanceTest, SocketIsPrivateToTheUser)
+{
+    LiveSingleInstance first(path());
+    ASSERT_EQ(first.claim(), InstanceClaim::primary);
+    const auto permissions = QFile::permissions(path());
+    EXPECT_FALSE(permissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+}
+
+TEST_F(SingleInstanceTest, ALeftoverSocketFileOfADeadInstanceIsTakenOver)
+{
+    {
+        QFile stale(path());
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    }
+    LiveSingleInstance instance(path());
+    EXPECT_EQ(instance.claim(), InstanceClaim::primary);
+}
+
+TEST_F(SingleInstanceTest, ClosingThePrimaryFreesThePlace)
+{
+    {
+        LiveSingleInstance first(path());
+        ASSERT_EQ(first.claim(), InstanceClaim::primary);
+    }
+    LiveSingleInstance next(path());
+    EXPECT_EQ(next.claim(), InstanceClaim::primary);
+}
+
+struct MessageCase {
+    const char* name;
+    QByteArray bytes;
+};
+
+class SingleInstanceMessageTest : public SingleInstanceTest, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(SingleInstanceMessageTest, AnythingButTheReopenRequestIsIgnored)
+{
+    LiveSingleInstance first(path());
+    ASSERT_EQ(first.claim(), InstanceClaim::primary);
+    QSignalSpy reopened(&first, &SingleInstance::reopenRequested);
+
+    QLocalSocket client;
+    client.connectToServer(path());
+    ASSERT_TRUE(client.waitForConnected(5000));
+    client.write(GetParam().bytes);
+    ASSERT_TRUE(client.waitForBytesWritten(5000));
+    // The instance hangs up once it has judged the message.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.state() == QLocalSocket::UnconnectedState; }, 5000));
+    EXPECT_EQ(reopened.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, SingleInstanceMessageTest,
+    ::testing::Values(MessageCase{"otherWord", "quit\n"}, MessageCase{"reopenWithTail", "reopen please\n"},
+                      MessageCase{"oversized", QByteArray(4096, 'x')}),
+    [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+
+TEST(SingleInstanceProcessTest, ASecondApplicationLaunchExitsAtOnce)
+{
+    const QString binary = qEnvironmentVariable("GLOAMER_BINARY");
+    if (binary.isEmpty() || !QFile::exists(binary) || qEnvironmentVariable("DISPLAY").isEmpty())
+        GTEST_SKIP() << "needs the gloamer binary and a display";
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_RUNTIME_DIR", home.path());
+    env.remove("QT_QPA_PLATFORM");
+
+    // Only a running instance can answer; wait until its socket is there.
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(binary, {});
+    ASSERT_TRUE(first.waitForStarted(5000));
+    QString socket = home.filePath(QStringLiteral("gloamer-%1.sock")
+                                       .arg(qEnvironmentVariable("DISPLAY").replace(QRegularExpression("[^A-Za-z0-9.]"), "_")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(QFile::exists(socket)); }, 10000)) << "QFile::exists(socket)";
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(binary, {});
+    EXPECT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.terminate();
+    if (!first.waitForFinished(5000))
+        first.kill();
+    first.waitForFinished(5000);
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+#include "app/ClipboardPanel.h"
+#include "app/SettingsPanel.h"
+#include "platform/linux/LiveAccessoryMode.h"
+#include "platform/linux/LiveScreens.h"
+#include "platform/linux/LiveWindowPresenter.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <memory>
+
+using namespace gloamer;
+
+namespace {
+
+bool xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(10000) && process.exitCode() == 0;
+}
+
+// The _NET_WM_STATE atoms of a window, by name.
+QStringList netWmState(QWidget& window)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11->connection();
+    auto atom = [c](const char* name) {
+        auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+        return a;
+    };
+    QStringList names;
+    auto* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, xcb_window_t(window.winId()), atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64), nullptr);
+    if (!reply)
+        return names;
+    auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) {
+        auto* n = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atoms[i]), nullptr);
+        if (n) {
+            names << QString::fromLatin1(xcb_get_atom_name_name(n), xcb_get_atom_name_name_length(n));
+            free(n);
+        }
+    }
+    free(reply);
+    return names;
+}
+
+class WindowIntegrationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X11 display";
+        screens = std::make_unique<LiveScreens>();
+        presenter = std::make_unique<LiveWindowPresenter>(*screens);
+        field = new QLineEdit;
+        panel.setContent(field);
+    }
+
+    QRectF panelFrame() const
+    {
+        const QRectF screen = screens->screens().front().frame;
+        return QRectF(screen.x() + 12, screen.y() + 8, screen.width() - 24, 318);
+    }
+
+    std::unique_ptr<LiveScreens> screens;
+    std::unique_ptr<LiveWindowPresenter> presenter;
+    ClipboardPanel panel;
+    QLineEdit* field = nullptr;
+};
+
+TEST_F(WindowIntegrationTest, ScreensReportTheDisplayWithABottomLeftOrigin)
+{
+    const auto all = screens->screens();
+    ASSERT_FALSE(all.empty());
+    const QRect qt = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(all.front().frame, QRectF(0, 0, qt.width(), qt.height()));
+    ASSERT_TRUE(screens->mainScreen().has_value());
+    // The strip along the bottom lands at the bottom of Qt's screen.
+    EXPECT_EQ(screens->toQt(panelFrame()).bottom(), qt.bottom() - 8);
+}
+
+TEST_F(WindowIntegrationTest, ShownPanelSlidesUpTakesKeyboardFocusAndHides)
+{
+    const QRectF target = panelFrame();
+    presenter->setFrame(panel, target.translated(0, -24), 0.0);
+    presenter->makeKeyAndOrderFront(panel);
+    bool shown = false;
+    presenter->animateSlide(panel, target, 1.0, 0.16, AnimationCurve::easeOut, [&] { shown = true; });
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(shown); }, 5000)) << "shown";
+    EXPECT_EQ(presenter->frame(panel), target);
+    EXPECT_EQ(panel.geometry(), screens->toQt(target));
+    EXPECT_TRUE(presenter->isVisible(panel));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(panel.isActiveWindow()); }, 5000)) << "panel.isActiveWindow()";
+
+    // Keys typed now reach the panel's field, as they must on X11 where the panel is the active window.
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", "abc"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (field->text()) == (QStringLiteral("abc")); }, 5000)) << "field->text() == QStringLiteral(\"abc\")";
+
+    bool hidden = false;
+    presenter->animateSlide(panel, target.translated(0, -12), 0.0, 0.12, AnimationCurve::easeIn, [&] {
+        hidden = true;
+        presenter->orderOut(panel);
+    });
+    EXPECT_TRUE(presenter->isVisible(panel));  // a fade to 0 leaves the window ordered in
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(hidden); }, 5000)) << "hidden";
+    EXPECT_FALSE(presenter->isVisible(panel));
+}
+
+TEST_F(WindowIntegrationTest, ANewSlideEndsTheOneInFlight)
+{
+    const QRectF target = panelFrame();
+    presenter->setFrame(panel, target, 1.0);
+    presenter->orderFront(panel);
+    int hideCompletions = 0, showCompletions = 0;
+    presenter->animateSlide(panel, target.translated(0, -12), 0.0, 5.0, AnimationCurve::easeIn, [&] { ++hideCompletions; });
+    presenter->animateSlide(panel, target, 1.0, 0.05, AnimationCurve::easeOut, [&] { ++showCompletions; });
+    EXPECT_EQ(hideCompletions, 1);  // replaced at once, not left hanging
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (showCompletions) == (1); }, 5000)) << "showCompletions == 1";
+    EXPECT_EQ(presenter->frame(panel), target);
+    EXPECT_EQ(hideCompletions, 1);
+}
+
+TEST_F(WindowIntegrationTest, AccessoryModeKeepsEveryShowingOutOfTheTaskbar)
+{
+    LiveAccessoryMode accessory;
+    SettingsPanel settings;
+    settings.setGeometry(100, 100, 760, 600);
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(settings.isVisible()); }, 5000)) << "settings.isVisible()";
+    accessory.enter();
+    EXPECT_TRUE(accessory.isAccessory());
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+
+    for (int round = 0; round < 2; ++round) {
+        presenter->setFrame(panel, panelFrame(), 1.0);
+        presenter->makeKeyAndOrderFront(panel);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(panel.isVisible()); }, 5000)) << "panel.isVisible()";
+        const QStringList state = netWmState(panel);
+        EXPECT_TRUE(state.contains("_NET_WM_STATE_SKIP_TASKBAR")) << state.join(' ').toStdString();
+        EXPECT_TRUE(state.contains("_NET_WM_STATE_SKIP_PAGER"));
+        EXPECT_TRUE(state.contains("_NET_WM_STATE_ABOVE"));  // Qt's own state survives
+        presenter->orderOut(panel);
+    }
+    QApplication::setQuitOnLastWindowClosed(true);
+}
+
+} // namespace
