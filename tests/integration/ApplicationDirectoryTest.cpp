@@ -1,0 +1,63 @@
+#include "platform/linux/LiveApplicationDirectory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace gloamer;
+
+namespace {
+
+// GIO reads XDG_DATA_HOME once per process, on its first lookup; CTest runs every test case in a
+// process of its own, so this case's folder is the one GIO sees.
+class ApplicationDirectoryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home_.isValid());
+        QDir(home_.path()).mkpath("applications");
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        iconPath_ = home_.path() + "/tool.png";
+        ASSERT_TRUE(image.save(iconPath_));
+        writeEntry("org.example.Tool.desktop", "[Desktop Entry]\nType=Application\nName=Example Tool\nExec=/bin/true\n"
+                                               "Icon=" + iconPath_.toUtf8() + "\n");
+        writeEntry("hidden-helper.desktop", "[Desktop Entry]\nType=Application\nName=Helper\nExec=/bin/true\n"
+                                            "NoDisplay=true\n");
+        qputenv("XDG_DATA_HOME", home_.path().toUtf8());
+        qputenv("XDG_DATA_DIRS", (home_.path() + "/none").toUtf8());
+    }
+
+    void writeEntry(const QString& name, const QByteArray& text)
+    {
+        QFile file(home_.path() + "/applications/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    QTemporaryDir home_;
+    QString iconPath_;
+};
+
+} // namespace
+
+TEST_F(ApplicationDirectoryTest, FindsNameIconAndListingByDesktopEntryId)
+{
+    LiveApplicationDirectory directory;
+    EXPECT_EQ(directory.displayName("org.example.Tool"), "Example Tool");
+    EXPECT_EQ(directory.displayName("org.example.Tool.desktop"), "Example Tool");
+    const auto icon = directory.icon("org.example.Tool");
+    ASSERT_TRUE(icon.has_value());
+    EXPECT_FALSE(icon->pixmap(8, 8).isNull());
+
+    EXPECT_EQ(directory.displayName("org.example.Missing"), std::nullopt);
+    EXPECT_EQ(directory.icon("org.example.Missing"), std::nullopt);
+    EXPECT_EQ(directory.icon("hidden-helper"), std::nullopt); // no Icon key
+
+    const QStringList ids = directory.applicationIds();
+    EXPECT_TRUE(ids.contains("org.example.Tool"));
+    EXPECT_FALSE(ids.contains("hidden-helper"));
+}
