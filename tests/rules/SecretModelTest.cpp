@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <random>
 #include <thread>
 
 using namespace gloamer;
@@ -275,5 +276,32 @@ TEST(SecretModelTest, ConcurrentAssessmentsAgreeWithSerialOnes)
         ASSERT_EQ(got.size(), texts.size() * 50);
         for (std::size_t i = 0; i < got.size(); ++i)
             EXPECT_EQ(got[i], serial[i % texts.size()]);
+    }
+}
+
+TEST(SecretModelTest, ArbitraryTextAlwaysGetsAnAssessmentInRange)
+{
+    // Fragments that steer the text into every rule, glued with lone surrogates, combining marks,
+    // emoji and line breaks.
+    const QStringList fragments = {
+        "ghp_", "AKIA", "eyJ", "://", "user:pw@", "=", ": ", "export ", "API_KEY", "Bearer ", "-----BEGIN ",
+        "PRIVATE KEY", "otpauth://x?secret=", "JBSW", " ", "  ", "\r\n", "\n", "\t", "abandon", "zoo", "DE89",
+        "1Z", "#1a2b3c", "/usr/", "2024-05-01", "v1.2", "data:", "iVBORw0KGgo", "$(", "`", "'", "\"", "x",
+        "Xq7mK2pLw9Rt4vBn8cZs", QString(QChar(0xD800)), QString(QChar(0xDC00)), "e\u0301", "\U0001F468\u200D\U0001F469",
+        "\u0600", "\u00A0", "\u2028", "\u0130",
+    };
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int pieces = 1 + int(random() % 12);
+        for (int i = 0; i < pieces; ++i)
+            text += fragments[qsizetype(random() % std::uint32_t(fragments.size()))];
+        SecretContext context;
+        if (random() % 2)
+            context.renderType = allRenderTypes[random() % allRenderTypes.size()];
+        context.fromOtherDevice = random() % 2;
+        const SecretAssessment a = SecretModel::assess(text, context);
+        ASSERT_GE(a.score, 0) << text.toStdString();
+        ASSERT_LE(a.score, 100) << text.toStdString();
     }
 }
