@@ -1,5 +1,6 @@
 #include "app/ClipboardModule.h"
 
+#include "app/CaptureWiring.h"
 #include "app/ClipboardPanel.h"
 #include "app/HotKeyManager.h"
 #include "app/SuiteContext.h"
@@ -23,6 +24,17 @@ ClipboardModule::ClipboardModule(const Platform& platform, QObject* parent)
     : QObject(parent)
     , platform_(platform)
 {
+    if (platform.pasteboard && platform.frontmost && platform.keys && platform.accessibilityTrust
+        && platform.textRecognition && platform.scheduler) {
+        capture_ = std::make_unique<CaptureWiring>(CapturePlatform{*platform.pasteboard, *platform.frontmost,
+                                                                   *platform.keys, *platform.accessibilityTrust,
+                                                                   *platform.textRecognition, *platform.scheduler});
+        QPointer<ClipboardModule> self(this);
+        capture_->setHidePanel([self] {
+            if (self)
+                self->hidePanelForPaste();
+        });
+    }
 }
 
 // Nothing is stopped here (the module lives as long as the application and only `deactivate()`
@@ -37,8 +49,14 @@ std::expected<void, QString> ClipboardModule::activate(SuiteContext& context)
     if (active_)
         return {};
     context_ = &context;
-    installStoreHooks();
+    // The suggestion engine and the typed-value learner are built here once they exist.
+    if (capture_)
+        capture_->install(context); // secret-value watch, monitor, store and monitor hooks, fix-ups
+    else
+        installStoreHooks();
     installHotKeys();
+    // Application activation and termination observers, the island and Fill All callbacks, the
+    // field focus observer and the paste-learning key monitor join here with their services.
     active_ = true;
     return {};
 }
@@ -46,15 +64,8 @@ std::expected<void, QString> ClipboardModule::activate(SuiteContext& context)
 void ClipboardModule::installStoreHooks()
 {
     QPointer<FolderStore> folders(&context_->folderStore);
-    context_->store.setImageRetainedElsewhere([folders](const QString& fileName) {
-        if (!folders)
-            return false;
-        for (const Folder& folder : folders->folders())
-            for (const ClipItem& clip : folder.items)
-                if (clip.imageFileName == fileName)
-                    return true;
-        return false;
-    });
+    context_->store.setImageRetainedElsewhere(
+        [folders](const QString& fileName) { return folders && folders->holdsImage(fileName); });
     QPointer<SettingsStore> settings(&context_->settings);
     context_->store.setRetentionDaysProvider([settings] { return settings ? settings->retentionDays() : 0; });
 }
@@ -79,6 +90,8 @@ void ClipboardModule::deactivate()
     ++panelTransition_; // a hide still sliding out must not order the panel out or post again
     if (panel_)
         platform_.windows->orderOut(*panel_);
+    if (capture_)
+        capture_->uninstall();
     HotKeyManager& hotKeys = context_->hotKeys;
     hotKeys.onTrigger = nullptr;
     hotKeys.onMagicPaste = nullptr;

@@ -10,10 +10,12 @@
 #include <QPointer>
 #include <QRectF>
 
+#include <memory>
 #include <optional>
 
 namespace gloamer {
 
+class CaptureWiring;
 class SuiteContext;
 
 // The clipboard module: while active it wires the clipboard services to the stores and to each other,
@@ -58,6 +60,9 @@ public:
     bool isPanelShown() const { return panelShown_; }
     int panelTransition() const { return panelTransition_; }
     ClipboardPanel* panel() const { return panel_; }
+    // The capture monitor, paste engine and secret upkeep, built when the platform offers a pasteboard
+    // and its companions; null otherwise (a module without capture still shows its panel).
+    CaptureWiring* capture() const { return capture_.get(); }
     SuiteContext* context() const { return context_; }
 
     // Stamped by the application delegate at the end of launch (system uptime in seconds).
@@ -79,6 +84,7 @@ private:
     bool panelShown_ = false;
     int panelTransition_ = 0;
     QPointer<ClipboardPanel> panel_;
+    std::unique_ptr<CaptureWiring> capture_;
 };
 
 } // namespace gloamer

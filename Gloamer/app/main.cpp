@@ -5,12 +5,16 @@
 #include "platform/DefaultsDomain.h"
 #include "platform/NotificationCenter.h"
 #include "platform/LiveScheduler.h"
+#include "platform/linux/LiveAccessibilityTrust.h"
 #include "platform/linux/LiveAccessoryMode.h"
 #include "platform/linux/LiveAppearance.h"
 #include "platform/linux/LiveFrontmostApplication.h"
 #include "platform/linux/LiveHotKeyRegistrar.h"
+#include "platform/linux/LiveKeySender.h"
+#include "platform/linux/LivePasteboard.h"
 #include "platform/linux/LiveScreens.h"
 #include "platform/linux/LiveSingleInstance.h"
+#include "platform/linux/LiveTextRecognition.h"
 #include "platform/linux/LiveTrayIcon.h"
 #include "platform/linux/LiveWindowPresenter.h"
 
@@ -46,6 +50,10 @@ int main(int argc, char** argv)
     LiveTrayIcon tray;
     LiveAccessoryMode accessory;
     LiveFrontmostApplication frontmost(scheduler);
+    LivePasteboard pasteboard;
+    LiveKeySender keys;
+    LiveAccessibilityTrust trust;
+    LiveTextRecognition textRecognition;
     const auto legacyDefaults = Migrations::openLegacyDomain();
 
     Platform platform;
@@ -61,6 +69,10 @@ int main(int argc, char** argv)
     platform.accessory = &accessory;
     platform.singleInstance = &singleInstance;
     platform.frontmost = &frontmost;
+    platform.pasteboard = &pasteboard;
+    platform.keys = &keys;
+    platform.accessibilityTrust = &trust;
+    platform.textRecognition = &textRecognition;
 
     GloamerApp gloamer(platform, [] { QApplication::quit(); });
     gloamer.start();

@@ -4,13 +4,17 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Platform.h"
 #include "platform/sim/InMemoryDefaultsDomain.h"
+#include "platform/sim/SimulatedAccessibilityTrust.h"
 #include "platform/sim/SimulatedAccessoryMode.h"
 #include "platform/sim/SimulatedAppearance.h"
 #include "platform/sim/SimulatedFrontmostApplication.h"
 #include "platform/sim/SimulatedHotKeyRegistrar.h"
+#include "platform/sim/SimulatedKeySender.h"
+#include "platform/sim/SimulatedPasteboard.h"
 #include "platform/sim/SimulatedScheduler.h"
 #include "platform/sim/SimulatedScreens.h"
 #include "platform/sim/SimulatedSingleInstance.h"
+#include "platform/sim/SimulatedTextRecognition.h"
 #include "platform/sim/SimulatedTrayIcon.h"
 #include "platform/sim/SimulatedWindowPresenter.h"
 
@@ -35,6 +39,10 @@ struct SimulatedPlatform {
     SimulatedAccessoryMode accessory;
     SimulatedSingleInstance singleInstance;
     SimulatedFrontmostApplication frontmost;
+    SimulatedPasteboard pasteboard;
+    SimulatedKeySender keys;
+    SimulatedAccessibilityTrust trust;
+    SimulatedTextRecognition textRecognition;
 
     Platform platform()
     {
@@ -51,6 +59,10 @@ struct SimulatedPlatform {
         p.accessory = &accessory;
         p.singleInstance = &singleInstance;
         p.frontmost = &frontmost;
+        p.pasteboard = &pasteboard;
+        p.keys = &keys;
+        p.accessibilityTrust = &trust;
+        p.textRecognition = &textRecognition;
         return p;
     }
 };

@@ -1,6 +1,7 @@
 #include "AppTestWorld.h"
 
 #include "app/AppDelegate.h"
+#include "app/CaptureWiring.h"
 #include "app/ClipboardModule.h"
 #include "app/HotKeyManager.h"
 #include "app/SuiteContext.h"
@@ -219,16 +220,21 @@ TEST_F(ClipboardModuleTest, OnlyTheHotKeyMenuAndALateReopenShowThePanel)
 TEST_F(ClipboardModuleTest, DeactivatingHidesAtOnceAndReactivatingInstallsEverythingOnce)
 {
     NotificationLog log(sim.notifications, panelNotifications);
+    ASSERT_NE(module->capture(), nullptr);
+    EXPECT_TRUE(module->capture()->isInstalled());
+    const int observersBefore = sim.notifications.observerCount(AppNotification::panelWillShow);
+    const int timersBefore = sim.scheduler.pendingCount(); // the pasteboard poll among them
     module->showPanel(PanelTrigger::hotkey, 0);
     sim.windows.finishAnimations();
     module->hidePanel(); // a hide slide still running when the module goes off
-    const int observersBefore = sim.notifications.observerCount(AppNotification::panelWillShow);
 
     delegate->settings().setModuleEnabled(ModuleID::clipboard, false);
     EXPECT_FALSE(module->isActive());
     EXPECT_FALSE(module->isPanelShown());
     EXPECT_FALSE(panelVisible());
     EXPECT_TRUE(sim.hotKeys.registeredChords().empty());
+    EXPECT_FALSE(module->capture()->isInstalled());
+    EXPECT_LT(sim.scheduler.pendingCount(), timersBefore); // the poll stopped
     sim.windows.finishAnimations();
     EXPECT_EQ(log.posted.count(AppNotification::panelDidHide), 0);
     EXPECT_FALSE(pressPanelChord());
@@ -243,6 +249,8 @@ TEST_F(ClipboardModuleTest, DeactivatingHidesAtOnceAndReactivatingInstallsEveryt
     EXPECT_TRUE(module->isActive());
     EXPECT_EQ(sim.hotKeys.registeredChords().size(), 3u);
     EXPECT_EQ(sim.notifications.observerCount(AppNotification::panelWillShow), observersBefore);
+    EXPECT_TRUE(module->capture()->isInstalled());
+    EXPECT_EQ(sim.scheduler.pendingCount(), timersBefore);
     pressPanelChord();
     EXPECT_TRUE(module->isPanelShown());
 }

@@ -1,0 +1,242 @@
+// The real gloamer program on the test display: tray icon, no taskbar window, the panel hot key,
+// a second launch as a reopen request, and the chords with Num Lock on.
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// Reads the display as any other X client would.
+class XView {
+public:
+    XView() : m_display(XOpenDisplay(nullptr)) {}
+    ~XView()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool isOpen() const { return m_display != nullptr; }
+
+    std::optional<long> pid(Window w) const
+    {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        std::optional<long> result;
+        if (XGetWindowProperty(m_display, w, atom("_NET_WM_PID"), 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                               &after, &data) == Success && data && count == 1 && format == 32)
+            result = *reinterpret_cast<long*>(data);
+        if (data)
+            XFree(data);
+        return result;
+    }
+
+    std::vector<Atom> states(Window w) const
+    {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        std::vector<Atom> result;
+        if (XGetWindowProperty(m_display, w, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format, &count,
+                               &after, &data) == Success && data && format == 32) {
+            auto* atoms = reinterpret_cast<Atom*>(data);
+            result.assign(atoms, atoms + count);
+        }
+        if (data)
+            XFree(data);
+        return result;
+    }
+
+    bool isViewable(Window w) const
+    {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(m_display, w, &attributes) && attributes.map_state == IsViewable;
+    }
+
+    // The process's windows: those shown at the top level, and those embedded into another window.
+    struct Windows {
+        std::vector<Window> topLevel;
+        std::vector<Window> embedded;
+    };
+    Windows windowsOf(qint64 processId) const
+    {
+        Windows found;
+        walk(DefaultRootWindow(m_display), 0, processId, found);
+        return found;
+    }
+
+    Atom atom(const char* name) const { return XInternAtom(m_display, name, False); }
+
+private:
+    void walk(Window w, int depth, qint64 processId, Windows& found) const
+    {
+        Window root, parent;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(m_display, w, &root, &parent, &children, &count))
+            return;
+        for (unsigned int i = 0; i < count; ++i) {
+            const Window child = children[i];
+            if (pid(child) == processId && isViewable(child))
+                (depth == 0 ? found.topLevel : found.embedded).push_back(child);
+            walk(child, depth + 1, processId, found);
+        }
+        if (children)
+            XFree(children);
+    }
+
+    Display* m_display;
+};
+
+class AppIntegrationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X11 display";
+        binary = qEnvironmentVariable("GLOAMER_BINARY");
+        if (binary.isEmpty())
+            GTEST_SKIP() << "GLOAMER_BINARY names no program";
+        for (const char* tool : {"trayer", "xdotool"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << "needs " << tool;
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(x.isOpen());
+
+        // The program's data, settings and single-instance socket stay inside the test's folders.
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_DATA_HOME", home.path() + "/data");
+        environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
+        environment.insert("XDG_RUNTIME_DIR", home.path() + "/run");
+        QDir().mkpath(home.path() + "/run");
+        QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+                              "--SetDockType", "false"});
+        ASSERT_TRUE(tray.waitForStarted(5000));
+        ASSERT_TRUE(waitUntil([&] { return trayHostReady(); }, 10000)) << "the tray host did not come up";
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* p : {&app, &tray}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            p->terminate();
+            if (!p->waitForFinished(3000))
+                p->kill();
+            p->waitForFinished(3000);
+        }
+    }
+
+    bool trayHostReady() const
+    {
+        Display* d = XOpenDisplay(nullptr);
+        const bool owned = XGetSelectionOwner(d, XInternAtom(d, "_NET_SYSTEM_TRAY_S0", False)) != None;
+        XCloseDisplay(d);
+        return owned;
+    }
+
+    void launch()
+    {
+        app.setProcessEnvironment(environment);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(binary, {});
+        ASSERT_TRUE(app.waitForStarted(5000));
+        launched.start();
+        ASSERT_TRUE(waitUntil([&] { return !x.windowsOf(app.processId()).embedded.empty(); }, 10000))
+            << "no tray icon was embedded";
+    }
+
+    std::vector<Window> shownWindows() const { return x.windowsOf(app.processId()).topLevel; }
+
+    static void key(const QString& chord)
+    {
+        QProcess::execute("xdotool", {"key", "--clearmodifiers", chord});
+    }
+
+    QString binary;
+    QTemporaryDir home;
+    QProcessEnvironment environment;
+    XView x;
+    QProcess tray;
+    QProcess app;
+    QElapsedTimer launched;
+};
+
+TEST_F(AppIntegrationTest, StartsInTheTrayWithoutAnyTaskbarWindowAndTheHotKeyTogglesThePanel)
+{
+    launch();
+    EXPECT_TRUE(shownWindows().empty());
+
+    key("super+d");
+    ASSERT_TRUE(waitUntil([&] { return shownWindows().size() == 1; }, 5000)) << "the panel did not show";
+    const Window panel = shownWindows().front();
+    const auto states = x.states(panel);
+    EXPECT_NE(std::find(states.begin(), states.end(), x.atom("_NET_WM_STATE_SKIP_TASKBAR")), states.end());
+
+    key("super+d");
+    EXPECT_TRUE(waitUntil([&] { return shownWindows().empty(); }, 5000)) << "the panel did not hide";
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+TEST_F(AppIntegrationTest, ASecondLaunchAsksTheRunningOneToReopenAndExits)
+{
+    launch();
+    // A reopen right after launch is ignored; let the program finish launching first.
+    ASSERT_TRUE(waitUntil([&] { return launched.elapsed() > 1600; }, 5000));
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(binary, {});
+    ASSERT_TRUE(second.waitForFinished(10000)) << "the second launch kept running";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(app.state(), QProcess::Running);
+    EXPECT_TRUE(waitUntil([&] { return shownWindows().size() == 1; }, 5000)) << "the reopen did not show the panel";
+}
+
+TEST_F(AppIntegrationTest, TheChordsStillWorkWithNumLockOn)
+{
+    launch();
+    key("Num_Lock");
+    key("super+d");
+    const bool shown = waitUntil([&] { return shownWindows().size() == 1; }, 5000);
+    key("super+d");
+    const bool hidden = waitUntil([&] { return shownWindows().empty(); }, 5000);
+    key("Num_Lock");
+    EXPECT_TRUE(shown) << "super+d with Num Lock on did not show the panel";
+    EXPECT_TRUE(hidden);
+}
+
+} // namespace
