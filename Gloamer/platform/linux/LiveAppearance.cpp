@@ -47,6 +47,9 @@ LiveAppearance::LiveAppearance(QObject* parent) : Appearance(parent)
 
     auto bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
+        // The slot's argument types are looked up by name, so QDBusVariant must be known to the meta
+        // type system before the first connection, or the signal is silently never delivered.
+        qRegisterMetaType<QDBusVariant>();
         bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                     SLOT(onSettingChanged(QString, QString, QDBusVariant)));
         // Asked asynchronously so a slow or absent portal never holds up start-up; until it answers
