@@ -83,6 +83,9 @@ public:
     // digits of the FNV-1a 64-bit hash of its UTF-8 bytes. Stable across runs.
     static QString sensitive(const std::optional<QString>& value);
     static QString sensitive(const QString& value) { return sensitive(std::optional<QString>(value)); }
+    static QString sensitive(QStringView value) { return sensitive(value.toString()); }
+    static QString sensitive(const char* utf8) { return sensitive(QString::fromUtf8(utf8)); }
+    static QString sensitive(std::nullopt_t) { return sensitive(std::optional<QString>()); }
 
     // "HH:mm:ss.SSS [LEVEL] [category] message" per entry (local time), joined by "\n".
     static QString formatEntries(const QList<Entry>& entries);

@@ -91,8 +91,9 @@ std::optional<QVariant> decodeValue(const QJsonValue& json)
     if (type == "bool" && value.isBool())
         return QVariant(value.toBool());
     if (type == "int") {
-        if (value.isDouble() && value.toDouble() == std::trunc(value.toDouble()))
-            return QVariant(qint64(value.toDouble()));
+        const double number = value.toDouble();
+        if (value.isDouble() && number == std::trunc(number) && std::abs(number) < 9.2e18)
+            return QVariant(qint64(number));
         bool ok = false;
         const qint64 v = value.toString().toLongLong(&ok);
         return ok ? std::optional<QVariant>(QVariant(v)) : std::nullopt;
