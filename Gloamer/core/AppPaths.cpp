@@ -158,6 +158,11 @@ bool AppPaths::makePrivateDirectory(const QString& dir)
 
 void AppPaths::migrateLegacyDirectory(const QString& base)
 {
+    migrateLegacyDirectory(base, [](const QString& from, const QString& to) { return rename(from, to); });
+}
+
+void AppPaths::migrateLegacyDirectory(const QString& base, const FolderMove& move)
+{
     const QString current = base + "/Gloamer";
     const QString legacy = base + "/Larkspindle";
     const QString incoming = base + "/Gloamer.incoming";
@@ -174,7 +179,7 @@ void AppPaths::migrateLegacyDirectory(const QString& base)
     if (existsAtPath(current))
         ::rmdir(native(current).constData()); // empty, as checked above
 
-    const auto moved = rename(legacy, current);
+    const auto moved = move(legacy, current);
     if (moved) {
         log.info(category, [] { return QStringLiteral("moved Larkspindle data directory to Gloamer"); });
         return;

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <expected>
+#include <functional>
+
 namespace gloamer {
 
 // Where Gloamer keeps its files, and whether this process is a test run.
@@ -24,6 +27,10 @@ public:
 
     // Moves "<base>/Larkspindle" to "<base>/Gloamer" once, never overwriting data (see the .cpp).
     static void migrateLegacyDirectory(const QString& base);
+    // The same, with the first attempt (moving the legacy folder into place) done by `move`, so a
+    // test can make it fail and exercise the copy fallback.
+    using FolderMove = std::function<std::expected<void, QString>(const QString& from, const QString& to)>;
+    static void migrateLegacyDirectory(const QString& base, const FolderMove& move);
     // Creates `dir` (with parents) and sets it to mode 0700. False when it is not a folder afterwards.
     static bool makePrivateDirectory(const QString& dir);
 };

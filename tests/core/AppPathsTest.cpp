@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace gloamer;
 
@@ -148,4 +149,60 @@ TEST(AppPaths, UserDataBaseFollowsXdgDataHome)
     else
         qputenv("XDG_DATA_HOME", old);
     EXPECT_EQ(base, "/srv/somewhere");
+}
+
+namespace {
+std::expected<void, QString> failingMove(const QString&, const QString&)
+{
+    return std::unexpected(QString("Invalid cross-device link"));
+}
+} // namespace
+
+TEST_F(LegacyMoveTest, FailedMoveFallsBackToACopyAndParksTheLegacyFolder)
+{
+    put("Larkspindle/history.json", "[1]");
+    put("Larkspindle/images/a.png", "png");
+    put("Gloamer.incoming/stale", "leftover");
+
+    AppPaths::migrateLegacyDirectory(base_.path(), failingMove);
+
+    EXPECT_EQ(entries(), (QStringList{"Gloamer", "Larkspindle.pre-rename"}));
+    EXPECT_EQ(contents(at("Gloamer/history.json")), "[1]");
+    EXPECT_EQ(contents(at("Gloamer/images/a.png")), "png");
+    EXPECT_FALSE(QFileInfo::exists(at("Gloamer/stale")));
+    EXPECT_EQ(contents(at("Larkspindle.pre-rename/history.json")), "[1]");
+    EXPECT_EQ(capture_.messages(), QStringList{"move failed (Invalid cross-device link) - falling back to copy"});
+}
+
+TEST_F(LegacyMoveTest, CopyWhileAParkedFolderExistsLeavesTheLegacyDataForTheNextLaunchToWarnAbout)
+{
+    put("Larkspindle/history.json", "[1]");
+    put("Larkspindle.pre-rename/history.json", "[0]");
+
+    AppPaths::migrateLegacyDirectory(base_.path(), failingMove);
+    EXPECT_EQ(contents(at("Gloamer/history.json")), "[1]");
+    EXPECT_EQ(contents(at("Larkspindle/history.json")), "[1]");
+    EXPECT_EQ(contents(at("Larkspindle.pre-rename/history.json")), "[0]");
+
+    AppPaths::migrateLegacyDirectory(base_.path(), failingMove);
+    EXPECT_EQ(capture_.messages().last(),
+              "both Gloamer and Larkspindle hold data - keeping Gloamer, leaving the legacy folder untouched");
+}
+
+TEST_F(LegacyMoveTest, FailedCopyLeavesTheLegacyDataUntouched)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    put("Larkspindle/history.json", "[1]");
+    ::chmod(QFile::encodeName(at("Larkspindle/history.json")).constData(), 0);
+
+    AppPaths::migrateLegacyDirectory(base_.path(), failingMove);
+    ::chmod(QFile::encodeName(at("Larkspindle/history.json")).constData(), 0600);
+
+    EXPECT_EQ(entries(), QStringList{"Larkspindle"});
+    EXPECT_EQ(contents(at("Larkspindle/history.json")), "[1]");
+    const auto messages = capture_.messages();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].startsWith("copy failed ("));
+    EXPECT_TRUE(messages[1].endsWith(") - legacy data left untouched, will retry next launch"));
 }
