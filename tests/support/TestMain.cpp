@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDir>
 #include <gmock/gmock.h>
 
 #include "core/AppPaths.h"
@@ -10,5 +11,8 @@ int main(int argc, char** argv)
     // offscreen platform (set by CTest) so they need no display.
     QApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Every test process gets its own scratch folder (data directory, defaults suite); leave none behind.
+    QDir(gloamer::AppPaths::testSupportDirectory()).removeRecursively();
+    return result;
 }
