@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -225,6 +226,31 @@ TEST_F(HotKeyIntegrationTest, RegistrationsOutlivingTheRegistrarAreHarmless)
     registrar.reset();  // ungrabs everything it held
     EXPECT_TRUE(other.grab(XK_d, XCB_MOD_MASK_4));
     registration->reset();
+}
+
+TEST_F(HotKeyIntegrationTest, ChordsFollowTheirKeyToANewLayout)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
+        GTEST_SKIP() << "needs setxkbmap";
+    constexpr std::uint32_t kA = 0;
+    int presses = 0;
+    auto registration = registrar->registerChord(kA, kCommand, [&] { ++presses; });
+    ASSERT_TRUE(registration.has_value());
+    const xcb_keycode_t usKey = other.keycode(XK_a);
+
+    // On the French layout the A key sits where Q is on the US one.
+    ASSERT_TRUE(runTool(QStringLiteral("setxkbmap"), {"fr"}));
+    struct Restore {
+        ~Restore() { runTool(QStringLiteral("setxkbmap"), {"us"}); }
+    } restore;
+    OtherClient fresh;  // reads the new keymap
+    ASSERT_NE(fresh.keycode(XK_a), usKey);
+
+    // The keymap change reaches the registrar as an event of its own: press until it has caught up.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        xdotool({"key", "super+a"});
+        return QTest::qWaitFor([&] { return presses > 0; }, 300);
+    }, 8000)) << "the chord was not grabbed again at its new key";
 }
 
 TEST_F(HotKeyIntegrationTest, KeysOutsideTheTableAreUnmapped)

@@ -10,6 +10,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
 #include <algorithm>
 
@@ -32,7 +33,17 @@ LiveHotKeyRegistrar::LiveHotKeyRegistrar(QObject* parent) : HotKeyRegistrar(pare
     m_display = x11->display();
     m_connection = x11->connection();
     m_root = std::uint32_t(DefaultRootWindow(m_display));
+    m_keySymbols = xcb_key_symbols_alloc(m_connection);
     readModifierMasks();
+    // Qt uses the XKB extension, so keymap changes reach this connection as XKB events rather than
+    // as core MappingNotify; their event code is needed to recognise them.
+    static constexpr char kXkb[] = "XKEYBOARD";
+    if (auto* ext = xcb_query_extension_reply(
+            m_connection, xcb_query_extension(m_connection, sizeof(kXkb) - 1, kXkb), nullptr)) {
+        if (ext->present)
+            m_xkbEventBase = ext->first_event;
+        free(ext);
+    }
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -50,6 +61,18 @@ LiveHotKeyRegistrar::~LiveHotKeyRegistrar()
     for (const Grab& g : grabs)
         ungrab(g);
     xcb_flush(m_connection);
+    if (m_keySymbols)
+        xcb_key_symbols_free(m_keySymbols);
+}
+
+std::uint8_t LiveHotKeyRegistrar::keycodeFor(std::uint32_t keysym) const
+{
+    if (!m_keySymbols)
+        return 0;
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_keySymbols, xcb_keysym_t(keysym));
+    const std::uint8_t code = codes ? codes[0] : 0;
+    free(codes);
+    return code;
 }
 
 // Which of Mod1...Mod5 carry Super, Alt and Num Lock depends on the keymap; the usual places are the
@@ -57,16 +80,18 @@ LiveHotKeyRegistrar::~LiveHotKeyRegistrar()
 void LiveHotKeyRegistrar::readModifierMasks()
 {
     m_masks = {XCB_MOD_MASK_4, XCB_MOD_MASK_1, XCB_MOD_MASK_2};
-    XModifierKeymap* map = XGetModifierMapping(m_display);
-    if (!map)
+    auto* reply = xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr);
+    if (!reply)
         return;
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply);
+    const int perModifier = reply->keycodes_per_modifier;
     ModifierMasks found;
     for (int mod = 3; mod < 8; ++mod) {  // Mod1...Mod5
-        for (int k = 0; k < map->max_keypermod; ++k) {
-            const KeyCode code = map->modifiermap[mod * map->max_keypermod + k];
+        for (int k = 0; k < perModifier; ++k) {
+            const xcb_keycode_t code = codes[mod * perModifier + k];
             if (!code)
                 continue;
-            const KeySym sym = XkbKeycodeToKeysym(m_display, code, 0, 0);
+            const xcb_keysym_t sym = xcb_key_symbols_get_keysym(m_keySymbols, code, 0);
             const auto bit = std::uint16_t(1u << mod);
             if ((sym == XK_Super_L || sym == XK_Super_R) && !found.super)
                 found.super = bit;
@@ -76,7 +101,7 @@ void LiveHotKeyRegistrar::readModifierMasks()
                 found.numLock = bit;
         }
     }
-    XFreeModifiermap(map);
+    free(reply);
     if (found.super)
         m_masks.super = found.super;
     if (found.alt)
@@ -129,6 +154,8 @@ bool LiveHotKeyRegistrar::grab(const Grab& g)
 
 void LiveHotKeyRegistrar::ungrab(const Grab& g)
 {
+    if (!g.keycode)
+        return;  // keycode 0 would mean every key
     for (std::uint16_t lock : lockVariants())
         xcb_ungrab_key(m_connection, g.keycode, m_root, std::uint16_t(g.mods | lock));
     xcb_flush(m_connection);
@@ -143,7 +170,7 @@ LiveHotKeyRegistrar::registerChord(std::uint32_t carbonKeyCode, std::uint32_t ca
     const auto keysym = CarbonKeys::keysym(carbonKeyCode);
     if (!keysym)
         return std::unexpected(HotKeyError::unmappedKey);
-    const KeyCode keycode = XKeysymToKeycode(m_display, KeySym(*keysym));
+    const std::uint8_t keycode = keycodeFor(*keysym);
     if (!keycode)
         return std::unexpected(HotKeyError::unmappedKey);
 
@@ -188,6 +215,27 @@ bool LiveHotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* m
         return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
     const std::uint8_t type = event->response_type & ~0x80;
+    // XKB new-keyboard (0) and map (1) notifications carry their kind in the second byte.
+    const bool xkbKeymapChange = m_xkbEventBase && type == m_xkbEventBase && event->pad0 <= 1;
+    if (type == XCB_MAPPING_NOTIFY || xkbKeymapChange) {
+        // Qt sees the event too; our grabs follow the new keymap on the next turn.
+        if (type == XCB_MAPPING_NOTIFY)
+            xcb_refresh_keyboard_mapping(m_keySymbols, reinterpret_cast<xcb_mapping_notify_event_t*>(event));
+        else
+            m_keymapStale = true;
+        if (!m_regrabPending) {
+            // A layout switch sends a burst of these: grab again once, after the burst.
+            m_regrabPending = true;
+            QPointer<LiveHotKeyRegistrar> self(this);
+            QMetaObject::invokeMethod(this, [self] {
+                if (!self)
+                    return;
+                self->m_regrabPending = false;
+                self->regrabAfterKeymapChange();
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
@@ -209,6 +257,44 @@ bool LiveHotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* m
         }, Qt::QueuedConnection);
     }
     return true;
+}
+
+// A new keymap may move a key or a modifier: each chord is grabbed again where it now lies. One that
+// another client already holds there stays unregistered, with a warning.
+void LiveHotKeyRegistrar::regrabAfterKeymapChange()
+{
+    std::vector<Grab> old;
+    for (const Entry& e : m_entries)
+        if (e.grab.keycode && std::ranges::none_of(old, [&](const Grab& g) { return g.keycode == e.grab.keycode && g.mods == e.grab.mods; }))
+            old.push_back(e.grab);
+    for (const Grab& g : old)
+        ungrab(g);  // with the lock variants of the old masks
+    if (m_keymapStale) {
+        // The key-symbol table is fetched again on its next use.
+        xcb_key_symbols_free(m_keySymbols);
+        m_keySymbols = xcb_key_symbols_alloc(m_connection);
+        m_keymapStale = false;
+    }
+    readModifierMasks();
+    std::vector<Grab> done;
+    for (Entry& e : m_entries) {
+        const auto keysym = CarbonKeys::keysym(e.carbonKeyCode);
+        const Grab wanted{keysym ? keycodeFor(*keysym) : std::uint8_t(0), xModifiers(e.carbonModifiers)};
+        e.grab = wanted;
+        if (!wanted.keycode)
+            continue;
+        if (std::ranges::any_of(done, [&](const Grab& g) { return g.keycode == wanted.keycode && g.mods == wanted.mods; }))
+            continue;
+        if (grab(wanted)) {
+            done.push_back(wanted);
+        } else {
+            qCWarning(lcHotKey).nospace() << "chord keyCode=" << e.carbonKeyCode << " modifiers=" << e.carbonModifiers
+                                          << " is held by another application after a keymap change";
+            for (Entry& same : m_entries)
+                if (same.grab.keycode == wanted.keycode && same.grab.mods == wanted.mods)
+                    same.grab.keycode = 0;
+        }
+    }
 }
 
 void LiveHotKeyRegistrar::dispatch(const Grab& g)
@@ -237,14 +323,14 @@ bool LiveHotKeyRegistrar::sendChord(std::uint32_t carbonKeyCode, std::uint32_t c
     if (!XTestQueryExtension(m_display, &eventBase, &errorBase, &major, &minor))
         return false;
     const auto keysym = CarbonKeys::keysym(carbonKeyCode);
-    const KeyCode key = keysym ? XKeysymToKeycode(m_display, KeySym(*keysym)) : 0;
+    const KeyCode key = keysym ? keycodeFor(*keysym) : 0;
     if (!key)
         return false;
 
     std::vector<KeyCode> modifiers;
     auto addModifier = [&](std::uint32_t bit, KeySym sym) {
         if (carbonModifiers & bit)
-            if (KeyCode code = XKeysymToKeycode(m_display, sym))
+            if (KeyCode code = keycodeFor(std::uint32_t(sym)))
                 modifiers.push_back(code);
     };
     addModifier(CarbonModifier::control, XK_Control_L);

@@ -9,6 +9,7 @@
 
 typedef struct _XDisplay Display;
 struct xcb_connection_t;
+struct _XCBKeySymbols;
 
 namespace gloamer {
 
@@ -56,9 +57,15 @@ private:
     void ungrab(const Grab& g);
     void release(quint64 id);
     void dispatch(const Grab& g);
+    void regrabAfterKeymapChange();
+    std::uint8_t keycodeFor(std::uint32_t keysym) const;
 
     Display* m_display = nullptr;
     xcb_connection_t* m_connection = nullptr;
+    _XCBKeySymbols* m_keySymbols = nullptr;
+    std::uint8_t m_xkbEventBase = 0;
+    bool m_keymapStale = false;
+    bool m_regrabPending = false;
     std::uint32_t m_root = 0;
     ModifierMasks m_masks;
     std::vector<Entry> m_entries;
