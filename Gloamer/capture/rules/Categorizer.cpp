@@ -269,6 +269,9 @@ bool isGenericToken(QStringView t)
 
 bool isPhone(QStringView t)
 {
+    // libphonenumber parses no candidate longer than 250 bytes, so a longer text is never one number.
+    if (t.size() > 250)
+        return false;
     int numeric = 0;
     const bool international = t.contains(u'+');
     const int most = international ? 15 : 11;
