@@ -154,4 +154,18 @@ TEST_F(WindowIntegrationTest, AccessoryModeKeepsEveryShowingOutOfTheTaskbar)
     QApplication::setQuitOnLastWindowClosed(true);
 }
 
+TEST_F(WindowIntegrationTest, SettingsPanelMovesWhenItsBackgroundIsDragged)
+{
+    SettingsPanel settings;
+    settings.setGeometry(100, 100, 400, 300);
+    presenter->makeKeyAndOrderFront(settings);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", "200", "200", "mousedown", "1"}));
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", "250", "230"}));
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", "300", "260", "mouseup", "1"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.geometry().topLeft() == QPoint(200, 160); }, 5000))
+        << "now at " << settings.geometry().x() << "," << settings.geometry().y();
+}
+
 } // namespace
