@@ -99,6 +99,22 @@ TEST_F(TrayIntegrationTest, IconSitsInTheTrayHostAndItsMenuIsBuiltWhenOpened)
     tray.menu()->hide();
 }
 
+TEST_F(TrayIntegrationTest, ShortcutOfAnEntryWorksInTheOpenMenu)
+{
+    LiveTrayIcon tray;
+    int quits = 0;
+    tray.setMenuProvider([&] {
+        return std::vector<TrayMenuEntry>{TrayMenuEntry::item("Settings...", [] {}),
+                                          TrayMenuEntry::item("Quit Gloamer", [&] { ++quits; }, "Ctrl+Q")};
+    });
+    tray.menu()->popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tray.menu()));
+    QProcess key;
+    key.start(QStringLiteral("xdotool"), {"key", "ctrl+q"});
+    ASSERT_TRUE(key.waitForFinished(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 5000));
+}
+
 TEST_F(TrayIntegrationTest, WithoutAHostTheTrayIsReportedUnavailable)
 {
     LiveTrayIcon tray;

@@ -256,7 +256,10 @@ bool LiveHotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* m
                 self->dispatch(pressed);
         }, Qt::QueuedConnection);
     }
-    return true;
+    // Qt goes on to take the event's timestamp as the latest user interaction (it has no window for
+    // the root, so nothing else happens); window managers with focus-stealing prevention then let the
+    // panel this press opens take focus.
+    return false;
 }
 
 // A new keymap may move a key or a modifier: each chord is grabbed again where it now lies. One that

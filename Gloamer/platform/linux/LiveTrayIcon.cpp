@@ -1,6 +1,7 @@
 #include "platform/linux/LiveTrayIcon.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
@@ -14,6 +15,7 @@ LiveTrayIcon::LiveTrayIcon(QObject* parent)
     m_icon->setContextMenu(m_menu.get());
     // The provider reads the application's state, so the entries are made when the menu opens.
     connect(m_menu.get(), &QMenu::aboutToShow, this, &LiveTrayIcon::rebuildMenu);
+    m_menu->installEventFilter(this);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger && !m_menu->isVisible())
             m_menu->popup(QCursor::pos());
@@ -38,6 +40,25 @@ void LiveTrayIcon::show() { m_icon->show(); }
 void LiveTrayIcon::hide() { m_icon->hide(); }
 bool LiveTrayIcon::isShown() const { return m_icon->isVisible(); }
 bool LiveTrayIcon::isTrayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+// An open menu holds the keyboard, and QMenu acts only on mnemonics and arrows: the entries'
+// shortcuts (Ctrl+Q) are matched here.
+bool LiveTrayIcon::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_menu.get() && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (QAction* action : m_menu->actions()) {
+            if (action->isEnabled() && !action->shortcut().isEmpty()
+                && action->shortcut().matches(pressed) == QKeySequence::ExactMatch) {
+                m_menu->hide();
+                action->trigger();
+                return true;
+            }
+        }
+    }
+    return TrayIcon::eventFilter(watched, event);
+}
 
 void LiveTrayIcon::rebuildMenu()
 {

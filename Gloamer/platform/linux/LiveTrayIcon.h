@@ -29,6 +29,9 @@ public:
     QSystemTrayIcon* systemTrayIcon() const { return m_icon; }
     QMenu* menu() const { return m_menu.get(); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuildMenu();
 
