@@ -76,6 +76,11 @@ public:
     QStringList lines;
 };
 
+struct HarnessPaths {
+    // The X client built beside the integration tests (tests/integration/clients).
+    static QString client() { return QCoreApplication::applicationDirPath() + QStringLiteral("/capture_test_client"); }
+};
+
 // The capture monitor on the live X11 clipboard, with a history in a temporary folder.
 class CaptureHarness : public testing::Test {
 protected:
@@ -94,10 +99,7 @@ protected:
 
     QString historyPath() const { return dir.filePath(QStringLiteral("history.json")); }
 
-    static QString clientPath()
-    {
-        return QCoreApplication::applicationDirPath() + QStringLiteral("/capture_test_client");
-    }
+    static QString clientPath() { return HarnessPaths::client(); }
 
     QTemporaryDir dir;
     std::unique_ptr<LiveScheduler> scheduler;

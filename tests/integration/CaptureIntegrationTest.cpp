@@ -70,6 +70,9 @@ TEST_F(CaptureIntegration, PasswordManagerCopyIsNeverCapturedNorWrittenAnywhere)
                                             PasteboardPrivacy::passwordManagerHint + QStringLiteral("=secret")}));
     ASSERT_TRUE(keeper.waitForLine(QStringLiteral("owned"), 5000));
     ASSERT_TRUE(waitFor([&] { return monitor->lastChangeCount() > before && monitor->lastClipboardSuppressed(); }, 1000));
+    keeper.waitForLine(QStringLiteral("-"), 100);
+    for (const QString& line : std::as_const(keeper.lines))
+        EXPECT_FALSE(line.startsWith(QStringLiteral("served:text"))) << "the value was fetched: " << line.toStdString();
 
     // A later ordinary copy is captured, so the monitor was looking all along.
     ClientProcess ordinary;

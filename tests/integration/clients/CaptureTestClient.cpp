@@ -3,7 +3,8 @@
 //                         "text:<contents>" after every change
 //   copy <text> [TYPE=VALUE ...]
 //                         takes the clipboard with the text plus extra MIME types and keeps it until
-//                         killed; prints "owned" once the clipboard is set
+//                         killed; prints "owned" once the clipboard is set and "served:<type>" each
+//                         time another client fetches the data of a type
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -45,9 +46,19 @@ int pasteTarget(QApplication& app)
     return app.exec();
 }
 
+// Reports every fetch, so a test can tell which values another client actually read.
+class ReportingMimeData : public QMimeData {
+protected:
+    QVariant retrieveData(const QString& type, QMetaType preferred) const override
+    {
+        say(QStringLiteral("served:") + type);
+        return QMimeData::retrieveData(type, preferred);
+    }
+};
+
 int copy(QApplication& app, const QStringList& args)
 {
-    auto* mime = new QMimeData;
+    auto* mime = new ReportingMimeData;
     mime->setText(args.value(0));
     for (const QString& extra : args.mid(1)) {
         const qsizetype equals = extra.indexOf(u'=');
