@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/keysym.h>
 #include <X11/Xlib.h>
 
 #include <functional>
@@ -95,6 +97,15 @@ public:
     }
 
     Atom atom(const char* name) const { return XInternAtom(m_display, name, False); }
+
+    bool numLockIsOn() const
+    {
+        XkbStateRec state;
+        if (XkbGetState(m_display, XkbUseCoreKbd, &state) != Success)
+            return false;
+        const unsigned int mask = XkbKeysymToModifiers(m_display, XK_Num_Lock);
+        return mask != 0 && (state.locked_mods & mask) != 0;
+    }
 
 private:
     void walk(Window w, int depth, qint64 processId, Windows& found) const
@@ -229,12 +240,14 @@ TEST_F(AppIntegrationTest, ASecondLaunchAsksTheRunningOneToReopenAndExits)
 TEST_F(AppIntegrationTest, TheChordsStillWorkWithNumLockOn)
 {
     launch();
-    key("Num_Lock");
+    if (!x.numLockIsOn())
+        key("Num_Lock");
+    ASSERT_TRUE(waitUntil([&] { return x.numLockIsOn(); }, 2000)) << "Num Lock could not be switched on";
     key("super+d");
     const bool shown = waitUntil([&] { return shownWindows().size() == 1; }, 5000);
     key("super+d");
     const bool hidden = waitUntil([&] { return shownWindows().empty(); }, 5000);
-    key("Num_Lock");
+    key("Num_Lock"); // leave the display as it was
     EXPECT_TRUE(shown) << "super+d with Num Lock on did not show the panel";
     EXPECT_TRUE(hidden);
 }
