@@ -105,7 +105,7 @@ protected:
         store = std::make_unique<ClipStore>(dir.filePath(QStringLiteral("history.json")), scheduler);
         tags = std::make_unique<TagStore>(dir.filePath(QStringLiteral("tags.json")));
         folders = std::make_unique<FolderStore>(dir.filePath(QStringLiteral("folders.json")), scheduler);
-        context = std::make_unique<SuiteContext>(SuiteContext{*settings, *hotKeys, *store, *tags, *folders});
+        context = std::make_unique<SuiteContext>(SuiteContext{*settings, *hotKeys, *store, *tags, *folders, {}, {}, {}, {}, {}, {}});
         frontmost.activate(RunningApplication{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 31, 9});
         wiring = std::make_unique<CaptureWiring>(
             CapturePlatform{pasteboard, frontmost, keys, trust, recognition, scheduler});
