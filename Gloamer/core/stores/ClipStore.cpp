@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <unicode/unorm2.h>
+
 namespace gloamer {
 
 namespace {
@@ -39,6 +41,55 @@ ClipStore::ClipStore(QString savePath, Scheduler &scheduler, QObject *parent)
 }
 
 ClipStore::~ClipStore() = default;
+
+namespace {
+
+const UNormalizer2 *nfc()
+{
+    static const UNormalizer2 *normalizer = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const UNormalizer2 *n = unorm2_getNFCInstance(&status);
+        return U_SUCCESS(status) ? n : nullptr;
+    }();
+    return normalizer;
+}
+
+// True only when ICU can tell at once that the text is in NFC (the usual case for copied text).
+bool isSurelyNFC(const QString &text)
+{
+    if (!mayHaveCanonicalVariants(text))
+        return true;
+    const UNormalizer2 *n = nfc();
+    if (!n)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizationCheckResult result =
+        unorm2_quickCheck(n, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
+    return U_SUCCESS(status) && result == UNORM_YES;
+}
+
+// Finds clips whose content is canonically equivalent to one text, normalising that text once
+// instead of once per clip: NFC is unique per equivalence class, so a stored text already in NFC
+// matches exactly when it equals the text's NFC form.
+class ContentMatcher {
+public:
+    explicit ContentMatcher(const QString &text) : text_(text), nfc_(TextUtil::normalizedNFC(text)) {}
+
+    bool matches(const QString &stored) const
+    {
+        if (stored == text_ || stored == nfc_)
+            return true;
+        if (isSurelyNFC(stored))
+            return false;
+        return TextUtil::normalizedNFC(stored) == nfc_;
+    }
+
+private:
+    const QString &text_;
+    QString nfc_;
+};
+
+}  // namespace
 
 bool ClipStore::sameContent(const QString &a, const QString &b)
 {
@@ -125,9 +176,10 @@ void ClipStore::deleteImageUnlessRetained(const ClipItem &clip)
 QUuid ClipStore::add(const ClipItem &incoming)
 {
     ClipItem working = incoming;
+    const ContentMatcher sameAsIncoming(incoming.content);
     qsizetype existingIndex = -1;
     for (qsizetype i = 0; i < items_.size(); ++i) {
-        if (sameContent(items_.at(i).content, incoming.content)) {
+        if (sameAsIncoming.matches(items_.at(i).content)) {
             existingIndex = i;
             break;
         }
@@ -155,7 +207,7 @@ QUuid ClipStore::add(const ClipItem &incoming)
 
     change([&](QList<ClipItem> &items) {
         if (existingIndex > 0) {
-            items.removeIf([&](const ClipItem &c) { return sameContent(c.content, incoming.content); });
+            items.removeIf([&](const ClipItem &c) { return sameAsIncoming.matches(c.content); });
         }
         items.prepend(working);
     });

@@ -6,7 +6,13 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <QSemaphore>
+#include <QStringEncoder>
+#include <QThread>
+#include <QThreadPool>
+
 #include <cmath>
+#include <vector>
 #include <string_view>
 #include <unordered_map>
 
@@ -14,78 +20,64 @@ namespace gloamer::RecordCodec {
 
 namespace {
 
-// The writer takes QString's UTF-16 straight from the model and transcodes while it escapes, so no
-// intermediate UTF-8 copy of any string is made.
-using Utf16 = rapidjson::UTF16<char16_t>;
-using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer, Utf16, rapidjson::UTF8<>>;
+// Strings are converted to UTF-8 into one reused scratch buffer (no allocation per string) and
+// written by the UTF-8 writer, whose escaping scan is vectorised.
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
-bool hasBrokenSurrogate(QStringView text)
-{
-    const qsizetype n = text.size();
-    const char16_t *p = text.utf16();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c < 0xD800 || c > 0xDFFF)
-            continue;
-        if (c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
-            ++i;
-            continue;
-        }
-        return true;
+class Utf8Scratch {
+public:
+    std::string_view convert(QStringView text)
+    {
+        // Lone surrogates, which no UTF-8 text can hold, come out as U+FFFD instead of failing the
+        // whole file.
+        const qsizetype needed = text.size() * 3;
+        if (qsizetype(buffer_.size()) < needed)
+            buffer_.resize(std::size_t(needed));
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        char *end = encoder.appendToBuffer(buffer_.data(), text);
+        return {buffer_.data(), std::size_t(end - buffer_.data())};
     }
-    return false;
+
+private:
+    std::vector<char> buffer_;
+};
+
+Utf8Scratch &scratch()
+{
+    thread_local Utf8Scratch instance;
+    return instance;
 }
 
-void writeKey(JsonWriter &w, std::u16string_view key)
+void writeKey(JsonWriter &w, std::string_view key)
 {
     w.Key(key.data(), rapidjson::SizeType(key.size()));
 }
 
-// A lone surrogate cannot be written as UTF-8 and would make the writer give up half way through
-// the file; such a string is written with U+FFFD in its place, which is what every reader would
-// have shown anyway.
-bool writeString(JsonWriter &w, const QString &text)
+bool writeString(JsonWriter &w, QStringView text)
 {
-    if (hasBrokenSurrogate(text)) {
-        QString repaired = text;
-        for (qsizetype i = 0; i < repaired.size(); ++i) {
-            const char16_t c = repaired.at(i).unicode();
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < repaired.size() &&
-                repaired.at(i + 1).unicode() >= 0xDC00 && repaired.at(i + 1).unicode() <= 0xDFFF) {
-                ++i;
-            } else if (c >= 0xD800 && c <= 0xDFFF) {
-                repaired[i] = QChar(QChar::ReplacementCharacter);
-            }
-        }
-        return w.String(reinterpret_cast<const char16_t *>(repaired.utf16()),
-                        rapidjson::SizeType(repaired.size()));
-    }
-    return w.String(reinterpret_cast<const char16_t *>(text.utf16()), rapidjson::SizeType(text.size()));
+    const std::string_view utf8 = scratch().convert(text);
+    return w.String(utf8.data(), rapidjson::SizeType(utf8.size()));
 }
 
 bool writeLatin1(JsonWriter &w, QLatin1StringView text)
 {
-    char16_t buffer[64];
-    const auto n = std::min<qsizetype>(text.size(), 64);
-    for (qsizetype i = 0; i < n; ++i)
-        buffer[i] = char16_t(uchar(text[i].toLatin1()));
-    return w.String(buffer, rapidjson::SizeType(n));
+    return w.String(text.data(), rapidjson::SizeType(text.size()));
 }
 
 bool writeAscii(JsonWriter &w, std::string_view text)
 {
-    return writeLatin1(w, QLatin1StringView(text.data(), qsizetype(text.size())));
+    return w.String(text.data(), rapidjson::SizeType(text.size()));
 }
 
 bool writeUuid(JsonWriter &w, const QUuid &id)
 {
-    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    static constexpr char digits[] = "0123456789ABCDEF";
     const QByteArray bytes = id.toRfc4122();
-    char16_t out[36];
+    char out[36];
     int pos = 0;
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            out[pos++] = u'-';
+            out[pos++] = '-';
         const auto b = uchar(bytes[i]);
         out[pos++] = digits[b >> 4];
         out[pos++] = digits[b & 0xF];
@@ -93,7 +85,7 @@ bool writeUuid(JsonWriter &w, const QUuid &id)
     return w.String(out, 36);
 }
 
-bool writeOptionalString(JsonWriter &w, std::u16string_view key, const std::optional<QString> &value)
+bool writeOptionalString(JsonWriter &w, std::string_view key, const std::optional<QString> &value)
 {
     if (!value)
         return true;
@@ -104,19 +96,19 @@ bool writeOptionalString(JsonWriter &w, std::u16string_view key, const std::opti
 bool writeVerdict(JsonWriter &w, const SecretVerdict &v)
 {
     bool ok = w.StartObject();
-    writeKey(w, u"score");
+    writeKey(w, "score");
     ok &= w.Int64(v.score);
-    writeKey(w, u"kind");
+    writeKey(w, "kind");
     ok &= writeAscii(w, secretKindName(v.kind));
-    writeKey(w, u"fromOtherDevice");
+    writeKey(w, "fromOtherDevice");
     ok &= w.Bool(v.fromOtherDevice);
     if (v.choice) {
-        writeKey(w, u"choice");
+        writeKey(w, "choice");
         ok &= writeAscii(w, secretChoiceName(*v.choice));
     }
-    writeKey(w, u"modelVersion");
+    writeKey(w, "modelVersion");
     ok &= w.Int64(v.modelVersion);
-    writeKey(w, u"assessedLater");
+    writeKey(w, "assessedLater");
     ok &= w.Bool(v.assessedLater);
     ok &= w.EndObject();
     return ok;
@@ -125,39 +117,39 @@ bool writeVerdict(JsonWriter &w, const SecretVerdict &v)
 bool writeClip(JsonWriter &w, const ClipItem &c)
 {
     bool ok = w.StartObject();
-    writeKey(w, u"id");
+    writeKey(w, "id");
     ok &= writeUuid(w, c.id);
-    writeKey(w, u"content");
+    writeKey(w, "content");
     ok &= writeString(w, c.content);
-    writeKey(w, u"category");
+    writeKey(w, "category");
     ok &= writeLatin1(w, storedName(c.category));
-    writeKey(w, u"renderType");
+    writeKey(w, "renderType");
     ok &= writeLatin1(w, storedName(c.renderType));
-    writeKey(w, u"label");
+    writeKey(w, "label");
     ok &= writeString(w, c.label);
-    writeKey(w, u"displayValue");
+    writeKey(w, "displayValue");
     ok &= writeString(w, c.displayValue);
-    writeKey(w, u"big");
+    writeKey(w, "big");
     ok &= w.Bool(c.big);
-    ok &= writeOptionalString(w, u"linkTitle", c.linkTitle);
-    ok &= writeOptionalString(w, u"linkHost", c.linkHost);
-    writeKey(w, u"sourceAppName");
+    ok &= writeOptionalString(w, "linkTitle", c.linkTitle);
+    ok &= writeOptionalString(w, "linkHost", c.linkHost);
+    writeKey(w, "sourceAppName");
     ok &= writeString(w, c.sourceAppName);
-    ok &= writeOptionalString(w, u"sourceBundleID", c.sourceBundleID);
-    writeKey(w, u"date");
+    ok &= writeOptionalString(w, "sourceBundleID", c.sourceBundleID);
+    writeKey(w, "date");
     ok &= w.Double(referenceSeconds(c.date));  // refuses a non-finite value, as the file layer must
-    writeKey(w, u"meta");
+    writeKey(w, "meta");
     ok &= writeString(w, c.meta);
-    writeKey(w, u"tagIDs");
+    writeKey(w, "tagIDs");
     ok &= w.StartArray();
     for (const QUuid &tag : c.tagIDs)
         ok &= writeUuid(w, tag);
     ok &= w.EndArray();
-    ok &= writeOptionalString(w, u"imageFileName", c.imageFileName);
-    ok &= writeOptionalString(w, u"customLabel", c.customLabel);
-    ok &= writeOptionalString(w, u"recognizedText", c.recognizedText);
+    ok &= writeOptionalString(w, "imageFileName", c.imageFileName);
+    ok &= writeOptionalString(w, "customLabel", c.customLabel);
+    ok &= writeOptionalString(w, "recognizedText", c.recognizedText);
     if (c.secret) {
-        writeKey(w, u"secret");
+        writeKey(w, "secret");
         ok &= writeVerdict(w, *c.secret);
     }
     ok &= w.EndObject();
@@ -167,13 +159,13 @@ bool writeClip(JsonWriter &w, const ClipItem &c)
 bool writeFolder(JsonWriter &w, const Folder &f)
 {
     bool ok = w.StartObject();
-    writeKey(w, u"id");
+    writeKey(w, "id");
     ok &= writeUuid(w, f.id);
-    writeKey(w, u"name");
+    writeKey(w, "name");
     ok &= writeString(w, f.name);
-    writeKey(w, u"colorHex");
+    writeKey(w, "colorHex");
     ok &= writeString(w, f.colorHex);
-    writeKey(w, u"items");
+    writeKey(w, "items");
     ok &= w.StartArray();
     for (const ClipItem &clip : f.items)
         ok &= writeClip(w, clip);
@@ -181,7 +173,7 @@ bool writeFolder(JsonWriter &w, const Folder &f)
     // A folder still holding ids that named no history clip keeps them on disk, so that the
     // conversion can try them again after a later import; emptied lists are left out.
     if (!f.legacyItemIDs.isEmpty()) {
-        writeKey(w, u"itemIDs");
+        writeKey(w, "itemIDs");
         ok &= w.StartArray();
         for (const QUuid &id : f.legacyItemIDs)
             ok &= writeUuid(w, id);
@@ -194,11 +186,11 @@ bool writeFolder(JsonWriter &w, const Folder &f)
 bool writeTag(JsonWriter &w, const Tag &t)
 {
     bool ok = w.StartObject();
-    writeKey(w, u"id");
+    writeKey(w, "id");
     ok &= writeUuid(w, t.id);
-    writeKey(w, u"name");
+    writeKey(w, "name");
     ok &= writeString(w, t.name);
-    writeKey(w, u"colorHex");
+    writeKey(w, "colorHex");
     ok &= writeString(w, t.colorHex);
     ok &= w.EndObject();
     return ok;
@@ -463,8 +455,6 @@ std::expected<ClipItem, DecodeError> readClip(const Value &v, const QString &whe
     if (s[kSecret])
         clip.secret = readVerdict(*s[kSecret]);
 
-    // An improved command detector re-files clips stored by an older one.
-    deriveCommandType(clip);
     return clip;
 }
 
@@ -555,20 +545,117 @@ std::expected<rapidjson::Document, DecodeError> parse(QByteArray &bytes)
     return document;
 }
 
+// Encoding and the command re-check of a full history are spread over the cores; the caller waits.
+QThreadPool &workerPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        return p;
+    }();
+    return *pool;
+}
+
+// The last step of reading every clip: an improved command detector re-files clips stored by an
+// older one. The detector is pure and costs a few microseconds a clip, the largest part of loading a
+// full history, so a large list is checked on all cores.
+void rederiveCommandTypes(QList<ClipItem> &clips)
+{
+    constexpr qsizetype chunk = 512;
+    const qsizetype n = clips.size();
+    ClipItem *data = clips.data();  // detaches here, on the calling thread
+    if (n <= chunk) {
+        for (qsizetype i = 0; i < n; ++i)
+            deriveCommandType(data[i]);
+        return;
+    }
+    QThreadPool *pool = &workerPool();
+    QSemaphore done;
+    int tasks = 0;
+    for (qsizetype begin = chunk; begin < n; begin += chunk, ++tasks) {
+        const qsizetype end = std::min(n, begin + chunk);
+        pool->start([data, begin, end, &done] {
+            for (qsizetype i = begin; i < end; ++i)
+                deriveCommandType(data[i]);
+            done.release();
+        });
+    }
+    for (qsizetype i = 0; i < chunk; ++i)
+        deriveCommandType(data[i]);
+    done.acquire(tasks);
+}
+
 }  // namespace
 
 Encoded encodeClips(const QList<ClipItem> &clips, const std::function<bool(const ClipItem &)> &include)
 {
-    rapidjson::StringBuffer buffer;
-    buffer.Reserve(std::size_t(clips.size()) * 512 + 16);
-    JsonWriter w(buffer);
-    bool ok = w.StartArray();
-    for (const ClipItem &clip : clips) {
-        if (!include || include(clip))
-            ok &= writeClip(w, clip);
+    // A full history is encoded in slices on all cores (the values are only read, and the caller
+    // waits), then the slices are joined with commas. Every slice is a run of complete records.
+    constexpr qsizetype slice = 1024;
+    const qsizetype n = clips.size();
+    const qsizetype sliceCount = std::max<qsizetype>(1, (n + slice - 1) / slice);
+    std::vector<rapidjson::StringBuffer> parts(static_cast<std::size_t>(sliceCount));
+    std::vector<char> ok(static_cast<std::size_t>(sliceCount), 1);
+    std::vector<char> empty(static_cast<std::size_t>(sliceCount), 1);
+    auto encodeSlice = [&](qsizetype index) {
+        const qsizetype begin = index * slice;
+        const qsizetype end = std::min(n, begin + slice);
+        std::size_t estimate = 16;
+        for (qsizetype i = begin; i < end; ++i)
+            estimate += 400 + std::size_t(clips.at(i).content.size() + clips.at(i).displayValue.size()) * 11 / 10;
+        rapidjson::StringBuffer &buffer = parts[std::size_t(index)];
+        buffer.Reserve(estimate);
+        // Each slice is written as an array so the writer's comma handling stays its own; the
+        // brackets are dropped when the slices are joined.
+        JsonWriter w(buffer);
+        bool good = w.StartArray();
+        bool any = false;
+        for (qsizetype i = begin; i < end; ++i) {
+            const ClipItem &clip = clips.at(i);
+            if (!include || include(clip)) {
+                good &= writeClip(w, clip);
+                any = true;
+            }
+        }
+        good &= w.EndArray();
+        ok[std::size_t(index)] = good;
+        empty[std::size_t(index)] = !any;
+    };
+    if (sliceCount == 1) {
+        encodeSlice(0);
+    } else {
+        QSemaphore done;
+        for (qsizetype index = 1; index < sliceCount; ++index) {
+            workerPool().start([&, index] {
+                encodeSlice(index);
+                done.release();
+            });
+        }
+        encodeSlice(0);
+        done.acquire(int(sliceCount - 1));
     }
-    ok &= w.EndArray();
-    return finish(ok, buffer);
+    std::size_t total = 2;
+    for (qsizetype index = 0; index < sliceCount; ++index) {
+        if (!ok[std::size_t(index)])
+            return std::unexpected(
+                QStringLiteral("a value could not be encoded (a date that is not a finite number)"));
+        total += parts[std::size_t(index)].GetSize();
+    }
+    QByteArray bytes;
+    bytes.reserve(qsizetype(total));
+    bytes.append('[');
+    bool first = true;
+    for (qsizetype index = 0; index < sliceCount; ++index) {
+        if (empty[std::size_t(index)])
+            continue;
+        const rapidjson::StringBuffer &part = parts[std::size_t(index)];
+        if (!first)
+            bytes.append(',');
+        bytes.append(part.GetString() + 1, qsizetype(part.GetSize()) - 2);
+        first = false;
+    }
+    bytes.append(']');
+    return bytes;
 }
 
 Encoded encodeClip(const ClipItem &clip)
@@ -613,7 +700,10 @@ std::expected<QList<ClipItem>, DecodeError> decodeClips(QByteArray bytes)
     if (!document)
         return std::unexpected(document.error());
     Interner interner;
-    return readClipArray(*document, QStringLiteral("clip"), interner);
+    auto clips = readClipArray(*document, QStringLiteral("clip"), interner);
+    if (clips)
+        rederiveCommandTypes(*clips);
+    return clips;
 }
 
 std::expected<ClipItem, DecodeError> decodeClip(QByteArray bytes)
@@ -622,7 +712,10 @@ std::expected<ClipItem, DecodeError> decodeClip(QByteArray bytes)
     if (!document)
         return std::unexpected(document.error());
     Interner interner;
-    return readClip(*document, QStringLiteral("clip"), interner);
+    auto clip = readClip(*document, QStringLiteral("clip"), interner);
+    if (clip)
+        deriveCommandType(*clip);
+    return clip;
 }
 
 std::expected<QList<Folder>, DecodeError> decodeFolders(QByteArray bytes)
@@ -639,6 +732,7 @@ std::expected<QList<Folder>, DecodeError> decodeFolders(QByteArray bytes)
         auto folder = readFolder(e, QStringLiteral("folder[%1]").arg(index++), interner);
         if (!folder)
             return std::unexpected(folder.error());
+        rederiveCommandTypes(folder->items);
         folders.append(std::move(*folder));
     }
     return folders;

@@ -28,7 +28,8 @@ namespace RecordCodec {
 // The encoded bytes, or why encoding failed (a date that is not a finite number).
 using Encoded = std::expected<QByteArray, QString>;
 
-// "history.json" and the like: an array of clip records. `include` picks the clips written.
+// "history.json" and the like: an array of clip records. `include` picks the clips written; a large
+// list is encoded on worker threads, so `include` must be safe to call from any thread.
 Encoded encodeClips(const QList<ClipItem> &clips,
                        const std::function<bool(const ClipItem &)> &include = {});
 Encoded encodeClip(const ClipItem &clip);
