@@ -21,7 +21,10 @@ endfunction()
 
 # One test executable per tests/ folder, each test case its own CTest test.
 function(gloamer_test name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "PLATFORM" "DEPS;PROPERTIES" ${ARGN})
+  if(NOT ARG_PLATFORM)
+    set(ARG_PLATFORM offscreen)
+  endif()
   file(GLOB _sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   if(NOT _sources)
     return()
@@ -35,5 +38,5 @@ function(gloamer_test name dir)
     NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM}" ${ARG_PROPERTIES})
 endfunction()

@@ -12,6 +12,8 @@ int main(int argc, char** argv)
     // program without that setting, so without a display fall back to offscreen rather than abort.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("GLOAMER_BINARY"))
+        qputenv("GLOAMER_BINARY", GLOAMER_DEFAULT_BINARY);
     QApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();
