@@ -60,6 +60,28 @@ TEST_F(PasteIntegration, ClipPasteTypesTheClipIntoTheFocusedFieldOfAnotherClient
     EXPECT_EQ(clipboardText(), QStringLiteral("pasted through the engine"));
 }
 
+TEST_F(PasteIntegration, FrontmostApplicationIsTheFocusedClientAndAClipPasteGoesBackToTheRememberedWindow)
+{
+    const auto app = frontmost->frontmost();
+    ASSERT_TRUE(app.has_value());
+    EXPECT_EQ(app->pid, target.process.processId());
+    EXPECT_EQ(app->bundleID, QStringLiteral("capture_test_client"));
+    EXPECT_NE(app->window, 0u);
+    frontmost->rememberActiveWindow();
+    EXPECT_EQ(frontmost->rememberedWindow(), app->window);
+
+    // Another window takes the focus, as the panel does when it opens.
+    ClientProcess other;
+    ASSERT_TRUE(other.start(clientPath(), {QStringLiteral("paste-target")}));
+    ASSERT_TRUE(other.waitForLine(QStringLiteral("ready"), 10000));
+    ASSERT_NE(frontmost->frontmost()->pid, target.process.processId());
+
+    ASSERT_EQ(paster->activate(textClip(QStringLiteral("back where it came from"))), Paster::ClipPasteResult::started);
+    EXPECT_TRUE(target.waitForLine(QStringLiteral("text:back where it came from"), 5000))
+        << target.lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(other.waitForLine(QStringLiteral("text:"), 300, true));
+}
+
 TEST_F(PasteIntegration, MagicPasteTypesTheValueAndGivesTheUsersClipboardBack)
 {
     ClientProcess owner;
