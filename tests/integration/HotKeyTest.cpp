@@ -147,6 +147,21 @@ TEST_F(HotKeyIntegrationTest, SuperDTriggersTheCommandDChord)
     EXPECT_EQ(spy.count(), 2);
 }
 
+TEST_F(HotKeyIntegrationTest, HoldingTheChordFiresOnce)
+{
+    int presses = 0;
+    auto registration = registrar->registerChord(kD, kCommand, [&] { ++presses; });
+    ASSERT_TRUE(registration.has_value());
+    // Held past the keyboard's auto-repeat delay, then released modifier first, as people do.
+    ASSERT_TRUE(xdotool({"keydown", "super+d", "sleep", "1.2", "keyup", "super", "keyup", "d"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses >= 1; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(presses, 1);
+    // And the next press counts again.
+    ASSERT_TRUE(xdotool({"key", "super+d"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses == 2; }, 5000));
+}
+
 struct LockCase {
     const char* name;
     QStringList toggles;  // lock keys switched on before the press and off again after it

@@ -156,6 +156,8 @@ void LiveHotKeyRegistrar::ungrab(const Grab& g)
 {
     if (!g.keycode)
         return;  // keycode 0 would mean every key
+    // Its release may now go to another client; a later grab must not take its next press for a repeat.
+    m_held.erase(g.keycode);
     for (std::uint16_t lock : lockVariants())
         xcb_ungrab_key(m_connection, g.keycode, m_root, std::uint16_t(g.mods | lock));
     xcb_flush(m_connection);
@@ -241,6 +243,12 @@ bool LiveHotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* m
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
     if (key->event != m_root)
         return false;
+    if (type == XCB_KEY_RELEASE) {
+        // Matched by key alone: people often let go of the modifier first.
+        if (m_held.erase(key->detail))
+            m_lastRelease[key->detail] = key->time;
+        return false;
+    }
     const std::uint16_t relevant = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | m_masks.super | m_masks.alt;
     const Grab pressed{key->detail, std::uint16_t(key->state & relevant)};
     const bool ours = std::ranges::any_of(m_entries, [&](const Entry& e) {
@@ -248,7 +256,13 @@ bool LiveHotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* m
     });
     if (!ours)
         return false;
-    if (type == XCB_KEY_PRESS) {
+    // A held chord auto-repeats: as further presses while it is down (detectable auto-repeat, which
+    // Qt asks for), or as release-press pairs with one timestamp. Only the first press counts.
+    const auto released = m_lastRelease.find(pressed.keycode);
+    const bool repeat = m_held.contains(pressed.keycode)
+                        || (released != m_lastRelease.end() && released->second == key->time);
+    m_held.insert(pressed.keycode);
+    if (!repeat) {
         // Leave the X event dispatch before running application code, which may open windows.
         QPointer<LiveHotKeyRegistrar> self(this);
         QMetaObject::invokeMethod(this, [self, pressed] {

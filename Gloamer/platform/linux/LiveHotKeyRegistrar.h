@@ -4,7 +4,9 @@
 
 #include <QAbstractNativeEventFilter>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 typedef struct _XDisplay Display;
@@ -66,6 +68,8 @@ private:
     std::uint8_t m_xkbEventBase = 0;
     bool m_keymapStale = false;
     bool m_regrabPending = false;
+    std::set<std::uint8_t> m_held;                    // keycodes of chords down now
+    std::map<std::uint8_t, std::uint32_t> m_lastRelease;  // keycode -> server time of its release
     std::uint32_t m_root = 0;
     ModifierMasks m_masks;
     std::vector<Entry> m_entries;
