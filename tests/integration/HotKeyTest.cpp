@@ -162,6 +162,23 @@ TEST_F(HotKeyIntegrationTest, HoldingTheChordFiresOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return presses == 2; }, 5000));
 }
 
+TEST_F(HotKeyIntegrationTest, AChordReleasedWhileHeldCountsAgainOnceRegisteredAnew)
+{
+    // What a pass-through does: the user still holds the chord when its grab is let go.
+    int presses = 0;
+    auto registration = registrar->registerChord(kD, kCommand, [&] { ++presses; });
+    ASSERT_TRUE(registration.has_value());
+    ASSERT_TRUE(xdotool({"keydown", "super+d"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses == 1; }, 5000));
+    registration->reset();
+    ASSERT_TRUE(xdotool({"keyup", "d", "keyup", "super"}));
+
+    auto again = registrar->registerChord(kD, kCommand, [&] { ++presses; });
+    ASSERT_TRUE(again.has_value());
+    ASSERT_TRUE(xdotool({"key", "super+d"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses == 2; }, 5000));
+}
+
 struct LockCase {
     const char* name;
     QStringList toggles;  // lock keys switched on before the press and off again after it

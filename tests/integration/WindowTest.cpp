@@ -130,6 +130,18 @@ TEST_F(WindowIntegrationTest, ANewSlideEndsTheOneInFlight)
     EXPECT_EQ(hideCompletions, 1);
 }
 
+TEST_F(WindowIntegrationTest, AnInstantSlideStillCompletesLater)
+{
+    const QRectF target = panelFrame();
+    presenter->orderFront(panel);
+    bool done = false;
+    presenter->animateSlide(panel, target, 0.5, 0.0, AnimationCurve::linear, [&] { done = true; });
+    EXPECT_FALSE(done);
+    EXPECT_EQ(presenter->frame(panel), target);
+    EXPECT_NEAR(panel.windowOpacity(), 0.5, 0.01);  // X keeps opacity in 1/255 steps
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+}
+
 TEST_F(WindowIntegrationTest, AccessoryModeKeepsEveryShowingOutOfTheTaskbar)
 {
     LiveAccessoryMode accessory;

@@ -106,10 +106,19 @@ void LiveWindowPresenter::animateSlide(QWidget& window, const QRectF& frame, dou
 
     const QRect target = m_screens.toQt(frame);
     const double opacity = std::clamp(alpha, 0.0, 1.0);
+    const int ms = std::max(0, int(duration * 1000.0 + 0.5));
+    if (ms == 0) {
+        // Nothing to animate; the completion still comes later, as it does after a real slide.
+        window.setProperty(kRunningSlide, QVariant());
+        window.setGeometry(target);
+        window.setWindowOpacity(opacity);
+        if (onComplete)
+            QMetaObject::invokeMethod(&window, std::move(onComplete), Qt::QueuedConnection);
+        return;
+    }
     auto* slide = new Slide(&window, std::move(onComplete));
     window.setProperty(kRunningSlide, QVariant::fromValue<QObject*>(slide));
 
-    const int ms = std::max(0, int(duration * 1000.0 + 0.5));
     const QEasingCurve ease = easing(curve);
     auto* move = new QPropertyAnimation(&window, "geometry", slide);
     move->setStartValue(window.geometry());
