@@ -247,7 +247,8 @@ TEST_F(HotKeyIntegrationTest, ReleasingTheLastRegistrationOfAChordUngrabsIt)
     EXPECT_EQ(first, 1);
 
     b->reset();
-    EXPECT_TRUE(other.grab(XK_d, XCB_MOD_MASK_4));
+    // The ungrab travels on our connection, the probe on another: wait for the server to catch up.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.grab(XK_d, XCB_MOD_MASK_4); }, 5000));
     EXPECT_TRUE(other.grab(XK_d, XCB_MOD_MASK_4 | XCB_MOD_MASK_2));
 }
 
@@ -256,7 +257,7 @@ TEST_F(HotKeyIntegrationTest, RegistrationsOutlivingTheRegistrarAreHarmless)
     auto registration = registrar->registerChord(kD, kCommand, [] {});
     ASSERT_TRUE(registration.has_value());
     registrar.reset();  // ungrabs everything it held
-    EXPECT_TRUE(other.grab(XK_d, XCB_MOD_MASK_4));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.grab(XK_d, XCB_MOD_MASK_4); }, 5000));
     registration->reset();
 }
 
