@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -83,6 +85,31 @@ bool drain(Pipe& out, Pipe& err, QByteArray& errorBytes, Clock::time_point deadl
         }
     }
     return true;
+}
+
+// Waits until the child has exited or the deadline has passed; false in the second case. A child may
+// close both pipes long before it ends, so the time limit must cover this wait as well.
+bool exitsBefore(pid_t pid, Clock::time_point deadline)
+{
+    if (deadline == Clock::time_point::max())
+        return true;
+    const int handle = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (handle < 0)
+        return true; // no process handles on this kernel: the wait is unbounded as before
+    bool exited = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd fd{handle, POLLIN, 0};
+        const int ready = ::poll(&fd, 1, int(std::clamp<long long>(left, 0, 1 << 30)));
+        if (ready > 0 || (ready < 0 && errno != EINTR)) {
+            exited = true; // (when it cannot be watched any more, the plain wait follows)
+            break;
+        }
+        if (ready == 0 && left <= 0)
+            break;
+    }
+    ::close(handle);
+    return exited;
 }
 
 int waitForExit(pid_t pid)
@@ -161,7 +188,7 @@ Subprocess::Result Subprocess::run(const QString& executable, const QStringList&
     err.closeWrite();
 
     QByteArray errorBytes;
-    if (!drain(out, err, errorBytes, deadline)) {
+    if (!drain(out, err, errorBytes, deadline) || !exitsBefore(pid, deadline)) {
         ::kill(-pid, SIGKILL);
         out.closeRead();
         err.closeRead();

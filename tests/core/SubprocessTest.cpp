@@ -93,6 +93,13 @@ TEST(Subprocess, TimeLimitStopsTheToolAndEverythingItStarted)
     EXPECT_LT(took, 20s);
 }
 
+TEST(Subprocess, TimeLimitHoldsForAToolThatClosedItsOutputs)
+{
+    const auto result = shell("exec >/dev/null 2>&1; sleep 30", 300ms);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.status, -1);
+}
+
 TEST(Subprocess, ToolFinishingWithinItsLimitIsNotStopped)
 {
     const auto result = shell("echo fine >&2", 20s);
