@@ -1,7 +1,8 @@
 # Commit, branch and date of the build, compiled in for the version line and the debug-log export.
 find_package(Git QUIET)
-set(GLOAMER_BUILD_COMMIT "unknown")
-set(GLOAMER_BUILD_BRANCH "unknown")
+# Empty when unknown (no git): the export header then prints "?".
+set(GLOAMER_BUILD_COMMIT "")
+set(GLOAMER_BUILD_BRANCH "")
 set(GLOAMER_BUILD_NUMBER "0")
 if(GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
   execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --short HEAD

@@ -156,8 +156,9 @@ TEST(DebugLog, ExportOfAnEmptyLogIsThirteenHeaderLinesAndAnEmptyLine)
     const QDateTime exported = QDateTime::fromString(lines[1].mid(15), Qt::ISODateWithMs);
     EXPECT_TRUE(exported.isValid());
     EXPECT_TRUE(lines[1].endsWith('Z'));
-    EXPECT_EQ(lines[2].mid(15), BuildInfo::commit());
-    EXPECT_EQ(lines[3].mid(15), BuildInfo::branch());
+    const auto orUnknown = [](const QString& value) { return value.isEmpty() ? QString("?") : value; };
+    EXPECT_EQ(lines[2].mid(15), orUnknown(BuildInfo::commit()));
+    EXPECT_EQ(lines[3].mid(15), orUnknown(BuildInfo::branch()));
     EXPECT_EQ(lines[5].mid(15), BuildInfo::isDistribution() ? "GLOAMER_BUILD_FLAVOR=distribution"
                                                             : "GLOAMER_BUILD_FLAVOR=development");
     EXPECT_TRUE(lines[6].mid(15).startsWith(BuildInfo::version() + " ("));
