@@ -1,4 +1,5 @@
-#include "LogCapture.h"
+#include "support/LogCapture.h"
+#include "support/WithoutFileOverride.h"
 #include "core/AppPaths.h"
 
 #include <QCoreApplication>
@@ -191,14 +192,15 @@ TEST_F(LegacyMoveTest, CopyWhileAParkedFolderExistsLeavesTheLegacyDataForTheNext
 
 TEST_F(LegacyMoveTest, FailedCopyLeavesTheLegacyDataUntouched)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     put("Larkspindle/history.json", "[1]");
     ::chmod(QFile::encodeName(at("Larkspindle/history.json")).constData(), 0);
 
-    AppPaths::migrateLegacyDirectory(base_.path(), failingMove);
+    const bool enforced =
+        test::runWithoutFileOverride([&] { AppPaths::migrateLegacyDirectory(base_.path(), failingMove); });
     ::chmod(QFile::encodeName(at("Larkspindle/history.json")).constData(), 0600);
 
+    if (!enforced)
+        GTEST_SKIP() << "file permissions cannot be enforced here";
     EXPECT_EQ(entries(), QStringList{"Larkspindle"});
     EXPECT_EQ(contents(at("Larkspindle/history.json")), "[1]");
     const auto messages = capture_.messages();
