@@ -152,6 +152,8 @@ bool StoreFile::write(const Encoded& encoded, const QString& path, const QString
         reportSaveFailure(label, encoded.error());
         return false;
     }
+    if (protectedPaths().contains(path) && !existsAtPath(path))
+        protectedPaths().remove(path); // nothing left there to protect
     if (protectedPaths().contains(path)) {
         reportSaveFailure(label, QStringLiteral("%1 could not be read nor set aside, so it is kept as it is")
                                      .arg(fileName(path)));
@@ -178,6 +180,13 @@ std::optional<QByteArray> StoreFile::read(const QString& path, const QString& la
         return std::move(*bytes);
     }
 
+    // A folder standing at the store's path cannot be replaced by a save (the rename onto it fails), so
+    // it needs no protection and is left where it is.
+    if (QFileInfo(path).isDir()) {
+        DebugLog::shared().error(category, label + ": unreadable (" + bytes.error()
+                                               + ") - starting empty, file left in place");
+        return std::nullopt;
+    }
     // Starting empty is fine; letting the next save replace a file we merely failed to read is not.
     const QString aside = freeName(path + ".unreadable-" + timeStamp(now));
     if (const auto moved = moveNoReplace(path, aside); moved) {
@@ -218,7 +227,8 @@ std::optional<QString> StoreFile::quarantine(const QString& path, const QString&
                                 + ". Starting empty; the old data is recoverable there.");
         return target;
     }
-    protectedPaths().add(path);
+    if (existsAtPath(path))
+        protectedPaths().add(path);
     log.error(category, label + ": undecodable and could NOT be preserved (" + source.errorString()
                             + ") - it stays in place and saves are refused until it can be set aside");
     return std::nullopt;

@@ -26,7 +26,8 @@ bool write(const Encoded& encoded, const QString& path, const QString& label);
 
 // The file's bytes; nothing when it is absent or empty (silently). A file that exists but cannot be
 // read is set aside as "<name>.unreadable-<stamp>" so the store's next save cannot destroy it, and
-// nothing is returned.
+// nothing is returned; when it cannot be set aside, saves to it are refused while it stands there. A
+// folder at the path is left in place (a save cannot replace it anyway).
 std::optional<QByteArray> read(const QString& path, const QString& label,
                                const QDateTime& now = QDateTime::currentDateTimeUtc());
 

@@ -1,4 +1,5 @@
 #include "support/LogCapture.h"
+#include "support/WithoutFileOverride.h"
 #include "core/StoreFile.h"
 #include "platform/NotificationCenter.h"
 
@@ -121,33 +122,44 @@ TEST_F(StoreFileTest, ReadsTheWholeFile)
     EXPECT_EQ(StoreFile::read(path("history.json"), "history"), big);
 }
 
-// An unreadable store file is set aside before the store starts empty, so its next save cannot
-// destroy the user's data.
-TEST_F(StoreFileTest, UnreadableFileIsSetAsideAndTheNextSaveKeepsIt)
+TEST_F(StoreFileTest, AFolderAtTheStorePathIsUnreadableAndLeftInPlace)
 {
     const QString file = path("history.json");
-    QDir().mkpath(file + "/inner"); // a folder where the file should be: reading fails
+    QDir().mkpath(file + "/inner");
 
     EXPECT_EQ(StoreFile::read(file, "history", at(3, 4, 5)), std::nullopt);
     const auto messages = capture_.messages();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("history: unreadable ("));
-    EXPECT_TRUE(messages[0].endsWith(") - starting empty, file moved aside to history.json.unreadable-2025-01-02T03-04-05Z"));
+    EXPECT_TRUE(messages[0].endsWith(") - starting empty, file left in place"));
+    EXPECT_TRUE(QFileInfo(file + "/inner").isDir());
 
-    EXPECT_TRUE(StoreFile::write(QByteArray("[]"), file, "history"));
-    EXPECT_TRUE(QFileInfo(path("history.json.unreadable-2025-01-02T03-04-05Z/inner")).isDir());
-    EXPECT_EQ(contents(file), "[]");
+    // The save fails on its own and is reported; the folder and what it holds stay.
+    EXPECT_FALSE(StoreFile::write(QByteArray("[]"), file, "history"));
+    EXPECT_EQ(notifications_, 1);
+    EXPECT_TRUE(QFileInfo(file + "/inner").isDir());
+    EXPECT_EQ(files(), QStringList{"history.json"});
 }
 
+// An unreadable store file is set aside before the store starts empty, so its next save cannot
+// destroy the user's data.
 TEST_F(StoreFileTest, UnreadableFileWithoutPermissionIsSetAside)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     const QString file = path("folders.json");
     put(file, "[{\"id\":1}]");
     ::chmod(QFile::encodeName(file).constData(), 0);
-    EXPECT_EQ(StoreFile::read(file, "folders", at(1, 0, 0)), std::nullopt);
-    EXPECT_TRUE(StoreFile::write(QByteArray("[]"), file, "folders"));
+    const bool enforced = test::runWithoutFileOverride([&] {
+        EXPECT_EQ(StoreFile::read(file, "folders", at(1, 0, 0)), std::nullopt);
+        EXPECT_TRUE(StoreFile::write(QByteArray("[]"), file, "folders"));
+    });
+    if (!enforced)
+        GTEST_SKIP() << "file permissions cannot be enforced here";
+    const auto messages = capture_.messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("folders: unreadable (Permission denied"));
+    EXPECT_TRUE(messages[0].endsWith(") - starting empty, file moved aside to folders.json.unreadable-2025-01-02T01-00-00Z"));
+    EXPECT_EQ(contents(file), "[]");
+    EXPECT_EQ(notifications_, 0);
     const QString aside = path("folders.json.unreadable-2025-01-02T01-00-00Z");
     ::chmod(QFile::encodeName(aside).constData(), 0600);
     EXPECT_EQ(contents(aside), "[{\"id\":1}]");
@@ -155,18 +167,26 @@ TEST_F(StoreFileTest, UnreadableFileWithoutPermissionIsSetAside)
 
 TEST_F(StoreFileTest, UnreadableFileThatCannotBeSetAsideRefusesSaves)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may rename in any folder";
     QDir().mkpath(path("locked"));
     const QString file = path("locked/history.json");
     put(file, "[1]");
     ::chmod(QFile::encodeName(file).constData(), 0);
     ::chmod(QFile::encodeName(path("locked")).constData(), 0500);
 
-    EXPECT_EQ(StoreFile::read(file, "history"), std::nullopt);
-    EXPECT_TRUE(capture_.messages().last().contains("saves are refused until it can be read"));
-    EXPECT_FALSE(StoreFile::write(QByteArray("[]"), file, "history"));
+    const bool enforced = test::runWithoutFileOverride([&] {
+        EXPECT_EQ(StoreFile::read(file, "history"), std::nullopt);
+        EXPECT_FALSE(StoreFile::write(QByteArray("[]"), file, "history"));
+    });
+    if (!enforced)
+        GTEST_SKIP() << "file permissions cannot be enforced here";
+    const auto messages = capture_.messages();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[0].startsWith("history: unreadable (Permission denied) and could not be moved aside ("));
+    EXPECT_TRUE(messages[0].endsWith("saves are refused until it can be read"));
+    EXPECT_TRUE(messages[1].startsWith("history: SAVE FAILED ("));
     EXPECT_EQ(notifications_, 1);
+    // Root, who can read it, still finds it protected: it stands there unread.
+    EXPECT_FALSE(StoreFile::write(QByteArray("[]"), file, "history"));
     ::chmod(QFile::encodeName(path("locked")).constData(), 0700);
     ::chmod(QFile::encodeName(file).constData(), 0600);
     EXPECT_EQ(contents(file), "[1]");
@@ -202,20 +222,41 @@ TEST_F(StoreFileTest, TwoQuarantinesInOneSecondBothKeepTheirData)
     EXPECT_FALSE(QFileInfo::exists(file));
 }
 
-TEST_F(StoreFileTest, QuarantineThatCannotPreserveTheFileBlocksSavesUntilTheNextRead)
+TEST_F(StoreFileTest, QuarantineThatCannotPreserveTheFileBlocksSavesWhileItStandsThere)
 {
-    const QString file = path("roles.json"); // vanished between the decode and the quarantine
-    EXPECT_EQ(StoreFile::quarantine(file, "roles", at(3, 4, 5)), std::nullopt);
+    QDir().mkpath(path("locked"));
+    const QString file = path("locked/roles.json");
+    put(file, "{not json");
+    ::chmod(QFile::encodeName(path("locked")).constData(), 0500); // neither a rename nor a copy fits
+
+    const bool enforced = test::runWithoutFileOverride(
+        [&] { EXPECT_EQ(StoreFile::quarantine(file, "roles", at(3, 4, 5)), std::nullopt); });
+    if (!enforced)
+        GTEST_SKIP() << "file permissions cannot be enforced here";
     const auto messages = capture_.messages();
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages[0].startsWith("roles: undecodable and could not be moved aside ("));
     EXPECT_TRUE(messages[0].endsWith(") - trying a copy"));
     EXPECT_TRUE(messages[1].startsWith("roles: undecodable and could NOT be preserved ("));
 
+    ::chmod(QFile::encodeName(path("locked")).constData(), 0700);
     EXPECT_FALSE(StoreFile::write(QByteArray("[]"), file, "roles"));
     EXPECT_EQ(notifications_, 1);
-    EXPECT_EQ(StoreFile::read(file, "roles"), std::nullopt); // a fresh look finds nothing to protect
+    EXPECT_EQ(contents(file), "{not json");
+
+    // Once the file is gone (the user moved it away) saves go through again.
+    ASSERT_TRUE(QFile::rename(file, path("locked/roles.json.mine")));
     EXPECT_TRUE(StoreFile::write(QByteArray("[]"), file, "roles"));
+    EXPECT_EQ(contents(file), "[]");
+}
+
+TEST_F(StoreFileTest, QuarantineOfAVanishedFileDoesNotBlockSaves)
+{
+    const QString file = path("roles.json"); // gone between the decode and the quarantine
+    EXPECT_EQ(StoreFile::quarantine(file, "roles", at(3, 4, 5)), std::nullopt);
+    EXPECT_EQ(capture_.messages().size(), 2);
+    EXPECT_TRUE(StoreFile::write(QByteArray("[]"), file, "roles"));
+    EXPECT_EQ(notifications_, 0);
 }
 
 TEST_F(StoreFileTest, BackupCopiesOnceAndNeverReplacesAnEarlierBackup)
