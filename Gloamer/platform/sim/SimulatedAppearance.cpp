@@ -15,32 +15,32 @@ void SimulatedAppearance::setState(const AppearanceState& state)
     emit changed(m_state);
 }
 
-void SimulatedAppearance::setColorScheme(ColorScheme scheme)
+template <class T>
+void SimulatedAppearance::setField(T AppearanceState::*field, T value)
 {
     auto next = m_state;
-    next.colorScheme = scheme;
+    next.*field = value;
     setState(next);
+}
+
+void SimulatedAppearance::setColorScheme(ColorScheme scheme)
+{
+    setField(&AppearanceState::colorScheme, scheme);
 }
 
 void SimulatedAppearance::setIncreasedContrast(bool on)
 {
-    auto next = m_state;
-    next.increasedContrast = on;
-    setState(next);
+    setField(&AppearanceState::increasedContrast, on);
 }
 
 void SimulatedAppearance::setReduceTransparency(bool on)
 {
-    auto next = m_state;
-    next.reduceTransparency = on;
-    setState(next);
+    setField(&AppearanceState::reduceTransparency, on);
 }
 
 void SimulatedAppearance::setReduceMotion(bool on)
 {
-    auto next = m_state;
-    next.reduceMotion = on;
-    setState(next);
+    setField(&AppearanceState::reduceMotion, on);
 }
 
 } // namespace gloamer

@@ -20,6 +20,10 @@ public:
     void setReduceMotion(bool on);
 
 private:
+    // One field changed, through `setState`.
+    template <class T>
+    void setField(T AppearanceState::*field, T value);
+
     AppearanceState m_state;
 };
 
