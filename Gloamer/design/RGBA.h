@@ -63,9 +63,12 @@ constexpr RGBA RGBA::parse(const Text& text, double alpha)
             return int(c - U'A' + 10);
         return -1;
     };
+    // White space and line ends before the number: every Unicode space separator, the line and
+    // paragraph separators, tab and the C0/C1 line ends.
     auto space = [](char32_t c) {
-        return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == U'\v' || c == U'\f'
-            || c == 0x85 || c == 0xA0 || c == 0x2028 || c == 0x2029;
+        return c == U' ' || (c >= U'\t' && c <= U'\r') || c == 0x85 || c == 0xA0 || c == 0x1680
+            || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
+            || c == 0x3000;
     };
 
     std::size_t i = 0;

@@ -44,6 +44,15 @@ INSTANTIATE_TEST_SUITE_P(
                       HexCase{"leading_space", " 0000ff", RGBA{0, 0, 1, 0.5}}),
     [](const ::testing::TestParamInfo<HexCase>& info) { return std::string(info.param.name); });
 
+TEST(HexParsingText, SkipsAnyUnicodeSpaceBeforeTheNumber)
+{
+    // Pasted or hand-edited colours can carry a no-break, narrow or ideographic space in front.
+    for (char16_t space : {u'\u00a0', u'\u2007', u'\u202f', u'\u3000'}) {
+        const QString text = QString(QChar(space)) + QStringLiteral("0000ff");
+        EXPECT_EQ(RGBA::fromHex(text, 1), (RGBA{0, 0, 1, 1})) << int(space);
+    }
+}
+
 TEST(RGBACompositing, SourceOverRule)
 {
     const RGBA halfWhite{1, 1, 1, 0.5};
