@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimeZone>
@@ -188,50 +189,70 @@ TEST(DebugLog, ExportCountsEntriesAndShowsProvidedServices)
     EXPECT_TRUE(text.endsWith(" [ERROR] [image] three\n"));
 }
 
+namespace {
+
+// Points the user's Desktop (through XDG_CONFIG_HOME/user-dirs.dirs) at "<temp>/<desktop>" for the life
+// of the object; the folder itself is made only when asked.
+class DesktopAt {
+public:
+    DesktopAt(const char* desktop, bool make) : oldConfig_(qgetenv("XDG_CONFIG_HOME"))
+    {
+        desktop_ = home_.path() + '/' + desktop;
+        QDir(home_.path()).mkpath("config");
+        if (make)
+            QDir().mkpath(desktop_);
+        QFile dirs(home_.path() + "/config/user-dirs.dirs");
+        if (dirs.open(QIODevice::WriteOnly))
+            dirs.write("XDG_DESKTOP_DIR=\"" + desktop_.toUtf8() + "\"\n");
+        qputenv("XDG_CONFIG_HOME", (home_.path() + "/config").toUtf8());
+    }
+    ~DesktopAt()
+    {
+        if (oldConfig_.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig_);
+    }
+    const QString& path() const { return desktop_; }
+
+private:
+    QByteArray oldConfig_;
+    QTemporaryDir home_;
+    QString desktop_;
+};
+
+} // namespace
+
 TEST(DebugLog, ExportToDesktopWritesTheExportAtomically)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    QDir(home.path()).mkpath("config");
-    QDir(home.path()).mkpath("desk");
-    QFile dirs(home.path() + "/config/user-dirs.dirs");
-    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
-    dirs.write("XDG_DESKTOP_DIR=\"" + home.path().toUtf8() + "/desk\"\n");
-    dirs.close();
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-
+    const DesktopAt desktop("desk", true);
     DebugLog log;
     log.warn("export", "hello");
     const auto path = log.exportToDesktop();
-    qputenv("XDG_CONFIG_HOME", oldConfig);
-    if (oldConfig.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
 
     ASSERT_TRUE(path.has_value());
-    EXPECT_TRUE(path->startsWith(home.path() + "/desk/Gloamer-debug-"));
+    EXPECT_TRUE(path->startsWith(desktop.path() + "/Gloamer-debug-"));
     EXPECT_TRUE(path->endsWith(".log"));
     QFile written(*path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(written.readAll());
     EXPECT_TRUE(text.startsWith("=== Gloamer debug export ===\n"));
     EXPECT_TRUE(text.endsWith("[WARN] [export] hello\n"));
-    EXPECT_EQ(QDir(home.path() + "/desk").entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(QDir(desktop.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    // A second export in the same second takes the same name and replaces the first.
+    log.warn("export", "again");
+    const auto second = log.exportToDesktop();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(QDir(desktop.path()).entryList(QDir::Files | QDir::Hidden).size(), *second == *path ? 1 : 2);
+    QFile replaced(*second);
+    ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(replaced.readAll().endsWith("[WARN] [export] again\n"));
 }
 
 TEST(DebugLog, ExportToAMissingDesktopGivesNothing)
 {
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    QTemporaryDir home;
-    QDir(home.path()).mkpath("config");
-    QFile dirs(home.path() + "/config/user-dirs.dirs");
-    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
-    dirs.write("XDG_DESKTOP_DIR=\"" + home.path().toUtf8() + "/missing\"\n");
-    dirs.close();
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    const auto path = DebugLog().exportToDesktop();
-    qputenv("XDG_CONFIG_HOME", oldConfig);
-    if (oldConfig.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    EXPECT_FALSE(path.has_value());
+    const DesktopAt desktop("missing", false);
+    EXPECT_FALSE(DebugLog().exportToDesktop().has_value());
+    EXPECT_FALSE(QFileInfo::exists(desktop.path()));
 }
