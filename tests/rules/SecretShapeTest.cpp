@@ -83,6 +83,21 @@ TEST(SecretShapeTest, ShapeScoreGatesAndPoints)
     EXPECT_EQ(shape(QStringLiteral("e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301")), std::nullopt);
 }
 
+// A character is numeric when it has a Unicode numeric type (CJK numerals included) and a letter
+// when it is alphabetic (circled letters included), judged by its first scalar.
+TEST(SecretShapeTest, NumeralsAndLettersBeyondTheirGeneralCategory)
+{
+    const SecretContext none;
+    const QString cjkNumerals = QStringLiteral("\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B");
+    EXPECT_EQ(SecretModel::shapeScore(cjkNumerals, cjkNumerals, RenderType::text, none), std::nullopt);
+    EXPECT_FALSE(SecretModel::isAssignedSecretValue(cjkNumerals, u"token", QStringView(u"token")));
+    EXPECT_TRUE(SecretModel::letterFollowsDigit(QStringLiteral("\u4E09a")));
+    EXPECT_TRUE(SecretModel::letterFollowsDigit(QStringLiteral("7\u24B6")));
+    // A circled capital letter is an upper-case letter, not a symbol.
+    EXPECT_EQ(SecretHeuristic::characterClasses(QStringLiteral("\u24B6")), 1);
+    EXPECT_TRUE(SecretHeuristic::isReadableSlug(QStringLiteral("\u24D0\u24D1\u24D2-\u24D3\u24D4\u24D5"), u"-"));
+}
+
 TEST(SecretShapeTest, MarkerRules)
 {
     using SecretHeuristic::legacyRulesPastKeyMaterial;

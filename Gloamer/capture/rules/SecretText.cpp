@@ -142,7 +142,7 @@ bool isLetter(QStringView character)
     const char32_t c = firstCodePoint(character);
     if (c < 0x80)
         return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-    return TextUtil::isLetter(c);
+    return TextUtil::isAlphabetic(c);
 }
 
 bool isNumber(QStringView character)
@@ -150,7 +150,7 @@ bool isNumber(QStringView character)
     const char32_t c = firstCodePoint(character);
     if (c < 0x80)
         return c >= u'0' && c <= u'9';
-    return TextUtil::isNumber(c);
+    return TextUtil::hasNumericType(c);
 }
 
 bool isUppercase(QStringView character)
