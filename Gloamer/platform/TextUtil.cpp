@@ -1,5 +1,7 @@
 #include "platform/TextUtil.h"
 
+#include <limits>
+
 #include <unicode/casemap.h>
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
@@ -24,15 +26,6 @@ bool isSimpleText(QStringView text)
 {
     for (QChar c : text) {
         if (c.unicode() >= 0x300)
-            return false;
-    }
-    return true;
-}
-
-bool isAscii(QStringView text)
-{
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80)
             return false;
     }
     return true;
@@ -348,6 +341,89 @@ char32_t firstScalar(QStringView character)
     return u;
 }
 
+bool hasMoreCharactersThan(QStringView text, qsizetype count)
+{
+    // A character is at least one code unit.
+    if (text.size() <= count)
+        return false;
+    return offsetAfterCharacters(text, count) < text.size();
+}
+
+bool isCharacterBoundary(QStringView text, qsizetype offset)
+{
+    if (offset <= 0 || offset >= text.size())
+        return true;
+    const char16_t before = text[offset - 1].unicode();
+    const char16_t after = text[offset].unicode();
+    if (before < 0x300 && after < 0x300)
+        return !(before == u'\r' && after == u'\n');
+    UBreakIterator* it = characterBreaks(text);
+    if (!it)
+        return !(QChar::isHighSurrogate(before) && QChar::isLowSurrogate(after));
+    return ubrk_isBoundary(it, static_cast<int32_t>(offset)) != 0;
+}
+
+bool anyCharacter(QStringView text, bool (*predicate)(QStringView character))
+{
+    return !forEachCharacter(text, [predicate](QStringView character) { return !predicate(character); });
+}
+
+bool isLetterCharacter(QStringView character) { return isAlphabetic(firstScalar(character)); }
+bool isNumericCharacter(QStringView character) { return hasNumericType(firstScalar(character)); }
+bool isUppercaseCharacter(QStringView character) { return isUppercase(firstScalar(character)); }
+bool isLowercaseCharacter(QStringView character) { return isLowercase(firstScalar(character)); }
+
+// --- Lengths ------------------------------------------------------------------------------------
+
+namespace {
+
+// Counts UTF-8 bytes up to the end, or until the count passes `stopPast`.
+qsizetype utf8LengthUpTo(QStringView text, qsizetype stopPast)
+{
+    qsizetype bytes = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n && bytes <= stopPast; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80) {
+            bytes += 1;
+        } else if (u < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+qsizetype utf8Length(QStringView text)
+{
+    return utf8LengthUpTo(text, std::numeric_limits<qsizetype>::max() - 4);
+}
+
+bool isLongerInUtf8Than(QStringView text, qsizetype bytes)
+{
+    // Every UTF-16 unit is one to three bytes (a surrogate pair is four for two units).
+    if (text.size() > bytes)
+        return true;
+    if (text.size() * 3 <= bytes)
+        return false;
+    return utf8LengthUpTo(text, bytes) > bytes;
+}
+
+bool isAscii(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 // --- Trims --------------------------------------------------------------------------------------
 
 bool isWhitespace(char32_t c)
@@ -527,8 +603,19 @@ bool isMark(char32_t c)
     return c >= 0x300 && (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0;
 }
 
-bool isUppercase(char32_t c) { return u_isUUppercase(static_cast<UChar32>(c)); }
-bool isLowercase(char32_t c) { return u_isULowercase(static_cast<UChar32>(c)); }
+bool isUppercase(char32_t c)
+{
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z';
+    return u_isUUppercase(static_cast<UChar32>(c));
+}
+
+bool isLowercase(char32_t c)
+{
+    if (c < 0x80)
+        return c >= u'a' && c <= u'z';
+    return u_isULowercase(static_cast<UChar32>(c));
+}
 
 bool containsLetter(QStringView text)
 {

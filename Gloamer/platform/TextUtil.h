@@ -34,6 +34,29 @@ bool forEachCharacter(QStringView text, F&& f)
 }
 // The first code point of a character (a slice as `characters` returns it); 0 for an empty slice.
 char32_t firstScalar(QStringView character);
+// Whether the text has more than `count` characters; stops counting once past it, so a long text
+// costs no more than a short one.
+bool hasMoreCharactersThan(QStringView text, qsizetype count);
+// Whether the UTF-16 offset falls between two characters (the ends of the text always do).
+bool isCharacterBoundary(QStringView text, qsizetype offset);
+// Whether any character of the text satisfies the predicate; stops at the first that does.
+bool anyCharacter(QStringView text, bool (*predicate)(QStringView character));
+
+// A character judged by its first scalar: a letter is alphabetic, numeric is any Unicode numeric
+// type, and upper- and lower-case follow the Unicode properties ("e" + combining acute is one
+// lower-case letter).
+bool isLetterCharacter(QStringView character);
+bool isNumericCharacter(QStringView character);
+bool isUppercaseCharacter(QStringView character);
+bool isLowercaseCharacter(QStringView character);
+
+// --- Lengths ------------------------------------------------------------------------------------
+// Length in UTF-8 bytes (an unpaired surrogate counts as the three bytes of U+FFFD).
+qsizetype utf8Length(QStringView text);
+// Whether the UTF-8 length exceeds `bytes`; decided from the unit count alone where it can be, and
+// otherwise counting only until the limit is passed.
+bool isLongerInUtf8Than(QStringView text, qsizetype bytes);
+bool isAscii(QStringView text);
 
 // --- Trims --------------------------------------------------------------------------------------
 // White space: tab and the space separators (general category Zs).

@@ -165,3 +165,39 @@ TEST(TextUtil, LetterAndNumberClasses)
     EXPECT_TRUE(T::containsNumber(u"abc٣"));
     EXPECT_FALSE(T::containsNumber(u"abc"));
 }
+
+TEST(TextUtil, Utf8LengthsAndTheirLimit)
+{
+    const struct Case {
+        QString text;
+        qsizetype bytes;
+    } cases[] = {
+        {QString(), 0},
+        {QStringLiteral("abc"), 3},
+        {QStringLiteral("\u00e9"), 2},
+        {QStringLiteral("\u20ac"), 3},
+        {QStringLiteral("\U0001F600"), 4},
+        {QString(QChar(0xD800)), 3}, // an unpaired surrogate is written as U+FFFD
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(T::utf8Length(c.text), c.bytes) << s(c.text);
+        EXPECT_FALSE(T::isLongerInUtf8Than(c.text, c.bytes)) << s(c.text);
+        EXPECT_TRUE(T::isLongerInUtf8Than(c.text, c.bytes - 1)) << s(c.text);
+    }
+    // Between the unit-count shortcuts the bytes are counted: 3 units of 3 bytes against 8 and 9.
+    EXPECT_TRUE(T::isLongerInUtf8Than(QStringLiteral("\u20ac\u20ac\u20ac"), 8));
+    EXPECT_FALSE(T::isLongerInUtf8Than(QStringLiteral("\u20ac\u20ac\u20ac"), 9));
+}
+
+TEST(TextUtil, CharacterBoundariesAndCountsPastALimit)
+{
+    const QString text = QStringLiteral("a\r\ne\u0301\U0001F600");
+    EXPECT_TRUE(T::isCharacterBoundary(text, 0));
+    EXPECT_TRUE(T::isCharacterBoundary(text, 1));
+    EXPECT_FALSE(T::isCharacterBoundary(text, 2)); // inside CR LF
+    EXPECT_FALSE(T::isCharacterBoundary(text, 4)); // before the combining accent
+    EXPECT_FALSE(T::isCharacterBoundary(text, 6)); // between surrogate halves
+    EXPECT_TRUE(T::isCharacterBoundary(text, text.size()));
+    EXPECT_TRUE(T::hasMoreCharactersThan(text, 3));
+    EXPECT_FALSE(T::hasMoreCharactersThan(text, 4));
+}

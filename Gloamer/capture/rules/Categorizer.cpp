@@ -35,24 +35,6 @@ bool isHexDigit(char16_t c)
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
-qsizetype utf8Length(QStringView s)
-{
-    qsizetype bytes = 0;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < 0x80)
-            bytes += 1;
-        else if (c < 0x800)
-            bytes += 2;
-        else if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
-            bytes += 4;
-            ++i;
-        } else
-            bytes += 3;
-    }
-    return bytes;
-}
-
 // A bare domain ends in a label with letters: "3.14", "01.02.2024" and "1.234" are numbers and
 // dates, not links.
 bool endsInLabelWithLetters(QStringView t)
@@ -121,7 +103,7 @@ const QStringList& secretPrefixes()
 
 bool isUUID(QStringView s)
 {
-    if (s.size() != 36 || utf8Length(s) != 36)
+    if (s.size() != 36 || TextUtil::utf8Length(s) != 36)
         return false;
     for (qsizetype i = 0; i < 36; ++i) {
         const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;

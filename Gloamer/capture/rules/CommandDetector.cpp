@@ -62,29 +62,10 @@ bool isLineBreak(char16_t c)
     return c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == 0x0085 || c == 0x2028 || c == 0x2029;
 }
 
-// The UTF-8 length of the text once trimmed, computed without copying it and stopping as soon as
-// the limit is passed.
+// Measured on a view of the trimmed text, counting only until the limit is passed.
 bool isOverMaxLengthOnceTrimmed(QStringView text)
 {
-    if (text.size() * 3 <= kMaxTrimmedUtf8Bytes)
-        return false;
-    const QStringView t = TextUtil::trimmedWhitespaceAndNewlines(text);
-    qsizetype bytes = 0;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        const char16_t c = t[i].unicode();
-        if (c < 0x80)
-            bytes += 1;
-        else if (c < 0x800)
-            bytes += 2;
-        else if (QChar::isHighSurrogate(c) && i + 1 < t.size() && t[i + 1].isLowSurrogate()) {
-            bytes += 4;
-            ++i;
-        } else
-            bytes += 3;
-        if (bytes > kMaxTrimmedUtf8Bytes)
-            return true;
-    }
-    return false;
+    return TextUtil::isLongerInUtf8Than(TextUtil::trimmedWhitespaceAndNewlines(text), kMaxTrimmedUtf8Bytes);
 }
 
 bool startsWithAny(QStringView s, std::initializer_list<const char16_t*> prefixes)

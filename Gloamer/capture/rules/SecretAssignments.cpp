@@ -2,7 +2,6 @@
 #include "capture/rules/SecretModel.h"
 
 #include "capture/rules/SecretPatterns.h"
-#include "capture/rules/SecretText.h"
 #include "platform/TextUtil.h"
 
 #include <QSet>
@@ -74,8 +73,8 @@ std::vector<QStringView> letterRunWords(QStringView text)
             words.push_back(word);
         run.clear();
     };
-    for (QStringView c : SecretText::characters(text)) {
-        if (SecretText::isLetter(c))
+    for (QStringView c : TextUtil::characters(text)) {
+        if (TextUtil::isLetterCharacter(c))
             run.push_back(c);
         else
             closeRun();
@@ -98,10 +97,10 @@ std::vector<QStringView> camelWords(const std::vector<QStringView>& characters)
     };
     std::size_t start = 0;
     for (std::size_t i = 1; i < characters.size(); ++i) {
-        const bool prevLower = SecretText::isLowercase(characters[i - 1]);
-        const bool prevUpper = SecretText::isUppercase(characters[i - 1]);
-        const bool upper = SecretText::isUppercase(characters[i]);
-        const bool nextLower = i + 1 < characters.size() && SecretText::isLowercase(characters[i + 1]);
+        const bool prevLower = TextUtil::isLowercaseCharacter(characters[i - 1]);
+        const bool prevUpper = TextUtil::isUppercaseCharacter(characters[i - 1]);
+        const bool upper = TextUtil::isUppercaseCharacter(characters[i]);
+        const bool nextLower = i + 1 < characters.size() && TextUtil::isLowercaseCharacter(characters[i + 1]);
         if ((prevLower && upper) || (prevUpper && upper && nextLower)) {
             words.push_back(span(characters[start], characters[i - 1]));
             start = i;
@@ -142,10 +141,10 @@ bool isCredentialKey(QStringView key, const QStringList& parts)
 bool isAssignedSecretValue(QStringView value, QStringView key, std::optional<QStringView> keyLastPart)
 {
     const Tables& t = tables();
-    const std::vector<QStringView> chars = SecretText::characters(value);
+    const std::vector<QStringView> chars = TextUtil::characters(value);
     if (chars.size() < 6)
         return false;
-    if (std::all_of(chars.begin(), chars.end(), [](QStringView c) { return SecretText::isNumber(c); }))
+    if (std::all_of(chars.begin(), chars.end(), [](QStringView c) { return TextUtil::isNumericCharacter(c); }))
         return false;
     const QString lowerValue = TextUtil::lowercased(value);
     if (t.literalNonValues.contains(lowerValue))
@@ -157,7 +156,7 @@ bool isAssignedSecretValue(QStringView value, QStringView key, std::optional<QSt
         return false;
     if (value.startsWith(u"{{") && value.endsWith(u"}}"))
         return false;
-    if (consistsOf(SecretText::characters(lowerValue), u'x'))
+    if (consistsOf(TextUtil::characters(lowerValue), u'x'))
         return false;
     if (consistsOf(chars, u'*'))
         return false;
@@ -207,12 +206,12 @@ bool isCamelCaseWords(QStringView text)
     qsizetype counted = 0;
     qsizetype letters = 0;
     for (QStringView word : letterRunWords(text)) {
-        const std::vector<QStringView> chars = SecretText::characters(word);
-        if (chars.size() < 3 || !SecretText::isAscii(word))
+        const std::vector<QStringView> chars = TextUtil::characters(word);
+        if (chars.size() < 3 || !TextUtil::isAscii(word))
             continue;
         bool tailLower = true;
         for (std::size_t i = 1; i < chars.size() && tailLower; ++i)
-            tailLower = SecretText::isLowercase(chars[i]);
+            tailLower = TextUtil::isLowercaseCharacter(chars[i]);
         if (!tailLower)
             continue;
         const bool hasVowel = std::any_of(word.begin(), word.end(), [](QChar c) {
@@ -229,10 +228,10 @@ bool isCamelCaseWords(QStringView text)
 bool letterFollowsDigit(QStringView text)
 {
     bool seenNumber = false;
-    for (QStringView c : SecretText::characters(text)) {
-        if (seenNumber && SecretText::isLetter(c))
+    for (QStringView c : TextUtil::characters(text)) {
+        if (seenNumber && TextUtil::isLetterCharacter(c))
             return true;
-        if (SecretText::isNumber(c))
+        if (TextUtil::isNumericCharacter(c))
             seenNumber = true;
     }
     return false;

@@ -2,7 +2,7 @@
 
 #include "capture/rules/Categorizer.h"
 #include "capture/rules/SecretPatterns.h"
-#include "capture/rules/SecretText.h"
+#include "platform/TextUtil.h"
 
 namespace gloamer::SecretHeuristic {
 
@@ -10,18 +10,18 @@ int characterClasses(QStringView text, QStringView notSymbols)
 {
     bool lower = false, upper = false, numeric = false, symbol = false;
     auto visit = [&](QStringView c) {
-        const bool isNumber = SecretText::isNumber(c);
-        lower = lower || SecretText::isLowercase(c);
-        upper = upper || SecretText::isUppercase(c);
+        const bool isNumber = TextUtil::isNumericCharacter(c);
+        lower = lower || TextUtil::isLowercaseCharacter(c);
+        upper = upper || TextUtil::isUppercaseCharacter(c);
         numeric = numeric || isNumber;
-        if (!symbol && !isNumber && !SecretText::isLetter(c) && !(c.size() == 1 && notSymbols.contains(c[0])))
+        if (!symbol && !isNumber && !TextUtil::isLetterCharacter(c) && !(c.size() == 1 && notSymbols.contains(c[0])))
             symbol = true;
     };
-    if (SecretText::isAscii(text)) {
+    if (TextUtil::isAscii(text)) {
         for (qsizetype i = 0; i < text.size(); ++i)
             visit(text.sliced(i, 1));
     } else {
-        for (QStringView c : SecretText::characters(text))
+        for (QStringView c : TextUtil::characters(text))
             visit(c);
     }
     return int(lower) + int(upper) + int(numeric) + int(symbol);
@@ -38,7 +38,7 @@ bool isReadableSlug(QStringView text, QStringView separators)
         pieceLength = 0;
         lettersOnly = true;
     };
-    for (QStringView c : SecretText::characters(text)) {
+    for (QStringView c : TextUtil::characters(text)) {
         if (c.size() == 1 && separators.contains(c[0])) {
             closePiece();
             if (readable >= 2)
@@ -46,7 +46,7 @@ bool isReadableSlug(QStringView text, QStringView separators)
             continue;
         }
         ++pieceLength;
-        if (lettersOnly && !SecretText::isLetter(c))
+        if (lettersOnly && !TextUtil::isLetterCharacter(c))
             lettersOnly = false;
     }
     closePiece();

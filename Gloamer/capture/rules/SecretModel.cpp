@@ -4,7 +4,6 @@
 #include "capture/rules/Categorizer.h"
 #include "capture/rules/SecretHeuristic.h"
 #include "capture/rules/SecretPatterns.h"
-#include "capture/rules/SecretText.h"
 #include "platform/TextUtil.h"
 
 #include <algorithm>
@@ -19,8 +18,8 @@ constexpr std::array<qsizetype, 5> kSeedPhraseLengths = {12, 15, 18, 21, 24};
 bool groupOnCharacterBoundaries(QStringView text, const RegexMatch& match, int group)
 {
     const TextRange range = match.group(group);
-    return range.isValid() && SecretText::isCharacterBoundary(text, range.start)
-           && SecretText::isCharacterBoundary(text, range.end());
+    return range.isValid() && TextUtil::isCharacterBoundary(text, range.start)
+           && TextUtil::isCharacterBoundary(text, range.end());
 }
 
 bool findsPrefixedToken(const TextRegex& pattern, const SecretPatterns::LiteralSet& prefixes, QStringView text)
@@ -117,16 +116,16 @@ bool containsCredentialURL(QStringView text)
 
 bool isAppleGeneratedPassword(QStringView text)
 {
-    if (SecretText::utf8Length(text) != 20)
+    if (TextUtil::utf8Length(text) != 20)
         return false;
     if (!SecretPatterns::get().applePassword.matches(text))
         return false;
-    return SecretText::anyCharacter(text, SecretText::isNumber) && SecretText::anyCharacter(text, SecretText::isUppercase);
+    return TextUtil::anyCharacter(text, TextUtil::isNumericCharacter) && TextUtil::anyCharacter(text, TextUtil::isUppercaseCharacter);
 }
 
 bool isTOTPSeed(QStringView text)
 {
-    if (SecretText::hasMoreCharactersThan(text, 39))
+    if (TextUtil::hasMoreCharactersThan(text, 39))
         return false;
     const QList<QStringView> pieces = text.split(u' ');
     if (pieces.size() >= 2) {
@@ -183,10 +182,8 @@ SecretAssessment assess(QStringView input, const SecretContext& context)
     if (text.isEmpty())
         return {0, SecretKind::none};
 
-    // Every UTF-16 unit is at least one UTF-8 byte, and at most three, so the byte count is only
-    // needed in between.
     bool shortened = false;
-    if (text.size() > kLengthCap || (text.size() * 3 > kLengthCap && SecretText::utf8Length(text) > kLengthCap)) {
+    if (TextUtil::isLongerInUtf8Than(text, kLengthCap)) {
         text = TextUtil::prefixCharacters(text, kLengthCap);
         shortened = true;
     }

@@ -6,7 +6,6 @@
 #include "capture/rules/CommandDetector.h"
 #include "capture/rules/SecretHeuristic.h"
 #include "capture/rules/SecretPatterns.h"
-#include "capture/rules/SecretText.h"
 #include "platform/TextUtil.h"
 
 #include <QSet>
@@ -65,7 +64,7 @@ bool isPasswordManager(QStringView bundleID)
 
 bool isIBAN(QStringView text)
 {
-    if (SecretText::hasMoreCharactersThan(text, 42))
+    if (TextUtil::hasMoreCharactersThan(text, 42))
         return false;
     QString compact = text.toString();
     compact.remove(u' ');
@@ -95,7 +94,7 @@ bool isKnownNonSecret(QStringView text)
         return true;
     if (p.isoDate.matches(text))
         return true;
-    if (isIBAN(text) && (!SecretText::hasMoreCharactersThan(text, 23) || !Categorizer::isHexIdentifier(text)))
+    if (isIBAN(text) && (!TextUtil::hasMoreCharactersThan(text, 23) || !Categorizer::isHexIdentifier(text)))
         return true;
     return p.ups.matches(text) || p.s10.matches(text) || p.semver.matches(text);
 }
@@ -108,7 +107,7 @@ bool isOpaqueIdentifier(QStringView text)
     if (p.dataURI.matches(text) || p.imageBase64.matches(text))
         return true;
     // Long enough to be a data blob rather than a credential.
-    return SecretText::hasMoreCharactersThan(text, 256) && p.base64Token.matches(text);
+    return TextUtil::hasMoreCharactersThan(text, 256) && p.base64Token.matches(text);
 }
 
 std::optional<int> shapeScore(QStringView text, QStringView lower, RenderType classified,
@@ -123,13 +122,13 @@ std::optional<int> shapeScore(QStringView text, QStringView lower, RenderType cl
     TextUtil::forEachCodePoint(text, [&](char32_t c, qsizetype) {
         hasWhitespace = hasWhitespace || TextUtil::isWhitespaceOrNewline(c);
     });
-    if (hasWhitespace || SecretText::hasMoreCharactersThan(text, 256))
+    if (hasWhitespace || TextUtil::hasMoreCharactersThan(text, 256))
         return std::nullopt;
-    const std::vector<QStringView> chars = SecretText::characters(text);
+    const std::vector<QStringView> chars = TextUtil::characters(text);
     const qsizetype n = qsizetype(chars.size());
     if (n < 8)
         return std::nullopt;
-    if (std::all_of(chars.begin(), chars.end(), [](QStringView c) { return SecretText::isNumber(c); }))
+    if (std::all_of(chars.begin(), chars.end(), [](QStringView c) { return TextUtil::isNumericCharacter(c); }))
         return std::nullopt;
 
     const int classes = SecretHeuristic::characterClasses(text, kSeparators);
