@@ -1,5 +1,6 @@
 #include "capture/rules/AddressDetector.h"
 
+#include "capture/rules/CommandLine.h"
 #include "platform/TextUtil.h"
 
 #include <QSet>
@@ -9,18 +10,12 @@ namespace gloamer::AddressDetector {
 
 namespace {
 
-QSet<QString> words(QStringView literal)
-{
-    QSet<QString> set;
-    for (QStringView w : literal.split(u' ', Qt::SkipEmptyParts))
-        set.insert(w.toString());
-    return set;
-}
+using CommandDetector::wordSet;
 
 // Street types written after the street's name ("Baker Street", "Mountain View Rd").
 const QSet<QString>& trailingTypes()
 {
-    static const QSet<QString> set = words(
+    static const QSet<QString> set = wordSet(
         u"street st avenue ave av road rd boulevard blvd lane ln drive dr court ct place pl square sq terrace tce "
         u"ter way parkway pkwy highway hwy circle cir crescent cres close row walk grove gardens gdns mews hill "
         u"trail trl alley aly plaza parade pde esplanade expressway expy freeway fwy pike loop path quay wharf "
@@ -31,7 +26,7 @@ const QSet<QString>& trailingTypes()
 // Street types written before the street's name ("rue de Rivoli", "Via Roma", "Calle Mayor").
 const QSet<QString>& leadingTypes()
 {
-    static const QSet<QString> set = words(
+    static const QSet<QString> set = wordSet(
         u"rue avenue av boulevard bd bld chemin allée allee impasse place quai cours route via viale piazza "
         u"piazzale corso vicolo largo strada calle carrer avenida avda paseo plaza camino carretera rua travessa "
         u"praça praca alameda ulica ul aleja al plac rynek");
@@ -42,7 +37,7 @@ const QSet<QString>& leadingTypes()
 // stand as a word of their own after it ("Karl Johans gate").
 const QSet<QString>& compoundSuffixes()
 {
-    static const QSet<QString> set = words(
+    static const QSet<QString> set = wordSet(
         u"straße strasse str weg gasse allee platz ring damm ufer chaussee steig pfad markt straat laan gracht "
         u"plein kade dijk singel steeg gatan vägen vagen gränd gata gate veien vei vej vejen gade gaden stræde "
         u"katu tie");
@@ -51,7 +46,7 @@ const QSet<QString>& compoundSuffixes()
 
 const QSet<QString>& directions()
 {
-    static const QSet<QString> set = words(u"n s e w ne nw se sw north south east west");
+    static const QSet<QString> set = wordSet(u"n s e w ne nw se sw north south east west");
     return set;
 }
 
@@ -138,7 +133,7 @@ bool isNameWord(QStringView word)
 // the abbreviation's full stop.
 const QSet<QString>& ambiguousSuffixes()
 {
-    static const QSet<QString> set = words(u"ring gate tie vei vej str");
+    static const QSet<QString> set = wordSet(u"ring gate tie vei vej str");
     return set;
 }
 

@@ -4,6 +4,7 @@
 #include "capture/rules/CommandDetector.h"
 #include "capture/rules/LinkDetector.h"
 #include "capture/rules/PhoneDetector.h"
+#include "capture/rules/SecretHeuristic.h"
 #include "capture/rules/SecretModel.h"
 #include "platform/TextRegex.h"
 #include "platform/TextUtil.h"
@@ -174,14 +175,11 @@ double shannonEntropy(QStringView s)
 
 bool hasSecretPrefix(QStringView t)
 {
-    bool prefixed = false;
     for (const QString& prefix : secretPrefixes()) {
-        if (t.startsWith(prefix)) {
-            prefixed = true;
-            break;
-        }
+        if (t.startsWith(prefix))
+            return TextUtil::hasMoreCharactersThan(t, 15);
     }
-    return prefixed && TextUtil::characterCount(TextUtil::prefixCharacters(t, 16)) >= 16;
+    return false;
 }
 
 bool isEmailAddress(QStringView t)
@@ -231,21 +229,9 @@ bool isGenericToken(QStringView t)
     }
     if (!numeric || !letter || isUUID(t) || isHexIdentifier(t))
         return false;
-    int wordPieces = 0;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= t.size(); ++i) {
-        if (i < t.size() && t[i] != u'-' && t[i] != u'_' && t[i] != u'.' && t[i] != u'/')
-            continue;
-        const QStringView piece = t.mid(start, i - start);
-        start = i + 1;
-        if (piece.size() < 3)
-            continue;
-        bool letters = true;
-        for (QChar c : piece)
-            letters = letters && c.isLetter();
-        if (letters && ++wordPieces >= 2)
-            return false;
-    }
+    // Two or more words between the separators read as a path, slug or sentence.
+    if (SecretHeuristic::isReadableSlug(t, u"-_./"))
+        return false;
     return shannonEntropy(t) >= 3.5;
 }
 

@@ -37,20 +37,16 @@ bool isReadableSlug(QStringView text, QStringView separators)
             ++readable;
         pieceLength = 0;
         lettersOnly = true;
+        return readable < 2;
     };
-    for (QStringView c : TextUtil::characters(text)) {
-        if (c.size() == 1 && separators.contains(c[0])) {
-            closePiece();
-            if (readable >= 2)
-                return true;
-            continue;
-        }
+    const bool walkedToEnd = TextUtil::forEachCharacter(text, [&](QStringView c) {
+        if (c.size() == 1 && separators.contains(c[0]))
+            return closePiece();
         ++pieceLength;
-        if (lettersOnly && !TextUtil::isLetterCharacter(c))
-            lettersOnly = false;
-    }
-    closePiece();
-    return readable >= 2;
+        lettersOnly = lettersOnly && TextUtil::isLetterCharacter(c);
+        return true;
+    });
+    return !walkedToEnd || !closePiece();
 }
 
 bool legacyRulesPastKeyMaterial(QStringView trimmed, QStringView lowercased, RenderType classifiedAs)
