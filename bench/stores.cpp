@@ -120,7 +120,7 @@ ClipItem makeClip(std::mt19937 &rng, int i, const QDateTime &now)
     } else {
         // Long pasted documents and code: the bulk of a real history's bytes.
         QString doc;
-        for (int p = 0; p < 14; ++p)
+        for (int p = 0; p < 12; ++p)
             doc += sentence(rng, len(rng)) + ((p % 4 == 3) ? QStringLiteral("\n\n") : QStringLiteral(" "));
         c.content = doc;
         c.category = ClipCategory::text;

@@ -79,6 +79,11 @@ public:
     {
         if (stored == text_ || stored == nfc_)
             return true;
+        // Normalisation changes a text's length at most 3x (expanding) or 4x (composing), so texts of
+        // very different lengths need no closer look.
+        const qsizetype a = stored.size(), b = nfc_.size();
+        if (a > 4 * b + 8 || b > 3 * a + 8)
+            return false;
         if (isSurelyNFC(stored))
             return false;
         return TextUtil::normalizedNFC(stored) == nfc_;
