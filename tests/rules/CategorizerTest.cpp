@@ -80,6 +80,7 @@ const Case kCases[] = {
     {u"12a", Outcome::text},
     {u"1 2 3 x", Outcome::text},
     {u"(12) 34-56 #7", Outcome::number},
+    {u"1+\u0301234", Outcome::text},   // "+" with a combining mark is not the allowed "+"
     {u"١٢٣", Outcome::number},           // Arabic-Indic digits are numeric
     {u"1 2 3\n4 5 6", Outcome::text},    // multi-line: never a number
     // Commands and text

@@ -264,17 +264,18 @@ bool isAddress(QStringView t)
 
 bool isNumber(QStringView t)
 {
+    // The allowed characters are single code points: "+" carrying a combining mark is another
+    // character.
     static constexpr std::u16string_view allowed = u"+-.,/()# ";
     int numeric = 0;
     int total = 0;
-    bool onlyAllowed = true;
-    forEachCharacterScalar(t, [&](char32_t c) {
+    const bool onlyAllowed = TextUtil::forEachCharacter(t, [&](QStringView character) {
         ++total;
-        if (TextUtil::hasNumericType(c))
+        if (TextUtil::isNumericCharacter(character)) {
             ++numeric;
-        else if (c > 0xFFFF || allowed.find(static_cast<char16_t>(c)) == std::u16string_view::npos)
-            onlyAllowed = false;
-        return onlyAllowed;
+            return true;
+        }
+        return character.size() == 1 && allowed.find(character[0].unicode()) != std::u16string_view::npos;
     });
     return numeric >= 3 && onlyAllowed && total > 0 && static_cast<double>(numeric) / total >= 0.5;
 }
