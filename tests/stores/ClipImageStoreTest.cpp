@@ -44,6 +44,7 @@ TEST(ClipImageStore, SavesUnderFreshNamesAndCachesOnlyDecodedImages)
     EXPECT_EQ(first->size(), 40);
     EXPECT_TRUE(QFile::exists(*ClipImageStore::path(*first)));
     EXPECT_EQ(QFile(*ClipImageStore::path(*first)).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_EQ(QFile(ClipImageStore::dir()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
 
     const auto decoded = ClipImageStore::image(*first);
     ASSERT_TRUE(decoded.has_value());

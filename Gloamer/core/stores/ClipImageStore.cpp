@@ -35,8 +35,9 @@ const QString category = QStringLiteral("image");
 QString ClipImageStore::dir()
 {
     const QString folder = AppPaths::dataDirectory() + QStringLiteral("/images");
+    // Private like the data folder: copied images are as personal as copied text.
     if (!QFileInfo::exists(folder))
-        QDir().mkpath(folder);
+        AppPaths::makePrivateDirectory(folder);
     return folder;
 }
 
