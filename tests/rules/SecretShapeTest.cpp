@@ -126,6 +126,9 @@ TEST(SecretShapeTest, IbanChecksum)
     EXPECT_TRUE(SecretModel::isIBAN(u"NL91ABNA0417164300"));
     EXPECT_FALSE(SecretModel::isIBAN(u"NL91ABNA0417164301"));
     EXPECT_FALSE(SecretModel::isIBAN(u"nl91abna0417164300"));
+    // The pattern's \d takes check digits of any script; they count by their value.
+    EXPECT_TRUE(SecretModel::isIBAN(u"NL\u0669\u0661ABNA0417164300"));
+    EXPECT_FALSE(SecretModel::isIBAN(u"NL\u0669\u0662ABNA0417164300"));
     EXPECT_FALSE(SecretModel::isIBAN(QStringLiteral("NL91 ABNA 0417 1643 00") + QString(30, u' ')));
 }
 

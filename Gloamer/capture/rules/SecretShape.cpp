@@ -72,12 +72,13 @@ bool isIBAN(QStringView text)
         return false;
     const QString rotated = compact.sliced(4) + compact.first(4);
     int remainder = 0;
+    // The pattern's digits are decimal digits of any script, each worth its digit value.
     for (QChar c : rotated) {
-        const char16_t u = c.unicode();
-        if (u >= u'0' && u <= u'9')
-            remainder = (remainder * 10 + (u - u'0')) % 97;
+        const int digit = c.digitValue();
+        if (digit >= 0)
+            remainder = (remainder * 10 + digit) % 97;
         else
-            remainder = (remainder * 100 + (u - u'A' + 10)) % 97;
+            remainder = (remainder * 100 + (c.unicode() - u'A' + 10)) % 97;
     }
     return remainder == 1;
 }
