@@ -1,6 +1,7 @@
 #include "app/GloamerApp.h"
 #include "app/Migrations.h"
 #include "core/AppDefaults.h"
+#include "core/AppIconProvider.h"
 #include "core/DebugLog.h"
 #include "platform/DefaultsDomain.h"
 #include "platform/NotificationCenter.h"
@@ -8,6 +9,7 @@
 #include "platform/linux/LiveAccessibilityTrust.h"
 #include "platform/linux/LiveAccessoryMode.h"
 #include "platform/linux/LiveAppearance.h"
+#include "platform/linux/LiveApplicationDirectory.h"
 #include "platform/linux/LiveFrontmostApplication.h"
 #include "platform/linux/LiveHotKeyRegistrar.h"
 #include "platform/linux/LiveKeySender.h"
@@ -19,6 +21,8 @@
 #include "platform/linux/LiveWindowPresenter.h"
 
 #include <QApplication>
+
+#include <memory>
 
 using namespace gloamer;
 
@@ -41,6 +45,8 @@ int main(int argc, char** argv)
     case InstanceClaim::primary:
         break;
     }
+
+    AppIconProvider::installDirectory(std::make_shared<LiveApplicationDirectory>());
 
     LiveScheduler scheduler;
     LiveScreens screens;
