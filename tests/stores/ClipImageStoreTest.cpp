@@ -16,7 +16,7 @@ TEST(ClipImageStore, RefusesNamesThatAreNotPlainComponents)
 {
     const char *refused[] = {"", ".png", "..", ".hidden", "a/b.png", "a\\b.png", "../x.png", "/etc/passwd"};
     for (const char *name : refused) {
-        StoreLogCapture log;
+        LogCapture log;
         EXPECT_FALSE(ClipImageStore::path(QString::fromUtf8(name)).has_value()) << name;
         EXPECT_EQ(log.messages(), QStringList{"rejected an image filename that is not a plain component"}) << name;
     }
@@ -52,7 +52,7 @@ TEST(ClipImageStore, SavesUnderFreshNamesAndCachesOnlyDecodedImages)
     EXPECT_EQ(ClipImageStore::cacheCost(*decoded), 40000);
     EXPECT_TRUE(ClipImageStore::isCached(*first));
 
-    StoreLogCapture log;
+    LogCapture log;
     ClipImageStore::remove(*first);
     EXPECT_FALSE(ClipImageStore::isCached(*first));
     EXPECT_FALSE(QFile::exists(*ClipImageStore::path(*first)));

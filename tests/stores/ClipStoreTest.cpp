@@ -164,7 +164,7 @@ TEST_F(ClipStoreTest, RetentionPrunesByAgeWithAClockGuard)
         auto store = makeStore();
         store->setRetentionDaysProvider([&] { return tc.days; });
         forgetFile();
-        StoreLogCapture log;
+        LogCapture log;
         store->pruneExpired(true);
         EXPECT_EQ(store->items().size(), tc.kept) << tc.name;
         EXPECT_EQ(log.messages().contains(warning), tc.warned) << tc.name;

@@ -122,7 +122,7 @@ TEST(SettingsStore, UndecodableIgnoredListIsEmptyLoggedAndLeftInPlace)
     InMemoryDefaultsDomain domain;
     domain.setData(SettingsStore::ignoredAppsKey, R"([{"bundleID":"x"}])");
     domain.setStringList(SettingsStore::seededIgnoredAppsKey, {"com.apple.Passwords"});
-    StoreLogCapture log;
+    LogCapture log;
     SettingsStore store(domain);
     EXPECT_TRUE(store.ignoredApps().isEmpty());
     EXPECT_EQ(log.entries().size(), 1);

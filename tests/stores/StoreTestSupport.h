@@ -1,41 +1,13 @@
 #pragma once
 
 #include "core/ClipItem.h"
-#include "core/DebugLog.h"
+#include "support/LogCapture.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QStringList>
 #include <QUuid>
 
 namespace gloamer::test {
-
-// The shared log's messages recorded after this object was made.
-class StoreLogCapture {
-public:
-    StoreLogCapture() : marker_(QUuid::createUuid().toString()) { DebugLog::shared().warn(QStringLiteral("test"), marker_); }
-
-    QList<DebugLog::Entry> entries() const
-    {
-        const auto all = DebugLog::shared().entries();
-        for (qsizetype i = all.size() - 1; i >= 0; --i) {
-            if (all[i].category == u"test" && all[i].message == marker_)
-                return all.mid(i + 1);
-        }
-        return all;
-    }
-
-    QStringList messages() const
-    {
-        QStringList out;
-        for (const auto &e : entries())
-            out.append(e.message);
-        return out;
-    }
-
-private:
-    QString marker_;
-};
 
 inline ClipItem textClip(const QString &content, const QDateTime &date = QDateTime::fromSecsSinceEpoch(1735787045, Qt::UTC))
 {
