@@ -167,13 +167,14 @@ TEST_F(FolderStoreTest, LegacyConversionResolvesWhatItCanAndKeepsTheRest)
     const ClipItem existing = textClip("already filed");
     const ClipItem ca = textClip("a"), cc = textClip("c");
     const QUuid missing = QUuid::createUuid();
-    Folder work{QUuid::createUuid(), "Work", "1", {existing}, {ca.id, missing, cc.id}};
+    // The name holds a placeholder of the message itself, which must come out as typed.
+    Folder work{QUuid::createUuid(), "Work 100%4", "1", {existing}, {ca.id, missing, cc.id}};
     Folder stale{QUuid::createUuid(), "Stale", "2", {}, {QUuid::createUuid()}};
     ASSERT_TRUE(writeAll(path(), *RecordCodec::encodeFolders({work, stale})));
     const QByteArray original = readAll(path());
 
     auto store = makeStore();
-    StoreLogCapture log;
+    LogCapture log;
     store->migrateLegacyItems([&](const QUuid &id) -> std::optional<ClipItem> {
         if (id == ca.id)
             return ca;
@@ -185,7 +186,7 @@ TEST_F(FolderStoreTest, LegacyConversionResolvesWhatItCanAndKeepsTheRest)
     EXPECT_EQ(idsOf(store->folders()[0]), (QList<QUuid>{existing.id, ca.id, cc.id}));
     EXPECT_TRUE(store->folders()[0].legacyItemIDs.isEmpty());
     EXPECT_EQ(store->folders()[1].legacyItemIDs.size(), 1);
-    EXPECT_EQ(log.messages(), QStringList{"migrated 2/3 clips in folder 'Work'; 1 id(s) no longer resolve to a "
+    EXPECT_EQ(log.messages(), QStringList{"migrated 2/3 clips in folder 'Work 100%4'; 1 id(s) no longer resolve to a "
                                           "history clip (original ids kept in folders.json.pre-v2.bak)"});
 
     // The unresolved folder keeps its ids through the save and a restart, for a later attempt.
@@ -206,7 +207,7 @@ TEST_F(FolderStoreTest, LegacyConversionStopsWhenTheBackupCannotBeTaken)
     ASSERT_TRUE(writeAll(path(), *RecordCodec::encodeFolders({work})));
     auto store = makeStore();
     QFile::remove(path());  // the file went away after loading
-    StoreLogCapture log;
+    LogCapture log;
     store->migrateLegacyItems([&](const QUuid &) { return textClip("x"); });
     EXPECT_EQ(log.messages(),
               QStringList{"skipping folder-format migration: could not read folders.json to back it up"});

@@ -297,10 +297,9 @@ void FolderStore::migrateLegacyItems(const std::function<std::optional<ClipItem>
                 logCategory,
                 QStringLiteral("migrated %1/%2 clips in folder '%3'; %4 id(s) no longer resolve to a history clip "
                                "(original ids kept in folders.json.pre-v2.bak)")
-                    .arg(resolved.size())
-                    .arg(total)
-                    .arg(folder.name)
-                    .arg(total - resolved.size()));
+                    // One multi-argument call: a name holding "%4" must not be substituted again.
+                    .arg(QString::number(resolved.size()), QString::number(total), folder.name,
+                         QString::number(total - resolved.size())));
         }
         folder.legacyItemIDs.clear();
         converted = true;
