@@ -1,6 +1,7 @@
 #include "core/ClipItem.h"
 
 
+#include <algorithm>
 #include <cmath>
 
 namespace gloamer {
@@ -115,7 +116,10 @@ double referenceSeconds(const QDateTime &date)
 
 QDateTime dateFromReferenceSeconds(double seconds)
 {
-    const double msecs = seconds * 1000.0;
+    // A hand-edited file may hold any number; one beyond the range of dates (some 285,000 years)
+    // is held at its edge instead of overflowing the conversion, so the clip still loads and saves.
+    constexpr double limit = 9.0e15;
+    const double msecs = std::isnan(seconds) ? 0.0 : std::clamp(seconds * 1000.0, -limit, limit);
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(msecs)) + referenceDateUnixMSecs,
                                           Qt::UTC);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace gloamer;
 using namespace gloamer::test;
 
@@ -56,6 +58,12 @@ TEST(ClipItem, ReferenceDatesRoundTrip)
     const QDateTime d = QDateTime::fromMSecsSinceEpoch(1735787045123, Qt::UTC);
     EXPECT_EQ(dateFromReferenceSeconds(referenceSeconds(d)), d);
     EXPECT_EQ(referenceSeconds(QDateTime::fromMSecsSinceEpoch(978307200000LL, Qt::UTC)), 0.0);
+    // Numbers far outside any date still give a date that writes back as a finite number.
+    for (const double far : {1e300, -1e300}) {
+        const QDateTime date = dateFromReferenceSeconds(far);
+        EXPECT_TRUE(date.isValid()) << far;
+        EXPECT_TRUE(std::isfinite(referenceSeconds(date))) << far;
+    }
 }
 
 TEST(ClipItem, DragDataIsTheUpperCaseIdAndRejectsAnythingElse)
