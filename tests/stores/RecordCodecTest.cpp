@@ -101,6 +101,22 @@ TEST(RecordCodec, MissingTagIDsReadsAsEmptyAndWritesEmptyArray)
     EXPECT_TRUE(encoded(clips->first()).contains("\"tagIDs\":[]"));
 }
 
+TEST(RecordCodec, NullReadsAsAnAbsentKey)
+{
+    const ClipItem c = fullClip();
+    // An optional key holding null is none (tags: empty), and the clip writes no null back.
+    for (const char *key : {"linkTitle", "linkHost", "sourceBundleID", "tagIDs", "imageFileName", "customLabel",
+                            "recognizedText", "secret"}) {
+        const auto clips = RecordCodec::decodeClips(withValue(c, key, QJsonValue::Null));
+        ASSERT_TRUE(clips.has_value()) << key;
+        EXPECT_FALSE(asObject(encoded(clips->first())).contains(key) && QString(key) != "tagIDs") << key;
+        EXPECT_FALSE(encoded(clips->first()).contains("null")) << key;
+    }
+    // A required key holding null is missing, which fails the record.
+    for (const char *key : {"id", "content", "label", "big", "sourceAppName", "date", "meta"})
+        EXPECT_FALSE(RecordCodec::decodeClips(withValue(c, key, QJsonValue::Null)).has_value()) << key;
+}
+
 TEST(RecordCodec, UnreadableVerdictIsDroppedAndTheRestReads)
 {
     ClipItem c = textClip(QStringLiteral("scored"));

@@ -65,6 +65,10 @@ void collectMembers(const Value &object, const std::array<std::string_view, N> &
 {
     found.fill(nullptr);
     for (auto m = object.MemberBegin(); m != object.MemberEnd(); ++m) {
+        // A null reads as an absent key, as the record's earlier writers and readers treated it: an
+        // optional is then none, and a required key is missing.
+        if (m->value.IsNull())
+            continue;
         const std::string_view name = view(m->name);
         for (std::size_t k = 0; k < N; ++k) {
             if (keys[k] == name) {
