@@ -6,6 +6,7 @@
 #include "platform/AtomicFileWriter.h"
 #include "platform/Scheduler.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -253,7 +254,7 @@ void FolderStore::migrateLegacyItems(const std::function<std::optional<ClipItem>
     if (!anyLegacy)
         return;
 
-    const QString backupPath = savePath_ + backupSuffix;
+    const QString backupPath = QFileInfo(savePath_).dir().filePath(backupFileName);
     if (!QFileInfo::exists(backupPath)) {
         QFile source(savePath_);
         if (!source.open(QIODevice::ReadOnly)) {

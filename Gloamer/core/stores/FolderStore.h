@@ -25,7 +25,8 @@ class FolderStore : public QObject {
     Q_OBJECT
 public:
     static inline const QString label = QStringLiteral("folders");
-    static inline const QString backupSuffix = QStringLiteral(".pre-v2.bak");
+    // Taken once before the folders of ids are converted, beside the folders file, whatever its name.
+    static inline const QString backupFileName = QStringLiteral("folders.json.pre-v2.bak");
 
     FolderStore(QString savePath, Scheduler &scheduler, QObject *parent = nullptr);
     ~FolderStore() override;
