@@ -276,14 +276,19 @@ TEST_F(ClipStoreTest, BackgroundVerdictsApplyOnlyToUnchangedUndecidedClips)
     old.secret = verdict(10, std::nullopt, 0);
     const QUuid oldID = store->add(old);
     const QUuid editedID = store->add(textClip("edited later"));
+    // Content equal under canonical equivalence counts as unchanged (a precomposed e-acute here,
+    // scored in its decomposed form).
+    const QUuid composedID = store->add(textClip(QStringLiteral("caf\u00e9")));
 
     const SecretVerdict later = verdict(70, std::nullopt, 1, true);
     QHash<QUuid, SecretVerdict> verdicts{{fresh, later}, {decidedID, later}, {currentID, later}, {oldID, later},
-                                         {editedID, later}};
+                                         {editedID, later}, {composedID, later}};
     QHash<QUuid, QString> scored{{fresh, "no verdict"}, {decidedID, "decided"}, {currentID, "current model"},
-                                 {oldID, "old model"}, {editedID, "before the edit"}};
+                                 {oldID, "old model"}, {editedID, "before the edit"},
+                                 {composedID, QStringLiteral("cafe\u0301")}};
     store->applySecretVerdicts(verdicts, scored);
     EXPECT_EQ(store->find(fresh)->secret, later);
+    EXPECT_EQ(store->find(composedID)->secret, later);
     EXPECT_EQ(store->find(oldID)->secret, later);
     EXPECT_EQ(store->find(decidedID)->secret, decided.secret);
     EXPECT_EQ(store->find(currentID)->secret, current.secret);

@@ -333,7 +333,7 @@ void ClipStore::applySecretVerdicts(const QHash<QUuid, SecretVerdict> &verdicts,
         const auto scored = scoredContent.constFind(clip.id);
         if (verdict == verdicts.cend() || scored == scoredContent.cend())
             continue;
-        if (*scored != clip.content || clip.renderType == RenderType::image)
+        if (clip.renderType == RenderType::image || !sameContent(*scored, clip.content))
             continue;
         const bool replace = !clip.secret ||
                              (!clip.secret->choice && clip.secret->modelVersion < 1 && *clip.secret != *verdict);
