@@ -1,9 +1,11 @@
 #include "StoreTestSupport.h"
 #include "core/stores/ClipImageStore.h"
+#include "support/WithoutFileOverride.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,25 @@ TEST(ClipImageStore, SavesUnderFreshNamesAndCachesOnlyDecodedImages)
     ClipImageStore::remove(*first);  // already gone: no message
     EXPECT_TRUE(log.messages().isEmpty());
     ClipImageStore::remove(*second);
+}
+
+TEST(ClipImageStore, FailedWriteIsLoggedAndLeavesNoFile)
+{
+    QFile folder(ClipImageStore::dir());
+    const auto permissions = folder.permissions();
+    const QStringList before = QDir(ClipImageStore::dir()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_TRUE(folder.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+    LogCapture log;
+    std::optional<QString> name = QStringLiteral("unset");
+    const bool enforced = runWithoutFileOverride([&] { name = ClipImageStore::save("png bytes"); });
+    folder.setPermissions(permissions);
+    if (!enforced)
+        GTEST_SKIP() << "file permissions cannot be enforced here";
+    EXPECT_FALSE(name.has_value());
+    ASSERT_EQ(log.messages().size(), 1);
+    EXPECT_TRUE(log.messages().first().contains(QRegularExpression("^failed to write [0-9A-F-]{36}\\.png: .+")))
+        << log.messages().first().toStdString();
+    EXPECT_EQ(QDir(ClipImageStore::dir()).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 TEST(ClipImageStore, MissingFileIsNotCachedAndIsReadOnceItExists)

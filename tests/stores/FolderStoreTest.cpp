@@ -2,6 +2,7 @@
 #include "core/stores/FolderStore.h"
 #include "core/stores/RecordCodec.h"
 #include "platform/sim/SimulatedScheduler.h"
+#include "support/WithoutFileOverride.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -213,6 +214,29 @@ TEST_F(FolderStoreTest, LegacyConversionStopsWhenTheBackupCannotBeTaken)
               QStringList{"skipping folder-format migration: could not read folders.json to back it up"});
     EXPECT_EQ(store->folders()[0].legacyItemIDs.size(), 1);
     EXPECT_FALSE(written());
+}
+
+TEST_F(FolderStoreTest, LegacyConversionStopsWhenTheBackupCannotBeWritten)
+{
+    Folder work{QUuid::createUuid(), "Work", "1", {}, {QUuid::createUuid()}};
+    ASSERT_TRUE(writeAll(path(), *RecordCodec::encodeFolders({work})));
+    const QByteArray original = readAll(path());
+    auto store = makeStore();
+    QFile folder(dir_.path());
+    const auto permissions = folder.permissions();
+    ASSERT_TRUE(folder.setPermissions(QFile::ReadOwner | QFile::ExeOwner));  // no new files here
+    LogCapture log;
+    const bool enforced = runWithoutFileOverride(
+        [&] { store->migrateLegacyItems([&](const QUuid &) { return textClip("x"); }); });
+    folder.setPermissions(permissions);
+    if (!enforced)
+        GTEST_SKIP() << "file permissions cannot be enforced here";
+    ASSERT_EQ(log.messages().size(), 1);
+    EXPECT_TRUE(log.messages().first().startsWith("skipping folder-format migration: backup write failed ("));
+    EXPECT_TRUE(log.messages().first().endsWith(") - will retry next launch"));
+    EXPECT_EQ(store->folders()[0].legacyItemIDs.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(backupPath()));
+    EXPECT_EQ(readAll(path()), original);
 }
 
 }  // namespace
