@@ -149,6 +149,7 @@ SettingsPanel& AppDelegate::ensureSettingsPanel()
     // The settings view itself comes with the settings window; until then the panel hosts an empty
     // content view so the window, its placement and its Escape behave as they will.
     panel->setContent(new QWidget());
+    panel->setHasShadow(true);
     QPointer<AppDelegate> self(this);
     panel->onCancel = [self] {
         if (self)

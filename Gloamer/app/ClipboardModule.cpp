@@ -191,6 +191,7 @@ ClipboardPanel& ClipboardModule::ensurePanel()
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(new ClipboardView());
     panel->setContent(surface);
+    panel->setHasShadow(true);
     QPointer<ClipboardModule> self(this);
     panel->onCancel = [self] {
         if (self)

@@ -86,6 +86,17 @@ void PanelWindow::applyPanelMask(QWidget& widget, double radius)
     widget.installEventFilter(keeper);
 }
 
+void PanelWindow::setHasShadow(bool on)
+{
+    if (hasShadow() == on)
+        return;
+    // Changing the flags of a window that is on screen hides it; show it again as it was.
+    const bool shown = isVisible();
+    setWindowFlag(Qt::NoDropShadowWindowHint, !on);
+    if (shown)
+        show();
+}
+
 void PanelWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {

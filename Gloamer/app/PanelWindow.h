@@ -30,6 +30,11 @@ public:
     // with or without a compositor.
     static void applyPanelMask(QWidget& widget, double radius = cornerRadius);
 
+    // A panel starts without a window shadow; its owner turns one on once it has given the panel its
+    // content, before the panel is first shown (the window manager or compositor draws it).
+    void setHasShadow(bool on);
+    bool hasShadow() const { return !windowFlags().testFlag(Qt::NoDropShadowWindowHint); }
+
 protected:
     PanelWindow(Qt::WindowFlags flags, QWidget* parent);
 
