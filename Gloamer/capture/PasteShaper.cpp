@@ -6,6 +6,10 @@
 
 #include <QUrl>
 
+#include <unicode/uchar.h>
+
+#include <cmath>
+
 namespace gloamer::PasteShaper {
 
 namespace {
@@ -49,6 +53,14 @@ bool longerThanLimit(const QString& value)
     return TextUtil::characterCount(value) > kMaxLength;
 }
 
+// A digit in the sense of a telephone number: any character whose numeric value is a whole number
+// (decimal digits of every script, but not a fraction such as "½").
+bool hasWholeNumberValue(char32_t c)
+{
+    const double value = u_getNumericValue(UChar32(c));
+    return value != U_NO_NUMERIC_VALUE && value >= 0 && std::floor(value) == value;
+}
+
 void note(const char* message)
 {
     DebugLog::shared().debug(QStringLiteral("shape"), [message] { return QString::fromLatin1(message); });
@@ -77,7 +89,7 @@ bool isDialable(QStringView text)
         return false;
     bool allDigits = true;
     TextUtil::forEachCodePoint(rest, [&](char32_t c, qsizetype) {
-        if (!TextUtil::isNumber(c))
+        if (!hasWholeNumberValue(c))
             allDigits = false;
     });
     return allDigits;

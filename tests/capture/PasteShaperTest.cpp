@@ -23,6 +23,8 @@ const ShapeCase shapeCases[] = {
     {"phone_with_letters_unchanged", "call 555 0132", tel, RenderType::text, true, "call 555 0132"},
     {"phone_without_separators_unchanged", "5550132", tel, RenderType::number, true, "5550132"},
     {"plus_alone_not_dialable", "+ ", tel, RenderType::text, true, "+ "},
+    {"fraction_is_not_a_digit", QString::fromUtf8("555 01\u00BD"), tel, RenderType::text, true,
+     QString::fromUtf8("555 01\u00BD")},
     {"postal_code_digits", "10 115", postal, RenderType::number, true, "10115"},
     {"postal_code_letters", "SW1A 1AA", postal, RenderType::text, true, "SW1A1AA"},
     {"postal_code_nbsp", QString::fromUtf8("K1A\u00A00B1"), postal, RenderType::text, true, "K1A0B1"},
