@@ -68,9 +68,12 @@ void ImageTextRecognizer::recognize(const QString& path, QObject* context, std::
     QPointer<QObject> guard(context);
     m_worker.start([this, path, guard, done = std::move(done)] {
         const QString text = recognizeNow(path);
-        if (!guard)
-            return;
-        m_scheduler.post(guard.data(), [done, text] { done(text); });
+        // The caller's context lives on the main thread and may go away while the worker runs, so it is
+        // only looked at there. The recognizer itself outlives its worker (its destructor waits).
+        m_scheduler.post(this, [guard, done, text] {
+            if (guard)
+                done(text);
+        });
     });
 }
 
