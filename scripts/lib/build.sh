@@ -1,6 +1,10 @@
 # Sourced by scripts/test and scripts/run: configure and build into $BUILD_DIR.
 BUILD_DIR="${GLOAMER_BUILD_DIR:-build}"
 
+# Let ccache share compiled objects between checkouts in different folders (CI builds a fresh clone).
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+
 # build_gloamer [target...]: everything when no target is named.
 build_gloamer() {
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${GLOAMER_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
