@@ -124,21 +124,25 @@ QDateTime dateFromReferenceSeconds(double seconds)
                                           Qt::UTC);
 }
 
-QString uuidText(const QUuid &id)
+void uuidChars(const QUuid &id, char (&out)[36])
 {
     static constexpr char digits[] = "0123456789ABCDEF";
     const QByteArray bytes = id.toRfc4122();
-    QString text(36, Qt::Uninitialized);
-    QChar *out = text.data();
     int pos = 0;
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            out[pos++] = u'-';
+            out[pos++] = '-';
         const auto b = uchar(bytes[i]);
-        out[pos++] = QLatin1Char(digits[b >> 4]);
-        out[pos++] = QLatin1Char(digits[b & 0xF]);
+        out[pos++] = digits[b >> 4];
+        out[pos++] = digits[b & 0xF];
     }
-    return text;
+}
+
+QString uuidText(const QUuid &id)
+{
+    char out[36];
+    uuidChars(id, out);
+    return QString::fromLatin1(out, 36);
 }
 
 std::optional<QUuid> uuidFromText(QStringView text)

@@ -75,6 +75,8 @@ QDateTime dateFromReferenceSeconds(double seconds);
 
 // The canonical 36-character upper-case form every stored id uses (QUuid prints lower case).
 QString uuidText(const QUuid &id);
+// The same 36 characters written to `out` (no terminator), for writers that avoid an allocation.
+void uuidChars(const QUuid &id, char (&out)[36]);
 // Parses the 36-character form in either case (no braces); nothing when it is no UUID.
 std::optional<QUuid> uuidFromText(QStringView text);
 std::optional<QUuid> uuidFromText(std::string_view text);

@@ -76,17 +76,8 @@ bool writeAscii(JsonWriter &w, std::string_view text)
 
 bool writeUuid(JsonWriter &w, const QUuid &id)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    const QByteArray bytes = id.toRfc4122();
     char out[36];
-    int pos = 0;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            out[pos++] = '-';
-        const auto b = uchar(bytes[i]);
-        out[pos++] = digits[b >> 4];
-        out[pos++] = digits[b & 0xF];
-    }
+    uuidChars(id, out);
     return w.String(out, 36);
 }
 
