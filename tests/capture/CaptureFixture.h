@@ -18,6 +18,23 @@
 
 namespace gloamer::test {
 
+// A text clip as the history holds one, with the given verdict (none: never scored).
+inline ClipItem clipWith(const QString& content, std::optional<SecretVerdict> verdict,
+                         RenderType type = RenderType::text)
+{
+    ClipItem clip;
+    clip.id = QUuid::createUuid();
+    clip.content = content;
+    clip.renderType = type;
+    clip.label = QStringLiteral("Text");
+    clip.displayValue = content;
+    clip.sourceAppName = QStringLiteral("Editor");
+    clip.date = QDateTime::currentDateTimeUtc();
+    clip.meta = QStringLiteral("Text");
+    clip.secret = verdict;
+    return clip;
+}
+
 // A small world for capture: a manual clock, an in-memory clipboard, a frontmost application and a
 // history in a temporary folder.
 class CaptureFixture : public testing::Test {
@@ -50,19 +67,10 @@ protected:
 
     static ClipItem textClip(const QString& content, int score)
     {
-        ClipItem clip;
-        clip.id = QUuid::createUuid();
-        clip.content = content;
-        clip.label = QStringLiteral("Text");
-        clip.displayValue = content;
-        clip.sourceAppName = QStringLiteral("Editor");
-        clip.date = QDateTime::currentDateTimeUtc();
-        clip.meta = QStringLiteral("Text");
         SecretVerdict verdict;
         verdict.score = score;
         verdict.modelVersion = 1;
-        clip.secret = verdict;
-        return clip;
+        return clipWith(content, verdict);
     }
 
     QTemporaryDir dir;

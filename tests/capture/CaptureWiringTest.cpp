@@ -1,3 +1,5 @@
+#include "CaptureFixture.h"
+
 #include "app/CaptureWiring.h"
 #include "app/HotKeyManager.h"
 #include "app/SecretUpkeep.h"
@@ -30,20 +32,7 @@
 namespace gloamer {
 namespace {
 
-ClipItem clipWith(const QString& content, std::optional<SecretVerdict> verdict, RenderType type = RenderType::text)
-{
-    ClipItem clip;
-    clip.id = QUuid::createUuid();
-    clip.content = content;
-    clip.renderType = type;
-    clip.label = QStringLiteral("Text");
-    clip.displayValue = content;
-    clip.sourceAppName = QStringLiteral("Editor");
-    clip.date = QDateTime::currentDateTimeUtc();
-    clip.meta = QStringLiteral("Text");
-    clip.secret = verdict;
-    return clip;
-}
+using test::clipWith;
 
 SecretVerdict scored(int score, std::optional<SecretChoice> choice = std::nullopt)
 {
