@@ -48,34 +48,14 @@ public:
 
     std::optional<long> pid(Window w) const
     {
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = nullptr;
-        std::optional<long> result;
-        if (XGetWindowProperty(m_display, w, atom("_NET_WM_PID"), 0, 1, False, XA_CARDINAL, &type, &format, &count,
-                               &after, &data) == Success && data && count == 1 && format == 32)
-            result = *reinterpret_cast<long*>(data);
-        if (data)
-            XFree(data);
-        return result;
+        const auto values = cardinals(w, "_NET_WM_PID", XA_CARDINAL, 1);
+        return values.size() == 1 ? std::optional<long>(values.front()) : std::nullopt;
     }
 
     std::vector<Atom> states(Window w) const
     {
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = nullptr;
-        std::vector<Atom> result;
-        if (XGetWindowProperty(m_display, w, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format, &count,
-                               &after, &data) == Success && data && format == 32) {
-            auto* atoms = reinterpret_cast<Atom*>(data);
-            result.assign(atoms, atoms + count);
-        }
-        if (data)
-            XFree(data);
-        return result;
+        const auto values = cardinals(w, "_NET_WM_STATE", XA_ATOM, 64);
+        return std::vector<Atom>(values.begin(), values.end());
     }
 
     bool isViewable(Window w) const
@@ -108,6 +88,25 @@ public:
     }
 
 private:
+    // A 32-bit window property of `type` (at most `count` items); empty when absent or of another form.
+    // Xlib hands 32-bit items over as longs.
+    std::vector<long> cardinals(Window w, const char* name, Atom type, long count) const
+    {
+        Atom actualType;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        std::vector<long> result;
+        if (XGetWindowProperty(m_display, w, atom(name), 0, count, False, type, &actualType, &format, &items,
+                               &after, &data) == Success && data && format == 32) {
+            auto* values = reinterpret_cast<long*>(data);
+            result.assign(values, values + items);
+        }
+        if (data)
+            XFree(data);
+        return result;
+    }
+
     void walk(Window w, int depth, qint64 processId, Windows& found) const
     {
         Window root, parent;
