@@ -154,17 +154,8 @@ qsizetype ClipStore::indexOf(const QUuid &id) const
 
 void ClipStore::load()
 {
-    auto bytes = StoreFile::read(savePath_, label);
-    if (!bytes)
-        return;
-    auto clips = RecordCodec::decodeClips(std::move(*bytes));
-    if (!clips) {
-        DebugLog::shared().error(QStringLiteral("store"),
-                                 QStringLiteral("history: cannot decode (%1)").arg(clips.error().message));
-        StoreFile::quarantine(savePath_, label);
-        return;
-    }
-    change([&](QList<ClipItem> &items) { items = std::move(*clips); });
+    if (auto clips = RecordCodec::readStoreFile(savePath_, label, &RecordCodec::decodeClips))
+        change([&](QList<ClipItem> &items) { items = std::move(*clips); });
 }
 
 void ClipStore::save()

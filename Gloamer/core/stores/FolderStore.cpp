@@ -38,17 +38,8 @@ void FolderStore::change(F &&mutate)
 
 void FolderStore::load()
 {
-    auto bytes = StoreFile::read(savePath_, label);
-    if (!bytes)
-        return;
-    auto folders = RecordCodec::decodeFolders(std::move(*bytes));
-    if (!folders) {
-        DebugLog::shared().error(QStringLiteral("store"),
-                                 QStringLiteral("folders: cannot decode (%1)").arg(folders.error().message));
-        StoreFile::quarantine(savePath_, label);
-        return;
-    }
-    change([&](QList<Folder> &list) { list = std::move(*folders); });
+    if (auto folders = RecordCodec::readStoreFile(savePath_, label, &RecordCodec::decodeFolders))
+        change([&](QList<Folder> &list) { list = std::move(*folders); });
 }
 
 void FolderStore::save()

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/ClipItem.h"
+#include "core/DebugLog.h"
 #include "core/Folder.h"
 #include "core/SecretVerdict.h"
+#include "core/StoreFile.h"
 #include "core/Tag.h"
 
 #include <QByteArray>
@@ -11,6 +13,7 @@
 
 #include <expected>
 #include <functional>
+#include <optional>
 
 namespace gloamer {
 
@@ -44,6 +47,25 @@ std::expected<QList<Folder>, DecodeError> decodeFolders(QByteArray bytes);
 std::expected<QList<Tag>, DecodeError> decodeTags(QByteArray bytes);
 // Nothing when the object is not a readable verdict.
 std::optional<SecretVerdict> decodeVerdict(QByteArray bytes);
+
+// How the stores load their file: nothing when the file layer has no bytes; a file that does not
+// decode is logged (where it failed, never a stored value) and set aside, and gives nothing too.
+template <typename Decode>
+auto readStoreFile(const QString &path, const QString &label, Decode decode)
+    -> std::optional<typename decltype(decode(QByteArray()))::value_type>
+{
+    auto bytes = StoreFile::read(path, label);
+    if (!bytes)
+        return std::nullopt;
+    auto decoded = decode(std::move(*bytes));
+    if (!decoded) {
+        DebugLog::shared().error(QStringLiteral("store"),
+                                 QStringLiteral("%1: cannot decode (%2)").arg(label, decoded.error().message));
+        StoreFile::quarantine(path, label);
+        return std::nullopt;
+    }
+    return std::move(*decoded);
+}
 
 }  // namespace RecordCodec
 }  // namespace gloamer

@@ -1,6 +1,5 @@
 #include "core/stores/TagStore.h"
 
-#include "core/DebugLog.h"
 #include "core/StoreFile.h"
 #include "core/stores/RecordCodec.h"
 
@@ -33,17 +32,8 @@ void TagStore::assign(QList<Tag> tags)
 
 void TagStore::load()
 {
-    auto bytes = StoreFile::read(savePath_, label);
-    if (!bytes)
-        return;
-    auto tags = RecordCodec::decodeTags(std::move(*bytes));
-    if (!tags) {
-        DebugLog::shared().error(QStringLiteral("store"),
-                                 QStringLiteral("tags: cannot decode (%1)").arg(tags.error().message));
-        StoreFile::quarantine(savePath_, label);
-        return;
-    }
-    assign(std::move(*tags));
+    if (auto tags = RecordCodec::readStoreFile(savePath_, label, &RecordCodec::decodeTags))
+        assign(std::move(*tags));
 }
 
 void TagStore::save()
