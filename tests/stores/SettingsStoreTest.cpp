@@ -68,6 +68,10 @@ TEST(SettingsStore, TypedReadsFallBackAndOpacityIsClampedOnRead)
         {"panel.opacity", 1, opacity, 0.9},
         {"privacy.monitoringPaused", QString("YES"), paused, true},
         {"privacy.monitoringPaused", 5, paused, true},
+        {"privacy.monitoringPaused", QString(" +007"), paused, true},
+        {"privacy.monitoringPaused", QString("-0"), paused, false},
+        {"privacy.monitoringPaused", QString("no"), paused, false},
+        {"privacy.monitoringPaused", QString("+yes"), paused, false},
     };
     for (const Case &tc : cases) {
         InMemoryDefaultsDomain domain;

@@ -64,7 +64,8 @@ std::optional<double> anyNumber(const std::optional<QVariant> &raw)
 }
 
 // The domain's own lenient Boolean reading: numbers by being non-zero, strings that start with
-// Y, T or a non-zero digit; anything else (or nothing) is false.
+// Y, T or a non-zero digit (after leading spaces, one sign and leading zeros, so "+1" and "007"
+// count); anything else (or nothing) is false.
 bool lenientBool(const std::optional<QVariant> &raw)
 {
     if (!raw)
@@ -76,10 +77,17 @@ bool lenientBool(const std::optional<QVariant> &raw)
         return raw->toDouble() != 0.0;
     if (type == DefaultsDomain::Type::String) {
         const QString s = raw->toString().trimmed();
-        if (s.isEmpty())
+        qsizetype i = 0;
+        if (i < s.size() && (s.at(i) == u'+' || s.at(i) == u'-'))
+            ++i;
+        while (i < s.size() && s.at(i) == u'0')
+            ++i;
+        if (i >= s.size())
             return false;
-        const QChar c = s.at(0);
-        return c == u'Y' || c == u'y' || c == u'T' || c == u't' || (c >= u'1' && c <= u'9');
+        const QChar c = s.at(i);
+        if (i == 0 && (c == u'Y' || c == u'y' || c == u'T' || c == u't'))
+            return true;
+        return c >= u'1' && c <= u'9';
     }
     return false;
 }
