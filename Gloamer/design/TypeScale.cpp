@@ -23,7 +23,7 @@ const std::array<StyleSpec, 12>& styles()
     return table;
 }
 
-const StyleSpec& spec(Style style)
+const StyleSpec& styleSpec(Style style)
 {
     return styles()[std::size_t(style)];
 }
@@ -31,7 +31,7 @@ const StyleSpec& spec(Style style)
 QFont font(Style style)
 {
     // The font cache already makes each of these once; asking it again is one locked lookup.
-    const StyleSpec& s = spec(style);
+    const StyleSpec& s = styleSpec(style);
     return s.monospaced ? AppFont::mono(s.size, s.weight) : AppFont::ui(s.size, s.weight, s.tabularDigits);
 }
 

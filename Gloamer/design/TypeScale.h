@@ -36,7 +36,7 @@ struct StyleSpec {
 
 // The table of styles, in enumeration order.
 const std::array<StyleSpec, 12>& styles();
-const StyleSpec& spec(Style style);
+const StyleSpec& styleSpec(Style style);
 // The font of a style (cached; thread-safe).
 QFont font(Style style);
 

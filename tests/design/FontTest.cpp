@@ -193,7 +193,7 @@ TEST(TypeScaleTest, TabularStylesLineUpDigits)
     EXPECT_FALSE(digitsShareOneAdvance(TypeScale::rowLabel()));
     EXPECT_EQ(QFontInfo(TypeScale::mono()).family(), "Geist Mono");
     EXPECT_EQ(TypeScale::paneTitle().pixelSize(), 20);
-    EXPECT_EQ(TypeScale::spec(TypeScale::Style::badge).weight, FontWeight::medium);
+    EXPECT_EQ(TypeScale::styleSpec(TypeScale::Style::badge).weight, FontWeight::medium);
 }
 
 } // namespace
