@@ -12,6 +12,8 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include "support/TestSupport.h"
+
 #include <X11/keysym.h>
 #include <X11/Xlib.h>
 
@@ -21,19 +23,7 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using gloamer::test::waitFor;
 
 // Reads the display as any other X client would.
 class XView {
@@ -154,7 +144,7 @@ protected:
         tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
                               "--SetDockType", "false"});
         ASSERT_TRUE(tray.waitForStarted(5000));
-        ASSERT_TRUE(waitUntil([&] { return trayHostReady(); }, 10000)) << "the tray host did not come up";
+        ASSERT_TRUE(waitFor([&] { return trayHostReady(); }, 10000)) << "the tray host did not come up";
     }
 
     void TearDown() override
@@ -184,7 +174,7 @@ protected:
         app.start(binary, {});
         ASSERT_TRUE(app.waitForStarted(5000));
         launched.start();
-        ASSERT_TRUE(waitUntil([&] { return !x.windowsOf(app.processId()).embedded.empty(); }, 10000))
+        ASSERT_TRUE(waitFor([&] { return !x.windowsOf(app.processId()).embedded.empty(); }, 10000))
             << "no tray icon was embedded";
     }
 
@@ -210,13 +200,13 @@ TEST_F(AppIntegrationTest, StartsInTheTrayWithoutAnyTaskbarWindowAndTheHotKeyTog
     EXPECT_TRUE(shownWindows().empty());
 
     key("super+d");
-    ASSERT_TRUE(waitUntil([&] { return shownWindows().size() == 1; }, 5000)) << "the panel did not show";
+    ASSERT_TRUE(waitFor([&] { return shownWindows().size() == 1; }, 5000)) << "the panel did not show";
     const Window panel = shownWindows().front();
     const auto states = x.states(panel);
     EXPECT_NE(std::find(states.begin(), states.end(), x.atom("_NET_WM_STATE_SKIP_TASKBAR")), states.end());
 
     key("super+d");
-    EXPECT_TRUE(waitUntil([&] { return shownWindows().empty(); }, 5000)) << "the panel did not hide";
+    EXPECT_TRUE(waitFor([&] { return shownWindows().empty(); }, 5000)) << "the panel did not hide";
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 
@@ -224,7 +214,7 @@ TEST_F(AppIntegrationTest, ASecondLaunchAsksTheRunningOneToReopenAndExits)
 {
     launch();
     // A reopen right after launch is ignored; let the program finish launching first.
-    ASSERT_TRUE(waitUntil([&] { return launched.elapsed() > 1600; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return launched.elapsed() > 1600; }, 5000));
 
     QProcess second;
     second.setProcessEnvironment(environment);
@@ -233,7 +223,7 @@ TEST_F(AppIntegrationTest, ASecondLaunchAsksTheRunningOneToReopenAndExits)
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(app.state(), QProcess::Running);
-    EXPECT_TRUE(waitUntil([&] { return shownWindows().size() == 1; }, 5000)) << "the reopen did not show the panel";
+    EXPECT_TRUE(waitFor([&] { return shownWindows().size() == 1; }, 5000)) << "the reopen did not show the panel";
 }
 
 TEST_F(AppIntegrationTest, TheChordsStillWorkWithNumLockOn)
@@ -241,11 +231,11 @@ TEST_F(AppIntegrationTest, TheChordsStillWorkWithNumLockOn)
     launch();
     if (!x.numLockIsOn())
         key("Num_Lock");
-    ASSERT_TRUE(waitUntil([&] { return x.numLockIsOn(); }, 2000)) << "Num Lock could not be switched on";
+    ASSERT_TRUE(waitFor([&] { return x.numLockIsOn(); }, 2000)) << "Num Lock could not be switched on";
     key("super+d");
-    const bool shown = waitUntil([&] { return shownWindows().size() == 1; }, 5000);
+    const bool shown = waitFor([&] { return shownWindows().size() == 1; }, 5000);
     key("super+d");
-    const bool hidden = waitUntil([&] { return shownWindows().empty(); }, 5000);
+    const bool hidden = waitFor([&] { return shownWindows().empty(); }, 5000);
     key("Num_Lock"); // leave the display as it was
     EXPECT_TRUE(shown) << "super+d with Num Lock on did not show the panel";
     EXPECT_TRUE(hidden);

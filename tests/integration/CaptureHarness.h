@@ -16,25 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include <functional>
 #include <memory>
 
 namespace gloamer::test {
-
-// Runs `done` on every turn of a real event loop until it answers true or `timeoutMs` passes.
-inline bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 // Starts a child and waits for a line of its standard output.
 class ClientProcess {
