@@ -6,8 +6,8 @@
 // Run under Xvfb (scripts/lib/session.sh); needs DISPLAY. Timings are reported as counters (medians
 // and 95th percentiles in milliseconds); the benchmark's own time is the copy -> store median.
 #include "capture/ClipboardMonitor.h"
-#include "core/stores/ClipStore.h"
-#include "core/stores/RecordCodec.h"
+#include "stores/ClipStore.h"
+#include "stores/RecordCodec.h"
 #include "platform/LiveScheduler.h"
 #include "platform/linux/LiveFrontmostApplication.h"
 #include "platform/linux/LivePasteboard.h"

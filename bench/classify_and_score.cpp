@@ -2,8 +2,8 @@
 // prose, links, commands, code, keys and passwords, addresses, numbers, and a few long documents
 // and logs of up to 70,000 characters. Each benchmark iteration runs the whole corpus once; the
 // clips_per_second counter is the figure to compare with the 10,000 clips per second target.
-#include "capture/rules/Categorizer.h"
-#include "capture/rules/SecretModel.h"
+#include "rules/Categorizer.h"
+#include "rules/SecretModel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,12 +2,12 @@
 // Measures ClipStore's load, one capture's add including the save, and re-scoring every clip's
 // secret verdict, beside reading and writing the same bytes raw. Prints the ratios and the memory the
 // loaded history takes at the end.
-#include "capture/rules/CommandDetector.h"
+#include "rules/CommandDetector.h"
 #include "core/AppPaths.h"
 #include "core/StoreFile.h"
-#include "core/stores/ClipStore.h"
-#include "core/stores/RecordCodec.h"
-#include "core/stores/SecretRescoring.h"
+#include "stores/ClipStore.h"
+#include "stores/RecordCodec.h"
+#include "stores/SecretRescoring.h"
 #include "platform/sim/SimulatedScheduler.h"
 
 #include <QCoreApplication>

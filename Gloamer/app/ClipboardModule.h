@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ClipboardPanel.h"
+#include "panel/ClipboardPanel.h"
 #include "app/PanelTrigger.h"
 #include "app/SuiteModule.h"
 #include "platform/Platform.h"

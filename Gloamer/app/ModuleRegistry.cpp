@@ -2,7 +2,7 @@
 
 #include "app/SuiteContext.h"
 #include "core/DebugLog.h"
-#include "core/stores/SettingsStore.h"
+#include "stores/SettingsStore.h"
 
 namespace gloamer {
 

@@ -1,8 +1,8 @@
 #include "app/SecretUpkeep.h"
 
-#include "core/stores/ClipStore.h"
-#include "core/stores/FolderStore.h"
-#include "core/stores/SecretChoiceStore.h"
+#include "stores/ClipStore.h"
+#include "stores/FolderStore.h"
+#include "stores/SecretChoiceStore.h"
 #include "platform/TextUtil.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ClipItem.h"
-#include "core/stores/SecretRescoring.h"
+#include "model/ClipItem.h"
+#include "stores/SecretRescoring.h"
 
 #include <QList>
 #include <QMetaObject>

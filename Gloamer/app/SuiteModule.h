@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ModuleID.h"
+#include "model/ModuleID.h"
 
 #include <QString>
 #include <QUuid>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ClipItem.h"
+#include "model/ClipItem.h"
 #include "platform/Scheduler.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "capture/ImageTextRecognizer.h"
 
-#include "capture/rules/SecretModel.h"
+#include "rules/SecretModel.h"
 #include "core/DebugLog.h"
 #include "platform/Scheduler.h"
 #include "platform/TextRecognition.h"

@@ -1,6 +1,6 @@
 #include "capture/PasteShaper.h"
 
-#include "capture/rules/SecretModel.h"
+#include "rules/SecretModel.h"
 #include "core/DebugLog.h"
 #include "platform/TextUtil.h"
 

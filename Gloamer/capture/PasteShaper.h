@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ClipItem.h"
+#include "model/ClipItem.h"
 
 #include <QString>
 #include <QStringList>

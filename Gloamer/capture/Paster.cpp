@@ -2,7 +2,7 @@
 
 #include "capture/ClipboardMonitor.h"
 #include "capture/PasteboardPrivacy.h"
-#include "capture/rules/CommandDetector.h"
+#include "rules/CommandDetector.h"
 #include "core/DebugLog.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/FrontmostApplication.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "core/ClipItem.h"
+#include "model/ClipItem.h"
 #include "design/SemanticToken.h"
 
 // The colour vocabulary of every view that follows the desktop appearance. Every variant is a

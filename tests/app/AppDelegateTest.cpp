@@ -5,10 +5,10 @@
 #include "app/GloamerApp.h"
 #include "app/MenuBarMenu.h"
 #include "app/ModuleRegistry.h"
-#include "core/stores/ClipImageStore.h"
-#include "core/stores/ClipStore.h"
-#include "core/stores/FolderStore.h"
-#include "core/stores/SettingsStore.h"
+#include "stores/ClipImageStore.h"
+#include "stores/ClipStore.h"
+#include "stores/FolderStore.h"
+#include "stores/SettingsStore.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

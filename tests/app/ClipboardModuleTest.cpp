@@ -5,8 +5,8 @@
 #include "app/ClipboardModule.h"
 #include "app/HotKeyManager.h"
 #include "app/SuiteContext.h"
-#include "core/stores/ClipStore.h"
-#include "core/stores/SettingsStore.h"
+#include "stores/ClipStore.h"
+#include "stores/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -4,10 +4,10 @@
 #include "app/ModuleRegistry.h"
 #include "app/SuiteContext.h"
 #include "core/DebugLog.h"
-#include "core/stores/ClipStore.h"
-#include "core/stores/FolderStore.h"
-#include "core/stores/SettingsStore.h"
-#include "core/stores/TagStore.h"
+#include "stores/ClipStore.h"
+#include "stores/FolderStore.h"
+#include "stores/SettingsStore.h"
+#include "stores/TagStore.h"
 
 #include <gtest/gtest.h>
 

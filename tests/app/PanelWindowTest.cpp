@@ -1,6 +1,6 @@
-#include "app/ClipboardPanel.h"
-#include "app/PanelWindow.h"
-#include "app/SettingsPanel.h"
+#include "panel/ClipboardPanel.h"
+#include "design/PanelWindow.h"
+#include "settings/SettingsPanel.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -34,13 +34,6 @@ TYPED_TEST(PanelEscapeTest, EscapeCallsOnCancelEvenFromAFocusedTextField)
     QTest::keyClick(field, Qt::Key_Escape, Qt::ShiftModifier);
     EXPECT_EQ(cancels, 2);
     EXPECT_EQ(field->text(), "a");
-}
-
-TYPED_TEST(PanelEscapeTest, EscapeWithoutCallbackDoesNothing)
-{
-    TypeParam panel;
-    QTest::keyClick(&panel, Qt::Key_Escape);
-    SUCCEED();
 }
 
 TEST(PanelWindowTest, WindowKindsMatchTheirRoles)

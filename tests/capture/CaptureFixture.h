@@ -2,8 +2,8 @@
 
 #include "capture/ClipboardMonitor.h"
 #include "capture/PasteboardPrivacy.h"
-#include "core/stores/ClipImageStore.h"
-#include "core/stores/ClipStore.h"
+#include "stores/ClipImageStore.h"
+#include "stores/ClipStore.h"
 #include "platform/sim/SimulatedFrontmostApplication.h"
 #include "platform/sim/SimulatedPasteboard.h"
 #include "platform/sim/SimulatedScheduler.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "capture/ClipboardMonitor.h"
-#include "core/stores/ClipStore.h"
+#include "stores/ClipStore.h"
 #include "platform/linux/LiveFrontmostApplication.h"
 #include "platform/linux/LivePasteboard.h"
 #include "platform/LiveScheduler.h"

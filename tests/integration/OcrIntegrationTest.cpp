@@ -1,7 +1,7 @@
 #include "CaptureHarness.h"
 
 #include "capture/ImageTextRecognizer.h"
-#include "core/stores/ClipImageStore.h"
+#include "stores/ClipImageStore.h"
 #include "platform/linux/LiveTextRecognition.h"
 
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "app/ClipboardPanel.h"
-#include "app/SettingsPanel.h"
+#include "panel/ClipboardPanel.h"
+#include "settings/SettingsPanel.h"
 #include "platform/linux/LiveAccessoryMode.h"
 #include "platform/linux/LiveScreens.h"
 #include "platform/linux/LiveWindowPresenter.h"

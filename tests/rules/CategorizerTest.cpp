@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "capture/rules/Categorizer.h"
-#include "capture/rules/SecretModel.h"
+#include "rules/Categorizer.h"
+#include "rules/SecretModel.h"
 
 using namespace gloamer;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "capture/rules/CommandDetector.h"
-#include "core/ClipItem.h"
+#include "rules/CommandDetector.h"
+#include "model/ClipItem.h"
 
 using namespace gloamer;
 namespace CD = gloamer::CommandDetector;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "capture/rules/CommandLine.h"
+#include "rules/CommandLine.h"
 
 namespace CD = gloamer::CommandDetector;
 

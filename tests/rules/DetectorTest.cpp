@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "capture/rules/AddressDetector.h"
-#include "capture/rules/Categorizer.h"
-#include "capture/rules/LinkDetector.h"
-#include "capture/rules/PhoneDetector.h"
+#include "rules/AddressDetector.h"
+#include "rules/Categorizer.h"
+#include "rules/LinkDetector.h"
+#include "rules/PhoneDetector.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

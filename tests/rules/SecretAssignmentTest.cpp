@@ -1,4 +1,4 @@
-#include "capture/rules/SecretModel.h"
+#include "rules/SecretModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "capture/rules/BIP39Words.h"
-#include "capture/rules/SecretModel.h"
+#include "rules/BIP39Words.h"
+#include "rules/SecretModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "capture/rules/SecretHeuristic.h"
-#include "capture/rules/SecretModel.h"
+#include "rules/SecretHeuristic.h"
+#include "rules/SecretModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "StoreTestSupport.h"
-#include "core/stores/ClipImageStore.h"
+#include "stores/ClipImageStore.h"
 #include "support/WithoutFileOverride.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "StoreTestSupport.h"
-#include "capture/rules/Categorizer.h"
-#include "core/ClipItem.h"
+#include "rules/Categorizer.h"
+#include "model/ClipItem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "StoreTestSupport.h"
-#include "core/stores/ClipPresentation.h"
+#include "stores/ClipPresentation.h"
 
 #include <gtest/gtest.h>
 

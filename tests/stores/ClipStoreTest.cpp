@@ -1,7 +1,7 @@
 #include "StoreTestSupport.h"
-#include "core/stores/ClipImageStore.h"
-#include "core/stores/ClipStore.h"
-#include "core/stores/RecordCodec.h"
+#include "stores/ClipImageStore.h"
+#include "stores/ClipStore.h"
+#include "stores/RecordCodec.h"
 #include "platform/sim/SimulatedScheduler.h"
 
 #include <QDir>

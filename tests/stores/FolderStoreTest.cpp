@@ -1,6 +1,6 @@
 #include "StoreTestSupport.h"
-#include "core/stores/FolderStore.h"
-#include "core/stores/RecordCodec.h"
+#include "stores/FolderStore.h"
+#include "stores/RecordCodec.h"
 #include "platform/sim/SimulatedScheduler.h"
 #include "support/WithoutFileOverride.h"
 

@@ -1,5 +1,5 @@
 #include "StoreTestSupport.h"
-#include "core/stores/RecordCodec.h"
+#include "stores/RecordCodec.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "StoreTestSupport.h"
-#include "core/stores/SecretChoiceStore.h"
-#include "core/stores/SecretRescoring.h"
+#include "stores/SecretChoiceStore.h"
+#include "stores/SecretRescoring.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "StoreTestSupport.h"
-#include "core/stores/SettingsStore.h"
+#include "stores/SettingsStore.h"
 #include "platform/sim/InMemoryDefaultsDomain.h"
 
 #include <QSignalSpy>

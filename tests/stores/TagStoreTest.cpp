@@ -1,5 +1,5 @@
 #include "StoreTestSupport.h"
-#include "core/stores/TagStore.h"
+#include "stores/TagStore.h"
 
 #include <QDir>
 #include <QFile>

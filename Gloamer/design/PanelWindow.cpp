@@ -1,0 +1,119 @@
+#include "design/PanelWindow.h"
+
+#include "design/ContinuousCorners.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPainterPath>
+#include <QRegion>
+#include <QVBoxLayout>
+
+namespace gloamer {
+
+namespace {
+
+QRegion roundedRegion(const QSize& size, double radius)
+{
+    if (size.isEmpty())
+        return {};
+    const QPainterPath path = continuousRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
+
+// Keeps a widget's mask matching its size.
+class MaskKeeper : public QObject {
+public:
+    MaskKeeper(QWidget& widget, double radius) : QObject(&widget), m_radius(radius) { apply(widget); }
+
+    void setRadius(double radius) { m_radius = radius; }
+
+    void apply(QWidget& widget) const { widget.setMask(roundedRegion(widget.size(), m_radius)); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched == parent())
+            apply(*static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    double m_radius;
+};
+
+} // namespace
+
+PanelWindow::PanelWindow(Qt::WindowFlags flags, QWidget* parent)
+    : QWidget(parent, flags | Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    // Escape must reach the panel even when no child holds focus.
+    setFocusPolicy(Qt::StrongFocus);
+    applyPanelMask(*this);
+}
+
+PanelWindow::~PanelWindow() = default;
+
+void PanelWindow::setContent(QWidget* content)
+{
+    if (m_content == content)
+        return;
+    delete m_content;
+    m_content = content;
+    if (!content)
+        return;
+    auto* box = qobject_cast<QVBoxLayout*>(layout());
+    if (!box) {
+        box = new QVBoxLayout(this);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(0);
+    }
+    box->addWidget(content);
+    applyPanelMask(*content);
+    setFocusProxy(content);
+}
+
+void PanelWindow::applyPanelMask(QWidget& widget, double radius)
+{
+    for (QObject* child : widget.children()) {
+        if (auto* keeper = dynamic_cast<MaskKeeper*>(child)) {
+            keeper->setRadius(radius);
+            keeper->apply(widget);
+            return;
+        }
+    }
+    auto* keeper = new MaskKeeper(widget, radius);
+    widget.installEventFilter(keeper);
+}
+
+void PanelWindow::setHasShadow(bool on)
+{
+    if (hasShadow() == on)
+        return;
+    // Changing the flags of a window that is on screen hides it; show it again as it was.
+    const bool shown = isVisible();
+    setWindowFlag(Qt::NoDropShadowWindowHint, !on);
+    if (shown)
+        show();
+}
+
+void PanelWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        cancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PanelWindow::cancel()
+{
+    if (onCancel) {
+        // The owner may replace the callback while it runs.
+        auto callback = onCancel;
+        callback();
+    }
+}
+
+} // namespace gloamer

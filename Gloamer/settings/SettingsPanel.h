@@ -1,0 +1,26 @@
+#pragma once
+
+#include "design/PanelWindow.h"
+
+#include <QPoint>
+
+namespace gloamer {
+
+// The settings window: a frameless panel at the normal window level that the user moves by dragging
+// its background, and that reports Escape through `onCancel`.
+class SettingsPanel : public PanelWindow {
+    Q_OBJECT
+public:
+    explicit SettingsPanel(QWidget* parent = nullptr);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool m_dragging = false;
+    QPoint m_grabOffset;
+};
+
+} // namespace gloamer

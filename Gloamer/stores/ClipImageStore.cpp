@@ -1,0 +1,152 @@
+#include "stores/ClipImageStore.h"
+
+#include "core/AppPaths.h"
+#include "model/ClipItem.h"
+#include "core/DebugLog.h"
+#include "platform/AtomicFileWriter.h"
+
+#include <QBuffer>
+#include <QCache>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace gloamer {
+
+namespace {
+
+struct ImageCache {
+    QMutex lock;
+    QCache<QString, QImage> cache{ClipImageStore::cacheCostLimit};
+};
+
+ImageCache &imageCache()
+{
+    static ImageCache instance;
+    return instance;
+}
+
+const QString category = QStringLiteral("image");
+
+}  // namespace
+
+QString ClipImageStore::dir()
+{
+    const QString folder = AppPaths::dataDirectory() + QStringLiteral("/images");
+    // Private like the data folder: copied images are as personal as copied text.
+    if (!QFileInfo::exists(folder))
+        AppPaths::makePrivateDirectory(folder);
+    return folder;
+}
+
+std::optional<QString> ClipImageStore::path(const QString &name)
+{
+    const bool plain = !name.isEmpty() && !name.startsWith(QLatin1Char('.')) &&
+                       !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+                       !name.contains(QChar(0));
+    if (!plain) {
+        DebugLog::shared().error(category,
+                                 QStringLiteral("rejected an image filename that is not a plain component"));
+        return std::nullopt;
+    }
+    const QString folder = dir();
+    const QString candidate = folder + QLatin1Char('/') + name;
+    const QString parent = QDir::cleanPath(QFileInfo(candidate).absolutePath());
+    if (parent != QDir::cleanPath(QFileInfo(folder).absoluteFilePath())) {
+        DebugLog::shared().error(category,
+                                 QStringLiteral("rejected an image filename that escapes the images directory"));
+        return std::nullopt;
+    }
+    return candidate;
+}
+
+std::optional<QString> ClipImageStore::save(const QByteArray &bytes)
+{
+    const QString name = uuidText(QUuid::createUuid()) + QStringLiteral(".png");
+    const auto target = path(name);
+    if (!target)
+        return std::nullopt;
+    const auto written = AtomicFileWriter::write(*target, bytes, 0600);
+    if (!written) {
+        DebugLog::shared().error(category, QStringLiteral("failed to write %1: %2").arg(name, written.error()));
+        return std::nullopt;
+    }
+    return name;
+}
+
+std::optional<QImage> ClipImageStore::image(const QString &name)
+{
+    {
+        QMutexLocker locker(&imageCache().lock);
+        if (const QImage *cached = imageCache().cache.object(name))
+            return *cached;
+    }
+    const auto file = path(name);
+    if (!file)
+        return std::nullopt;
+    QImage decoded;
+    if (!decoded.load(*file) || decoded.isNull())
+        return std::nullopt;
+    const qint64 cost = cacheCost(decoded);
+    QMutexLocker locker(&imageCache().lock);
+    // An image above the whole limit is not kept (QCache refuses it); the caller still gets it.
+    imageCache().cache.insert(name, new QImage(decoded), qsizetype(cost));
+    return decoded;
+}
+
+void ClipImageStore::evict(const QString &name)
+{
+    QMutexLocker locker(&imageCache().lock);
+    imageCache().cache.remove(name);
+}
+
+void ClipImageStore::remove(const QString &name)
+{
+    evict(name);
+    if (const auto file = path(name))
+        QFile::remove(*file);
+}
+
+void ClipImageStore::purgeCache()
+{
+    QMutexLocker locker(&imageCache().lock);
+    imageCache().cache.clear();
+}
+
+bool ClipImageStore::isCached(const QString &name)
+{
+    QMutexLocker locker(&imageCache().lock);
+    return imageCache().cache.contains(name);
+}
+
+QString ClipImageStore::fingerprint(QByteArrayView bytes)
+{
+    quint64 hash = 14695981039346656037ULL;
+    for (const char c : bytes) {
+        hash ^= quint64(uchar(c));
+        hash *= 1099511628211ULL;
+    }
+    return QStringLiteral("img:%1:%2").arg(bytes.size()).arg(hash, 0, 16);
+}
+
+std::optional<QByteArray> ClipImageStore::pngData(const QImage &image)
+{
+    if (image.isNull())
+        return std::nullopt;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return std::nullopt;
+    return bytes;
+}
+
+qint64 ClipImageStore::cacheCost(const QImage &image)
+{
+    const QSizeF points = image.deviceIndependentSize();
+    const double cost = points.width() * points.height() * 4.0 * 2.0;
+    return std::max<qint64>(1, qint64(cost));
+}
+
+}  // namespace gloamer

@@ -1,0 +1,401 @@
+#include "stores/ClipStore.h"
+
+#include "core/DebugLog.h"
+#include "core/StoreFile.h"
+#include "stores/ClipImageStore.h"
+#include "stores/RecordCodec.h"
+#include "platform/Scheduler.h"
+#include "platform/TextUtil.h"
+
+#include <QPointer>
+
+#include <unicode/unorm2.h>
+
+namespace gloamer {
+
+namespace {
+
+// Below U+0300 no character has a canonical equivalent other than itself, so two such texts are
+// equivalent only when they are identical; the ICU comparison is needed only beyond that.
+bool mayHaveCanonicalVariants(const QString &text)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] >= 0x300)
+            return true;
+    }
+    return false;
+}
+
+constexpr qint64 secondsPerDay = 86400;
+constexpr qint64 clockSanityLimitSeconds = 365 * secondsPerDay;
+
+}  // namespace
+
+ClipStore::ClipStore(QString savePath, Scheduler &scheduler, QObject *parent)
+    : QObject(parent), savePath_(std::move(savePath)), scheduler_(scheduler), retentionDays_([] { return 0; }),
+      imageRetainedElsewhere_([](const QString &) { return false; })
+{
+    load();
+}
+
+ClipStore::~ClipStore() = default;
+
+namespace {
+
+const UNormalizer2 *nfc()
+{
+    static const UNormalizer2 *normalizer = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const UNormalizer2 *n = unorm2_getNFCInstance(&status);
+        return U_SUCCESS(status) ? n : nullptr;
+    }();
+    return normalizer;
+}
+
+// True only when ICU can tell at once that the text is in NFC (the usual case for copied text).
+bool isSurelyNFC(const QString &text)
+{
+    if (!mayHaveCanonicalVariants(text))
+        return true;
+    const UNormalizer2 *n = nfc();
+    if (!n)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizationCheckResult result =
+        unorm2_quickCheck(n, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
+    return U_SUCCESS(status) && result == UNORM_YES;
+}
+
+// Finds clips whose content is canonically equivalent to one text, normalising that text once
+// instead of once per clip: NFC is unique per equivalence class, so a stored text already in NFC
+// matches exactly when it equals the text's NFC form.
+class ContentMatcher {
+public:
+    explicit ContentMatcher(const QString &text) : text_(text), nfc_(TextUtil::normalizedNFC(text)) {}
+
+    bool matches(const QString &stored) const
+    {
+        if (stored == text_ || stored == nfc_)
+            return true;
+        // Normalisation changes a text's length at most 3x (expanding) or 4x (composing), so texts of
+        // very different lengths need no closer look.
+        const qsizetype a = stored.size(), b = nfc_.size();
+        if (a > 4 * b + 8 || b > 3 * a + 8)
+            return false;
+        if (isSurelyNFC(stored))
+            return false;
+        return TextUtil::normalizedNFC(stored) == nfc_;
+    }
+
+private:
+    const QString &text_;
+    QString nfc_;
+};
+
+}  // namespace
+
+bool ClipStore::sameContent(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    if (!mayHaveCanonicalVariants(a) && !mayHaveCanonicalVariants(b))
+        return false;
+    return TextUtil::canonicallyEqual(a, b);
+}
+
+bool ClipStore::isWrittenToDisk(const ClipItem &clip)
+{
+    if (!clip.secret)
+        return true;
+    const SecretVerdict &v = *clip.secret;
+    if (v.choice)
+        return *v.choice == SecretChoice::notSecret;
+    if (v.score < kMaskedScore)
+        return true;
+    if (v.score < kCertainScore)
+        return v.assessedLater;
+    return false;
+}
+
+template <typename F>
+void ClipStore::change(F &&mutate)
+{
+    emit itemsAboutToChange();
+    mutate(items_);
+    emit itemsChanged();
+}
+
+void ClipStore::setRetentionDaysProvider(std::function<int()> provider)
+{
+    retentionDays_ = provider ? std::move(provider) : [] { return 0; };
+}
+
+void ClipStore::setImageRetainedElsewhere(std::function<bool(const QString &)> check)
+{
+    imageRetainedElsewhere_ = check ? std::move(check) : [](const QString &) { return false; };
+}
+
+const ClipItem *ClipStore::find(const QUuid &id) const
+{
+    const qsizetype i = indexOf(id);
+    return i < 0 ? nullptr : &items_.at(i);
+}
+
+qsizetype ClipStore::indexOf(const QUuid &id) const
+{
+    for (qsizetype i = 0; i < items_.size(); ++i) {
+        if (items_.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+void ClipStore::load()
+{
+    if (auto clips = RecordCodec::readStoreFile(savePath_, label, &RecordCodec::decodeClips))
+        change([&](QList<ClipItem> &items) { items = std::move(*clips); });
+}
+
+void ClipStore::save()
+{
+    StoreFile::write(RecordCodec::encodeClips(items_, &ClipStore::isWrittenToDisk), savePath_, label);
+}
+
+void ClipStore::deleteImageUnlessRetained(const ClipItem &clip)
+{
+    if (clip.imageFileName && !imageRetainedElsewhere_(*clip.imageFileName))
+        ClipImageStore::remove(*clip.imageFileName);
+}
+
+QUuid ClipStore::add(const ClipItem &incoming)
+{
+    ClipItem working = incoming;
+    const ContentMatcher sameAsIncoming(incoming.content);
+    qsizetype existingIndex = -1;
+    for (qsizetype i = 0; i < items_.size(); ++i) {
+        if (sameAsIncoming.matches(items_.at(i).content)) {
+            existingIndex = i;
+            break;
+        }
+    }
+    if (existingIndex >= 0) {
+        const ClipItem &existing = items_.at(existingIndex);
+        working.id = existing.id;
+        working.tagIDs = existing.tagIDs;
+        working.customLabel = existing.customLabel;
+        working.recognizedText = existing.recognizedText;
+        working.secret = SecretVerdict::merged(existing.secret, incoming.secret);
+        if (existing.imageFileName && incoming.imageFileName && *existing.imageFileName != *incoming.imageFileName) {
+            working.imageFileName = existing.imageFileName;
+            ClipImageStore::remove(*incoming.imageFileName);
+        }
+    }
+
+    if (existingIndex == 0) {
+        if (items_.first().secret != working.secret) {
+            change([&](QList<ClipItem> &items) { items.first().secret = working.secret; });
+            save();
+        }
+        return items_.first().id;
+    }
+
+    change([&](QList<ClipItem> &items) {
+        if (existingIndex > 0) {
+            items.removeIf([&](const ClipItem &c) { return sameAsIncoming.matches(c.content); });
+        }
+        items.prepend(working);
+    });
+    pruneExpired(false);
+    save();
+    return working.id;
+}
+
+void ClipStore::pruneExpired(bool persist)
+{
+    QList<ClipItem> removed;
+    const int days = retentionDays_();
+    if (days >= 1 && !items_.isEmpty()) {
+        const QDateTime cutoff = scheduler_.now().addSecs(-qint64(days) * secondsPerDay);
+        QDateTime newest = items_.first().date;
+        for (const ClipItem &c : std::as_const(items_)) {
+            if (c.date > newest)
+                newest = c.date;
+        }
+        if (newest.msecsTo(cutoff) > clockSanityLimitSeconds * 1000) {
+            DebugLog::shared().warn(QStringLiteral("store"),
+                                    QStringLiteral("skipping prune: the cutoff is over a year past the newest "
+                                                   "clip - the system clock looks wrong"));
+        } else {
+            bool any = false;
+            for (const ClipItem &c : std::as_const(items_)) {
+                if (c.date < cutoff) {
+                    any = true;
+                    break;
+                }
+            }
+            if (any) {
+                change([&](QList<ClipItem> &items) {
+                    QList<ClipItem> kept;
+                    kept.reserve(items.size());
+                    for (ClipItem &c : items) {
+                        if (c.date < cutoff)
+                            removed.append(std::move(c));
+                        else
+                            kept.append(std::move(c));
+                    }
+                    items = std::move(kept);
+                });
+            }
+        }
+    }
+    if (items_.size() > hardCap) {
+        change([&](QList<ClipItem> &items) {
+            for (qsizetype i = hardCap; i < items.size(); ++i)
+                removed.append(std::move(items[i]));
+            items.resize(hardCap);
+        });
+    }
+    for (const ClipItem &c : std::as_const(removed))
+        deleteImageUnlessRetained(c);
+    if (persist && !removed.isEmpty())
+        save();
+}
+
+void ClipStore::remove(const QUuid &id)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return;
+    ClipItem clip = items_.at(i);
+    change([&](QList<ClipItem> &items) { items.removeAt(i); });
+    pushUndo(DeleteAction{std::move(clip), i});
+    save();
+}
+
+void ClipStore::clear()
+{
+    for (const ClipItem &c : std::as_const(items_))
+        deleteImageUnlessRetained(c);
+    change([](QList<ClipItem> &items) { items.clear(); });
+    undoStack_.clear();
+    save();
+}
+
+void ClipStore::update(const QUuid &id, const std::function<void(ClipItem &)> &edit)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return;
+    ClipItem previous = items_.at(i);
+    change([&](QList<ClipItem> &items) { edit(items[i]); });
+    pushUndo(SnapshotAction{id, std::move(previous)});
+    save();
+}
+
+void ClipStore::setSecretVerdict(const QUuid &id, const SecretVerdict &verdict)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return;
+    change([&](QList<ClipItem> &items) { items[i].secret = verdict; });
+    save();
+}
+
+void ClipStore::attachRecognizedText(const QUuid &id, const QString &text)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return;
+    change([&](QList<ClipItem> &items) { items[i].recognizedText = text; });
+    save();
+}
+
+void ClipStore::applySecretVerdicts(const QHash<QUuid, SecretVerdict> &verdicts,
+                                    const QHash<QUuid, QString> &scoredContent)
+{
+    if (verdicts.isEmpty() || items_.isEmpty())
+        return;
+    QList<ClipItem> copy = items_;
+    bool changed = false;
+    for (ClipItem &clip : copy) {
+        const auto verdict = verdicts.constFind(clip.id);
+        const auto scored = scoredContent.constFind(clip.id);
+        if (verdict == verdicts.cend() || scored == scoredContent.cend())
+            continue;
+        if (clip.renderType == RenderType::image || !sameContent(*scored, clip.content))
+            continue;
+        const bool replace = !clip.secret ||
+                             (!clip.secret->choice && clip.secret->modelVersion < 1 && *clip.secret != *verdict);
+        if (replace) {
+            clip.secret = *verdict;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    change([&](QList<ClipItem> &items) { items = std::move(copy); });
+    save();
+}
+
+RescoreJob ClipStore::refreshSecretVerdicts(const NotSecretSnapshot &notSecret)
+{
+    const bool anyNeeds =
+        std::any_of(items_.cbegin(), items_.cend(), [](const ClipItem &c) { return SecretRescoring::needsScoring(c); });
+    if (!anyNeeds)
+        return {};
+    const int epoch = reloadEpoch_;
+    QPointer<ClipStore> self(this);
+    return RescoreJob::start(items_, notSecret, scheduler_, this, [self, epoch](RescoreResult result) {
+        if (!self || self->reloadEpoch_ != epoch)
+            return;
+        self->applySecretVerdicts(result.verdicts, result.scoredContent);
+    });
+}
+
+void ClipStore::pushUndo(UndoAction action)
+{
+    undoStack_.append(std::move(action));
+    while (undoStack_.size() > maxUndo)
+        undoStack_.removeFirst();
+}
+
+std::optional<QUuid> ClipStore::undo()
+{
+    if (undoStack_.isEmpty())
+        return std::nullopt;
+    UndoAction action = undoStack_.takeLast();
+    std::optional<QUuid> result;
+    if (auto *snapshot = std::get_if<SnapshotAction>(&action)) {
+        const qsizetype i = indexOf(snapshot->id);
+        if (i >= 0) {
+            change([&](QList<ClipItem> &items) {
+                ClipItem &current = items[i];
+                ClipItem restored = snapshot->previous;
+                restored.recognizedText = current.recognizedText;
+                if (sameContent(restored.content, current.content))
+                    restored.secret = current.secret;
+                current = std::move(restored);
+            });
+            result = snapshot->id;
+        }
+    } else {
+        auto &deleted = std::get<DeleteAction>(action);
+        change([&](QList<ClipItem> &items) {
+            items.insert(std::min(deleted.index, items.size()), std::move(deleted.clip));
+        });
+    }
+    save();
+    return result;
+}
+
+void ClipStore::reload()
+{
+    ++reloadEpoch_;
+    change([](QList<ClipItem> &items) { items.clear(); });
+    undoStack_.clear();
+    load();
+}
+
+}  // namespace gloamer

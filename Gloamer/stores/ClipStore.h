@@ -1,0 +1,107 @@
+#pragma once
+
+#include "model/ClipItem.h"
+#include "stores/NotSecretSnapshot.h"
+#include "stores/SecretRescoring.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+namespace gloamer {
+
+class Scheduler;
+
+// The clipboard history, newest first, kept in memory and rewritten whole to "history.json" after
+// every change (clips held secret stay in memory only). Main thread only; `itemsAboutToChange` is
+// emitted before each change of `items`, `itemsChanged` after it.
+class ClipStore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int hardCap = 10000;
+    static constexpr int maxUndo = 20;
+    static inline const QString label = QStringLiteral("history");
+
+    // Loads the file at once. The scheduler gives the clock for pruning and carries background
+    // results back to the main thread.
+    ClipStore(QString savePath, Scheduler &scheduler, QObject *parent = nullptr);
+    ~ClipStore() override;
+
+    const QList<ClipItem> &items() const { return items_; }
+    const ClipItem *find(const QUuid &id) const;
+    const QString &savePath() const { return savePath_; }
+
+    // Days a clip stays; below 1 clips never expire by age. Default: 0.
+    void setRetentionDaysProvider(std::function<int()> provider);
+    // Whether an image file is still needed outside the history (a folder copy), so removing a clip
+    // must not delete it. Default: never.
+    void setImageRetainedElsewhere(std::function<bool(const QString &)> check);
+
+    // Raised at every reload, so background work can tell that the history it began from is gone.
+    int reloadEpoch() const { return reloadEpoch_; }
+
+    // The capture path: merges with a clip of equal content (keeping its id, tags, title and
+    // recognised text, merging the verdict) and moves it to the front; answers the id now holding it.
+    QUuid add(const ClipItem &clip);
+    void pruneExpired(bool persist);
+    void remove(const QUuid &id);  // undoable
+    void clear();                  // not undoable
+    void update(const QUuid &id, const std::function<void(ClipItem &)> &edit);  // undoable
+    void setSecretVerdict(const QUuid &id, const SecretVerdict &verdict);
+    void attachRecognizedText(const QUuid &id, const QString &text);
+    void applySecretVerdicts(const QHash<QUuid, SecretVerdict> &verdicts,
+                             const QHash<QUuid, QString> &scoredContent);
+    // Scores the clips that need it off the main thread and applies the result unless the history was
+    // reloaded meanwhile or the returned job was cancelled (destroying it cancels). An invalid job
+    // when nothing needs scoring.
+    [[nodiscard]] RescoreJob refreshSecretVerdicts(const NotSecretSnapshot &notSecret);
+    // Reverts the newest undoable action; the id of a clip whose earlier value came back, if any.
+    std::optional<QUuid> undo();
+    int undoDepth() const { return int(undoStack_.size()); }
+    void reload();
+
+    // Whether a clip goes into "history.json": not when the user called it secret, nor when scored
+    // masked at capture or certain at any time.
+    static bool isWrittenToDisk(const ClipItem &clip);
+    // Equal under Unicode canonical equivalence.
+    static bool sameContent(const QString &a, const QString &b);
+
+signals:
+    void itemsAboutToChange();
+    void itemsChanged();
+
+private:
+    struct DeleteAction {
+        ClipItem clip;
+        qsizetype index;
+    };
+    struct SnapshotAction {
+        QUuid id;
+        ClipItem previous;
+    };
+    using UndoAction = std::variant<DeleteAction, SnapshotAction>;
+
+    void load();
+    void save();
+    void pushUndo(UndoAction action);
+    qsizetype indexOf(const QUuid &id) const;
+    void deleteImageUnlessRetained(const ClipItem &clip);
+    template <typename F>
+    void change(F &&mutate);
+
+    QString savePath_;
+    Scheduler &scheduler_;
+    QList<ClipItem> items_;
+    std::function<int()> retentionDays_;
+    std::function<bool(const QString &)> imageRetainedElsewhere_;
+    QList<UndoAction> undoStack_;
+    int reloadEpoch_ = 0;
+};
+
+}  // namespace gloamer

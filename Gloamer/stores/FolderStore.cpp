@@ -1,0 +1,305 @@
+#include "stores/FolderStore.h"
+
+#include "core/DebugLog.h"
+#include "core/StoreFile.h"
+#include "stores/RecordCodec.h"
+#include "platform/AtomicFileWriter.h"
+#include "platform/Scheduler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+#include <climits>
+
+namespace gloamer {
+
+namespace {
+const QString logCategory = QStringLiteral("folders");
+}
+
+FolderStore::FolderStore(QString savePath, Scheduler &scheduler, QObject *parent)
+    : QObject(parent), savePath_(std::move(savePath)), scheduler_(scheduler)
+{
+    load();
+}
+
+FolderStore::~FolderStore() = default;
+
+template <typename F>
+void FolderStore::change(F &&mutate)
+{
+    emit foldersAboutToChange();
+    mutate(folders_);
+    emit foldersChanged();
+}
+
+void FolderStore::load()
+{
+    if (auto folders = RecordCodec::readStoreFile(savePath_, label, &RecordCodec::decodeFolders))
+        change([&](QList<Folder> &list) { list = std::move(*folders); });
+}
+
+void FolderStore::save()
+{
+    StoreFile::write(RecordCodec::encodeFolders(folders_), savePath_, label);
+}
+
+void FolderStore::reload()
+{
+    ++reloadEpoch_;
+    change([](QList<Folder> &list) { list.clear(); });
+    load();
+}
+
+Folder FolderStore::add(const QString &name, const QString &colorHex)
+{
+    Folder folder;
+    folder.id = QUuid::createUuid();
+    folder.name = name;
+    folder.colorHex = colorHex;
+    change([&](QList<Folder> &list) { list.append(folder); });
+    save();
+    return folder;
+}
+
+void FolderStore::addItem(const ClipItem &clip, const QUuid &folderID)
+{
+    // Checked first so that filing into a folder that does not exist leaves memory and file alike.
+    const auto target = std::find_if(folders_.cbegin(), folders_.cend(),
+                                     [&](const Folder &f) { return f.id == folderID; });
+    if (target == folders_.cend())
+        return;
+    const qsizetype targetIndex = target - folders_.cbegin();
+    change([&](QList<Folder> &list) {
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (list[i].id != folderID)
+                list[i].items.removeIf([&](const ClipItem &c) { return c.id == clip.id; });
+        }
+        QList<ClipItem> &items = list[targetIndex].items;
+        const auto existing = std::find_if(items.begin(), items.end(), [&](const ClipItem &c) { return c.id == clip.id; });
+        if (existing != items.end())
+            *existing = clip;
+        else
+            items.append(clip);
+    });
+    save();
+}
+
+std::optional<Folder> FolderStore::folder(const QUuid &clipID) const
+{
+    for (const Folder &f : folders_) {
+        for (const ClipItem &c : f.items) {
+            if (c.id == clipID)
+                return f;
+        }
+    }
+    return std::nullopt;
+}
+
+bool FolderStore::holdsImage(const QString &fileName) const
+{
+    for (const Folder &f : folders_) {
+        for (const ClipItem &c : f.items) {
+            if (c.imageFileName && *c.imageFileName == fileName)
+                return true;
+        }
+    }
+    return false;
+}
+
+void FolderStore::removeItem(const QUuid &clipID, const QUuid &folderID)
+{
+    const auto target = std::find_if(folders_.cbegin(), folders_.cend(),
+                                     [&](const Folder &f) { return f.id == folderID; });
+    if (target == folders_.cend())
+        return;
+    const qsizetype index = target - folders_.cbegin();
+    change([&](QList<Folder> &list) {
+        list[index].items.removeIf([&](const ClipItem &c) { return c.id == clipID; });
+    });
+    save();
+}
+
+void FolderStore::remove(const QUuid &folderID)
+{
+    change([&](QList<Folder> &list) { list.removeIf([&](const Folder &f) { return f.id == folderID; }); });
+    save();
+}
+
+void FolderStore::rename(const QUuid &folderID, const QString &name)
+{
+    if (name.isEmpty())
+        return;
+    const auto target = std::find_if(folders_.cbegin(), folders_.cend(),
+                                     [&](const Folder &f) { return f.id == folderID; });
+    if (target == folders_.cend() || target->name == name)
+        return;
+    const qsizetype index = target - folders_.cbegin();
+    change([&](QList<Folder> &list) { list[index].name = name; });
+    save();
+}
+
+void FolderStore::setOrder(const QList<QUuid> &folderIDs)
+{
+    QHash<QUuid, int> rank;
+    for (int i = 0; i < folderIDs.size(); ++i) {
+        if (!rank.contains(folderIDs.at(i)))
+            rank.insert(folderIDs.at(i), i);
+    }
+    QList<Folder> sorted = folders_;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const Folder &a, const Folder &b) {
+        return rank.value(a.id, INT_MAX) < rank.value(b.id, INT_MAX);
+    });
+    bool same = true;
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        if (sorted.at(i).id != folders_.at(i).id) {
+            same = false;
+            break;
+        }
+    }
+    if (same)
+        return;
+    change([&](QList<Folder> &list) { list = std::move(sorted); });
+    save();
+}
+
+bool FolderStore::updateItemEverywhere(const QUuid &clipID, const std::function<void(ClipItem &)> &edit)
+{
+    QList<std::pair<qsizetype, qsizetype>> hits;
+    for (qsizetype f = 0; f < folders_.size(); ++f) {
+        const QList<ClipItem> &items = folders_.at(f).items;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items.at(i).id == clipID) {
+                hits.append({f, i});
+                break;
+            }
+        }
+    }
+    if (hits.isEmpty())
+        return false;
+    change([&](QList<Folder> &list) {
+        for (const auto &[f, i] : hits)
+            edit(list[f].items[i]);
+    });
+    save();
+    return true;
+}
+
+void FolderStore::applySecretVerdicts(const QHash<QUuid, SecretVerdict> &verdicts,
+                                      const QHash<QUuid, QString> &scoredContent)
+{
+    if (verdicts.isEmpty())
+        return;
+    QList<Folder> copy = folders_;
+    bool changed = false;
+    for (Folder &folder : copy) {
+        for (ClipItem &clip : folder.items) {
+            const auto verdict = verdicts.constFind(clip.id);
+            const auto scored = scoredContent.constFind(clip.id);
+            if (verdict == verdicts.cend() || scored == scoredContent.cend())
+                continue;
+            if (clip.content != *scored || clip.renderType == RenderType::image)
+                continue;
+            if (!clip.secret) {
+                clip.secret = *verdict;
+                changed = true;
+            } else if (!clip.secret->choice && clip.secret->modelVersion < 1 && *clip.secret != *verdict) {
+                clip.secret = *verdict;
+                changed = true;
+            }
+        }
+    }
+    if (!changed)
+        return;
+    change([&](QList<Folder> &list) { list = std::move(copy); });
+    save();
+}
+
+RescoreJob FolderStore::refreshSecretVerdicts(const NotSecretSnapshot &notSecret)
+{
+    QList<ClipItem> collected;
+    for (const Folder &folder : folders_) {
+        for (const ClipItem &clip : folder.items) {
+            if (SecretRescoring::needsScoring(clip))
+                collected.append(clip);
+        }
+    }
+    if (collected.isEmpty())
+        return {};
+    const int epoch = reloadEpoch_;
+    QPointer<FolderStore> self(this);
+    return RescoreJob::start(std::move(collected), notSecret, scheduler_, this, [self, epoch](RescoreResult result) {
+        if (!self || self->reloadEpoch_ != epoch)
+            return;
+        self->applySecretVerdicts(result.verdicts, result.scoredContent);
+    });
+}
+
+void FolderStore::migrateLegacyItems(const std::function<std::optional<ClipItem>(const QUuid &)> &resolve)
+{
+    const bool anyLegacy = std::any_of(folders_.cbegin(), folders_.cend(),
+                                       [](const Folder &f) { return !f.legacyItemIDs.isEmpty(); });
+    if (!anyLegacy)
+        return;
+
+    const QString backupPath = QFileInfo(savePath_).dir().filePath(backupFileName);
+    if (!QFileInfo::exists(backupPath)) {
+        QFile source(savePath_);
+        if (!source.open(QIODevice::ReadOnly)) {
+            DebugLog::shared().error(logCategory,
+                                     QStringLiteral("skipping folder-format migration: could not read folders.json "
+                                                    "to back it up"));
+            return;
+        }
+        const QByteArray raw = source.readAll();
+        const auto written = AtomicFileWriter::write(backupPath, raw, 0600);
+        if (!written) {
+            DebugLog::shared().error(logCategory,
+                                     QStringLiteral("skipping folder-format migration: backup write failed (%1) - "
+                                                    "will retry next launch")
+                                         .arg(written.error()));
+            return;
+        }
+    }
+
+    QList<Folder> copy = folders_;
+    bool converted = false;
+    for (Folder &folder : copy) {
+        if (folder.legacyItemIDs.isEmpty())
+            continue;
+        QList<ClipItem> resolved;
+        for (const QUuid &id : std::as_const(folder.legacyItemIDs)) {
+            if (auto clip = resolve(id))
+                resolved.append(std::move(*clip));
+        }
+        if (resolved.isEmpty())
+            continue;
+        for (ClipItem &clip : resolved) {
+            const bool held = std::any_of(folder.items.cbegin(), folder.items.cend(),
+                                          [&](const ClipItem &c) { return c.id == clip.id; });
+            if (!held)
+                folder.items.append(clip);
+        }
+        const qsizetype total = folder.legacyItemIDs.size();
+        if (resolved.size() < total) {
+            DebugLog::shared().warn(
+                logCategory,
+                QStringLiteral("migrated %1/%2 clips in folder '%3'; %4 id(s) no longer resolve to a history clip "
+                               "(original ids kept in folders.json.pre-v2.bak)")
+                    // One multi-argument call: a name holding "%4" must not be substituted again.
+                    .arg(QString::number(resolved.size()), QString::number(total), folder.name,
+                         QString::number(total - resolved.size())));
+        }
+        folder.legacyItemIDs.clear();
+        converted = true;
+    }
+    if (!converted)
+        return;
+    change([&](QList<Folder> &list) { list = std::move(copy); });
+    save();
+}
+
+}  // namespace gloamer

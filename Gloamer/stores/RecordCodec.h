@@ -1,0 +1,71 @@
+#pragma once
+
+#include "model/ClipItem.h"
+#include "core/DebugLog.h"
+#include "model/Folder.h"
+#include "model/SecretVerdict.h"
+#include "core/StoreFile.h"
+#include "model/Tag.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <expected>
+#include <functional>
+#include <optional>
+
+namespace gloamer {
+
+// Why a store file could not be read. The text names the record and key for the debug log; it
+// never holds a stored value.
+struct DecodeError {
+    QString message;
+};
+
+// The JSON forms of clips, folders and tags. Writing streams straight from the values into compact
+// JSON, keys in their fixed order, absent optionals left out (never null). Reading fails the whole
+// array when one record fails; only an unreadable verdict is dropped instead.
+namespace RecordCodec {
+
+// The encoded bytes, or why encoding failed (a date that is not a finite number).
+using Encoded = std::expected<QByteArray, QString>;
+
+// "history.json" and the like: an array of clip records. `include` picks the clips written; a large
+// list is encoded on worker threads, so `include` must be safe to call from any thread.
+Encoded encodeClips(const QList<ClipItem> &clips,
+                       const std::function<bool(const ClipItem &)> &include = {});
+Encoded encodeClip(const ClipItem &clip);
+Encoded encodeFolders(const QList<Folder> &folders);
+Encoded encodeTags(const QList<Tag> &tags);
+Encoded encodeVerdict(const SecretVerdict &verdict);
+
+// Every clip read, from history or folder, has its command classification re-derived.
+std::expected<QList<ClipItem>, DecodeError> decodeClips(QByteArray bytes);
+std::expected<ClipItem, DecodeError> decodeClip(QByteArray bytes);
+std::expected<QList<Folder>, DecodeError> decodeFolders(QByteArray bytes);
+std::expected<QList<Tag>, DecodeError> decodeTags(QByteArray bytes);
+// Nothing when the object is not a readable verdict.
+std::optional<SecretVerdict> decodeVerdict(QByteArray bytes);
+
+// How the stores load their file: nothing when the file layer has no bytes; a file that does not
+// decode is logged (where it failed, never a stored value) and set aside, and gives nothing too.
+template <typename Decode>
+auto readStoreFile(const QString &path, const QString &label, Decode decode)
+    -> std::optional<typename decltype(decode(QByteArray()))::value_type>
+{
+    auto bytes = StoreFile::read(path, label);
+    if (!bytes)
+        return std::nullopt;
+    auto decoded = decode(std::move(*bytes));
+    if (!decoded) {
+        DebugLog::shared().error(QStringLiteral("store"),
+                                 QStringLiteral("%1: cannot decode (%2)").arg(label, decoded.error().message));
+        StoreFile::quarantine(path, label);
+        return std::nullopt;
+    }
+    return std::move(*decoded);
+}
+
+}  // namespace RecordCodec
+}  // namespace gloamer

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "stores/NotSecretSnapshot.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringView>
+
+namespace gloamer {
+
+// The values the user declared not secret, kept only as salted SHA-256 fingerprints so the file
+// reveals nothing about the values. "secret-choices.json": {"salt": <Base64>, "notSecret": [...]},
+// oldest first, at most 10,000. Main thread only.
+class SecretChoiceStore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int maxFingerprints = 10000;
+
+    explicit SecretChoiceStore(QString savePath, QObject *parent = nullptr);
+
+    // Back to a fresh salt and an empty list, then the file again.
+    void reload();
+
+    void markNotSecret(QStringView value);
+    void unmarkNotSecret(QStringView value);
+    // Whether the value was declared not secret; hashes nothing while the list is empty.
+    bool isMarkedNotSecret(QStringView value) const;
+
+    const QByteArray &salt() const { return salt_; }
+    const QSet<QString> &notSecretSet() const { return notSecretSet_; }
+    const QList<QString> &notSecretList() const { return notSecret_; }
+    // A copy for background re-scoring.
+    NotSecretSnapshot snapshot() const { return {salt_, notSecretSet_}; }
+
+    // 64 lower-case hex digits: SHA-256 over the salt, then the UTF-8 of the value trimmed of white
+    // space and line breaks.
+    static QString fingerprint(QStringView value, const QByteArray &salt);
+    // 32 bytes from the system's cryptographic random source.
+    static QByteArray makeSalt();
+
+private:
+    void load();
+    void save();
+
+    QString savePath_;
+    QByteArray salt_;
+    QList<QString> notSecret_;
+    QSet<QString> notSecretSet_;
+};
+
+}  // namespace gloamer

@@ -1,0 +1,136 @@
+#include "stores/SecretRescoring.h"
+
+#include "rules/SecretModel.h"
+#include "stores/SecretChoiceStore.h"
+#include "platform/Scheduler.h"
+
+#include <QPointer>
+#include <QThreadPool>
+
+namespace gloamer {
+
+namespace {
+
+// Re-scoring runs the whole secret model over a history; it gets threads of its own at low
+// priority so it neither competes with the interface nor queues behind other pool work.
+QThreadPool &utilityPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setThreadPriority(QThread::LowPriority);
+        return p;
+    }();
+    return *pool;
+}
+
+}  // namespace
+
+bool SecretRescoring::needsScoring(const ClipItem &clip)
+{
+    if (clip.renderType == RenderType::image)
+        return false;
+    if (!clip.secret)
+        return true;
+    return !clip.secret->choice && clip.secret->modelVersion <= 0;
+}
+
+QHash<QUuid, SecretVerdict> SecretRescoring::scoreAll(const QList<ClipItem> &clips,
+                                                      const NotSecretSnapshot &notSecret,
+                                                      const std::atomic<bool> *cancelled)
+{
+    QHash<QUuid, SecretVerdict> verdicts;
+    for (const ClipItem &clip : clips) {
+        if (!needsScoring(clip))
+            continue;
+        if (cancelled && cancelled->load(std::memory_order_relaxed))
+            break;
+        std::optional<SecretChoice> choice;
+        if (!notSecret.fingerprints.isEmpty() &&
+            notSecret.fingerprints.contains(SecretChoiceStore::fingerprint(clip.content, notSecret.salt)))
+            choice = SecretChoice::notSecret;
+        const bool remote = clip.secret ? clip.secret->fromOtherDevice : false;
+        SecretContext context;
+        context.renderType = clip.renderType;
+        context.fromOtherDevice = remote;
+        context.sourceBundleID = clip.sourceBundleID;
+        const SecretAssessment assessment = SecretModel::assess(clip.content, context);
+        SecretVerdict verdict;
+        verdict.score = assessment.score;
+        verdict.kind = assessment.kind;
+        verdict.fromOtherDevice = remote;
+        verdict.choice = choice;
+        verdict.modelVersion = SecretVerdict::kCurrentModelVersion;
+        verdict.assessedLater = true;
+        verdicts.insert(clip.id, verdict);
+    }
+    return verdicts;
+}
+
+RescoreResult SecretRescoring::score(const QList<ClipItem> &clips, const NotSecretSnapshot &notSecret,
+                                     const std::atomic<bool> *cancelled)
+{
+    RescoreResult result;
+    result.verdicts = scoreAll(clips, notSecret, cancelled);
+    for (const ClipItem &clip : clips) {
+        if (result.verdicts.contains(clip.id))
+            result.scoredContent.insert(clip.id, clip.content);
+    }
+    return result;
+}
+
+RescoreJob::~RescoreJob()
+{
+    cancel();
+}
+
+RescoreJob &RescoreJob::operator=(RescoreJob &&other) noexcept
+{
+    if (this != &other) {
+        cancel();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+void RescoreJob::cancel()
+{
+    if (state_)
+        state_->cancelled.store(true);
+}
+
+bool RescoreJob::isRunning() const
+{
+    return state_ && !state_->finished.load() && !state_->cancelled.load();
+}
+
+RescoreJob RescoreJob::start(QList<ClipItem> clips, NotSecretSnapshot notSecret, Scheduler &scheduler,
+                             QObject *context, std::function<void(RescoreResult)> done)
+{
+    RescoreJob job;
+    job.state_ = std::make_shared<State>();
+    auto state = job.state_;
+    Scheduler *sched = &scheduler;
+    // The guard is made here, on the main thread, and read only there: the worker never touches the
+    // context, which may be destroyed while it scores.
+    QPointer<QObject> guard(context);
+    utilityPool().start([state, sched, guard, clips = std::move(clips), notSecret = std::move(notSecret),
+                         done = std::move(done)]() mutable {
+        RescoreResult result = SecretRescoring::score(clips, notSecret, &state->cancelled);
+        clips.clear();
+        sched->post(nullptr, [state, guard, result = std::move(result), done = std::move(done)]() mutable {
+            const bool dropped = state->cancelled.load() || !guard;
+            state->finished.store(true);
+            if (!dropped)
+                done(std::move(result));
+        });
+    });
+    return job;
+}
+
+void RescoreJob::waitForWorkers()
+{
+    utilityPool().waitForDone();
+}
+
+}  // namespace gloamer

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "model/ClipItem.h"
+#include "stores/NotSecretSnapshot.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QUuid>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace gloamer {
+
+class Scheduler;
+
+// What a background re-scoring found: the new verdict of each clip it scored, and the content it
+// scored, so the result is applied only to clips that still hold that content.
+struct RescoreResult {
+    QHash<QUuid, SecretVerdict> verdicts;
+    QHash<QUuid, QString> scoredContent;
+};
+
+namespace SecretRescoring {
+
+// Clips that are not images and have no verdict, or one without a user choice from a scoring older
+// than the current model (model version 0 or below).
+bool needsScoring(const ClipItem &clip);
+
+// Scores every clip that needs it, in order, with model version 1 and marked as assessed later;
+// a clip whose content's fingerprint is in the snapshot gets the choice notSecret. Checks `cancelled`
+// before each clip and returns what it has when it is set. Pure otherwise; any thread.
+QHash<QUuid, SecretVerdict> scoreAll(const QList<ClipItem> &clips, const NotSecretSnapshot &notSecret,
+                                     const std::atomic<bool> *cancelled = nullptr);
+// scoreAll plus the content each verdict was computed from.
+RescoreResult score(const QList<ClipItem> &clips, const NotSecretSnapshot &notSecret,
+                    const std::atomic<bool> *cancelled = nullptr);
+
+}  // namespace SecretRescoring
+
+// One re-scoring running on the utility worker pool. Destroying or replacing the handle cancels it:
+// the worker stops before its next clip and its result is dropped on the main thread.
+class RescoreJob {
+public:
+    RescoreJob() = default;
+    ~RescoreJob();
+    RescoreJob(RescoreJob &&other) noexcept = default;
+    RescoreJob &operator=(RescoreJob &&other) noexcept;
+    RescoreJob(const RescoreJob &) = delete;
+    RescoreJob &operator=(const RescoreJob &) = delete;
+
+    // Scores `clips` off the main thread and hands the result to `done` on the main thread (through
+    // the scheduler), unless the job was cancelled or `context` is gone by then.
+    static RescoreJob start(QList<ClipItem> clips, NotSecretSnapshot notSecret, Scheduler &scheduler,
+                            QObject *context, std::function<void(RescoreResult)> done);
+
+    void cancel();
+    // True from start until the result was handed over or dropped.
+    bool isRunning() const;
+    // True when the job began (not a default-constructed handle).
+    bool isValid() const { return state_ != nullptr; }
+
+    // Blocks until every running re-scoring finished its worker part (tests and shutdown).
+    static void waitForWorkers();
+
+    struct State {
+        std::atomic<bool> cancelled{false};
+        std::atomic<bool> finished{false};
+    };
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace gloamer

@@ -1,0 +1,336 @@
+#include "stores/SettingsStore.h"
+
+#include "core/AppPaths.h"
+#include "core/DebugLog.h"
+#include "platform/DefaultsDomain.h"
+
+#include <QStandardPaths>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace gloamer {
+
+namespace {
+
+bool isNumber(const QVariant &v)
+{
+    const auto type = DefaultsDomain::typeOfVariant(v);
+    return type == DefaultsDomain::Type::Int || type == DefaultsDomain::Type::Double;
+}
+
+// A stored Boolean, or a number that is exactly 0 or 1.
+std::optional<bool> exactBool(const std::optional<QVariant> &raw)
+{
+    if (!raw)
+        return std::nullopt;
+    const auto type = DefaultsDomain::typeOfVariant(*raw);
+    if (type == DefaultsDomain::Type::Bool)
+        return raw->toBool();
+    if (isNumber(*raw)) {
+        const double d = raw->toDouble();
+        if (d == 0.0)
+            return false;
+        if (d == 1.0)
+            return true;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> exactInt(const std::optional<QVariant> &raw)
+{
+    if (!raw)
+        return std::nullopt;
+    const auto type = DefaultsDomain::typeOfVariant(*raw);
+    if (type == DefaultsDomain::Type::Int)
+        return raw->toLongLong();
+    if (type == DefaultsDomain::Type::Double) {
+        const double d = raw->toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9.0e15)
+            return qint64(d);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> anyNumber(const std::optional<QVariant> &raw)
+{
+    if (!raw || !isNumber(*raw))
+        return std::nullopt;
+    return raw->toDouble();
+}
+
+// The domain's own lenient Boolean reading: numbers by being non-zero, strings that start with
+// Y, T or a non-zero digit (after leading spaces, one sign and leading zeros, so "+1" and "007"
+// count); anything else (or nothing) is false.
+bool lenientBool(const std::optional<QVariant> &raw)
+{
+    if (!raw)
+        return false;
+    const auto type = DefaultsDomain::typeOfVariant(*raw);
+    if (type == DefaultsDomain::Type::Bool)
+        return raw->toBool();
+    if (isNumber(*raw))
+        return raw->toDouble() != 0.0;
+    if (type == DefaultsDomain::Type::String) {
+        const QString s = raw->toString().trimmed();
+        qsizetype i = 0;
+        if (i < s.size() && (s.at(i) == u'+' || s.at(i) == u'-'))
+            ++i;
+        while (i < s.size() && s.at(i) == u'0')
+            ++i;
+        if (i >= s.size())
+            return false;
+        const QChar c = s.at(i);
+        if (i == 0 && (c == u'Y' || c == u'y' || c == u'T' || c == u't'))
+            return true;
+        return c >= u'1' && c <= u'9';
+    }
+    return false;
+}
+
+int clampToInt(qint64 v)
+{
+    return int(std::clamp<qint64>(v, INT_MIN, INT_MAX));
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(DefaultsDomain &defaults, InstalledCheck isInstalled, QObject *parent)
+    : QObject(parent), defaults_(defaults), availableModules_([] { return ModuleAvailability::implemented(); })
+{
+    if (!isInstalled)
+        isInstalled = defaultInstalledCheck();
+    smartFillEnabled_ = exactBool(defaults_.value(smartFillKey)).value_or(true);
+    suggestionBubbleEnabled_ = exactBool(defaults_.value(suggestionBubbleKey)).value_or(true);
+    pasteShapingEnabled_ = exactBool(defaults_.value(pasteShapingKey)).value_or(true);
+    retentionDays_ = clampToInt(exactInt(defaults_.value(retentionDaysKey)).value_or(30));
+    panelOpacity_ = std::clamp(anyNumber(defaults_.value(panelOpacityKey)).value_or(0.5), minPanelOpacity,
+                               maxPanelOpacity);
+    if (std::isnan(panelOpacity_))
+        panelOpacity_ = 0.5;
+    monitoringPaused_ = lenientBool(defaults_.value(monitoringPausedKey));
+    imageTextRecognitionEnabled_ = exactBool(defaults_.value(imageTextRecognitionKey)).value_or(true);
+    learnFromTyping_ = exactBool(defaults_.value(learnFromTypingKey)).value_or(true);
+    ignoredApps_ = loadIgnoredApps(defaults_, isInstalled);
+    onboardingDismissed_ = lenientBool(defaults_.value(onboardingDismissedKey));
+    lastKnownTrusted_ = lenientBool(defaults_.value(lastKnownTrustedKey));
+    continueGrantAfterMove_ = lenientBool(defaults_.value(continueAfterMoveKey));
+}
+
+#define GLOAMER_BOOL_SETTER(setter, member, signal, key)                                                \
+    void SettingsStore::setter(bool value)                                                             \
+    {                                                                                                   \
+        member = value;                                                                                 \
+        emit signal(value);                                                                             \
+        defaults_.setBool(key, value);                                                                  \
+    }
+
+GLOAMER_BOOL_SETTER(setSmartFillEnabled, smartFillEnabled_, smartFillEnabledChanged, smartFillKey)
+GLOAMER_BOOL_SETTER(setSuggestionBubbleEnabled, suggestionBubbleEnabled_, suggestionBubbleEnabledChanged,
+                    suggestionBubbleKey)
+GLOAMER_BOOL_SETTER(setPasteShapingEnabled, pasteShapingEnabled_, pasteShapingEnabledChanged, pasteShapingKey)
+GLOAMER_BOOL_SETTER(setMonitoringPaused, monitoringPaused_, monitoringPausedChanged, monitoringPausedKey)
+GLOAMER_BOOL_SETTER(setImageTextRecognitionEnabled, imageTextRecognitionEnabled_,
+                    imageTextRecognitionEnabledChanged, imageTextRecognitionKey)
+GLOAMER_BOOL_SETTER(setLearnFromTyping, learnFromTyping_, learnFromTypingChanged, learnFromTypingKey)
+GLOAMER_BOOL_SETTER(setOnboardingDismissed, onboardingDismissed_, onboardingDismissedChanged,
+                    onboardingDismissedKey)
+GLOAMER_BOOL_SETTER(setLastKnownTrusted, lastKnownTrusted_, lastKnownTrustedChanged, lastKnownTrustedKey)
+GLOAMER_BOOL_SETTER(setContinueGrantAfterMove, continueGrantAfterMove_, continueGrantAfterMoveChanged,
+                    continueAfterMoveKey)
+
+#undef GLOAMER_BOOL_SETTER
+
+void SettingsStore::setRevealSecrets(bool value)
+{
+    revealSecrets_ = value;
+    emit revealSecretsChanged(value);
+}
+
+void SettingsStore::setRetentionDays(int value)
+{
+    retentionDays_ = value;
+    emit retentionDaysChanged(value);
+    defaults_.setInt(retentionDaysKey, value);
+}
+
+void SettingsStore::setPanelOpacity(double value)
+{
+    panelOpacity_ = value;
+    emit panelOpacityChanged(value);
+    defaults_.setDouble(panelOpacityKey, value);
+}
+
+void SettingsStore::setIgnoredApps(const QList<IgnoredApp> &value)
+{
+    ignoredApps_ = value;
+    emit ignoredAppsChanged(value);
+    persistIgnoredApps(value, defaults_);
+}
+
+void SettingsStore::setModuleToggleRevision(int value)
+{
+    moduleToggleRevision_ = value;
+    emit moduleToggleRevisionChanged(value);
+}
+
+bool SettingsStore::isIgnoredApp(const std::optional<QString> &bundleID) const
+{
+    if (!bundleID)
+        return false;
+    return std::any_of(ignoredApps_.cbegin(), ignoredApps_.cend(),
+                       [&](const IgnoredApp &app) { return app.bundleID == *bundleID; });
+}
+
+QString SettingsStore::moduleEnabledKey(ModuleID id)
+{
+    return QStringLiteral("module.") + storedName(id) + QStringLiteral(".enabled");
+}
+
+bool SettingsStore::isModuleEnabled(ModuleID id) const
+{
+    if (const auto stored = exactBool(defaults_.value(moduleEnabledKey(id))))
+        return *stored;
+    const QSet<ModuleID> available = availableModules_ ? availableModules_() : QSet<ModuleID>{};
+    return available.size() == 1 && available.contains(id);
+}
+
+void SettingsStore::setModuleEnabled(ModuleID id, bool enabled)
+{
+    defaults_.setBool(moduleEnabledKey(id), enabled);
+    setModuleToggleRevision(moduleToggleRevision_ + 1);
+}
+
+void SettingsStore::setAvailableModules(std::function<QSet<ModuleID>()> available)
+{
+    availableModules_ = std::move(available);
+}
+
+const QList<IgnoredApp> &SettingsStore::defaultIgnoredApps()
+{
+    static const QList<IgnoredApp> apps{
+        {QStringLiteral("com.apple.Passwords"), QStringLiteral("Passwords")},
+        {QStringLiteral("com.apple.keychainaccess"), QStringLiteral("Keychain Access")},
+        {QStringLiteral("org.gnome.seahorse.Application"), QStringLiteral("Passwords and Keys")},
+        {QStringLiteral("org.kde.kwalletmanager5"), QStringLiteral("KDE Wallet Manager")},
+    };
+    return apps;
+}
+
+QByteArray SettingsStore::encodeIgnoredApps(const QList<IgnoredApp> &apps)
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+    w.StartArray();
+    for (const IgnoredApp &app : apps) {
+        const QByteArray id = app.bundleID.toUtf8();
+        const QByteArray name = app.name.toUtf8();
+        w.StartObject();
+        w.Key("bundleID");
+        w.String(id.constData(), rapidjson::SizeType(id.size()));
+        w.Key("name");
+        w.String(name.constData(), rapidjson::SizeType(name.size()));
+        w.EndObject();
+    }
+    w.EndArray();
+    return QByteArray(buffer.GetString(), qsizetype(buffer.GetSize()));
+}
+
+std::optional<QList<IgnoredApp>> SettingsStore::decodeIgnoredApps(const QByteArray &data)
+{
+    rapidjson::Document doc;
+    doc.Parse(data.constData(), std::size_t(data.size()));
+    if (doc.HasParseError() || !doc.IsArray())
+        return std::nullopt;
+    QList<IgnoredApp> apps;
+    for (const auto &e : doc.GetArray()) {
+        if (!e.IsObject())
+            return std::nullopt;
+        const auto id = e.FindMember("bundleID");
+        const auto name = e.FindMember("name");
+        if (id == e.MemberEnd() || name == e.MemberEnd() || !id->value.IsString() || !name->value.IsString())
+            return std::nullopt;
+        apps.append({QString::fromUtf8(id->value.GetString(), qsizetype(id->value.GetStringLength())),
+                     QString::fromUtf8(name->value.GetString(), qsizetype(name->value.GetStringLength()))});
+    }
+    return apps;
+}
+
+bool SettingsStore::persistIgnoredApps(const QList<IgnoredApp> &apps, DefaultsDomain &defaults)
+{
+    // Strings always encode; a refusal by the domain is the only way this fails.
+    return defaults.setValue(ignoredAppsKey, QVariant(encodeIgnoredApps(apps)));
+}
+
+QList<IgnoredApp> SettingsStore::loadIgnoredApps(DefaultsDomain &defaults, const InstalledCheck &isInstalled)
+{
+    QList<IgnoredApp> list;
+    if (const auto data = defaults.dataValue(ignoredAppsKey)) {
+        auto decoded = decodeIgnoredApps(*data);
+        if (!decoded) {
+            // The stored data stays untouched until the user next changes the list, so nothing is
+            // lost; but an empty list means copies from those applications are captured again.
+            DebugLog::shared().warn(QStringLiteral("settings"),
+                                    QStringLiteral("privacy.ignoredApps could not be decoded - no application is "
+                                                   "ignored until the list is set again"));
+            return {};
+        }
+        list = std::move(*decoded);
+    } else if (defaults.contains(ignoredAppsKey)) {
+        DebugLog::shared().warn(QStringLiteral("settings"),
+                                QStringLiteral("privacy.ignoredApps is not data - no application is ignored until "
+                                               "the list is set again"));
+        return {};
+    }
+    QSet<QString> seeded;
+    if (const auto ids = defaults.stringListValue(seededIgnoredAppsKey))
+        seeded = QSet<QString>(ids->cbegin(), ids->cend());
+    auto [newList, newSeeded] = seedDefaultIgnoredApps(list, seeded, isInstalled);
+    if (newSeeded == seeded)
+        return list;
+    if (!persistIgnoredApps(newList, defaults))
+        return list;
+    QStringList sorted(newSeeded.cbegin(), newSeeded.cend());
+    std::sort(sorted.begin(), sorted.end());
+    defaults.setStringList(seededIgnoredAppsKey, sorted);
+    return newList;
+}
+
+std::pair<QList<IgnoredApp>, QSet<QString>> SettingsStore::seedDefaultIgnoredApps(QList<IgnoredApp> list,
+                                                                                  QSet<QString> alreadySeeded,
+                                                                                  const InstalledCheck &isInstalled)
+{
+    for (const IgnoredApp &app : defaultIgnoredApps()) {
+        if (alreadySeeded.contains(app.bundleID))
+            continue;
+        if (!isInstalled || !isInstalled(app.bundleID))
+            continue;
+        const bool listed = std::any_of(list.cbegin(), list.cend(),
+                                        [&](const IgnoredApp &a) { return a.bundleID == app.bundleID; });
+        if (!listed)
+            list.append(app);
+        alreadySeeded.insert(app.bundleID);
+    }
+    return {std::move(list), std::move(alreadySeeded)};
+}
+
+bool SettingsStore::isAppInstalled(const QString &bundleID)
+{
+    if (bundleID.isEmpty() || bundleID.contains(QLatin1Char('/')))
+        return false;
+    return !QStandardPaths::locate(QStandardPaths::ApplicationsLocation, bundleID + QStringLiteral(".desktop"))
+                .isEmpty();
+}
+
+SettingsStore::InstalledCheck SettingsStore::defaultInstalledCheck()
+{
+    if (AppPaths::isRunningTests())
+        return [](const QString &) { return true; };
+    return &SettingsStore::isAppInstalled;
+}
+
+}  // namespace gloamer

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "model/IgnoredApp.h"
+#include "model/ModuleID.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace gloamer {
+
+class DefaultsDomain;
+
+// Every user setting in memory, published to its observers and written straight through to the
+// defaults domain on every set (also when unchanged). Unusable stored values read as the defaults;
+// nothing is written at start except by the seeding of ignored applications. Main thread only.
+class SettingsStore : public QObject {
+    Q_OBJECT
+public:
+    using InstalledCheck = std::function<bool(const QString &bundleID)>;
+
+    // Keys in the defaults domain.
+    static inline const QString smartFillKey = QStringLiteral("smartFill.enabled");
+    static inline const QString suggestionBubbleKey = QStringLiteral("suggestionBubble.enabled");
+    static inline const QString pasteShapingKey = QStringLiteral("pasteShaping.enabled");
+    static inline const QString retentionDaysKey = QStringLiteral("history.retentionDays");
+    static inline const QString panelOpacityKey = QStringLiteral("panel.opacity");
+    static inline const QString monitoringPausedKey = QStringLiteral("privacy.monitoringPaused");
+    static inline const QString imageTextRecognitionKey = QStringLiteral("privacy.imageTextRecognition");
+    static inline const QString learnFromTypingKey = QStringLiteral("privacy.learnFromTyping");
+    static inline const QString ignoredAppsKey = QStringLiteral("privacy.ignoredApps");
+    static inline const QString seededIgnoredAppsKey = QStringLiteral("privacy.seededIgnoredApps");
+    static inline const QString onboardingDismissedKey = QStringLiteral("onboarding.dismissed");
+    static inline const QString lastKnownTrustedKey = QStringLiteral("onboarding.lastKnownTrusted");
+    static inline const QString continueAfterMoveKey = QStringLiteral("onboarding.continueAfterMove");
+
+    static constexpr double minPanelOpacity = 0.15;
+    static constexpr double maxPanelOpacity = 0.9;
+
+    // `isInstalled` decides which of the default ignored applications are seeded (default:
+    // `defaultInstalledCheck()`).
+    explicit SettingsStore(DefaultsDomain &defaults, InstalledCheck isInstalled = {}, QObject *parent = nullptr);
+
+    bool smartFillEnabled() const { return smartFillEnabled_; }
+    bool suggestionBubbleEnabled() const { return suggestionBubbleEnabled_; }
+    bool pasteShapingEnabled() const { return pasteShapingEnabled_; }
+    bool revealSecrets() const { return revealSecrets_; }
+    int retentionDays() const { return retentionDays_; }
+    double panelOpacity() const { return panelOpacity_; }
+    bool monitoringPaused() const { return monitoringPaused_; }
+    bool imageTextRecognitionEnabled() const { return imageTextRecognitionEnabled_; }
+    bool learnFromTyping() const { return learnFromTyping_; }
+    const QList<IgnoredApp> &ignoredApps() const { return ignoredApps_; }
+    bool onboardingDismissed() const { return onboardingDismissed_; }
+    bool lastKnownTrusted() const { return lastKnownTrusted_; }
+    bool continueGrantAfterMove() const { return continueGrantAfterMove_; }
+    int moduleToggleRevision() const { return moduleToggleRevision_; }
+
+    void setSmartFillEnabled(bool value);
+    void setSuggestionBubbleEnabled(bool value);
+    void setPasteShapingEnabled(bool value);
+    void setRevealSecrets(bool value);  // not stored
+    void setRetentionDays(int value);
+    void setPanelOpacity(double value);  // stored as given, not clamped
+    void setMonitoringPaused(bool value);
+    void setImageTextRecognitionEnabled(bool value);
+    void setLearnFromTyping(bool value);
+    void setIgnoredApps(const QList<IgnoredApp> &value);
+    void setOnboardingDismissed(bool value);
+    void setLastKnownTrusted(bool value);
+    void setContinueGrantAfterMove(bool value);
+    void setModuleToggleRevision(int value);  // not stored
+
+    // Case-sensitive; nothing is never ignored.
+    bool isIgnoredApp(const std::optional<QString> &bundleID) const;
+
+    // The stored switch when it reads as a Boolean; otherwise on only for the one available module.
+    bool isModuleEnabled(ModuleID id) const;
+    // Writes the switch, then raises moduleToggleRevision so the registry re-applies the switches.
+    void setModuleEnabled(ModuleID id, bool enabled);
+    void setAvailableModules(std::function<QSet<ModuleID>()> available);
+    static QString moduleEnabledKey(ModuleID id);
+
+    // The system's password and keyring applications, seeded into the ignored list once each, when
+    // installed. The first two are the identifiers other platforms use; the Linux keyring managers
+    // follow.
+    static const QList<IgnoredApp> &defaultIgnoredApps();
+    static bool persistIgnoredApps(const QList<IgnoredApp> &apps, DefaultsDomain &defaults);
+    static QList<IgnoredApp> loadIgnoredApps(DefaultsDomain &defaults, const InstalledCheck &isInstalled);
+    static std::pair<QList<IgnoredApp>, QSet<QString>> seedDefaultIgnoredApps(QList<IgnoredApp> list,
+                                                                              QSet<QString> alreadySeeded,
+                                                                              const InstalledCheck &isInstalled);
+    // Whether a desktop entry with this id is installed (XDG applications folders).
+    static bool isAppInstalled(const QString &bundleID);
+    // isAppInstalled; in a test run, a check that answers true for every id.
+    static InstalledCheck defaultInstalledCheck();
+
+    static QByteArray encodeIgnoredApps(const QList<IgnoredApp> &apps);
+    static std::optional<QList<IgnoredApp>> decodeIgnoredApps(const QByteArray &data);
+
+signals:
+    void smartFillEnabledChanged(bool value);
+    void suggestionBubbleEnabledChanged(bool value);
+    void pasteShapingEnabledChanged(bool value);
+    void revealSecretsChanged(bool value);
+    void retentionDaysChanged(int value);
+    void panelOpacityChanged(double value);
+    void monitoringPausedChanged(bool value);
+    void imageTextRecognitionEnabledChanged(bool value);
+    void learnFromTypingChanged(bool value);
+    void ignoredAppsChanged(const QList<gloamer::IgnoredApp> &value);
+    void onboardingDismissedChanged(bool value);
+    void lastKnownTrustedChanged(bool value);
+    void continueGrantAfterMoveChanged(bool value);
+    void moduleToggleRevisionChanged(int value);
+
+private:
+    DefaultsDomain &defaults_;
+    bool smartFillEnabled_ = true;
+    bool suggestionBubbleEnabled_ = true;
+    bool pasteShapingEnabled_ = true;
+    bool revealSecrets_ = false;
+    int retentionDays_ = 30;
+    double panelOpacity_ = 0.5;
+    bool monitoringPaused_ = false;
+    bool imageTextRecognitionEnabled_ = true;
+    bool learnFromTyping_ = true;
+    QList<IgnoredApp> ignoredApps_;
+    bool onboardingDismissed_ = false;
+    bool lastKnownTrusted_ = false;
+    bool continueGrantAfterMove_ = false;
+    int moduleToggleRevision_ = 0;
+    std::function<QSet<ModuleID>()> availableModules_;
+};
+
+}  // namespace gloamer

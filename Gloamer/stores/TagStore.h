@@ -1,0 +1,49 @@
+#pragma once
+
+#include "model/Tag.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace gloamer {
+
+// The user's tags in creation order, rewritten whole to "tags.json" after every change. Clips refer
+// to tags by id only; removing a tag leaves the ids in the clips, and readers ignore ids that name no
+// tag. Main thread only; `tagsAboutToChange` before each change, `tagsChanged` after it.
+class TagStore : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString label = QStringLiteral("tags");
+
+    explicit TagStore(QString savePath, QObject *parent = nullptr);
+
+    const QList<Tag> &tags() const { return tags_; }
+    // The first tag with that id.
+    std::optional<Tag> tag(const QUuid &id) const;
+
+    void reload();
+    Tag add(const QString &name, const QString &colorHex);
+    void rename(const QUuid &id, const QString &name);
+    void recolor(const QUuid &id, const QString &colorHex);
+    void remove(const QUuid &id);
+
+signals:
+    void tagsAboutToChange();
+    void tagsChanged();
+
+private:
+    void assign(QList<Tag> tags);
+    void load();
+    void save();
+
+    QString savePath_;
+    QList<Tag> tags_;
+    QHash<QUuid, qsizetype> byID_;
+};
+
+}  // namespace gloamer
