@@ -1,6 +1,7 @@
 #include "design/PanelWindow.h"
 
 #include "design/ContinuousCorners.h"
+#include "platform/WindowPresenter.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -49,6 +50,8 @@ PanelWindow::PanelWindow(Qt::WindowFlags flags, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     // Escape must reach the panel even when no child holds focus.
     setFocusPolicy(Qt::StrongFocus);
+    // A panel opens over whatever the user works on, so it follows them from desktop to desktop.
+    setJoinsAllDesktops(*this, true);
     applyPanelMask(*this);
 }
 

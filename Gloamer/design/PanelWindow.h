@@ -8,8 +8,9 @@
 namespace gloamer {
 
 // What the application's two panels share: a frameless top-level window that takes keyboard focus,
-// never shows in the taskbar by itself (the accessory mode takes care of that), hosts one content
-// widget masked to 24-point continuous corners, and reports Escape to its owner through `onCancel`.
+// never shows in the taskbar by itself (the accessory mode takes care of that), shows on every desktop,
+// hosts one content widget masked to 24-point continuous corners, and reports Escape to its owner
+// through `onCancel`.
 class PanelWindow : public QWidget {
     Q_OBJECT
 public:

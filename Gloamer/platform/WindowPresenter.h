@@ -1,12 +1,21 @@
 #pragma once
 
+#include <QObject>
 #include <QRectF>
+#include <QVariant>
 
 #include <functional>
 
 class QWidget;
 
 namespace gloamer {
+
+// Whether a window shows on whichever desktop (workspace) is current, as the floating panels do, rather
+// than only on the desktop where it was first shown. A trait of the window that the live presenter
+// hands to the window manager each time it shows the window; false unless set.
+inline constexpr const char* joinsAllDesktopsProperty = "gloamer.joinsAllDesktops";
+inline void setJoinsAllDesktops(QObject& window, bool joins) { window.setProperty(joinsAllDesktopsProperty, joins); }
+inline bool joinsAllDesktops(const QObject& window) { return window.property(joinsAllDesktopsProperty).toBool(); }
 
 // The timing curves of the window animations (cubic Bézier curves, as the usual named ones).
 enum class AnimationCurve { linear, easeIn, easeOut, easeInEaseOut };

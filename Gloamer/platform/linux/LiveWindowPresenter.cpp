@@ -9,6 +9,12 @@
 #include <QPropertyAnimation>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 namespace gloamer {
 
 namespace {
@@ -52,6 +58,48 @@ private:
     std::function<void()> m_onComplete;
 };
 
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// Asks the window manager to show the window on every desktop (sticky). A window manager drops a
+// window's desktop and state when the window is withdrawn and reads them when it is mapped, so this
+// runs before every show of a hidden window. Without a window manager the properties are inert.
+void joinAllDesktopsBeforeMapping(QWidget& window)
+{
+    if (!joinsAllDesktops(window))
+        return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t* c = x11->connection();
+    static const xcb_atom_t desktopAtom = internAtom(c, "_NET_WM_DESKTOP");
+    static const xcb_atom_t stateAtom = internAtom(c, "_NET_WM_STATE");
+    static const xcb_atom_t stickyAtom = internAtom(c, "_NET_WM_STATE_STICKY");
+    const auto id = xcb_window_t(window.winId());
+
+    const uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, desktopAtom, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+
+    // Qt adds its own states at the map and keeps the ones it finds, so the sticky state is added to
+    // what is there rather than replacing it.
+    bool sticky = false;
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, id, stateAtom, XCB_ATOM_ATOM, 0, 1024), nullptr)) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = reply->format == 32 ? xcb_get_property_value_length(reply) / 4 : 0;
+        sticky = std::find(atoms, atoms + count, stickyAtom) != atoms + count;
+        std::free(reply);
+    }
+    if (!sticky)
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, id, stateAtom, XCB_ATOM_ATOM, 32, 1, &stickyAtom);
+}
+
 } // namespace
 
 LiveWindowPresenter::LiveWindowPresenter(const Screens& screens) : m_screens(screens) {}
@@ -77,6 +125,8 @@ void LiveWindowPresenter::activateApp()
 void LiveWindowPresenter::makeKeyAndOrderFront(QWidget& window)
 {
     window.setAttribute(Qt::WA_ShowWithoutActivating, false);
+    if (!window.isVisible())
+        joinAllDesktopsBeforeMapping(window);
     window.show();
     window.raise();
     window.activateWindow();
@@ -85,6 +135,7 @@ void LiveWindowPresenter::makeKeyAndOrderFront(QWidget& window)
 void LiveWindowPresenter::orderFront(QWidget& window)
 {
     if (!window.isVisible()) {
+        joinAllDesktopsBeforeMapping(window);
         window.setAttribute(Qt::WA_ShowWithoutActivating, true);
         window.show();
         window.setAttribute(Qt::WA_ShowWithoutActivating, false);
