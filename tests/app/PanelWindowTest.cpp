@@ -8,7 +8,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 using namespace gloamer;
+using gloamer::test::waitFor;
 
 namespace {
 
@@ -111,7 +114,7 @@ TEST_F(ClipboardPanelFocusTest, FocusLeavingTheApplicationCancels)
     // What the platform reports when the user clicks into another application.
     QApplication::setActiveWindow(nullptr);
     EXPECT_EQ(cancels, 0);  // decided one turn of the event loop later
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (cancels) == (1); }, 5000)) << "cancels == 1";
+    ASSERT_TRUE(waitFor([&] { return cancels == 1; }, "the panel cancels"));
     EXPECT_FALSE(panel.appHoldsKey());
 }
 
@@ -127,7 +130,7 @@ TEST_F(ClipboardPanelFocusTest, PickerClosingRegainsOrCancelsOnlyWhenNoWindowHol
     QCoreApplication::processEvents();
     cancels = 0;
     panel.regainKeyAfterPickerClosed(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(panel.isActiveWindow()); }, 5000)) << "panel.isActiveWindow()";
+    ASSERT_TRUE(waitFor([&] { return panel.isActiveWindow(); }, "the panel takes keyboard focus"));
     EXPECT_EQ(cancels, 0);
 }
 
@@ -135,9 +138,9 @@ TEST_F(ClipboardPanelFocusTest, PickerClosedByAClickElsewhereCancels)
 {
     ASSERT_TRUE(activate(panel));
     QApplication::setActiveWindow(nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (cancels) == (1); }, 5000)) << "cancels == 1";
+    ASSERT_TRUE(waitFor([&] { return cancels == 1; }, "the panel cancels"));
     panel.regainKeyAfterPickerClosed(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (cancels) == (2); }, 5000)) << "cancels == 2";
+    ASSERT_TRUE(waitFor([&] { return cancels == 2; }, "the panel cancels again"));
 }
 
 TEST(ClipboardPanelTest, DeferredWorkFindingThePanelGoneDoesNothing)

@@ -1,5 +1,7 @@
 // The real gloamer program on the test display: tray icon, no taskbar window, the panel hot key,
 // a second launch as a reopen request, and the chords with Num Lock on.
+#include "app/ClipboardModule.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -144,7 +146,7 @@ protected:
         tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
                               "--SetDockType", "false"});
         ASSERT_TRUE(tray.waitForStarted(5000));
-        ASSERT_TRUE(waitFor([&] { return trayHostReady(); }, 10000)) << "the tray host did not come up";
+        ASSERT_TRUE(waitFor([&] { return trayHostReady(); }, "the tray host", 10000));
     }
 
     void TearDown() override
@@ -173,9 +175,9 @@ protected:
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(binary, {});
         ASSERT_TRUE(app.waitForStarted(5000));
-        launched.start();
-        ASSERT_TRUE(waitFor([&] { return !x.windowsOf(app.processId()).embedded.empty(); }, 10000))
-            << "no tray icon was embedded";
+        ASSERT_TRUE(waitFor([&] { return !x.windowsOf(app.processId()).embedded.empty(); },
+                            "the tray icon embedded", 10000));
+        embedded.start();
     }
 
     std::vector<Window> shownWindows() const { return x.windowsOf(app.processId()).topLevel; }
@@ -191,7 +193,8 @@ protected:
     XView x;
     QProcess tray;
     QProcess app;
-    QElapsedTimer launched;
+    // Since the tray icon was embedded: the program shows it as it finishes launching.
+    QElapsedTimer embedded;
 };
 
 TEST_F(AppIntegrationTest, StartsInTheTrayWithoutAnyTaskbarWindowAndTheHotKeyTogglesThePanel)
@@ -200,21 +203,23 @@ TEST_F(AppIntegrationTest, StartsInTheTrayWithoutAnyTaskbarWindowAndTheHotKeyTog
     EXPECT_TRUE(shownWindows().empty());
 
     key("super+d");
-    ASSERT_TRUE(waitFor([&] { return shownWindows().size() == 1; }, 5000)) << "the panel did not show";
+    ASSERT_TRUE(waitFor([&] { return shownWindows().size() == 1; }, "the panel shown"));
     const Window panel = shownWindows().front();
     const auto states = x.states(panel);
     EXPECT_NE(std::find(states.begin(), states.end(), x.atom("_NET_WM_STATE_SKIP_TASKBAR")), states.end());
 
     key("super+d");
-    EXPECT_TRUE(waitFor([&] { return shownWindows().empty(); }, 5000)) << "the panel did not hide";
+    EXPECT_TRUE(waitFor([&] { return shownWindows().empty(); }, "the panel hidden"));
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 
 TEST_F(AppIntegrationTest, ASecondLaunchAsksTheRunningOneToReopenAndExits)
 {
     launch();
-    // A reopen right after launch is ignored; let the program finish launching first.
-    ASSERT_TRUE(waitFor([&] { return launched.elapsed() > 1600; }, 5000));
+    // A reopen within the guard after launch is ignored. The program counts from the end of its launch,
+    // which the embedding follows closely; the margin covers what launch work remains after the icon.
+    const qint64 guardMs = qint64(gloamer::ClipboardModule::reopenGuard * 1000) + 500;
+    ASSERT_TRUE(waitFor([&] { return embedded.elapsed() > guardMs; }, "the reopen guard to pass", guardMs + 1000));
 
     QProcess second;
     second.setProcessEnvironment(environment);
@@ -223,7 +228,7 @@ TEST_F(AppIntegrationTest, ASecondLaunchAsksTheRunningOneToReopenAndExits)
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(app.state(), QProcess::Running);
-    EXPECT_TRUE(waitFor([&] { return shownWindows().size() == 1; }, 5000)) << "the reopen did not show the panel";
+    EXPECT_TRUE(waitFor([&] { return shownWindows().size() == 1; }, "the panel shown by the reopen"));
 }
 
 TEST_F(AppIntegrationTest, TheChordsStillWorkWithNumLockOn)
@@ -231,11 +236,11 @@ TEST_F(AppIntegrationTest, TheChordsStillWorkWithNumLockOn)
     launch();
     if (!x.numLockIsOn())
         key("Num_Lock");
-    ASSERT_TRUE(waitFor([&] { return x.numLockIsOn(); }, 2000)) << "Num Lock could not be switched on";
+    ASSERT_TRUE(waitFor([&] { return x.numLockIsOn(); }, "Num Lock on"));
     key("super+d");
-    const bool shown = waitFor([&] { return shownWindows().size() == 1; }, 5000);
+    const auto shown = waitFor([&] { return shownWindows().size() == 1; }, "the panel shown");
     key("super+d");
-    const bool hidden = waitFor([&] { return shownWindows().empty(); }, 5000);
+    const auto hidden = waitFor([&] { return shownWindows().empty(); }, "the panel hidden");
     key("Num_Lock"); // leave the display as it was
     EXPECT_TRUE(shown) << "super+d with Num Lock on did not show the panel";
     EXPECT_TRUE(hidden);

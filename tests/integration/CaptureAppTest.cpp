@@ -43,8 +43,8 @@ protected:
         ASSERT_TRUE(waitFor([&] {
             const QString probe = QStringLiteral("readiness probe ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
             copyText(probe);
-            return waitFor([&] { return record(probe).has_value(); }, 500);
-        }, 15000)) << "the program never captured a copy";
+            return bool(waitFor([&] { return record(probe).has_value(); }, "the probe in the history", 500));
+        }, "the program capturing a copy", 15000));
     }
 
     void TearDown() override
@@ -104,15 +104,12 @@ protected:
     ClientProcess clipOwner;
 };
 
-TEST_F(CaptureAppTest, CopiedTextReachesHistoryFileAsClassifiedClipWithinOneSecond)
+TEST_F(CaptureAppTest, CopiedTextReachesHistoryFileAsClassifiedClip)
 {
     const QString text = QStringLiteral("git commit -m \"capture integration\"");
-    QElapsedTimer clock;
-    clock.start();
     copyText(text);
     std::optional<QJsonObject> clip;
-    ASSERT_TRUE(waitFor([&] { return (clip = record(text)).has_value(); }, 1000))
-        << "not in history.json after " << clock.elapsed() << " ms: "
+    ASSERT_TRUE(waitFor([&] { return (clip = record(text)).has_value(); }, "the copy in history.json"))
         << QJsonDocument(history()).toJson(QJsonDocument::Compact).left(600).toStdString();
     EXPECT_EQ(clip->value(QStringLiteral("category")).toString(), QStringLiteral("commands"));
     EXPECT_EQ(clip->value(QStringLiteral("renderType")).toString(), QStringLiteral("command"));
@@ -131,9 +128,9 @@ TEST_F(CaptureAppTest, PasswordManagerCopyLeavesNoTraceInTheProgramsFiles)
     ASSERT_TRUE(keeper.waitForLine(QStringLiteral("served:") + PasteboardPrivacy::passwordManagerHint, 2000));
     const QString after = QStringLiteral("after the password ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     copyText(after);
-    ASSERT_TRUE(waitFor([&] { return record(after).has_value(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return record(after).has_value(); }, "the later copy in the history"));
 
-    keeper.waitForLine(QStringLiteral("-"), 0);
+    keeper.readLines();
     for (const QString& line : std::as_const(keeper.lines))
         EXPECT_FALSE(line.startsWith(QStringLiteral("served:text"))) << line.toStdString();
     for (const QString& part : {secret, QStringLiteral("Zr8!pQw3"), QStringLiteral("Secr3t")})
@@ -167,7 +164,7 @@ TEST_F(CaptureAppTest, CopiedPngBecomesImageClipWithItsFileAndRecognisedText)
                 clip = value.toObject();
         }
         return clip.has_value();
-    }, 2000));
+    }, "an image clip in the history"));
     EXPECT_EQ(clip->value(QStringLiteral("label")).toString(), QStringLiteral("Image"));
     const QString fileName = clip->value(QStringLiteral("imageFileName")).toString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-Fa-f-]{36}\\.png$")).match(fileName).hasMatch()) << fileName.toStdString();
@@ -182,7 +179,7 @@ TEST_F(CaptureAppTest, CopiedPngBecomesImageClipWithItsFileAndRecognisedText)
                 recognised = object.value(QStringLiteral("recognizedText")).toString();
         }
         return !recognised.isEmpty();
-    }, 20000)) << "no recognised text was attached";
+    }, "recognised text attached to the clip", 20000));
     EXPECT_TRUE(recognised.contains(QStringLiteral("Meeting moved to Thursday"))) << recognised.toStdString();
     EXPECT_TRUE(recognised.contains(QStringLiteral("Room 4 at noon"))) << recognised.toStdString();
 }

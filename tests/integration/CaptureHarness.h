@@ -37,18 +37,25 @@ public:
         return process.waitForStarted(5000);
     }
 
-    // True when a line equal to `line` (or starting with it, when `prefix`) arrived in time.
-    bool waitForLine(const QString& line, int timeoutMs, bool prefix = false)
+    // Succeeds when a line equal to `line` (or starting with it, when `prefix`) arrived in time.
+    testing::AssertionResult waitForLine(const QString& line, int timeoutMs = 5000, bool prefix = false)
     {
+        const std::string what = (prefix ? "a line starting with " : "the line ") + line.toStdString();
         return waitFor([&] {
-            while (process.canReadLine())
-                lines << QString::fromUtf8(process.readLine()).trimmed();
+            readLines();
             for (const QString& seen : std::as_const(lines)) {
                 if (prefix ? seen.startsWith(line) : seen == line)
                     return true;
             }
             return false;
-        }, timeoutMs);
+        }, what, timeoutMs);
+    }
+
+    // Adds the lines written so far to `lines`.
+    void readLines()
+    {
+        while (process.canReadLine())
+            lines << QString::fromUtf8(process.readLine()).trimmed();
     }
 
     void stop()

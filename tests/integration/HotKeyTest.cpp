@@ -8,6 +8,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -15,6 +17,7 @@
 #include <memory>
 
 using namespace gloamer;
+using gloamer::test::waitFor;
 
 namespace {
 
@@ -143,7 +146,7 @@ TEST_F(HotKeyIntegrationTest, SuperDTriggersTheCommandDChord)
     // Other modifiers make another chord.
     ASSERT_TRUE(xdotool({"key", "super+shift+d"}));
     ASSERT_TRUE(xdotool({"key", "super+d"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (presses) == (2); }, 5000)) << "presses == 2";
+    ASSERT_TRUE(waitFor([&] { return presses == 2; }, "the second press"));
     EXPECT_EQ(spy.count(), 2);
 }
 
@@ -154,12 +157,12 @@ TEST_F(HotKeyIntegrationTest, HoldingTheChordFiresOnce)
     ASSERT_TRUE(registration.has_value());
     // Held past the keyboard's auto-repeat delay, then released modifier first, as people do.
     ASSERT_TRUE(xdotool({"keydown", "super+d", "sleep", "1.2", "keyup", "super", "keyup", "d"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return presses >= 1; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return presses >= 1; }, "the first press"));
     QCoreApplication::processEvents();
     EXPECT_EQ(presses, 1);
     // And the next press counts again.
     ASSERT_TRUE(xdotool({"key", "super+d"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return presses == 2; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return presses == 2; }, "the second press"));
 }
 
 TEST_F(HotKeyIntegrationTest, AChordReleasedWhileHeldCountsAgainOnceRegisteredAnew)
@@ -169,14 +172,14 @@ TEST_F(HotKeyIntegrationTest, AChordReleasedWhileHeldCountsAgainOnceRegisteredAn
     auto registration = registrar->registerChord(kD, kCommand, [&] { ++presses; });
     ASSERT_TRUE(registration.has_value());
     ASSERT_TRUE(xdotool({"keydown", "super+d"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return presses == 1; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return presses == 1; }, "one press"));
     registration->reset();
     ASSERT_TRUE(xdotool({"keyup", "d", "keyup", "super"}));
 
     auto again = registrar->registerChord(kD, kCommand, [&] { ++presses; });
     ASSERT_TRUE(again.has_value());
     ASSERT_TRUE(xdotool({"key", "super+d"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return presses == 2; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return presses == 2; }, "the second press"));
 }
 
 struct LockCase {
@@ -201,8 +204,8 @@ TEST_P(HotKeyLockTest, ChordsFireWhateverTheLockKeys)
 
     ASSERT_TRUE(xdotool({"key", "super+d"}));
     ASSERT_TRUE(xdotool({"key", "super+shift+v"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (panel) == (1); }, 5000)) << "panel == 1";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (magic) == (1); }, 5000)) << "magic == 1";
+    ASSERT_TRUE(waitFor([&] { return panel == 1; }, "the panel chord"));
+    ASSERT_TRUE(waitFor([&] { return magic == 1; }, "the magic-paste chord"));
 
     for (const QString& key : GetParam().toggles)
         ASSERT_TRUE(xdotool({"key", key}));
@@ -237,18 +240,18 @@ TEST_F(HotKeyIntegrationTest, ReleasingTheLastRegistrationOfAChordUngrabsIt)
     ASSERT_TRUE(b.has_value());
 
     ASSERT_TRUE(xdotool({"key", "super+d"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (second) == (1); }, 5000)) << "second == 1";
+    ASSERT_TRUE(waitFor([&] { return second == 1; }, "the chord at the second registrar"));
     EXPECT_EQ(first, 1);
 
     a->reset();  // the chord stays grabbed for the other registration
     EXPECT_FALSE(other.grab(XK_d, XCB_MOD_MASK_4));
     ASSERT_TRUE(xdotool({"key", "super+d"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (second) == (2); }, 5000)) << "second == 2";
+    ASSERT_TRUE(waitFor([&] { return second == 2; }, "the chord at the second registrar again"));
     EXPECT_EQ(first, 1);
 
     b->reset();
     // The ungrab travels on our connection, the probe on another: wait for the server to catch up.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return other.grab(XK_d, XCB_MOD_MASK_4); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return other.grab(XK_d, XCB_MOD_MASK_4); }, "the chord free for another client"));
     EXPECT_TRUE(other.grab(XK_d, XCB_MOD_MASK_4 | XCB_MOD_MASK_2));
 }
 
@@ -257,7 +260,7 @@ TEST_F(HotKeyIntegrationTest, RegistrationsOutlivingTheRegistrarAreHarmless)
     auto registration = registrar->registerChord(kD, kCommand, [] {});
     ASSERT_TRUE(registration.has_value());
     registrar.reset();  // ungrabs everything it held
-    EXPECT_TRUE(QTest::qWaitFor([&] { return other.grab(XK_d, XCB_MOD_MASK_4); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return other.grab(XK_d, XCB_MOD_MASK_4); }, "the chord free for another client"));
     registration->reset();
 }
 
@@ -280,10 +283,10 @@ TEST_F(HotKeyIntegrationTest, ChordsFollowTheirKeyToANewLayout)
     ASSERT_NE(fresh.keycode(XK_a), usKey);
 
     // The keymap change reaches the registrar as an event of its own: press until it has caught up.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitFor([&] {
         xdotool({"key", "super+a"});
-        return QTest::qWaitFor([&] { return presses > 0; }, 300);
-    }, 8000)) << "the chord was not grabbed again at its new key";
+        return bool(waitFor([&] { return presses > 0; }, "a press", 300));
+    }, "the chord grabbed again at its new key", 8000));
 }
 
 TEST_F(HotKeyIntegrationTest, KeysOutsideTheTableAreUnmapped)
@@ -300,9 +303,9 @@ TEST_F(HotKeyIntegrationTest, SendChordTypesTheChordForWhoeverHoldsIt)
     ASSERT_TRUE(other.grab(XK_v, XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT));
     other.receivedPress(XK_v);
     ASSERT_TRUE(registrar->sendChord(kV, kCommand | kShift));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(other.receivedPress(XK_v)); }, 5000)) << "other.receivedPress(XK_v)";
+    ASSERT_TRUE(waitFor([&] { return other.receivedPress(XK_v); }, "the chord at the other client"));
     // Every modifier went up again.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (other.pointerModifiers() & (XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT)) == (0); }, 5000)) << "other.pointerModifiers() & (XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT) == 0";
+    ASSERT_TRUE(waitFor([&] { return (other.pointerModifiers() & (XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT)) == 0; }, "every modifier released"));
 }
 
 struct KeysymCase {

@@ -45,7 +45,7 @@ TEST_F(OcrIntegration, CopiedPngBecomesImageClipWithRecognisedText)
                                                       QStringLiteral("-t"), QStringLiteral("image/png"),
                                                       QStringLiteral("-quiet"), QStringLiteral("-i"), png}));
 
-    ASSERT_TRUE(waitFor([&] { return !store->items().isEmpty(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return !store->items().isEmpty(); }, "the image clip"));
     const ClipItem clip = store->items().front();
     EXPECT_EQ(clip.renderType, RenderType::image);
     EXPECT_EQ(clip.label, QStringLiteral("Image"));
@@ -59,7 +59,8 @@ TEST_F(OcrIntegration, CopiedPngBecomesImageClipWithRecognisedText)
     EXPECT_TRUE(QFileInfo(*path).absolutePath().endsWith(QStringLiteral("/images")));
     EXPECT_TRUE(QFileInfo::exists(*path));
 
-    ASSERT_TRUE(waitFor([&] { return store->find(clip.id) && store->find(clip.id)->recognizedText; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return store->find(clip.id) && store->find(clip.id)->recognizedText; },
+                        "recognised text on the clip", 15000));
     const QString text = *store->find(clip.id)->recognizedText;
     EXPECT_TRUE(text.contains(QStringLiteral("Order A-5521 shipped today"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Tracking number follows"))) << text.toStdString();

@@ -42,7 +42,7 @@ protected:
         QProcess xclip;
         xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
         // xclip asks this process for the selection; keep serving it while waiting.
-        waitFor([&] { return xclip.state() == QProcess::NotRunning; }, 5000);
+        EXPECT_TRUE(waitFor([&] { return xclip.state() == QProcess::NotRunning; }, "xclip reading the clipboard"));
         return QString::fromUtf8(xclip.readAllStandardOutput());
     }
 
@@ -88,17 +88,19 @@ TEST_F(PasteIntegration, MagicPasteTypesTheValueAndGivesTheUsersClipboardBack)
     ASSERT_TRUE(owner.start(clientPath(), {QStringLiteral("copy"), QStringLiteral("the user's own copy"),
                                            QStringLiteral("text/html=<i>the user's own copy</i>")}));
     ASSERT_TRUE(owner.waitForLine(QStringLiteral("owned"), 5000));
-    ASSERT_TRUE(waitFor([&] { return !store->items().isEmpty(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return !store->items().isEmpty(); }, "the user's copy in the history"));
     const qsizetype clips = store->items().size();
 
     ASSERT_EQ(paster->magicPaste(QStringLiteral("magic value"), true), Paster::MagicPasteResult::started);
     EXPECT_TRUE(target.waitForLine(QStringLiteral("text:magic value"), 5000))
         << target.lines.join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(waitFor([&] { return !paster->isMagicPasting(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return !paster->isMagicPasting(); }, "the magic paste to end"));
 
     EXPECT_EQ(clipboardText(), QStringLiteral("the user's own copy"));
     EXPECT_EQ(pasteboard->data(QStringLiteral("text/html")), QByteArrayLiteral("<i>the user's own copy</i>"));
-    waitFor([] { return false; }, 700);
+    // The next capture tick, at once rather than after its timer: it must find nothing new to capture.
+    QCoreApplication::processEvents();
+    monitor->poll();
     EXPECT_EQ(store->items().size(), clips) << "neither the staged value nor the restore was captured";
 }
 

@@ -9,7 +9,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 using namespace gloamer;
+using gloamer::test::waitFor;
 
 namespace {
 
@@ -32,7 +35,7 @@ TEST_F(SingleInstanceTest, SecondClaimForwardsAReopenToTheFirst)
 
     LiveSingleInstance third(path());
     EXPECT_EQ(third.claim(), InstanceClaim::forwarded);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (reopened.count()) == (2); }, 5000)) << "reopened.count() == 2";
+    ASSERT_TRUE(waitFor([&] { return reopened.count() == 2; }, "two reopen requests"));
 }
 
 TEST_F(SingleInstanceTest, SocketIsPrivateToTheUser)
@@ -82,7 +85,7 @@ TEST_P(SingleInstanceMessageTest, AnythingButTheReopenRequestIsIgnored)
     client.write(GetParam().bytes);
     ASSERT_TRUE(client.waitForBytesWritten(5000));
     // The instance hangs up once it has judged the message.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.state() == QLocalSocket::UnconnectedState; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return client.state() == QLocalSocket::UnconnectedState; }, "the instance to drop the client"));
     EXPECT_EQ(reopened.count(), 0);
 }
 
@@ -111,7 +114,7 @@ TEST(SingleInstanceProcessTest, ASecondApplicationLaunchExitsAtOnce)
     ASSERT_TRUE(first.waitForStarted(5000));
     QString socket = home.filePath(QStringLiteral("gloamer-%1.sock")
                                        .arg(qEnvironmentVariable("DISPLAY").replace(QRegularExpression("[^A-Za-z0-9.]"), "_")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(QFile::exists(socket)); }, 10000)) << "QFile::exists(socket)";
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(socket); }, "the first instance's socket", 10000));
 
     QProcess second;
     second.setProcessEnvironment(env);

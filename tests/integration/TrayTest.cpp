@@ -11,7 +11,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 using namespace gloamer;
+using gloamer::test::waitFor;
 
 namespace {
 
@@ -55,7 +58,7 @@ protected:
 TEST_F(TrayIntegrationTest, IconSitsInTheTrayHostAndItsMenuIsBuiltWhenOpened)
 {
     ASSERT_TRUE(startHost());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(QSystemTrayIcon::isSystemTrayAvailable()); }, 10000)) << "QSystemTrayIcon::isSystemTrayAvailable()";
+    ASSERT_TRUE(waitFor([&] { return QSystemTrayIcon::isSystemTrayAvailable(); }, "a tray host", 10000));
 
     LiveTrayIcon tray;
     EXPECT_TRUE(tray.isTrayAvailable());
@@ -77,7 +80,7 @@ TEST_F(TrayIntegrationTest, IconSitsInTheTrayHostAndItsMenuIsBuiltWhenOpened)
     tray.show();
     EXPECT_TRUE(tray.isShown());
     // Embedded: the host gave the icon a place on screen.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!tray.systemTrayIcon()->geometry().isEmpty()); }, 10000)) << "!tray.systemTrayIcon()->geometry().isEmpty()";
+    ASSERT_TRUE(waitFor([&] { return !tray.systemTrayIcon()->geometry().isEmpty(); }, "the icon embedded in the tray", 10000));
 
     auto titles = [&] {
         QStringList t;
@@ -89,12 +92,12 @@ TEST_F(TrayIntegrationTest, IconSitsInTheTrayHostAndItsMenuIsBuiltWhenOpened)
     EXPECT_EQ(tray.menu()->actions().last()->shortcut(), QKeySequence("Ctrl+Q"));
 
     tray.menu()->actions().first()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (chosen) == (1); }, 5000)) << "chosen == 1";
+    ASSERT_TRUE(waitFor([&] { return chosen == 1; }, "the menu item chosen"));
 
     // The menu follows the state each time it opens.
     moduleOn = false;
     tray.menu()->popup(QPoint(10, 10));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(tray.menu()->isVisible()); }, 5000)) << "tray.menu()->isVisible()";
+    ASSERT_TRUE(waitFor([&] { return tray.menu()->isVisible(); }, "the tray menu shown"));
     EXPECT_EQ(titles(), QStringList({"Settings...", "-", "Quit Gloamer"}));
     tray.menu()->hide();
 }
@@ -112,13 +115,13 @@ TEST_F(TrayIntegrationTest, ShortcutOfAnEntryWorksInTheOpenMenu)
     QProcess key;
     key.start(QStringLiteral("xdotool"), {"key", "ctrl+q"});
     ASSERT_TRUE(key.waitForFinished(10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return quits == 1; }, "quit chosen"));
 }
 
 TEST_F(TrayIntegrationTest, WithoutAHostTheTrayIsReportedUnavailable)
 {
     LiveTrayIcon tray;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!tray.isTrayAvailable()); }, 5000)) << "!tray.isTrayAvailable()";
+    ASSERT_TRUE(waitFor([&] { return !tray.isTrayAvailable(); }, "the tray host gone"));
 }
 
 } // namespace

@@ -10,11 +10,14 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include <xcb/xcb.h>
 
 #include <memory>
 
 using namespace gloamer;
+using gloamer::test::waitFor;
 
 namespace {
 
@@ -96,15 +99,15 @@ TEST_F(WindowIntegrationTest, ShownPanelSlidesUpTakesKeyboardFocusAndHides)
     bool shown = false;
     presenter->animateSlide(panel, target, 1.0, 0.16, AnimationCurve::easeOut, [&] { shown = true; });
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(shown); }, 5000)) << "shown";
+    ASSERT_TRUE(waitFor([&] { return shown; }, "the slide in to end"));
     EXPECT_EQ(presenter->frame(panel), target);
     EXPECT_EQ(panel.geometry(), screens->toQt(target));
     EXPECT_TRUE(presenter->isVisible(panel));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(panel.isActiveWindow()); }, 5000)) << "panel.isActiveWindow()";
+    ASSERT_TRUE(waitFor([&] { return panel.isActiveWindow(); }, "the panel takes keyboard focus"));
 
     // Keys typed now reach the panel's field, as they must on X11 where the panel is the active window.
     ASSERT_TRUE(xdotool({"type", "--delay", "20", "abc"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (field->text()) == (QStringLiteral("abc")); }, 5000)) << "field->text() == QStringLiteral(\"abc\")";
+    ASSERT_TRUE(waitFor([&] { return field->text() == QStringLiteral("abc"); }, "the typed keys in the panel's field"));
 
     bool hidden = false;
     presenter->animateSlide(panel, target.translated(0, -12), 0.0, 0.12, AnimationCurve::easeIn, [&] {
@@ -112,7 +115,7 @@ TEST_F(WindowIntegrationTest, ShownPanelSlidesUpTakesKeyboardFocusAndHides)
         presenter->orderOut(panel);
     });
     EXPECT_TRUE(presenter->isVisible(panel));  // a fade to 0 leaves the window ordered in
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(hidden); }, 5000)) << "hidden";
+    ASSERT_TRUE(waitFor([&] { return hidden; }, "the slide out to end"));
     EXPECT_FALSE(presenter->isVisible(panel));
 }
 
@@ -125,7 +128,7 @@ TEST_F(WindowIntegrationTest, ANewSlideEndsTheOneInFlight)
     presenter->animateSlide(panel, target.translated(0, -12), 0.0, 5.0, AnimationCurve::easeIn, [&] { ++hideCompletions; });
     presenter->animateSlide(panel, target, 1.0, 0.05, AnimationCurve::easeOut, [&] { ++showCompletions; });
     EXPECT_EQ(hideCompletions, 1);  // replaced at once, not left hanging
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (showCompletions) == (1); }, 5000)) << "showCompletions == 1";
+    ASSERT_TRUE(waitFor([&] { return showCompletions == 1; }, "the new slide to end"));
     EXPECT_EQ(presenter->frame(panel), target);
     EXPECT_EQ(hideCompletions, 1);
 }
@@ -139,7 +142,7 @@ TEST_F(WindowIntegrationTest, AnInstantSlideStillCompletesLater)
     EXPECT_FALSE(done);
     EXPECT_EQ(presenter->frame(panel), target);
     EXPECT_NEAR(panel.windowOpacity(), 0.5, 0.01);  // X keeps opacity in 1/255 steps
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return done; }, "the instant slide to complete"));
 }
 
 TEST_F(WindowIntegrationTest, AccessoryModeKeepsEveryShowingOutOfTheTaskbar)
@@ -148,7 +151,7 @@ TEST_F(WindowIntegrationTest, AccessoryModeKeepsEveryShowingOutOfTheTaskbar)
     SettingsPanel settings;
     settings.setGeometry(100, 100, 760, 600);
     settings.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(settings.isVisible()); }, 5000)) << "settings.isVisible()";
+    ASSERT_TRUE(waitFor([&] { return settings.isVisible(); }, "the settings panel shown"));
     accessory.enter();
     EXPECT_TRUE(accessory.isAccessory());
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
@@ -156,11 +159,12 @@ TEST_F(WindowIntegrationTest, AccessoryModeKeepsEveryShowingOutOfTheTaskbar)
     for (int round = 0; round < 2; ++round) {
         presenter->setFrame(panel, panelFrame(), 1.0);
         presenter->makeKeyAndOrderFront(panel);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(panel.isVisible()); }, 5000)) << "panel.isVisible()";
+        ASSERT_TRUE(waitFor([&] { return panel.isVisible(); }, "the panel shown"));
         const QStringList state = netWmState(panel);
         EXPECT_TRUE(state.contains("_NET_WM_STATE_SKIP_TASKBAR")) << state.join(' ').toStdString();
         EXPECT_TRUE(state.contains("_NET_WM_STATE_SKIP_PAGER"));
         EXPECT_TRUE(state.contains("_NET_WM_STATE_ABOVE"));  // Qt's own state survives
+        EXPECT_TRUE(state.contains("_NET_WM_STATE_STICKY"));  // asked anew at every showing
         presenter->orderOut(panel);
     }
     QApplication::setQuitOnLastWindowClosed(true);
@@ -176,7 +180,7 @@ TEST_F(WindowIntegrationTest, SettingsPanelMovesWhenItsBackgroundIsDragged)
     ASSERT_TRUE(xdotool({"mousemove", "--sync", "200", "200", "mousedown", "1"}));
     ASSERT_TRUE(xdotool({"mousemove", "--sync", "250", "230"}));
     ASSERT_TRUE(xdotool({"mousemove", "--sync", "300", "260", "mouseup", "1"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.geometry().topLeft() == QPoint(200, 160); }, 5000))
+    ASSERT_TRUE(waitFor([&] { return settings.geometry().topLeft() == QPoint(200, 160); }, "the panel dragged"))
         << "now at " << settings.geometry().x() << "," << settings.geometry().y();
 }
 

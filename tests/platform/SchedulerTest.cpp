@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include <thread>
 
 using namespace gloamer;
+using gloamer::test::waitFor;
 using namespace std::chrono_literals;
 
 TEST(SimulatedScheduler, RunsActionsOnlyWhenTheirTimeComesInOrder)
@@ -123,7 +126,7 @@ TEST(LiveScheduler, RunsOnTheEventLoopAndCancelledTasksNeverRun)
     });
     auto last = scheduler.runAfter(20ms, [&] { done = true; });
     cancelled.cancel();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done && repeats >= 3; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return done && repeats >= 3; }, "the timers to fire"));
     EXPECT_FALSE(cancelledRan);
     EXPECT_EQ(repeats, 3);
     EXPECT_FALSE(last.isActive());
@@ -135,7 +138,7 @@ TEST(LiveScheduler, PostHandsWorkBackToTheMainThread)
     std::thread::id ranOn;
     std::thread worker([&] { scheduler.post(nullptr, [&] { ranOn = std::this_thread::get_id(); }); });
     worker.join();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ranOn != std::thread::id(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return ranOn != std::thread::id(); }, "the posted work to run"));
     EXPECT_EQ(ranOn, std::this_thread::get_id());
     EXPECT_LE(qAbs(scheduler.now().msecsTo(QDateTime::currentDateTimeUtc())), 1000);
 }

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <string_view>
 
 // Helpers shared by the test folders.
 namespace gloamer::test {
@@ -16,19 +19,21 @@ inline QString fixturePath(const QString& name)
 }
 
 // Runs `done` on every turn of a real event loop until it answers true or `timeoutMs` passes, so a
-// test waits on the event it expects rather than on a fixed sleep.
-inline bool waitFor(const std::function<bool()>& done, int timeoutMs)
+// test waits on the event it expects rather than on a fixed sleep. A timeout names what never
+// happened:  ASSERT_TRUE(waitFor([&] { return cancels == 1; }, "the panel cancels"));
+inline testing::AssertionResult waitFor(const std::function<bool()>& done, std::string_view what,
+                                        int timeoutMs = 5000)
 {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
         if (clock.elapsed() > timeoutMs)
-            return false;
+            return testing::AssertionFailure() << "waited " << timeoutMs << " ms in vain for: " << what;
         QEventLoop loop;
         QTimer::singleShot(2, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    return true;
+    return testing::AssertionSuccess();
 }
 
 } // namespace gloamer::test
