@@ -1,30 +1,25 @@
-# Commit, branch and date of the build, compiled in for the version line and the debug-log export.
+# Commit, branch and date of the build, compiled in for the version line and the debug-log export. The
+# header is brought up to date at every build (a new commit shows without configuring again) and only
+# rewritten when a value changed; Ninja then sees it unchanged and rebuilds nothing.
 find_package(Git QUIET)
-# Empty when unknown (no git): the export header then prints "?".
-set(GLOAMER_BUILD_COMMIT "")
-set(GLOAMER_BUILD_BRANCH "")
-set(GLOAMER_BUILD_NUMBER "0")
-if(GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
-  execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --short HEAD
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _commit OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --abbrev-ref HEAD
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _branch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  execute_process(COMMAND ${GIT_EXECUTABLE} rev-list --count HEAD
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _count OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(_count)
-    set(GLOAMER_BUILD_NUMBER ${_count})
-  endif()
-  if(_commit)
-    set(GLOAMER_BUILD_COMMIT ${_commit})
-  endif()
-  if(_branch)
-    set(GLOAMER_BUILD_BRANCH ${_branch})
-  endif()
-endif()
-string(TIMESTAMP GLOAMER_BUILD_DATE "%Y-%m-%dT%H:%M:%SZ" UTC)
+set(GLOAMER_BUILD_INFO_HEADER ${PROJECT_BINARY_DIR}/generated/BuildInfoValues.h)
 if(GLOAMER_DISTRIBUTION)
-  set(GLOAMER_BUILD_DISTRIBUTION 1)
+  set(_distribution 1)
 else()
-  set(GLOAMER_BUILD_DISTRIBUTION 0)
+  set(_distribution 0)
 endif()
-configure_file(${PROJECT_SOURCE_DIR}/cmake/BuildInfoValues.h.in ${PROJECT_BINARY_DIR}/generated/BuildInfoValues.h @ONLY)
+set(_write_build_info ${CMAKE_COMMAND}
+  -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+  -DTEMPLATE=${PROJECT_SOURCE_DIR}/cmake/BuildInfoValues.h.in
+  -DOUTPUT=${GLOAMER_BUILD_INFO_HEADER}
+  -DVERSION=${PROJECT_VERSION}
+  -DDISTRIBUTION=${_distribution}
+  "-DGIT_EXECUTABLE=${GIT_EXECUTABLE}"
+  -P ${PROJECT_SOURCE_DIR}/cmake/WriteBuildInfo.cmake)
+# Once now, so the header exists before the first build.
+execute_process(COMMAND ${_write_build_info})
+add_custom_target(gloamer_build_info
+  COMMAND ${_write_build_info}
+  BYPRODUCTS ${GLOAMER_BUILD_INFO_HEADER}
+  COMMENT "Checking build information"
+  VERBATIM)

@@ -4,7 +4,7 @@
 
 namespace gloamer {
 
-// Facts about this build, compiled in at configure time from CMake and git.
+// Facts about this build, compiled in from CMake and git; brought up to date at every build.
 namespace BuildInfo {
 QString commit();
 QString branch();
