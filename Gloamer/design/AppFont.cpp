@@ -17,6 +17,9 @@
 #include "design/FallbackWarning.h"
 #include "design/FontCache.h"
 
+#ifndef GLOAMER_INSTALLED_FONTS_DIR
+#define GLOAMER_INSTALLED_FONTS_DIR "../share/gloamer/fonts"
+#endif
 #ifndef GLOAMER_STAGED_FONTS_DIR
 #define GLOAMER_STAGED_FONTS_DIR ""
 #endif
@@ -164,7 +167,7 @@ std::optional<QString> fontDirectory()
     QStringList roots;
     if (QCoreApplication::instance()) {
         const QString appDir = QCoreApplication::applicationDirPath();
-        roots << appDir + QStringLiteral("/fonts") << appDir + QStringLiteral("/../share/gloamer/fonts");
+        roots << appDir + QStringLiteral("/fonts") << appDir + QStringLiteral("/" GLOAMER_INSTALLED_FONTS_DIR);
     }
     return fontDirectory(roots, AppPaths::isRunningTests(), QStringLiteral(GLOAMER_STAGED_FONTS_DIR));
 }

@@ -1,8 +1,11 @@
 #include "design/GloamerMark.h"
 
+#include <QBuffer>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegularExpression>
+#include <QSvgGenerator>
 
 #include <algorithm>
 
@@ -149,6 +152,26 @@ QImage image(int pixels, qreal devicePixelRatio)
     QPainter painter(&image);
     paint(painter, QRectF(0, 0, pixels, pixels));
     return image;
+}
+
+QByteArray svg(int points)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(QSize(points, points));
+    generator.setViewBox(QRect(0, 0, points, points));
+    generator.setTitle(QStringLiteral("Gloamer"));
+    {
+        QPainter painter(&generator);
+        paint(painter, QRectF(0, 0, points, points));
+    }
+    // The generator gives the size in millimetres; an icon's natural size is in pixels.
+    QString document = QString::fromUtf8(buffer.data());
+    static const QRegularExpression physicalSize(QStringLiteral(R"(<svg width="[^"]*" height="[^"]*")"));
+    document.replace(physicalSize, QStringLiteral(R"(<svg width="%1" height="%1")").arg(points));
+    return document.toUtf8();
 }
 
 } // namespace GloamerIconTile

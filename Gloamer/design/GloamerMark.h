@@ -78,6 +78,8 @@ inline constexpr double markFraction = 0.625;
 // Draws the tile in the largest square of `offered`.
 void paint(QPainter& painter, const QRectF& offered);
 QImage image(int pixels, qreal devicePixelRatio = 1);
+// The tile as an SVG document `points` square: the application's icon in desktop menus.
+QByteArray svg(int points = 128);
 
 } // namespace GloamerIconTile
 

@@ -1,5 +1,6 @@
 # The build-information header follows the checkout: a build after a new commit carries it, and a build
 # with nothing new leaves the header as it was, date included (cmake -P; -DSOURCE=<tree> -DWORK=<scratch>).
+cmake_policy(VERSION 3.25)
 find_program(GIT git REQUIRED)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/checkout)

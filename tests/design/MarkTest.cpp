@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSvgRenderer>
 
 #include "design/GloamerMark.h"
 #include "design/Semantic.h"
@@ -117,6 +118,30 @@ TEST(GloamerIconTileTest, SixtyFourPointTile)
     EXPECT_EQ(qAlpha(tile.pixel(32, 4)), 255);            // ground
     // The mark: 40 points centred, so its bottom scoop (canvas y 80...106) sits at y 12 + 40 * 93 / 120.
     EXPECT_EQ(tile.pixelColor(32, 12 + 31), RGBA::fromHex("5e9eff").color());
+}
+
+TEST(GloamerIconTileTest, TheScalableIconDrawsTheTile)
+{
+    QSvgRenderer svg(GloamerIconTile::svg());
+    ASSERT_TRUE(svg.isValid());
+    const QImage drawn = GloamerIconTile::image(64);
+    QImage rendered(64, 64, QImage::Format_ARGB32_Premultiplied);
+    rendered.fill(Qt::transparent);
+    {
+        QPainter painter(&rendered);
+        svg.render(&painter, QRectF(0, 0, 64, 64));
+    }
+    // Antialiased edges may differ by a step or two; every pixel of ground and mark must agree.
+    int differing = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const QRgb a = drawn.pixel(x, y), b = rendered.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > 8 || std::abs(qGreen(a) - qGreen(b)) > 8
+                || std::abs(qBlue(a) - qBlue(b)) > 8 || std::abs(qAlpha(a) - qAlpha(b)) > 8)
+                ++differing;
+        }
+    }
+    EXPECT_LT(differing, 64 * 4) << "the SVG icon strays from the drawn tile in " << differing << " pixels";
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+# `cmake --install` puts the program, its fonts, its icon and a valid desktop entry into a prefix
+# (cmake -P; -DBUILD=<build tree> -DPREFIX=<scratch prefix>).
+cmake_policy(VERSION 3.25)
+find_program(VALIDATE desktop-file-validate)
+if(NOT VALIDATE)
+  message(FATAL_ERROR "needs desktop-file-validate (scripts/deps installs desktop-file-utils)")
+endif()
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
+  RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed")
+endif()
+
+set(entry ${PREFIX}/share/applications/com.brackenloft.gloamer.desktop)
+set(icon ${PREFIX}/share/icons/hicolor/scalable/apps/com.brackenloft.gloamer.svg)
+foreach(path ${PREFIX}/bin/gloamer ${PREFIX}/share/gloamer/fonts/Geist-Regular.ttf
+             ${PREFIX}/share/gloamer/fonts/GeistMono-Regular.ttf ${PREFIX}/share/gloamer/fonts/OFL.txt
+             ${entry} ${icon})
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "not installed: ${path}")
+  endif()
+endforeach()
+execute_process(COMMAND test -x ${PREFIX}/bin/gloamer RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the installed program is not executable")
+endif()
+file(READ ${icon} svg)
+if(NOT svg MATCHES "<svg")
+  message(FATAL_ERROR "the icon is no SVG document")
+endif()
+
+execute_process(COMMAND ${VALIDATE} ${entry} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0 OR out MATCHES "error")
+  message(FATAL_ERROR "desktop-file-validate rejects the entry:\n${out}")
+endif()
+file(STRINGS ${entry} lines)
+foreach(expected "Name=Gloamer" "Exec=gloamer" "Icon=com.brackenloft.gloamer" "Categories=Utility;")
+  if(NOT expected IN_LIST lines)
+    message(FATAL_ERROR "the desktop entry lacks ${expected}")
+  endif()
+endforeach()
