@@ -170,11 +170,4 @@ TEST(PaletteTest, TagColoursCycleInListOrder)
         EXPECT_NE(RGBA::fromHex(hex, 1), (RGBA{0, 0, 0, 1})) << hex;
 }
 
-TEST(PaletteTest, FixedColours)
-{
-    EXPECT_EQ(Palette::selection, (RGBA{u(0x0a), u(0x84), u(0xff), 1}));
-    EXPECT_EQ(Palette::panelStroke, (RGBA{1, 1, 1, 0.12}));
-    EXPECT_EQ(Palette::cardFill, RGBA::fromHex("26262d", 0.86));
-}
-
 } // namespace

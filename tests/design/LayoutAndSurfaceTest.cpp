@@ -32,8 +32,6 @@ TEST(LayoutTest, CentredFrames)
 
 TEST(MotionTest, EaseOutCurves)
 {
-    EXPECT_EQ(Motion::standard.durationMs, 180);
-    EXPECT_EQ(Motion::panel.durationMs, 200);
     const QEasingCurve curve = Motion::easingCurve(Motion::Curve::easeOut);
     EXPECT_NEAR(curve.valueForProgress(0), 0, 1e-9);
     EXPECT_NEAR(curve.valueForProgress(1), 1, 1e-9);

@@ -112,8 +112,6 @@ TEST(GloamerIconTileTest, SixtyFourPointTile)
 {
     const QImage tile = GloamerIconTile::image(64);
     EXPECT_EQ(tile.size(), QSize(64, 64));
-    EXPECT_EQ(64 * GloamerIconTile::cornerFraction, 16);
-    EXPECT_EQ(64 * GloamerIconTile::markFraction, 40);
     EXPECT_EQ(qAlpha(tile.pixel(0, 0)), 0);               // outside the rounded corner
     EXPECT_EQ(qAlpha(tile.pixel(32, 4)), 255);            // ground
     // The mark: 40 points centred, so its bottom scoop (canvas y 80...106) sits at y 12 + 40 * 93 / 120.

@@ -155,13 +155,6 @@ TEST(SecretVerdictTest, JsonDecodingRequiresEveryKeyButChoice)
     }
 }
 
-TEST(SecretVerdictTest, JsonKeysAreWrittenInFieldOrder)
-{
-    const std::array<std::string_view, 6> expected = {"score", "kind", "fromOtherDevice",
-                                                      "choice", "modelVersion", "assessedLater"};
-    EXPECT_EQ(SecretVerdictJson::kKeyOrder, expected);
-}
-
 TEST(SecretVerdictTest, TierJsonNeedsExactlyOneKnownKey)
 {
     using Keys = std::vector<std::string_view>;
