@@ -79,7 +79,10 @@ TEST_F(PasteIntegration, FrontmostApplicationIsTheFocusedClientAndAClipPasteGoes
     ASSERT_EQ(paster->activate(textClip(QStringLiteral("back where it came from"))), Paster::ClipPasteResult::started);
     EXPECT_TRUE(target.waitForLine(QStringLiteral("text:back where it came from"), 5000))
         << target.lines.join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(other.waitForLine(QStringLiteral("text:"), 300, true));
+    other.process.write("sync\n");
+    ASSERT_TRUE(other.waitForLine(QStringLiteral("synced")));
+    for (const QString& line : std::as_const(other.lines))
+        EXPECT_FALSE(line.startsWith(QStringLiteral("text:"))) << "the other window got " << line.toStdString();
 }
 
 TEST_F(PasteIntegration, MagicPasteTypesTheValueAndGivesTheUsersClipboardBack)

@@ -1,6 +1,7 @@
 // A small X client the capture and paste integration tests drive:
 //   paste-target          shows a focused line edit, prints "ready" once it has the focus and
-//                         "text:<contents>" after every change
+//                         "text:<contents>" after every change; answers a line "sync" on standard
+//                         input with "synced" once it has handled what the display sent before
 //   copy <text> [TYPE=VALUE ...]
 //                         takes the clipboard with the text plus extra MIME types and keeps it until
 //                         killed; prints "owned" once the clipboard is set and "served:<type>" each
@@ -9,10 +10,12 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +46,17 @@ int pasteTarget(QApplication& app)
         }
     });
     poll->start(20);
+    // Events from the display are handled before the input that arrives after them, so "synced"
+    // tells the test that any key sent to this window earlier has shown up as a "text:" line.
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
+        char buffer[64];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0)
+            input.setEnabled(false);
+        else if (QByteArray(buffer, int(n)).contains("sync"))
+            say(QStringLiteral("synced"));
+    });
     return app.exec();
 }
 
