@@ -6,6 +6,7 @@
 // Run under Xvfb (scripts/lib/session.sh); needs DISPLAY. Timings are reported as counters (medians
 // and 95th percentiles in milliseconds); the benchmark's own time is the copy -> store median.
 #include "capture/ClipboardMonitor.h"
+#include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
 #include "stores/RecordCodec.h"
 #include "platform/LiveScheduler.h"
@@ -192,6 +193,7 @@ struct World {
     LiveScheduler scheduler;
     LivePasteboard pasteboard;
     LiveFrontmostApplication frontmost{scheduler};
+    ClipImageStore images{dir.filePath(QStringLiteral("images"))};
     std::unique_ptr<ClipStore> store;
     std::unique_ptr<ClipboardMonitor> monitor;
     SelectionOwner owner;
@@ -207,7 +209,7 @@ struct World {
         file.open(QIODevice::WriteOnly);
         file.write(*RecordCodec::encodeClips(generatedHistory(ClipStore::hardCap)));
         file.close();
-        store = std::make_unique<ClipStore>(path, scheduler);
+        store = std::make_unique<ClipStore>(path, scheduler, images);
         monitor = std::make_unique<ClipboardMonitor>(*store, pasteboard, frontmost, scheduler);
         QObject::connect(store.get(), &ClipStore::itemsChanged, [this] {
             if (!inStore && !store->items().isEmpty() && store->items().front().content == expected)

@@ -48,7 +48,7 @@ BENCHMARK(BM_CachedTabularFont);
 void BM_TypeScaleStyle(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(TypeScale::rowLabel());
+        benchmark::DoNotOptimize(TypeScale::rowLabel(library()));
 }
 BENCHMARK(BM_TypeScaleStyle);
 

@@ -11,11 +11,15 @@
 //                             scaled to a minute, and its proportional set size with the 10,000 clips
 //                             loaded (from /proc/<pid>/smaps_rollup).
 #include "app/AppDelegate.h"
+#include "app/AppEnvironment.h"
 #include "app/ClipboardModule.h"
+#include "core/AppIconProvider.h"
+#include "design/AppFont.h"
 #include "model/ClipItem.h"
 #include "model/SecretVerdict.h"
 #include "stores/ClipStore.h"
 #include "stores/RecordCodec.h"
+#include "stores/SettingsStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Platform.h"
 #include "platform/sim/InMemoryDefaultsDomain.h"
@@ -116,7 +120,8 @@ PreparedHome& home()
 
 void BM_LaunchInProcess(benchmark::State& state)
 {
-    // AppPaths resolves the data directory once, from XDG_DATA_HOME (set in main before anything).
+    AppIconProvider appIcons(nullptr, true);
+    FontLibrary fonts([] { return QStringList{}; });
     for (auto _ : state) {
         SimulatedScheduler scheduler;
         NotificationCenter notifications;
@@ -129,22 +134,31 @@ void BM_LaunchInProcess(benchmark::State& state)
         SimulatedKeySender keys;
         SimulatedAccessibilityTrust trust;
         SimulatedTextRecognition textRecognition;
-        Platform p;
-        p.scheduler = &scheduler;
-        p.notifications = &notifications;
-        p.defaults = &defaults;
-        p.hotKeys = &hotKeys;
-        p.windows = &windows;
-        p.screens = &screens;
-        p.frontmost = &frontmost;
-        p.pasteboard = &pasteboard;
-        p.keys = &keys;
-        p.accessibilityTrust = &trust;
-        p.textRecognition = &textRecognition;
+        const AppEnvironment environment{
+            .dataDirectory = home().path() + "/data/Gloamer",
+            .testRun = false,
+            .platform =
+                Platform{
+                    .scheduler = scheduler,
+                    .notifications = notifications,
+                    .defaults = defaults,
+                    .hotKeys = hotKeys,
+                    .windows = windows,
+                    .screens = &screens,
+                    .frontmost = &frontmost,
+                    .pasteboard = &pasteboard,
+                    .keys = &keys,
+                    .textRecognition = &textRecognition,
+                    .accessibilityTrust = &trust,
+                },
+            .appIcons = appIcons,
+            .fonts = fonts,
+            .isAppInstalled = &SettingsStore::isAppInstalled,
+        };
 
         QElapsedTimer clock;
         clock.start();
-        AppDelegate delegate(p);
+        AppDelegate delegate(environment);
         delegate.applicationDidFinishLaunching();
         QCoreApplication::processEvents();
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
@@ -375,8 +389,6 @@ BENCHMARK(BM_IdleCost)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond)
 
 int main(int argc, char** argv)
 {
-    // The in-process launch reads its data directory from here; the generated history lies there.
-    qputenv("XDG_DATA_HOME", (home().path() + "/data").toUtf8());
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

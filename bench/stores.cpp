@@ -5,6 +5,7 @@
 #include "rules/CommandDetector.h"
 #include "core/AppPaths.h"
 #include "core/StoreFile.h"
+#include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
 #include "stores/RecordCodec.h"
 #include "stores/SecretRescoring.h"
@@ -40,6 +41,12 @@ QTemporaryDir &folder()
 QString historyPath()
 {
     return folder().path() + QStringLiteral("/history.json");
+}
+
+ClipImageStore &images()
+{
+    static ClipImageStore store(folder().path() + QStringLiteral("/images"));
+    return store;
 }
 
 const char *const words[] = {
@@ -188,7 +195,7 @@ void BM_ClipStoreLoad(benchmark::State &state)
     writeHistoryFile();
     SimulatedScheduler scheduler;
     measure(state, "load", [&] {
-        ClipStore store(historyPath(), scheduler);
+        ClipStore store(historyPath(), scheduler, images());
         if (store.items().size() != history().size() - 500)  // the 500 keys are not on disk
             state.SkipWithError("history did not load");
         benchmark::DoNotOptimize(store.items().data());
@@ -213,7 +220,7 @@ void BM_AddAndSave(benchmark::State &state)
     // The history is full, so each add also drops the oldest clip: the steady state of a long user.
     writeHistoryFile();
     SimulatedScheduler scheduler;
-    ClipStore store(historyPath(), scheduler);
+    ClipStore store(historyPath(), scheduler, images());
     for (int i = 0; store.items().size() < ClipStore::hardCap; ++i) {
         ClipItem c = history().at(i % 100);
         c.id = QUuid::createUuid();
@@ -292,7 +299,7 @@ void BM_LoadedMemory(benchmark::State &state)
     for (auto _ : state) {
         malloc_trim(0);
         const size_t before = mallinfo2().uordblks;
-        auto store = std::make_unique<ClipStore>(historyPath(), scheduler);
+        auto store = std::make_unique<ClipStore>(historyPath(), scheduler, images());
         const size_t after = mallinfo2().uordblks;
         const double ratio = double(after - before) / double(historyBytes().size());
         state.counters["heapMB"] = double(after - before) / 1e6;

@@ -6,7 +6,6 @@
 #include "app/ModuleRegistry.h"
 #include "settings/SettingsPanel.h"
 #include "app/SuiteContext.h"
-#include "core/AppPaths.h"
 #include "core/BuildInfo.h"
 #include "core/DebugLog.h"
 #include "stores/ClipImageStore.h"
@@ -27,37 +26,42 @@
 namespace gloamer {
 
 namespace {
-QPointer<AppDelegate> sharedDelegate;
 
 const QSizeF settingsSize{760, 600};
 constexpr double settingsDrop = 20;
 constexpr double settingsShowDuration = 0.2;
 constexpr double settingsHideDuration = 0.26;
 
-QString dataFile(const QString& name)
-{
-    return AppPaths::dataDirectory() + u'/' + name;
-}
-
 // The earlier preferences are carried over before any store or setting is read, so each of them sees
 // the carried-over values on its first read.
 bool runMigrations(const Platform& platform)
 {
-    Migrations::migrateLegacyDefaults(*platform.defaults, platform.legacyDefaults);
+    Migrations::migrateLegacyDefaults(platform.defaults, platform.legacyDefaults);
     return true;
 }
 } // namespace
 
-AppDelegate::AppDelegate(const Platform& platform, QObject* parent)
+AppDelegate::AppDelegate(const AppEnvironment& environment, QObject* parent)
     : QObject(parent)
-    , platform_(platform)
-    , migrations_(runMigrations(platform))
-    , store_(std::make_unique<ClipStore>(dataFile(QStringLiteral("history.json")), *platform.scheduler))
+    , environment_(environment)
+    , migrations_(runMigrations(environment.platform))
+    , images_(std::make_unique<ClipImageStore>(dataFile(QStringLiteral("images"))))
+    , store_(std::make_unique<ClipStore>(dataFile(QStringLiteral("history.json")), platform_.scheduler, *images_))
     , tagStore_(std::make_unique<TagStore>(dataFile(QStringLiteral("tags.json"))))
-    , folderStore_(std::make_unique<FolderStore>(dataFile(QStringLiteral("folders.json")), *platform.scheduler))
-    , settings_(std::make_unique<SettingsStore>(*platform.defaults))
-    , hotKeys_(std::make_unique<HotKeyManager>(*platform.defaults, *platform.hotKeys, *platform.scheduler))
+    , folderStore_(std::make_unique<FolderStore>(dataFile(QStringLiteral("folders.json")), platform_.scheduler))
+    , settings_(std::make_unique<SettingsStore>(platform_.defaults, environment.isAppInstalled))
+    , hotKeys_(std::make_unique<HotKeyManager>(platform_.defaults, platform_.hotKeys, platform_.scheduler))
 {
+    NotificationCenter* notifications = &platform_.notifications;
+    const auto report = [notifications] { notifications->post(AppNotification::storeSaveFailed); };
+    connect(store_.get(), &ClipStore::saveFailed, this, report);
+    connect(tagStore_.get(), &TagStore::saveFailed, this, report);
+    connect(folderStore_.get(), &FolderStore::saveFailed, this, report);
+}
+
+QString AppDelegate::dataFile(const QString& name) const
+{
+    return environment_.dataDirectory + u'/' + name;
 }
 
 AppDelegate::~AppDelegate()
@@ -65,14 +69,9 @@ AppDelegate::~AppDelegate()
     delete settingsPanel_.data();
 }
 
-AppDelegate* AppDelegate::shared()
-{
-    return sharedDelegate.data();
-}
-
 void AppDelegate::applicationDidFinishLaunching()
 {
-    sharedDelegate = this;
+    launched_ = true;
     DebugLog::shared().info(QStringLiteral("app"), [] {
         const QString commit = BuildInfo::commit();
         return QStringLiteral("launched devMode=false flavor=GLOAMER_BUILD_FLAVOR=distribution build=")
@@ -82,7 +81,7 @@ void AppDelegate::applicationDidFinishLaunching()
         platform_.accessory->enter();
 
     QPointer<AppDelegate> self(this);
-    WindowPresenter* windows = platform_.windows;
+    WindowPresenter* windows = &platform_.windows;
     context_.reset(new SuiteContext{
         *settings_, *hotKeys_, *store_, *tagStore_, *folderStore_,
         [](QWidget&) {},
@@ -99,7 +98,7 @@ void AppDelegate::applicationDidFinishLaunching()
         {},
     });
 
-    clipboardModule_ = std::make_unique<ClipboardModule>(platform_);
+    clipboardModule_ = std::make_unique<ClipboardModule>(environment_);
     registry_ = std::make_unique<ModuleRegistry>(*context_, *settings_);
     registry_->append(*clipboardModule_);
     registry_->startObserving();
@@ -163,7 +162,7 @@ void AppDelegate::showSettings()
 {
     clearStageForSettings();
     SettingsPanel& panel = ensureSettingsPanel();
-    platform_.notifications->post(AppNotification::settingsWillShow);
+    platform_.notifications.post(AppNotification::settingsWillShow);
     settingsShown_ = true;
 
     std::optional<QRectF> area;
@@ -171,7 +170,7 @@ void AppDelegate::showSettings()
         if (auto screen = platform_.screens->mainScreen())
             area = screen->visibleFrame;
     const QRectF target = Layout::centeredFrame(settingsSize, area);
-    WindowPresenter& windows = *platform_.windows;
+    WindowPresenter& windows = platform_.windows;
     if (!windows.isVisible(panel))
         windows.setFrame(panel, target.translated(0, -settingsDrop), 0);
     windows.activateApp();
@@ -186,14 +185,14 @@ void AppDelegate::hideSettings()
     SettingsPanel& panel = *settingsPanel_;
     if (QWidget* focused = panel.focusWidget())
         focused->clearFocus();
-    platform_.notifications->post(AppNotification::settingsWillHide);
+    platform_.notifications.post(AppNotification::settingsWillHide);
     settingsShown_ = false;
-    WindowPresenter& windows = *platform_.windows;
+    WindowPresenter& windows = platform_.windows;
     const QRectF target = windows.frame(panel).translated(0, -settingsDrop);
     QPointer<AppDelegate> self(this);
     windows.animateSlide(panel, target, 0.0, settingsHideDuration, AnimationCurve::easeIn, [self] {
         if (self && !self->settingsShown_ && self->settingsPanel_)
-            self->platform_.windows->orderOut(*self->settingsPanel_);
+            self->platform_.windows.orderOut(*self->settingsPanel_);
     });
 }
 
@@ -212,7 +211,7 @@ void AppDelegate::sweepOrphanedImages()
     if (referenced.isEmpty() && (!store_->items().isEmpty() || !folderStore_->folders().isEmpty()))
         return;
 
-    QDir dir(ClipImageStore::dir());
+    QDir dir(images_->dir());
     if (!dir.exists())
         return;
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
@@ -220,7 +219,7 @@ void AppDelegate::sweepOrphanedImages()
     for (const QString& name : names) {
         if (!name.endsWith(QStringLiteral(".png")) || referenced.contains(name))
             continue;
-        ClipImageStore::remove(name);
+        images_->remove(name);
         ++swept;
     }
     if (swept > 0)
@@ -230,7 +229,7 @@ void AppDelegate::sweepOrphanedImages()
 
 double AppDelegate::uptimeSeconds() const
 {
-    return double(platform_.scheduler->uptime().count()) / 1000.0;
+    return double(platform_.scheduler.uptime().count()) / 1000.0;
 }
 
 } // namespace gloamer

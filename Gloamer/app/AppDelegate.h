@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/AppEnvironment.h"
 #include "settings/SettingsPanel.h"
-#include "platform/Platform.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,6 +11,7 @@
 
 namespace gloamer {
 
+class ClipImageStore;
 class ClipStore;
 class ClipboardModule;
 class FolderStore;
@@ -24,29 +25,32 @@ struct SuiteMenuItem;
 
 // Builds, owns and wires every long-lived object of the application. The constructor carries older
 // preferences over and loads the stores; `applicationDidFinishLaunching()` builds and starts the rest.
-// It lives for the whole process. Main thread only.
+// It lives for the whole process and is handed (never looked up) to whatever needs the shell. Main
+// thread only.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
-    // `platform` must outlive the delegate.
-    explicit AppDelegate(const Platform& platform, QObject* parent = nullptr);
+    // The objects of `environment` must outlive the delegate.
+    explicit AppDelegate(const AppEnvironment& environment, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    // The process's delegate: empty until launching has begun, then the one delegate (and empty again
-    // only if it is destroyed, which the application never does).
-    static AppDelegate* shared();
-
     void applicationDidFinishLaunching();
+    // From the start of `applicationDidFinishLaunching()` on; the tray menu offers only the settings
+    // and quit before it.
+    bool isLaunched() const { return launched_; }
     // The application was launched again while it runs; shows the panel unless launch finished less
     // than 1.5 s ago. Always answers true.
     bool applicationShouldHandleReopen();
 
+    // The pictures of image clips, in the "images" folder of the data directory.
+    ClipImageStore& images() const { return *images_; }
     ClipStore& store() const { return *store_; }
     TagStore& tagStore() const { return *tagStore_; }
     FolderStore& folderStore() const { return *folderStore_; }
     SettingsStore& settings() const { return *settings_; }
     HotKeyManager& hotKeys() const { return *hotKeys_; }
-    const Platform& platform() const { return platform_; }
+    const AppEnvironment& environment() const { return environment_; }
+    const Platform& platform() const { return environment_.platform; }
 
     // The registry's active modules, in order; empty before launch.
     std::vector<SuiteModule*> activeModules() const;
@@ -67,12 +71,16 @@ public:
     SettingsPanel* settingsPanel() const { return settingsPanel_; }
 
 private:
+    QString dataFile(const QString& name) const;
     SettingsPanel& ensureSettingsPanel();
     void clearStageForSettings();
     double uptimeSeconds() const;
 
-    Platform platform_;
+    AppEnvironment environment_;
+    const Platform& platform_ = environment_.platform;
     bool migrations_;
+    bool launched_ = false;
+    std::unique_ptr<ClipImageStore> images_;
     std::unique_ptr<ClipStore> store_;
     std::unique_ptr<TagStore> tagStore_;
     std::unique_ptr<FolderStore> folderStore_;

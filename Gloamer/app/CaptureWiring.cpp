@@ -5,21 +5,22 @@
 #include "capture/ClipboardMonitor.h"
 #include "capture/ImageTextRecognizer.h"
 #include "capture/Paster.h"
-#include "core/AppPaths.h"
 #include "core/DebugLog.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
 #include "stores/FolderStore.h"
 #include "stores/SecretChoiceStore.h"
 #include "stores/SettingsStore.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/TextUtil.h"
 
 namespace gloamer {
 
-CaptureWiring::CaptureWiring(const CapturePlatform& platform, QObject* parent)
+CaptureWiring::CaptureWiring(const CapturePlatform& platform, QString dataDirectory, QObject* parent)
     : QObject(parent)
     , m_platform(platform)
+    , m_dataDirectory(std::move(dataDirectory))
 {
 }
 
@@ -33,8 +34,12 @@ CaptureWiring::~CaptureWiring()
 
 SecretChoiceStore& CaptureWiring::secretChoices()
 {
-    if (!m_choices)
-        m_choices = std::make_unique<SecretChoiceStore>(AppPaths::dataDirectory() + QStringLiteral("/secret-choices.json"));
+    if (!m_choices) {
+        m_choices = std::make_unique<SecretChoiceStore>(m_dataDirectory + QStringLiteral("/secret-choices.json"));
+        NotificationCenter* notifications = &m_platform.notifications;
+        connect(m_choices.get(), &SecretChoiceStore::saveFailed, this,
+                [notifications] { notifications->post(AppNotification::storeSaveFailed); });
+    }
     return *m_choices;
 }
 
@@ -150,7 +155,7 @@ void CaptureWiring::recognizeText(const QUuid& clipID)
     const ClipItem* clip = m_context->store.find(clipID);
     if (!clip || clip->recognizedText || !clip->imageFileName)
         return;
-    const auto path = ClipImageStore::path(*clip->imageFileName);
+    const auto path = m_context->store.images().path(*clip->imageFileName);
     if (!path)
         return;
     const auto started = m_platform.scheduler.uptime();

@@ -16,6 +16,7 @@ class ClipboardMonitor;
 class FrontmostApplication;
 class ImageTextRecognizer;
 class KeySender;
+class NotificationCenter;
 class Paster;
 class Pasteboard;
 class Scheduler;
@@ -32,6 +33,8 @@ struct CapturePlatform {
     AccessibilityTrust& trust;
     TextRecognitionEngine& textRecognition;
     Scheduler& scheduler;
+    // Where a failed save of the secret choices is reported.
+    NotificationCenter& notifications;
 };
 
 // The capture side of the clipboard module: what activation installs and deactivation removes.
@@ -46,7 +49,8 @@ struct CapturePlatform {
 class CaptureWiring : public QObject {
     Q_OBJECT
 public:
-    explicit CaptureWiring(const CapturePlatform& platform, QObject* parent = nullptr);
+    // The secret-choice store lives in `dataDirectory`.
+    CaptureWiring(const CapturePlatform& platform, QString dataDirectory, QObject* parent = nullptr);
     ~CaptureWiring() override;
 
     void install(SuiteContext& context);
@@ -88,6 +92,7 @@ private:
     void installHooks();
 
     CapturePlatform m_platform;
+    QString m_dataDirectory;
     SuiteContext* m_context = nullptr;
     bool m_installed = false;
     std::unique_ptr<SecretChoiceStore> m_choices;

@@ -20,15 +20,17 @@
 
 namespace gloamer {
 
-ClipboardModule::ClipboardModule(const Platform& platform, QObject* parent)
+ClipboardModule::ClipboardModule(const AppEnvironment& environment, QObject* parent)
     : QObject(parent)
-    , platform_(platform)
+    , environment_(environment)
 {
+    const Platform& platform = environment.platform;
     if (platform.pasteboard && platform.frontmost && platform.keys && platform.accessibilityTrust
-        && platform.textRecognition && platform.scheduler) {
-        capture_ = std::make_unique<CaptureWiring>(CapturePlatform{*platform.pasteboard, *platform.frontmost,
-                                                                   *platform.keys, *platform.accessibilityTrust,
-                                                                   *platform.textRecognition, *platform.scheduler});
+        && platform.textRecognition) {
+        capture_ = std::make_unique<CaptureWiring>(
+            CapturePlatform{*platform.pasteboard, *platform.frontmost, *platform.keys, *platform.accessibilityTrust,
+                            *platform.textRecognition, platform.scheduler, platform.notifications},
+            environment.dataDirectory);
         QPointer<ClipboardModule> self(this);
         capture_->setHidePanel([self] {
             if (self)
@@ -89,7 +91,7 @@ void ClipboardModule::deactivate()
     panelShown_ = false;
     ++panelTransition_; // a hide still sliding out must not order the panel out or post again
     if (panel_)
-        platform_.windows->orderOut(*panel_);
+        platform_.windows.orderOut(*panel_);
     if (capture_)
         capture_->uninstall();
     HotKeyManager& hotKeys = context_->hotKeys;
@@ -160,12 +162,12 @@ void ClipboardModule::presentPanel()
         platform_.frontmost->rememberActiveWindow();
 
     ClipboardPanel& panel = ensurePanel();
-    platform_.notifications->post(AppNotification::panelWillShow);
+    platform_.notifications.post(AppNotification::panelWillShow);
     panelShown_ = true;
     ++panelTransition_;
 
     const QRectF target = panelFrame(platform_.screens ? platform_.screens->mainScreen() : std::nullopt);
-    WindowPresenter& windows = *platform_.windows;
+    WindowPresenter& windows = platform_.windows;
     if (!windows.isVisible(panel)) {
         const QRectF start = reduceMotion() ? target : target.translated(0, -showRise);
         windows.setFrame(panel, start, 0);
@@ -198,7 +200,7 @@ ClipboardPanel& ClipboardModule::ensurePanel()
             self->hidePanel();
     };
     const QRectF frame = panelFrame(platform_.screens ? platform_.screens->mainScreen() : std::nullopt);
-    platform_.windows->setFrame(*panel, frame, 0);
+    platform_.windows.setFrame(*panel, frame, 0);
     panel_ = panel;
     if (context_->hostWindow)
         context_->hostWindow(*panel);
@@ -224,19 +226,19 @@ void ClipboardModule::hidePanel()
     ClipboardPanel& panel = *panel_;
     if (QWidget* focused = panel.focusWidget())
         focused->clearFocus();
-    platform_.notifications->post(AppNotification::panelWillHide);
+    platform_.notifications.post(AppNotification::panelWillHide);
     panelShown_ = false;
     const int generation = ++panelTransition_;
 
-    const QRectF current = platform_.windows->frame(panel);
+    const QRectF current = platform_.windows.frame(panel);
     const QRectF target = reduceMotion() ? current : current.translated(0, -hideDrop);
     QPointer<ClipboardModule> self(this);
     QPointer<ClipboardPanel> hiding(&panel);
     auto completion = [self, hiding, generation] {
         if (!self || !hiding || self->panelTransition_ != generation || self->panelShown_)
             return;
-        self->platform_.windows->orderOut(*hiding);
-        self->platform_.notifications->post(AppNotification::panelDidHide);
+        self->platform_.windows.orderOut(*hiding);
+        self->platform_.notifications.post(AppNotification::panelDidHide);
     };
     if (context_->animate)
         context_->animate(panel, target, 0.0, hideDuration, AnimationCurve::easeIn, completion);
@@ -253,15 +255,15 @@ void ClipboardModule::hidePanelForPaste()
     if (panel_)
         if (QWidget* focused = panel_->focusWidget())
             focused->clearFocus();
-    platform_.notifications->post(AppNotification::panelWillHide);
+    platform_.notifications.post(AppNotification::panelWillHide);
     if (panel_)
-        platform_.windows->orderOut(*panel_);
-    platform_.notifications->post(AppNotification::panelDidHide);
+        platform_.windows.orderOut(*panel_);
+    platform_.notifications.post(AppNotification::panelDidHide);
 }
 
 double ClipboardModule::uptimeSeconds() const
 {
-    return platform_.scheduler ? double(platform_.scheduler->uptime().count()) / 1000.0 : 0.0;
+    return double(platform_.scheduler.uptime().count()) / 1000.0;
 }
 
 bool ClipboardModule::reduceMotion() const

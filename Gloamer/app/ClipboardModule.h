@@ -3,7 +3,7 @@
 #include "panel/ClipboardPanel.h"
 #include "app/PanelTrigger.h"
 #include "app/SuiteModule.h"
-#include "platform/Platform.h"
+#include "app/AppEnvironment.h"
 #include "platform/Screens.h"
 
 #include <QObject>
@@ -33,7 +33,8 @@ public:
     static constexpr double reopenGuard = 1.5; // seconds after launch during which a reopen is ignored
     static inline const QRectF noScreenFrame{0, 0, 1440, 900};
 
-    explicit ClipboardModule(const Platform& platform, QObject* parent = nullptr);
+    // The objects of `environment` must outlive the module.
+    explicit ClipboardModule(const AppEnvironment& environment, QObject* parent = nullptr);
     ~ClipboardModule() override;
 
     static constexpr ModuleID moduleID = ModuleID::clipboard;
@@ -64,6 +65,7 @@ public:
     // and its companions; null otherwise (a module without capture still shows its panel).
     CaptureWiring* capture() const { return capture_.get(); }
     SuiteContext* context() const { return context_; }
+    const AppEnvironment& environment() const { return environment_; }
 
     // Stamped by the application delegate at the end of launch (system uptime in seconds).
     std::optional<double> launchFinishedAt;
@@ -78,7 +80,8 @@ private:
     double uptimeSeconds() const;
     bool reduceMotion() const;
 
-    Platform platform_;
+    AppEnvironment environment_;
+    const Platform& platform_ = environment_.platform;
     SuiteContext* context_ = nullptr;
     bool active_ = false;
     bool panelShown_ = false;

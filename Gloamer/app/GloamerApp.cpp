@@ -7,11 +7,13 @@
 #include "platform/SingleInstance.h"
 #include "platform/TrayIcon.h"
 
+#include <QPointer>
+
 namespace gloamer {
 
-GloamerApp::GloamerApp(const Platform& platform, std::function<void()> quit, QObject* parent)
+GloamerApp::GloamerApp(const AppEnvironment& environment, std::function<void()> quit, QObject* parent)
     : QObject(parent)
-    , platform_(platform)
+    , environment_(environment)
     , quit_(std::move(quit))
 {
 }
@@ -20,7 +22,7 @@ GloamerApp::~GloamerApp() = default;
 
 void GloamerApp::start()
 {
-    delegate_ = std::make_unique<AppDelegate>(platform_);
+    delegate_ = std::make_unique<AppDelegate>(environment_);
 
     if (TrayIcon* tray = platform_.tray) {
         updateTrayIcon();
@@ -28,7 +30,10 @@ void GloamerApp::start()
             connect(platform_.appearance, &Appearance::changed, this, [this] { updateTrayIcon(); });
         tray->setToolTip(QStringLiteral("Gloamer"));
         auto quit = quit_;
-        tray->setMenuProvider([quit] { return SuiteMenuBarContent::body(AppDelegate::shared(), quit); });
+        QPointer<AppDelegate> delegate(delegate_.get());
+        tray->setMenuProvider([quit, delegate] {
+            return SuiteMenuBarContent::body(delegate && delegate->isLaunched() ? delegate.data() : nullptr, quit);
+        });
         tray->show();
     }
     if (SingleInstance* instance = platform_.singleInstance) {

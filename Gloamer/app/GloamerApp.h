@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Platform.h"
+#include "app/AppEnvironment.h"
 
 #include <QObject>
 
@@ -17,8 +17,9 @@ class AppDelegate;
 class GloamerApp : public QObject {
     Q_OBJECT
 public:
-    // `quit` ends the application (the menu's "Quit Gloamer"); `platform` must outlive the object.
-    GloamerApp(const Platform& platform, std::function<void()> quit, QObject* parent = nullptr);
+    // `quit` ends the application (the menu's "Quit Gloamer"); the objects of `environment` must
+    // outlive the application.
+    GloamerApp(const AppEnvironment& environment, std::function<void()> quit, QObject* parent = nullptr);
     ~GloamerApp() override;
 
     void start();
@@ -27,7 +28,8 @@ public:
 private:
     void updateTrayIcon();
 
-    Platform platform_;
+    AppEnvironment environment_;
+    const Platform& platform_ = environment_.platform;
     std::function<void()> quit_;
     std::unique_ptr<AppDelegate> delegate_;
 };

@@ -1,10 +1,14 @@
+#include "app/AppEnvironment.h"
 #include "app/GloamerApp.h"
 #include "app/Migrations.h"
 #include "core/AppDefaults.h"
 #include "core/AppIconProvider.h"
+#include "core/AppPaths.h"
 #include "core/DebugLog.h"
+#include "design/AppFont.h"
 #include "platform/DefaultsDomain.h"
 #include "platform/NotificationCenter.h"
+#include "stores/SettingsStore.h"
 #include "platform/LiveScheduler.h"
 #include "platform/linux/LiveAccessibilityTrust.h"
 #include "platform/linux/LiveAccessoryMode.h"
@@ -46,7 +50,15 @@ int main(int argc, char** argv)
         break;
     }
 
-    AppIconProvider::installDirectory(std::make_shared<LiveApplicationDirectory>());
+    // The one environment of the process, handed down from here; nothing below looks any of it up.
+    const QString dataDirectory = AppPaths::prepareDataDirectory(AppPaths::userDataBase(), true);
+    const auto defaults = AppDefaults::open(AppDefaults::standardPath());
+    const auto legacyDefaults = Migrations::openLegacyDomain();
+    NotificationCenter notifications;
+    LiveApplicationDirectory applications;
+    AppIconProvider appIcons(&applications, false);
+    FontLibrary fonts([] { return AppFont::registerFonts(AppFont::fontDirectory(AppFont::installedRoots()),
+                                                         DebugLog::shared()); });
 
     LiveScheduler scheduler;
     LiveScreens screens;
@@ -60,27 +72,36 @@ int main(int argc, char** argv)
     LiveKeySender keys;
     LiveAccessibilityTrust trust;
     LiveTextRecognition textRecognition;
-    const auto legacyDefaults = Migrations::openLegacyDomain();
 
-    Platform platform;
-    platform.scheduler = &scheduler;
-    platform.notifications = &NotificationCenter::defaultCenter();
-    platform.defaults = &AppDefaults::shared();
-    platform.legacyDefaults = legacyDefaults.get();
-    platform.hotKeys = &hotKeys;
-    platform.windows = &windows;
-    platform.screens = &screens;
-    platform.appearance = &appearance;
-    platform.tray = &tray;
-    platform.accessory = &accessory;
-    platform.singleInstance = &singleInstance;
-    platform.frontmost = &frontmost;
-    platform.pasteboard = &pasteboard;
-    platform.keys = &keys;
-    platform.accessibilityTrust = &trust;
-    platform.textRecognition = &textRecognition;
+    const AppEnvironment environment{
+        .dataDirectory = dataDirectory,
+        .testRun = false,
+        .platform =
+            Platform{
+                .scheduler = scheduler,
+                .notifications = notifications,
+                .defaults = *defaults,
+                .hotKeys = hotKeys,
+                .windows = windows,
+                .legacyDefaults = legacyDefaults.get(),
+                .applications = &applications,
+                .screens = &screens,
+                .appearance = &appearance,
+                .tray = &tray,
+                .accessory = &accessory,
+                .singleInstance = &singleInstance,
+                .frontmost = &frontmost,
+                .pasteboard = &pasteboard,
+                .keys = &keys,
+                .textRecognition = &textRecognition,
+                .accessibilityTrust = &trust,
+            },
+        .appIcons = appIcons,
+        .fonts = fonts,
+        .isAppInstalled = &SettingsStore::isAppInstalled,
+    };
 
-    GloamerApp gloamer(platform, [] { QApplication::quit(); });
+    GloamerApp gloamer(environment, [] { QApplication::quit(); });
     gloamer.start();
     app.exec();
     return 0;

@@ -231,7 +231,7 @@ void ClipboardMonitor::captureImage(const Source& source)
     const auto image = readImage(m_pasteboard);
     if (!image)
         return;
-    const auto fileName = ClipImageStore::save(image->png);
+    const auto fileName = m_store.images().save(image->png);
     if (!fileName)
         return;
 
@@ -265,7 +265,7 @@ bool ClipboardMonitor::copyToPasteboard(const ClipItem& item)
 {
     PasteboardContent content;
     if (item.imageFileName) {
-        const auto image = ClipImageStore::image(*item.imageFileName);
+        const auto image = m_store.images().image(*item.imageFileName);
         if (!image) {
             DebugLog::shared().warn(kCategory,
                                     QStringLiteral("copy skipped: the image file of the clip could not be loaded"));

@@ -1,23 +1,26 @@
 #pragma once
 
-#include "platform/DefaultsDomain.h"
+#include "platform/FileDefaultsDomain.h"
+
+#include <QString>
+
+#include <memory>
 
 namespace gloamer {
 
-// The one user-defaults domain the whole application reads and writes.
+// The one user-defaults domain the whole application reads and writes. main opens it at
+// `standardPath()` and hands it down; a test opens a suite of its own (or an in-memory domain).
 class AppDefaults {
 public:
     static inline const QString domainName = QStringLiteral("com.brackenloft.gloamer");
 
-    // Made once on first use: in a normal run the file-backed domain under
-    // "$XDG_CONFIG_HOME/com.brackenloft.gloamer/"; in a test run a private suite at `suitePath()`, so a
-    // test never touches the user's settings. Safe to read from any thread once made.
-    static DefaultsDomain& shared();
-
-    // "<testSupportDirectory>/defaults/app/suite.json".
-    static QString suitePath();
     // "$XDG_CONFIG_HOME/com.brackenloft.gloamer/defaults.json".
     static QString standardPath();
+
+    // The file-backed domain at `path`, its folder made first (a failure shows up as failed writes;
+    // the domain is opened all the same). A file that cannot be used is reported in the debug log.
+    // Safe to read from any thread.
+    static std::unique_ptr<FileDefaultsDomain> open(const QString& path);
 };
 
 } // namespace gloamer

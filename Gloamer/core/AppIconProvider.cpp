@@ -1,11 +1,9 @@
 #include "core/AppIconProvider.h"
 
-#include "core/AppPaths.h"
-
 namespace gloamer {
 
-AppIconProvider::AppIconProvider(std::shared_ptr<const ApplicationDirectory> directory, bool inert)
-    : directory_(std::move(directory)), inert_(inert)
+AppIconProvider::AppIconProvider(const ApplicationDirectory* directory, bool inert)
+    : directory_(directory), inert_(inert)
 {
 }
 
@@ -31,17 +29,6 @@ std::optional<QString> AppIconProvider::displayName(const QString& id)
         found->chop(4);
     names_.remember(id, found);
     return found;
-}
-
-AppIconProvider& AppIconProvider::shared()
-{
-    static AppIconProvider provider(nullptr, AppPaths::isRunningTests());
-    return provider;
-}
-
-void AppIconProvider::installDirectory(std::shared_ptr<const ApplicationDirectory> directory)
-{
-    shared().setDirectory(std::move(directory));
 }
 
 } // namespace gloamer

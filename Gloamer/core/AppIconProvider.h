@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
 namespace gloamer {
@@ -39,10 +38,14 @@ private:
 // Icons and names of installed applications, by desktop-entry id, for the source mark on clip cards
 // and the application lists of the settings. Main thread only. Every lookup is remembered; icon misses
 // are forgotten each time the clipboard panel is about to show (the panel calls `forgetIconMisses`),
-// name misses never. An inert provider (test runs) answers nothing and remembers nothing.
+// name misses never. An inert provider (what a test environment hands in) answers nothing and
+// remembers nothing. main builds the one provider of the process and hands it down.
 class AppIconProvider {
 public:
-    AppIconProvider(std::shared_ptr<const ApplicationDirectory> directory, bool inert);
+    // `directory` (not owned, may be null: every lookup misses) must outlive the provider.
+    AppIconProvider(const ApplicationDirectory* directory, bool inert);
+    AppIconProvider(const AppIconProvider&) = delete;
+    AppIconProvider& operator=(const AppIconProvider&) = delete;
 
     std::optional<QIcon> icon(const std::optional<QString>& id);
     // The name without a trailing ".app".
@@ -52,15 +55,9 @@ public:
     const LookupCache<QString, QIcon>& icons() const { return icons_; }
     const LookupCache<QString, QString>& names() const { return names_; }
     bool isInert() const { return inert_; }
-    void setDirectory(std::shared_ptr<const ApplicationDirectory> directory) { directory_ = std::move(directory); }
-
-    // The process's provider, inert when `AppPaths::isRunningTests()` at first use. Until a directory
-    // is installed (by main, with the live one) every lookup misses.
-    static AppIconProvider& shared();
-    static void installDirectory(std::shared_ptr<const ApplicationDirectory> directory);
 
 private:
-    std::shared_ptr<const ApplicationDirectory> directory_;
+    const ApplicationDirectory* directory_;
     bool inert_;
     LookupCache<QString, QIcon> icons_;
     LookupCache<QString, QString> names_;

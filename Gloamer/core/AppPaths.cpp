@@ -103,27 +103,19 @@ std::expected<void, QString> copyTree(const QString& from, const QString& to)
     return {};
 }
 
-QString computeDataDirectory()
-{
-    const bool testing = AppPaths::isRunningTests();
-    const QString base = testing ? AppPaths::testSupportDirectory() : AppPaths::userDataBase();
-    const QString dir = base + "/Gloamer";
-    if (!AppPaths::isRunningTests())
-        AppPaths::migrateLegacyDirectory(base);
-    // A failure shows up later, as unreadable files and failed saves of the stores.
-    AppPaths::makePrivateDirectory(dir);
-    return dir;
-}
-
 } // namespace
 
 bool AppPaths::isRunningTests() { return runningTests.load(std::memory_order_relaxed); }
 
 void AppPaths::setRunningTests(bool running) { runningTests.store(running, std::memory_order_relaxed); }
 
-QString AppPaths::dataDirectory()
+QString AppPaths::prepareDataDirectory(const QString& base, bool moveLegacy)
 {
-    static const QString dir = computeDataDirectory();
+    const QString dir = base + "/Gloamer";
+    if (moveLegacy)
+        migrateLegacyDirectory(base);
+    // A failure shows up later, as unreadable files and failed saves of the stores.
+    makePrivateDirectory(dir);
     return dir;
 }
 

@@ -10,16 +10,17 @@ namespace gloamer {
 // Where Gloamer keeps its files, and whether this process is a test run.
 class AppPaths {
 public:
-    // A test run switches the seams to their inert forms. The test main sets it explicitly; it is
-    // never guessed from the environment, so the real application cannot end up inert by accident.
+    // A test run builds its own environment. The test main sets the flag explicitly; it is never
+    // guessed from the environment, so the real application cannot end up inert by accident. Only
+    // main and the test support read it: the application's logic gets what differs in a test run
+    // (folders, inert lookups) handed in.
     static bool isRunningTests();
     static void setRunningTests(bool running);
 
-    // The folder of every store file: "$XDG_DATA_HOME/Gloamer" (default ~/.local/share/Gloamer), or
-    // "<testSupportDirectory>/Gloamer" in a test run. The first call moves the data folder of the
-    // earlier product name into place (normal runs only) and creates the folder with mode 0700; the
-    // result is fixed for the life of the process. No trailing slash.
-    static QString dataDirectory();
+    // The folder of every store file, "<base>/Gloamer" (no trailing slash), made with mode 0700.
+    // With `moveLegacy`, the data folder of the earlier product name is moved into place first.
+    // main calls it once with `userDataBase()`; a test with its scratch folder.
+    static QString prepareDataDirectory(const QString& base, bool moveLegacy);
     // "<temp>/gloamer-tests-<pid>"; not created here.
     static QString testSupportDirectory();
     // The folder that holds the data directory in a normal run ($XDG_DATA_HOME or ~/.local/share).

@@ -2,7 +2,6 @@
 
 #include "core/DebugLog.h"
 #include "platform/AtomicFileWriter.h"
-#include "platform/NotificationCenter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -136,7 +135,6 @@ std::expected<QByteArray, QString> readWhole(const QString& path)
 void reportSaveFailure(const QString& label, const QString& error)
 {
     DebugLog::shared().error(category, label + ": SAVE FAILED (" + error + ") - changes are not on disk");
-    NotificationCenter::defaultCenter().post(AppNotification::storeSaveFailed);
 }
 
 } // namespace

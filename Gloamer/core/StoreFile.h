@@ -19,9 +19,9 @@ using Encoded = std::expected<QByteArray, QString>;
 
 // Replaces the file atomically (temporary file in the same folder, synced, renamed over the target),
 // mode 0600. Missing folders are not created. On failure: logs "<label>: SAVE FAILED (<error>) -
-// changes are not on disk", then posts "Gloamer.storeSaveFailed" once on the default centre; the file is
-// left as it was. A file that `read` could not read nor set aside is never replaced (the save fails).
-// Returns whether the bytes are on disk.
+// changes are not on disk" and leaves the file as it was; the store then tells its owner, which posts
+// "Gloamer.storeSaveFailed". A file that `read` could not read nor set aside is never replaced (the
+// save fails). Returns whether the bytes are on disk.
 bool write(const Encoded& encoded, const QString& path, const QString& label);
 
 // The file's bytes; nothing when it is absent or empty (silently). A file that exists but cannot be

@@ -12,16 +12,12 @@
 
 #include <cmath>
 
-#include "core/AppPaths.h"
 #include "core/DebugLog.h"
 #include "design/FallbackWarning.h"
 #include "design/FontCache.h"
 
 #ifndef GLOAMER_INSTALLED_FONTS_DIR
 #define GLOAMER_INSTALLED_FONTS_DIR "../share/gloamer/fonts"
-#endif
-#ifndef GLOAMER_STAGED_FONTS_DIR
-#define GLOAMER_STAGED_FONTS_DIR ""
 #endif
 
 namespace gloamer {
@@ -136,40 +132,21 @@ std::optional<FaceSelector> faceSelector(const QString& name)
     return std::nullopt;
 }
 
-QFont ui(double size, FontWeight weight, bool tabularDigits)
+QStringList installedRoots()
 {
-    return FontLibrary::shared().ui(size, weight, tabularDigits);
+    if (!QCoreApplication::instance())
+        return {};
+    const QString appDir = QCoreApplication::applicationDirPath();
+    return {appDir + QStringLiteral("/fonts"), appDir + QStringLiteral("/" GLOAMER_INSTALLED_FONTS_DIR)};
 }
 
-QFont mono(double size, FontWeight weight)
-{
-    return FontLibrary::shared().mono(size, weight);
-}
-
-QStringList registration()
-{
-    return FontLibrary::shared().registeredNames();
-}
-
-std::optional<QString> fontDirectory(const QStringList& roots, bool underTest, const QString& testDirectory)
+std::optional<QString> fontDirectory(const QStringList& roots)
 {
     for (const QString& root : roots) {
         if (!root.isEmpty() && QFileInfo(root).isDir())
             return QDir::cleanPath(root);
     }
-    if (underTest && !testDirectory.isEmpty() && QFileInfo(testDirectory).isDir())
-        return QDir::cleanPath(testDirectory);
     return std::nullopt;
-}
-
-std::optional<QString> fontDirectory()
-{
-    QStringList roots;
-    if (QCoreApplication::instance()) {
-        const QString appDir = QCoreApplication::applicationDirPath();
-        roots << appDir + QStringLiteral("/fonts") << appDir + QStringLiteral("/" GLOAMER_INSTALLED_FONTS_DIR);
-    }
-    return fontDirectory(roots, AppPaths::isRunningTests(), QStringLiteral(GLOAMER_STAGED_FONTS_DIR));
 }
 
 QStringList postScriptNames(const QString& fontFile)
@@ -249,18 +226,21 @@ QStringList registerFonts(const std::optional<QString>& directory, DebugLog& log
 
 } // namespace AppFont
 
+FontLibrary::FontLibrary(Registration registration)
+    : m_registration(std::move(registration))
+    , m_ownCache(std::make_unique<FontCache>())
+    , m_ownWarnings(std::make_unique<FallbackWarning>(DebugLog::shared()))
+    , m_cache(*m_ownCache)
+    , m_warnings(*m_ownWarnings)
+{
+}
+
 FontLibrary::FontLibrary(Registration registration, FontCache& cache, FallbackWarning& warnings)
     : m_registration(std::move(registration)), m_cache(cache), m_warnings(warnings)
 {
 }
 
-FontLibrary& FontLibrary::shared()
-{
-    static FontLibrary library(
-        [] { return AppFont::registerFonts(AppFont::fontDirectory(), DebugLog::shared()); },
-        FontCache::shared(), FallbackWarning::once());
-    return library;
-}
+FontLibrary::~FontLibrary() = default;
 
 const QStringList& FontLibrary::registeredNames()
 {

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -17,7 +18,8 @@ class FallbackWarning;
 class FontCache;
 
 // The shipped faces: Geist for the interface (regular, medium, semibold) and Geist Mono for
-// monospaced text (regular, semibold), registered for this process only at the first font request.
+// monospaced text (regular, semibold), registered for this process only at the first font request
+// made of the font library (below).
 // Digits that line up come from "Geist Tabular", instances of the UI faces whose default digits are
 // their tabular ones, made at build time (Qt 6.4 cannot switch the "tnum" feature on per font).
 //
@@ -31,9 +33,6 @@ const QStringList& bundledFileNames();
 // "GeistTabular-Regular.ttf", "GeistTabular-Medium.ttf", "GeistTabular-SemiBold.ttf".
 const QStringList& tabularFileNames();
 
-QFont ui(double size, FontWeight weight, bool tabularDigits = false);
-QFont mono(double size, FontWeight weight);
-
 // Face names by weight: medium selects Medium, semibold and heavier SemiBold, anything else Regular
 // (monospaced: semibold and heavier SemiBold, anything else Regular).
 QString postScriptName(FontWeight weight);
@@ -46,13 +45,12 @@ struct FaceSelector {
 };
 std::optional<FaceSelector> faceSelector(const QString& postScriptName);
 
-// The names of the faces registered for the process (triggers registration).
-QStringList registration();
-
-// The font folder: "fonts" beside the executable, else "../share/gloamer/fonts" from it; under a
-// test harness only, also the folder the build stages the fonts in.
-std::optional<QString> fontDirectory();
-std::optional<QString> fontDirectory(const QStringList& roots, bool underTest, const QString& testDirectory);
+// Where the program looks for its fonts: "fonts" beside the executable (the build's staging folder),
+// then the install's font folder relative to it ("../share/gloamer/fonts"). Empty before the
+// application object exists.
+QStringList installedRoots();
+// The first of `roots` that is a folder.
+std::optional<QString> fontDirectory(const QStringList& roots);
 
 // Registers the bundled (and tabular) files of a folder; the PostScript names of those registered.
 // Unreadable files are skipped; a file this process already registered counts as registered.
@@ -65,19 +63,22 @@ QStringList postScriptNames(const QString& fontFile);
 
 } // namespace AppFont
 
-// The factories behind AppFont: one registration, one cache, one warning set. The process uses
-// `shared()`; tests build their own with a registration of their choosing.
+// The font factories: one registration, one cache, one warning set. main builds the one library of
+// the process (registering the installed fonts) and hands it down to whatever draws text; a test
+// builds its own with a registration of its choosing.
 class FontLibrary {
 public:
     using Registration = std::function<QStringList()>;
 
+    // A library with a cache and a warning set of its own (warnings go to the debug log).
+    explicit FontLibrary(Registration registration);
+    // Over a cache and a warning set the caller keeps alive.
     FontLibrary(Registration registration, FontCache& cache, FallbackWarning& warnings);
+    ~FontLibrary();
     FontLibrary(const FontLibrary&) = delete;
     FontLibrary& operator=(const FontLibrary&) = delete;
 
-    static FontLibrary& shared();
-
-    QFont ui(double size, FontWeight weight, bool tabularDigits);
+    QFont ui(double size, FontWeight weight, bool tabularDigits = false);
     QFont mono(double size, FontWeight weight);
     // Runs the registration once (thread-safe) and returns its names.
     const QStringList& registeredNames();
@@ -86,6 +87,8 @@ private:
     std::optional<QFont> face(const QString& postScriptName, double size);
 
     Registration m_registration;
+    std::unique_ptr<FontCache> m_ownCache;
+    std::unique_ptr<FallbackWarning> m_ownWarnings;
     FontCache& m_cache;
     FallbackWarning& m_warnings;
     std::once_flag m_once;

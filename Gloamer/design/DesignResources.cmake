@@ -42,12 +42,13 @@ endif()
 
 add_custom_target(gloamer_fonts ALL DEPENDS ${_font_outputs})
 add_dependencies(gloamer_design gloamer_fonts)
-# Tests run from their own folders; they find the staged fonts through this path. An installed program
-# finds them beside its own folder, at the same relative place whatever the prefix.
+# An installed program finds its fonts beside its own folder, at the same relative place whatever the
+# prefix.
 file(RELATIVE_PATH _installed_fonts ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${GLOAMER_FONTS_INSTALL_DIR})
-target_compile_definitions(gloamer_design PRIVATE GLOAMER_STAGED_FONTS_DIR="${_font_out}"
-  GLOAMER_INSTALLED_FONTS_DIR="${_installed_fonts}")
+target_compile_definitions(gloamer_design PRIVATE GLOAMER_INSTALLED_FONTS_DIR="${_installed_fonts}")
 install(DIRECTORY ${_font_out}/ DESTINATION ${GLOAMER_FONTS_INSTALL_DIR})
+# Tests run from their own folders; their font library registers the staged fonts from this path.
+set(GLOAMER_STAGED_FONTS_DIR "${_font_out}" CACHE INTERNAL "Fonts staged by the build, for tests and tools")
 
 file(GLOB _icon_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/*.svg)
 qt_add_resources(gloamer_design gloamer_symbols

@@ -8,12 +8,6 @@ namespace gloamer {
 
 FallbackWarning::FallbackWarning(DebugLog& log) : m_log(log) {}
 
-FallbackWarning& FallbackWarning::once()
-{
-    static FallbackWarning warning(DebugLog::shared());
-    return warning;
-}
-
 bool FallbackWarning::warn(const QString& faceName)
 {
     return warnOnce(faceName, faceName + QStringLiteral(" is not available; drawing the system font"));

@@ -8,16 +8,13 @@ namespace gloamer {
 
 class DebugLog;
 
-// Reports a missing face at most once per process, so a view that redraws with a missing font does
+// Reports a missing face at most once per font library, so a view that redraws with a missing font does
 // not flood the log.
 class FallbackWarning {
 public:
     explicit FallbackWarning(DebugLog& log);
     FallbackWarning(const FallbackWarning&) = delete;
     FallbackWarning& operator=(const FallbackWarning&) = delete;
-
-    // Over the process-wide debug log.
-    static FallbackWarning& once();
 
     // "<name> is not available; drawing the system font", the first time only. True when written.
     bool warn(const QString& faceName);

@@ -10,12 +10,6 @@ size_t qHash(const FontCache::Key& key, size_t seed) noexcept
     return qHashMulti(seed, key.name, key.size, int(key.weight), key.tabularDigits, key.mono);
 }
 
-FontCache& FontCache::shared()
-{
-    static FontCache cache;
-    return cache;
-}
-
 std::optional<QFont> FontCache::find(const Key& key) const
 {
     QMutexLocker locker(&m_lock);

@@ -30,8 +30,6 @@ public:
     FontCache(const FontCache&) = delete;
     FontCache& operator=(const FontCache&) = delete;
 
-    static FontCache& shared();
-
     std::optional<QFont> find(const Key& key) const;
     // Inserts `made` unless the key is already held; returns the held font either way.
     QFont store(const Key& key, const QFont& made);

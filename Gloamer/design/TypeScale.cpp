@@ -28,11 +28,11 @@ const StyleSpec& styleSpec(Style style)
     return styles()[std::size_t(style)];
 }
 
-QFont font(Style style)
+QFont font(FontLibrary& fonts, Style style)
 {
     // The font cache already makes each of these once; asking it again is one locked lookup.
     const StyleSpec& s = styleSpec(style);
-    return s.monospaced ? AppFont::mono(s.size, s.weight) : AppFont::ui(s.size, s.weight, s.tabularDigits);
+    return s.monospaced ? fonts.mono(s.size, s.weight) : fonts.ui(s.size, s.weight, s.tabularDigits);
 }
 
 } // namespace gloamer::TypeScale

@@ -7,8 +7,12 @@
 
 #include "design/FontWeight.h"
 
+namespace gloamer {
+class FontLibrary;
+}
+
 // The named text styles of the settings window and its controls (the panel header uses `badge`).
-// Each is built once, from the shipped faces, at first use.
+// Each is built once per font library, from the shipped faces, at first use.
 namespace gloamer::TypeScale {
 
 enum class Style {
@@ -37,20 +41,20 @@ struct StyleSpec {
 // The table of styles, in enumeration order.
 const std::array<StyleSpec, 12>& styles();
 const StyleSpec& styleSpec(Style style);
-// The font of a style (cached; thread-safe).
-QFont font(Style style);
+// The font of a style from the library (cached; thread-safe).
+QFont font(FontLibrary& fonts, Style style);
 
-inline QFont paneTitle() { return font(Style::paneTitle); }
-inline QFont sectionHeader() { return font(Style::sectionHeader); }
-inline QFont rowLabel() { return font(Style::rowLabel); }
-inline QFont rowLabelMedium() { return font(Style::rowLabelMedium); }
-inline QFont rowLabelSemibold() { return font(Style::rowLabelSemibold); }
-inline QFont rowDetail() { return font(Style::rowDetail); }
-inline QFont rowDetailTabular() { return font(Style::rowDetailTabular); }
-inline QFont rowLabelTabular() { return font(Style::rowLabelTabular); }
-inline QFont footer() { return font(Style::footer); }
-inline QFont footerSemibold() { return font(Style::footerSemibold); }
-inline QFont badge() { return font(Style::badge); }
-inline QFont mono() { return font(Style::mono); }
+inline QFont paneTitle(FontLibrary& fonts) { return font(fonts, Style::paneTitle); }
+inline QFont sectionHeader(FontLibrary& fonts) { return font(fonts, Style::sectionHeader); }
+inline QFont rowLabel(FontLibrary& fonts) { return font(fonts, Style::rowLabel); }
+inline QFont rowLabelMedium(FontLibrary& fonts) { return font(fonts, Style::rowLabelMedium); }
+inline QFont rowLabelSemibold(FontLibrary& fonts) { return font(fonts, Style::rowLabelSemibold); }
+inline QFont rowDetail(FontLibrary& fonts) { return font(fonts, Style::rowDetail); }
+inline QFont rowDetailTabular(FontLibrary& fonts) { return font(fonts, Style::rowDetailTabular); }
+inline QFont rowLabelTabular(FontLibrary& fonts) { return font(fonts, Style::rowLabelTabular); }
+inline QFont footer(FontLibrary& fonts) { return font(fonts, Style::footer); }
+inline QFont footerSemibold(FontLibrary& fonts) { return font(fonts, Style::footerSemibold); }
+inline QFont badge(FontLibrary& fonts) { return font(fonts, Style::badge); }
+inline QFont mono(FontLibrary& fonts) { return font(fonts, Style::mono); }
 
 } // namespace gloamer::TypeScale

@@ -41,12 +41,6 @@ bool NotificationCenter::Observer::isLive() const
 NotificationCenter::NotificationCenter() = default;
 NotificationCenter::~NotificationCenter() = default;
 
-NotificationCenter& NotificationCenter::defaultCenter()
-{
-    static NotificationCenter center;
-    return center;
-}
-
 void NotificationCenter::post(const QString& name, QObject* sender, const QVariantMap& userInfo)
 {
     struct Delivery {

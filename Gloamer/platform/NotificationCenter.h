@@ -57,7 +57,8 @@ private:
 
 // Named application notifications, delivered synchronously on the posting thread, in the order the
 // observations were made. Observing and posting are safe from any thread; a handler may post, observe
-// or end observations (its own included) while it runs.
+// or end observations (its own included) while it runs. main makes the application's one centre and
+// hands it down (`Platform::notifications`); a test makes its own.
 class NotificationCenter {
 public:
     using Handler = std::function<void(const Notification&)>;
@@ -66,9 +67,6 @@ public:
     ~NotificationCenter();
     NotificationCenter(const NotificationCenter&) = delete;
     NotificationCenter& operator=(const NotificationCenter&) = delete;
-
-    // The process's centre, on which the application's own notifications are posted.
-    static NotificationCenter& defaultCenter();
 
     void post(const QString& name, QObject* sender = nullptr, const QVariantMap& userInfo = {});
 

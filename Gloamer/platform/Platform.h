@@ -5,6 +5,7 @@ namespace gloamer {
 class AccessibilityTrust;
 class AccessoryMode;
 class Appearance;
+class ApplicationDirectory;
 class DefaultsDomain;
 class FrontmostApplication;
 class HotKeyRegistrar;
@@ -20,18 +21,26 @@ class WindowPresenter;
 
 // The operating-system objects handed to the application's logic: the live ones in the real program,
 // simulated ones in tests. Nothing here is owned; whoever fills the bundle keeps the objects alive for
-// as long as the logic that received it. A member left null is a service that is not available.
+// as long as the logic that received it.
+//
+// The references are the services the application cannot run without. The pointers are services a
+// desktop may lack (no tray, no clipboard owner, no recognition engine...); a null one is a service
+// that is not available, and every user of it says what it does without.
 struct Platform {
-    Scheduler* scheduler = nullptr;
-    NotificationCenter* notifications = nullptr;
+    Scheduler& scheduler;
+    // The application's notifications ("Gloamer.panelWillShow" and the rest) are posted here.
+    NotificationCenter& notifications;
     // The application's own defaults domain.
-    DefaultsDomain* defaults = nullptr;
+    DefaultsDomain& defaults;
+    HotKeyRegistrar& hotKeys;
+    WindowPresenter& windows;
+
     // The earlier product's defaults domain, read only, for the one-time carry-over; null when the
     // user never had it.
     const DefaultsDomain* legacyDefaults = nullptr;
-
-    HotKeyRegistrar* hotKeys = nullptr;
-    WindowPresenter* windows = nullptr;
+    // The installed applications (icons and names of the source applications); null: every lookup
+    // misses.
+    const ApplicationDirectory* applications = nullptr;
     Screens* screens = nullptr;
     Appearance* appearance = nullptr;
     TrayIcon* tray = nullptr;

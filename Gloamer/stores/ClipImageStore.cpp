@@ -17,31 +17,21 @@ namespace gloamer {
 
 namespace {
 
-struct ImageCache {
-    QMutex lock;
-    QCache<QString, QImage> cache{ClipImageStore::cacheCostLimit};
-};
-
-ImageCache &imageCache()
-{
-    static ImageCache instance;
-    return instance;
-}
-
 const QString category = QStringLiteral("image");
 
 }  // namespace
 
-QString ClipImageStore::dir()
+ClipImageStore::ClipImageStore(QString folder) : folder_(std::move(folder)) {}
+
+QString ClipImageStore::dir() const
 {
-    const QString folder = AppPaths::dataDirectory() + QStringLiteral("/images");
     // Private like the data folder: copied images are as personal as copied text.
-    if (!QFileInfo::exists(folder))
-        AppPaths::makePrivateDirectory(folder);
-    return folder;
+    if (!QFileInfo::exists(folder_))
+        AppPaths::makePrivateDirectory(folder_);
+    return folder_;
 }
 
-std::optional<QString> ClipImageStore::path(const QString &name)
+std::optional<QString> ClipImageStore::path(const QString &name) const
 {
     const bool plain = !name.isEmpty() && !name.startsWith(QLatin1Char('.')) &&
                        !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
@@ -62,7 +52,7 @@ std::optional<QString> ClipImageStore::path(const QString &name)
     return candidate;
 }
 
-std::optional<QString> ClipImageStore::save(const QByteArray &bytes)
+std::optional<QString> ClipImageStore::save(const QByteArray &bytes) const
 {
     const QString name = uuidText(QUuid::createUuid()) + QStringLiteral(".png");
     const auto target = path(name);
@@ -79,8 +69,8 @@ std::optional<QString> ClipImageStore::save(const QByteArray &bytes)
 std::optional<QImage> ClipImageStore::image(const QString &name)
 {
     {
-        QMutexLocker locker(&imageCache().lock);
-        if (const QImage *cached = imageCache().cache.object(name))
+        QMutexLocker locker(&lock_);
+        if (const QImage *cached = cache_.object(name))
             return *cached;
     }
     const auto file = path(name);
@@ -90,16 +80,16 @@ std::optional<QImage> ClipImageStore::image(const QString &name)
     if (!decoded.load(*file) || decoded.isNull())
         return std::nullopt;
     const qint64 cost = cacheCost(decoded);
-    QMutexLocker locker(&imageCache().lock);
+    QMutexLocker locker(&lock_);
     // An image above the whole limit is not kept (QCache refuses it); the caller still gets it.
-    imageCache().cache.insert(name, new QImage(decoded), qsizetype(cost));
+    cache_.insert(name, new QImage(decoded), qsizetype(cost));
     return decoded;
 }
 
 void ClipImageStore::evict(const QString &name)
 {
-    QMutexLocker locker(&imageCache().lock);
-    imageCache().cache.remove(name);
+    QMutexLocker locker(&lock_);
+    cache_.remove(name);
 }
 
 void ClipImageStore::remove(const QString &name)
@@ -111,14 +101,14 @@ void ClipImageStore::remove(const QString &name)
 
 void ClipImageStore::purgeCache()
 {
-    QMutexLocker locker(&imageCache().lock);
-    imageCache().cache.clear();
+    QMutexLocker locker(&lock_);
+    cache_.clear();
 }
 
-bool ClipImageStore::isCached(const QString &name)
+bool ClipImageStore::isCached(const QString &name) const
 {
-    QMutexLocker locker(&imageCache().lock);
-    return imageCache().cache.contains(name);
+    QMutexLocker locker(&lock_);
+    return cache_.contains(name);
 }
 
 QString ClipImageStore::fingerprint(QByteArrayView bytes)

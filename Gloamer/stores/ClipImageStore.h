@@ -2,44 +2,55 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QCache>
 #include <QImage>
+#include <QMutex>
 #include <QString>
 
 #include <optional>
 
 namespace gloamer {
 
-// The pictures of image clips: one PNG file per image in the "images" folder of the data directory,
-// named "<UUID>.png". Names are checked before any file is touched, so a name read from a store file
-// can never reach outside that folder. Decoded images stay in a cache bounded by cost (256 MiB).
-// Safe from any thread (the cache has its own lock); file work runs on the calling thread.
+// The pictures of image clips: one PNG file per image in one folder (the "images" folder of the data
+// directory), named "<UUID>.png". Names are checked before any file is touched, so a name read from a
+// store file can never reach outside that folder. Decoded images stay in a cache bounded by cost
+// (256 MiB). Safe from any thread (the cache has its own lock); file work runs on the calling thread.
 class ClipImageStore {
 public:
-    ClipImageStore() = delete;
-
     static constexpr qint64 cacheCostLimit = 268435456;
 
+    // `folder` holds the image files; it is made (private, with parents) when first needed.
+    explicit ClipImageStore(QString folder);
+    ClipImageStore(const ClipImageStore &) = delete;
+    ClipImageStore &operator=(const ClipImageStore &) = delete;
+
     // The images folder; created (with parents) on every call when missing, a failure ignored.
-    static QString dir();
+    QString dir() const;
     // The path of a file in the images folder, or nothing (with an error line) when the name is not a
     // plain file name or would lie anywhere but directly in that folder.
-    static std::optional<QString> path(const QString &name);
+    std::optional<QString> path(const QString &name) const;
     // Writes the bytes atomically under a new name and answers it; nothing when writing failed.
-    static std::optional<QString> save(const QByteArray &bytes);
+    std::optional<QString> save(const QByteArray &bytes) const;
     // The decoded image, from the cache or the file; nothing (and nothing cached) when the file is
     // missing or undecodable.
-    static std::optional<QImage> image(const QString &name);
+    std::optional<QImage> image(const QString &name);
     // Evicts the name from the cache and deletes its file; a missing file is no error.
-    static void remove(const QString &name);
-    static void evict(const QString &name);
-    static void purgeCache();
+    void remove(const QString &name);
+    void evict(const QString &name);
+    void purgeCache();
+    bool isCached(const QString &name) const;
+
     // "img:<byte count>:<FNV-1a 64 in lower-case hex>": the content of an image clip, equal for
     // equal bytes on every machine.
     static QString fingerprint(QByteArrayView bytes);
     static std::optional<QByteArray> pngData(const QImage &image);
     // What an image costs in the cache: points wide x high x 4 x 2, at least 1.
     static qint64 cacheCost(const QImage &image);
-    static bool isCached(const QString &name);
+
+private:
+    QString folder_;
+    mutable QMutex lock_;
+    QCache<QString, QImage> cache_{cacheCostLimit};
 };
 
 }  // namespace gloamer

@@ -33,8 +33,8 @@ constexpr qint64 clockSanityLimitSeconds = 365 * secondsPerDay;
 
 }  // namespace
 
-ClipStore::ClipStore(QString savePath, Scheduler &scheduler, QObject *parent)
-    : QObject(parent), savePath_(std::move(savePath)), scheduler_(scheduler), retentionDays_([] { return 0; }),
+ClipStore::ClipStore(QString savePath, Scheduler &scheduler, ClipImageStore &images, QObject *parent)
+    : QObject(parent), savePath_(std::move(savePath)), scheduler_(scheduler), images_(images), retentionDays_([] { return 0; }),
       imageRetainedElsewhere_([](const QString &) { return false; })
 {
     load();
@@ -160,13 +160,14 @@ void ClipStore::load()
 
 void ClipStore::save()
 {
-    StoreFile::write(RecordCodec::encodeClips(items_, &ClipStore::isWrittenToDisk), savePath_, label);
+    if (!StoreFile::write(RecordCodec::encodeClips(items_, &ClipStore::isWrittenToDisk), savePath_, label))
+        emit saveFailed();
 }
 
 void ClipStore::deleteImageUnlessRetained(const ClipItem &clip)
 {
     if (clip.imageFileName && !imageRetainedElsewhere_(*clip.imageFileName))
-        ClipImageStore::remove(*clip.imageFileName);
+        images_.remove(*clip.imageFileName);
 }
 
 QUuid ClipStore::add(const ClipItem &incoming)
@@ -189,7 +190,7 @@ QUuid ClipStore::add(const ClipItem &incoming)
         working.secret = SecretVerdict::merged(existing.secret, incoming.secret);
         if (existing.imageFileName && incoming.imageFileName && *existing.imageFileName != *incoming.imageFileName) {
             working.imageFileName = existing.imageFileName;
-            ClipImageStore::remove(*incoming.imageFileName);
+            images_.remove(*incoming.imageFileName);
         }
     }
 

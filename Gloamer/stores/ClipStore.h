@@ -16,6 +16,7 @@
 
 namespace gloamer {
 
+class ClipImageStore;
 class Scheduler;
 
 // The clipboard history, newest first, kept in memory and rewritten whole to "history.json" after
@@ -29,13 +30,15 @@ public:
     static inline const QString label = QStringLiteral("history");
 
     // Loads the file at once. The scheduler gives the clock for pruning and carries background
-    // results back to the main thread.
-    ClipStore(QString savePath, Scheduler &scheduler, QObject *parent = nullptr);
+    // results back to the main thread; `images` holds the picture files of the image clips, which
+    // go with their clips.
+    ClipStore(QString savePath, Scheduler &scheduler, ClipImageStore &images, QObject *parent = nullptr);
     ~ClipStore() override;
 
     const QList<ClipItem> &items() const { return items_; }
     const ClipItem *find(const QUuid &id) const;
     const QString &savePath() const { return savePath_; }
+    ClipImageStore &images() const { return images_; }
 
     // Days a clip stays; below 1 clips never expire by age. Default: 0.
     void setRetentionDaysProvider(std::function<int()> provider);
@@ -73,6 +76,8 @@ public:
     static bool sameContent(const QString &a, const QString &b);
 
 signals:
+    // A save did not reach the disk (already written to the debug log); the owner tells the user.
+    void saveFailed();
     void itemsAboutToChange();
     void itemsChanged();
 
@@ -97,6 +102,7 @@ private:
 
     QString savePath_;
     Scheduler &scheduler_;
+    ClipImageStore &images_;
     QList<ClipItem> items_;
     std::function<int()> retentionDays_;
     std::function<bool(const QString &)> imageRetainedElsewhere_;

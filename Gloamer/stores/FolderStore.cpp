@@ -44,7 +44,8 @@ void FolderStore::load()
 
 void FolderStore::save()
 {
-    StoreFile::write(RecordCodec::encodeFolders(folders_), savePath_, label);
+    if (!StoreFile::write(RecordCodec::encodeFolders(folders_), savePath_, label))
+        emit saveFailed();
 }
 
 void FolderStore::reload()

@@ -56,6 +56,8 @@ public:
     bool holdsImage(const QString &fileName) const;
 
 signals:
+    // A save did not reach the disk (already written to the debug log); the owner tells the user.
+    void saveFailed();
     void foldersAboutToChange();
     void foldersChanged();
 

@@ -97,7 +97,8 @@ void SecretChoiceStore::load()
 
 void SecretChoiceStore::save()
 {
-    StoreFile::write(encode(salt_, notSecret_), savePath_, label);
+    if (!StoreFile::write(encode(salt_, notSecret_), savePath_, label))
+        emit saveFailed();
 }
 
 void SecretChoiceStore::markNotSecret(QStringView value)

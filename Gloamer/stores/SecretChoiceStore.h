@@ -41,6 +41,10 @@ public:
     // 32 bytes from the system's cryptographic random source.
     static QByteArray makeSalt();
 
+signals:
+    // A save did not reach the disk (already written to the debug log); the owner tells the user.
+    void saveFailed();
+
 private:
     void load();
     void save();

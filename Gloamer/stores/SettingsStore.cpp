@@ -1,6 +1,5 @@
 #include "stores/SettingsStore.h"
 
-#include "core/AppPaths.h"
 #include "core/DebugLog.h"
 #include "platform/DefaultsDomain.h"
 
@@ -102,8 +101,6 @@ int clampToInt(qint64 v)
 SettingsStore::SettingsStore(DefaultsDomain &defaults, InstalledCheck isInstalled, QObject *parent)
     : QObject(parent), defaults_(defaults), availableModules_([] { return ModuleAvailability::implemented(); })
 {
-    if (!isInstalled)
-        isInstalled = defaultInstalledCheck();
     smartFillEnabled_ = exactBool(defaults_.value(smartFillKey)).value_or(true);
     suggestionBubbleEnabled_ = exactBool(defaults_.value(suggestionBubbleKey)).value_or(true);
     pasteShapingEnabled_ = exactBool(defaults_.value(pasteShapingKey)).value_or(true);
@@ -324,13 +321,6 @@ bool SettingsStore::isAppInstalled(const QString &bundleID)
         return false;
     return !QStandardPaths::locate(QStandardPaths::ApplicationsLocation, bundleID + QStringLiteral(".desktop"))
                 .isEmpty();
-}
-
-SettingsStore::InstalledCheck SettingsStore::defaultInstalledCheck()
-{
-    if (AppPaths::isRunningTests())
-        return [](const QString &) { return true; };
-    return &SettingsStore::isAppInstalled;
 }
 
 }  // namespace gloamer

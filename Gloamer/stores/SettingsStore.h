@@ -43,9 +43,9 @@ public:
     static constexpr double minPanelOpacity = 0.15;
     static constexpr double maxPanelOpacity = 0.9;
 
-    // `isInstalled` decides which of the default ignored applications are seeded (default:
-    // `defaultInstalledCheck()`).
-    explicit SettingsStore(DefaultsDomain &defaults, InstalledCheck isInstalled = {}, QObject *parent = nullptr);
+    // `isInstalled` decides which of the default ignored applications are seeded; an empty check
+    // counts no application as installed.
+    SettingsStore(DefaultsDomain &defaults, InstalledCheck isInstalled, QObject *parent = nullptr);
 
     bool smartFillEnabled() const { return smartFillEnabled_; }
     bool suggestionBubbleEnabled() const { return suggestionBubbleEnabled_; }
@@ -98,8 +98,6 @@ public:
                                                                               const InstalledCheck &isInstalled);
     // Whether a desktop entry with this id is installed (XDG applications folders).
     static bool isAppInstalled(const QString &bundleID);
-    // isAppInstalled; in a test run, a check that answers true for every id.
-    static InstalledCheck defaultInstalledCheck();
 
     static QByteArray encodeIgnoredApps(const QList<IgnoredApp> &apps);
     static std::optional<QList<IgnoredApp>> decodeIgnoredApps(const QByteArray &data);

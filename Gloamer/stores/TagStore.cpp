@@ -38,7 +38,8 @@ void TagStore::load()
 
 void TagStore::save()
 {
-    StoreFile::write(RecordCodec::encodeTags(tags_), savePath_, label);
+    if (!StoreFile::write(RecordCodec::encodeTags(tags_), savePath_, label))
+        emit saveFailed();
 }
 
 void TagStore::reload()

@@ -33,6 +33,8 @@ public:
     void remove(const QUuid &id);
 
 signals:
+    // A save did not reach the disk (already written to the debug log); the owner tells the user.
+    void saveFailed();
     void tagsAboutToChange();
     void tagsChanged();
 

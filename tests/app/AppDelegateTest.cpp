@@ -1,4 +1,5 @@
 #include "AppTestWorld.h"
+#include "support/LogCapture.h"
 
 #include "app/AppDelegate.h"
 #include "app/ClipboardModule.h"
@@ -9,8 +10,10 @@
 #include "stores/ClipStore.h"
 #include "stores/FolderStore.h"
 #include "stores/SettingsStore.h"
+#include "stores/TagStore.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace gloamer {
@@ -24,19 +27,19 @@ protected:
 
     AppDelegate& launch()
     {
-        delegate = std::make_unique<AppDelegate>(sim.platform());
+        delegate = std::make_unique<AppDelegate>(sim.environment());
         delegate->applicationDidFinishLaunching();
         return *delegate;
     }
 
-    test::SimulatedPlatform sim;
+    test::TestEnvironment sim;
     std::unique_ptr<AppDelegate> delegate;
 };
 
 TEST_F(AppDelegateTest, LaunchActivatesTheClipboardModuleWithItsThreeHotKeys)
 {
     launch();
-    EXPECT_EQ(AppDelegate::shared(), delegate.get());
+    EXPECT_TRUE(delegate->isLaunched());
     EXPECT_TRUE(sim.accessory.isAccessory());
     ASSERT_NE(delegate->clipboardModule(), nullptr);
     EXPECT_TRUE(delegate->clipboardModule()->isActive());
@@ -57,7 +60,7 @@ TEST_F(AppDelegateTest, WithTheModuleSwitchedOffLaunchStillBuildsItButRegistersN
 
 TEST_F(AppDelegateTest, AReopenIsIgnoredBeforeLaunchAndWithinOneAndAHalfSecondsAfterIt)
 {
-    delegate = std::make_unique<AppDelegate>(sim.platform());
+    delegate = std::make_unique<AppDelegate>(sim.environment());
     EXPECT_TRUE(delegate->applicationShouldHandleReopen()); // before launch: answered, nothing shown
     sim.scheduler.advance(5000);
     delegate->applicationDidFinishLaunching();
@@ -76,7 +79,7 @@ TEST_F(AppDelegateTest, EarlierPreferencesAreCarriedOverBeforeAnySettingIsRead)
     sim.hasLegacyDefaults = true;
     sim.legacyDefaults.setInt("history.retentionDays", 7);
     sim.legacyDefaults.setInt("hotkey.keyCode", 40); // K
-    delegate = std::make_unique<AppDelegate>(sim.platform());
+    delegate = std::make_unique<AppDelegate>(sim.environment());
     EXPECT_EQ(delegate->settings().retentionDays(), 7);
     EXPECT_EQ(sim.defaults.boolValue("migration.defaults.fromLarkspindle"), true);
     delegate->applicationDidFinishLaunching();
@@ -109,7 +112,7 @@ TEST_F(AppDelegateTest, TheMenuListsTheActiveModulesSettingsAndQuit)
 TEST_F(AppDelegateTest, TheTrayShowsTheMarkAndItsMenuDrivesTheApplication)
 {
     int quits = 0;
-    GloamerApp app(sim.platform(), [&] { ++quits; });
+    GloamerApp app(sim.environment(), [&] { ++quits; });
     app.start();
     EXPECT_TRUE(sim.tray.isShown());
     EXPECT_FALSE(sim.tray.icon().isNull());
@@ -157,6 +160,47 @@ TEST_F(AppDelegateTest, SettingsWindowShowsCentredAndHidesOnceWithItsNotificatio
     EXPECT_FALSE(sim.windows.isVisible(panel));
 }
 
+TEST_F(AppDelegateTest, AFailedStoreSaveIsPostedOnTheEnvironmentsCentre)
+{
+    struct Case {
+        const char* file;
+        std::function<void(AppDelegate&)> change;
+    } cases[] = {
+        {"history.json",
+         [](AppDelegate& d) {
+             ClipItem note;
+             note.id = QUuid::createUuid();
+             note.content = QStringLiteral("a note");
+             note.date = QDateTime::currentDateTimeUtc();
+             d.store().add(note);
+         }},
+        {"tags.json", [](AppDelegate& d) { d.tagStore().add("Work", "4A90E2"); }},
+        {"folders.json", [](AppDelegate& d) { d.folderStore().add("Receipts", "4A90E2"); }},
+    };
+    for (const auto& c : cases) {
+        test::clearDataDirectory();
+        QDir().mkpath(test::dataDirectory() + u'/' + c.file); // a folder where the file belongs
+        test::LogCapture log;
+        delegate = std::make_unique<AppDelegate>(sim.environment());
+        NotificationLog posted(sim.notifications, {AppNotification::storeSaveFailed});
+        c.change(*delegate);
+        EXPECT_EQ(posted.posted.size(), 1) << c.file;
+    }
+}
+
+TEST(TestEnvironment, KeepsItsDataInTheScratchFolderAndLooksUpNoApplication)
+{
+    test::TestEnvironment sim;
+    const AppEnvironment environment = sim.environment();
+    EXPECT_TRUE(environment.testRun);
+    EXPECT_EQ(environment.dataDirectory, AppPaths::testSupportDirectory() + "/Gloamer");
+    EXPECT_TRUE(QFileInfo(environment.dataDirectory).isDir());
+    sim.applications.install("firefox", "Firefox");
+    EXPECT_EQ(environment.appIcons.displayName("firefox"), std::nullopt);
+    EXPECT_EQ(environment.appIcons.icon(QString("firefox")), std::nullopt);
+    EXPECT_EQ(environment.appIcons.names().size(), 0);
+}
+
 // The orphaned-image sweep ----------------------------------------------------------------------
 
 class ImageSweepTest : public AppDelegateTest {
@@ -164,19 +208,19 @@ protected:
     void SetUp() override
     {
         AppDelegateTest::SetUp();
-        delegate = std::make_unique<AppDelegate>(sim.platform());
+        delegate = std::make_unique<AppDelegate>(sim.environment());
         for (const char* name : {"a.png", "b.png", "c.png", "notes.txt"})
             touch(name);
     }
-    static void touch(const QString& name)
+    void touch(const QString& name)
     {
-        QFile file(ClipImageStore::dir() + u'/' + name);
+        QFile file(delegate->images().dir() + u'/' + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("x");
     }
-    static QStringList remaining()
+    QStringList remaining() const
     {
-        return QDir(ClipImageStore::dir()).entryList(QDir::Files, QDir::Name);
+        return QDir(delegate->images().dir()).entryList(QDir::Files, QDir::Name);
     }
     static ClipItem clip(const QString& content, std::optional<QString> image = std::nullopt)
     {

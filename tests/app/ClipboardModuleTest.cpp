@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         test::clearDataDirectory();
-        delegate = std::make_unique<AppDelegate>(sim.platform());
+        delegate = std::make_unique<AppDelegate>(sim.environment());
         delegate->applicationDidFinishLaunching();
         module = delegate->clipboardModule();
         ASSERT_TRUE(module->isActive());
@@ -35,7 +35,7 @@ protected:
     QRectF panelFrame() const { return sim.windows.frame(*module->panel()); }
     bool panelVisible() const { return module->panel() && sim.windows.isVisible(*module->panel()); }
 
-    test::SimulatedPlatform sim;
+    test::TestEnvironment sim;
     std::unique_ptr<AppDelegate> delegate;
     ClipboardModule* module = nullptr;
 };

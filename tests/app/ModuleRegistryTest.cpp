@@ -4,6 +4,7 @@
 #include "app/ModuleRegistry.h"
 #include "app/SuiteContext.h"
 #include "core/DebugLog.h"
+#include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
 #include "stores/FolderStore.h"
 #include "stores/SettingsStore.h"
@@ -59,12 +60,13 @@ class ModuleRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override { test::clearDataDirectory(); }
 
-    test::SimulatedPlatform sim;
-    SettingsStore settings{sim.defaults};
+    test::TestEnvironment sim;
+    SettingsStore settings{sim.defaults, {}};
     HotKeyManager hotKeys{sim.defaults, sim.hotKeys, sim.scheduler};
-    ClipStore clips{AppPaths::dataDirectory() + "/history.json", sim.scheduler};
-    TagStore tags{AppPaths::dataDirectory() + "/tags.json"};
-    FolderStore folders{AppPaths::dataDirectory() + "/folders.json", sim.scheduler};
+    ClipImageStore images{test::dataDirectory() + "/images"};
+    ClipStore clips{test::dataDirectory() + "/history.json", sim.scheduler, images};
+    TagStore tags{test::dataDirectory() + "/tags.json"};
+    FolderStore folders{test::dataDirectory() + "/folders.json", sim.scheduler};
     SuiteContext context{settings, hotKeys, clips, tags, folders, {}, {}, {}, {}, {}, {}};
     ModuleRegistry registry{context, settings};
     FakeModule clipboard{ModuleID::clipboard};

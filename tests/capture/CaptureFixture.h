@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        store = std::make_unique<ClipStore>(dir.filePath(QStringLiteral("history.json")), scheduler);
+        store = std::make_unique<ClipStore>(dir.filePath(QStringLiteral("history.json")), scheduler, images);
         frontmost.activate(RunningApplication{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 4242, 77});
         monitor = std::make_unique<ClipboardMonitor>(*store, pasteboard, frontmost, scheduler);
     }
@@ -74,6 +74,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    ClipImageStore images{dir.filePath(QStringLiteral("images"))};
     SimulatedScheduler scheduler;
     SimulatedPasteboard pasteboard;
     SimulatedFrontmostApplication frontmost;

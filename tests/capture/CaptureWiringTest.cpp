@@ -7,7 +7,7 @@
 #include "capture/ClipboardMonitor.h"
 #include "capture/ImageTextRecognizer.h"
 #include "capture/Paster.h"
-#include "core/AppPaths.h"
+#include "platform/NotificationCenter.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
 #include "stores/FolderStore.h"
@@ -86,18 +86,16 @@ class CaptureWiringTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        QDir(AppPaths::dataDirectory()).removeRecursively();
-        QDir().mkpath(AppPaths::dataDirectory());
         ASSERT_TRUE(dir.isValid());
-        settings = std::make_unique<SettingsStore>(defaults);
+        settings = std::make_unique<SettingsStore>(defaults, [](const QString&) { return true; });
         hotKeys = std::make_unique<HotKeyManager>(defaults, registrar, scheduler);
-        store = std::make_unique<ClipStore>(dir.filePath(QStringLiteral("history.json")), scheduler);
+        store = std::make_unique<ClipStore>(dir.filePath(QStringLiteral("history.json")), scheduler, images);
         tags = std::make_unique<TagStore>(dir.filePath(QStringLiteral("tags.json")));
         folders = std::make_unique<FolderStore>(dir.filePath(QStringLiteral("folders.json")), scheduler);
         context = std::make_unique<SuiteContext>(SuiteContext{*settings, *hotKeys, *store, *tags, *folders, {}, {}, {}, {}, {}, {}});
         frontmost.activate(RunningApplication{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 31, 9});
         wiring = std::make_unique<CaptureWiring>(
-            CapturePlatform{pasteboard, frontmost, keys, trust, recognition, scheduler});
+            CapturePlatform{pasteboard, frontmost, keys, trust, recognition, scheduler, notifications}, dir.path());
     }
 
     void copyText(const QString& text)
@@ -122,7 +120,9 @@ protected:
     }
 
     QTemporaryDir dir;
+    ClipImageStore images{dir.filePath(QStringLiteral("images"))};
     SimulatedScheduler scheduler;
+    NotificationCenter notifications;
     InMemoryDefaultsDomain defaults;
     SimulatedHotKeyRegistrar registrar;
     SimulatedPasteboard pasteboard;

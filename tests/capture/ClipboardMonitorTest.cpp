@@ -212,7 +212,7 @@ TEST_F(ClipboardMonitorTest, ImageBecomesImageClipWithPngFile)
     EXPECT_TRUE(clip.content.startsWith(QStringLiteral("img:")));
     ASSERT_TRUE(clip.imageFileName.has_value());
     EXPECT_TRUE(clip.imageFileName->endsWith(QStringLiteral(".png")));
-    const auto path = ClipImageStore::path(*clip.imageFileName);
+    const auto path = store->images().path(*clip.imageFileName);
     ASSERT_TRUE(path.has_value());
     EXPECT_TRUE(QFileInfo::exists(*path));
     EXPECT_EQ(recognised, QList<QUuid>{clip.id});

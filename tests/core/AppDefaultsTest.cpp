@@ -1,25 +1,22 @@
 #include "core/AppDefaults.h"
-#include "core/AppPaths.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace gloamer;
 
-TEST(AppDefaults, TestRunUsesAPrivateSuiteInTheScratchFolder)
+TEST(AppDefaults, OpensTheDomainAtItsPathWithItsFolderMade)
 {
-    ASSERT_TRUE(AppPaths::isRunningTests());
-    DefaultsDomain& defaults = AppDefaults::shared();
-    EXPECT_EQ(&defaults, &AppDefaults::shared());
-    EXPECT_TRUE(QFileInfo(AppPaths::testSupportDirectory() + "/defaults/app").isDir());
-    EXPECT_TRUE(AppDefaults::suitePath().startsWith(AppPaths::testSupportDirectory() + "/defaults/app/"));
-    EXPECT_FALSE(AppDefaults::standardPath().startsWith(AppPaths::testSupportDirectory()));
+    QTemporaryDir scratch;
+    const QString path = scratch.path() + "/defaults/app/suite.json";
+    const auto defaults = AppDefaults::open(path);
+    EXPECT_TRUE(QFileInfo(scratch.path() + "/defaults/app").isDir());
+    EXPECT_TRUE(defaults->isHealthy());
 
     const bool hadStandardFile = QFileInfo::exists(AppDefaults::standardPath());
-    defaults.setBool("onboarding.dismissed", true);
-    EXPECT_EQ(defaults.boolValue("onboarding.dismissed"), true);
-    EXPECT_TRUE(QFileInfo::exists(AppDefaults::suitePath()));
+    defaults->setBool("onboarding.dismissed", true);
+    EXPECT_EQ(AppDefaults::open(path)->boolValue("onboarding.dismissed"), true);
     EXPECT_EQ(QFileInfo::exists(AppDefaults::standardPath()), hadStandardFile);
-    defaults.remove("onboarding.dismissed");
 }

@@ -19,7 +19,7 @@ QIcon someIcon()
 class AppIconProviderTest : public ::testing::Test {
 protected:
     std::shared_ptr<SimulatedApplicationDirectory> directory_ = std::make_shared<SimulatedApplicationDirectory>();
-    AppIconProvider provider_{directory_, false};
+    AppIconProvider provider_{directory_.get(), false};
 };
 
 } // namespace
@@ -84,14 +84,12 @@ TEST(AppIconProviderInert, AnswersNothingAndRemembersNothing)
 {
     auto directory = std::make_shared<SimulatedApplicationDirectory>();
     directory->install("firefox", "Firefox", someIcon());
-    AppIconProvider provider(directory, true);
+    AppIconProvider provider(directory.get(), true);
     EXPECT_EQ(provider.icon(QString("firefox")), std::nullopt);
     EXPECT_EQ(provider.displayName("firefox"), std::nullopt);
     EXPECT_EQ(provider.icons().size(), 0);
     EXPECT_EQ(provider.names().size(), 0);
     EXPECT_EQ(directory->iconLookups() + directory->nameLookups(), 0);
-
-    EXPECT_TRUE(AppIconProvider::shared().isInert()); // this is a test run
 }
 
 TEST(LookupCache, ForgetMissesKeepsHits)

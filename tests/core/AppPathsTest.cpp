@@ -105,18 +105,28 @@ TEST_F(LegacyMoveTest, HiddenFilesCountAsData)
     EXPECT_EQ(capture_.entries().size(), 1);
 }
 
-TEST(AppPaths, TestRunKeepsItsDataInAPrivateScratchFolder)
+TEST(AppPaths, TheDataDirectoryIsMadePrivateAndTheLegacyFolderMovedOnlyWhenAsked)
 {
-    ASSERT_TRUE(AppPaths::isRunningTests());
-    const QString expectedBase = QDir::tempPath() + "/gloamer-tests-" + QString::number(QCoreApplication::applicationPid());
-    EXPECT_EQ(AppPaths::testSupportDirectory(), expectedBase);
-    EXPECT_EQ(AppPaths::dataDirectory(), expectedBase + "/Gloamer");
-    EXPECT_EQ(AppPaths::dataDirectory(), AppPaths::dataDirectory());
+    struct Case {
+        bool moveLegacy;
+        bool legacyLeft;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto& c : cases) {
+        QTemporaryDir base;
+        QDir().mkpath(base.path() + "/Larkspindle");
+        QFile note(base.path() + "/Larkspindle/history.json");
+        ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+        note.close();
 
-    struct stat st;
-    ASSERT_EQ(::stat(QFile::encodeName(AppPaths::dataDirectory()).constData(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+        const QString dir = AppPaths::prepareDataDirectory(base.path(), c.moveLegacy);
+        EXPECT_EQ(dir, base.path() + "/Gloamer");
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(QFileInfo::exists(base.path() + "/Larkspindle"), c.legacyLeft) << c.moveLegacy;
+        EXPECT_EQ(QFileInfo::exists(dir + "/history.json"), !c.legacyLeft) << c.moveLegacy;
+    }
 }
 
 TEST(AppPaths, PrivateDirectoriesAreMadeAndTightenedToOwnerOnly)

@@ -1,7 +1,6 @@
 #include "support/LogCapture.h"
 #include "support/WithoutFileOverride.h"
 #include "core/StoreFile.h"
-#include "platform/NotificationCenter.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,19 +19,7 @@ namespace {
 
 class StoreFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        observation_ = NotificationCenter::defaultCenter().observe(
-            AppNotification::storeSaveFailed, nullptr, [this](const Notification& n) {
-                ++notifications_;
-                EXPECT_EQ(n.sender, nullptr);
-                EXPECT_TRUE(n.userInfo.isEmpty());
-                // The log line comes first, so an observer can already read it.
-                const auto messages = capture_.messages();
-                lastMessageAtNotification_ = messages.isEmpty() ? QString() : messages.last();
-            });
-    }
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
 
     QString path(const QString& name) const { return dir_.path() + '/' + name; }
 
@@ -54,11 +41,16 @@ protected:
 
     static QDateTime at(int h, int m, int s) { return QDateTime(QDate(2025, 1, 2), QTime(h, m, s), QTimeZone::utc()); }
 
+    // The "SAVE FAILED" lines written so far: one per save that did not reach the disk.
+    int saveFailures() const
+    {
+        const auto messages = capture_.messages();
+        return int(std::count_if(messages.begin(), messages.end(),
+                                 [](const QString& m) { return m.contains(QLatin1String(": SAVE FAILED (")); }));
+    }
+
     QTemporaryDir dir_;
     test::LogCapture capture_;
-    NotificationObservation observation_;
-    int notifications_ = 0;
-    QString lastMessageAtNotification_;
 };
 
 } // namespace
@@ -76,10 +68,10 @@ TEST_F(StoreFileTest, WritesAtomicallyWithPrivateMode)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(files(), QStringList{"history.json"}); // no temporary left behind
     EXPECT_TRUE(capture_.entries().isEmpty());
-    EXPECT_EQ(notifications_, 0);
+    EXPECT_EQ(saveFailures(), 0);
 }
 
-TEST_F(StoreFileTest, FailedWriteLogsThenPostsExactlyOneNotification)
+TEST_F(StoreFileTest, FailedWriteIsLoggedOnceAndAnsweredAsFailed)
 {
     const QString file = path("missing-folder/history.json");
     EXPECT_FALSE(StoreFile::write(QByteArray("[]"), file, "history"));
@@ -90,8 +82,6 @@ TEST_F(StoreFileTest, FailedWriteLogsThenPostsExactlyOneNotification)
     EXPECT_EQ(entries[0].category, "store");
     EXPECT_TRUE(entries[0].message.startsWith("history: SAVE FAILED ("));
     EXPECT_TRUE(entries[0].message.endsWith(") - changes are not on disk"));
-    EXPECT_EQ(notifications_, 1);
-    EXPECT_EQ(lastMessageAtNotification_, entries[0].message);
     EXPECT_FALSE(QFileInfo::exists(file));
 }
 
@@ -101,7 +91,7 @@ TEST_F(StoreFileTest, EncodingFailureIsReportedLikeAFailedWriteAndLeavesTheFile)
     put(file, "[\"kept\"]");
     EXPECT_FALSE(StoreFile::write(std::unexpected(QString("a number is not finite")), file, "tags"));
     EXPECT_EQ(capture_.messages(), QStringList{"tags: SAVE FAILED (a number is not finite) - changes are not on disk"});
-    EXPECT_EQ(notifications_, 1);
+    EXPECT_EQ(saveFailures(), 1);
     EXPECT_EQ(contents(file), "[\"kept\"]");
 }
 
@@ -136,7 +126,7 @@ TEST_F(StoreFileTest, AFolderAtTheStorePathIsUnreadableAndLeftInPlace)
 
     // The save fails on its own and is reported; the folder and what it holds stay.
     EXPECT_FALSE(StoreFile::write(QByteArray("[]"), file, "history"));
-    EXPECT_EQ(notifications_, 1);
+    EXPECT_EQ(saveFailures(), 1);
     EXPECT_TRUE(QFileInfo(file + "/inner").isDir());
     EXPECT_EQ(files(), QStringList{"history.json"});
 }
@@ -159,7 +149,7 @@ TEST_F(StoreFileTest, UnreadableFileWithoutPermissionIsSetAside)
     EXPECT_TRUE(messages[0].startsWith("folders: unreadable (Permission denied"));
     EXPECT_TRUE(messages[0].endsWith(") - starting empty, file moved aside to folders.json.unreadable-2025-01-02T01-00-00Z"));
     EXPECT_EQ(contents(file), "[]");
-    EXPECT_EQ(notifications_, 0);
+    EXPECT_EQ(saveFailures(), 0);
     const QString aside = path("folders.json.unreadable-2025-01-02T01-00-00Z");
     ::chmod(QFile::encodeName(aside).constData(), 0600);
     EXPECT_EQ(contents(aside), "[{\"id\":1}]");
@@ -184,7 +174,7 @@ TEST_F(StoreFileTest, UnreadableFileThatCannotBeSetAsideRefusesSaves)
     EXPECT_TRUE(messages[0].startsWith("history: unreadable (Permission denied) and could not be moved aside ("));
     EXPECT_TRUE(messages[0].endsWith("saves are refused until it can be read"));
     EXPECT_TRUE(messages[1].startsWith("history: SAVE FAILED ("));
-    EXPECT_EQ(notifications_, 1);
+    EXPECT_EQ(saveFailures(), 1);
     // Root, who can read it, still finds it protected: it stands there unread.
     EXPECT_FALSE(StoreFile::write(QByteArray("[]"), file, "history"));
     ::chmod(QFile::encodeName(path("locked")).constData(), 0700);
@@ -241,7 +231,7 @@ TEST_F(StoreFileTest, QuarantineThatCannotPreserveTheFileBlocksSavesWhileItStand
 
     ::chmod(QFile::encodeName(path("locked")).constData(), 0700);
     EXPECT_FALSE(StoreFile::write(QByteArray("[]"), file, "roles"));
-    EXPECT_EQ(notifications_, 1);
+    EXPECT_EQ(saveFailures(), 1);
     EXPECT_EQ(contents(file), "{not json");
 
     // Once the file is gone (the user moved it away) saves go through again.
@@ -256,7 +246,7 @@ TEST_F(StoreFileTest, QuarantineOfAVanishedFileDoesNotBlockSaves)
     EXPECT_EQ(StoreFile::quarantine(file, "roles", at(3, 4, 5)), std::nullopt);
     EXPECT_EQ(capture_.messages().size(), 2);
     EXPECT_TRUE(StoreFile::write(QByteArray("[]"), file, "roles"));
-    EXPECT_EQ(notifications_, 0);
+    EXPECT_EQ(saveFailures(), 0);
 }
 
 TEST_F(StoreFileTest, BackupCopiesOnceAndNeverReplacesAnEarlierBackup)

@@ -12,6 +12,7 @@
 #include "design/FallbackWarning.h"
 #include "design/FontCache.h"
 #include "design/TypeScale.h"
+#include "support/TestEnvironment.h"
 
 using namespace gloamer;
 
@@ -96,7 +97,7 @@ TEST(AppFontRegistration, MissingFolderAndMissingFileAreReported)
 
 TEST(AppFontRegistration, RegisteringAgainStillYieldsAllNamesWithoutWarning)
 {
-    const auto staged = AppFont::fontDirectory();
+    const auto staged = AppFont::fontDirectory({QStringLiteral(GLOAMER_STAGED_FONTS_DIR)});
     ASSERT_TRUE(staged.has_value()) << "the build stages the fonts for tests";
     DebugLog first;
     DebugLog second;
@@ -108,14 +109,14 @@ TEST(AppFontRegistration, RegisteringAgainStillYieldsAllNamesWithoutWarning)
     EXPECT_TRUE(warnings(second).isEmpty());
 }
 
-TEST(AppFontRegistration, TestOnlyFolderIsNotUsedOutsideTests)
+TEST(AppFontRegistration, TheFirstRootThatIsAFolderHoldsTheFonts)
 {
-    QTemporaryDir testFolder;
-    const QStringList noRoots{QStringLiteral("/nonexistent/fonts")};
-    EXPECT_EQ(AppFont::fontDirectory(noRoots, false, testFolder.path()), std::nullopt);
-    EXPECT_EQ(AppFont::fontDirectory(noRoots, true, testFolder.path()), QDir::cleanPath(testFolder.path()));
-    QTemporaryDir root;
-    EXPECT_EQ(AppFont::fontDirectory({root.path()}, true, testFolder.path()), QDir::cleanPath(root.path()));
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const QString missing = QStringLiteral("/nonexistent/fonts");
+    EXPECT_EQ(AppFont::fontDirectory({missing}), std::nullopt);
+    EXPECT_EQ(AppFont::fontDirectory({missing, second.path() + "/", first.path()}), QDir::cleanPath(second.path()));
+    EXPECT_EQ(AppFont::fontDirectory({}), std::nullopt);
 }
 
 TEST(FontCacheTest, FirstStoredFontWins)
@@ -142,7 +143,7 @@ protected:
 TEST_F(FontLibraryTest, RepeatedRequestIsServedFromCache)
 {
     int registrations = 0;
-    FontLibrary library([&] { ++registrations; return AppFont::registerDirectory(*AppFont::fontDirectory()); },
+    FontLibrary library([&] { ++registrations; return AppFont::registerDirectory(QStringLiteral(GLOAMER_STAGED_FONTS_DIR)); },
                         cache, fallback);
     const QFont a = library.ui(13, FontWeight::semibold, false);
     const QFont b = library.ui(13, FontWeight::semibold, false);
@@ -161,7 +162,7 @@ TEST_F(FontLibraryTest, RepeatedRequestIsServedFromCache)
 
 TEST_F(FontLibraryTest, TabularDigitsShareOneAdvance)
 {
-    FontLibrary library([] { return AppFont::registerDirectory(*AppFont::fontDirectory()); }, cache, fallback);
+    FontLibrary library([] { return AppFont::registerDirectory(QStringLiteral(GLOAMER_STAGED_FONTS_DIR)); }, cache, fallback);
     for (FontWeight w : {FontWeight::regular, FontWeight::medium, FontWeight::semibold}) {
         EXPECT_TRUE(digitsShareOneAdvance(library.ui(13, w, true))) << int(w);
         EXPECT_FALSE(digitsShareOneAdvance(library.ui(13, w, false))) << int(w);
@@ -187,12 +188,13 @@ TEST_F(FontLibraryTest, MissingFaceFallsBackAndWarnsOncePerFace)
 
 TEST(TypeScaleTest, TabularStylesLineUpDigits)
 {
-    EXPECT_TRUE(digitsShareOneAdvance(TypeScale::rowDetailTabular()));
-    EXPECT_TRUE(digitsShareOneAdvance(TypeScale::rowLabelTabular()));
-    EXPECT_FALSE(digitsShareOneAdvance(TypeScale::rowDetail()));
-    EXPECT_FALSE(digitsShareOneAdvance(TypeScale::rowLabel()));
-    EXPECT_EQ(QFontInfo(TypeScale::mono()).family(), "Geist Mono");
-    EXPECT_EQ(TypeScale::paneTitle().pixelSize(), 20);
+    FontLibrary fonts(test::stagedFonts());
+    EXPECT_TRUE(digitsShareOneAdvance(TypeScale::rowDetailTabular(fonts)));
+    EXPECT_TRUE(digitsShareOneAdvance(TypeScale::rowLabelTabular(fonts)));
+    EXPECT_FALSE(digitsShareOneAdvance(TypeScale::rowDetail(fonts)));
+    EXPECT_FALSE(digitsShareOneAdvance(TypeScale::rowLabel(fonts)));
+    EXPECT_EQ(QFontInfo(TypeScale::mono(fonts)).family(), "Geist Mono");
+    EXPECT_EQ(TypeScale::paneTitle(fonts).pixelSize(), 20);
     EXPECT_EQ(TypeScale::styleSpec(TypeScale::Style::badge).weight, FontWeight::medium);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/ClipboardMonitor.h"
+#include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
 #include "platform/linux/LiveFrontmostApplication.h"
 #include "platform/linux/LivePasteboard.h"
@@ -86,7 +87,8 @@ protected:
         scheduler = std::make_unique<LiveScheduler>();
         pasteboard = std::make_unique<LivePasteboard>();
         frontmost = std::make_unique<LiveFrontmostApplication>(*scheduler);
-        store = std::make_unique<ClipStore>(historyPath(), *scheduler);
+        images = std::make_unique<ClipImageStore>(dir.filePath(QStringLiteral("images")));
+        store = std::make_unique<ClipStore>(historyPath(), *scheduler, *images);
         monitor = std::make_unique<ClipboardMonitor>(*store, *pasteboard, *frontmost, *scheduler);
         monitor->start();
     }
@@ -99,6 +101,7 @@ protected:
     std::unique_ptr<LiveScheduler> scheduler;
     std::unique_ptr<LivePasteboard> pasteboard;
     std::unique_ptr<LiveFrontmostApplication> frontmost;
+    std::unique_ptr<ClipImageStore> images;
     std::unique_ptr<ClipStore> store;
     std::unique_ptr<ClipboardMonitor> monitor;
 };

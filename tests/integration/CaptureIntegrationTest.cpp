@@ -83,7 +83,7 @@ TEST_F(CaptureIntegration, PasswordManagerCopyIsNeverCapturedNorWrittenAnywhere)
         EXPECT_FALSE(clip.content.contains(QStringLiteral("Vq7#kLm2")));
     for (const QString& part : {secret, QStringLiteral("Vq7#kLm2"), QStringLiteral("Pa55word")}) {
         EXPECT_TRUE(filesContaining(dir.path(), part.toUtf8()).isEmpty()) << part.toStdString();
-        EXPECT_TRUE(filesContaining(AppPaths::dataDirectory(), part.toUtf8()).isEmpty()) << part.toStdString();
+        EXPECT_TRUE(filesContaining(dataDirectory(), part.toUtf8()).isEmpty()) << part.toStdString();
         EXPECT_FALSE(DebugLog::shared().exportText().contains(part)) << part.toStdString();
     }
 }

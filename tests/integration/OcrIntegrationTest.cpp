@@ -22,7 +22,7 @@ TEST_F(OcrIntegration, CopiedPngBecomesImageClipWithRecognisedText)
     monitor->setImageCapturedHandler([&](const QUuid& id) {
         const ClipItem* clip = store->find(id);
         ASSERT_NE(clip, nullptr);
-        const auto path = ClipImageStore::path(*clip->imageFileName);
+        const auto path = store->images().path(*clip->imageFileName);
         recognizer.recognize(*path, store.get(), [this, id](const QString& text) { store->attachRecognizedText(id, text); });
     });
 
@@ -54,7 +54,7 @@ TEST_F(OcrIntegration, CopiedPngBecomesImageClipWithRecognisedText)
     const QRegularExpression uuidPng(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.png$"),
                                      QRegularExpression::CaseInsensitiveOption);
     EXPECT_TRUE(uuidPng.match(*clip.imageFileName).hasMatch()) << clip.imageFileName->toStdString();
-    const auto path = ClipImageStore::path(*clip.imageFileName);
+    const auto path = store->images().path(*clip.imageFileName);
     ASSERT_TRUE(path.has_value());
     EXPECT_TRUE(QFileInfo(*path).absolutePath().endsWith(QStringLiteral("/images")));
     EXPECT_TRUE(QFileInfo::exists(*path));

@@ -64,8 +64,3 @@ TEST(NotificationCenter, HandlersMayEndObservationsAndPostWhileDelivering)
     EXPECT_EQ(order, (QStringList{"first", "nested"}));
 }
 
-TEST(NotificationCenter, DefaultCenterIsOneForTheProcess)
-{
-    EXPECT_EQ(&NotificationCenter::defaultCenter(), &NotificationCenter::defaultCenter());
-    EXPECT_EQ(AppNotification::storeSaveFailed, "Gloamer.storeSaveFailed");
-}

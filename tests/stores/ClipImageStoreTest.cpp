@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -14,64 +15,71 @@ using namespace gloamer::test;
 
 namespace {
 
-TEST(ClipImageStore, RefusesNamesThatAreNotPlainComponents)
+// A store over an images folder of its own, inside a scratch folder that does not hold it yet.
+class ClipImageStoreTest : public ::testing::Test {
+protected:
+    QTemporaryDir scratch;
+    ClipImageStore images{scratch.path() + QStringLiteral("/data/images")};
+};
+
+TEST_F(ClipImageStoreTest, RefusesNamesThatAreNotPlainComponents)
 {
     const char *refused[] = {"", ".png", "..", ".hidden", "a/b.png", "a\\b.png", "../x.png", "/etc/passwd"};
     for (const char *name : refused) {
         LogCapture log;
-        EXPECT_FALSE(ClipImageStore::path(QString::fromUtf8(name)).has_value()) << name;
+        EXPECT_FALSE(images.path(QString::fromUtf8(name)).has_value()) << name;
         EXPECT_EQ(log.messages(), QStringList{"rejected an image filename that is not a plain component"}) << name;
     }
-    const auto ok = ClipImageStore::path(QStringLiteral("x:y.png"));
+    const auto ok = images.path(QStringLiteral("x:y.png"));
     ASSERT_TRUE(ok.has_value());
-    EXPECT_EQ(*ok, ClipImageStore::dir() + QStringLiteral("/x:y.png"));
+    EXPECT_EQ(*ok, images.dir() + QStringLiteral("/x:y.png"));
 }
 
-TEST(ClipImageStore, FingerprintIsFnv1a)
+TEST(ClipImageStoreFingerprint, IsFnv1a)
 {
     EXPECT_EQ(ClipImageStore::fingerprint("abc"), QStringLiteral("img:3:e71fa2190541574b"));
     EXPECT_EQ(ClipImageStore::fingerprint(""), QStringLiteral("img:0:cbf29ce484222325"));
 }
 
-TEST(ClipImageStore, SavesUnderFreshNamesAndCachesOnlyDecodedImages)
+TEST_F(ClipImageStoreTest, SavesUnderFreshNamesAndCachesOnlyDecodedImages)
 {
     QImage image(100, 50, QImage::Format_ARGB32);
     image.fill(Qt::red);
     const auto png = ClipImageStore::pngData(image);
     ASSERT_TRUE(png.has_value());
-    const auto first = ClipImageStore::save(*png);
-    const auto second = ClipImageStore::save(*png);
+    const auto first = images.save(*png);
+    const auto second = images.save(*png);
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);
     EXPECT_EQ(first->size(), 40);
-    EXPECT_TRUE(QFile::exists(*ClipImageStore::path(*first)));
-    EXPECT_EQ(QFile(*ClipImageStore::path(*first)).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
-    EXPECT_EQ(QFile(ClipImageStore::dir()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_TRUE(QFile::exists(*images.path(*first)));
+    EXPECT_EQ(QFile(*images.path(*first)).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_EQ(QFile(images.dir()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
 
-    const auto decoded = ClipImageStore::image(*first);
+    const auto decoded = images.image(*first);
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->size(), QSize(100, 50));
     EXPECT_EQ(ClipImageStore::cacheCost(*decoded), 40000);
-    EXPECT_TRUE(ClipImageStore::isCached(*first));
+    EXPECT_TRUE(images.isCached(*first));
 
     LogCapture log;
-    ClipImageStore::remove(*first);
-    EXPECT_FALSE(ClipImageStore::isCached(*first));
-    EXPECT_FALSE(QFile::exists(*ClipImageStore::path(*first)));
-    ClipImageStore::remove(*first);  // already gone: no message
+    images.remove(*first);
+    EXPECT_FALSE(images.isCached(*first));
+    EXPECT_FALSE(QFile::exists(*images.path(*first)));
+    images.remove(*first);  // already gone: no message
     EXPECT_TRUE(log.messages().isEmpty());
-    ClipImageStore::remove(*second);
+    images.remove(*second);
 }
 
-TEST(ClipImageStore, FailedWriteIsLoggedAndLeavesNoFile)
+TEST_F(ClipImageStoreTest, FailedWriteIsLoggedAndLeavesNoFile)
 {
-    QFile folder(ClipImageStore::dir());
+    QFile folder(images.dir());
     const auto permissions = folder.permissions();
-    const QStringList before = QDir(ClipImageStore::dir()).entryList(QDir::Files | QDir::Hidden);
+    const QStringList before = QDir(images.dir()).entryList(QDir::Files | QDir::Hidden);
     ASSERT_TRUE(folder.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
     LogCapture log;
     std::optional<QString> name = QStringLiteral("unset");
-    const bool enforced = runWithoutFileOverride([&] { name = ClipImageStore::save("png bytes"); });
+    const bool enforced = runWithoutFileOverride([&] { name = images.save("png bytes"); });
     folder.setPermissions(permissions);
     if (!enforced)
         GTEST_SKIP() << "file permissions cannot be enforced here";
@@ -79,22 +87,36 @@ TEST(ClipImageStore, FailedWriteIsLoggedAndLeavesNoFile)
     ASSERT_EQ(log.messages().size(), 1);
     EXPECT_TRUE(log.messages().first().contains(QRegularExpression("^failed to write [0-9A-F-]{36}\\.png: .+")))
         << log.messages().first().toStdString();
-    EXPECT_EQ(QDir(ClipImageStore::dir()).entryList(QDir::Files | QDir::Hidden), before);
+    EXPECT_EQ(QDir(images.dir()).entryList(QDir::Files | QDir::Hidden), before);
 }
 
-TEST(ClipImageStore, MissingFileIsNotCachedAndIsReadOnceItExists)
+TEST_F(ClipImageStoreTest, MissingFileIsNotCachedAndIsReadOnceItExists)
 {
     const QString name = QStringLiteral("LATER.png");
-    EXPECT_FALSE(ClipImageStore::image(name).has_value());
-    EXPECT_FALSE(ClipImageStore::isCached(name));
+    EXPECT_FALSE(images.image(name).has_value());
+    EXPECT_FALSE(images.isCached(name));
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::blue);
-    ASSERT_TRUE(writeAll(*ClipImageStore::path(name), *ClipImageStore::pngData(image)));
-    EXPECT_TRUE(ClipImageStore::image(name).has_value());
-    EXPECT_TRUE(ClipImageStore::isCached(name));
-    ClipImageStore::purgeCache();
-    EXPECT_FALSE(ClipImageStore::isCached(name));
-    ClipImageStore::remove(name);
+    ASSERT_TRUE(writeAll(*images.path(name), *ClipImageStore::pngData(image)));
+    EXPECT_TRUE(images.image(name).has_value());
+    EXPECT_TRUE(images.isCached(name));
+    images.purgeCache();
+    EXPECT_FALSE(images.isCached(name));
+    images.remove(name);
+}
+
+TEST_F(ClipImageStoreTest, KeepsItsFilesAndCacheApartFromAnotherFolder)
+{
+    ClipImageStore other{scratch.path() + QStringLiteral("/other/images")};
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const auto name = images.save(*ClipImageStore::pngData(image));
+    ASSERT_TRUE(name.has_value());
+    EXPECT_TRUE(images.image(*name).has_value());
+    EXPECT_EQ(QDir(images.dir()).entryList(QDir::Files), QStringList{*name});
+    LogCapture log;
+    EXPECT_FALSE(other.image(*name).has_value());
+    EXPECT_FALSE(other.isCached(*name));
 }
 
 }  // namespace

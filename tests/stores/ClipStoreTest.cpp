@@ -22,7 +22,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
 
     QString path() const { return dir_.path() + QStringLiteral("/history.json"); }
-    std::unique_ptr<ClipStore> makeStore() { return std::make_unique<ClipStore>(path(), scheduler_); }
+    std::unique_ptr<ClipStore> makeStore() { return std::make_unique<ClipStore>(path(), scheduler_, images_); }
     QList<ClipItem> onDisk() const
     {
         const QByteArray bytes = readAll(path());
@@ -37,6 +37,7 @@ protected:
 
     QTemporaryDir dir_;
     SimulatedScheduler scheduler_;
+    ClipImageStore images_{dir_.path() + QStringLiteral("/images")};
 };
 
 TEST_F(ClipStoreTest, AddingTheNewestContentAgainChangesOnlyTheVerdict)
@@ -93,8 +94,8 @@ TEST_F(ClipStoreTest, AddingOlderContentMovesItToTheFrontKeepingIdentity)
 TEST_F(ClipStoreTest, RepeatedImageKeepsTheOlderFileAndDeletesTheNewOne)
 {
     auto store = makeStore();
-    const auto older = ClipImageStore::save("png-bytes");
-    const auto newer = ClipImageStore::save("png-bytes");
+    const auto older = images_.save("png-bytes");
+    const auto newer = images_.save("png-bytes");
     ClipItem a = textClip(ClipImageStore::fingerprint("png-bytes"));
     a.renderType = RenderType::image;
     a.imageFileName = older;
@@ -105,9 +106,9 @@ TEST_F(ClipStoreTest, RepeatedImageKeepsTheOlderFileAndDeletesTheNewOne)
     b.imageFileName = newer;
     store->add(b);
     EXPECT_EQ(store->items().first().imageFileName, older);
-    EXPECT_TRUE(QFile::exists(*ClipImageStore::path(*older)));
-    EXPECT_FALSE(QFile::exists(*ClipImageStore::path(*newer)));
-    ClipImageStore::remove(*older);
+    EXPECT_TRUE(QFile::exists(*images_.path(*older)));
+    EXPECT_FALSE(QFile::exists(*images_.path(*newer)));
+    images_.remove(*older);
 }
 
 TEST_F(ClipStoreTest, TheTenThousandFirstClipDropsTheLastAndItsImage)
@@ -115,8 +116,8 @@ TEST_F(ClipStoreTest, TheTenThousandFirstClipDropsTheLastAndItsImage)
     QList<ClipItem> history;
     for (int i = 0; i < ClipStore::hardCap; ++i)
         history.append(textClip(QStringLiteral("clip %1").arg(i), now().addSecs(-i)));
-    const auto kept = ClipImageStore::save("kept");
-    const auto dropped = ClipImageStore::save("dropped");
+    const auto kept = images_.save("kept");
+    const auto dropped = images_.save("dropped");
     history[ClipStore::hardCap - 1].imageFileName = dropped;
     ASSERT_TRUE(writeAll(path(), *RecordCodec::encodeClips(history)));
 
@@ -127,15 +128,15 @@ TEST_F(ClipStoreTest, TheTenThousandFirstClipDropsTheLastAndItsImage)
     store->add(textClip("newest", now()));
     EXPECT_EQ(store->items().size(), ClipStore::hardCap);
     EXPECT_EQ(store->items().last().content, QStringLiteral("clip 9998"));
-    EXPECT_FALSE(QFile::exists(*ClipImageStore::path(*dropped)));
+    EXPECT_FALSE(QFile::exists(*images_.path(*dropped)));
     EXPECT_EQ(changes.count(), 2);  // insert, cap
     EXPECT_EQ(onDisk().size(), ClipStore::hardCap);
 
     // A clip whose image a folder still uses keeps its file.
     store->update(store->items().last().id, [&](ClipItem &c) { c.imageFileName = kept; });
     store->add(textClip("newer", now()));
-    EXPECT_TRUE(QFile::exists(*ClipImageStore::path(*kept)));
-    ClipImageStore::remove(*kept);
+    EXPECT_TRUE(QFile::exists(*images_.path(*kept)));
+    images_.remove(*kept);
 }
 
 TEST_F(ClipStoreTest, RetentionPrunesByAgeWithAClockGuard)
@@ -341,5 +342,18 @@ TEST_F(ClipStoreTest, UndecodableFileIsSetAsideAndTheStoreStartsEmpty)
     EXPECT_FALSE(QFile::exists(path()));
     EXPECT_FALSE(QDir(dir_.path()).entryList({"history.json.corrupt-*"}).isEmpty());
 }
+
+TEST_F(ClipStoreTest, AFailedSaveIsSignalledOncePerSave)
+{
+    QDir().mkpath(path()); // a folder where the file belongs: every save fails
+    LogCapture log;
+    auto store = makeStore();
+    QSignalSpy failed(store.get(), &ClipStore::saveFailed);
+    store->add(textClip("one"));
+    EXPECT_EQ(failed.count(), 1);
+    store->add(textClip("two"));
+    EXPECT_EQ(failed.count(), 2);
+}
+
 
 }  // namespace

@@ -11,6 +11,8 @@ using namespace gloamer::test;
 
 namespace {
 
+const SettingsStore::InstalledCheck everyAppInstalled = [](const QString &) { return true; };
+
 QStringList ids(const QList<IgnoredApp> &apps)
 {
     QStringList out;
@@ -76,7 +78,7 @@ TEST(SettingsStore, TypedReadsFallBackAndOpacityIsClampedOnRead)
     for (const Case &tc : cases) {
         InMemoryDefaultsDomain domain;
         ASSERT_TRUE(domain.setValue(tc.key, tc.stored));
-        SettingsStore store(domain);
+        SettingsStore store(domain, everyAppInstalled);
         EXPECT_EQ(tc.read(store), tc.want) << tc.key << " " << tc.stored.toString().toStdString();
     }
 }
@@ -84,7 +86,7 @@ TEST(SettingsStore, TypedReadsFallBackAndOpacityIsClampedOnRead)
 TEST(SettingsStore, SettingPublishesThenWritesEvenWhenUnchanged)
 {
     InMemoryDefaultsDomain domain;
-    SettingsStore store(domain);
+    SettingsStore store(domain, everyAppInstalled);
     QSignalSpy published(&store, &SettingsStore::panelOpacityChanged);
     QSignalSpy written(&domain, &DefaultsDomain::valueChanged);
     store.setPanelOpacity(1.0);
@@ -127,7 +129,7 @@ TEST(SettingsStore, UndecodableIgnoredListIsEmptyLoggedAndLeftInPlace)
     domain.setData(SettingsStore::ignoredAppsKey, R"([{"bundleID":"x"}])");
     domain.setStringList(SettingsStore::seededIgnoredAppsKey, {"com.apple.Passwords"});
     LogCapture log;
-    SettingsStore store(domain);
+    SettingsStore store(domain, everyAppInstalled);
     EXPECT_TRUE(store.ignoredApps().isEmpty());
     EXPECT_EQ(log.entries().size(), 1);
     EXPECT_EQ(log.entries().first().level, DebugLog::Level::Warn);
@@ -149,7 +151,7 @@ TEST(SettingsStore, IgnoredAppsAreMatchedExactly)
 TEST(SettingsStore, ModuleSwitches)
 {
     InMemoryDefaultsDomain domain;
-    SettingsStore store(domain);
+    SettingsStore store(domain, everyAppInstalled);
     EXPECT_TRUE(store.isModuleEnabled(ModuleID::clipboard));
     EXPECT_FALSE(store.isModuleEnabled(ModuleID::capture));
     EXPECT_EQ(SettingsStore::moduleEnabledKey(ModuleID::clipboard), QStringLiteral("module.clipboard.enabled"));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/AppPaths.h"
+
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QString>
@@ -16,6 +19,22 @@ namespace gloamer::test {
 inline QString fixturePath(const QString& name)
 {
     return QStringLiteral(GLOAMER_FIXTURES_DIR "/") + name;
+}
+
+// The test process's data directory, "<scratch folder>/Gloamer", made (mode 0700) on first use. The
+// test main removes the whole scratch folder at the end.
+inline QString dataDirectory()
+{
+    static const QString dir = AppPaths::prepareDataDirectory(AppPaths::testSupportDirectory(), false);
+    return dir;
+}
+
+// The data directory emptied, so a test starts without store files or images.
+inline void clearDataDirectory()
+{
+    QDir dir(dataDirectory());
+    dir.removeRecursively();
+    AppPaths::makePrivateDirectory(dir.path());
 }
 
 // Runs `done` on every turn of a real event loop until it answers true or `timeoutMs` passes, so a

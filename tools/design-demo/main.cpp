@@ -28,6 +28,14 @@ using namespace gloamer;
 
 namespace {
 
+// The demo's one font library, over the fonts the build stages beside it.
+FontLibrary& fonts()
+{
+    static FontLibrary library(
+        [] { return AppFont::registerFonts(AppFont::fontDirectory(AppFont::installedRoots()), DebugLog::shared()); });
+    return library;
+}
+
 constexpr qreal kScale = 2; // renders at 2x for a crisp review
 
 struct Canvas {
@@ -69,21 +77,21 @@ bool typeSpecimen(const QString& path)
     const AppearanceState light;
     const QColor ink = Semantic::textPrimary.color(light);
     const QColor muted = Semantic::textSecondary.color(light);
-    const QFont label = AppFont::ui(11, FontWeight::medium);
+    const QFont label = fonts().ui(11, FontWeight::medium);
 
     double y = 40;
-    text(p, {32, y}, AppFont::ui(20, FontWeight::semibold), ink, "Type specimen — shipped faces");
+    text(p, {32, y}, fonts().ui(20, FontWeight::semibold), ink, "Type specimen — shipped faces");
     y += 34;
     struct Face {
         const char* name;
         QFont font;
     };
     const Face faces[] = {
-        {"Geist-Regular", AppFont::ui(22, FontWeight::regular)},
-        {"Geist-Medium", AppFont::ui(22, FontWeight::medium)},
-        {"Geist-SemiBold", AppFont::ui(22, FontWeight::semibold)},
-        {"GeistMono-Regular", AppFont::mono(20, FontWeight::regular)},
-        {"GeistMono-SemiBold", AppFont::mono(20, FontWeight::semibold)},
+        {"Geist-Regular", fonts().ui(22, FontWeight::regular)},
+        {"Geist-Medium", fonts().ui(22, FontWeight::medium)},
+        {"Geist-SemiBold", fonts().ui(22, FontWeight::semibold)},
+        {"GeistMono-Regular", fonts().mono(20, FontWeight::regular)},
+        {"GeistMono-SemiBold", fonts().mono(20, FontWeight::semibold)},
     };
     for (const Face& f : faces) {
         text(p, {32, y + 14}, label, muted, f.name);
@@ -92,14 +100,14 @@ bool typeSpecimen(const QString& path)
     }
 
     y += 16;
-    text(p, {32, y}, AppFont::ui(13, FontWeight::semibold), ink,
+    text(p, {32, y}, fonts().ui(13, FontWeight::semibold), ink,
          "Digits: proportional (left) and tabular (right), right-aligned columns");
     y += 10;
     const QString numbers[] = {"1,111.11", "8,808.08", "1,234.50", "10,000.00", "711.17", "41.41"};
-    const QFont prop = AppFont::ui(15, FontWeight::regular, false);
-    const QFont tab = AppFont::ui(15, FontWeight::regular, true);
-    const QFont tabMedium = AppFont::ui(15, FontWeight::medium, true);
-    const QFont tabSemi = AppFont::ui(15, FontWeight::semibold, true);
+    const QFont prop = fonts().ui(15, FontWeight::regular, false);
+    const QFont tab = fonts().ui(15, FontWeight::regular, true);
+    const QFont tabMedium = fonts().ui(15, FontWeight::medium, true);
+    const QFont tabSemi = fonts().ui(15, FontWeight::semibold, true);
     double rowY = y + 26;
     p.setPen(QPen(Semantic::separator.color(light), 1));
     p.drawLine(QPointF(230, y + 8), QPointF(230, y + 8 + 6 * 24));
@@ -119,20 +127,20 @@ bool typeSpecimen(const QString& path)
     text(p, {730, rowY + 4}, label, muted, "semibold, tabular");
     y = rowY + 40;
 
-    text(p, {32, y}, AppFont::ui(13, FontWeight::semibold), ink, "Type scale");
+    text(p, {32, y}, fonts().ui(13, FontWeight::semibold), ink, "Type scale");
     y += 26;
     for (const auto& style : TypeScale::styles()) {
         const auto which = TypeScale::Style(&style - TypeScale::styles().data());
         const QString name = QString::fromLatin1(style.name.data(), qsizetype(style.name.size()));
         text(p, {32, y}, label, muted, QStringLiteral("%1 · %2").arg(name).arg(style.size));
-        text(p, {220, y}, TypeScale::font(which), ink, "Clipboard history 1,234 items · 09:41");
+        text(p, {220, y}, TypeScale::font(fonts(), which), ink, "Clipboard history 1,234 items · 09:41");
         y += 28;
     }
 
     y += 10;
-    text(p, {32, y}, AppFont::ui(13, FontWeight::semibold), ink, "Glyphs the faces lack fall back to a system font");
+    text(p, {32, y}, fonts().ui(13, FontWeight::semibold), ink, "Glyphs the faces lack fall back to a system font");
     y += 30;
-    text(p, {32, y}, AppFont::ui(18, FontWeight::regular), ink, QString::fromUtf8("⌘D  ⇧⌘V  ⋯  → ← ↑ ↓  ⏎  ⌫  “quotes” — …"));
+    text(p, {32, y}, fonts().ui(18, FontWeight::regular), ink, QString::fromUtf8("⌘D  ⇧⌘V  ⋯  → ← ↑ ↓  ⏎  ⌫  “quotes” — …"));
     return c.save(path);
 }
 
@@ -140,7 +148,7 @@ bool markSheet(const QString& path)
 {
     Canvas c(900, 560, QColor("#2a2a33"));
     QPainter& p = c.painter;
-    const QFont label = AppFont::ui(11, FontWeight::medium);
+    const QFont label = fonts().ui(11, FontWeight::medium);
     const QColor onDark = Palette::textSecondary.color();
 
     // Light half for the on-light style and the light tray.
@@ -194,7 +202,7 @@ void backdrop(QPainter& p, const QRectF& r)
     p.setPen(QPen(QColor(0, 0, 0, 90), 3));
     for (double x = r.left(); x < r.right(); x += 28)
         p.drawLine(QPointF(x, r.top()), QPointF(x + 60, r.bottom()));
-    text(p, r.topLeft() + QPointF(14, 28), AppFont::ui(20, FontWeight::semibold), Qt::black, "desktop behind the panel");
+    text(p, r.topLeft() + QPointF(14, 28), fonts().ui(20, FontWeight::semibold), Qt::black, "desktop behind the panel");
     p.restore();
 }
 
@@ -220,9 +228,9 @@ bool panelSurfaces(const QString& path)
         const QRectF panel = cell.adjusted(40, 50, -40, -20);
         const auto surface = ClipboardPanelSurface::forSetting(0.5, cases[i].appearance);
         surface.paint(p, panel, cases[i].appearance);
-        text(p, panel.topLeft() + QPointF(20, 34), AppFont::ui(13, FontWeight::semibold),
+        text(p, panel.topLeft() + QPointF(20, 34), fonts().ui(13, FontWeight::semibold),
              Semantic::textPrimary.color(cases[i].appearance), QString::fromUtf8(cases[i].title));
-        text(p, panel.topLeft() + QPointF(20, 58), AppFont::ui(11, FontWeight::regular),
+        text(p, panel.topLeft() + QPointF(20, 58), fonts().ui(11, FontWeight::regular),
              Semantic::textSecondary.color(cases[i].appearance), "24 pt continuous corners, 1 pt edge inside the outline");
     }
     return c.save(path);
@@ -245,7 +253,7 @@ bool symbolSheet(const QString& path)
             const double x = (dark ? half : 0) + 10 + double(i % columns) * cellW;
             const double y = 10 + double(i / columns) * cellH;
             Symbols::paint(p, QRectF(x + 56, y + 6, 24, 24), name, Semantic::textPrimary.color(a));
-            const QFont f = AppFont::ui(10, FontWeight::regular);
+            const QFont f = fonts().ui(10, FontWeight::regular);
             const double w = QFontMetricsF(f).horizontalAdvance(name);
             text(p, {x + 68 - w / 2, y + 48}, f, Semantic::textSecondary.color(a), name);
         }
@@ -262,12 +270,12 @@ bool tokenSheet(const QString& path)
     const AppearanceState appearances[] = {
         {}, {ColorScheme::dark}, {ColorScheme::light, true}, {ColorScheme::dark, true}};
     const char* titles[] = {"light", "dark", "light + contrast", "dark + contrast"};
-    const QFont label = AppFont::ui(11, FontWeight::regular);
+    const QFont label = fonts().ui(11, FontWeight::regular);
     for (int a = 0; a < 4; ++a) {
         const double x = 200 + a * 140;
         const AppearanceState& app = appearances[a];
         p.fillRect(QRectF(x, 0, 140, c.image.height()), Semantic::windowBackground.color(app));
-        text(p, {x + 10, 30}, AppFont::ui(11, FontWeight::semibold), Semantic::textPrimary.color(app), titles[a]);
+        text(p, {x + 10, 30}, fonts().ui(11, FontWeight::semibold), Semantic::textPrimary.color(app), titles[a]);
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             const double y = 44 + double(i) * rowH;
             const QRectF swatch(x + 10, y, 120, rowH - 4);
