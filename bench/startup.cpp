@@ -159,7 +159,7 @@ void BM_LaunchInProcess(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         AppDelegate delegate(environment);
-        delegate.applicationDidFinishLaunching();
+        delegate.launch();
         QCoreApplication::processEvents();
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         if (delegate.store().items().size() != clipCount || !delegate.clipboardModule()->isActive())

@@ -28,9 +28,13 @@ namespace gloamer {
 namespace {
 
 const QSizeF settingsSize{760, 600};
-constexpr double settingsDrop = 20;
-constexpr double settingsShowDuration = 0.2;
-constexpr double settingsHideDuration = 0.26;
+// The settings window rises 20 points as it fades in and sinks 20 as it fades out.
+constexpr SlidingPanelPresenter::Motion settingsMotion{.rise = 20,
+                                                      .drop = 20,
+                                                      .showDuration = std::chrono::milliseconds(200),
+                                                      .hideDuration = std::chrono::milliseconds(260),
+                                                      .stillWhenMotionReduced = false,
+                                                      .activatesApp = true};
 
 // The earlier preferences are carried over before any store or setting is read, so each of them sees
 // the carried-over values on its first read.
@@ -51,6 +55,13 @@ AppDelegate::AppDelegate(const AppEnvironment& environment, QObject* parent)
     , folderStore_(std::make_unique<FolderStore>(dataFile(QStringLiteral("folders.json")), platform_.scheduler))
     , settings_(std::make_unique<SettingsStore>(platform_.defaults, environment.isAppInstalled))
     , hotKeys_(std::make_unique<HotKeyManager>(platform_.defaults, platform_.hotKeys, platform_.scheduler))
+    , settingsPresenter_(platform_.windows, platform_.notifications, platform_.appearance,
+                         {AppNotification::settingsWillShow, AppNotification::settingsWillHide, {}}, settingsMotion,
+                         [windows = &platform_.windows](QWidget& window, const QRectF& frame, double alpha,
+                                                        Scheduler::Duration duration, AnimationCurve curve,
+                                                        std::function<void()> onComplete) {
+                             windows->animateSlide(window, frame, alpha, duration, curve, std::move(onComplete));
+                         })
 {
     NotificationCenter* notifications = &platform_.notifications;
     const auto report = [notifications] { notifications->post(AppNotification::storeSaveFailed); };
@@ -64,12 +75,14 @@ QString AppDelegate::dataFile(const QString& name) const
     return environment_.dataDirectory + u'/' + name;
 }
 
-AppDelegate::~AppDelegate()
+AppDelegate::~AppDelegate() = default;
+
+SettingsPanel* AppDelegate::settingsPanel() const
 {
-    delete settingsPanel_.data();
+    return static_cast<SettingsPanel*>(settingsPresenter_.window());
 }
 
-void AppDelegate::applicationDidFinishLaunching()
+void AppDelegate::launch()
 {
     launched_ = true;
     DebugLog::shared().info(QStringLiteral("app"), [] {
@@ -90,8 +103,8 @@ void AppDelegate::applicationDidFinishLaunching()
             if (self)
                 self->hideSettings();
         },
-        [windows](QWidget& window, const QRectF& frame, double alpha, double duration, AnimationCurve curve,
-                  std::function<void()> onComplete) {
+        [windows](QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,
+                  AnimationCurve curve, std::function<void()> onComplete) {
             windows->animateSlide(window, frame, alpha, duration, curve, std::move(onComplete));
         },
         {},
@@ -142,8 +155,8 @@ void AppDelegate::clearStageForSettings()
 
 SettingsPanel& AppDelegate::ensureSettingsPanel()
 {
-    if (settingsPanel_)
-        return *settingsPanel_;
+    if (SettingsPanel* existing = settingsPanel())
+        return *existing;
     auto* panel = new SettingsPanel();
     // The settings view itself comes with the settings window; until then the panel hosts an empty
     // content view so the window, its placement and its Escape behave as they will.
@@ -154,46 +167,24 @@ SettingsPanel& AppDelegate::ensureSettingsPanel()
         if (self)
             self->hideSettings();
     };
-    settingsPanel_ = panel;
+    settingsPresenter_.adopt(panel);
     return *panel;
 }
 
 void AppDelegate::showSettings()
 {
     clearStageForSettings();
-    SettingsPanel& panel = ensureSettingsPanel();
-    platform_.notifications.post(AppNotification::settingsWillShow);
-    settingsShown_ = true;
-
+    ensureSettingsPanel();
     std::optional<QRectF> area;
     if (platform_.screens)
         if (auto screen = platform_.screens->mainScreen())
             area = screen->visibleFrame;
-    const QRectF target = Layout::centeredFrame(settingsSize, area);
-    WindowPresenter& windows = platform_.windows;
-    if (!windows.isVisible(panel))
-        windows.setFrame(panel, target.translated(0, -settingsDrop), 0);
-    windows.activateApp();
-    windows.makeKeyAndOrderFront(panel);
-    windows.animateSlide(panel, target, 1.0, settingsShowDuration, AnimationCurve::easeOut, {});
+    settingsPresenter_.show(Layout::centeredFrame(settingsSize, area));
 }
 
 void AppDelegate::hideSettings()
 {
-    if (!settingsPanel_ || !settingsShown_)
-        return;
-    SettingsPanel& panel = *settingsPanel_;
-    if (QWidget* focused = panel.focusWidget())
-        focused->clearFocus();
-    platform_.notifications.post(AppNotification::settingsWillHide);
-    settingsShown_ = false;
-    WindowPresenter& windows = platform_.windows;
-    const QRectF target = windows.frame(panel).translated(0, -settingsDrop);
-    QPointer<AppDelegate> self(this);
-    windows.animateSlide(panel, target, 0.0, settingsHideDuration, AnimationCurve::easeIn, [self] {
-        if (self && !self->settingsShown_ && self->settingsPanel_)
-            self->platform_.windows.orderOut(*self->settingsPanel_);
-    });
+    settingsPresenter_.hide();
 }
 
 void AppDelegate::sweepOrphanedImages()

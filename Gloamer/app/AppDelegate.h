@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppEnvironment.h"
+#include "app/SlidingPanelPresenter.h"
 #include "settings/SettingsPanel.h"
 
 #include <QObject>
@@ -24,7 +25,7 @@ class TagStore;
 struct SuiteMenuItem;
 
 // Builds, owns and wires every long-lived object of the application. The constructor carries older
-// preferences over and loads the stores; `applicationDidFinishLaunching()` builds and starts the rest.
+// preferences over and loads the stores; `launch()` builds and starts the rest.
 // It lives for the whole process and is handed (never looked up) to whatever needs the shell. Main
 // thread only.
 class AppDelegate : public QObject {
@@ -34,8 +35,8 @@ public:
     explicit AppDelegate(const AppEnvironment& environment, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    void applicationDidFinishLaunching();
-    // From the start of `applicationDidFinishLaunching()` on; the tray menu offers only the settings
+    void launch();
+    // From the start of `launch()` on; the tray menu offers only the settings
     // and quit before it.
     bool isLaunched() const { return launched_; }
     // The application was launched again while it runs; shows the panel unless launch finished less
@@ -60,7 +61,7 @@ public:
 
     void showSettings();
     void hideSettings();
-    bool isSettingsShown() const { return settingsShown_; }
+    bool isSettingsShown() const { return settingsPresenter_.isShown(); }
 
     // Deletes image files that no clip of the history or of a folder refers to.
     void sweepOrphanedImages();
@@ -68,7 +69,7 @@ public:
     // For the tests and the menu: the clipboard module once launched.
     ClipboardModule* clipboardModule() const { return clipboardModule_.get(); }
     ModuleRegistry* registry() const { return registry_.get(); }
-    SettingsPanel* settingsPanel() const { return settingsPanel_; }
+    SettingsPanel* settingsPanel() const;
 
 private:
     QString dataFile(const QString& name) const;
@@ -89,8 +90,7 @@ private:
     std::unique_ptr<SuiteContext> context_;
     std::unique_ptr<ClipboardModule> clipboardModule_;
     std::unique_ptr<ModuleRegistry> registry_;
-    QPointer<SettingsPanel> settingsPanel_;
-    bool settingsShown_ = false;
+    SlidingPanelPresenter settingsPresenter_;
 };
 
 } // namespace gloamer

@@ -20,9 +20,35 @@
 
 namespace gloamer {
 
+namespace {
+
+// The clipboard panel's slides run through the context's `animate` while the module is active.
+SlidingPanelPresenter::Animate contextAnimation(QPointer<ClipboardModule> module)
+{
+    return [module](QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,
+                    AnimationCurve curve, std::function<void()> onComplete) {
+        SuiteContext* context = module ? module->context() : nullptr;
+        if (context && context->animate)
+            context->animate(window, frame, alpha, duration, curve, std::move(onComplete));
+        else if (onComplete)
+            onComplete();
+    };
+}
+
+} // namespace
+
 ClipboardModule::ClipboardModule(const AppEnvironment& environment, QObject* parent)
     : QObject(parent)
     , environment_(environment)
+    , presenter_(environment.platform.windows, environment.platform.notifications, environment.platform.appearance,
+                 {AppNotification::panelWillShow, AppNotification::panelWillHide, AppNotification::panelDidHide},
+                 {.rise = showRise,
+                  .drop = hideDrop,
+                  .showDuration = showDuration,
+                  .hideDuration = hideDuration,
+                  .stillWhenMotionReduced = true,
+                  .activatesApp = false},
+                 contextAnimation(this))
 {
     const Platform& platform = environment.platform;
     if (platform.pasteboard && platform.frontmost && platform.keys && platform.accessibilityTrust
@@ -40,10 +66,12 @@ ClipboardModule::ClipboardModule(const AppEnvironment& environment, QObject* par
 }
 
 // Nothing is stopped here (the module lives as long as the application and only `deactivate()`
-// releases what activation installed); only the panel window is freed.
-ClipboardModule::~ClipboardModule()
+// releases what activation installed); the presenter frees the panel window.
+ClipboardModule::~ClipboardModule() = default;
+
+ClipboardPanel* ClipboardModule::panel() const
 {
-    delete panel_.data();
+    return static_cast<ClipboardPanel*>(presenter_.window());
 }
 
 std::expected<void, QString> ClipboardModule::activate(SuiteContext& context)
@@ -88,10 +116,7 @@ void ClipboardModule::deactivate()
     if (!active_)
         return;
     active_ = false;
-    panelShown_ = false;
-    ++panelTransition_; // a hide still sliding out must not order the panel out or post again
-    if (panel_)
-        platform_.windows.orderOut(*panel_);
+    presenter_.withdraw(); // a hide still sliding out must not take the panel away or post again
     if (capture_)
         capture_->uninstall();
     HotKeyManager& hotKeys = context_->hotKeys;
@@ -125,7 +150,7 @@ void ClipboardModule::togglePanel(PanelTrigger trigger)
 {
     if (!active_)
         return;
-    if (panelShown_)
+    if (presenter_.isShown())
         hidePanel();
     else
         showPanel(trigger, uptimeSeconds());
@@ -155,32 +180,19 @@ void ClipboardModule::presentPanel()
 {
     if (context_->settingsShown() && context_->hideSettings)
         context_->hideSettings();
-    // On X11 the panel becomes the active window when it takes the keyboard, unlike a macOS panel that
-    // leaves the previous application frontmost. The window the user came from is remembered here so a
-    // paste can hand focus back to it.
-    if (platform_.frontmost && !panelShown_)
+    // On X11 the panel becomes the active window when it takes the keyboard, so the application the
+    // user came from is no longer active. Its window is remembered here so a paste can hand focus back.
+    if (platform_.frontmost && !presenter_.isShown())
         platform_.frontmost->rememberActiveWindow();
 
-    ClipboardPanel& panel = ensurePanel();
-    platform_.notifications.post(AppNotification::panelWillShow);
-    panelShown_ = true;
-    ++panelTransition_;
-
-    const QRectF target = panelFrame(platform_.screens ? platform_.screens->mainScreen() : std::nullopt);
-    WindowPresenter& windows = platform_.windows;
-    if (!windows.isVisible(panel)) {
-        const QRectF start = reduceMotion() ? target : target.translated(0, -showRise);
-        windows.setFrame(panel, start, 0);
-    }
-    windows.makeKeyAndOrderFront(panel);
-    if (context_->animate)
-        context_->animate(panel, target, 1.0, showDuration, AnimationCurve::easeOut, {});
+    ensurePanel();
+    presenter_.show(panelFrame(platform_.screens ? platform_.screens->mainScreen() : std::nullopt));
 }
 
 ClipboardPanel& ClipboardModule::ensurePanel()
 {
-    if (panel_)
-        return *panel_;
+    if (ClipboardPanel* existing = panel())
+        return *existing;
     auto* panel = new ClipboardPanel();
     // The strip's surface (tinted by the panel-opacity setting) carries the history view.
     auto* surface = new ClipboardPanelSurfaceWidget(platform_.appearance);
@@ -201,7 +213,7 @@ ClipboardPanel& ClipboardModule::ensurePanel()
     };
     const QRectF frame = panelFrame(platform_.screens ? platform_.screens->mainScreen() : std::nullopt);
     platform_.windows.setFrame(*panel, frame, 0);
-    panel_ = panel;
+    presenter_.adopt(panel);
     if (context_->hostWindow)
         context_->hostWindow(*panel);
     return *panel;
@@ -221,54 +233,19 @@ QRectF ClipboardModule::panelFrame(const std::optional<ScreenInfo>& screen) cons
 
 void ClipboardModule::hidePanel()
 {
-    if (!panel_ || !panelShown_)
-        return;
-    ClipboardPanel& panel = *panel_;
-    if (QWidget* focused = panel.focusWidget())
-        focused->clearFocus();
-    platform_.notifications.post(AppNotification::panelWillHide);
-    panelShown_ = false;
-    const int generation = ++panelTransition_;
-
-    const QRectF current = platform_.windows.frame(panel);
-    const QRectF target = reduceMotion() ? current : current.translated(0, -hideDrop);
-    QPointer<ClipboardModule> self(this);
-    QPointer<ClipboardPanel> hiding(&panel);
-    auto completion = [self, hiding, generation] {
-        if (!self || !hiding || self->panelTransition_ != generation || self->panelShown_)
-            return;
-        self->platform_.windows.orderOut(*hiding);
-        self->platform_.notifications.post(AppNotification::panelDidHide);
-    };
-    if (context_->animate)
-        context_->animate(panel, target, 0.0, hideDuration, AnimationCurve::easeIn, completion);
-    else
-        completion();
+    presenter_.hide();
 }
 
 void ClipboardModule::hidePanelForPaste()
 {
     if (!active_)
         return;
-    panelShown_ = false;
-    ++panelTransition_;
-    if (panel_)
-        if (QWidget* focused = panel_->focusWidget())
-            focused->clearFocus();
-    platform_.notifications.post(AppNotification::panelWillHide);
-    if (panel_)
-        platform_.windows.orderOut(*panel_);
-    platform_.notifications.post(AppNotification::panelDidHide);
+    presenter_.hideNow();
 }
 
 double ClipboardModule::uptimeSeconds() const
 {
     return double(platform_.scheduler.uptime().count()) / 1000.0;
-}
-
-bool ClipboardModule::reduceMotion() const
-{
-    return platform_.appearance && platform_.appearance->reduceMotion();
 }
 
 } // namespace gloamer

@@ -2,6 +2,7 @@
 
 #include "panel/ClipboardPanel.h"
 #include "app/PanelTrigger.h"
+#include "app/SlidingPanelPresenter.h"
 #include "app/SuiteModule.h"
 #include "app/AppEnvironment.h"
 #include "platform/Screens.h"
@@ -28,8 +29,8 @@ public:
     static constexpr double panelHeight = 318;
     static constexpr double showRise = 24;   // the show slide starts this far below the final frame
     static constexpr double hideDrop = 12;   // the hide slide ends this far below the current frame
-    static constexpr double showDuration = 0.16;
-    static constexpr double hideDuration = 0.12;
+    static constexpr Scheduler::Duration showDuration{160};
+    static constexpr Scheduler::Duration hideDuration{120};
     static constexpr double reopenGuard = 1.5; // seconds after launch during which a reopen is ignored
     static inline const QRectF noScreenFrame{0, 0, 1440, 900};
 
@@ -58,9 +59,9 @@ public:
     // The panel's frame on a screen (its whole frame, so the strip may cover a dock).
     QRectF panelFrame(const std::optional<ScreenInfo>& screen) const;
 
-    bool isPanelShown() const { return panelShown_; }
-    int panelTransition() const { return panelTransition_; }
-    ClipboardPanel* panel() const { return panel_; }
+    bool isPanelShown() const { return presenter_.isShown(); }
+    int panelTransition() const { return presenter_.transition(); }
+    ClipboardPanel* panel() const;
     // The capture monitor, paste engine and secret upkeep, built when the platform offers a pasteboard
     // and its companions; null otherwise (a module without capture still shows its panel).
     CaptureWiring* capture() const { return capture_.get(); }
@@ -78,15 +79,12 @@ private:
     void installStoreHooks();
     void installHotKeys();
     double uptimeSeconds() const;
-    bool reduceMotion() const;
 
     AppEnvironment environment_;
     const Platform& platform_ = environment_.platform;
     SuiteContext* context_ = nullptr;
     bool active_ = false;
-    bool panelShown_ = false;
-    int panelTransition_ = 0;
-    QPointer<ClipboardPanel> panel_;
+    SlidingPanelPresenter presenter_;
     std::unique_ptr<CaptureWiring> capture_;
 };
 

@@ -1,7 +1,7 @@
 #include "app/GloamerApp.h"
 
 #include "app/AppDelegate.h"
-#include "app/MenuBarMenu.h"
+#include "app/TrayMenu.h"
 #include "design/GloamerMark.h"
 #include "platform/Appearance.h"
 #include "platform/SingleInstance.h"
@@ -32,7 +32,7 @@ void GloamerApp::start()
         auto quit = quit_;
         QPointer<AppDelegate> delegate(delegate_.get());
         tray->setMenuProvider([quit, delegate] {
-            return SuiteMenuBarContent::body(delegate && delegate->isLaunched() ? delegate.data() : nullptr, quit);
+            return TrayMenu::entries(delegate && delegate->isLaunched() ? delegate.data() : nullptr, quit);
         });
         tray->show();
     }
@@ -41,7 +41,7 @@ void GloamerApp::start()
         connect(instance, &SingleInstance::reopenRequested, this,
                 [delegate] { delegate->applicationShouldHandleReopen(); });
     }
-    delegate_->applicationDidFinishLaunching();
+    delegate_->launch();
 }
 
 void GloamerApp::updateTrayIcon()

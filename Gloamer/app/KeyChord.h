@@ -10,8 +10,9 @@
 namespace gloamer {
 
 // A shortcut as it is stored: a Carbon virtual key code (ANSI layout) and a Carbon modifier mask.
-// The stored form is kept from the original product so settings carry over unchanged; the X11 layer
-// translates it when it grabs the chord (Command is Super, Option is Alt).
+// These are the numbers the earlier product's preferences hold, and the migrations carry them over
+// as they are, so the form stays; the X11 layer translates it when it grabs the chord (Command is
+// Super, Option is Alt).
 struct KeyChord {
     static constexpr std::uint32_t command = 0x100;
     static constexpr std::uint32_t shift = 0x200;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WindowPresenter.h"
+#include "app/SlidingPanelPresenter.h"
 
 #include <QRectF>
 
@@ -22,8 +22,7 @@ class TagStore;
 // application does not have, and callers treat it the same way.
 class SuiteContext {
 public:
-    using Animate = std::function<void(QWidget& window, const QRectF& frame, double alpha, double duration,
-                                       AnimationCurve curve, std::function<void()> onComplete)>;
+    using Animate = SlidingPanelPresenter::Animate;
 
     SettingsStore& settings;
     HotKeyManager& hotKeys;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Scheduler.h"
+
 #include <QObject>
 #include <QRectF>
 #include <QVariant>
@@ -30,16 +32,16 @@ public:
     // Brings the application forward (its most recent visible window takes focus).
     virtual void activateApp() = 0;
     // Shows the window above others and gives it keyboard focus.
-    virtual void makeKeyAndOrderFront(QWidget& window) = 0;
+    virtual void showActivated(QWidget& window) = 0;
     // Shows the window above others without moving focus.
-    virtual void orderFront(QWidget& window) = 0;
+    virtual void showWithoutFocus(QWidget& window) = 0;
     // Hides the window at once.
-    virtual void orderOut(QWidget& window) = 0;
-    // Slides the window to `frame` while fading it to `alpha` (0...1), both together over `duration`
-    // seconds; `onComplete` runs on the main thread when the animation ends (also when a later
+    virtual void hide(QWidget& window) = 0;
+    // Slides the window to `frame` while fading it to `alpha` (0...1), both together over `duration`;
+    // `onComplete` runs on the main thread when the animation ends (also when a later
     // animation of the same window replaces it). Alpha 0 leaves the window shown: hiding it is the
     // caller's business, in `onComplete`.
-    virtual void animateSlide(QWidget& window, const QRectF& frame, double alpha, double duration,
+    virtual void animateSlide(QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,
                               AnimationCurve curve, std::function<void()> onComplete = {}) = 0;
     virtual bool isVisible(const QWidget& window) const = 0;
 

@@ -4,7 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/ClipboardModule.h"
 #include "app/GloamerApp.h"
-#include "app/MenuBarMenu.h"
+#include "app/TrayMenu.h"
 #include "app/ModuleRegistry.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
@@ -28,7 +28,7 @@ protected:
     AppDelegate& launch()
     {
         delegate = std::make_unique<AppDelegate>(sim.environment());
-        delegate->applicationDidFinishLaunching();
+        delegate->launch();
         return *delegate;
     }
 
@@ -63,7 +63,7 @@ TEST_F(AppDelegateTest, AReopenIsIgnoredBeforeLaunchAndWithinOneAndAHalfSecondsA
     delegate = std::make_unique<AppDelegate>(sim.environment());
     EXPECT_TRUE(delegate->applicationShouldHandleReopen()); // before launch: answered, nothing shown
     sim.scheduler.advance(5000);
-    delegate->applicationDidFinishLaunching();
+    delegate->launch();
     ClipboardModule& module = *delegate->clipboardModule();
 
     sim.scheduler.advance(1400);
@@ -82,7 +82,7 @@ TEST_F(AppDelegateTest, EarlierPreferencesAreCarriedOverBeforeAnySettingIsRead)
     delegate = std::make_unique<AppDelegate>(sim.environment());
     EXPECT_EQ(delegate->settings().retentionDays(), 7);
     EXPECT_EQ(sim.defaults.boolValue("migration.defaults.fromLarkspindle"), true);
-    delegate->applicationDidFinishLaunching();
+    delegate->launch();
     EXPECT_TRUE(sim.hotKeys.isRegistered(40, 256));
 }
 
@@ -91,7 +91,7 @@ TEST_F(AppDelegateTest, TheMenuListsTheActiveModulesSettingsAndQuit)
     int quits = 0;
     auto titles = [&](AppDelegate* d) {
         QStringList t;
-        for (const auto& entry : SuiteMenuBarContent::body(d, [&] { ++quits; }))
+        for (const auto& entry : TrayMenu::entries(d, [&] { ++quits; }))
             t << (entry.separator ? QStringLiteral("-") : entry.title);
         return t;
     };
@@ -100,7 +100,7 @@ TEST_F(AppDelegateTest, TheMenuListsTheActiveModulesSettingsAndQuit)
 
     launch();
     EXPECT_EQ(titles(delegate.get()), (QStringList{"Show / Hide Clipboard", "-", "Settings...", "-", "Quit Gloamer"}));
-    const auto entries = SuiteMenuBarContent::body(delegate.get(), [&] { ++quits; });
+    const auto entries = TrayMenu::entries(delegate.get(), [&] { ++quits; });
     EXPECT_EQ(entries.back().shortcut, "Ctrl+Q");
     entries.back().action();
     EXPECT_EQ(quits, 1);
@@ -260,7 +260,7 @@ TEST_F(ImageSweepTest, PicturesOfTheHistoryAndOfFoldersAreKeptAndTheRestGo)
 
 TEST_F(ImageSweepTest, LaunchSweeps)
 {
-    delegate->applicationDidFinishLaunching();
+    delegate->launch();
     EXPECT_EQ(remaining(), QStringList{"notes.txt"});
 }
 

@@ -15,6 +15,8 @@
 namespace gloamer {
 namespace {
 
+using namespace std::chrono_literals;
+
 using test::NotificationLog;
 
 const QStringList panelNotifications{AppNotification::panelWillShow, AppNotification::panelWillHide,
@@ -26,7 +28,7 @@ protected:
     {
         test::clearDataDirectory();
         delegate = std::make_unique<AppDelegate>(sim.environment());
-        delegate->applicationDidFinishLaunching();
+        delegate->launch();
         module = delegate->clipboardModule();
         ASSERT_TRUE(module->isActive());
     }
@@ -61,9 +63,9 @@ TEST_F(ClipboardModuleTest, TheHotKeySlidesThePanelUpAndAgainDown)
     EXPECT_EQ(log.posted, QStringList{AppNotification::panelWillShow});
     EXPECT_EQ(sim.frontmost.rememberedWindow(), 0x1200005u); // focus goes back there before a paste
     EXPECT_EQ(sim.windows.keyWindow(), module->panel());
-    const std::vector<WindowCall> shown{WindowCall::makeKey(), WindowCall::slide(QRectF(12, 8, 1488, 318), 1)};
+    const std::vector<WindowCall> shown{WindowCall::shownActivated(), WindowCall::slide(QRectF(12, 8, 1488, 318), 1)};
     EXPECT_EQ(sim.windows.calls(), shown);
-    EXPECT_EQ(sim.windows.lastDuration(*module->panel()), 0.16);
+    EXPECT_EQ(sim.windows.lastDuration(*module->panel()), 160ms);
     EXPECT_EQ(sim.windows.lastCurve(*module->panel()), AnimationCurve::easeOut);
     sim.windows.finishAnimations();
 
@@ -83,7 +85,7 @@ TEST_F(ClipboardModuleTest, TheSlidesRiseAndDropUnlessMotionIsReduced)
     // Where the panel stands when a slide begins, and where the slide goes.
     std::vector<std::pair<QRectF, double>> starts;
     auto animate = module->context()->animate;
-    module->context()->animate = [&, animate](QWidget& window, const QRectF& frame, double alpha, double duration,
+    module->context()->animate = [&, animate](QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,
                                               AnimationCurve curve, std::function<void()> done) {
         starts.emplace_back(sim.windows.frame(window), sim.windows.alpha(window));
         animate(window, frame, alpha, duration, curve, std::move(done));
@@ -101,7 +103,7 @@ TEST_F(ClipboardModuleTest, TheSlidesRiseAndDropUnlessMotionIsReduced)
         sim.windows.finishAnimations();
         module->hidePanel();
         EXPECT_EQ(panelFrame(), c.hideTarget) << c.reduceMotion;
-        EXPECT_EQ(sim.windows.lastDuration(*module->panel()), 0.12);
+        EXPECT_EQ(sim.windows.lastDuration(*module->panel()), 120ms);
         EXPECT_EQ(sim.windows.lastCurve(*module->panel()), AnimationCurve::easeIn);
         sim.windows.finishAnimations();
         ASSERT_EQ(starts.size(), 2u);
@@ -120,7 +122,7 @@ TEST_F(ClipboardModuleTest, AShowDuringTheHideSlideTakesThePanelBackFromWhereItI
 
     std::optional<QRectF> slideStart;
     auto animate = module->context()->animate;
-    module->context()->animate = [&, animate](QWidget& window, const QRectF& frame, double alpha, double duration,
+    module->context()->animate = [&, animate](QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,
                                               AnimationCurve curve, std::function<void()> done) {
         slideStart = sim.windows.frame(window);
         animate(window, frame, alpha, duration, curve, std::move(done));

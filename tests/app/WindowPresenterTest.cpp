@@ -9,6 +9,8 @@ using namespace gloamer;
 
 namespace {
 
+using namespace std::chrono_literals;
+
 class SimulatedWindowPresenterTest : public ::testing::Test {
 protected:
     SimulatedScreens screens{{SimulatedScreens::screen(QStringLiteral("main"), QRectF(0, 0, 1512, 982))}};
@@ -20,13 +22,13 @@ protected:
 TEST_F(SimulatedWindowPresenterTest, RecordsCallsInOrderWithoutWindowsOrTimings)
 {
     presenter.activateApp();
-    presenter.makeKeyAndOrderFront(panel);
-    presenter.orderFront(other);
-    presenter.animateSlide(panel, QRectF(12, 8, 1488, 318), 1.0, 0.16, AnimationCurve::easeOut);
-    presenter.orderOut(panel);
+    presenter.showActivated(panel);
+    presenter.showWithoutFocus(other);
+    presenter.animateSlide(panel, QRectF(12, 8, 1488, 318), 1.0, 160ms, AnimationCurve::easeOut);
+    presenter.hide(panel);
 
-    const std::vector<WindowCall> expected{WindowCall::activate(), WindowCall::makeKey(), WindowCall::front(),
-                                           WindowCall::slide(QRectF(12, 8, 1488, 318), 1.0), WindowCall::out()};
+    const std::vector<WindowCall> expected{WindowCall::activate(), WindowCall::shownActivated(), WindowCall::shownWithoutFocus(),
+                                           WindowCall::slide(QRectF(12, 8, 1488, 318), 1.0), WindowCall::hidden()};
     EXPECT_EQ(presenter.calls(), expected);
 }
 
@@ -35,32 +37,32 @@ TEST(WindowCallTest, SlidesCompareByFrameAndAlphaOnly)
     EXPECT_EQ(WindowCall::slide(QRectF(0, 0, 10, 10), 1), WindowCall::slide(QRectF(0, 0, 10, 10), 1));
     EXPECT_NE(WindowCall::slide(QRectF(0, 0, 10, 10), 1), WindowCall::slide(QRectF(0, 0, 10, 10), 0));
     EXPECT_NE(WindowCall::slide(QRectF(0, 0, 10, 10), 1), WindowCall::slide(QRectF(0, 1, 10, 10), 1));
-    EXPECT_EQ(WindowCall::front(), WindowCall::front());
-    EXPECT_NE(WindowCall::front(), WindowCall::makeKey());
+    EXPECT_EQ(WindowCall::shownWithoutFocus(), WindowCall::shownWithoutFocus());
+    EXPECT_NE(WindowCall::shownWithoutFocus(), WindowCall::shownActivated());
 }
 
 TEST_F(SimulatedWindowPresenterTest, KeyWindowFollowsFocusableWindowsOnly)
 {
     QWidget noFocus(nullptr, Qt::WindowDoesNotAcceptFocus);
-    presenter.makeKeyAndOrderFront(panel);
-    presenter.makeKeyAndOrderFront(noFocus);
+    presenter.showActivated(panel);
+    presenter.showActivated(noFocus);
     EXPECT_TRUE(presenter.isVisible(noFocus));
     EXPECT_EQ(presenter.keyWindow(), &panel);
 
-    presenter.orderOut(other);  // another window leaves focus alone
+    presenter.hide(other);  // another window leaves focus alone
     EXPECT_EQ(presenter.keyWindow(), &panel);
-    presenter.orderOut(panel);
+    presenter.hide(panel);
     EXPECT_EQ(presenter.keyWindow(), nullptr);
     EXPECT_FALSE(presenter.isVisible(panel));
 }
 
 TEST_F(SimulatedWindowPresenterTest, SlideSetsFrameAndAlphaAtOnceButNotVisibility)
 {
-    presenter.animateSlide(panel, QRectF(12, 8, 1488, 318), 0.0, 0.12, AnimationCurve::easeIn);
+    presenter.animateSlide(panel, QRectF(12, 8, 1488, 318), 0.0, 120ms, AnimationCurve::easeIn);
     EXPECT_FALSE(presenter.isVisible(panel));
     EXPECT_EQ(presenter.frame(panel), QRectF(12, 8, 1488, 318));
     EXPECT_EQ(presenter.alpha(panel), 0.0);
-    EXPECT_EQ(presenter.lastDuration(panel), 0.12);
+    EXPECT_EQ(presenter.lastDuration(panel), 120ms);
     EXPECT_EQ(presenter.lastCurve(panel), AnimationCurve::easeIn);
     // The widget itself sits in Qt's top-left coordinates: 982 - (8 + 318) = 656.
     EXPECT_EQ(panel.geometry(), QRect(12, 656, 1488, 318));
@@ -69,11 +71,11 @@ TEST_F(SimulatedWindowPresenterTest, SlideSetsFrameAndAlphaAtOnceButNotVisibilit
 TEST_F(SimulatedWindowPresenterTest, CompletionsWaitUntilTheTestFinishesTheAnimations)
 {
     std::vector<int> done;
-    presenter.animateSlide(panel, QRectF(0, 0, 10, 10), 1, 0.16, AnimationCurve::easeOut, [&] { done.push_back(1); });
-    presenter.animateSlide(panel, QRectF(0, 0, 10, 10), 0, 0.12, AnimationCurve::easeIn, [&] {
+    presenter.animateSlide(panel, QRectF(0, 0, 10, 10), 1, 160ms, AnimationCurve::easeOut, [&] { done.push_back(1); });
+    presenter.animateSlide(panel, QRectF(0, 0, 10, 10), 0, 120ms, AnimationCurve::easeIn, [&] {
         done.push_back(2);
         // A completion that starts another slide: that one waits for the next finish.
-        presenter.animateSlide(panel, QRectF(0, 0, 10, 10), 1, 0.1, AnimationCurve::linear, [&] { done.push_back(3); });
+        presenter.animateSlide(panel, QRectF(0, 0, 10, 10), 1, 100ms, AnimationCurve::linear, [&] { done.push_back(3); });
     });
     EXPECT_EQ(presenter.pendingAnimations(), 2);
     EXPECT_TRUE(done.empty());
@@ -93,7 +95,7 @@ TEST_F(SimulatedWindowPresenterTest, SetFrameIsNotACall)
 TEST_F(SimulatedWindowPresenterTest, ADestroyedWindowIsForgotten)
 {
     auto* temporary = new QWidget;
-    presenter.makeKeyAndOrderFront(*temporary);
+    presenter.showActivated(*temporary);
     delete temporary;
     EXPECT_EQ(presenter.keyWindow(), nullptr);
     EXPECT_TRUE(presenter.visibleWindows().empty());

@@ -188,7 +188,7 @@ TEST_F(WindowManagerTest, APanelShowsOnTheCurrentDesktopAndStaysInViewWhenTheUse
 {
     switchToDesktop(1);
     presenter->setFrame(panel, panelFrame(), 1.0);
-    presenter->makeKeyAndOrderFront(panel);
+    presenter->showActivated(panel);
     control.show();
     ASSERT_TRUE(waitFor([&] { return x.isViewable(id(panel)) && x.isViewable(id(control)); },
                         "the panel and the ordinary window in view on the second desktop"));
@@ -199,11 +199,11 @@ TEST_F(WindowManagerTest, APanelShowsOnTheCurrentDesktopAndStaysInViewWhenTheUse
     EXPECT_TRUE(x.isViewable(id(panel)));
 
     // Hidden, the panel is forgotten by the window manager; shown again it joins every desktop anew.
-    presenter->orderOut(panel);
+    presenter->hide(panel);
     ASSERT_TRUE(waitFor([&] { return !x.isViewable(id(panel)); }, "the panel hidden"));
     switchToDesktop(1);
     ASSERT_TRUE(waitFor([&] { return x.isViewable(id(control)); }, "the ordinary window back with its desktop"));
-    presenter->orderFront(panel);
+    presenter->showWithoutFocus(panel);
     ASSERT_TRUE(waitFor([&] { return x.isViewable(id(panel)); }, "the panel shown again"));
     switchToDesktop(0);
     ASSERT_TRUE(waitFor([&] { return !x.isViewable(id(control)); }, "the ordinary window leaving again"));

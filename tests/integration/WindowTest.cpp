@@ -21,6 +21,8 @@ using gloamer::test::waitFor;
 
 namespace {
 
+using namespace std::chrono_literals;
+
 bool xdotool(const QStringList& arguments)
 {
     QProcess process;
@@ -95,9 +97,9 @@ TEST_F(WindowIntegrationTest, ShownPanelSlidesUpTakesKeyboardFocusAndHides)
 {
     const QRectF target = panelFrame();
     presenter->setFrame(panel, target.translated(0, -24), 0.0);
-    presenter->makeKeyAndOrderFront(panel);
+    presenter->showActivated(panel);
     bool shown = false;
-    presenter->animateSlide(panel, target, 1.0, 0.16, AnimationCurve::easeOut, [&] { shown = true; });
+    presenter->animateSlide(panel, target, 1.0, 160ms, AnimationCurve::easeOut, [&] { shown = true; });
 
     ASSERT_TRUE(waitFor([&] { return shown; }, "the slide in to end"));
     EXPECT_EQ(presenter->frame(panel), target);
@@ -110,9 +112,9 @@ TEST_F(WindowIntegrationTest, ShownPanelSlidesUpTakesKeyboardFocusAndHides)
     ASSERT_TRUE(waitFor([&] { return field->text() == QStringLiteral("abc"); }, "the typed keys in the panel's field"));
 
     bool hidden = false;
-    presenter->animateSlide(panel, target.translated(0, -12), 0.0, 0.12, AnimationCurve::easeIn, [&] {
+    presenter->animateSlide(panel, target.translated(0, -12), 0.0, 120ms, AnimationCurve::easeIn, [&] {
         hidden = true;
-        presenter->orderOut(panel);
+        presenter->hide(panel);
     });
     EXPECT_TRUE(presenter->isVisible(panel));  // a fade to 0 leaves the window ordered in
     ASSERT_TRUE(waitFor([&] { return hidden; }, "the slide out to end"));
@@ -123,10 +125,10 @@ TEST_F(WindowIntegrationTest, ANewSlideEndsTheOneInFlight)
 {
     const QRectF target = panelFrame();
     presenter->setFrame(panel, target, 1.0);
-    presenter->orderFront(panel);
+    presenter->showWithoutFocus(panel);
     int hideCompletions = 0, showCompletions = 0;
-    presenter->animateSlide(panel, target.translated(0, -12), 0.0, 5.0, AnimationCurve::easeIn, [&] { ++hideCompletions; });
-    presenter->animateSlide(panel, target, 1.0, 0.05, AnimationCurve::easeOut, [&] { ++showCompletions; });
+    presenter->animateSlide(panel, target.translated(0, -12), 0.0, 5000ms, AnimationCurve::easeIn, [&] { ++hideCompletions; });
+    presenter->animateSlide(panel, target, 1.0, 50ms, AnimationCurve::easeOut, [&] { ++showCompletions; });
     EXPECT_EQ(hideCompletions, 1);  // replaced at once, not left hanging
     ASSERT_TRUE(waitFor([&] { return showCompletions == 1; }, "the new slide to end"));
     EXPECT_EQ(presenter->frame(panel), target);
@@ -136,9 +138,9 @@ TEST_F(WindowIntegrationTest, ANewSlideEndsTheOneInFlight)
 TEST_F(WindowIntegrationTest, AnInstantSlideStillCompletesLater)
 {
     const QRectF target = panelFrame();
-    presenter->orderFront(panel);
+    presenter->showWithoutFocus(panel);
     bool done = false;
-    presenter->animateSlide(panel, target, 0.5, 0.0, AnimationCurve::linear, [&] { done = true; });
+    presenter->animateSlide(panel, target, 0.5, 0ms, AnimationCurve::linear, [&] { done = true; });
     EXPECT_FALSE(done);
     EXPECT_EQ(presenter->frame(panel), target);
     EXPECT_NEAR(panel.windowOpacity(), 0.5, 0.01);  // X keeps opacity in 1/255 steps
@@ -158,14 +160,14 @@ TEST_F(WindowIntegrationTest, AccessoryModeKeepsEveryShowingOutOfTheTaskbar)
 
     for (int round = 0; round < 2; ++round) {
         presenter->setFrame(panel, panelFrame(), 1.0);
-        presenter->makeKeyAndOrderFront(panel);
+        presenter->showActivated(panel);
         ASSERT_TRUE(waitFor([&] { return panel.isVisible(); }, "the panel shown"));
         const QStringList state = netWmState(panel);
         EXPECT_TRUE(state.contains("_NET_WM_STATE_SKIP_TASKBAR")) << state.join(' ').toStdString();
         EXPECT_TRUE(state.contains("_NET_WM_STATE_SKIP_PAGER"));
         EXPECT_TRUE(state.contains("_NET_WM_STATE_ABOVE"));  // Qt's own state survives
         EXPECT_TRUE(state.contains("_NET_WM_STATE_STICKY"));  // asked anew at every showing
-        presenter->orderOut(panel);
+        presenter->hide(panel);
     }
     QApplication::setQuitOnLastWindowClosed(true);
 }
@@ -174,7 +176,7 @@ TEST_F(WindowIntegrationTest, SettingsPanelMovesWhenItsBackgroundIsDragged)
 {
     SettingsPanel settings;
     settings.setGeometry(100, 100, 400, 300);
-    presenter->makeKeyAndOrderFront(settings);
+    presenter->showActivated(settings);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
 
     ASSERT_TRUE(xdotool({"mousemove", "--sync", "200", "200", "mousedown", "1"}));

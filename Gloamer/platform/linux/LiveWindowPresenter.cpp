@@ -122,7 +122,7 @@ void LiveWindowPresenter::activateApp()
     }
 }
 
-void LiveWindowPresenter::makeKeyAndOrderFront(QWidget& window)
+void LiveWindowPresenter::showActivated(QWidget& window)
 {
     window.setAttribute(Qt::WA_ShowWithoutActivating, false);
     if (!window.isVisible())
@@ -132,7 +132,7 @@ void LiveWindowPresenter::makeKeyAndOrderFront(QWidget& window)
     window.activateWindow();
 }
 
-void LiveWindowPresenter::orderFront(QWidget& window)
+void LiveWindowPresenter::showWithoutFocus(QWidget& window)
 {
     if (!window.isVisible()) {
         joinAllDesktopsBeforeMapping(window);
@@ -143,9 +143,9 @@ void LiveWindowPresenter::orderFront(QWidget& window)
     window.raise();
 }
 
-void LiveWindowPresenter::orderOut(QWidget& window) { window.hide(); }
+void LiveWindowPresenter::hide(QWidget& window) { window.hide(); }
 
-void LiveWindowPresenter::animateSlide(QWidget& window, const QRectF& frame, double alpha, double duration,
+void LiveWindowPresenter::animateSlide(QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,
                                        AnimationCurve curve, std::function<void()> onComplete)
 {
     if (auto* running = window.property(kRunningSlide).value<QObject*>()) {
@@ -157,7 +157,7 @@ void LiveWindowPresenter::animateSlide(QWidget& window, const QRectF& frame, dou
 
     const QRect target = m_screens.toQt(frame);
     const double opacity = std::clamp(alpha, 0.0, 1.0);
-    const int ms = std::max(0, int(duration * 1000.0 + 0.5));
+    const int ms = std::max(0, int(duration.count()));
     if (ms == 0) {
         // Nothing to animate; the completion still comes later, as it does after a real slide.
         window.setProperty(kRunningSlide, QVariant());

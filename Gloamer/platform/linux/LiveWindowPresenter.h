@@ -13,10 +13,10 @@ public:
     explicit LiveWindowPresenter(const Screens& screens);
 
     void activateApp() override;
-    void makeKeyAndOrderFront(QWidget& window) override;
-    void orderFront(QWidget& window) override;
-    void orderOut(QWidget& window) override;
-    void animateSlide(QWidget& window, const QRectF& frame, double alpha, double duration,
+    void showActivated(QWidget& window) override;
+    void showWithoutFocus(QWidget& window) override;
+    void hide(QWidget& window) override;
+    void animateSlide(QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,
                       AnimationCurve curve, std::function<void()> onComplete = {}) override;
     bool isVisible(const QWidget& window) const override;
     QRectF frame(const QWidget& window) const override;

@@ -14,9 +14,9 @@ QString describe(const WindowCall& call)
             .arg(call.frame.x()).arg(call.frame.y()).arg(call.frame.width()).arg(call.frame.height())
             .arg(call.alpha);
     case WindowCall::Kind::activateApp: return QStringLiteral("activateApp");
-    case WindowCall::Kind::makeKeyAndOrderFront: return QStringLiteral("makeKeyAndOrderFront");
-    case WindowCall::Kind::orderFront: return QStringLiteral("orderFront");
-    case WindowCall::Kind::orderOut: return QStringLiteral("orderOut");
+    case WindowCall::Kind::showActivated: return QStringLiteral("showActivated");
+    case WindowCall::Kind::showWithoutFocus: return QStringLiteral("showWithoutFocus");
+    case WindowCall::Kind::hide: return QStringLiteral("hide");
     }
     return {};
 }
@@ -44,30 +44,30 @@ const SimulatedWindowPresenter::WindowState* SimulatedWindowPresenter::findState
 
 void SimulatedWindowPresenter::activateApp() { m_calls.push_back(WindowCall::activate()); }
 
-void SimulatedWindowPresenter::makeKeyAndOrderFront(QWidget& window)
+void SimulatedWindowPresenter::showActivated(QWidget& window)
 {
-    m_calls.push_back(WindowCall::makeKey());
+    m_calls.push_back(WindowCall::shownActivated());
     state(window).visible = true;
     if (!window.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
         m_keyWindow = &window;
 }
 
-void SimulatedWindowPresenter::orderFront(QWidget& window)
+void SimulatedWindowPresenter::showWithoutFocus(QWidget& window)
 {
-    m_calls.push_back(WindowCall::front());
+    m_calls.push_back(WindowCall::shownWithoutFocus());
     state(window).visible = true;
 }
 
-void SimulatedWindowPresenter::orderOut(QWidget& window)
+void SimulatedWindowPresenter::hide(QWidget& window)
 {
-    m_calls.push_back(WindowCall::out());
+    m_calls.push_back(WindowCall::hidden());
     state(window).visible = false;
     if (m_keyWindow == &window)
         m_keyWindow = nullptr;
 }
 
 void SimulatedWindowPresenter::animateSlide(QWidget& window, const QRectF& frame, double alpha,
-                                            double duration, AnimationCurve curve,
+                                            Scheduler::Duration duration, AnimationCurve curve,
                                             std::function<void()> onComplete)
 {
     m_calls.push_back(WindowCall::slide(frame, alpha));
@@ -118,10 +118,10 @@ double SimulatedWindowPresenter::alpha(const QWidget& window) const
     return s ? s->alpha : 1.0;
 }
 
-double SimulatedWindowPresenter::lastDuration(const QWidget& window) const
+Scheduler::Duration SimulatedWindowPresenter::lastDuration(const QWidget& window) const
 {
     const WindowState* s = findState(window);
-    return s ? s->lastDuration : 0.0;
+    return s ? s->lastDuration : Scheduler::Duration{0};
 }
 
 AnimationCurve SimulatedWindowPresenter::lastCurve(const QWidget& window) const

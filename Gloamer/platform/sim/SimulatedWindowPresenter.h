@@ -15,16 +15,16 @@ class Screens;
 // One call made on a SimulatedWindowPresenter. The window, duration and curve are not recorded; two
 // slides are equal when their frames and alphas are.
 struct WindowCall {
-    enum class Kind { animateSlide, activateApp, makeKeyAndOrderFront, orderFront, orderOut };
+    enum class Kind { animateSlide, activateApp, showActivated, showWithoutFocus, hide };
     Kind kind = Kind::activateApp;
     QRectF frame;
     double alpha = 0;
 
     static WindowCall slide(const QRectF& frame, double alpha) { return {Kind::animateSlide, frame, alpha}; }
     static WindowCall activate() { return {Kind::activateApp, {}, 0}; }
-    static WindowCall makeKey() { return {Kind::makeKeyAndOrderFront, {}, 0}; }
-    static WindowCall front() { return {Kind::orderFront, {}, 0}; }
-    static WindowCall out() { return {Kind::orderOut, {}, 0}; }
+    static WindowCall shownActivated() { return {Kind::showActivated, {}, 0}; }
+    static WindowCall shownWithoutFocus() { return {Kind::showWithoutFocus, {}, 0}; }
+    static WindowCall hidden() { return {Kind::hide, {}, 0}; }
 
     bool operator==(const WindowCall& other) const
     {
@@ -44,10 +44,10 @@ public:
     explicit SimulatedWindowPresenter(const Screens& screens);
 
     void activateApp() override;
-    void makeKeyAndOrderFront(QWidget& window) override;
-    void orderFront(QWidget& window) override;
-    void orderOut(QWidget& window) override;
-    void animateSlide(QWidget& window, const QRectF& frame, double alpha, double duration,
+    void showActivated(QWidget& window) override;
+    void showWithoutFocus(QWidget& window) override;
+    void hide(QWidget& window) override;
+    void animateSlide(QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,
                       AnimationCurve curve, std::function<void()> onComplete = {}) override;
     bool isVisible(const QWidget& window) const override;
     QRectF frame(const QWidget& window) const override;
@@ -59,7 +59,7 @@ public:
     // The alpha last set on the window (1 for a window never touched).
     double alpha(const QWidget& window) const;
     // Duration and curve of the window's last slide.
-    double lastDuration(const QWidget& window) const;
+    Scheduler::Duration lastDuration(const QWidget& window) const;
     AnimationCurve lastCurve(const QWidget& window) const;
 
     int pendingAnimations() const { return int(m_pending.size()); }
@@ -73,7 +73,7 @@ private:
         bool hasFrame = false;
         double alpha = 1.0;
         bool visible = false;
-        double lastDuration = 0;
+        Scheduler::Duration lastDuration{0};
         AnimationCurve lastCurve = AnimationCurve::linear;
     };
 

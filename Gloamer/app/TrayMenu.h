@@ -11,12 +11,12 @@ class AppDelegate;
 
 // The tray menu's content, built afresh each time the menu opens from the delegate's current state:
 // the active modules' entries, "Settings..." and "Quit Gloamer". `delegate` is null before launch.
-namespace SuiteMenuBarContent {
+namespace TrayMenu {
 
 inline const QString settingsTitle = QStringLiteral("Settings...");
 inline const QString quitTitle = QStringLiteral("Quit Gloamer");
 
-std::vector<TrayMenuEntry> body(AppDelegate* delegate, const std::function<void()>& quit);
+std::vector<TrayMenuEntry> entries(AppDelegate* delegate, const std::function<void()>& quit);
 
-} // namespace SuiteMenuBarContent
+} // namespace TrayMenu
 } // namespace gloamer

@@ -1,13 +1,13 @@
-#include "app/MenuBarMenu.h"
+#include "app/TrayMenu.h"
 
 #include "app/AppDelegate.h"
 #include "app/SuiteModule.h"
 
 #include <QPointer>
 
-namespace gloamer::SuiteMenuBarContent {
+namespace gloamer::TrayMenu {
 
-std::vector<TrayMenuEntry> body(AppDelegate* delegate, const std::function<void()>& quit)
+std::vector<TrayMenuEntry> entries(AppDelegate* delegate, const std::function<void()>& quit)
 {
     std::vector<TrayMenuEntry> entries;
     // The update entries join here once the application has an updater.
@@ -24,9 +24,9 @@ std::vector<TrayMenuEntry> body(AppDelegate* delegate, const std::function<void(
             target->showSettings();
     }));
     entries.push_back(TrayMenuEntry::makeSeparator());
-    // Command-Q of the original is Ctrl+Q in the application's own menus.
+    // Ctrl+Q, the desktop's usual shortcut for quitting.
     entries.push_back(TrayMenuEntry::item(quitTitle, quit, QStringLiteral("Ctrl+Q")));
     return entries;
 }
 
-} // namespace gloamer::SuiteMenuBarContent
+} // namespace gloamer::TrayMenu
