@@ -34,7 +34,8 @@ constexpr qint64 clockSanityLimitSeconds = 365 * secondsPerDay;
 }  // namespace
 
 ClipStore::ClipStore(QString savePath, Scheduler &scheduler, ClipImageStore &images, QObject *parent)
-    : QObject(parent), savePath_(std::move(savePath)), scheduler_(scheduler), images_(images), retentionDays_([] { return 0; }),
+    : QObject(parent), savePath_(std::move(savePath)), scheduler_(scheduler), images_(images),
+      retentionDays_([] { return 0; }),
       imageRetainedElsewhere_([](const QString &) { return false; })
 {
     load();

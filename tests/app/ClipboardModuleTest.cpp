@@ -85,8 +85,9 @@ TEST_F(ClipboardModuleTest, TheSlidesRiseAndDropUnlessMotionIsReduced)
     // Where the panel stands when a slide begins, and where the slide goes.
     std::vector<std::pair<QRectF, double>> starts;
     auto animate = module->context()->animate;
-    module->context()->animate = [&, animate](QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,
-                                              AnimationCurve curve, std::function<void()> done) {
+    module->context()->animate = [&, animate](QWidget& window, const QRectF& frame, double alpha,
+                                              Scheduler::Duration duration, AnimationCurve curve,
+                                              std::function<void()> done) {
         starts.emplace_back(sim.windows.frame(window), sim.windows.alpha(window));
         animate(window, frame, alpha, duration, curve, std::move(done));
     };
@@ -122,8 +123,9 @@ TEST_F(ClipboardModuleTest, AShowDuringTheHideSlideTakesThePanelBackFromWhereItI
 
     std::optional<QRectF> slideStart;
     auto animate = module->context()->animate;
-    module->context()->animate = [&, animate](QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,
-                                              AnimationCurve curve, std::function<void()> done) {
+    module->context()->animate = [&, animate](QWidget& window, const QRectF& frame, double alpha,
+                                              Scheduler::Duration duration, AnimationCurve curve,
+                                              std::function<void()> done) {
         slideStart = sim.windows.frame(window);
         animate(window, frame, alpha, duration, curve, std::move(done));
     };

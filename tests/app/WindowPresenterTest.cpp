@@ -27,7 +27,8 @@ TEST_F(SimulatedWindowPresenterTest, RecordsCallsInOrderWithoutWindowsOrTimings)
     presenter.animateSlide(panel, QRectF(12, 8, 1488, 318), 1.0, 160ms, AnimationCurve::easeOut);
     presenter.hide(panel);
 
-    const std::vector<WindowCall> expected{WindowCall::activate(), WindowCall::shownActivated(), WindowCall::shownWithoutFocus(),
+    const std::vector<WindowCall> expected{WindowCall::activate(), WindowCall::shownActivated(),
+                                           WindowCall::shownWithoutFocus(),
                                            WindowCall::slide(QRectF(12, 8, 1488, 318), 1.0), WindowCall::hidden()};
     EXPECT_EQ(presenter.calls(), expected);
 }
@@ -75,7 +76,8 @@ TEST_F(SimulatedWindowPresenterTest, CompletionsWaitUntilTheTestFinishesTheAnima
     presenter.animateSlide(panel, QRectF(0, 0, 10, 10), 0, 120ms, AnimationCurve::easeIn, [&] {
         done.push_back(2);
         // A completion that starts another slide: that one waits for the next finish.
-        presenter.animateSlide(panel, QRectF(0, 0, 10, 10), 1, 100ms, AnimationCurve::linear, [&] { done.push_back(3); });
+        presenter.animateSlide(panel, QRectF(0, 0, 10, 10), 1, 100ms, AnimationCurve::linear,
+                               [&] { done.push_back(3); });
     });
     EXPECT_EQ(presenter.pendingAnimations(), 2);
     EXPECT_TRUE(done.empty());

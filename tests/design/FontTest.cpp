@@ -143,7 +143,7 @@ protected:
 TEST_F(FontLibraryTest, RepeatedRequestIsServedFromCache)
 {
     int registrations = 0;
-    FontLibrary library([&] { ++registrations; return AppFont::registerDirectory(QStringLiteral(GLOAMER_STAGED_FONTS_DIR)); },
+    FontLibrary library([&] { ++registrations; return test::stagedFonts()(); },
                         cache, fallback);
     const QFont a = library.ui(13, FontWeight::semibold, false);
     const QFont b = library.ui(13, FontWeight::semibold, false);
@@ -162,7 +162,7 @@ TEST_F(FontLibraryTest, RepeatedRequestIsServedFromCache)
 
 TEST_F(FontLibraryTest, TabularDigitsShareOneAdvance)
 {
-    FontLibrary library([] { return AppFont::registerDirectory(QStringLiteral(GLOAMER_STAGED_FONTS_DIR)); }, cache, fallback);
+    FontLibrary library(test::stagedFonts(), cache, fallback);
     for (FontWeight w : {FontWeight::regular, FontWeight::medium, FontWeight::semibold}) {
         EXPECT_TRUE(digitsShareOneAdvance(library.ui(13, w, true))) << int(w);
         EXPECT_FALSE(digitsShareOneAdvance(library.ui(13, w, false))) << int(w);

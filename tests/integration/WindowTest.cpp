@@ -127,7 +127,8 @@ TEST_F(WindowIntegrationTest, ANewSlideEndsTheOneInFlight)
     presenter->setFrame(panel, target, 1.0);
     presenter->showWithoutFocus(panel);
     int hideCompletions = 0, showCompletions = 0;
-    presenter->animateSlide(panel, target.translated(0, -12), 0.0, 5000ms, AnimationCurve::easeIn, [&] { ++hideCompletions; });
+    presenter->animateSlide(panel, target.translated(0, -12), 0.0, 5000ms, AnimationCurve::easeIn,
+                            [&] { ++hideCompletions; });
     presenter->animateSlide(panel, target, 1.0, 50ms, AnimationCurve::easeOut, [&] { ++showCompletions; });
     EXPECT_EQ(hideCompletions, 1);  // replaced at once, not left hanging
     ASSERT_TRUE(waitFor([&] { return showCompletions == 1; }, "the new slide to end"));
