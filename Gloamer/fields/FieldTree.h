@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/FieldNode.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace gloamer {
+
+// The readers' view of another application's tree: what they walk, so that their logic runs over
+// synthetic trees as well as the live one. A text read that fails, times out or is empty is absent.
+struct FieldTree {
+    std::function<std::optional<QString>(const FieldNode&, const QString& attribute)> string;
+    std::function<std::optional<FieldNode>(const FieldNode&, const QString& attribute)> element;
+    std::function<std::vector<FieldNode>(const FieldNode&)> children;
+    // Whether the most recent read failed because the application did not answer in time.
+    std::function<bool()> didTimeOut;
+};
+
+} // namespace gloamer

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+// The names of accessibility attributes, roles and subroles the field readers ask for; the live
+// accessibility layer maps each onto the platform's own roles, states and relations in one place.
+namespace gloamer::AX {
+
+inline const QString focusedUIElement = QStringLiteral("AXFocusedUIElement");
+inline const QString focusedWindow = QStringLiteral("AXFocusedWindow");
+inline const QString windows = QStringLiteral("AXWindows");
+inline const QString role = QStringLiteral("AXRole");
+inline const QString subrole = QStringLiteral("AXSubrole");
+inline const QString identifier = QStringLiteral("AXIdentifier");
+inline const QString domIdentifier = QStringLiteral("AXDOMIdentifier");
+inline const QString placeholderValue = QStringLiteral("AXPlaceholderValue");
+inline const QString titleUIElement = QStringLiteral("AXTitleUIElement");
+inline const QString title = QStringLiteral("AXTitle");
+inline const QString value = QStringLiteral("AXValue");
+inline const QString description = QStringLiteral("AXDescription");
+inline const QString parent = QStringLiteral("AXParent");
+inline const QString children = QStringLiteral("AXChildren");
+inline const QString url = QStringLiteral("AXURL");
+inline const QString numberOfCharacters = QStringLiteral("AXNumberOfCharacters");
+inline const QString focused = QStringLiteral("AXFocused");
+inline const QString frame = QStringLiteral("AXFrame");
+
+inline const QString textField = QStringLiteral("AXTextField");
+inline const QString comboBox = QStringLiteral("AXComboBox");
+inline const QString textArea = QStringLiteral("AXTextArea");
+inline const QString staticText = QStringLiteral("AXStaticText");
+inline const QString webArea = QStringLiteral("AXWebArea");
+inline const QString window = QStringLiteral("AXWindow");
+inline const QString secureTextField = QStringLiteral("AXSecureTextField");
+inline const QString searchField = QStringLiteral("AXSearchField");
+
+} // namespace gloamer::AX
