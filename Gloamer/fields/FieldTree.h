@@ -10,6 +10,8 @@
 
 namespace gloamer {
 
+class Accessibility;
+
 // The readers' view of another application's tree: what they walk, so that their logic runs over
 // synthetic trees as well as the live one. A text read that fails, times out or is empty is absent.
 struct FieldTree {
@@ -18,6 +20,10 @@ struct FieldTree {
     std::function<std::vector<FieldNode>(const FieldNode&)> children;
     // Whether the most recent read failed because the application did not answer in time.
     std::function<bool()> didTimeOut;
+
+    // The live tree over the accessibility seam, with its own time-out flag: each walk or label read
+    // makes its own.
+    static FieldTree over(Accessibility& accessibility);
 };
 
 } // namespace gloamer

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -20,6 +21,13 @@ struct RunningApplication {
     bool operator==(const RunningApplication&) const = default;
 };
 
+// What the window manager shows of a top-level window: its title and its frame on screen.
+struct WindowFacts {
+    QString title;
+    QRect frame;
+    bool operator==(const WindowFacts&) const = default;
+};
+
 // The frontmost application and its comings and goings. Main thread only.
 class FrontmostApplication : public QObject {
     Q_OBJECT
@@ -32,6 +40,14 @@ public:
 
     // The application owning a top-level window; nullopt when the window is unknown or gone.
     virtual std::optional<RunningApplication> applicationOfWindow(NativeWindowId window) const = 0;
+
+    // The title and frame of a top-level window, to match it with what other layers report of it when
+    // process ids differ (sandboxed applications); nullopt when unknown.
+    virtual std::optional<WindowFacts> windowFacts(NativeWindowId window) const
+    {
+        Q_UNUSED(window);
+        return std::nullopt;
+    }
 
     // The program's own pid, so callers can tell their own windows apart.
     virtual qint64 ownPid() const = 0;

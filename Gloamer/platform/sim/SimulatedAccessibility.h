@@ -40,6 +40,7 @@ public:
     void set(const FieldNode& node, const QString& attribute, const AccessibilityValue& value);
     // The answer for one attribute becomes this error (and no value).
     void setError(const FieldNode& node, const QString& attribute, int error);
+    void clearError(const FieldNode& node, const QString& attribute) { nodes_[node].errors.remove(attribute); }
     // Elements that offer no text editing; focus writes they ignore.
     void setEditable(const FieldNode& node, bool editable);
     void setFocusable(const FieldNode& node, bool focusable);

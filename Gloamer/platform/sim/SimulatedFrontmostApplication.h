@@ -14,6 +14,13 @@ public:
     std::optional<RunningApplication> frontmost() const override { return m_frontmost; }
     std::optional<RunningApplication> applicationOfWindow(NativeWindowId window) const override;
     qint64 ownPid() const override { return m_ownPid; }
+    std::optional<WindowFacts> windowFacts(NativeWindowId window) const override
+    {
+        if (const auto it = m_facts.constFind(window); it != m_facts.constEnd())
+            return *it;
+        return std::nullopt;
+    }
+    void setWindowFacts(NativeWindowId window, const WindowFacts& facts) { m_facts.insert(window, facts); }
     void rememberActiveWindow() override;
     NativeWindowId rememberedWindow() const override { return m_remembered; }
     void forgetRememberedWindow() override { m_remembered = 0; }
@@ -31,6 +38,7 @@ public:
 private:
     std::optional<RunningApplication> m_frontmost;
     QHash<NativeWindowId, RunningApplication> m_windows;
+    QHash<NativeWindowId, WindowFacts> m_facts;
     NativeWindowId m_remembered = 0;
     qint64 m_ownPid = 1;
     int m_focusRestores = 0;

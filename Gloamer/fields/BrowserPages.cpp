@@ -1,0 +1,115 @@
+#include "fields/BrowserPages.h"
+
+#include "platform/AccessibilityNames.h"
+
+namespace gloamer::BrowserPages {
+
+namespace {
+
+constexpr int ancestorsExamined = 61;
+constexpr int webAreaSearchDepth = 13;
+
+std::optional<QUrl> urlOf(const FieldNode& webArea, const FieldTree& tree)
+{
+    const std::optional<QString> text = tree.string(webArea, AX::url);
+    if (!text)
+        return std::nullopt;
+    QUrl url(*text, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+} // namespace
+
+const QSet<QString>& firefoxIDs()
+{
+    static const QSet<QString> set = {QStringLiteral("firefox"), QStringLiteral("firefox-esr"),
+                                      QStringLiteral("org.mozilla.firefox")};
+    return set;
+}
+
+const QSet<QString>& chromiumIDs()
+{
+    static const QSet<QString> set = {
+        QStringLiteral("chromium"),          QStringLiteral("google-chrome"),        QStringLiteral("brave-browser"),
+        QStringLiteral("microsoft-edge"),    QStringLiteral("vivaldi-stable"),       QStringLiteral("org.chromium.Chromium"),
+        QStringLiteral("com.google.Chrome"), QStringLiteral("com.brave.Browser"),    QStringLiteral("com.microsoft.Edge"),
+        QStringLiteral("com.vivaldi.Vivaldi"),
+    };
+    return set;
+}
+
+bool isBrowser(const QString& bundleID)
+{
+    return firefoxIDs().contains(bundleID) || chromiumIDs().contains(bundleID);
+}
+
+bool isChromiumFamily(const QString& bundleID)
+{
+    return chromiumIDs().contains(bundleID);
+}
+
+std::optional<QUrl> pageURL(const FieldNode& element, const FieldTree& tree)
+{
+    std::optional<FieldNode> webArea;
+    FieldNode current = element;
+    for (int examined = 0; examined < ancestorsExamined; ++examined) {
+        const std::optional<QString> role = tree.string(current, AX::role);
+        if (!role || tree.didTimeOut())
+            break;
+        if (*role == AX::webArea)
+            webArea = current;  // the outermost document wins: a frame gives its top page's address
+        if (*role == AX::window)
+            break;
+        const std::optional<FieldNode> parent = tree.element(current, AX::parent);
+        if (!parent)
+            break;
+        current = *parent;
+    }
+    if (!webArea)
+        return std::nullopt;
+    return urlOf(*webArea, tree);
+}
+
+std::optional<FieldNode> findWebArea(const FieldNode& node, int depth, const FieldTree& tree)
+{
+    if (depth >= webAreaSearchDepth)
+        return std::nullopt;
+    if (tree.string(node, AX::role) == AX::webArea)
+        return node;
+    if (tree.didTimeOut())
+        return std::nullopt;
+    for (const FieldNode& child : tree.children(node)) {
+        if (tree.didTimeOut())
+            return std::nullopt;
+        if (auto found = findWebArea(child, depth + 1, tree))
+            return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<QUrl> currentURL(const QString& bundleID, const std::optional<FieldNode>& focused,
+                               const std::optional<FieldNode>& window, const FieldTree& tree)
+{
+    if (!isBrowser(bundleID))
+        return std::nullopt;
+    if (focused) {
+        if (auto url = pageURL(*focused, tree))
+            return url;
+    }
+    if (!window)
+        return std::nullopt;
+    if (auto webArea = findWebArea(*window, 0, tree))
+        return urlOf(*webArea, tree);
+    return std::nullopt;
+}
+
+std::optional<QString> hostOf(const std::optional<QUrl>& url)
+{
+    if (!url || url->host().isEmpty())
+        return std::nullopt;
+    return url->host().toLower();
+}
+
+} // namespace gloamer::BrowserPages

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "fields/FieldTree.h"
+
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace gloamer {
+
+class Accessibility;
+
+// Which applications are browsers whose page address keys their fields, and where that address is.
+namespace BrowserPages {
+
+// Firefox's ids (its document exposes the address the way the reference browser's does) and the
+// Chromium family's, as desktop-entry ids, Flatpak ids included.
+const QSet<QString>& firefoxIDs();
+const QSet<QString>& chromiumIDs();
+bool isBrowser(const QString& bundleID);
+bool isChromiumFamily(const QString& bundleID);
+
+// The page address for a field of a browser: the outermost document above the focused element, else
+// the first document in the focused window, searched 13 levels deep. Nothing for other applications.
+std::optional<QUrl> currentURL(const QString& bundleID, const std::optional<FieldNode>& focused,
+                               const std::optional<FieldNode>& window, const FieldTree& tree);
+
+// The lower-cased host of an address; nothing without one.
+std::optional<QString> hostOf(const std::optional<QUrl>& url);
+
+// The address above an element: walks up at most 60 parents to the window.
+std::optional<QUrl> pageURL(const FieldNode& element, const FieldTree& tree);
+// The first document at depth 0 to 12 below `node`.
+std::optional<FieldNode> findWebArea(const FieldNode& node, int depth, const FieldTree& tree);
+
+} // namespace BrowserPages
+
+} // namespace gloamer

@@ -1,0 +1,45 @@
+#include "fields/ChromiumAccessibility.h"
+
+#include "core/DebugLog.h"
+#include "fields/BrowserPages.h"
+#include "platform/Accessibility.h"
+
+namespace gloamer {
+
+namespace {
+const QString manualAccessibility = QStringLiteral("AXManualAccessibility");
+}
+
+ChromiumAccessibility::ChromiumAccessibility(Accessibility& accessibility) : accessibility_(accessibility) {}
+
+bool ChromiumAccessibility::shouldRequest(qint64 pid) const
+{
+    return !confirmed_.contains(pid) && !unsupported_.contains(pid);
+}
+
+void ChromiumAccessibility::enableIfNeeded(const QString& bundleID, qint64 pid, const FieldNode& application)
+{
+    if (!BrowserPages::isChromiumFamily(bundleID) || !shouldRequest(pid))
+        return;
+    // Not marked on success: asked again at every call until its tree has been seen.
+    const int error = accessibility_.write(application, manualAccessibility, true);
+    if (error == AXError::success)
+        return;
+    if (error == AXError::attributeUnsupported)
+        unsupported_.insert(pid);
+    DebugLog::shared().debug("focus", [&] {
+        return QStringLiteral("chromium a11y request failed (pid=%1 app=%2 axErr=%3) - %4")
+            .arg(pid)
+            .arg(bundleID)
+            .arg(error)
+            .arg(shouldRequest(pid) ? QStringLiteral("will retry") : QStringLiteral("not asking again"));
+    });
+}
+
+void ChromiumAccessibility::forget(qint64 pid)
+{
+    confirmed_.remove(pid);
+    unsupported_.remove(pid);
+}
+
+} // namespace gloamer

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+namespace gloamer {
+
+class Accessibility;
+struct FieldNode;
+
+// Asks each Chromium-family browser process to build its web accessibility tree, without which the
+// fields of its pages are invisible, and stops asking once the tree has been seen or the process has
+// refused. Main thread only.
+class ChromiumAccessibility {
+public:
+    explicit ChromiumAccessibility(Accessibility& accessibility);
+
+    bool shouldRequest(qint64 pid) const;
+    // `application` is the browser's root element; does nothing for other applications.
+    void enableIfNeeded(const QString& bundleID, qint64 pid, const FieldNode& application);
+    void markConfirmed(qint64 pid) { confirmed_.insert(pid); }
+    void unmarkConfirmed(qint64 pid) { confirmed_.remove(pid); }
+    // The process ended: a new one given the same id is asked again.
+    void forget(qint64 pid);
+
+    const QSet<qint64>& confirmedPids() const { return confirmed_; }
+    const QSet<qint64>& unsupportedPids() const { return unsupported_; }
+
+private:
+    Accessibility& accessibility_;
+    QSet<qint64> confirmed_;
+    QSet<qint64> unsupported_;
+};
+
+} // namespace gloamer

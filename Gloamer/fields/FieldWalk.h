@@ -1,0 +1,82 @@
+#pragma once
+
+#include "fields/FieldContext.h"
+#include "fields/FieldTree.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace gloamer {
+
+// One field found in a window: its node, what it is (nothing when the walk stopped while reading it:
+// not examined) and the text it already holds (nothing when empty, unreadable or not read).
+struct EnumeratedField {
+    FieldNode node;
+    std::optional<FieldContext> context;
+    std::optional<QString> existingValue;
+    bool operator==(const EnumeratedField&) const = default;
+};
+
+enum class EnumerationLimit { NodeBudget, Depth, FieldCap, Deadline, AXTimeout };
+QString enumerationLimitName(EnumerationLimit limit);
+
+struct FieldEnumeration {
+    std::vector<EnumeratedField> fields;  // in tree order
+    std::optional<EnumerationLimit> limit;  // what ended the walk early
+    bool operator==(const FieldEnumeration&) const = default;
+};
+
+// Walks a window's tree for its text fields, bounded on every side: another application's tree can be
+// huge and slow to answer. Used once.
+class FieldWalk {
+public:
+    using Clock = std::function<std::chrono::milliseconds()>;
+
+    static constexpr int nodeBudget = 3000;
+    static constexpr std::chrono::milliseconds deadline{2000};
+    static constexpr int fieldCap = 40;
+    static constexpr int maxDepth = 20;
+    static constexpr int maxAnchorDepth = 13;
+    static constexpr std::chrono::milliseconds workStretch{200};
+    static constexpr std::chrono::milliseconds slowRead{250};
+
+    // `yield` lets other main-thread work run after each stretch of walking.
+    FieldWalk(FieldTree tree, FieldContext base, Clock now, std::function<void()> yield = {});
+
+    // Browsers (`requiresWebArea`) are walked from their first document only, not their own toolbars.
+    FieldEnumeration run(const FieldNode& root, bool requiresWebArea);
+
+    // A browser window in which no document was found, and why, for the log.
+    bool missedWebArea() const { return missedWebArea_; }
+    QString noWebAreaReason() const;
+
+private:
+    enum class Stop { NodeBudget, FieldCap, Deadline, AXTimeout };
+
+    // Every read passes through here; nullopt means cut off (the walk has stopped).
+    template <typename Read>
+    auto step(Read&& read) -> std::optional<decltype(read())>;
+
+    void walk(const FieldNode& root, bool requiresWebArea);
+    std::optional<FieldNode> findWebArea(const FieldNode& node, int depth);
+    void visit(const FieldNode& node, int depth);
+    void collect(const FieldNode& node, const QString& role, const std::optional<QString>& subrole);
+    // nullopt: cut off; otherwise the label, possibly none.
+    std::optional<std::optional<QString>> fieldLabel(const FieldNode& node);
+
+    FieldTree tree_;
+    FieldContext base_;
+    Clock now_;
+    std::function<void()> yield_;
+    std::chrono::milliseconds deadline_;
+    std::chrono::milliseconds chunkStart_;
+    int budget_ = nodeBudget;
+    FieldEnumeration result_;
+    std::optional<Stop> stop_;
+    bool depthTruncated_ = false;
+    bool missedWebArea_ = false;
+};
+
+} // namespace gloamer

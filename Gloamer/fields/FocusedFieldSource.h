@@ -1,0 +1,120 @@
+#pragma once
+
+#include "fields/FieldWalk.h"
+#include "fields/FocusContextReader.h"
+#include "fields/ValueRead.h"
+#include "platform/Accessibility.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/Scheduler.h"
+
+#include <QHash>
+#include <QObject>
+#include <QRect>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace gloamer {
+
+class AccessibilityTrust;
+class ChromiumAccessibility;
+
+// The frontmost application as the accessibility bus knows it.
+struct FieldApplication {
+    AccessibleApplication accessible;  // bus name, pid on the bus, root element
+    std::optional<QString> bundleID;   // the desktop-entry id of the active window's application
+    qint64 pid = 0;                    // the active window's pid (differs from the bus's in sandboxes)
+    NativeWindowId nativeWindow = 0;
+    std::optional<FieldNode> window;   // its active window element, when an event named it
+    bool operator==(const FieldApplication&) const = default;
+};
+
+struct RoleAndSubrole {
+    std::optional<QString> role;
+    std::optional<QString> subrole;
+    bool operator==(const RoleAndSubrole&) const = default;
+};
+
+// The one road by which other applications' fields reach the program: which text field has focus and
+// what it is, its value, role, size and place, and the debounced focus and value signals. Reads block
+// the main thread, each bounded by the accessibility layer's short time-out; nothing is read while the
+// program is not trusted, nor of the program's own windows (its own adaptor would answer only after
+// the time-out). Main thread only.
+class FocusedFieldSource : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds debounceInterval{150};
+
+    FocusedFieldSource(Accessibility& accessibility, FrontmostApplication& frontmost, AccessibilityTrust& trust,
+                       ChromiumAccessibility& chromium, Scheduler& scheduler, QObject* parent = nullptr);
+    ~FocusedFieldSource() override;
+
+    std::optional<FieldApplication> frontmost();
+
+    // The focused, eligible text field of the frontmost application, narrowed by the prefilter.
+    std::optional<FocusedField> currentField(const std::optional<FieldPrefilter>& prefilter = std::nullopt);
+
+    // A string is its text; no string with "no value" or success is an empty field; else failed.
+    ValueReadWithFlag readValue(const FieldNode& node);
+    // Nothing when the element is gone.
+    std::optional<RoleAndSubrole> readRoleAndSubrole(const FieldNode& node);
+    std::optional<qint64> characterCount(const FieldNode& node);
+    std::optional<QRect> extents(const FieldNode& node);
+    // No Linux session exposes a secure-keyboard-entry state; password fields are refused by role.
+    bool isSecureInputOn() const { return false; }
+
+    // Watches one element's value: `valueChanged` for each change, until stopped, replaced, or the
+    // element loses focus.
+    void observeValue(const FieldNode& node);
+    void stopObservingValue();
+    std::optional<FieldNode> observedValueNode() const { return valueNode_; }
+
+    // Follows the frontmost application and its focus: `focusChanged` once per burst, 0.15 s after
+    // the last change.
+    void startFollowing();
+    void stopFollowing();
+    bool isFollowing() const { return following_; }
+
+    // Every text field of the frontmost window, bounded in nodes, time, depth and count.
+    FieldEnumeration enumerateFrontmostFields();
+    // Lets other main-thread work run during a long walk.
+    void setYield(std::function<void()> yield) { yield_ = std::move(yield); }
+
+    // The application's active window: the one an event named, else the one it reports.
+    std::optional<FieldNode> windowOf(const FieldApplication& app);
+
+    // The lower-cased host of the page holding `focused` in a browser; nothing elsewhere.
+    std::optional<QString> pageHost(const FieldApplication& app, const std::optional<FieldNode>& focused);
+
+    // Writes the filler needs.
+    void focus(const FieldNode& node);
+    bool isFocused(const FieldApplication& app, const FieldNode& node);
+    bool setTextContents(const FieldNode& node, const QString& text);
+
+signals:
+    void focusChanged();
+    void valueChanged();
+
+private:
+    bool mayRead() const;
+    bool isOwnBus(const QString& busName);
+    void noteEvent(const FieldNode& node, bool isWindow);
+    void scheduleReport();
+    std::optional<AccessibleApplication> matchApplication(const RunningApplication& active);
+
+    Accessibility& accessibility_;
+    FrontmostApplication& frontmost_;
+    AccessibilityTrust& trust_;
+    ChromiumAccessibility& chromium_;
+    Scheduler& scheduler_;
+    std::function<void()> yield_;
+
+    bool following_ = false;
+    ScheduledTask debounce_;
+    QString latestBus_;
+    QHash<QString, FieldNode> latestWindow_;
+    std::optional<FieldNode> valueNode_;
+};
+
+} // namespace gloamer

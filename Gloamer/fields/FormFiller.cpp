@@ -1,0 +1,169 @@
+#include "fields/FormFiller.h"
+
+#include "capture/ClipboardMonitor.h"
+#include "capture/Paster.h"
+#include "core/DebugLog.h"
+#include "fields/FocusedFieldSource.h"
+#include "platform/KeySender.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace gloamer {
+
+FormFiller::FormFiller(QObject* parent) : QObject(parent) {}
+
+FormFiller::~FormFiller() = default;
+
+void FormFiller::fill(std::vector<FillRow> rows, Driver driver, Done done)
+{
+    wait_.cancel();
+    if (rows.size() > size_t(maxRows))
+        rows.resize(maxRows);
+    run_.emplace();
+    run_->report.outcomes.assign(rows.size(), FillRowOutcome::NotAttempted);
+    run_->rows = std::move(rows);
+    run_->driver = std::move(driver);
+    run_->done = std::move(done);
+    if (!run_->driver.canPreserve()) {
+        DebugLog::shared().warn(QStringLiteral("fill"),
+                                QStringLiteral("aborted: clipboard not preservable (concealed / lazy file promise)"));
+        run_->report.abort = FillAbort::ClipboardNotPreservable;
+        Run finished = std::move(*run_);
+        run_.reset();
+        finished.done(finished.report);
+        return;
+    }
+    run_->driver.beginTransaction();
+    startRow();
+}
+
+void FormFiller::startRow()
+{
+    Run& run = *run_;
+    const int count = int(run.rows.size());
+    if (run.index >= count)
+        return finish();
+    if (!run.driver.targetIsFrontmost()) {
+        run.report.abort = FillAbort::AppSwitched;
+        return finish();
+    }
+    run.driver.onProgress(run.index, count - run.index - 1);
+    run.driver.armSuppression();
+    run.driver.focus(run.rows[run.index].field);
+    wait_ = run.driver.wait(afterFocus, [this] { afterFocusing(); });
+}
+
+void FormFiller::afterFocusing()
+{
+    Run& run = *run_;
+    const FillRow& row = run.rows[run.index];
+    if (!run.driver.isFocused(row.field)) {
+        run.report.outcomes[run.index] = FillRowOutcome::FocusFailed;
+        return nextRow();
+    }
+    run.before = run.driver.readValue(row.field);
+    if (!run.driver.setText(row.field, row.value)) {
+        // The keys go to whichever window has focus: if the user switched away meanwhile they would
+        // land in the wrong application.
+        if (!run.driver.targetIsFrontmost()) {
+            run.report.abort = FillAbort::AppSwitched;
+            return finish();
+        }
+        run.driver.selectAll();
+        run.driver.stage(row.value);
+        run.staged = true;
+        if (!run.driver.targetIsFrontmost()) {
+            run.report.abort = FillAbort::AppSwitched;
+            return finish();
+        }
+        run.driver.paste();
+    }
+    wait_ = run.driver.wait(afterPaste, [this] { afterPasting(); });
+}
+
+void FormFiller::afterPasting()
+{
+    Run& run = *run_;
+    const FillRow& row = run.rows[run.index];
+    const std::optional<QString> after = run.driver.readValue(row.field);
+    FillRowOutcome outcome = FillRowOutcome::ValueNotTaken;
+    if (after && after->contains(row.value))
+        outcome = run.before && *run.before == *after ? FillRowOutcome::AlreadyCorrect : FillRowOutcome::Filled;
+    run.report.outcomes[run.index] = outcome;
+    nextRow();
+}
+
+void FormFiller::nextRow()
+{
+    ++run_->index;
+    startRow();
+}
+
+void FormFiller::finish()
+{
+    Run run = std::move(*run_);
+    run_.reset();
+    DebugLog::shared().info(QStringLiteral("fill"), [&] {
+        const auto count = [&](std::initializer_list<FillRowOutcome> kinds) {
+            return std::count_if(run.report.outcomes.begin(), run.report.outcomes.end(), [&](FillRowOutcome o) {
+                return std::find(kinds.begin(), kinds.end(), o) != kinds.end();
+            });
+        };
+        return QStringLiteral("filled=%1 changed=%2 skipped=%3 notAttempted=%4 abort=%5")
+            .arg(count({FillRowOutcome::Filled, FillRowOutcome::AlreadyCorrect}))
+            .arg(count({FillRowOutcome::Filled}))
+            .arg(count({FillRowOutcome::FocusFailed, FillRowOutcome::ValueNotTaken}))
+            .arg(count({FillRowOutcome::NotAttempted}))
+            .arg(run.report.abort ? fillAbortName(*run.report.abort) : QStringLiteral("none"));
+    });
+    run.driver.endTransaction(run.staged);
+    run.done(run.report);
+}
+
+FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const FieldApplication& target,
+                                          ClipboardMonitor& monitor, Paster& paster, KeySender& keys,
+                                          Scheduler& scheduler)
+{
+    auto snapshot = std::make_shared<PasteboardContent>();
+    Pasteboard& pasteboard = monitor.pasteboard();
+    Driver driver;
+    driver.canPreserve = [&pasteboard] { return Paster::canPreserve(pasteboard); };
+    driver.beginTransaction = [&pasteboard, &paster, &monitor, snapshot] {
+        *snapshot = Paster::snapshot(pasteboard);
+        paster.raiseSynthesisDepth();
+        monitor.beginCaptureSuppression();
+    };
+    driver.endTransaction = [&pasteboard, &paster, &monitor, snapshot](bool staged) {
+        if (staged)
+            Paster::restore(*snapshot, pasteboard);
+        monitor.endCaptureSuppression();  // adopts the restore's change so it is not captured
+        paster.lowerSynthesisDepth();
+    };
+    driver.armSuppression = [&monitor] { monitor.beginCaptureSuppression(); };
+    driver.focus = [&source](const FieldNode& node) { source.focus(node); };
+    driver.isFocused = [&source, target](const FieldNode& node) { return source.isFocused(target, node); };
+    driver.setText = [&source](const FieldNode& node, const QString& value) {
+        return source.setTextContents(node, value);
+    };
+    driver.stage = [&pasteboard](const QString& value) { Paster::stage(value, pasteboard); };
+    driver.selectAll = [&keys] { keys.send(SyntheticChord::selectAll()); };
+    driver.paste = [&keys] { keys.send(SyntheticChord::paste()); };
+    driver.readValue = [&source](const FieldNode& node) -> std::optional<QString> {
+        const ValueReadWithFlag read = source.readValue(node);
+        if (read.read.isFailed() || read.noValue)
+            return std::nullopt;
+        return read.read.text;
+    };
+    driver.targetIsFrontmost = [&source, target] {
+        const auto now = source.frontmost();
+        return now && now->accessible.busName == target.accessible.busName;
+    };
+    driver.wait = [&scheduler](std::chrono::milliseconds delay, Scheduler::Action action) {
+        return scheduler.runAfter(delay, std::move(action));
+    };
+    driver.onProgress = [](int, int) {};
+    return driver;
+}
+
+} // namespace gloamer

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "fields/FormFillerTypes.h"
+#include "platform/Scheduler.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace gloamer {
+
+class ClipboardMonitor;
+class FocusedFieldSource;
+class KeySender;
+class Paster;
+struct FieldApplication;
+
+// Writes values into another application's fields one after the other, as a user would: focus the
+// field, replace its text, read it back. The user's clipboard is saved before and put back after.
+// Every contact with the world goes through a driver, so the procedure runs without a display.
+class FormFiller : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int maxRows = 40;
+    static constexpr std::chrono::milliseconds afterFocus{80};
+    static constexpr std::chrono::milliseconds afterPaste{120};
+
+    struct Driver {
+        std::function<bool()> canPreserve;
+        std::function<void()> beginTransaction;
+        // `staged`: some row put a value on the clipboard, which then gets the user's back.
+        std::function<void(bool staged)> endTransaction;
+        std::function<void()> armSuppression;
+        std::function<void(const FieldNode&)> focus;
+        std::function<bool(const FieldNode&)> isFocused;
+        // Replaces the text without the clipboard where the element offers editing; false otherwise.
+        std::function<bool(const FieldNode&, const QString&)> setText;
+        std::function<void(const QString&)> stage;
+        std::function<void()> selectAll;
+        std::function<void()> paste;
+        std::function<std::optional<QString>(const FieldNode&)> readValue;
+        std::function<bool()> targetIsFrontmost;
+        std::function<ScheduledTask(std::chrono::milliseconds, Scheduler::Action)> wait;
+        std::function<void(int index, int remaining)> onProgress;
+    };
+
+    using Done = std::function<void(const FillReport&)>;
+
+    explicit FormFiller(QObject* parent = nullptr);
+    ~FormFiller() override;
+
+    // Starts a run over the first 40 rows; `done` gets the report. A run already going is dropped.
+    void fill(std::vector<FillRow> rows, Driver driver, Done done);
+    bool isFilling() const { return run_.has_value(); }
+
+    static Driver liveDriver(FocusedFieldSource& source, const FieldApplication& target, ClipboardMonitor& monitor,
+                             Paster& paster, KeySender& keys, Scheduler& scheduler);
+
+private:
+    struct Run {
+        std::vector<FillRow> rows;
+        Driver driver;
+        Done done;
+        FillReport report;
+        int index = 0;
+        std::optional<QString> before;
+        bool staged = false;
+    };
+    void startRow();
+    void afterFocusing();
+    void afterPasting();
+    void nextRow();
+    void finish();
+
+    std::optional<Run> run_;
+    ScheduledTask wait_;
+};
+
+} // namespace gloamer

@@ -1,0 +1,231 @@
+#include "FieldWorld.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace gloamer;
+using namespace gloamer::test;
+using namespace std::chrono_literals;
+
+namespace {
+const std::optional<QString> none;
+}
+
+TEST(FocusedFieldSource, ReadsOrRefusesTheFocusedField)
+{
+    using Attrs = std::initializer_list<std::pair<QString, QString>>;
+    struct Case {
+        const char* name;
+        Attrs field;
+        const char* neighbour;  // a static text before the field, or null
+        std::optional<FieldContext> expected;  // appBundleID filled in below
+    };
+    auto context = [](std::optional<QString> role, std::optional<QString> id, std::optional<QString> domId,
+                      std::optional<QString> ph, std::optional<QString> label, bool harvested) {
+        FieldContext c;
+        c.appBundleID = QStringLiteral("org.example.form");
+        c.fieldRole = role;
+        c.fieldIdentifier = id;
+        c.fieldDOMIdentifier = domId;
+        c.fieldPlaceholder = ph;
+        c.fieldLabel = label;
+        c.labelIsHarvested = harvested;
+        return c;
+    };
+    const QString tf = AX::textField;
+    Case cases[] = {
+        {"labelled text field", {{AX::title, "Email"}}, nullptr, context(tf, none, none, none, "Email", false)},
+        {"password subrole", {{AX::subrole, AX::secureTextField}, {AX::title, "Password"}}, nullptr, std::nullopt},
+        {"password role", {{AX::role, AX::secureTextField}}, nullptr, std::nullopt},
+        {"search subrole", {{AX::subrole, AX::searchField}}, nullptr, std::nullopt},
+        {"button", {{AX::role, "AXButton"}, {AX::title, "OK"}}, nullptr, std::nullopt},
+        {"combo box", {{AX::role, AX::comboBox}, {AX::title, "Country"}}, nullptr,
+         context(AX::comboBox, none, none, none, "Country", false)},
+        {"identifier q", {{AX::identifier, "q"}, {AX::title, "Go"}}, nullptr, std::nullopt},
+        {"identifier searchInput", {{AX::identifier, "searchInput"}}, nullptr, std::nullopt},
+        {"search placeholder", {{AX::placeholderValue, "Search products"}}, nullptr, std::nullopt},
+        {"own label Message", {{AX::title, "Message"}}, nullptr, std::nullopt},
+        {"both identifiers keep the first", {{AX::identifier, "emailField"}, {AX::domIdentifier, "email"}}, nullptr,
+         context(tf, "emailField", none, none, none, false)},
+        {"web identifier only", {{AX::domIdentifier, "shipping-city"}}, nullptr,
+         context(tf, none, "shipping-city", none, none, false)},
+        {"bare text area", {{AX::role, AX::textArea}}, "Notes", std::nullopt},
+        {"harvested neighbour", {}, "Card number:", context(tf, none, none, none, "Card number", true)},
+        {"nothing to harvest", {}, nullptr, context(tf, none, none, none, none, true)},
+        {"title element label", {}, nullptr, std::nullopt},  // replaced below
+    };
+    for (Case& c : cases) {
+        FieldWorld world;
+        const FieldNode form = world.ax.addNode(world.window, attrs({{AX::role, "AXGroup"}}));
+        if (c.neighbour)
+            world.staticText(form, c.neighbour);
+        const FieldNode field = world.textField(form, c.field);
+        if (QByteArray(c.name) == "title element label") {
+            const FieldNode label = world.staticText(form, "");
+            world.ax.set(label, AX::title, QStringLiteral("Name"));
+            world.ax.set(field, AX::titleUIElement, label);
+            c.expected = context(tf, none, none, none, "Name", false);
+        }
+        world.ax.focus(field);
+        const auto read = world.source.currentField();
+        ASSERT_EQ(read.has_value(), c.expected.has_value()) << c.name;
+        if (read) {
+            EXPECT_EQ(read->node, field) << c.name;
+            EXPECT_EQ(read->context, *c.expected) << c.name;
+        }
+        // Nothing of a refused field's text is ever asked for.
+        EXPECT_EQ(world.ax.reads(field, AX::value), 0) << c.name;
+        EXPECT_EQ(world.ax.reads(field, AX::numberOfCharacters), 0) << c.name;
+    }
+}
+
+TEST(FocusedFieldSource, PasswordIsRefusedBeforeItsIdentifiersAreRead)
+{
+    FieldWorld world;
+    const FieldNode field = world.textField(world.window, {{AX::subrole, AX::secureTextField}});
+    world.ax.focus(field);
+    EXPECT_FALSE(world.source.currentField());
+    EXPECT_EQ(world.ax.reads(field, AX::identifier), 0);
+    EXPECT_EQ(world.ax.reads(field, AX::titleUIElement), 0);
+}
+
+TEST(FocusedFieldSource, PrefilterRefusesByRoleFirstAndSeesNoHost)
+{
+    FieldWorld world(QStringLiteral("firefox"));
+    const FieldNode doc = world.ax.addNode(world.window, attrs({{AX::role, AX::webArea}, {AX::url, "https://Shop.Example/a"}}));
+    const FieldNode area = world.textField(doc, {{AX::role, AX::textArea}, {AX::placeholderValue, "Notes"}});
+    const FieldNode email = world.textField(doc, {{AX::placeholderValue, "Email"}});
+
+    FieldPrefilter noAreas;
+    noAreas.roleTest = [](const auto& role, const auto&) { return role != AX::textArea; };
+    std::optional<FieldContext> seen;
+    noAreas.fieldTest = [&](const FieldContext& context, const auto&) {
+        seen = context;
+        return true;
+    };
+    world.ax.focus(area);
+    EXPECT_FALSE(world.source.currentField(noAreas));
+    EXPECT_EQ(world.ax.reads(area, AX::identifier), 0);
+
+    world.ax.focus(email);
+    const auto read = world.source.currentField(noAreas);
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->urlHost, std::nullopt);
+    EXPECT_EQ(read->context.urlHost, QStringLiteral("shop.example"));
+}
+
+TEST(FocusedFieldSource, ChromiumWithoutAFocusedElementIsAskedAgain)
+{
+    FieldWorld world(QStringLiteral("chromium"));
+    world.ax.setError(world.app, AX::focusedUIElement, AXError::noValue);
+    world.chromium.markConfirmed(FieldWorld::formPid);
+    EXPECT_FALSE(world.source.currentField());
+    EXPECT_TRUE(world.chromium.shouldRequest(FieldWorld::formPid));
+
+    const QString request = QStringLiteral("AXManualAccessibility");
+    world.ax.clearError(world.app, AX::focusedUIElement);
+    world.ax.focus(world.textField(world.window, {{AX::title, "Name"}}));
+    ASSERT_TRUE(world.source.currentField());
+    EXPECT_TRUE(std::holds_alternative<bool>(world.ax.read(world.app, request).value));
+    EXPECT_FALSE(world.chromium.shouldRequest(FieldWorld::formPid));
+
+    // A browser without an accessible application refuses for good.
+    ChromiumAccessibility chromium(world.ax);
+    world.ax.setError(world.app, request, AXError::attributeUnsupported);
+    chromium.enableIfNeeded(QStringLiteral("chromium"), 77, world.app);
+    EXPECT_FALSE(chromium.shouldRequest(77));
+    chromium.enableIfNeeded(QStringLiteral("firefox"), 78, world.app);
+    EXPECT_TRUE(chromium.shouldRequest(78));
+    chromium.forget(77);
+    EXPECT_TRUE(chromium.shouldRequest(77));
+}
+
+TEST(FocusedFieldSource, ReadsNothingUntrustedOrOfItsOwnProcess)
+{
+    FieldWorld world;
+    world.ax.focus(world.textField(world.window, {{AX::title, "Name"}}));
+    world.trust.setTrusted(false);
+    world.ax.resetCounts();
+    EXPECT_FALSE(world.source.currentField());
+    EXPECT_EQ(world.ax.totalReads(), 0);
+
+    world.trust.setTrusted(true);
+    world.frontmost.setOwnPid(FieldWorld::formPid);
+    EXPECT_FALSE(world.source.currentField());
+    EXPECT_EQ(world.ax.readsOfApplication(FieldWorld::formBus), 0);
+}
+
+TEST(FocusedFieldSource, MatchesASandboxedWindowByTitleAndFrame)
+{
+    FieldWorld world;
+    world.source.startFollowing();
+    // The bus knows the application under another pid than the X window (a Flatpak sandbox).
+    const FieldNode root = world.ax.addApplication(":1.77", 12, "sandboxed");
+    const FieldNode window = world.ax.addNode(root, attrs({{AX::role, AX::window}, {AX::title, "Notes — Sandboxed"}}));
+    world.ax.set(window, AX::frame, QRect(10, 20, 640, 480));
+    const FieldNode field = world.textField(window, {{AX::title, "Title"}});
+    world.ax.activateWindow(window);
+    world.ax.focus(field);
+
+    const RunningApplication active{QStringLiteral("org.example.Sandboxed"), "Sandboxed", 9999, 0x500001};
+    world.frontmost.activate(active);
+    EXPECT_FALSE(world.source.frontmost());  // nothing tells the window apart yet
+
+    world.frontmost.setWindowFacts(active.window, {QStringLiteral("Notes — Sandboxed"), QRect(10, 20, 640, 480)});
+    const auto app = world.source.frontmost();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->accessible.busName, QStringLiteral(":1.77"));
+    EXPECT_EQ(app->bundleID, QStringLiteral("org.example.Sandboxed"));
+    const auto read = world.source.currentField();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->node, field);
+
+    world.frontmost.setWindowFacts(active.window, {QStringLiteral("Notes — Sandboxed"), QRect(0, 0, 10, 10)});
+    EXPECT_FALSE(world.source.frontmost());
+}
+
+TEST(FocusedFieldSource, GivesUpAtTheFirstTimedOutRead)
+{
+    FieldWorld world;
+    const FieldNode form = world.ax.addNode(world.window, attrs({{AX::role, "AXGroup"}}));
+    for (int i = 0; i < 5; ++i)
+        world.staticText(form, QStringLiteral("text %1").arg(i));
+    const FieldNode field = world.textField(form);
+    world.ax.focus(field);
+    // The application answers the focus read, then hangs.
+    world.ax.setHung(FieldWorld::formBus, false);
+    world.ax.resetCounts();
+    const auto start = world.scheduler.uptime();
+    world.ax.setError(field, AX::role, AXError::cannotComplete);
+    EXPECT_FALSE(world.source.currentField());
+    EXPECT_EQ(world.ax.reads(field, AX::subrole), 0);
+
+    world.ax.setHung(FieldWorld::formBus, true);
+    world.ax.resetCounts();
+    EXPECT_FALSE(world.source.currentField());
+    EXPECT_EQ(world.ax.readsOfApplication(FieldWorld::formBus), 1);
+    EXPECT_LE(world.scheduler.uptime() - start, 300ms);
+}
+
+TEST(FocusedFieldSource, ValueRoleCountAndExtentReads)
+{
+    FieldWorld world;
+    const FieldNode field = world.textField(world.window, {{AX::value, "hello"}, {AX::subrole, "AXPlain"}});
+    world.ax.set(field, AX::frame, QRect(1, 2, 3, 4));
+    EXPECT_EQ(world.source.readValue(field), (ValueReadWithFlag{ValueRead::of("hello"), false}));
+    EXPECT_EQ(world.source.characterCount(field), 5);
+    EXPECT_EQ(world.source.extents(field), QRect(1, 2, 3, 4));
+    EXPECT_EQ(world.source.readRoleAndSubrole(field), (RoleAndSubrole{AX::textField, QStringLiteral("AXPlain")}));
+
+    const FieldNode empty = world.textField(world.window);
+    EXPECT_EQ(world.source.readValue(empty), (ValueReadWithFlag{ValueRead::of(""), true}));
+    EXPECT_EQ(world.source.readRoleAndSubrole(empty), (RoleAndSubrole{AX::textField, std::nullopt}));
+
+    const FieldNode gone{FieldWorld::formBus, QStringLiteral("/gone")};
+    EXPECT_EQ(world.source.readValue(gone), (ValueReadWithFlag{ValueRead::failed(), false}));
+    EXPECT_EQ(world.source.readRoleAndSubrole(gone), std::nullopt);
+    world.ax.setHung(FieldWorld::formBus, true);
+    EXPECT_EQ(world.source.readValue(field), (ValueReadWithFlag{ValueRead::failed(), false}));
+}
