@@ -1,0 +1,228 @@
+#include "FieldWorld.h"
+#include "fields/BrowserPages.h"
+#include "fields/FieldLabels.h"
+
+#include <gtest/gtest.h>
+
+using namespace gloamer;
+using namespace gloamer::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+FieldEnumeration walk(FieldWorld& world, const FieldNode& root, bool browser = false)
+{
+    FieldContext base;
+    base.appBundleID = QStringLiteral("org.example.form");
+    FieldWalk walker(FieldTree::over(world.ax), base, [&] { return world.scheduler.uptime(); });
+    return walker.run(root, browser);
+}
+
+} // namespace
+
+TEST(FieldWalk, ListsEligibleFieldsInTreeOrderUpToTheCap)
+{
+    struct Case {
+        int fields;
+        size_t listed;
+        std::optional<EnumerationLimit> limit;
+    } cases[] = {{45, 40, EnumerationLimit::FieldCap}, {40, 40, std::nullopt}, {3, 3, std::nullopt}};
+    for (const Case& c : cases) {
+        FieldWorld world;
+        const FieldNode group = world.ax.addNode(world.window, attrs({{AX::role, "AXGroup"}}));
+        // Left out, and not counted: search, password, markers, bare search names, a bare text area.
+        world.textField(group, {{AX::subrole, AX::searchField}});
+        world.textField(group, {{AX::subrole, AX::secureTextField}});
+        world.textField(group, {{AX::placeholderValue, "Search…"}});
+        world.textField(group, {{AX::title, "Reply"}});
+        world.textField(group, {{AX::identifier, "q"}, {AX::title, "Go"}});
+        world.textField(group, {{AX::role, AX::textArea}});
+        std::vector<FieldNode> expected;
+        for (int i = 0; i < c.fields; ++i)
+            expected.push_back(world.textField(group, {{AX::title, QStringLiteral("Field %1").arg(i)}}));
+        const FieldEnumeration result = walk(world, world.window);
+        EXPECT_EQ(result.limit, c.limit) << c.fields;
+        ASSERT_EQ(result.fields.size(), c.listed) << c.fields;
+        for (size_t i = 0; i < c.listed; ++i)
+            EXPECT_EQ(result.fields[i].node, expected[i]);
+    }
+}
+
+TEST(FieldWalk, CollectsContextAndExistingValue)
+{
+    FieldWorld world;
+    const FieldNode both = world.textField(world.window, {{AX::identifier, "email"}, {AX::domIdentifier, "mail"},
+                                                         {AX::value, "a@b.c"}});
+    const FieldNode area = world.textField(world.window, {{AX::role, AX::textArea}, {AX::placeholderValue, "Notes"},
+                                                         {AX::value, ""}});
+    const FieldEnumeration result = walk(world, world.window);
+    ASSERT_EQ(result.fields.size(), 2u);
+    EXPECT_EQ(result.fields[0].node, both);
+    EXPECT_EQ(result.fields[0].context->fieldIdentifier, QStringLiteral("email"));
+    EXPECT_EQ(result.fields[0].context->fieldDOMIdentifier, std::nullopt);
+    EXPECT_EQ(result.fields[0].existingValue, QStringLiteral("a@b.c"));
+    EXPECT_EQ(result.fields[1].node, area);
+    EXPECT_EQ(result.fields[1].existingValue, std::nullopt);
+    EXPECT_FALSE(result.fields[1].context->labelIsHarvested);
+}
+
+TEST(FieldWalk, DepthAndWebAreaLimits)
+{
+    auto chain = [](FieldWorld& world, FieldNode from, int levels) {
+        for (int i = 0; i < levels; ++i)
+            from = world.ax.addNode(from, attrs({{AX::role, "AXGroup"}}));
+        return from;
+    };
+    {
+        // The window is depth 0; a group at depth 20 is visited but its children are not.
+        FieldWorld world;
+        const FieldNode deep = chain(world, world.window, 20);
+        world.textField(deep, {{AX::title, "Too deep"}});
+        const FieldNode shallow = world.textField(world.window, {{AX::title, "Shallow"}});
+        const FieldEnumeration result = walk(world, world.window);
+        EXPECT_EQ(result.limit, EnumerationLimit::Depth);
+        ASSERT_EQ(result.fields.size(), 1u);
+        EXPECT_EQ(result.fields[0].node, shallow);
+    }
+    {
+        // A document 13 levels below a browser window is out of reach.
+        FieldWorld world;
+        const FieldNode doc = world.ax.addNode(chain(world, world.window, 12), attrs({{AX::role, AX::webArea}}));
+        world.textField(doc, {{AX::title, "Name"}});
+        FieldWalk walker(FieldTree::over(world.ax), {}, [&] { return world.scheduler.uptime(); });
+        const FieldEnumeration result = walker.run(world.window, true);
+        EXPECT_TRUE(result.fields.empty());
+        EXPECT_EQ(result.limit, EnumerationLimit::Depth);
+        EXPECT_EQ(walker.noWebAreaReason(), QStringLiteral("web area deeper than maxAnchorDepth"));
+    }
+    {
+        // A deep toolbar branch searched first still reports the depth cut; the page is walked whole,
+        // its own toolbar fields are not.
+        FieldWorld world;
+        const FieldNode toolbar = world.ax.addNode(world.window, attrs({{AX::role, "AXToolbar"}}));
+        world.textField(toolbar, {{AX::title, "Address"}});
+        chain(world, toolbar, 14);
+        const FieldNode doc = world.ax.addNode(world.window, attrs({{AX::role, AX::webArea}}));
+        const FieldNode name = world.textField(doc, {{AX::title, "Name"}});
+        const FieldEnumeration result = walk(world, world.window, true);
+        EXPECT_EQ(result.limit, EnumerationLimit::Depth);
+        ASSERT_EQ(result.fields.size(), 1u);
+        EXPECT_EQ(result.fields[0].node, name);
+    }
+    {
+        FieldWorld world;
+        world.textField(world.window, {{AX::title, "Chrome only"}});
+        FieldWalk walker(FieldTree::over(world.ax), {}, [&] { return world.scheduler.uptime(); });
+        const FieldEnumeration result = walker.run(world.window, true);
+        EXPECT_TRUE(result.fields.empty());
+        EXPECT_EQ(result.limit, std::nullopt);
+        EXPECT_EQ(walker.noWebAreaReason(), QStringLiteral("tree asleep or chrome-only"));
+    }
+}
+
+TEST(FieldWalk, NodeBudgetDeadlineAndTimeOutStopTheWalk)
+{
+    {
+        FieldWorld world;
+        const FieldNode field = world.textField(world.window, {{AX::title, "First"}});
+        for (int i = 0; i < 3000; ++i)
+            world.ax.addNode(world.window);
+        const FieldNode late = world.textField(world.window, {{AX::title, "Late"}});
+        const FieldEnumeration result = walk(world, world.window);
+        EXPECT_EQ(result.limit, EnumerationLimit::NodeBudget);
+        ASSERT_EQ(result.fields.size(), 1u);
+        EXPECT_EQ(result.fields[0].node, field);
+        EXPECT_EQ(world.ax.reads(late, AX::role), 0);
+    }
+    {
+        // Every read takes 30 ms: the 2 s deadline ends the walk with what it found.
+        FieldWorld world;
+        for (int i = 0; i < 40; ++i)
+            world.textField(world.window, {{AX::title, QStringLiteral("F%1").arg(i)}});
+        world.ax.setLatency(FieldWorld::formBus, 30ms);
+        const FieldEnumeration result = walk(world, world.window);
+        EXPECT_EQ(result.limit, EnumerationLimit::Deadline);
+        EXPECT_GT(result.fields.size(), 0u);
+        EXPECT_LT(result.fields.size(), 40u);
+    }
+    {
+        // An application that stops answering ends the walk at its first timed-out read; a field
+        // whose label was being read is listed as not examined.
+        FieldWorld world;
+        const FieldNode first = world.textField(world.window, {{AX::title, "First"}});
+        const FieldNode second = world.textField(world.window, {{AX::placeholderValue, "Second"}});
+        world.textField(world.window, {{AX::title, "Third"}});
+        world.ax.setError(second, AX::titleUIElement, AXError::cannotComplete);
+        // The error alone is not slow: only a read that took the whole time-out counts.
+        world.ax.setLatency(FieldWorld::formBus, 0ms);
+        EXPECT_EQ(walk(world, world.window).limit, std::nullopt);
+
+        world.ax.clearError(second, AX::titleUIElement);
+        world.ax.setLatency(FieldWorld::formBus, 1ms);
+        int reads = 0;
+        world.ax.setClock([&](std::chrono::milliseconds d) {
+            world.scheduler.advance(d);
+            if (++reads == 15)  // the next read is the second field's title element
+                world.ax.setHung(FieldWorld::formBus, true);
+        });
+        const FieldEnumeration result = walk(world, world.window);
+        EXPECT_EQ(result.limit, EnumerationLimit::AXTimeout);
+        ASSERT_EQ(result.fields.size(), 2u);
+        EXPECT_EQ(result.fields[0].node, first);
+        EXPECT_TRUE(result.fields[0].context);
+        EXPECT_EQ(result.fields[1].node, second);
+        EXPECT_FALSE(result.fields[1].context);
+    }
+}
+
+TEST(FieldLabels, NeighbourHarvestOverTheTree)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FieldWorld&, const FieldNode& parent)> before;
+        std::optional<QString> label;
+    };
+    const Case cases[] = {
+        {"first child", [](FieldWorld&, const FieldNode&) {}, std::nullopt},
+        {"two texts", [](FieldWorld& w, const FieldNode& p) { w.staticText(p, "Card"); w.staticText(p, "number *"); },
+         "Card number"},
+        {"check box just before", [](FieldWorld& w, const FieldNode& p) {
+             w.staticText(p, "Name");
+             w.ax.addNode(p, attrs({{AX::role, "AXCheckBox"}}));
+         }, std::nullopt},
+        {"group holding a field", [](FieldWorld& w, const FieldNode& p) {
+             w.staticText(p, "Far");
+             const FieldNode group = w.ax.addNode(p, attrs({{AX::role, "AXGroup"}}));
+             w.staticText(group, "Near");
+             w.textField(group);
+         }, std::nullopt},
+        {"nested text", [](FieldWorld& w, const FieldNode& p) {
+             const FieldNode group = w.ax.addNode(p, attrs({{AX::role, "AXGroup"}}));
+             w.staticText(w.ax.addNode(group), "City:");
+         }, "City"},
+    };
+    for (const Case& c : cases) {
+        FieldWorld world;
+        const FieldNode parent = world.ax.addNode(world.window, attrs({{AX::role, "AXGroup"}}));
+        c.before(world, parent);
+        const FieldNode field = world.textField(parent);
+        EXPECT_EQ(FieldLabels::neighbourLabel(field, FieldTree::over(world.ax)), c.label) << c.name;
+    }
+}
+
+TEST(BrowserPages, AddressOfTheOutermostDocument)
+{
+    FieldWorld world(QStringLiteral("firefox-esr"));
+    const FieldTree tree = FieldTree::over(world.ax);
+    const FieldNode page = world.ax.addNode(world.window, attrs({{AX::role, AX::webArea}, {AX::url, "https://Localhost:8080/form"}}));
+    const FieldNode frame = world.ax.addNode(page, attrs({{AX::role, AX::webArea}, {AX::url, "http://127.0.0.1/inner"}}));
+    const FieldNode inFrame = world.textField(frame);
+    const FieldNode toolbar = world.textField(world.window);
+    EXPECT_EQ(BrowserPages::hostOf(BrowserPages::pageURL(inFrame, tree)), QStringLiteral("localhost"));
+    // Nothing above the toolbar: the focused window's document answers.
+    EXPECT_EQ(BrowserPages::hostOf(BrowserPages::currentURL("firefox-esr", toolbar, world.window, tree)),
+              QStringLiteral("localhost"));
+    EXPECT_EQ(BrowserPages::currentURL("org.gnome.gedit", inFrame, world.window, tree), std::nullopt);
+    world.ax.set(page, AX::url, QStringLiteral("about:blank"));
+    EXPECT_EQ(BrowserPages::hostOf(BrowserPages::pageURL(inFrame, tree)), std::nullopt);
+}

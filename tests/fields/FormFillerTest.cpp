@@ -1,0 +1,232 @@
+#include "FieldWorld.h"
+#include "capture/ClipboardMonitor.h"
+#include "capture/Paster.h"
+#include "fields/FormFiller.h"
+#include "platform/sim/SimulatedKeySender.h"
+#include "platform/sim/SimulatedPasteboard.h"
+#include "stores/ClipStore.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace gloamer;
+using namespace gloamer::test;
+using namespace std::chrono_literals;
+using Outcome = FillRowOutcome;
+
+namespace {
+
+// A scripted target: how each field answers focus, editing and pastes, and when the user switches away.
+struct FakeTarget {
+    struct Field {
+        bool takesFocus = true;
+        bool editable = false;  // offers replacing its text directly
+        std::optional<QString> value;
+        enum class Paste { takes, ignores, wraps, unreadableAfter } paste = Paste::takes;
+    };
+    SimulatedScheduler scheduler;
+    QHash<FieldNode, Field> fields;
+    QStringList calls;
+    int frontmostAnswersLeft = 1000;  // then the user has switched away
+    bool preservable = true;
+    QString staged;
+    FieldNode focused;
+
+    FieldNode add(const Field& field)
+    {
+        const FieldNode node{QStringLiteral(":1.5"), QStringLiteral("/f%1").arg(fields.size())};
+        fields.insert(node, field);
+        return node;
+    }
+
+    FormFiller::Driver driver()
+    {
+        FormFiller::Driver d;
+        d.canPreserve = [this] { return preservable; };
+        d.beginTransaction = [this] { calls << "begin"; };
+        d.endTransaction = [this](bool staged) { calls << (staged ? "end+restore" : "end"); };
+        d.armSuppression = [this] { calls << "arm"; };
+        d.focus = [this](const FieldNode& n) {
+            if (fields[n].takesFocus)
+                focused = n;
+        };
+        d.isFocused = [this](const FieldNode& n) { return focused == n; };
+        d.setText = [this](const FieldNode& n, const QString& v) {
+            if (!fields[n].editable)
+                return false;
+            calls << "setText";
+            fields[n].value = v;
+            return true;
+        };
+        d.stage = [this](const QString& v) { staged = v; };
+        d.selectAll = [this] { calls << "ctrl+a"; };
+        d.paste = [this] {
+            calls << "ctrl+v";
+            Field& f = fields[focused];
+            switch (f.paste) {
+            case Field::Paste::takes: f.value = staged; break;
+            case Field::Paste::ignores: break;
+            case Field::Paste::wraps: f.value = "<" + staged + ">"; break;
+            case Field::Paste::unreadableAfter: f.value.reset(); break;
+            }
+        };
+        d.readValue = [this](const FieldNode& n) { return fields[n].value; };
+        d.targetIsFrontmost = [this] { return frontmostAnswersLeft-- > 0; };
+        d.wait = [this](std::chrono::milliseconds delay, Scheduler::Action action) {
+            return scheduler.runAfter(delay, std::move(action));
+        };
+        d.onProgress = [this](int index, int remaining) { calls << QStringLiteral("row %1 (%2 left)").arg(index).arg(remaining); };
+        return d;
+    }
+
+    FillReport run(FormFiller& filler, std::vector<FillRow> rows)
+    {
+        std::optional<FillReport> report;
+        filler.fill(std::move(rows), driver(), [&](const FillReport& r) { report = r; });
+        scheduler.advance(60s);
+        EXPECT_TRUE(report);
+        return report.value_or(FillReport{});
+    }
+};
+
+using Paste = FakeTarget::Field::Paste;
+
+} // namespace
+
+TEST(FormFiller, OutcomesOfOneRow)
+{
+    struct Case {
+        const char* name;
+        FakeTarget::Field field;
+        Outcome outcome;
+    } cases[] = {
+        {"takes the value", {true, false, "old", Paste::takes}, Outcome::Filled},
+        {"already held it", {true, false, "v", Paste::takes}, Outcome::AlreadyCorrect},
+        {"shows it inside a longer text", {true, false, "old", Paste::wraps}, Outcome::Filled},
+        {"unreadable before", {true, false, std::nullopt, Paste::takes}, Outcome::Filled},
+        {"unreadable after", {true, false, "old", Paste::unreadableAfter}, Outcome::ValueNotTaken},
+        {"ignores the paste", {true, false, "old", Paste::ignores}, Outcome::ValueNotTaken},
+        {"will not take focus", {false, false, "old", Paste::takes}, Outcome::FocusFailed},
+        {"edited directly", {true, true, "old", Paste::ignores}, Outcome::Filled},
+    };
+    for (const Case& c : cases) {
+        FakeTarget target;
+        FormFiller filler;
+        const FillReport report = target.run(filler, {{target.add(c.field), "v"}});
+        EXPECT_EQ(report.outcomes, std::vector<Outcome>{c.outcome}) << c.name;
+        EXPECT_EQ(report.abort, std::nullopt) << c.name;
+    }
+}
+
+TEST(FormFiller, RunsAtMostFortyRowsWithItsWaitsAndOneTransaction)
+{
+    FakeTarget target;
+    FormFiller filler;
+    std::vector<FillRow> rows;
+    for (int i = 0; i < 45; ++i)
+        rows.push_back({target.add({}), QStringLiteral("value %1").arg(i)});
+    std::optional<FillReport> report;
+    filler.fill(rows, target.driver(), [&](const FillReport& r) { report = r; });
+    // 0.08 s after focusing and 0.12 s after pasting, each row.
+    target.scheduler.advance(40 * 200 - 1);
+    EXPECT_FALSE(report);
+    target.scheduler.advance(1);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->outcomes, std::vector<Outcome>(40, Outcome::Filled));
+    EXPECT_EQ(target.calls.count("begin"), 1);
+    EXPECT_EQ(target.calls.count("end+restore"), 1);
+    EXPECT_EQ(target.calls.count("arm"), 40);
+    EXPECT_EQ(target.calls.front(), "begin");
+    EXPECT_EQ(target.calls.at(1), "row 0 (39 left)");
+    EXPECT_FALSE(target.fields[rows[44].field].value);
+
+    FakeTarget empty;
+    FormFiller other;
+    EXPECT_EQ(empty.run(other, {}), FillReport{});
+    EXPECT_EQ(empty.calls, (QStringList{"begin", "end"}));
+}
+
+TEST(FormFiller, StopsWhenTheTargetIsNoLongerFrontmost)
+{
+    struct Case {
+        const char* name;
+        int frontmostAnswers;  // true answers before the switch
+        std::vector<Outcome> outcomes;
+        bool keysSent;
+    } cases[] = {
+        {"before the first row", 0, {Outcome::NotAttempted, Outcome::NotAttempted}, false},
+        // Row start, then the check right before Ctrl+A: the keys would reach the other application.
+        {"between focusing and the keys", 1, {Outcome::NotAttempted, Outcome::NotAttempted}, false},
+        {"between Ctrl+A and Ctrl+V", 2, {Outcome::NotAttempted, Outcome::NotAttempted}, false},
+        {"before the second row", 3, {Outcome::Filled, Outcome::NotAttempted}, true},
+    };
+    for (const Case& c : cases) {
+        FakeTarget target;
+        target.frontmostAnswersLeft = c.frontmostAnswers;
+        FormFiller filler;
+        const FillReport report = target.run(filler, {{target.add({}), "a"}, {target.add({}), "b"}});
+        EXPECT_EQ(report.outcomes, c.outcomes) << c.name;
+        EXPECT_EQ(report.abort, FillAbort::AppSwitched) << c.name;
+        EXPECT_EQ(target.calls.contains("ctrl+v"), c.keysSent) << c.name;
+        EXPECT_TRUE(target.calls.back().startsWith("end")) << c.name;
+    }
+}
+
+TEST(FormFiller, TouchesNothingWhenTheClipboardCannotBePreserved)
+{
+    FakeTarget target;
+    target.preservable = false;
+    FormFiller filler;
+    const FieldNode field = target.add({true, false, "old", Paste::takes});
+    const FillReport report = target.run(filler, {{field, "v"}});
+    EXPECT_EQ(report.outcomes, std::vector<Outcome>{Outcome::NotAttempted});
+    EXPECT_EQ(report.abort, FillAbort::ClipboardNotPreservable);
+    EXPECT_TRUE(target.calls.isEmpty());
+    EXPECT_EQ(target.fields[field].value, QStringLiteral("old"));
+}
+
+// The live driver over the simulated tree, clipboard and keys: text the field can edit is replaced
+// without the clipboard; text it cannot goes through Ctrl+A, Ctrl+V, and the user's clipboard (an
+// image here) is back afterwards without being captured as a copy.
+TEST(FormFiller, LiveDriverKeepsTheUsersClipboard)
+{
+    FieldWorld world;
+    QTemporaryDir dir;
+    ClipStore store(dir.filePath(QStringLiteral("history.json")), world.scheduler);
+    SimulatedPasteboard pasteboard;
+    SimulatedKeySender keys;
+    ClipboardMonitor monitor(store, pasteboard, world.frontmost, world.scheduler);
+    Paster paster(monitor, keys, world.trust, world.frontmost, world.scheduler);
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    pasteboard.write(PasteboardContent::fromImage(image));
+    monitor.start();
+    world.scheduler.advance(ClipboardMonitor::pollInterval);
+    const qsizetype clipsBefore = store.items().size();
+
+    const FieldNode editable = world.textField(world.window, {{AX::title, "Name"}, {AX::value, ""}});
+    const FieldNode plain = world.textField(world.window, {{AX::title, "City"}, {AX::value, "x"}});
+    world.ax.setEditable(plain, false);
+    const auto target = world.source.frontmost();
+    ASSERT_TRUE(target);
+
+    FormFiller filler;
+    std::optional<FillReport> report;
+    filler.fill({{editable, "Ada"}, {plain, "Paris"}},
+                FormFiller::liveDriver(world.source, *target, monitor, paster, keys, world.scheduler),
+                [&](const FillReport& r) { report = r; });
+    world.scheduler.advance(1s);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->outcomes[0], Outcome::Filled);
+    EXPECT_EQ(world.ax.read(editable, AX::value).string(), QStringLiteral("Ada"));
+    EXPECT_EQ(keys.chords(), (QList<SyntheticChord>{SyntheticChord::selectAll(), SyntheticChord::paste()}));
+    // The simulated field takes no paste, so the second row is not taken; the clipboard comes back.
+    EXPECT_EQ(report->outcomes[1], Outcome::ValueNotTaken);
+    ASSERT_TRUE(pasteboard.image());
+    EXPECT_EQ(pasteboard.image()->pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(paster.synthesisDepth(), 0);
+    world.scheduler.advance(ClipboardMonitor::pollInterval * 3);
+    EXPECT_EQ(store.items().size(), clipsBefore);
+}
