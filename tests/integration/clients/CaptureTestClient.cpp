@@ -2,13 +2,19 @@
 //   paste-target          shows a focused line edit, prints "ready" once it has the focus and
 //                         "text:<contents>" after every change; answers a line "sync" on standard
 //                         input with "synced" once it has handled what the display sent before
+//   form                  shows a form (buddy labels, a password, a "Search…" box, a bare plain-text
+//                         edit), prints "ready" once its first field has the focus and
+//                         "field:<name>=<contents>" after every change
 //   copy <text> [TYPE=VALUE ...]
 //                         takes the clipboard with the text plus extra MIME types and keeps it until
 //                         killed; prints "owned" once the clipboard is set and "served:<type>" each
 //                         time another client fetches the data of a type
 #include <QApplication>
 #include <QClipboard>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMimeData>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -60,6 +66,52 @@ int pasteTarget(QApplication& app)
     return app.exec();
 }
 
+int form(QApplication& app)
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Form"));
+    auto* layout = new QFormLayout(&window);
+    QLineEdit* first = nullptr;
+    const auto field = [&](const QString& name, const QString& label, QLineEdit::EchoMode echo = QLineEdit::Normal) {
+        auto* edit = new QLineEdit;
+        edit->setObjectName(name);
+        edit->setEchoMode(echo);
+        QObject::connect(edit, &QLineEdit::textChanged, [name](const QString& text) {
+            say(QStringLiteral("field:%1=%2").arg(name, text));
+        });
+        layout->addRow(label, edit);  // the label is the edit's buddy
+        if (!first)
+            first = edit;
+        return edit;
+    };
+    field(QStringLiteral("first"), QStringLiteral("First name:"));
+    field(QStringLiteral("email"), QStringLiteral("Email:"));
+    field(QStringLiteral("password"), QStringLiteral("Password:"), QLineEdit::Password);
+    field(QStringLiteral("search"), QString())->setPlaceholderText(QStringLiteral("Search\u2026"));
+    field(QStringLiteral("city"), QStringLiteral("City:"));
+    field(QStringLiteral("country"), QStringLiteral("Country:"));
+    field(QStringLiteral("phone"), QStringLiteral("Phone:"));
+    auto* notes = new QPlainTextEdit;
+    notes->setObjectName(QStringLiteral("notes"));
+    layout->addRow(notes);
+    window.resize(420, 360);
+    window.show();
+    window.activateWindow();
+    first->setFocus();
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, [&window, first, poll] {
+        if (first->hasFocus() && window.isActiveWindow()) {
+            poll->stop();
+            say(QStringLiteral("ready"));
+        } else {
+            window.activateWindow();
+            first->setFocus();
+        }
+    });
+    poll->start(20);
+    return app.exec();
+}
+
 // Reports every fetch, so a test can tell which values another client actually read.
 class ReportingMimeData : public QMimeData {
 protected:
@@ -92,8 +144,10 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == QLatin1String("paste-target"))
         return pasteTarget(app);
+    if (args.value(0) == QLatin1String("form"))
+        return form(app);
     if (args.value(0) == QLatin1String("copy") && args.size() >= 2)
         return copy(app, args.mid(1));
-    std::fprintf(stderr, "usage: capture_test_client paste-target | copy <text> [TYPE=VALUE ...]\n");
+    std::fprintf(stderr, "usage: capture_test_client paste-target | form | copy <text> [TYPE=VALUE ...]\n");
     return 2;
 }

@@ -1,0 +1,696 @@
+#include "platform/linux/LiveAccessibility.h"
+
+#include "platform/AccessibilityNames.h"
+#include "platform/PasswordWords.h"
+
+#include <QTimer>
+
+// libatspi pulls in GLib, whose headers use "signals" as an identifier; Qt's keyword macro must not see it.
+#undef signals
+#include <atspi/atspi.h>
+#define signals Q_SIGNALS
+
+#include <memory>
+#include <utility>
+
+namespace gloamer {
+
+namespace {
+
+constexpr int maxChildrenRead = 1000;
+constexpr int focusSearchBudget = 400;
+constexpr qsizetype nodeCacheLimit = 20000;
+
+// Frees a GLib-allocated pointer when it goes out of scope.
+template <typename T, void (*Free)(T*)>
+struct GPtr {
+    T* p = nullptr;
+    GPtr() = default;
+    explicit GPtr(T* pointer) : p(pointer) {}
+    GPtr(const GPtr&) = delete;
+    GPtr& operator=(const GPtr&) = delete;
+    GPtr(GPtr&& other) noexcept : p(std::exchange(other.p, nullptr)) {}
+    GPtr& operator=(GPtr&& other) noexcept
+    {
+        std::swap(p, other.p);
+        return *this;
+    }
+    ~GPtr()
+    {
+        if (p)
+            Free(p);
+    }
+    T* get() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+template <typename T>
+void unrefAny(T* object) { g_object_unref(object); }
+void freeChars(gchar* text) { g_free(text); }
+void unrefTable(GHashTable* table) { g_hash_table_unref(table); }
+void freeError(GError* error) { g_error_free(error); }
+
+using Chars = GPtr<gchar, freeChars>;
+using Table = GPtr<GHashTable, unrefTable>;
+using Error = GPtr<GError, freeError>;
+template <typename T>
+using Ref = GPtr<T, unrefAny<T>>;
+
+// AT-SPI reports failures as D-Bus errors; the readers need the platform-neutral codes.
+int codeOf(const GError* error)
+{
+    if (!error)
+        return AXError::success;
+    const QString message = QString::fromUtf8(error->message);
+    if (message.contains(u"NoReply") || message.contains(u"Timeout") || message.contains(u"timed out")
+        || message.contains(u"Did not receive a reply"))
+        return AXError::cannotComplete;
+    if (message.contains(u"UnknownMethod") || message.contains(u"UnknownInterface")
+        || message.contains(u"UnknownProperty"))
+        return AXError::attributeUnsupported;
+    return AXError::invalidElement;
+}
+
+QString busOf(AtspiAccessible* accessible)
+{
+    auto* object = reinterpret_cast<AtspiObject*>(accessible);
+    return object->app && object->app->bus_name ? QString::fromUtf8(object->app->bus_name) : QString();
+}
+
+QString pathOf(AtspiAccessible* accessible)
+{
+    return QString::fromUtf8(reinterpret_cast<AtspiObject*>(accessible)->path);
+}
+
+bool hasState(AtspiAccessible* accessible, AtspiStateType state)
+{
+    Ref<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
+    return states && atspi_state_set_contains(states.get(), state);
+}
+
+QString attributeOf(GHashTable* attributes, const char* key)
+{
+    if (!attributes)
+        return {};
+    return QString::fromUtf8(static_cast<const char*>(g_hash_table_lookup(attributes, key)));
+}
+
+bool isTextRole(AtspiRole role)
+{
+    return role == ATSPI_ROLE_ENTRY || role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_PASSWORD_TEXT;
+}
+
+AccessibilityRead textRead(Chars text, GError* error)
+{
+    Error owned(error);
+    if (error)
+        return {{}, codeOf(error)};
+    if (!text)
+        return {{}, AXError::noValue};
+    return {QString::fromUtf8(text.get()), AXError::success};
+}
+
+} // namespace
+
+LiveAccessibility::LiveAccessibility(QObject* parent) : Accessibility(parent)
+{
+    // AT-SPI start-up talks to the bus: not before the program has shown itself.
+    QTimer::singleShot(0, this, [this] { loopTurned_ = true; });
+}
+
+LiveAccessibility::~LiveAccessibility()
+{
+    if (initialized_) {
+        deregisterListeners();
+        stopWatchingValueChanges();
+    }
+    for (AtspiAccessible* accessible : std::as_const(nodes_))
+        g_object_unref(accessible);
+    for (AtspiAccessible* accessible : std::as_const(lastFocused_))
+        g_object_unref(accessible);
+    if (listener_)
+        g_object_unref(listener_);
+    if (valueListener_)
+        g_object_unref(valueListener_);
+}
+
+void LiveAccessibility::installProcessWideTimeout()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    atspi_set_timeout(int(callTimeout.count()), -1);
+}
+
+bool LiveAccessibility::ensureInitialized() const
+{
+    if (initialized_)
+        return true;
+    if (!loopTurned_)
+        return false;
+    atspi_init();
+    installProcessWideTimeout();
+    initialized_ = true;
+    auto* self = const_cast<LiveAccessibility*>(this);
+    if (self->wantListening_)
+        self->registerListeners();
+    return true;
+}
+
+bool LiveAccessibility::isAvailable() const
+{
+    return ensureInitialized();
+}
+
+FieldNode LiveAccessibility::remember(AtspiAccessible* accessible)
+{
+    const FieldNode node{busOf(accessible), pathOf(accessible)};
+    if (node.isNull())
+        return node;
+    if (!nodes_.contains(node)) {
+        if (nodes_.size() >= nodeCacheLimit) {
+            // Handles are plain values: a dropped one simply reads as gone. Keep the applications.
+            for (auto it = nodes_.begin(); it != nodes_.end();) {
+                if (it.key().path != u"/org/a11y/atspi/accessible/root") {
+                    g_object_unref(it.value());
+                    it = nodes_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        nodes_.insert(node, static_cast<AtspiAccessible*>(g_object_ref(accessible)));
+    }
+    return node;
+}
+
+AtspiAccessible* LiveAccessibility::resolve(const FieldNode& node) const
+{
+    return nodes_.value(node, nullptr);
+}
+
+void LiveAccessibility::refreshApplications()
+{
+    if (!ensureInitialized())
+        return;
+    Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop)
+        return;
+    QHash<QString, AccessibleApplication> fresh;
+    const int count = atspi_accessible_get_child_count(desktop.get(), nullptr);
+    for (int i = 0; i < count; ++i) {
+        Ref<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, nullptr));
+        if (!app)
+            continue;
+        const FieldNode node = remember(app.get());
+        if (node.isNull())
+            continue;
+        AccessibleApplication info = apps_.value(node.busName);
+        if (info.busName.isEmpty()) {
+            // Asks the bus daemon, never the application itself (which may be this very program).
+            info = {node.busName, qint64(atspi_accessible_get_process_id(app.get(), nullptr)), QString(), node};
+        }
+        fresh.insert(node.busName, info);
+    }
+    for (auto it = apps_.cbegin(); it != apps_.cend(); ++it) {
+        if (!fresh.contains(it.key()))
+            forgetApplication(it.key());
+    }
+    apps_ = fresh;
+}
+
+void LiveAccessibility::forgetApplication(const QString& busName)
+{
+    for (auto it = nodes_.begin(); it != nodes_.end();) {
+        if (it.key().busName == busName) {
+            g_object_unref(it.value());
+            it = nodes_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (AtspiAccessible* focused = lastFocused_.take(busName))
+        g_object_unref(focused);
+    emit applicationRemoved(busName);
+}
+
+std::vector<AccessibleApplication> LiveAccessibility::applications()
+{
+    refreshApplications();
+    return {apps_.cbegin(), apps_.cend()};
+}
+
+std::optional<AccessibleApplication> LiveAccessibility::application(const QString& busName)
+{
+    if (!apps_.contains(busName))
+        refreshApplications();
+    const auto it = apps_.constFind(busName);
+    if (it == apps_.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+AccessibilityRead LiveAccessibility::focusedElement(const FieldNode& appNode)
+{
+    if (AtspiAccessible* last = lastFocused_.value(appNode.busName, nullptr); last && hasState(last, ATSPI_STATE_FOCUSED))
+        return {remember(last), AXError::success};
+    AtspiAccessible* app = resolve(appNode);
+    if (!app)
+        return {{}, AXError::invalidElement};
+    // No event seen (or it is stale): look for the focused element in the active window.
+    GError* raw = nullptr;
+    const int windows = std::min(atspi_accessible_get_child_count(app, &raw), maxChildrenRead);
+    Error error(raw);
+    if (raw)
+        return {{}, codeOf(raw)};
+    for (int i = 0; i < windows; ++i) {
+        Ref<AtspiAccessible> window(atspi_accessible_get_child_at_index(app, i, nullptr));
+        if (!window || !hasState(window.get(), ATSPI_STATE_ACTIVE))
+            continue;
+        if (Ref<AtspiCollection> collection{atspi_accessible_get_collection_iface(window.get())}) {
+            Ref<AtspiStateSet> states(atspi_state_set_new(nullptr));
+            atspi_state_set_add(states.get(), ATSPI_STATE_FOCUSED);
+            Ref<AtspiMatchRule> rule(atspi_match_rule_new(states.get(), ATSPI_Collection_MATCH_ALL, nullptr,
+                                                          ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE,
+                                                          nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
+            GError* matchError = nullptr;
+            GArray* matches = atspi_collection_get_matches(collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL,
+                                                           1, TRUE, &matchError);
+            Error ownedMatchError(matchError);
+            if (matches) {
+                std::optional<FieldNode> found;
+                if (matches->len > 0)
+                    found = remember(g_array_index(matches, AtspiAccessible*, 0));
+                for (guint m = 0; m < matches->len; ++m)
+                    g_object_unref(g_array_index(matches, AtspiAccessible*, m));
+                g_array_free(matches, TRUE);
+                if (found)
+                    return {*found, AXError::success};
+                return {{}, AXError::noValue};
+            }
+            if (codeOf(matchError) == AXError::cannotComplete)
+                return {{}, AXError::cannotComplete};
+        }
+        // Toolkits without Collection (Qt): a bounded walk of the window.
+        std::vector<Ref<AtspiAccessible>> stack;
+        stack.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(window.get())));
+        int budget = focusSearchBudget;
+        while (!stack.empty() && budget-- > 0) {
+            Ref<AtspiAccessible> current(std::exchange(stack.back().p, nullptr));
+            stack.pop_back();
+            if (hasState(current.get(), ATSPI_STATE_FOCUSED) && current.get() != window.get())
+                return {remember(current.get()), AXError::success};
+            const int children = std::min(atspi_accessible_get_child_count(current.get(), nullptr), maxChildrenRead);
+            for (int c = children - 1; c >= 0; --c) {
+                if (AtspiAccessible* child = atspi_accessible_get_child_at_index(current.get(), c, nullptr))
+                    stack.emplace_back(child);
+            }
+        }
+        return {{}, AXError::noValue};
+    }
+    return {{}, AXError::noValue};
+}
+
+AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& attribute)
+{
+    if (!ensureInitialized())
+        return {{}, AXError::cannotComplete};
+    AtspiAccessible* accessible = resolve(node);
+    if (!accessible && node.path == u"/org/a11y/atspi/accessible/root") {
+        refreshApplications();
+        accessible = resolve(node);
+    }
+    if (!accessible)
+        return {{}, AXError::invalidElement};
+
+    GError* raw = nullptr;
+    if (attribute == AX::focusedUIElement)
+        return focusedElement(node);
+
+    const AtspiRole role = atspi_accessible_get_role(accessible, &raw);
+    if (raw) {
+        Error error(raw);
+        return {{}, codeOf(raw)};
+    }
+    const bool password = role == ATSPI_ROLE_PASSWORD_TEXT;
+
+    if (attribute == AX::role) {
+        if (role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW || role == ATSPI_ROLE_DIALOG
+            || role == ATSPI_ROLE_FILLER || role == ATSPI_ROLE_ALERT) {
+            Ref<AtspiAccessible> parent(atspi_accessible_get_parent(accessible, nullptr));
+            if (parent && atspi_accessible_get_role(parent.get(), nullptr) == ATSPI_ROLE_APPLICATION)
+                return {AX::window, AXError::success};
+        }
+        const bool editable = hasState(accessible, ATSPI_STATE_EDITABLE);
+        switch (role) {
+        case ATSPI_ROLE_ENTRY:
+        case ATSPI_ROLE_TEXT:
+        case ATSPI_ROLE_PASSWORD_TEXT:
+            if (!password && !editable)
+                return {AX::staticText, AXError::success};
+            return {hasState(accessible, ATSPI_STATE_MULTI_LINE) ? AX::textArea : AX::textField, AXError::success};
+        case ATSPI_ROLE_COMBO_BOX:
+            return {editable ? AX::comboBox : QStringLiteral("AXPopUpButton"), AXError::success};
+        case ATSPI_ROLE_DOCUMENT_WEB:
+        case ATSPI_ROLE_DOCUMENT_FRAME:
+            return {AX::webArea, AXError::success};
+        case ATSPI_ROLE_LABEL:
+        case ATSPI_ROLE_STATIC:
+        case ATSPI_ROLE_CAPTION:
+            return {AX::staticText, AXError::success};
+        case ATSPI_ROLE_CHECK_BOX:
+        case ATSPI_ROLE_CHECK_MENU_ITEM:
+            return {QStringLiteral("AXCheckBox"), AXError::success};
+        case ATSPI_ROLE_RADIO_BUTTON:
+            return {QStringLiteral("AXRadioButton"), AXError::success};
+        case ATSPI_ROLE_SLIDER:
+            return {QStringLiteral("AXSlider"), AXError::success};
+        case ATSPI_ROLE_DATE_EDITOR:
+            return {QStringLiteral("AXDateField"), AXError::success};
+        case ATSPI_ROLE_PUSH_BUTTON:
+        case ATSPI_ROLE_TOGGLE_BUTTON:
+            return {QStringLiteral("AXButton"), AXError::success};
+        case ATSPI_ROLE_APPLICATION:
+            return {QStringLiteral("AXApplication"), AXError::success};
+        default:
+            return {QStringLiteral("AXGroup"), AXError::success};
+        }
+    }
+
+    if (attribute == AX::subrole) {
+        if (!isTextRole(role))
+            return {{}, AXError::noValue};
+        if (password)
+            return {AX::secureTextField, AXError::success};
+        Table attributes(atspi_accessible_get_attributes(accessible, nullptr));
+        const QString inputType = attributeOf(attributes.get(), "text-input-type");
+        if (inputType == u"password")
+            return {AX::secureTextField, AXError::success};
+        if (inputType == u"search" || attributeOf(attributes.get(), "xml-roles").split(u' ').contains(u"searchbox"))
+            return {AX::searchField, AXError::success};
+        // Entries that hide their text without saying so (GTK 4 with visibility off) are known by the
+        // word that names them.
+        Chars name(atspi_accessible_get_name(accessible, nullptr));
+        if (name && PasswordWords::mentionsPassword(QString::fromUtf8(name.get())))
+            return {AX::secureTextField, AXError::success};
+        const AccessibilityRead label = read(node, AX::titleUIElement);
+        if (const auto labelNode = label.element()) {
+            if (AtspiAccessible* labelAccessible = resolve(*labelNode)) {
+                Chars labelName(atspi_accessible_get_name(labelAccessible, nullptr));
+                if (labelName && PasswordWords::mentionsPassword(QString::fromUtf8(labelName.get())))
+                    return {AX::secureTextField, AXError::success};
+            }
+        }
+        return {{}, AXError::noValue};
+    }
+
+    if (attribute == AX::identifier) {
+        Chars id(atspi_accessible_get_accessible_id(accessible, &raw));
+        return textRead(std::move(id), raw);
+    }
+    if (attribute == AX::domIdentifier || attribute == AX::placeholderValue) {
+        Table attributes(atspi_accessible_get_attributes(accessible, &raw));
+        Error error(raw);
+        if (raw)
+            return {{}, codeOf(raw)};
+        QString value;
+        if (attribute == AX::domIdentifier) {
+            value = attributeOf(attributes.get(), "id");
+        } else {
+            value = attributeOf(attributes.get(), "placeholder-text");
+            if (value.isEmpty())
+                value = attributeOf(attributes.get(), "placeholder");
+        }
+        return {value, value.isEmpty() ? AXError::noValue : AXError::success};
+    }
+    if (attribute == AX::titleUIElement) {
+        GArray* relations = atspi_accessible_get_relation_set(accessible, &raw);
+        Error error(raw);
+        if (raw)
+            return {{}, codeOf(raw)};
+        std::optional<FieldNode> target;
+        for (guint i = 0; relations && i < relations->len; ++i) {
+            AtspiRelation* relation = g_array_index(relations, AtspiRelation*, i);
+            if (!target && atspi_relation_get_relation_type(relation) == ATSPI_RELATION_LABELLED_BY
+                && atspi_relation_get_n_targets(relation) > 0) {
+                Ref<AtspiAccessible> labelled(atspi_relation_get_target(relation, 0));
+                if (labelled)
+                    target = remember(labelled.get());
+            }
+            g_object_unref(relation);
+        }
+        if (relations)
+            g_array_free(relations, TRUE);
+        if (!target)
+            return {{}, AXError::noValue};
+        return {*target, AXError::success};
+    }
+    if (attribute == AX::title) {
+        Chars name(atspi_accessible_get_name(accessible, &raw));
+        AccessibilityRead title = textRead(std::move(name), raw);
+        if (const auto text = title.string(); text && isTextRole(role)) {
+            // Some toolkits name an empty field by its placeholder: that is no title.
+            if (read(node, AX::placeholderValue).string() == text)
+                return {{}, AXError::noValue};
+        }
+        return title;
+    }
+    if (attribute == AX::description) {
+        Chars description(atspi_accessible_get_description(accessible, &raw));
+        return textRead(std::move(description), raw);
+    }
+    if (attribute == AX::value || attribute == AX::numberOfCharacters) {
+        if (password)
+            return {{}, AXError::noValue};  // never asked for, whatever the caller wants
+        Ref<AtspiText> text(atspi_accessible_get_text_iface(accessible));
+        if (!text)
+            return {{}, AXError::noValue};
+        if (attribute == AX::numberOfCharacters) {
+            const gint count = atspi_text_get_character_count(text.get(), &raw);
+            Error error(raw);
+            if (raw)
+                return {{}, codeOf(raw)};
+            return {qint64(count), AXError::success};
+        }
+        Chars content(atspi_text_get_text(text.get(), 0, -1, &raw));
+        return textRead(std::move(content), raw);
+    }
+    if (attribute == AX::url) {
+        Ref<AtspiDocument> document(atspi_accessible_get_document_iface(accessible));
+        if (!document)
+            return {{}, AXError::noValue};
+        for (const char* key : {"DocURL", "URI"}) {
+            Chars value(atspi_document_get_document_attribute_value(document.get(), const_cast<gchar*>(key), &raw));
+            if (raw) {
+                Error error(raw);
+                const int code = codeOf(raw);
+                raw = nullptr;
+                if (code == AXError::cannotComplete)
+                    return {{}, code};
+                continue;
+            }
+            if (value && *value.get())
+                return {QString::fromUtf8(value.get()), AXError::success};
+        }
+        return {{}, AXError::noValue};
+    }
+    if (attribute == AX::children || attribute == AX::windows || attribute == AX::focusedWindow) {
+        const int count = atspi_accessible_get_child_count(accessible, &raw);
+        Error error(raw);
+        if (raw)
+            return {{}, codeOf(raw)};
+        std::vector<FieldNode> children;
+        for (int i = 0; i < std::min(count, maxChildrenRead); ++i) {
+            Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(accessible, i, nullptr));
+            if (!child)
+                continue;
+            if (attribute == AX::focusedWindow) {
+                if (hasState(child.get(), ATSPI_STATE_ACTIVE))
+                    return {remember(child.get()), AXError::success};
+                continue;
+            }
+            children.push_back(remember(child.get()));
+        }
+        if (attribute == AX::focusedWindow)
+            return {{}, AXError::noValue};
+        return {children, AXError::success};
+    }
+    if (attribute == AX::parent) {
+        Ref<AtspiAccessible> parent(atspi_accessible_get_parent(accessible, &raw));
+        Error error(raw);
+        if (raw)
+            return {{}, codeOf(raw)};
+        if (!parent)
+            return {{}, AXError::noValue};
+        return {remember(parent.get()), AXError::success};
+    }
+    if (attribute == AX::frame) {
+        Ref<AtspiComponent> component(atspi_accessible_get_component_iface(accessible));
+        if (!component)
+            return {{}, AXError::noValue};
+        AtspiRect* rect = atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, &raw);
+        Error error(raw);
+        if (raw || !rect) {
+            g_free(rect);
+            return {{}, raw ? codeOf(raw) : AXError::noValue};
+        }
+        const QRect frame(rect->x, rect->y, rect->width, rect->height);
+        g_free(rect);
+        return {frame, AXError::success};
+    }
+    if (attribute == AX::focused)
+        return {hasState(accessible, ATSPI_STATE_FOCUSED), AXError::success};
+    return {{}, AXError::attributeUnsupported};
+}
+
+int LiveAccessibility::write(const FieldNode& node, const QString& attribute, const AccessibilityValue& value)
+{
+    if (!ensureInitialized())
+        return AXError::cannotComplete;
+    AtspiAccessible* accessible = resolve(node);
+    if (!accessible && node.path == u"/org/a11y/atspi/accessible/root") {
+        refreshApplications();
+        accessible = resolve(node);
+    }
+    if (attribute == AX::focused) {
+        if (!accessible)
+            return AXError::invalidElement;
+        if (value != AccessibilityValue(true))
+            return AXError::attributeUnsupported;
+        Ref<AtspiComponent> component(atspi_accessible_get_component_iface(accessible));
+        if (!component)
+            return AXError::attributeUnsupported;
+        GError* raw = nullptr;
+        atspi_component_grab_focus(component.get(), &raw);
+        Error error(raw);
+        return codeOf(raw);
+    }
+    if (attribute == QLatin1String("AXManualAccessibility")) {
+        // Chromium builds its web tree once a client reads the application's attributes; asking its
+        // active frame too covers browsers that wait for that.
+        if (!accessible)
+            return AXError::attributeUnsupported;
+        GError* raw = nullptr;
+        Table attributes(atspi_accessible_get_attributes(accessible, &raw));
+        Error error(raw);
+        if (raw)
+            return codeOf(raw);
+        const AccessibilityRead window = read(node, AX::focusedWindow);
+        if (const auto frame = window.element()) {
+            if (AtspiAccessible* frameAccessible = resolve(*frame))
+                Table frameAttributes(atspi_accessible_get_attributes(frameAccessible, nullptr));
+        }
+        return AXError::success;
+    }
+    return AXError::attributeUnsupported;
+}
+
+bool LiveAccessibility::setTextContents(const FieldNode& node, const QString& text)
+{
+    if (!ensureInitialized())
+        return false;
+    AtspiAccessible* accessible = resolve(node);
+    if (!accessible)
+        return false;
+    Ref<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(accessible));
+    if (!editable)
+        return false;
+    GError* raw = nullptr;
+    const gboolean done = atspi_editable_text_set_text_contents(editable.get(), text.toUtf8().constData(), &raw);
+    Error error(raw);
+    return done && !raw;
+}
+
+void LiveAccessibility::eventCallback(AtspiEvent* event, void* self)
+{
+    static_cast<LiveAccessibility*>(self)->onEvent(event);
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+// Events arrive during blocking calls too: only record and announce, never call back into AT-SPI.
+void LiveAccessibility::onEvent(AtspiEvent* event)
+{
+    if (!event || !event->source || !event->type)
+        return;
+    const QByteArray type(event->type);
+    const FieldNode node = remember(event->source);
+    if (node.isNull())
+        return;
+    if (type.startsWith("object:state-changed:focused")) {
+        if (event->detail1) {
+            if (AtspiAccessible* old = lastFocused_.take(node.busName))
+                g_object_unref(old);
+            lastFocused_.insert(node.busName, static_cast<AtspiAccessible*>(g_object_ref(event->source)));
+            emit focusGained(node);
+        } else {
+            emit focusLost(node);
+        }
+    } else if (type.startsWith("window:activate")) {
+        emit windowActivated(node);
+    } else if (type.startsWith("object:text-changed")) {
+        if (node.busName == watchedBus_)
+            emit valueChanged(node);  // what changed is never looked at
+    }
+}
+
+void LiveAccessibility::registerListeners()
+{
+    if (listening_)
+        return;
+    if (!listener_)
+        listener_ = atspi_event_listener_new(&LiveAccessibility::eventCallback, this, nullptr);
+    atspi_event_listener_register(listener_, "object:state-changed:focused", nullptr);
+    atspi_event_listener_register(listener_, "window:activate", nullptr);
+    listening_ = true;
+}
+
+void LiveAccessibility::deregisterListeners()
+{
+    if (!listening_)
+        return;
+    atspi_event_listener_deregister(listener_, "object:state-changed:focused", nullptr);
+    atspi_event_listener_deregister(listener_, "window:activate", nullptr);
+    listening_ = false;
+}
+
+void LiveAccessibility::startListening()
+{
+    wantListening_ = true;
+    if (initialized_)
+        registerListeners();
+}
+
+void LiveAccessibility::stopListening()
+{
+    wantListening_ = false;
+    if (initialized_)
+        deregisterListeners();
+}
+
+void LiveAccessibility::watchValueChanges(const QString& busName)
+{
+    stopWatchingValueChanges();
+    if (!ensureInitialized())
+        return;
+    const auto app = application(busName);
+    if (!app)
+        return;
+    AtspiAccessible* appAccessible = resolve(app->node);
+    if (!appAccessible)
+        return;
+    if (!valueListener_)
+        valueListener_ = atspi_event_listener_new(&LiveAccessibility::eventCallback, this, nullptr);
+    // Registered for this one application only, so no other program's keystrokes arrive here.
+    if (atspi_event_listener_register_with_app(valueListener_, "object:text-changed", nullptr, appAccessible, nullptr))
+        watchedBus_ = busName;
+}
+
+void LiveAccessibility::stopWatchingValueChanges()
+{
+    if (watchedBus_.isEmpty())
+        return;
+    watchedBus_.clear();
+    atspi_event_listener_deregister(valueListener_, "object:text-changed", nullptr);
+}
+
+} // namespace gloamer

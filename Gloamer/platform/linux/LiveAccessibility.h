@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/Accessibility.h"
+
+#include <QHash>
+
+#include <chrono>
+
+typedef struct _AtspiAccessible AtspiAccessible;
+typedef struct _AtspiEventListener AtspiEventListener;
+typedef struct _AtspiEvent AtspiEvent;
+
+namespace gloamer {
+
+// The accessibility seam over AT-SPI (libatspi), on the GUI thread. Every call blocks for at most the
+// process-wide 0.25 s time-out. Nothing is asked of the bus before the first turn of the event loop and
+// before the first read that the program is allowed to make; then AT-SPI is initialised once.
+//
+// Attribute names map onto AT-SPI here and only here: roles and states to "AXRole"/"AXSubrole", the
+// accessible id, the web `id`, placeholders, LABELLED_BY, names, descriptions, Text, documents' URLs,
+// the ACTIVE window and focus events.
+class LiveAccessibility final : public Accessibility {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds callTimeout{250};
+
+    explicit LiveAccessibility(QObject* parent = nullptr);
+    ~LiveAccessibility() override;
+
+    // Bounds every AT-SPI call of the process at 0.25 s; once per process.
+    static void installProcessWideTimeout();
+
+    bool isAvailable() const override;
+    AccessibilityRead read(const FieldNode& node, const QString& attribute) override;
+    int write(const FieldNode& node, const QString& attribute, const AccessibilityValue& value) override;
+    bool setTextContents(const FieldNode& node, const QString& text) override;
+    std::vector<AccessibleApplication> applications() override;
+    std::optional<AccessibleApplication> application(const QString& busName) override;
+    void startListening() override;
+    void stopListening() override;
+    void watchValueChanges(const QString& busName) override;
+    void stopWatchingValueChanges() override;
+
+private:
+    bool ensureInitialized() const;
+    void refreshApplications();
+    FieldNode remember(AtspiAccessible* accessible);
+    AtspiAccessible* resolve(const FieldNode& node) const;
+    void forgetApplication(const QString& busName);
+    AccessibilityRead focusedElement(const FieldNode& app);
+    void registerListeners();
+    void deregisterListeners();
+    void onEvent(AtspiEvent* event);
+    static void eventCallback(AtspiEvent* event, void* self);
+
+    bool loopTurned_ = false;
+    mutable bool initialized_ = false;
+    bool wantListening_ = false;
+    bool listening_ = false;
+    QString watchedBus_;
+    AtspiEventListener* listener_ = nullptr;
+    AtspiEventListener* valueListener_ = nullptr;
+    QHash<FieldNode, AtspiAccessible*> nodes_;  // each holds a reference
+    QHash<QString, AccessibleApplication> apps_;
+    QHash<QString, AtspiAccessible*> lastFocused_;  // per bus name, referenced
+};
+
+} // namespace gloamer

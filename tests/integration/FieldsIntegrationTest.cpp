@@ -1,0 +1,121 @@
+#include "CaptureHarness.h"
+
+#include "fields/ChromiumAccessibility.h"
+#include "fields/FocusedFieldSource.h"
+#include "fields/FormFiller.h"
+#include "capture/Paster.h"
+#include "platform/AccessibilityNames.h"
+#include "platform/linux/LiveAccessibility.h"
+#include "platform/linux/LiveAccessibilityTrust.h"
+#include "platform/linux/LiveKeySender.h"
+
+#include <QSignalSpy>
+
+#include <X11/keysym.h>
+
+namespace gloamer::test {
+namespace {
+
+// Another X client's Qt form, read and filled over the live accessibility bus.
+class FieldsIntegration : public CaptureHarness {
+protected:
+    void SetUp() override
+    {
+        CaptureHarness::SetUp();
+        if (IsSkipped())
+            return;
+        if (!trust.isTrusted())
+            trust.requestTrust();
+        ASSERT_TRUE(trust.isTrusted()) << "the session accessibility bus is not up";
+        keys = std::make_unique<LiveKeySender>();
+        ASSERT_TRUE(keys->isAvailable());
+        accessibility = std::make_unique<LiveAccessibility>();
+        chromium = std::make_unique<ChromiumAccessibility>(*accessibility);
+        source = std::make_unique<FocusedFieldSource>(*accessibility, *frontmost, trust, *chromium, *scheduler);
+        ASSERT_TRUE(form.start(HarnessPaths::client(), {QStringLiteral("form")}));
+        ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 10000));
+        // A Qt client joins the accessibility bus about a second after it starts.
+        ASSERT_TRUE(waitFor([&] { return labelOfFocus() == QStringLiteral("First name:"); }, 10000))
+            << "focused field never read";
+    }
+
+    std::optional<QString> labelOfFocus()
+    {
+        const auto field = source->currentField();
+        return field ? field->context.fieldLabel : std::nullopt;
+    }
+
+    void tab() { keys->send(SyntheticChord{XK_Tab, {}}); }
+
+    LiveAccessibilityTrust trust;
+    std::unique_ptr<LiveKeySender> keys;
+    std::unique_ptr<LiveAccessibility> accessibility;
+    std::unique_ptr<ChromiumAccessibility> chromium;
+    std::unique_ptr<FocusedFieldSource> source;
+    ClientProcess form;
+};
+
+TEST_F(FieldsIntegration, TabGivesOneReportAndTheNextFieldsContext)
+{
+    QSignalSpy reports(source.get(), &FocusedFieldSource::focusChanged);
+    source->startFollowing();
+    tab();
+    ASSERT_TRUE(waitFor([&] { return reports.count() >= 1; }, 3000));
+    waitFor([] { return false; }, 400);  // a second report would come within the debounce
+    EXPECT_EQ(reports.count(), 1);
+    const auto field = source->currentField();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->context.fieldLabel, QStringLiteral("Email:"));
+    EXPECT_EQ(field->context.fieldRole, AX::textField);
+    EXPECT_EQ(field->context.appBundleID, frontmost->frontmost()->bundleID.value_or(QString()));
+
+    // The password and the search box are refused.
+    tab();
+    ASSERT_TRUE(waitFor([&] { return reports.count() >= 2; }, 3000));
+    EXPECT_FALSE(source->currentField());
+    tab();
+    ASSERT_TRUE(waitFor([&] { return reports.count() >= 3; }, 3000));
+    EXPECT_FALSE(source->currentField());
+}
+
+TEST_F(FieldsIntegration, EnumeratesTheFormsFieldsWithValues)
+{
+    ASSERT_TRUE(source->setTextContents(source->currentField()->node, QStringLiteral("Ada")));
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:first=Ada"), 3000));
+    const FieldEnumeration result = source->enumerateFrontmostFields();
+    QStringList labels;
+    for (const EnumeratedField& field : result.fields)
+        labels << field.context.value_or(FieldContext{}).fieldLabel.value_or(QStringLiteral("?"));
+    EXPECT_EQ(labels, (QStringList{"First name:", "Email:", "City:", "Country:", "Phone:"}));
+    EXPECT_EQ(result.limit, std::nullopt);
+    ASSERT_FALSE(result.fields.empty());
+    EXPECT_EQ(result.fields[0].existingValue, QStringLiteral("Ada"));
+}
+
+TEST_F(FieldsIntegration, FillsFiveRowsWithoutTouchingTheClipboard)
+{
+    pasteboard->write(PasteboardContent::fromText(QStringLiteral("the user's own copy")));
+    const qint64 changeCount = pasteboard->changeCount();
+    Paster paster(*monitor, *keys, trust, *frontmost, *scheduler);
+    const FieldEnumeration fields = source->enumerateFrontmostFields();
+    ASSERT_EQ(fields.fields.size(), 5u);
+    std::vector<FillRow> rows;
+    const QStringList values = {"Ada", "ada@example.org", "London", "United Kingdom", "+44 20 7946 0000"};
+    for (size_t i = 0; i < 5; ++i)
+        rows.push_back({fields.fields[i].node, values[int(i)]});
+    const auto target = source->frontmost();
+    ASSERT_TRUE(target);
+    FormFiller filler;
+    std::optional<FillReport> report;
+    filler.fill(rows, FormFiller::liveDriver(*source, *target, *monitor, paster, *keys, *scheduler),
+                [&](const FillReport& r) { report = r; });
+    ASSERT_TRUE(waitFor([&] { return report.has_value(); }, 10000));
+    EXPECT_EQ(report->outcomes, std::vector<FillRowOutcome>(5, FillRowOutcome::Filled));
+    EXPECT_EQ(report->abort, std::nullopt);
+    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:phone=+44 20 7946 0000"), 3000));
+    EXPECT_EQ(pasteboard->changeCount(), changeCount);
+    EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
+}
+
+} // namespace
+} // namespace gloamer::test
