@@ -92,29 +92,71 @@ TEST_F(FieldsIntegration, EnumeratesTheFormsFieldsWithValues)
     EXPECT_EQ(result.fields[0].existingValue, QStringLiteral("Ada"));
 }
 
-TEST_F(FieldsIntegration, FillsFiveRowsWithoutTouchingTheClipboard)
+// Both roads: replacing the text through the accessibility bus, and Ctrl+A with a staged Ctrl+V for
+// fields that offer no editing. Either way the user's clipboard is what it was.
+TEST_F(FieldsIntegration, FillsFiveRowsEachRoadKeepingTheClipboard)
 {
-    pasteboard->write(PasteboardContent::fromText(QStringLiteral("the user's own copy")));
-    const qint64 changeCount = pasteboard->changeCount();
-    Paster paster(*monitor, *keys, trust, *frontmost, *scheduler);
-    const FieldEnumeration fields = source->enumerateFrontmostFields();
-    ASSERT_EQ(fields.fields.size(), 5u);
-    std::vector<FillRow> rows;
-    const QStringList values = {"Ada", "ada@example.org", "London", "United Kingdom", "+44 20 7946 0000"};
-    for (size_t i = 0; i < 5; ++i)
-        rows.push_back({fields.fields[i].node, values[int(i)]});
-    const auto target = source->frontmost();
-    ASSERT_TRUE(target);
-    FormFiller filler;
-    std::optional<FillReport> report;
-    filler.fill(rows, FormFiller::liveDriver(*source, *target, *monitor, paster, *keys, *scheduler),
-                [&](const FillReport& r) { report = r; });
-    ASSERT_TRUE(waitFor([&] { return report.has_value(); }, 10000));
-    EXPECT_EQ(report->outcomes, std::vector<FillRowOutcome>(5, FillRowOutcome::Filled));
-    EXPECT_EQ(report->abort, std::nullopt);
-    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:phone=+44 20 7946 0000"), 3000));
-    EXPECT_EQ(pasteboard->changeCount(), changeCount);
-    EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
+    for (const bool throughKeys : {false, true}) {
+        SCOPED_TRACE(throughKeys ? "keys" : "editable text");
+        pasteboard->write(PasteboardContent::fromText(QStringLiteral("the user's own copy")));
+        const qint64 changeCount = pasteboard->changeCount();
+        monitor->start();
+        waitFor([] { return false; }, 600);  // the monitor has seen the copy
+        const qsizetype clips = store->items().size();
+        Paster paster(*monitor, *keys, trust, *frontmost, *scheduler);
+        const FieldEnumeration fields = source->enumerateFrontmostFields();
+        ASSERT_EQ(fields.fields.size(), 5u);
+        const QString suffix = throughKeys ? QStringLiteral(" 2") : QString();
+        const QStringList values = {"Ada", "ada@example.org", "London", "United Kingdom", "+44 20 7946 0000"};
+        std::vector<FillRow> rows;
+        for (size_t i = 0; i < 5; ++i)
+            rows.push_back({fields.fields[i].node, values[int(i)] + suffix});
+        const auto target = source->frontmost();
+        ASSERT_TRUE(target);
+        FormFiller::Driver driver = FormFiller::liveDriver(*source, *target, *monitor, paster, *keys, *scheduler);
+        if (throughKeys)
+            driver.setText = [](const FieldNode&, const QString&) { return false; };
+        FormFiller filler;
+        std::optional<FillReport> report;
+        filler.fill(rows, driver, [&](const FillReport& r) { report = r; });
+        ASSERT_TRUE(waitFor([&] { return report.has_value(); }, 10000));
+        EXPECT_EQ(report->outcomes, std::vector<FillRowOutcome>(5, FillRowOutcome::Filled));
+        EXPECT_EQ(report->abort, std::nullopt);
+        EXPECT_TRUE(form.waitForLine(QStringLiteral("field:phone=+44 20 7946 0000") + suffix, 3000));
+        EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
+        if (!throughKeys)
+            EXPECT_EQ(pasteboard->changeCount(), changeCount);
+        waitFor([] { return false; }, 1200);  // two polls: the restore is not taken for a copy
+        EXPECT_EQ(store->items().size(), clips);
+        monitor->stop();
+    }
+}
+
+TEST_F(FieldsIntegration, AClientSwitchMovesTheValueObserver)
+{
+    QSignalSpy changes(source.get(), &FocusedFieldSource::valueChanged);
+    source->startFollowing();
+    const FieldNode first = source->currentField()->node;
+    source->observeValue(first);
+    ASSERT_TRUE(source->setTextContents(first, QStringLiteral("typed")));
+    ASSERT_TRUE(waitFor([&] { return changes.count() >= 1; }, 3000));
+
+    ClientProcess other;
+    ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("form")}));
+    ASSERT_TRUE(other.waitForLine(QStringLiteral("ready"), 10000));
+    std::optional<FocusedField> moved;
+    ASSERT_TRUE(waitFor([&] {
+        moved = source->currentField();
+        return moved && moved->node.busName != first.busName;
+    }, 10000));
+    source->observeValue(moved->node);
+    const int before = changes.count();
+    ASSERT_TRUE(source->setTextContents(first, QStringLiteral("not watched")));
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:first=not watched"), 3000));
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(changes.count(), before);
+    ASSERT_TRUE(source->setTextContents(moved->node, QStringLiteral("watched")));
+    EXPECT_TRUE(waitFor([&] { return changes.count() > before; }, 3000));
 }
 
 } // namespace
