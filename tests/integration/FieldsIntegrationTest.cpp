@@ -159,5 +159,97 @@ TEST_F(FieldsIntegration, AClientSwitchMovesTheValueObserver)
     EXPECT_TRUE(waitFor([&] { return changes.count() > before; }, 3000));
 }
 
+// GTK forms, started with Debian's own python3 (the one with gi).
+class GtkFieldsIntegration : public CaptureHarness {
+protected:
+    void start(const QString& version)
+    {
+        if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+            GTEST_SKIP() << "Debian's python3 is missing";
+        if (!trust.isTrusted())
+            trust.requestTrust();
+        ASSERT_TRUE(trust.isTrusted());
+        accessibility = std::make_unique<LiveAccessibility>();
+        chromium = std::make_unique<ChromiumAccessibility>(*accessibility);
+        source = std::make_unique<FocusedFieldSource>(*accessibility, *frontmost, trust, *chromium, *scheduler);
+        ASSERT_TRUE(form.start(QStringLiteral("/usr/bin/python3"),
+                               {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), version}));
+        ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 15000)) << "is python3-gi with the GTK typelibs installed?";
+        ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, 10000));
+    }
+
+    // Every node below `node` whose role and subrole pass the test, in tree order.
+    std::vector<FieldNode> find(const FieldNode& node, const std::function<bool(const RoleAndSubrole&)>& test, int depth = 0)
+    {
+        std::vector<FieldNode> found;
+        if (depth > 12)
+            return found;
+        for (const FieldNode& child : accessibility->read(node, AX::children).elements().value_or(std::vector<FieldNode>())) {
+            if (const auto roles = source->readRoleAndSubrole(child); roles && test(*roles))
+                found.push_back(child);
+            const auto below = find(child, test, depth + 1);
+            found.insert(found.end(), below.begin(), below.end());
+        }
+        return found;
+    }
+
+    LiveAccessibilityTrust trust;
+    std::unique_ptr<LiveAccessibility> accessibility;
+    std::unique_ptr<ChromiumAccessibility> chromium;
+    std::unique_ptr<FocusedFieldSource> source;
+    ClientProcess form;
+};
+
+TEST_F(GtkFieldsIntegration, Gtk3LabelsPlaceholdersAndRefusals)
+{
+    start(QStringLiteral("3"));
+    EXPECT_EQ(source->currentField()->context.fieldLabel, QStringLiteral("First name:"));
+    const auto app = source->frontmost();
+    ASSERT_TRUE(app);
+    const auto window = source->windowOf(*app);
+    ASSERT_TRUE(window);
+    const auto secure = find(*window, [](const RoleAndSubrole& r) { return r.subrole == AX::secureTextField; });
+    ASSERT_EQ(secure.size(), 1u);
+    source->focus(secure.front());
+    ASSERT_TRUE(waitFor([&] { return accessibility->read(secure.front(), AX::focused).value == AccessibilityValue(true); }, 3000));
+    EXPECT_FALSE(source->currentField());
+
+    const FieldEnumeration fields = source->enumerateFrontmostFields();
+    QStringList found;
+    for (const EnumeratedField& field : fields.fields)
+        found << field.context->fieldLabel.value_or(field.context->fieldPlaceholder.value_or(QStringLiteral("-")));
+    found.sort();
+    // The stray "City:" label has no relation: the walk leaves it unnamed; the focused read harvests it.
+    EXPECT_EQ(found, (QStringList{"-", "Email:", "First name:"}));
+    for (const EnumeratedField& field : fields.fields) {
+        if (!field.context->fieldLabel && !field.context->fieldPlaceholder) {
+            source->focus(field.node);
+            ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, 3000));
+            EXPECT_EQ(source->currentField()->context.fieldLabel, QStringLiteral("City"));
+            EXPECT_TRUE(source->currentField()->context.labelIsHarvested);
+        }
+        if (field.context->fieldLabel == QStringLiteral("Email:"))
+            EXPECT_EQ(field.context->fieldPlaceholder, QStringLiteral("name@example.org"));
+    }
+}
+
+TEST_F(GtkFieldsIntegration, Gtk4PasswordEntriesAreRefusedAndTheNameFilled)
+{
+    start(QStringLiteral("4"));
+    const auto app = source->frontmost();
+    ASSERT_TRUE(app);
+    const auto window = source->windowOf(*app);
+    ASSERT_TRUE(window);
+    // GtkPasswordEntry by its role, the "Password" entry with visibility off by its label.
+    const auto secure = find(*window, [](const RoleAndSubrole& r) { return r.subrole == AX::secureTextField; });
+    EXPECT_EQ(secure.size(), 2u);
+    const FieldEnumeration fields = source->enumerateFrontmostFields();
+    ASSERT_EQ(fields.fields.size(), 1u);
+    EXPECT_EQ(fields.fields[0].context->fieldLabel, QStringLiteral("Name:"));
+    ASSERT_TRUE(source->setTextContents(fields.fields[0].node, QStringLiteral("Grace")));
+    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:name=Grace"), 3000));
+    EXPECT_EQ(source->readValue(fields.fields[0].node).read, ValueRead::of(QStringLiteral("Grace")));
+}
+
 } // namespace
 } // namespace gloamer::test

@@ -473,6 +473,12 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
             return {qint64(count), AXError::success};
         }
         Chars content(atspi_text_get_text(text.get(), 0, -1, &raw));
+        if (!raw && (!content || !*content.get())) {
+            // GTK 4.8 answers "to the end" (-1) with nothing: ask again by the character count.
+            const gint count = atspi_text_get_character_count(text.get(), &raw);
+            if (!raw && count > 0)
+                content = Chars(atspi_text_get_text(text.get(), 0, count, &raw));
+        }
         return textRead(std::move(content), raw);
     }
     if (attribute == AX::url) {

@@ -1,0 +1,107 @@
+#!/usr/bin/python3
+# A GTK form the field-reading integration tests drive; run with Debian's own python3 (it has gi).
+#   gtk_form.py 3   GTK 3: mnemonic labels, placeholders, a stray label with no relation, a password
+#   gtk_form.py 4   GTK 4: a GtkPasswordEntry and a "Password" entry with its visibility off
+# Prints "ready" once the first field has the focus and "field:<name>=<text>" after every change.
+import sys
+
+import gi
+
+VERSION = sys.argv[1] if len(sys.argv) > 1 else "3"
+gi.require_version("Gtk", VERSION + ".0")
+from gi.repository import GLib, Gtk  # noqa: E402
+
+
+def say(line):
+    print(line, flush=True)
+
+
+def watch(entry, name):
+    entry.connect("changed", lambda e: say("field:%s=%s" % (name, e.get_text())))
+    return entry
+
+
+def gtk3():
+    window = Gtk.Window(title="GTK form")
+    grid = Gtk.Grid(column_spacing=8, row_spacing=6)
+    window.add(grid)
+    first = None
+    rows = [("_First name:", "first", None), ("_Email:", "email", "name@example.org")]
+    for row, (label_text, name, placeholder) in enumerate(rows):
+        label = Gtk.Label.new_with_mnemonic(label_text)
+        entry = watch(Gtk.Entry(), name)
+        if placeholder:
+            entry.set_placeholder_text(placeholder)
+        label.set_mnemonic_widget(entry)
+        grid.attach(label, 0, row, 1, 1)
+        grid.attach(entry, 1, row, 1, 1)
+        first = first or entry
+    # A label that names the next field only by standing before it.
+    box = Gtk.Box(spacing=6)
+    box.pack_start(Gtk.Label(label="City:"), False, False, 0)
+    box.pack_start(watch(Gtk.Entry(), "city"), True, True, 0)
+    grid.attach(box, 0, 2, 2, 1)
+    password = watch(Gtk.Entry(), "password")
+    password.set_visibility(False)
+    password_label = Gtk.Label.new_with_mnemonic("_Password:")
+    password_label.set_mnemonic_widget(password)
+    grid.attach(password_label, 0, 3, 1, 1)
+    grid.attach(password, 1, 3, 1, 1)
+    search = watch(Gtk.Entry(), "search")
+    search.set_placeholder_text("Search\u2026")
+    grid.attach(search, 1, 4, 1, 1)
+    window.connect("destroy", Gtk.main_quit)
+    window.show_all()
+    return window, first
+
+
+def gtk4(app):
+    window = Gtk.ApplicationWindow(application=app, title="GTK 4 form")
+    grid = Gtk.Grid(column_spacing=8, row_spacing=6)
+    window.set_child(grid)
+    name_label = Gtk.Label.new_with_mnemonic("_Name:")
+    first = watch(Gtk.Entry(), "name")
+    name_label.set_mnemonic_widget(first)
+    grid.attach(name_label, 0, 0, 1, 1)
+    grid.attach(first, 1, 0, 1, 1)
+    grid.attach(Gtk.Label(label="Secret:"), 0, 1, 1, 1)
+    grid.attach(Gtk.PasswordEntry(), 1, 1, 1, 1)
+    hidden_label = Gtk.Label.new_with_mnemonic("_Password")
+    hidden = watch(Gtk.Entry(), "hidden")
+    hidden.set_visibility(False)
+    hidden_label.set_mnemonic_widget(hidden)
+    grid.attach(hidden_label, 0, 2, 1, 1)
+    grid.attach(hidden, 1, 2, 1, 1)
+    window.present()
+    return window, first
+
+
+def main():
+    if VERSION == "4":
+        # An application id gives the window the identity the frontmost-application seam reads.
+        app = Gtk.Application(application_id="org.example.GtkForm4")
+        app.connect("activate", lambda a: start(*gtk4(a)))
+        app.run([])
+    else:
+        start(*gtk3())
+        Gtk.main()
+
+
+def start(window, first):
+    def poll():
+        # No window manager hands out the focus: take it.
+        if VERSION == "3":
+            window.get_window().focus(0)
+        else:
+            window.present()
+        first.grab_focus()
+        focused = first.has_focus() if VERSION == "3" else first.get_focus_child() is not None or first.has_focus()
+        if focused and window.is_active():
+            say("ready")
+            return False
+        return True
+
+    GLib.timeout_add(20, poll)
+
+
+main()
