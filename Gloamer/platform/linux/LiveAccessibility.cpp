@@ -87,13 +87,6 @@ bool hasState(AtspiAccessible* accessible, AtspiStateType state)
     return states && atspi_state_set_contains(states.get(), state);
 }
 
-QString attributeOf(GHashTable* attributes, const char* key)
-{
-    if (!attributes)
-        return {};
-    return QString::fromUtf8(static_cast<const char*>(g_hash_table_lookup(attributes, key)));
-}
-
 bool isTextRole(AtspiRole role)
 {
     return role == ATSPI_ROLE_ENTRY || role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_PASSWORD_TEXT;
@@ -311,6 +304,75 @@ AccessibilityRead LiveAccessibility::focusedElement(const FieldNode& appNode)
     return {{}, AXError::noValue};
 }
 
+void LiveAccessibility::forgetTurnMemo()
+{
+    if (memoClearQueued_)
+        return;
+    memoClearQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        memoClearQueued_ = false;
+        attributeMemo_.clear();
+        labelMemo_.clear();
+    });
+}
+
+const QHash<QString, QString>& LiveAccessibility::attributesOf(const FieldNode& node, AtspiAccessible* accessible,
+                                                               int* error)
+{
+    *error = AXError::success;
+    if (const auto it = attributeMemo_.constFind(node); it != attributeMemo_.constEnd())
+        return *it;
+    GError* raw = nullptr;
+    Table table(atspi_accessible_get_attributes(accessible, &raw));
+    Error owned(raw);
+    QHash<QString, QString> attributes;
+    if (raw) {
+        *error = codeOf(raw);
+        static const QHash<QString, QString> none;
+        return none;
+    }
+    if (table) {
+        GHashTableIter iter;
+        gpointer key = nullptr;
+        gpointer value = nullptr;
+        g_hash_table_iter_init(&iter, table.get());
+        while (g_hash_table_iter_next(&iter, &key, &value))
+            attributes.insert(QString::fromUtf8(static_cast<const char*>(key)), QString::fromUtf8(static_cast<const char*>(value)));
+    }
+    forgetTurnMemo();
+    return *attributeMemo_.insert(node, attributes);
+}
+
+std::optional<FieldNode> LiveAccessibility::labelOf(const FieldNode& node, AtspiAccessible* accessible, int* error)
+{
+    *error = AXError::success;
+    if (const auto it = labelMemo_.constFind(node); it != labelMemo_.constEnd())
+        return *it;
+    GError* raw = nullptr;
+    GArray* relations = atspi_accessible_get_relation_set(accessible, &raw);
+    Error owned(raw);
+    if (raw) {
+        *error = codeOf(raw);
+        return std::nullopt;
+    }
+    std::optional<FieldNode> target;
+    for (guint i = 0; relations && i < relations->len; ++i) {
+        AtspiRelation* relation = g_array_index(relations, AtspiRelation*, i);
+        if (!target && atspi_relation_get_relation_type(relation) == ATSPI_RELATION_LABELLED_BY
+            && atspi_relation_get_n_targets(relation) > 0) {
+            Ref<AtspiAccessible> labelled(atspi_relation_get_target(relation, 0));
+            if (labelled)
+                target = remember(labelled.get());
+        }
+        g_object_unref(relation);
+    }
+    if (relations)
+        g_array_free(relations, TRUE);
+    forgetTurnMemo();
+    labelMemo_.insert(node, target);
+    return target;
+}
+
 AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& attribute)
 {
     if (!ensureInitialized())
@@ -382,19 +444,21 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
             return {{}, AXError::noValue};
         if (password)
             return {AX::secureTextField, AXError::success};
-        Table attributes(atspi_accessible_get_attributes(accessible, nullptr));
-        const QString inputType = attributeOf(attributes.get(), "text-input-type");
+        int code = AXError::success;
+        const QHash<QString, QString>& attributes = attributesOf(node, accessible, &code);
+        if (code == AXError::cannotComplete)
+            return {{}, code};
+        const QString inputType = attributes.value(QStringLiteral("text-input-type"));
         if (inputType == u"password")
             return {AX::secureTextField, AXError::success};
-        if (inputType == u"search" || attributeOf(attributes.get(), "xml-roles").split(u' ').contains(u"searchbox"))
+        if (inputType == u"search" || attributes.value(QStringLiteral("xml-roles")).split(u' ').contains(u"searchbox"))
             return {AX::searchField, AXError::success};
         // Entries that hide their text without saying so (GTK 4 with visibility off) are known by the
         // word that names them.
         Chars name(atspi_accessible_get_name(accessible, nullptr));
         if (name && PasswordWords::mentionsPassword(QString::fromUtf8(name.get())))
             return {AX::secureTextField, AXError::success};
-        const AccessibilityRead label = read(node, AX::titleUIElement);
-        if (const auto labelNode = label.element()) {
+        if (const auto labelNode = labelOf(node, accessible, &code)) {
             if (AtspiAccessible* labelAccessible = resolve(*labelNode)) {
                 Chars labelName(atspi_accessible_get_name(labelAccessible, nullptr));
                 if (labelName && PasswordWords::mentionsPassword(QString::fromUtf8(labelName.get())))
@@ -409,38 +473,25 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
         return textRead(std::move(id), raw);
     }
     if (attribute == AX::domIdentifier || attribute == AX::placeholderValue) {
-        Table attributes(atspi_accessible_get_attributes(accessible, &raw));
-        Error error(raw);
-        if (raw)
-            return {{}, codeOf(raw)};
+        int code = AXError::success;
+        const QHash<QString, QString>& attributes = attributesOf(node, accessible, &code);
+        if (code != AXError::success)
+            return {{}, code};
         QString value;
         if (attribute == AX::domIdentifier) {
-            value = attributeOf(attributes.get(), "id");
+            value = attributes.value(QStringLiteral("id"));
         } else {
-            value = attributeOf(attributes.get(), "placeholder-text");
+            value = attributes.value(QStringLiteral("placeholder-text"));
             if (value.isEmpty())
-                value = attributeOf(attributes.get(), "placeholder");
+                value = attributes.value(QStringLiteral("placeholder"));
         }
         return {value, value.isEmpty() ? AXError::noValue : AXError::success};
     }
     if (attribute == AX::titleUIElement) {
-        GArray* relations = atspi_accessible_get_relation_set(accessible, &raw);
-        Error error(raw);
-        if (raw)
-            return {{}, codeOf(raw)};
-        std::optional<FieldNode> target;
-        for (guint i = 0; relations && i < relations->len; ++i) {
-            AtspiRelation* relation = g_array_index(relations, AtspiRelation*, i);
-            if (!target && atspi_relation_get_relation_type(relation) == ATSPI_RELATION_LABELLED_BY
-                && atspi_relation_get_n_targets(relation) > 0) {
-                Ref<AtspiAccessible> labelled(atspi_relation_get_target(relation, 0));
-                if (labelled)
-                    target = remember(labelled.get());
-            }
-            g_object_unref(relation);
-        }
-        if (relations)
-            g_array_free(relations, TRUE);
+        int code = AXError::success;
+        const std::optional<FieldNode> target = labelOf(node, accessible, &code);
+        if (code != AXError::success)
+            return {{}, code};
         if (!target)
             return {{}, AXError::noValue};
         return {*target, AXError::success};

@@ -48,6 +48,11 @@ private:
     AtspiAccessible* resolve(const FieldNode& node) const;
     void forgetApplication(const QString& busName);
     AccessibilityRead focusedElement(const FieldNode& app);
+    // Object attributes and the label relation, asked once per node per event-loop turn: one field's
+    // reading asks for several of them.
+    const QHash<QString, QString>& attributesOf(const FieldNode& node, AtspiAccessible* accessible, int* error);
+    std::optional<FieldNode> labelOf(const FieldNode& node, AtspiAccessible* accessible, int* error);
+    void forgetTurnMemo();
     void registerListeners();
     void deregisterListeners();
     void onEvent(AtspiEvent* event);
@@ -63,6 +68,9 @@ private:
     QHash<FieldNode, AtspiAccessible*> nodes_;  // each holds a reference
     QHash<QString, AccessibleApplication> apps_;
     QHash<QString, AtspiAccessible*> lastFocused_;  // per bus name, referenced
+    QHash<FieldNode, QHash<QString, QString>> attributeMemo_;
+    QHash<FieldNode, std::optional<FieldNode>> labelMemo_;
+    bool memoClearQueued_ = false;
 };
 
 } // namespace gloamer

@@ -2,9 +2,10 @@
 //   paste-target          shows a focused line edit, prints "ready" once it has the focus and
 //                         "text:<contents>" after every change; answers a line "sync" on standard
 //                         input with "synced" once it has handled what the display sent before
-//   form                  shows a form (buddy labels, a password, a "Search…" box, a bare plain-text
+//   form [extra]          shows a form (buddy labels, a password, a "Search…" box, a bare plain-text
 //                         edit), prints "ready" once its first field has the focus and
-//                         "field:<name>=<contents>" after every change
+//                         "field:<name>=<contents>" after every change; `extra` more labelled
+//                         fields ("Extra 1:"...) make it as long as a benchmark wants
 //   copy <text> [TYPE=VALUE ...]
 //                         takes the clipboard with the text plus extra MIME types and keeps it until
 //                         killed; prints "owned" once the clipboard is set and "served:<type>" each
@@ -66,7 +67,7 @@ int pasteTarget(QApplication& app)
     return app.exec();
 }
 
-int form(QApplication& app)
+int form(QApplication& app, int extra)
 {
     QWidget window;
     window.setWindowTitle(QStringLiteral("Form"));
@@ -91,6 +92,8 @@ int form(QApplication& app)
     field(QStringLiteral("city"), QStringLiteral("City:"));
     field(QStringLiteral("country"), QStringLiteral("Country:"));
     field(QStringLiteral("phone"), QStringLiteral("Phone:"));
+    for (int i = 1; i <= extra; ++i)
+        field(QStringLiteral("extra%1").arg(i), QStringLiteral("Extra %1:").arg(i));
     auto* notes = new QPlainTextEdit;
     notes->setObjectName(QStringLiteral("notes"));
     layout->addRow(notes);
@@ -145,7 +148,7 @@ int main(int argc, char** argv)
     if (args.value(0) == QLatin1String("paste-target"))
         return pasteTarget(app);
     if (args.value(0) == QLatin1String("form"))
-        return form(app);
+        return form(app, args.value(1).toInt());
     if (args.value(0) == QLatin1String("copy") && args.size() >= 2)
         return copy(app, args.mid(1));
     std::fprintf(stderr, "usage: capture_test_client paste-target | form | copy <text> [TYPE=VALUE ...]\n");

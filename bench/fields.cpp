@@ -1,0 +1,260 @@
+// Field reading on a real X display and accessibility bus, against the Qt form of the capture test
+// client (5 fields, or 30 for the enumeration):
+//   Tab -> context:   from a synthetic Tab to the new field's context, through the 0.15 s debounce
+//   currentField:     one read of the focused field
+//   enumerate 30:     every field of a 30-field form
+//   fill 10:          ten fields filled (2.0 s of it is the filler's own waits)
+//   resting CPU:      process CPU a minute with focus listeners on and nothing happening
+//   PSS:              proportional set size after 100 enumerations, beside the idle figure
+// Run under Xvfb with the session's accessibility on (scripts/lib/session.sh). Timings are counters
+// in milliseconds: medians, 95th percentiles and the first (cold) read.
+#include "fields/ChromiumAccessibility.h"
+#include "fields/FocusedFieldSource.h"
+#include "fields/FormFiller.h"
+#include "capture/ClipboardMonitor.h"
+#include "capture/Paster.h"
+#include "platform/LiveScheduler.h"
+#include "platform/linux/LiveAccessibility.h"
+#include "platform/linux/LiveAccessibilityTrust.h"
+#include "platform/linux/LiveFrontmostApplication.h"
+#include "platform/linux/LiveKeySender.h"
+#include "platform/linux/LivePasteboard.h"
+#include "stores/ClipStore.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <X11/keysym.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <memory>
+
+using namespace gloamer;
+
+namespace {
+
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+double pssMb()
+{
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : rollup.readAll().split('\n')) {
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    return true;
+}
+
+struct World {
+    LiveScheduler scheduler;
+    LiveAccessibilityTrust trust;
+    LiveFrontmostApplication frontmost{scheduler};
+    LiveAccessibility accessibility;
+    ChromiumAccessibility chromium{accessibility};
+    FocusedFieldSource source{accessibility, frontmost, trust, chromium, scheduler};
+    LiveKeySender keys;
+    QProcess client;
+
+    bool start(int extraFields)
+    {
+        if (!trust.isTrusted())
+            trust.requestTrust();
+        client.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../tests/capture_test_client"));
+        client.setArguments({QStringLiteral("form"), QString::number(extraFields)});
+        client.start();
+        if (!client.waitForStarted(5000))
+            return false;
+        return waitFor([&] { return client.readAll().contains("ready"); }, 10000)
+            && waitFor([&] { return source.currentField().has_value(); }, 10000);
+    }
+    ~World()
+    {
+        client.kill();
+        client.waitForFinished(2000);
+    }
+};
+
+void BM_TabToContext(benchmark::State& state)
+{
+    World world;
+    if (!world.start(0))
+        return state.SkipWithError("the form never showed on the accessibility bus");
+    world.source.startFollowing();
+    int reports = 0;
+    QObject::connect(&world.source, &FocusedFieldSource::focusChanged, [&] { ++reports; });
+    std::vector<double> times;
+    bool forward = true;
+    for (auto _ : state) {
+        const int before = reports;
+        QElapsedTimer clock;
+        clock.start();
+        world.keys.send(SyntheticChord{XK_Tab, forward ? ChordModifiers() : ChordModifiers(ChordModifier::Shift)});
+        forward = !forward;
+        waitFor([&] { return reports > before; }, 3000);
+        const auto field = world.source.currentField();
+        benchmark::DoNotOptimize(field);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["first_ms"] = times.empty() ? 0 : times.front();
+    state.counters["median_ms"] = percentile(times, 0.5);
+    state.counters["p95_ms"] = percentile(times, 0.95);
+}
+BENCHMARK(BM_TabToContext)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
+void BM_CurrentField(benchmark::State& state)
+{
+    World world;
+    QElapsedTimer cold;
+    cold.start();
+    if (!world.start(0))
+        return state.SkipWithError("the form never showed on the accessibility bus");
+    std::vector<double> times;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto field = world.source.currentField();
+        benchmark::DoNotOptimize(field);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["first_ms"] = times.empty() ? 0 : times.front();
+    state.counters["median_ms"] = percentile(times, 0.5);
+    state.counters["p95_ms"] = percentile(times, 0.95);
+}
+BENCHMARK(BM_CurrentField)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+void BM_Enumerate30Fields(benchmark::State& state)
+{
+    World world;
+    if (!world.start(25))
+        return state.SkipWithError("the form never showed on the accessibility bus");
+    const double pssIdle = pssMb();
+    std::vector<double> times;
+    size_t fields = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        fields = world.source.enumerateFrontmostFields().fields.size();
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["fields"] = double(fields);
+    state.counters["first_ms"] = times.empty() ? 0 : times.front();
+    state.counters["median_ms"] = percentile(times, 0.5);
+    state.counters["p95_ms"] = percentile(times, 0.95);
+    state.counters["pss_idle_mb"] = pssIdle;
+    state.counters["pss_after_mb"] = pssMb();
+}
+BENCHMARK(BM_Enumerate30Fields)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
+
+void BM_Fill10Fields(benchmark::State& state)
+{
+    World world;
+    if (!world.start(5))
+        return state.SkipWithError("the form never showed on the accessibility bus");
+    QTemporaryDir scratch;
+    LivePasteboard pasteboard;
+    ClipStore store(scratch.filePath(QStringLiteral("history.json")), world.scheduler);
+    ClipboardMonitor monitor(store, pasteboard, world.frontmost, world.scheduler);
+    Paster paster(monitor, world.keys, world.trust, world.frontmost, world.scheduler);
+    FormFiller filler;
+    std::vector<double> times;
+    int round = 0;
+    for (auto _ : state) {
+        const FieldEnumeration fields = world.source.enumerateFrontmostFields();
+        std::vector<FillRow> rows;
+        for (size_t i = 0; i < fields.fields.size() && rows.size() < 10; ++i)
+            rows.push_back({fields.fields[i].node, QStringLiteral("value %1-%2").arg(round).arg(i)});
+        ++round;
+        const auto target = world.source.frontmost();
+        if (!target || rows.size() != 10)
+            return state.SkipWithError("the form's fields were not found");
+        std::optional<FillReport> report;
+        QElapsedTimer clock;
+        clock.start();
+        filler.fill(rows, FormFiller::liveDriver(world.source, *target, monitor, paster, world.keys, world.scheduler),
+                    [&](const FillReport& r) { report = r; });
+        waitFor([&] { return report.has_value(); }, 20000);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["median_ms"] = percentile(times, 0.5);
+    state.counters["p95_ms"] = percentile(times, 0.95);
+}
+BENCHMARK(BM_Fill10Fields)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_RestingCpuWithListeners(benchmark::State& state)
+{
+    World world;
+    if (!world.start(0))
+        return state.SkipWithError("the form never showed on the accessibility bus");
+    for (auto _ : state) {
+        const auto rest = [] {
+            QEventLoop loop;
+            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            loop.exec();
+        };
+        const double idleStart = cpuMs();
+        rest();
+        const double idle = cpuMs() - idleStart;
+        world.source.startFollowing();
+        const double followStart = cpuMs();
+        rest();
+        const double following = cpuMs() - followStart;
+        world.source.stopFollowing();
+        state.counters["added_cpu_ms_per_minute"] = (following - idle) * 6.0;
+    }
+}
+BENCHMARK(BM_RestingCpuWithListeners)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
