@@ -226,3 +226,29 @@ TEST(BrowserPages, AddressOfTheOutermostDocument)
     world.ax.set(page, AX::url, QStringLiteral("about:blank"));
     EXPECT_EQ(BrowserPages::hostOf(BrowserPages::pageURL(inFrame, tree)), std::nullopt);
 }
+
+// A hung application answers each read only at the time-out: the harvest and the walk up to the page
+// give up at the first one instead of spending it on every further read.
+TEST(FieldLabels, HarvestAndPageWalkStopAtTheFirstTimedOutRead)
+{
+    FieldWorld world(QStringLiteral("firefox"));
+    const FieldNode doc = world.ax.addNode(world.window, attrs({{AX::role, AX::webArea}, {AX::url, "https://a.example/"}}));
+    const FieldNode group = world.ax.addNode(doc, attrs({{AX::role, "AXGroup"}}));
+    for (const char* word : {"Delivery", "address", "line", "one"})
+        world.staticText(group, word);
+    const FieldNode field = world.textField(group);
+    const FieldTree tree = FieldTree::over(world.ax);
+    ASSERT_TRUE(FieldLabels::neighbourLabel(field, tree));
+    ASSERT_TRUE(BrowserPages::pageURL(field, tree));
+
+    world.ax.setHung(FieldWorld::formBus, true);
+    world.ax.resetCounts();
+    EXPECT_FALSE(FieldLabels::neighbourLabel(field, tree));
+    EXPECT_EQ(world.ax.totalReads(), 1);
+    world.ax.resetCounts();
+    EXPECT_FALSE(BrowserPages::pageURL(field, tree));
+    EXPECT_EQ(world.ax.totalReads(), 1);
+    world.ax.resetCounts();
+    EXPECT_FALSE(FieldLabels::fieldLabel(field, tree));
+    EXPECT_EQ(world.ax.totalReads(), 1);
+}
