@@ -19,6 +19,7 @@
 #include "platform/linux/LiveFrontmostApplication.h"
 #include "platform/linux/LiveKeySender.h"
 #include "platform/linux/LivePasteboard.h"
+#include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
 
 #include <QApplication>
@@ -193,7 +194,8 @@ void BM_Fill10Fields(benchmark::State& state)
         return state.SkipWithError("the form never showed on the accessibility bus");
     QTemporaryDir scratch;
     LivePasteboard pasteboard;
-    ClipStore store(scratch.filePath(QStringLiteral("history.json")), world.scheduler);
+    ClipImageStore images(scratch.filePath(QStringLiteral("images")));
+    ClipStore store(scratch.filePath(QStringLiteral("history.json")), world.scheduler, images);
     ClipboardMonitor monitor(store, pasteboard, world.frontmost, world.scheduler);
     Paster paster(monitor, world.keys, world.trust, world.frontmost, world.scheduler);
     FormFiller filler;

@@ -4,6 +4,7 @@
 #include "fields/FormFiller.h"
 #include "platform/sim/SimulatedKeySender.h"
 #include "platform/sim/SimulatedPasteboard.h"
+#include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
 
 #include <QImage>
@@ -194,7 +195,8 @@ TEST(FormFiller, LiveDriverKeepsTheUsersClipboard)
 {
     FieldWorld world;
     QTemporaryDir dir;
-    ClipStore store(dir.filePath(QStringLiteral("history.json")), world.scheduler);
+    ClipImageStore images(dir.filePath(QStringLiteral("images")));
+    ClipStore store(dir.filePath(QStringLiteral("history.json")), world.scheduler, images);
     SimulatedPasteboard pasteboard;
     SimulatedKeySender keys;
     ClipboardMonitor monitor(store, pasteboard, world.frontmost, world.scheduler);

@@ -9,6 +9,7 @@
 #include "platform/linux/LiveAccessibilityTrust.h"
 #include "platform/linux/LiveKeySender.h"
 
+#include <QTest>
 #include <QSignalSpy>
 
 #include <X11/keysym.h>
@@ -35,7 +36,7 @@ protected:
         ASSERT_TRUE(form.start(HarnessPaths::client(), {QStringLiteral("form")}));
         ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 10000));
         // A Qt client joins the accessibility bus about a second after it starts.
-        ASSERT_TRUE(waitFor([&] { return labelOfFocus() == QStringLiteral("First name:"); }, 10000))
+        ASSERT_TRUE(waitFor([&] { return labelOfFocus() == QStringLiteral("First name:"); }, "the first field focused", 10000))
             << "focused field never read";
     }
 
@@ -60,8 +61,8 @@ TEST_F(FieldsIntegration, TabGivesOneReportAndTheNextFieldsContext)
     QSignalSpy reports(source.get(), &FocusedFieldSource::focusChanged);
     source->startFollowing();
     tab();
-    ASSERT_TRUE(waitFor([&] { return reports.count() >= 1; }, 3000));
-    waitFor([] { return false; }, 400);  // a second report would come within the debounce
+    ASSERT_TRUE(waitFor([&] { return reports.count() >= 1; }, "a focus report", 3000));
+    QTest::qWait(400);  // a second report would come within the debounce
     EXPECT_EQ(reports.count(), 1);
     const auto field = source->currentField();
     ASSERT_TRUE(field);
@@ -71,10 +72,10 @@ TEST_F(FieldsIntegration, TabGivesOneReportAndTheNextFieldsContext)
 
     // The password and the search box are refused.
     tab();
-    ASSERT_TRUE(waitFor([&] { return reports.count() >= 2; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return reports.count() >= 2; }, "a second focus report", 3000));
     EXPECT_FALSE(source->currentField());
     tab();
-    ASSERT_TRUE(waitFor([&] { return reports.count() >= 3; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return reports.count() >= 3; }, "a third focus report", 3000));
     EXPECT_FALSE(source->currentField());
 }
 
@@ -101,7 +102,7 @@ TEST_F(FieldsIntegration, FillsFiveRowsEachRoadKeepingTheClipboard)
         pasteboard->write(PasteboardContent::fromText(QStringLiteral("the user's own copy")));
         const qint64 changeCount = pasteboard->changeCount();
         monitor->start();
-        waitFor([] { return false; }, 600);  // the monitor has seen the copy
+        QTest::qWait(600);  // the monitor has seen the copy
         const qsizetype clips = store->items().size();
         Paster paster(*monitor, *keys, trust, *frontmost, *scheduler);
         const FieldEnumeration fields = source->enumerateFrontmostFields();
@@ -119,14 +120,14 @@ TEST_F(FieldsIntegration, FillsFiveRowsEachRoadKeepingTheClipboard)
         FormFiller filler;
         std::optional<FillReport> report;
         filler.fill(rows, driver, [&](const FillReport& r) { report = r; });
-        ASSERT_TRUE(waitFor([&] { return report.has_value(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return report.has_value(); }, "the fill report", 10000));
         EXPECT_EQ(report->outcomes, std::vector<FillRowOutcome>(5, FillRowOutcome::Filled));
         EXPECT_EQ(report->abort, std::nullopt);
         EXPECT_TRUE(form.waitForLine(QStringLiteral("field:phone=+44 20 7946 0000") + suffix, 3000));
         EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
         if (!throughKeys)
             EXPECT_EQ(pasteboard->changeCount(), changeCount);
-        waitFor([] { return false; }, 1200);  // two polls: the restore is not taken for a copy
+        QTest::qWait(1200);  // two polls: the restore is not taken for a copy
         EXPECT_EQ(store->items().size(), clips);
         monitor->stop();
     }
@@ -139,7 +140,7 @@ TEST_F(FieldsIntegration, AClientSwitchMovesTheValueObserver)
     const FieldNode first = source->currentField()->node;
     source->observeValue(first);
     ASSERT_TRUE(source->setTextContents(first, QStringLiteral("typed")));
-    ASSERT_TRUE(waitFor([&] { return changes.count() >= 1; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return changes.count() >= 1; }, "a value change", 3000));
 
     ClientProcess other;
     ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("form")}));
@@ -148,15 +149,15 @@ TEST_F(FieldsIntegration, AClientSwitchMovesTheValueObserver)
     ASSERT_TRUE(waitFor([&] {
         moved = source->currentField();
         return moved && moved->node.busName != first.busName;
-    }, 10000));
+    }, "focus in the other client", 10000));
     source->observeValue(moved->node);
     const int before = changes.count();
     ASSERT_TRUE(source->setTextContents(first, QStringLiteral("not watched")));
     ASSERT_TRUE(form.waitForLine(QStringLiteral("field:first=not watched"), 3000));
-    waitFor([] { return false; }, 300);
+    QTest::qWait(300);
     EXPECT_EQ(changes.count(), before);
     ASSERT_TRUE(source->setTextContents(moved->node, QStringLiteral("watched")));
-    EXPECT_TRUE(waitFor([&] { return changes.count() > before; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return changes.count() > before; }, "a value change in the new client", 3000));
 }
 
 // GTK forms, started with Debian's own python3 (the one with gi).
@@ -175,7 +176,7 @@ protected:
         ASSERT_TRUE(form.start(QStringLiteral("/usr/bin/python3"),
                                {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), version}));
         ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 15000)) << "is python3-gi with the GTK typelibs installed?";
-        ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, "a focused GTK field", 10000));
     }
 
     // Every node below `node` whose role and subrole pass the test, in tree order.
@@ -211,7 +212,7 @@ TEST_F(GtkFieldsIntegration, Gtk3LabelsPlaceholdersAndRefusals)
     const auto secure = find(*window, [](const RoleAndSubrole& r) { return r.subrole == AX::secureTextField; });
     ASSERT_EQ(secure.size(), 1u);
     source->focus(secure.front());
-    ASSERT_TRUE(waitFor([&] { return accessibility->read(secure.front(), AX::focused).value == AccessibilityValue(true); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return accessibility->read(secure.front(), AX::focused).value == AccessibilityValue(true); }, "the password field focused", 3000));
     EXPECT_FALSE(source->currentField());
 
     const FieldEnumeration fields = source->enumerateFrontmostFields();
@@ -224,7 +225,7 @@ TEST_F(GtkFieldsIntegration, Gtk3LabelsPlaceholdersAndRefusals)
     for (const EnumeratedField& field : fields.fields) {
         if (!field.context->fieldLabel && !field.context->fieldPlaceholder) {
             source->focus(field.node);
-            ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, 3000));
+            ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, "a focused field", 3000));
             EXPECT_EQ(source->currentField()->context.fieldLabel, QStringLiteral("City"));
             EXPECT_TRUE(source->currentField()->context.labelIsHarvested);
         }

@@ -16,6 +16,7 @@
 #include "platform/linux/LiveFrontmostApplication.h"
 #include "platform/linux/LiveKeySender.h"
 #include "platform/linux/LivePasteboard.h"
+#include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
 
 #include <QApplication>
@@ -72,7 +73,8 @@ int main(int argc, char** argv)
     LivePasteboard pasteboard;
     LiveKeySender keys;
     QTemporaryDir scratch;
-    ClipStore store(scratch.filePath(QStringLiteral("history.json")), scheduler);
+    ClipImageStore images(scratch.filePath(QStringLiteral("images")));
+    ClipStore store(scratch.filePath(QStringLiteral("history.json")), scheduler, images);
     ClipboardMonitor monitor(store, pasteboard, frontmost, scheduler);
     Paster paster(monitor, keys, trust, frontmost, scheduler);
     FormFiller filler;
