@@ -1,17 +1,32 @@
 #pragma once
 
+#include <QObject>
+
 namespace gloamer {
 
-// Whether the program may drive other applications (synthetic keys, reading fields). On Linux:
-// the session's accessibility bus is up and org.a11y.Status IsEnabled is true.
-class AccessibilityTrust {
+// Whether the program may drive other applications (synthetic keys, reading fields). On Linux: the
+// session's accessibility bus is up and its org.a11y.Status IsEnabled or ScreenReaderEnabled is true.
+//
+// The answer is kept, not asked for: isTrusted() never waits on another process, so a paste can read
+// it. The kept answer follows the desktop's change notices; refresh() re-reads it in the background
+// for callers that want to be sure (an onboarding window polls it). Every change of the answer is
+// announced once through trustChanged.
+class AccessibilityTrust : public QObject {
+    Q_OBJECT
 public:
-    virtual ~AccessibilityTrust() = default;
+    using QObject::QObject;
 
+    // The last answer known; false until the first one has arrived.
     virtual bool isTrusted() const = 0;
 
-    // Asks for trust (on Linux: sets IsEnabled to true). Returns whether it is trusted afterwards.
-    virtual bool requestTrust() = 0;
+    // Re-reads the answer in the background; trustChanged follows when it differs.
+    virtual void refresh() = 0;
+
+    // Asks for trust (on Linux: sets IsEnabled). Returns at once; trustChanged reports the result.
+    virtual void requestTrust() = 0;
+
+signals:
+    void trustChanged(bool trusted);
 };
 
 } // namespace gloamer

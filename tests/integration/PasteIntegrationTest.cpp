@@ -16,9 +16,8 @@ protected:
             return;
         keys = std::make_unique<LiveKeySender>();
         ASSERT_TRUE(keys->isAvailable()) << "XTest is missing";
-        if (!trust.isTrusted())
-            trust.requestTrust();
-        ASSERT_TRUE(trust.isTrusted()) << "the session accessibility bus is not up";
+        trust.requestTrust();
+        ASSERT_TRUE(waitFor([&] { return trust.isTrusted(); }, 5000)) << "the session accessibility bus is not up";
         paster = std::make_unique<Paster>(*monitor, *keys, trust, *frontmost, *scheduler);
         ASSERT_TRUE(target.start(clientPath(), {QStringLiteral("paste-target")}));
         ASSERT_TRUE(target.waitForLine(QStringLiteral("ready"), 10000));
