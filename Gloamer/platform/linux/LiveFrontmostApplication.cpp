@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -14,6 +15,7 @@
 
 #include <csignal>
 #include <cerrno>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace gloamer {
@@ -147,6 +149,17 @@ bool processAlive(qint64 pid)
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH);
 }
 
+// A descriptor that becomes readable when the process ends; -1 with errno set when there is none.
+int openPidfd(qint64 pid)
+{
+#ifdef SYS_pidfd_open
+    return int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
 } // namespace
 
 LiveFrontmostApplication::LiveFrontmostApplication(Scheduler& scheduler, QObject* parent)
@@ -174,7 +187,6 @@ LiveFrontmostApplication::LiveFrontmostApplication(Scheduler& scheduler, QObject
     XFlush(display);
     QCoreApplication::instance()->installNativeEventFilter(this);
     m_lastActive = activeWindow();
-    m_terminationCheck = m_scheduler.repeatEvery(std::chrono::seconds(2), this, [this] { checkTerminations(); });
 }
 
 LiveFrontmostApplication::~LiveFrontmostApplication()
@@ -327,24 +339,67 @@ void LiveFrontmostApplication::activeWindowChanged()
     m_lastActive = window;
     checkTerminations();
     if (auto app = applicationOf(window)) {
-        if (app->pid > 0)
+        if (app->pid > 0) {
             m_seen.insert(app->pid, *app);
+            watchTermination(*app);
+        }
         emit applicationActivated(*app);
     }
 }
 
+void LiveFrontmostApplication::watchTermination(const RunningApplication& app)
+{
+    if (m_watches.contains(app.pid))
+        return;
+    const int fd = openPidfd(app.pid);
+    if (fd >= 0) {
+        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(notifier, &QObject::destroyed, [fd] { ::close(fd); });
+        const qint64 pid = app.pid;
+        connect(notifier, &QSocketNotifier::activated, this, [this, pid] { terminated(pid); });
+        m_watches.insert(pid, notifier);
+        return;
+    }
+    if (errno == ESRCH) {
+        terminated(app.pid);
+        return;
+    }
+    if (!m_terminationCheck.isActive())
+        m_terminationCheck = m_scheduler.repeatEvery(std::chrono::seconds(2), this, [this] { checkTerminations(); });
+}
+
+void LiveFrontmostApplication::terminated(qint64 pid)
+{
+    // The notifier may be the caller: it goes at the next turn, not inside its own signal.
+    if (QSocketNotifier* notifier = m_watches.take(pid)) {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    }
+    const auto seen = m_seen.constFind(pid);
+    if (seen == m_seen.constEnd())
+        return;
+    const RunningApplication gone = seen.value();
+    m_seen.erase(seen);
+    if (m_remembered == gone.window)
+        m_remembered = 0;
+    emit applicationTerminated(gone);
+}
+
 void LiveFrontmostApplication::checkTerminations()
 {
-    for (auto it = m_seen.begin(); it != m_seen.end();) {
-        if (processAlive(it.key())) {
-            ++it;
-            continue;
-        }
-        const RunningApplication gone = it.value();
-        it = m_seen.erase(it);
-        if (m_remembered == gone.window)
-            m_remembered = 0;
-        emit applicationTerminated(gone);
+    QList<qint64> ended;
+    for (auto it = m_seen.cbegin(); it != m_seen.cend(); ++it) {
+        if (!processAlive(it.key()))
+            ended << it.key();
+    }
+    for (qint64 pid : ended)
+        terminated(pid);
+    // The fallback look runs only while some application has no pidfd watching it.
+    const bool unwatched = std::any_of(m_seen.keyBegin(), m_seen.keyEnd(),
+                                       [this](qint64 pid) { return !m_watches.contains(pid); });
+    if (!unwatched && m_terminationCheck.isActive()) {
+        m_terminationCheck.cancel();
+        m_terminationCheck = {};
     }
 }
 

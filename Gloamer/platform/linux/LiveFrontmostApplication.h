@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class QSocketNotifier;
+
 namespace gloamer {
 
 // The active window's application over EWMH: _NET_ACTIVE_WINDOW on the root window (watched through
@@ -15,7 +17,9 @@ namespace gloamer {
 // _KDE_NET_WM_DESKTOP_FILE, else a desktop entry named after WM_CLASS, else the WM_CLASS class in
 // lower case. Without a window manager (a bare X server) the input focus window stands in for the
 // active one. Termination is seen by pid: an application that was announced as active is reported
-// gone once its process has ended, checked on each activation and every two seconds.
+// gone once its process has ended. The kernel says so through a pidfd, so an idle program does not
+// wake up to look; where pidfds are missing (kernels before 5.3) it looks every two seconds while
+// it knows such an application.
 class LiveFrontmostApplication final : public FrontmostApplication, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -42,6 +46,8 @@ private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     void activeWindowChanged();
     void checkTerminations();
+    void watchTermination(const RunningApplication& app);
+    void terminated(qint64 pid);
     NativeWindowId activeWindow() const;
 
     struct X11;
@@ -51,6 +57,7 @@ private:
     NativeWindowId m_remembered = 0;
     NativeWindowId m_lastActive = 0;
     QHash<qint64, RunningApplication> m_seen;  // by pid
+    QHash<qint64, QSocketNotifier*> m_watches;  // by pid, those a pidfd watches (children of this)
 };
 
 } // namespace gloamer
