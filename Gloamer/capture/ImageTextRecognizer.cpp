@@ -9,7 +9,10 @@
 #include <QHash>
 #include <QImageReader>
 #include <QLocale>
+#include <QMutex>
 #include <QPointer>
+
+#include <memory>
 
 namespace gloamer {
 
@@ -81,7 +84,7 @@ QString ImageTextRecognizer::recognizeNow(const QString& path)
 {
     const auto image = decode(path);
     if (!image) {
-        DebugLog::shared().warn(kCategory, QStringLiteral("could not decode an image at the stored path - no text stored"));
+        DebugLog::shared().warn(kCategory, image.error());
         return {};
     }
     const QStringList languages = recognitionLanguages(m_engine.supportedLanguages(), m_preferred);
@@ -93,19 +96,48 @@ QString ImageTextRecognizer::recognizeNow(const QString& path)
     return storableText(lines->join(u'\n'));
 }
 
-std::optional<QImage> ImageTextRecognizer::decode(const QString& path)
+std::expected<QImage, QString> ImageTextRecognizer::decode(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
+    const QString undecodable = QStringLiteral("could not decode an image at the stored path - no text stored");
+    const auto open = [&path](const QSize& scaled) {
+        auto reader = std::make_unique<QImageReader>(path);
+        reader->setAutoTransform(true);
+        if (scaled.isValid())
+            reader->setScaledSize(scaled);
+        return reader;
+    };
+
+    const QSize size = QImageReader(path).size();
     const int longest = size.isValid() ? std::max(size.width(), size.height()) : 0;
-    if (longest > maxPixelSize) {
-        const QSize scaled = size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio);
-        reader.setScaledSize(scaled);
+    if (longest > maxSourcePixelSize) {
+        return std::unexpected(QStringLiteral("the image is %1 x %2 pixels, more than the %3 x %3 that text "
+                                              "recognition reads - no text stored")
+                                   .arg(size.width())
+                                   .arg(size.height())
+                                   .arg(maxSourcePixelSize));
     }
-    QImage image = reader.read();
+    // Asked for before reading, the smaller size lets the PNG and JPEG readers decode straight into
+    // the small image: a 16,384-pixel screenshot then needs no more than a 4,000-pixel one.
+    const QSize scaled = longest > maxPixelSize ? size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio)
+                                                : QSize();
+    QImage image = open(scaled)->read();
+    if (image.isNull() && scaled.isValid()) {
+        // Some images can only be decoded whole (an interlaced PNG, a format without scaled reading),
+        // which Qt's allocation limit refuses for a large one. Such an image is let through at its full
+        // size, once, and downscaled here.
+        static QMutex limitLock;
+        QMutexLocker lock(&limitLock);
+        const int previous = QImageReader::allocationLimit();
+        constexpr qint64 bytesPerPixel = 8; // the widest format a reader produces (16 bits a channel)
+        const qint64 needed = qint64(size.width()) * size.height() * bytesPerPixel / (1024 * 1024) + 1;
+        if (previous > 0 && needed > previous) {
+            QImageReader::setAllocationLimit(int(needed));
+            image = open(QSize())->read();
+            QImageReader::setAllocationLimit(previous);
+        }
+    }
     if (image.isNull())
-        return std::nullopt;
+        return std::unexpected(undecodable);
     // Some decoders ignore a scaled size; the limit holds regardless.
     if (std::max(image.width(), image.height()) > maxPixelSize)
         image = image.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <expected>
 #include <functional>
 #include <optional>
 
@@ -24,6 +25,8 @@ public:
     // Images are recognised at no more than this many pixels along their longer side.
     static constexpr int maxPixelSize = 4000;
     static constexpr qsizetype maxLineLength = 65536;
+    // Larger images are not read at all: the largest screenshot a desktop makes fits well within.
+    static constexpr int maxSourcePixelSize = 16384;
 
     // `preferredLanguages`: BCP 47 names, most preferred first; empty means the system's UI languages.
     ImageTextRecognizer(TextRecognitionEngine& engine, Scheduler& scheduler, QStringList preferredLanguages = {},
@@ -40,8 +43,9 @@ public:
     // Waits until queued recognitions have run (tests, shutdown).
     void waitForIdle();
 
-    // The image to recognise, downscaled to maxPixelSize along its longer side when larger.
-    static std::optional<QImage> decode(const QString& path);
+    // The image to recognise, downscaled to maxPixelSize along its longer side when larger; else the
+    // warning to record.
+    static std::expected<QImage, QString> decode(const QString& path);
     // The engine languages to ask for, in the order of the preferred languages; empty: engine default.
     static QStringList recognitionLanguages(const QStringList& supported, const QStringList& preferred);
     // The part of recognised text that may be stored; empty when nothing may be.
