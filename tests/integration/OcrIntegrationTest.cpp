@@ -1,6 +1,7 @@
 #include "CaptureHarness.h"
 
 #include "capture/ImageTextRecognizer.h"
+#include "core/DebugLog.h"
 #include "stores/ClipImageStore.h"
 #include "platform/linux/LiveTextRecognition.h"
 
@@ -64,6 +65,25 @@ TEST_F(OcrIntegration, CopiedPngBecomesImageClipWithRecognisedText)
     const QString text = *store->find(clip.id)->recognizedText;
     EXPECT_TRUE(text.contains(QStringLiteral("Order A-5521 shipped today"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Tracking number follows"))) << text.toStdString();
+}
+
+TEST(OcrWithoutTheLibrary, RecognitionFailsWithAWarningThatNamesTheMissingLibrary)
+{
+    QTemporaryDir dir;
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QString png = dir.filePath(QStringLiteral("copied.png"));
+    ASSERT_TRUE(image.save(png, "PNG"));
+    LiveScheduler scheduler;
+    LiveTextRecognition engine(QStringLiteral("libtesseract-not-installed.so.5"));
+    ImageTextRecognizer recognizer(engine, scheduler, {QStringLiteral("en")});
+
+    EXPECT_EQ(recognizer.recognizeNow(png), QString());
+    EXPECT_TRUE(engine.supportedLanguages().isEmpty());
+    const QString warning = DebugLog::shared().entries().back().message;
+    EXPECT_TRUE(warning.startsWith(QStringLiteral("recognition failed: the text recognition library "
+                                                  "libtesseract-not-installed.so.5 could not be opened")))
+        << warning.toStdString();
 }
 
 } // namespace
