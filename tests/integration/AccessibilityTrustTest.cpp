@@ -54,7 +54,7 @@ protected:
         daemon.start(QStringLiteral("dbus-daemon"),
                      {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
                       QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(waitFor([&] { return daemon.canReadLine(); }, kDeadlineMs)) << "dbus-daemon did not start";
+        ASSERT_TRUE(waitFor([&] { return daemon.canReadLine(); }, "the address of the test's own dbus-daemon"));
         address = QString::fromUtf8(daemon.readLine()).trimmed();
         bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, kBusName));
         ASSERT_TRUE(bus->isConnected());
@@ -82,8 +82,7 @@ protected:
         launcher.start(kLauncher, {});
         ASSERT_TRUE(launcher.waitForStarted(kDeadlineMs));
         ASSERT_TRUE(waitFor([&] { return bus->interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")); },
-                            kDeadlineMs))
-            << "the launcher did not take its name";
+                            "the launcher owning org.a11y.Bus"));
     }
 
     void stopLauncher()
@@ -130,9 +129,10 @@ protected:
         changes = std::make_unique<QSignalSpy>(trust.get(), &AccessibilityTrust::trustChanged);
     }
 
-    bool waitForChangeTo(bool trusted)
+    testing::AssertionResult waitForChangeTo(bool trusted)
     {
-        return waitFor([&] { return !changes->isEmpty() && changes->last().at(0).toBool() == trusted; }, kDeadlineMs);
+        return waitFor([&] { return !changes->isEmpty() && changes->last().at(0).toBool() == trusted; },
+                       trusted ? "a change to trusted" : "a change to untrusted");
     }
 
     QTemporaryDir dir;

@@ -12,8 +12,6 @@
 namespace gloamer::test {
 namespace {
 
-constexpr int kDeadlineMs = 5000;
-
 class FrontmostApplicationTermination : public testing::Test {
 protected:
     void SetUp() override
@@ -54,17 +52,18 @@ TEST_F(FrontmostApplicationTermination, AnActiveApplicationIsReportedGoneWhenIts
 {
     const qint64 pid = client.process.processId();
     std::optional<RunningApplication> app;
-    ASSERT_TRUE(waitFor([&] { return (app = frontmost->frontmost()) && app->pid == pid; }, kDeadlineMs));
+    ASSERT_TRUE(waitFor([&] { return (app = frontmost->frontmost()) && app->pid == pid; },
+                        "the client as the frontmost application"));
 
     QSignalSpy activated(frontmost.get(), &FrontmostApplication::applicationActivated);
     QSignalSpy terminated(frontmost.get(), &FrontmostApplication::applicationTerminated);
     announceActive(app->window);
-    ASSERT_TRUE(waitFor([&] { return !activated.isEmpty(); }, kDeadlineMs));
+    ASSERT_TRUE(waitFor([&] { return !activated.isEmpty(); }, "the client announced as activated"));
     EXPECT_EQ(activated.first().at(0).value<RunningApplication>().pid, pid);
     EXPECT_TRUE(terminated.isEmpty());
 
     client.stop();
-    ASSERT_TRUE(waitFor([&] { return !terminated.isEmpty(); }, kDeadlineMs));
+    ASSERT_TRUE(waitFor([&] { return !terminated.isEmpty(); }, "the client announced as terminated"));
     EXPECT_EQ(terminated.first().at(0).value<RunningApplication>().pid, pid);
     EXPECT_EQ(terminated.size(), 1);
 }

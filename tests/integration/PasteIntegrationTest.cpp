@@ -17,7 +17,7 @@ protected:
         keys = std::make_unique<LiveKeySender>();
         ASSERT_TRUE(keys->isAvailable()) << "XTest is missing";
         trust.requestTrust();
-        ASSERT_TRUE(waitFor([&] { return trust.isTrusted(); }, 5000)) << "the session accessibility bus is not up";
+        ASSERT_TRUE(waitFor([&] { return trust.isTrusted(); }, "trust from the session's accessibility bus"));
         paster = std::make_unique<Paster>(*monitor, *keys, trust, *frontmost, *scheduler);
         ASSERT_TRUE(target.start(clientPath(), {QStringLiteral("paste-target")}));
         ASSERT_TRUE(target.waitForLine(QStringLiteral("ready"), 10000));
