@@ -93,8 +93,10 @@ struct World {
 
     bool start(int extraFields)
     {
-        if (!trust.isTrusted())
-            trust.requestTrust();
+        QElapsedTimer waited;
+        waited.start();
+        while (!trust.isTrusted() && waited.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         client.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../tests/capture_test_client"));
         client.setArguments({QStringLiteral("form"), QString::number(extraFields)});
         client.start();

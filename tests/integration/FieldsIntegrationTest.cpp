@@ -25,9 +25,8 @@ protected:
         CaptureHarness::SetUp();
         if (IsSkipped())
             return;
-        if (!trust.isTrusted())
-            trust.requestTrust();
-        ASSERT_TRUE(trust.isTrusted()) << "the session accessibility bus is not up";
+        // The trust answer arrives after the first turn of the event loop.
+        ASSERT_TRUE(waitFor([&] { return trust.isTrusted(); }, "the session accessibility bus to answer", 3000));
         keys = std::make_unique<LiveKeySender>();
         ASSERT_TRUE(keys->isAvailable());
         accessibility = std::make_unique<LiveAccessibility>();
@@ -167,9 +166,7 @@ protected:
     {
         if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
             GTEST_SKIP() << "Debian's python3 is missing";
-        if (!trust.isTrusted())
-            trust.requestTrust();
-        ASSERT_TRUE(trust.isTrusted());
+        ASSERT_TRUE(waitFor([&] { return trust.isTrusted(); }, "the session accessibility bus to answer", 3000));
         accessibility = std::make_unique<LiveAccessibility>();
         chromium = std::make_unique<ChromiumAccessibility>(*accessibility);
         source = std::make_unique<FocusedFieldSource>(*accessibility, *frontmost, trust, *chromium, *scheduler);

@@ -80,7 +80,7 @@ int main(int argc, char** argv)
     FormFiller filler;
 
     int status = 0;
-    QTimer::singleShot(parser.value(QStringLiteral("wait")).toInt(), [&] {
+    const auto work = [&] {
         if (!trust.isTrusted()) {
             out() << "accessibility is off for this session (org.a11y.Status IsEnabled)\n";
             status = 1;
@@ -137,7 +137,19 @@ int main(int argc, char** argv)
             // Keep serving the restored clipboard briefly: there is no clipboard manager to take it.
             QTimer::singleShot(500, &app, &QCoreApplication::quit);
         });
+    };
+    // The trust answer comes from the session bus after the first turn of the event loop; give it up to
+    // two seconds before judging accessibility off.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QTimer trustPoll;
+    QObject::connect(&trustPoll, &QTimer::timeout, [&] {
+        if (!trust.isTrusted() && sinceStart.elapsed() < 2000)
+            return;
+        trustPoll.stop();
+        QTimer::singleShot(parser.value(QStringLiteral("wait")).toInt(), work);
     });
+    trustPoll.start(10);
     app.exec();
     out().flush();
     return status;
