@@ -1,10 +1,18 @@
-// Capture latency with a 10,000-clip history loaded, on a real X display:
-//   copy -> store:  from an X client taking the CLIPBOARD selection to the clip being in the history
-//   copy -> disk:   to "history.json" having been replaced
-//   CPU per capture: process CPU time spent from the ownership change to the file being written
+// Capture with the corpus (10,000 realistic texts) as the history, on a real X display (run it under
+// Xvfb: scripts/lib/session.sh or scripts/bench). Each copy is a new text of the corpus' kind, taken
+// into the CLIPBOARD selection by another X client of this process.
+//
+// In this process, the history store and capture monitor of the program:
+//   copy -> store:   from the selection changing owner to the clip being in the history
+//   copy -> disk:    to the history having been written
+//   main thread blocked: the longest stretch the event loop was busy without waiting for events
+//                    while a copy was handled (the panel could not draw during it)
 //   memory:          resident set after 1,000 copies
-// Run under Xvfb (scripts/lib/session.sh); needs DISPLAY. Timings are reported as counters (medians
-// and 95th percentiles in milliseconds); the benchmark's own time is the copy -> store median.
+// From outside, the real gloamer program and CopyQ (when installed; save delays 0) on private homes
+// holding the same texts, one after the other:
+//   owner change -> store file replaced: median, p90, p95
+//   CPU per copy, all threads and helper processes: the process tree's CPU time over 100 copies
+// Prints those figures side by side with their ratio at the end.
 #include "capture/ClipboardMonitor.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
@@ -12,6 +20,14 @@
 #include "platform/LiveScheduler.h"
 #include "platform/linux/LiveFrontmostApplication.h"
 #include "platform/linux/LivePasteboard.h"
+
+#include "Corpus.h"
+#include "CopyQ.h"
+#include "ProcessFigures.h"
+
+#include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
+#include <QProcess>
 
 #include <QApplication>
 #include <QDir>
@@ -25,6 +41,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -165,28 +184,35 @@ private:
     Clock::time_point m_takenAt;
 };
 
-QList<ClipItem> generatedHistory(int count)
+// The text of the n-th copy: a corpus text made new by its number, so each copy adds a clip.
+QByteArray copyText(int n)
 {
-    QList<ClipItem> clips;
-    clips.reserve(count);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (int i = 0; i < count; ++i) {
-        ClipItem clip;
-        clip.id = QUuid::createUuid();
-        clip.content = QStringLiteral("history entry %1: the quick brown fox jumps over the lazy dog %2").arg(i).arg(i * 7919);
-        clip.label = QStringLiteral("Text");
-        clip.displayValue = clip.content;
-        clip.sourceAppName = QStringLiteral("Editor");
-        clip.sourceBundleID = QStringLiteral("org.example.Editor");
-        clip.date = now.addSecs(-i);
-        clip.meta = QStringLiteral("Text");
-        SecretVerdict verdict;
-        verdict.modelVersion = 1;
-        clip.secret = verdict;
-        clips << clip;
-    }
-    return clips;
+    const QStringList& texts = bench::corpusTexts();
+    return (QStringLiteral("copy %1 ").arg(n) + texts[n % texts.size()]).toUtf8();
 }
+
+// How long the main thread's event loop was busy at a stretch: from waking until it waits again.
+class BusyStretches {
+public:
+    BusyStretches()
+    {
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { clock_.start(); });
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
+            if (clock_.isValid())
+                longest_ = std::max(longest_, double(clock_.nsecsElapsed()) / 1e6);
+            clock_.invalidate();
+        });
+    }
+    void reset() { longest_ = 0; }
+    double longestMs() const { return longest_; }
+
+private:
+    QElapsedTimer clock_;
+    double longest_ = 0;
+};
+
+SelectionOwner* selection = nullptr;
 
 struct World {
     QTemporaryDir dir;
@@ -196,18 +222,19 @@ struct World {
     ClipImageStore images{dir.filePath(QStringLiteral("images"))};
     std::unique_ptr<ClipStore> store;
     std::unique_ptr<ClipboardMonitor> monitor;
-    SelectionOwner owner;
+    SelectionOwner& owner = *selection;
     QString expected;
     std::optional<Clock::time_point> inStore;
     std::optional<Clock::time_point> onDisk;
     int copies = 0;
+    QEventLoop* waiting = nullptr;
 
     World()
     {
         const QString path = dir.filePath(QStringLiteral("history.json"));
         QFile file(path);
         file.open(QIODevice::WriteOnly);
-        file.write(*RecordCodec::encodeClips(generatedHistory(ClipStore::hardCap)));
+        file.write(bench::encodedHistory(bench::corpusHistory(true)));
         file.close();
         store = std::make_unique<ClipStore>(path, scheduler, images);
         monitor = std::make_unique<ClipboardMonitor>(*store, pasteboard, frontmost, scheduler);
@@ -216,8 +243,11 @@ struct World {
                 inStore = Clock::now();
         });
         QObject::connect(monitor.get(), &ClipboardMonitor::captured, [this] {
-            if (!store->items().isEmpty() && store->items().front().content == expected)
+            if (!store->items().isEmpty() && store->items().front().content == expected) {
                 onDisk = Clock::now();
+                if (waiting)
+                    waiting->quit();
+            }
         });
         monitor->start();
     }
@@ -226,40 +256,54 @@ struct World {
         double storeMs;
         double diskMs;
         double cpuMs;
+        double blockedMs;
     };
+    BusyStretches busy;
 
     std::optional<Sample> copyOnce()
     {
-        expected = QStringLiteral("benchmark copy %1 %2").arg(++copies).arg(QUuid::createUuid().toString());
+        const QByteArray text = copyText(++copies);
+        expected = QString::fromUtf8(text);
         inStore.reset();
         onDisk.reset();
+        QCoreApplication::processEvents();
+        busy.reset();
         const double cpuBefore = cpuMs();
-        const Clock::time_point taken = owner.take(expected.toUtf8());
-        const auto deadline = taken + std::chrono::seconds(3);
-        while (!onDisk && Clock::now() < deadline)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const Clock::time_point taken = owner.take(text);
+        // A loop that sleeps while there is nothing to do, as the program's does, so the stretches
+        // in which it is busy can be told apart.
+        QEventLoop loop;
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        waiting = &loop;
+        if (!onDisk)
+            loop.exec();
+        waiting = nullptr;
         if (!onDisk || !inStore)
             return std::nullopt;
         const double cpu = cpuMs() - cpuBefore;
         using Ms = std::chrono::duration<double, std::milli>;
-        return Sample{Ms(*inStore - taken).count(), Ms(*onDisk - taken).count(), cpu};
+        return Sample{Ms(*inStore - taken).count(), Ms(*onDisk - taken).count(), cpu, busy.longestMs()};
     }
 };
 
-World* world = nullptr;
+std::unique_ptr<World> world;
 
-double percentile(std::vector<double> values, double p)
+using bench::percentile;
+
+// Figures of the comparison, printed side by side at the end.
+struct Figure {
+    double gloamer = 0;
+    std::optional<double> copyq;
+};
+std::map<std::string, Figure>& figures()
 {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
+    static std::map<std::string, Figure> all;
+    return all;
 }
 
 void BM_CopyToStoreWith10000Clips(benchmark::State& state)
 {
-    std::vector<double> toStore, toDisk, cpu;
+    std::vector<double> toStore, toDisk, cpu, blocked;
     int failures = 0;
     for (auto _ : state) {
         const auto sample = world->copyOnce();
@@ -271,6 +315,7 @@ void BM_CopyToStoreWith10000Clips(benchmark::State& state)
         toStore.push_back(sample->storeMs);
         toDisk.push_back(sample->diskMs);
         cpu.push_back(sample->cpuMs);
+        blocked.push_back(sample->blockedMs);
         state.SetIterationTime(sample->storeMs / 1000.0);
     }
     state.counters["store_median_ms"] = percentile(toStore, 0.5);
@@ -279,7 +324,10 @@ void BM_CopyToStoreWith10000Clips(benchmark::State& state)
     state.counters["disk_p95_ms"] = percentile(toDisk, 0.95);
     state.counters["cpu_median_ms"] = percentile(cpu, 0.5);
     state.counters["cpu_p95_ms"] = percentile(cpu, 0.95);
+    state.counters["blocked_median_ms"] = percentile(blocked, 0.5);
+    state.counters["blocked_p95_ms"] = percentile(blocked, 0.95);
     state.counters["history_clips"] = double(world->store->items().size());
+    figures()["main thread blocked by a copy, p95 ms (in process)"].gloamer = percentile(blocked, 0.95);
     state.counters["missed"] = failures;
 }
 BENCHMARK(BM_CopyToStoreWith10000Clips)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
@@ -298,6 +346,151 @@ void BM_ResidentMemoryAfter1000Copies(benchmark::State& state)
 }
 BENCHMARK(BM_ResidentMemoryAfter1000Copies)->Iterations(1)->Unit(benchmark::kSecond);
 
+
+// --- the real programs, measured from outside -----------------------------------------------------
+
+constexpr int outsideCopies = 100;
+
+QString programPath()
+{
+    const QString fromEnv = qEnvironmentVariable("GLOAMER_BINARY");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    return QCoreApplication::applicationDirPath() + "/../bin/gloamer";
+}
+
+struct OutsideFigures {
+    std::vector<double> replacedMs;
+    double cpuPerCopyMs = 0;
+    int missed = 0;
+};
+
+// Copies one text after another while the program at `pid` runs, each once the store file showed the
+// previous one; the first copies until one is stored warm it up and are not counted.
+std::optional<OutsideFigures> copyInto(qint64 pid, bench::FileReplacedWatch& replaced, int firstCopy)
+{
+    int n = firstCopy;
+    bool warm = false;
+    for (int attempt = 0; attempt < 20 && !warm; ++attempt) {
+        replaced.drain();
+        selection->take(copyText(n++));
+        warm = replaced.wait(std::chrono::seconds(3)).has_value();
+    }
+    if (!warm)
+        return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    OutsideFigures figures;
+    const double cpuBefore = bench::treeCpuMs(pid);
+    for (int i = 0; i < outsideCopies; ++i) {
+        replaced.drain();
+        const Clock::time_point taken = selection->take(copyText(n++));
+        const auto at = replaced.wait(std::chrono::seconds(3));
+        if (!at) {
+            ++figures.missed;
+            continue;
+        }
+        figures.replacedMs.push_back(std::chrono::duration<double, std::milli>(*at - taken).count());
+        // Time for the work that follows the write (a save's sync, freeing) to end before the next copy.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    figures.cpuPerCopyMs = (bench::treeCpuMs(pid) - cpuBefore) / outsideCopies;
+    return figures;
+}
+
+void report(benchmark::State& state, const OutsideFigures& f, bool copyq)
+{
+    const double median = percentile(f.replacedMs, 0.5), p90 = percentile(f.replacedMs, 0.9),
+                 p95 = percentile(f.replacedMs, 0.95);
+    state.counters["replaced_median_ms"] = median;
+    state.counters["replaced_p90_ms"] = p90;
+    state.counters["replaced_p95_ms"] = p95;
+    state.counters["cpu_per_copy_ms"] = f.cpuPerCopyMs;
+    state.counters["missed"] = f.missed;
+    auto set = [copyq](const char* name, double value) {
+        if (copyq)
+            figures()[name].copyq = value;
+        else
+            figures()[name].gloamer = value;
+    };
+    set("owner change -> store file replaced, median ms", median);
+    set("owner change -> store file replaced, p90 ms", p90);
+    set("owner change -> store file replaced, p95 ms", p95);
+    set("CPU per copy, all threads, ms", f.cpuPerCopyMs);
+    state.SetIterationTime(median / 1000.0);
+}
+
+void BM_ProgramCopyToFile(benchmark::State& state)
+{
+    // The in-process history stops listening, so it neither captures these copies nor loads the machine.
+    world.reset();
+    if (!QFileInfo(programPath()).isExecutable()) {
+        state.SkipWithError("needs the gloamer program");
+        return;
+    }
+    for (auto _ : state) {
+        QTemporaryDir home;
+        const QString data = home.path() + "/data/Gloamer";
+        QDir().mkpath(data);
+        QDir().mkpath(home.path() + "/run");
+        QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        {
+            QFile file(data + "/history.json");
+            file.open(QIODevice::WriteOnly);
+            file.write(bench::encodedHistory(bench::corpusHistory(true)));
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_DATA_HOME", home.path() + "/data");
+        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+        env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
+        bench::FileReplacedWatch replaced(data, QStringLiteral("history.json"));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(programPath(), {});
+        if (!program.waitForStarted(5000)) {
+            state.SkipWithError("gloamer did not start");
+            return;
+        }
+        const auto figures = copyInto(program.processId(), replaced, 100000);
+        program.terminate();
+        if (!program.waitForFinished(5000))
+            program.kill();
+        if (!figures) {
+            state.SkipWithError("gloamer stored no copy");
+            return;
+        }
+        report(state, *figures, false);
+    }
+}
+BENCHMARK(BM_ProgramCopyToFile)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_CopyQCopyToFile(benchmark::State& state)
+{
+    world.reset();
+    if (!bench::CopyQ::isInstalled()) {
+        state.SkipWithError("needs copyq");
+        return;
+    }
+    for (auto _ : state) {
+        bench::CopyQ copyq;
+        if (!copyq.isReady() || !copyq.start() || !copyq.loadTab()) {
+            state.SkipWithError("CopyQ did not start holding the corpus");
+            return;
+        }
+        bench::FileReplacedWatch replaced(copyq.tabFolder(), bench::CopyQ::tabFileName());
+        const auto figures = copyInto(copyq.process().processId(), replaced, 200000);
+        copyq.stop();
+        if (!figures) {
+            state.SkipWithError("CopyQ stored no copy");
+            return;
+        }
+        report(state, *figures, true);
+    }
+}
+BENCHMARK(BM_CopyQCopyToFile)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -312,10 +505,17 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    World w;
-    world = &w;
+    SelectionOwner owner;
+    selection = &owner;
+    world = std::make_unique<World>();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    world = nullptr;
+    world.reset();
+
+    std::printf("\nhistory: %lld corpus texts, %.1f MB UTF-8\n", qlonglong(bench::corpusSize),
+                double(bench::corpusBytes()) / 1e6);
+    std::printf("%-58s %13s %13s %7s\n", "figure", "gloamer", "CopyQ", "ratio");
+    for (const auto& [name, figure] : figures())
+        bench::printFigure(name.c_str(), figure.gloamer, figure.copyq, "");
     return 0;
 }

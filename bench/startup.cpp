@@ -1,25 +1,32 @@
-// Start-up and idle cost with a 10,000-clip history on disk.
+// Start-up, idle cost and memory with the corpus (10,000 realistic texts) as the history, beside CopyQ
+// holding the same texts when it is installed (scripts/bench installs it). Prints the figures side by
+// side with their ratio at the end.
 //
 //   BM_LaunchInProcess        the application delegate built and launched in this process (stores
 //                             loaded, module activated, hot keys installed, images swept) over
 //                             simulated window and key seams; no display needed.
-//   BM_ProcessStartToResponsive    the real gloamer program: from exec until its panel is on screen in
-//                             answer to the first Super+D the program can take (sent the moment its
-//                             grab exists). Needs an X display and the program (GLOAMER_BINARY, else
-//                             ../bin/gloamer beside this benchmark).
-//   BM_IdleCost               the real program left alone after start-up: CPU time over a 20 s window
-//                             scaled to a minute, and its proportional set size with the 10,000 clips
-//                             loaded (from /proc/<pid>/smaps_rollup).
+//   BM_ProcessStartToResponsive    the real gloamer program: from exec until its tray icon is drawn,
+//                             which its event loop does once launch is complete (history loaded, hot
+//                             keys grabbed); then until its panel is on screen in answer to Super+D.
+//                             Median of 10 launches. Needs an X display and the program
+//                             (GLOAMER_BINARY, else ../bin/gloamer beside this benchmark).
+//   BM_CopyQStartToTray       the same for CopyQ: exec of its server until its tray icon is drawn.
+//   BM_IdleCost               each program left alone after start-up: CPU time over a 20 s window
+//                             scaled to a minute, and the proportional set size of the process and
+//                             its helpers with the history held.
+//   BM_RescoredMemory         gloamer launched on the corpus unscored: its proportional set size once
+//                             the launch re-score has written its verdicts.
 #include "app/AppDelegate.h"
 #include "app/AppEnvironment.h"
 #include "app/ClipboardModule.h"
-#include "core/AppIconProvider.h"
-#include "design/AppFont.h"
 #include "model/ClipItem.h"
 #include "model/SecretVerdict.h"
 #include "stores/ClipStore.h"
 #include "stores/RecordCodec.h"
-#include "stores/SettingsStore.h"
+
+#include "Corpus.h"
+#include "CopyQ.h"
+#include "ProcessFigures.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Platform.h"
 #include "platform/sim/InMemoryDefaultsDomain.h"
@@ -50,7 +57,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <random>
+#include <map>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -58,64 +66,50 @@ using namespace gloamer;
 
 namespace {
 
-constexpr int clipCount = 10000;
-
-QList<ClipItem> generatedHistory()
-{
-    std::mt19937 rng(7);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QStringList words{"invoice", "meeting", "deploy", "kernel", "garden", "ticket", "river", "orange",
-                            "window", "paste", "letter", "summary", "budget", "travel", "server", "notes"};
-    QList<ClipItem> clips;
-    clips.reserve(clipCount);
-    for (int i = 0; i < clipCount; ++i) {
-        ClipItem c;
-        c.id = QUuid::createUuid();
-        QStringList text;
-        const int length = 3 + int(rng() % 40);
-        for (int w = 0; w < length; ++w)
-            text << words[int(rng() % words.size())];
-        switch (i % 5) {
-        case 0: c.content = "https://example.org/" + text.join('/'); c.category = ClipCategory::links; break;
-        case 1: c.content = text.join(' ') + QStringLiteral("@example.org"); break;
-        default: c.content = text.join(' ') + ' ' + QString::number(i); break;
-        }
-        c.displayValue = c.content.left(200);
-        c.label = QStringLiteral("Text");
-        c.sourceAppName = QStringLiteral("Terminal");
-        c.sourceBundleID = QStringLiteral("org.gnome.Terminal");
-        c.date = now.addSecs(-qint64(i) * 60); // a week of history, newest first
-        // Scored at capture, as every clip of a real history is; nothing is left to re-score.
-        SecretVerdict verdict;
-        verdict.score = int(rng() % 20);
-        verdict.modelVersion = SecretVerdict::kCurrentModelVersion;
-        c.secret = verdict;
-        clips.append(c);
-    }
-    return clips;
-}
-
-// A home with "<home>/data/Gloamer/history.json" holding the generated history.
+// A home with "<home>/data/Gloamer/history.json" holding the corpus as a history, scored or not.
 struct PreparedHome {
     QTemporaryDir dir;
-    PreparedHome()
+    qsizetype clips = 0;  // on disk: clips held secret are not written
+    explicit PreparedHome(bool scored)
     {
         const QString data = dir.path() + "/data/Gloamer";
         QDir().mkpath(data);
         QDir().mkpath(dir.path() + "/config");
         QDir().mkpath(dir.path() + "/run");
         QFile::setPermissions(dir.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QList<ClipItem> history = bench::corpusHistory(scored);
+        clips = std::count_if(history.cbegin(), history.cend(), &ClipStore::isWrittenToDisk);
         QFile file(data + "/history.json");
         file.open(QIODevice::WriteOnly);
-        file.write(*RecordCodec::encodeClips(generatedHistory()));
+        file.write(bench::encodedHistory(history));
     }
     QString path() const { return dir.path(); }
+    QString dataFolder() const { return dir.path() + "/data/Gloamer"; }
 };
 
+// Every clip scored, as a history is once its launch re-score ran.
 PreparedHome& home()
 {
-    static PreparedHome prepared;
+    static PreparedHome prepared(true);
     return prepared;
+}
+
+// No clip scored, as after an upgrade of the model: the launch re-scores all of them.
+PreparedHome& unscoredHome()
+{
+    static PreparedHome prepared(false);
+    return prepared;
+}
+
+// Figures of the comparison, printed side by side at the end.
+struct Figure {
+    double gloamer = 0;
+    std::optional<double> copyq;
+};
+std::map<std::string, Figure>& figures()
+{
+    static std::map<std::string, Figure> all;
+    return all;
 }
 
 void BM_LaunchInProcess(benchmark::State& state)
@@ -135,7 +129,7 @@ void BM_LaunchInProcess(benchmark::State& state)
         SimulatedAccessibilityTrust trust;
         SimulatedTextRecognition textRecognition;
         const AppEnvironment environment{
-            .dataDirectory = home().path() + "/data/Gloamer",
+            .dataDirectory = home().dataFolder(),
             .testRun = false,
             .platform =
                 Platform{
@@ -162,7 +156,7 @@ void BM_LaunchInProcess(benchmark::State& state)
         delegate.launch();
         QCoreApplication::processEvents();
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        if (delegate.store().items().size() != clipCount || !delegate.clipboardModule()->isActive())
+        if (delegate.store().items().size() != home().clips || !delegate.clipboardModule()->isActive())
             state.SkipWithError("the history did not load or the module is off");
         scheduler.advance(0);
     }
@@ -253,20 +247,37 @@ bool isPainted(Display* d, Window w)
     return varied;
 }
 
-// Starts the program on the prepared home and answers once its panel is on screen.
+// Waits until the process has drawn a tray icon; the milliseconds since `clock` started, or nothing.
+std::optional<double> untilTrayIconDrawn(Display* d, qint64 pid, const QElapsedTimer& clock)
+{
+    Window icon = None;
+    while ((icon = windowsOf(d, pid).embedded) == None) {
+        if (clock.elapsed() > 10000)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    while (!isPainted(d, icon)) {
+        if (clock.elapsed() > 10000)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Starts the program on a prepared home and answers once its panel is on screen.
 struct RunningProgram {
     QProcess process;
     double startToResponsiveMs = 0;
-    const char* failure = "no tray icon";
+    const char* failure = "the tray icon was never drawn";
     double startToPanelMs = 0;
 
-    bool start(Display* d)
+    bool start(Display* d, const PreparedHome& prepared = home())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home().path());
-        env.insert("XDG_DATA_HOME", home().path() + "/data");
-        env.insert("XDG_CONFIG_HOME", home().path() + "/config");
-        env.insert("XDG_RUNTIME_DIR", home().path() + "/run");
+        env.insert("HOME", prepared.path());
+        env.insert("XDG_DATA_HOME", prepared.path() + "/data");
+        env.insert("XDG_CONFIG_HOME", prepared.path() + "/config");
+        env.insert("XDG_RUNTIME_DIR", prepared.path() + "/run");
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QElapsedTimer clock;
@@ -276,20 +287,10 @@ struct RunningProgram {
             return false;
         // Responsive: the event loop runs, so launch is complete (stores loaded, module active,
         // chords grabbed); the drawn tray icon is the first sign of it.
-        Window icon = None;
-        while ((icon = windowsOf(d, process.processId()).embedded) == None) {
-            if (clock.elapsed() > 10000)
-                return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        while (!isPainted(d, icon)) {
-            if (clock.elapsed() > 10000) {
-                failure = "the tray icon was never drawn";
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        startToResponsiveMs = double(clock.nsecsElapsed()) / 1e6;
+        const auto drawn = untilTrayIconDrawn(d, process.processId(), clock);
+        if (!drawn)
+            return false;
+        startToResponsiveMs = *drawn;
         pressSuperD(d);
         while (!windowsOf(d, process.processId()).topLevel) {
             if (clock.elapsed() > 10000) {
@@ -316,13 +317,15 @@ Display* display()
     return d;
 }
 
+constexpr int launches = 10;
+
 void BM_ProcessStartToResponsive(benchmark::State& state)
 {
     if (!display() || !QFileInfo(programPath()).isExecutable()) {
         state.SkipWithError("needs an X display and the gloamer program");
         return;
     }
-    double trayTotal = 0;
+    std::vector<double> responsive, panel;
     for (auto _ : state) {
         RunningProgram program;
         if (!program.start(display())) {
@@ -330,34 +333,49 @@ void BM_ProcessStartToResponsive(benchmark::State& state)
             return;
         }
         state.SetIterationTime(program.startToResponsiveMs / 1000.0);
-        trayTotal += program.startToPanelMs;
+        responsive.push_back(program.startToResponsiveMs);
+        panel.push_back(program.startToPanelMs);
     }
-    state.counters["start_to_panel_ms"] = trayTotal / double(state.iterations());
+    state.counters["median_ms"] = bench::percentile(responsive, 0.5);
+    state.counters["start_to_panel_median_ms"] = bench::percentile(panel, 0.5);
+    figures()["start-up: exec -> tray icon drawn, hot keys live, median ms"].gloamer = bench::percentile(responsive, 0.5);
 }
-BENCHMARK(BM_ProcessStartToResponsive)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessStartToResponsive)->UseManualTime()->Iterations(launches)->Unit(benchmark::kMillisecond);
 
-double processCpuMs(qint64 pid)
+void BM_CopyQStartToTray(benchmark::State& state)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // Fields after the parenthesised command name: utime is the 14th field, stime the 15th.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
-    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+    if (!display() || !bench::CopyQ::isInstalled()) {
+        state.SkipWithError("needs an X display and copyq");
+        return;
+    }
+    bench::CopyQ copyq;
+    if (!copyq.isReady()) {
+        state.SkipWithError("CopyQ could not be given the corpus");
+        return;
+    }
+    std::vector<double> responsive;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!copyq.start()) {
+            state.SkipWithError("copyq did not start");
+            return;
+        }
+        const auto drawn = untilTrayIconDrawn(display(), copyq.process().processId(), clock);
+        copyq.stop();
+        if (!drawn) {
+            state.SkipWithError("CopyQ's tray icon was never drawn");
+            return;
+        }
+        state.SetIterationTime(*drawn / 1000.0);
+        responsive.push_back(*drawn);
+    }
+    state.counters["median_ms"] = bench::percentile(responsive, 0.5);
+    figures()["start-up: exec -> tray icon drawn, hot keys live, median ms"].copyq = bench::percentile(responsive, 0.5);
 }
+BENCHMARK(BM_CopyQStartToTray)->UseManualTime()->Iterations(launches)->Unit(benchmark::kMillisecond);
 
-double pssMb(qint64 pid)
-{
-    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : rollup.readAll().split('\n'))
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
+constexpr int idleSeconds = 20;
 
 void BM_IdleCost(benchmark::State& state)
 {
@@ -365,7 +383,6 @@ void BM_IdleCost(benchmark::State& state)
         state.SkipWithError("needs an X display and the gloamer program");
         return;
     }
-    constexpr int windowSeconds = 20;
     for (auto _ : state) {
         RunningProgram program;
         if (!program.start(display())) {
@@ -375,20 +392,84 @@ void BM_IdleCost(benchmark::State& state)
         pressSuperD(display()); // the panel goes away again; the program is left idle
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const qint64 pid = program.process.processId();
-        const double before = processCpuMs(pid);
-        std::this_thread::sleep_for(std::chrono::seconds(windowSeconds));
-        const double after = processCpuMs(pid);
-        state.counters["idle_cpu_ms_per_minute"] = (after - before) * 60.0 / windowSeconds;
-        state.counters["pss_mb"] = pssMb(pid);
-        state.SetIterationTime(windowSeconds);
+        const double before = bench::treeCpuMs(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+        const double after = bench::treeCpuMs(pid);
+        const double pss = bench::treePssMb(pid);
+        state.counters["idle_cpu_ms_per_minute"] = (after - before) * 60.0 / idleSeconds;
+        state.counters["pss_mb"] = pss;
+        figures()["PSS with the 10,000 texts, history already scored, MB"].gloamer = pss;
+        figures()["CPU per idle minute, ms"].gloamer = (after - before) * 60.0 / idleSeconds;
+        state.SetIterationTime(idleSeconds);
     }
 }
 BENCHMARK(BM_IdleCost)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_IdleCostCopyQ(benchmark::State& state)
+{
+    if (!display() || !bench::CopyQ::isInstalled()) {
+        state.SkipWithError("needs an X display and copyq");
+        return;
+    }
+    for (auto _ : state) {
+        bench::CopyQ copyq;
+        if (!copyq.isReady() || !copyq.start() || !copyq.loadTab()) {
+            state.SkipWithError("CopyQ did not start holding the corpus");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const qint64 pid = copyq.process().processId();
+        const double before = bench::treeCpuMs(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+        const double after = bench::treeCpuMs(pid);
+        const double pss = bench::treePssMb(pid);
+        state.counters["idle_cpu_ms_per_minute"] = (after - before) * 60.0 / idleSeconds;
+        state.counters["pss_mb"] = pss;
+        figures()["PSS with the 10,000 texts, history already scored, MB"].copyq = pss;
+        figures()["CPU per idle minute, ms"].copyq = (after - before) * 60.0 / idleSeconds;
+        state.SetIterationTime(idleSeconds);
+    }
+}
+BENCHMARK(BM_IdleCostCopyQ)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_RescoredMemory(benchmark::State& state)
+{
+    if (!display() || !QFileInfo(programPath()).isExecutable()) {
+        state.SkipWithError("needs an X display and the gloamer program");
+        return;
+    }
+    for (auto _ : state) {
+        // The re-score ends by saving its verdicts: the history file is replaced once it is done.
+        bench::FileReplacedWatch saved(unscoredHome().dataFolder(), QStringLiteral("history.json"));
+        RunningProgram program;
+        QElapsedTimer clock;
+        clock.start();
+        if (!program.start(display(), unscoredHome())) {
+            state.SkipWithError(program.failure);
+            return;
+        }
+        pressSuperD(display());
+        if (!saved.wait(std::chrono::seconds(120))) {
+            state.SkipWithError("the re-scored history was never saved");
+            return;
+        }
+        const double rescoredMs = double(clock.nsecsElapsed()) / 1e6;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const double pss = bench::treePssMb(program.process.processId());
+        state.counters["rescore_done_ms"] = rescoredMs;
+        state.counters["pss_mb"] = pss;
+        figures()["PSS after re-scoring the unscored history at launch, MB"].gloamer = pss;
+        state.SetIterationTime(rescoredMs / 1000.0);
+    }
+}
+BENCHMARK(BM_RescoredMemory)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The in-process launch reads its data directory from here; the corpus history lies there.
+    qputenv("XDG_DATA_HOME", (home().path() + "/data").toUtf8());
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -408,5 +489,11 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     trayHost.terminate();
     trayHost.waitForFinished(3000);
+
+    std::printf("\nhistory: %lld corpus texts, %.1f MB UTF-8 (%lld clips on disk)\n", qlonglong(bench::corpusSize),
+                double(bench::corpusBytes()) / 1e6, qlonglong(home().clips));
+    std::printf("%-58s %13s %13s %7s\n", "figure", "gloamer", "CopyQ", "ratio");
+    for (const auto& [name, figure] : figures())
+        bench::printFigure(name.c_str(), figure.gloamer, figure.copyq, "");
     return 0;
 }

@@ -1,4 +1,5 @@
-// The clip history at its full size: 10,000 clips of mixed, realistic content (~14 MB of JSON).
+// The clip history at its full size: the corpus of 10,000 realistic texts (13.8 MB of text, 32 MB of
+// JSON, since a record holds its text as content and as display value).
 // Measures ClipStore's load, one capture's add including the save, and re-scoring every clip's
 // secret verdict, beside reading and writing the same bytes raw. Prints the ratios and the memory the
 // loaded history takes at the end.
@@ -10,6 +11,9 @@
 #include "stores/RecordCodec.h"
 #include "stores/SecretRescoring.h"
 #include "platform/sim/SimulatedScheduler.h"
+#include "rules/Categorizer.h"
+
+#include "Corpus.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,14 +27,13 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <random>
+#include <algorithm>
 #include <string>
 
 using namespace gloamer;
 
 namespace {
 
-constexpr int clipCount = 10000;
 
 QTemporaryDir &folder()
 {
@@ -49,114 +52,26 @@ ClipImageStore &images()
     return store;
 }
 
-const char *const words[] = {
-    "the",     "report",   "meeting", "tomorrow", "please",   "review",   "budget",  "draft",   "client",
-    "server",  "deploy",   "change",  "thanks",   "update",   "schedule", "invoice", "project", "design",
-    "release", "question", "answer",  "café",     "naïve",    "Zürich",   "日本語",  "emoji 🙂", "résumé",
-    "build",   "failed",   "again",   "because",  "network",  "timeout",  "retry",   "later",   "notes"};
-
-QString sentence(std::mt19937 &rng, int wordCount)
-{
-    std::uniform_int_distribution<int> pick(0, int(std::size(words)) - 1);
-    QString s;
-    for (int i = 0; i < wordCount; ++i) {
-        if (i)
-            s += QLatin1Char(' ');
-        s += QString::fromUtf8(words[pick(rng)]);
-    }
-    s += QLatin1Char('.');
-    return s;
-}
-
-// Mixed history: short links, commands, e-mail addresses, numbers, keys, paragraphs and long pasted
-// documents, with tags, titles and verdicts on some clips.
-ClipItem makeClip(std::mt19937 &rng, int i, const QDateTime &now)
-{
-    ClipItem c;
-    c.id = QUuid::createUuid();
-    c.date = now.addSecs(-qint64(i) * 37);
-    c.sourceAppName = (i % 3 == 0) ? QStringLiteral("Firefox") : (i % 3 == 1) ? QStringLiteral("Terminal")
-                                                                               : QStringLiteral("Text Editor");
-    if (i % 2)
-        c.sourceBundleID = (i % 3 == 1) ? QStringLiteral("org.gnome.Terminal") : QStringLiteral("firefox");
-    const int kind = i % 20;
-    std::uniform_int_distribution<int> len(8, 40);
-    if (kind < 4) {
-        c.content = QStringLiteral("https://docs.example.com/projects/%1/pages/%2?ref=mail&utm_source=x").arg(i).arg(i * 7);
-        c.category = ClipCategory::links;
-        c.renderType = RenderType::link;
-        c.label = QStringLiteral("Link");
-        c.meta = QStringLiteral("URL");
-        c.linkHost = QStringLiteral("docs.example.com");
-        c.linkTitle = sentence(rng, 5);
-    } else if (kind < 7) {
-        c.content = QStringLiteral("kubectl --context prod-%1 rollout restart deployment/api-%2 && kubectl get pods").arg(i).arg(i % 13);
-        c.category = ClipCategory::commands;
-        c.renderType = RenderType::command;
-        c.label = QStringLiteral("Command");
-        c.meta = QStringLiteral("Shell");
-    } else if (kind < 8) {
-        c.content = QStringLiteral("person%1@example.org").arg(i);
-        c.category = ClipCategory::emails;
-        c.renderType = RenderType::email;
-        c.label = QStringLiteral("Email");
-        c.meta = QStringLiteral("Email");
-    } else if (kind < 9) {
-        c.content = QString::number(100000 + i);
-        c.category = ClipCategory::numbers;
-        c.renderType = RenderType::number;
-        c.label = QStringLiteral("Number");
-        c.meta = QStringLiteral("Number");
-        c.big = true;
-    } else if (kind < 10) {
-        c.content = QStringLiteral("sk_live_%1abcdEFGHijklMNOPqrstUVWX").arg(i, 8, 16, QLatin1Char('0'));
-        c.category = ClipCategory::keys;
-        c.renderType = RenderType::key;
-        c.label = QStringLiteral("API Key");
-        c.meta = QStringLiteral("Hidden");
-        c.secret = SecretVerdict{95, SecretKind::providerToken, false, std::nullopt, 1, false};
-    } else if (kind < 17) {
-        QString paragraph;
-        for (int p = 0; p < 4; ++p)
-            paragraph += sentence(rng, len(rng)) + QLatin1Char(' ');
-        c.content = paragraph;
-        c.category = ClipCategory::text;
-        c.renderType = RenderType::text;
-        c.label = QStringLiteral("Text");
-        c.meta = QStringLiteral("%1 chars").arg(paragraph.size());
-    } else {
-        // Long pasted documents and code: the bulk of a real history's bytes.
-        QString doc;
-        for (int p = 0; p < 12; ++p)
-            doc += sentence(rng, len(rng)) + ((p % 4 == 3) ? QStringLiteral("\n\n") : QStringLiteral(" "));
-        c.content = doc;
-        c.category = ClipCategory::text;
-        c.renderType = RenderType::text;
-        c.label = QStringLiteral("Text");
-        c.meta = QStringLiteral("%1 chars").arg(doc.size());
-    }
-    c.displayValue = c.content.trimmed();
-    if (i % 5 == 0)
-        c.tagIDs = {QUuid::createUuid()};
-    if (i % 50 == 0)
-        c.customLabel = QStringLiteral("saved %1").arg(i);
-    if (!c.secret && i % 4 == 0)
-        c.secret = SecretVerdict{5, SecretKind::none, false, std::nullopt, 1, false};
-    return c;
-}
-
+// The corpus as a scored history, with tags on every fifth clip and a title on every fiftieth, as a
+// user's history has some.
 const QList<ClipItem> &history()
 {
     static const QList<ClipItem> clips = [] {
-        std::mt19937 rng(42);
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        QList<ClipItem> list;
-        list.reserve(clipCount);
-        for (int i = 0; i < clipCount; ++i)
-            list.append(makeClip(rng, i, now));
+        QList<ClipItem> list = bench::corpusHistory(true);
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i % 5 == 0)
+                list[i].tagIDs = {QUuid::createUuid()};
+            if (i % 50 == 0)
+                list[i].customLabel = QStringLiteral("saved %1").arg(i);
+        }
         return list;
     }();
     return clips;
+}
+
+qsizetype clipsOnDisk()
+{
+    return std::count_if(history().cbegin(), history().cend(), &ClipStore::isWrittenToDisk);
 }
 
 const QByteArray &historyBytes()
@@ -196,7 +111,7 @@ void BM_ClipStoreLoad(benchmark::State &state)
     SimulatedScheduler scheduler;
     measure(state, "load", [&] {
         ClipStore store(historyPath(), scheduler, images());
-        if (store.items().size() != history().size() - 500)  // the 500 keys are not on disk
+        if (store.items().size() != clipsOnDisk())
             state.SkipWithError("history did not load");
         benchmark::DoNotOptimize(store.items().data());
     });
@@ -227,12 +142,11 @@ void BM_AddAndSave(benchmark::State &state)
         c.content += QString::number(i);
         store.add(c);
     }
-    std::mt19937 rng(7);
     int n = 0;
     measure(state, "add", [&] {
-        ClipItem c = makeClip(rng, 11 + 20 * (n % 100), scheduler.now());
-        c.content = QStringLiteral("new copy %1 ").arg(n++) + c.content;
-        store.add(c);
+        const QString text = QStringLiteral("new copy %1 ").arg(n) + bench::corpusTexts()[n % bench::corpusSize];
+        ++n;
+        store.add(Categorizer::classify(text, QStringLiteral("Terminal"), QStringLiteral("org.gnome.Terminal")));
     });
 }
 
@@ -298,14 +212,25 @@ void BM_LoadedMemory(benchmark::State &state)
     SimulatedScheduler scheduler;
     for (auto _ : state) {
         malloc_trim(0);
-        const size_t before = mallinfo2().uordblks;
+        const auto inUse = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return info.uordblks + info.hblkhd;
+        };
+        const size_t before = inUse();
         auto store = std::make_unique<ClipStore>(historyPath(), scheduler, images());
-        const size_t after = mallinfo2().uordblks;
+        const size_t after = inUse();
         const double ratio = double(after - before) / double(historyBytes().size());
+        // What the texts take as UTF-16 (the display value shares the content when they are equal).
+        double textBytes = 0;
+        for (const ClipItem &clip : store->items())
+            textBytes += double(clip.content.size()) * 2;
+        const double perClip = double(after - before) / double(store->items().size());
         state.counters["heapMB"] = double(after - before) / 1e6;
         state.counters["xFile"] = ratio;
         meanSeconds()["memory-ratio"] = ratio;
         meanSeconds()["memory-mb"] = double(after - before) / 1e6;
+        meanSeconds()["memory-per-clip"] = perClip;
+        meanSeconds()["memory-per-clip-text"] = textBytes / double(store->items().size());
     }
 }
 
@@ -331,7 +256,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     auto &m = meanSeconds();
-    std::printf("history file: %.1f MB, %d clips\n", double(historyBytes().size()) / 1e6, clipCount);
+    std::printf("history file: %.1f MB, %lld clips\n", double(historyBytes().size()) / 1e6, qlonglong(clipsOnDisk()));
     if (m.count("load") && m.count("raw-read"))
         std::printf("load:          %.1f ms (raw read %.1f ms, %.2fx)\n", m["load"] * 1e3, m["raw-read"] * 1e3,
                     m["load"] / m["raw-read"]);
@@ -342,6 +267,9 @@ int main(int argc, char **argv)
     if (m.count("rescore"))
         std::printf("re-score all:  %.0f ms\n", m["rescore"] * 1e3);
     if (m.count("memory-ratio"))
-        std::printf("loaded memory: %.1f MB, %.2fx the file\n", m["memory-mb"], m["memory-ratio"]);
+        std::printf("loaded memory: %.1f MB, %.2fx the file; %.0f bytes a clip, of which %.0f its text as "
+                    "UTF-16 and %.0f the record (sizeof(ClipItem) %zu)\n",
+                    m["memory-mb"], m["memory-ratio"], m["memory-per-clip"], m["memory-per-clip-text"],
+                    m["memory-per-clip"] - m["memory-per-clip-text"], sizeof(ClipItem));
     return 0;
 }
