@@ -5,8 +5,8 @@
 // In this process, the history store and capture monitor of the program:
 //   copy -> store:   from the selection changing owner to the clip being in the history
 //   copy -> disk:    to the history having been written
-//   main thread blocked: the longest stretch the event loop was busy without waiting for events
-//                    while a copy was handled (the panel could not draw during it)
+//   main thread blocked: the longest an event posted to the main thread waited while a copy was
+//                    handled (the panel could not draw during it)
 //   memory:          resident set after 1,000 copies
 // From outside, the real gloamer program and CopyQ (when installed; save delays 0) on private homes
 // holding the same texts, one after the other:
@@ -25,7 +25,6 @@
 #include "CopyQ.h"
 #include "ProcessFigures.h"
 
-#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QProcess>
 
@@ -53,6 +52,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <malloc.h>
 
 using namespace gloamer;
 using Clock = std::chrono::steady_clock;
@@ -191,25 +191,39 @@ QByteArray copyText(int n)
     return (QStringLiteral("copy %1 ").arg(n) + texts[n % texts.size()]).toUtf8();
 }
 
-// How long the main thread's event loop was busy at a stretch: from waking until it waits again.
-class BusyStretches {
+// How long the main thread keeps the events posted to it waiting: another thread posts one every
+// millisecond and times its delivery, so the longest wait is the longest time the event loop could
+// not run (nor the panel draw).
+class MainThreadProbe {
 public:
-    BusyStretches()
+    MainThreadProbe() : thread_([this] { run(); }) {}
+    ~MainThreadProbe()
     {
-        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { clock_.start(); });
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
-            if (clock_.isValid())
-                longest_ = std::max(longest_, double(clock_.nsecsElapsed()) / 1e6);
-            clock_.invalidate();
-        });
+        stop_ = true;
+        thread_.join();
     }
-    void reset() { longest_ = 0; }
-    double longestMs() const { return longest_; }
+    void reset() { longestNs_ = 0; }
+    double longestMs() const { return double(longestNs_.load()) / 1e6; }
 
 private:
-    QElapsedTimer clock_;
-    double longest_ = 0;
+    void run()
+    {
+        while (!stop_) {
+            const Clock::time_point sent = Clock::now();
+            auto delivered = std::make_shared<std::atomic<bool>>(false);
+            QMetaObject::invokeMethod(qApp, [delivered] { delivered->store(true); }, Qt::QueuedConnection);
+            while (!delivered->load() && !stop_)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            const long long waited = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - sent).count();
+            long long longest = longestNs_.load();
+            while (waited > longest && !longestNs_.compare_exchange_weak(longest, waited)) {}
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<long long> longestNs_{0};
+    std::thread thread_;
 };
 
 SelectionOwner* selection = nullptr;
@@ -258,7 +272,7 @@ struct World {
         double cpuMs;
         double blockedMs;
     };
-    BusyStretches busy;
+    MainThreadProbe mainThread;
 
     std::optional<Sample> copyOnce()
     {
@@ -267,11 +281,9 @@ struct World {
         inStore.reset();
         onDisk.reset();
         QCoreApplication::processEvents();
-        busy.reset();
+        mainThread.reset();
         const double cpuBefore = cpuMs();
         const Clock::time_point taken = owner.take(text);
-        // A loop that sleeps while there is nothing to do, as the program's does, so the stretches
-        // in which it is busy can be told apart.
         QEventLoop loop;
         QTimer::singleShot(3000, &loop, &QEventLoop::quit);
         waiting = &loop;
@@ -282,7 +294,7 @@ struct World {
             return std::nullopt;
         const double cpu = cpuMs() - cpuBefore;
         using Ms = std::chrono::duration<double, std::milli>;
-        return Sample{Ms(*inStore - taken).count(), Ms(*onDisk - taken).count(), cpu, busy.longestMs()};
+        return Sample{Ms(*inStore - taken).count(), Ms(*onDisk - taken).count(), cpu, mainThread.longestMs()};
     }
 };
 
@@ -362,6 +374,7 @@ QString programPath()
 struct OutsideFigures {
     std::vector<double> replacedMs;
     double cpuPerCopyMs = 0;
+    double pssMb = 0;
     int missed = 0;
 };
 
@@ -395,6 +408,7 @@ std::optional<OutsideFigures> copyInto(qint64 pid, bench::FileReplacedWatch& rep
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     figures.cpuPerCopyMs = (bench::treeCpuMs(pid) - cpuBefore) / outsideCopies;
+    figures.pssMb = bench::treePssMb(pid);
     return figures;
 }
 
@@ -406,6 +420,7 @@ void report(benchmark::State& state, const OutsideFigures& f, bool copyq)
     state.counters["replaced_p90_ms"] = p90;
     state.counters["replaced_p95_ms"] = p95;
     state.counters["cpu_per_copy_ms"] = f.cpuPerCopyMs;
+    state.counters["pss_mb"] = f.pssMb;
     state.counters["missed"] = f.missed;
     auto set = [copyq](const char* name, double value) {
         if (copyq)
@@ -417,6 +432,7 @@ void report(benchmark::State& state, const OutsideFigures& f, bool copyq)
     set("owner change -> store file replaced, p90 ms", p90);
     set("owner change -> store file replaced, p95 ms", p95);
     set("CPU per copy, all threads, ms", f.cpuPerCopyMs);
+    set("PSS after the copies, MB", f.pssMb);
     state.SetIterationTime(median / 1000.0);
 }
 
@@ -503,6 +519,7 @@ int main(int argc, char** argv)
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
+    mallopt(M_ARENA_MAX, 2);  // the allocator set up as the program's main does
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     SelectionOwner owner;

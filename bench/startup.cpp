@@ -492,6 +492,11 @@ int main(int argc, char** argv)
 
     std::printf("\nhistory: %lld corpus texts, %.1f MB UTF-8 (%lld clips on disk)\n", qlonglong(bench::corpusSize),
                 double(bench::corpusBytes()) / 1e6, qlonglong(home().clips));
+    // CopyQ never re-scores: the memory after gloamer's re-score compares with what CopyQ holds.
+    const auto scored = figures().find("PSS with the 10,000 texts, history already scored, MB");
+    const auto rescored = figures().find("PSS after re-scoring the unscored history at launch, MB");
+    if (scored != figures().end() && rescored != figures().end())
+        rescored->second.copyq = scored->second.copyq;
     std::printf("%-58s %13s %13s %7s\n", "figure", "gloamer", "CopyQ", "ratio");
     for (const auto& [name, figure] : figures())
         bench::printFigure(name.c_str(), figure.gloamer, figure.copyq, "");
