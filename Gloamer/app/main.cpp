@@ -28,10 +28,18 @@
 
 #include <memory>
 
+#include <malloc.h>
+
 using namespace gloamer;
 
 int main(int argc, char** argv)
 {
+    // A history save encodes the whole file in slices on the worker threads. glibc gives each thread
+    // an arena of its own and, once a block of that size was freed, keeps up to twice it free in
+    // every arena, so each worker kept its slice's worth for good. Two arenas hold the same buffers
+    // at a similar cost per copy: 124 MB instead of 176 MB after a hundred copies into a full history.
+    mallopt(M_ARENA_MAX, 2);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Gloamer"));
     QApplication::setDesktopFileName(QStringLiteral("com.brackenloft.gloamer"));
