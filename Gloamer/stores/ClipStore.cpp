@@ -11,6 +11,8 @@
 
 #include <unicode/unorm2.h>
 
+#include <malloc.h>
+
 namespace gloamer {
 
 namespace {
@@ -157,6 +159,9 @@ void ClipStore::load()
 {
     if (auto clips = RecordCodec::readStoreFile(savePath_, label, &RecordCodec::decodeClips))
         change([&](QList<ClipItem> &items) { items = std::move(*clips); });
+    // The file's bytes and parse tree were freed between the texts the history keeps, in pages the
+    // allocator would otherwise hold for the life of the program (5 MB for a full history).
+    malloc_trim(0);
 }
 
 void ClipStore::save()
@@ -353,6 +358,9 @@ RescoreJob ClipStore::refreshSecretVerdicts(const NotSecretSnapshot &notSecret)
         if (!self || self->reloadEpoch_ != epoch)
             return;
         self->applySecretVerdicts(result.verdicts, result.scoredContent);
+        // Scoring every clip and saving the verdicts left tens of MB freed in the arenas of the
+        // threads that did it, which the allocator keeps for good unless asked.
+        malloc_trim(0);
     });
 }
 
