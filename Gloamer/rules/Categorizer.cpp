@@ -286,7 +286,9 @@ ClipItem classify(const QString& text, const QString& appName, const std::option
     item.id = QUuid::createUuid();
     item.content = text;
     const QStringView t = TextUtil::trimmedWhitespaceAndNewlines(text);
-    item.displayValue = t.toString();
+    // Copied text seldom has whitespace to trim; the display value then shares the content's memory
+    // instead of holding a second copy of it for as long as the clip lives.
+    item.displayValue = t.size() == text.size() ? text : t.toString();
     item.sourceAppName = appName;
     item.sourceBundleID = bundleID;
     item.date = QDateTime::currentDateTimeUtc();

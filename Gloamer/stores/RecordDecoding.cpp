@@ -25,7 +25,12 @@ std::string_view view(const Value &v)
 
 QString toQString(const Value &v)
 {
-    return QString::fromUtf8(v.GetString(), qsizetype(v.GetStringLength()));
+    // Decoding reserves one UTF-16 unit per UTF-8 byte; text beyond ASCII needs fewer, and a history
+    // holds its texts for their whole life, so the spare room is given back.
+    QString s = QString::fromUtf8(v.GetString(), qsizetype(v.GetStringLength()));
+    if (s.capacity() > s.size())
+        s.squeeze();
+    return s;
 }
 
 // Short strings that repeat across a history (labels, application names, hosts) share one copy.
