@@ -18,6 +18,9 @@
 //                             the launch re-score has written its verdicts.
 #include "app/AppDelegate.h"
 #include "app/AppEnvironment.h"
+#include "core/AppIconProvider.h"
+#include "design/AppFont.h"
+#include "stores/SettingsStore.h"
 #include "app/ClipboardModule.h"
 #include "model/ClipItem.h"
 #include "model/SecretVerdict.h"
