@@ -10,6 +10,7 @@
 #include "stores/ClipStore.h"
 #include "stores/RecordCodec.h"
 #include "stores/SecretRescoring.h"
+#include "stores/StoreJson.h"
 #include "platform/sim/SimulatedScheduler.h"
 #include "rules/Categorizer.h"
 
@@ -20,7 +21,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <rapidjson/document.h>
 
 #include <malloc.h>
 
@@ -180,7 +180,7 @@ void BM_ParseOnly(benchmark::State &state)
     measure(state, "parse", [&] {
         QByteArray copy = historyBytes();
         rapidjson::Document doc;
-        doc.ParseInsitu(copy.data());
+        StoreJson::parseInPlace(doc, copy);
         benchmark::DoNotOptimize(doc.IsArray());
     });
 }

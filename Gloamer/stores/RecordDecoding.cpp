@@ -2,8 +2,7 @@
 #include "stores/RecordCodecWorkers.h"
 
 #include "rules/CommandDetector.h"
-
-#include <rapidjson/document.h>
+#include "stores/StoreJson.h"
 
 #include <QSemaphore>
 
@@ -14,7 +13,6 @@
 namespace gloamer::RecordCodec {
 
 namespace {
-
 
 using Value = rapidjson::Value;
 
@@ -355,8 +353,7 @@ std::expected<Tag, DecodeError> readTag(const Value &v, const QString &where)
 std::expected<rapidjson::Document, DecodeError> parse(QByteArray &bytes)
 {
     rapidjson::Document document;
-    document.ParseInsitu(bytes.data());
-    if (document.HasParseError()) {
+    if (StoreJson::parseInPlace(document, bytes).IsError()) {
         return std::unexpected(DecodeError{
             QStringLiteral("not valid JSON (error %1 at offset %2)")
                 .arg(int(document.GetParseError()))

@@ -2,10 +2,10 @@
 
 #include "core/DebugLog.h"
 #include "platform/DefaultsDomain.h"
+#include "stores/StoreJson.h"
 
 #include <QStandardPaths>
 
-#include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -239,9 +239,9 @@ QByteArray SettingsStore::encodeIgnoredApps(const QList<IgnoredApp> &apps)
 
 std::optional<QList<IgnoredApp>> SettingsStore::decodeIgnoredApps(const QByteArray &data)
 {
+    QByteArray bytes = data;
     rapidjson::Document doc;
-    doc.Parse(data.constData(), std::size_t(data.size()));
-    if (doc.HasParseError() || !doc.IsArray())
+    if (StoreJson::parseInPlace(doc, bytes).IsError() || !doc.IsArray())
         return std::nullopt;
     QList<IgnoredApp> apps;
     for (const auto &e : doc.GetArray()) {

@@ -158,6 +158,32 @@ TEST(FileDefaultsDomain, UndecodableFileIsSetAsideNotOverwritten)
     EXPECT_EQ(FileDefaultsDomain(path).boolValue("onboarding.dismissed"), true);
 }
 
+TEST(FileDefaultsDomain, DeeplyNestedFileIsSetAsideLikeAnyUndecodableOne)
+{
+    const QByteArray dictionary = R"({"type":"dictionary","value":{"k":)";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"2 MB of opening brackets", QByteArray(2 * 1024 * 1024, '[')},
+        {"nested values", R"({"format":1,"values":{"k":)" + dictionary.repeated(200000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/defaults.json";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+
+        FileDefaultsDomain d(path);
+        EXPECT_FALSE(d.isHealthy());
+        EXPECT_TRUE(d.keys().isEmpty());
+        EXPECT_EQ(QDir(dir.path()).entryList({"defaults.json.corrupt-*"}).size(), 1);
+    }
+}
+
 TEST(FileDefaultsDomain, ReadOnlyDomainNeverWrites)
 {
     QTemporaryDir dir;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace gloamer;
 using namespace gloamer::test;
 
@@ -234,6 +236,28 @@ TEST(RecordCodec, LoneSurrogateIsWrittenAsReplacementInsteadOfFailingTheFile)
     const auto back = RecordCodec::decodeClips(*bytes);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->first().content, QString(QChar(QChar::ReplacementCharacter)) + QStringLiteral("x"));
+}
+
+TEST(RecordCodec, ControlCharactersAreEscapedWhereverTheyFall)
+{
+    // Terminal output carries ESC and other control characters. The string scans work on 16-byte
+    // blocks, so each one is placed at every offset such a block can start from.
+    QList<ClipItem> clips;
+    for (char16_t control = 0x01; control < 0x20; ++control) {
+        for (int at = 0; at < 48; ++at) {
+            QString text(64, u'a');
+            text[at] = QChar(control);
+            clips.append(textClip(text));
+        }
+    }
+    const auto bytes = RecordCodec::encodeClips(clips);
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_TRUE(std::all_of(bytes->cbegin(), bytes->cend(), [](char b) { return uchar(b) >= 0x20; }));
+    const auto back = RecordCodec::decodeClips(*bytes);
+    ASSERT_TRUE(back.has_value()) << qPrintable(back.error().message);
+    ASSERT_EQ(back->size(), clips.size());
+    for (qsizetype i = 0; i < clips.size(); ++i)
+        EXPECT_EQ(back->at(i).content, clips[i].content) << i;
 }
 
 TEST(RecordCodec, VerdictJsonFormLeavesOutAbsentChoice)
