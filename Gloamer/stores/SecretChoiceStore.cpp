@@ -2,6 +2,7 @@
 
 #include "core/StoreFile.h"
 #include "platform/TextUtil.h"
+#include "stores/StoreJson.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -14,37 +15,6 @@ namespace gloamer {
 
 namespace {
 const QString label = QStringLiteral("secret choices");
-
-struct FileContents {
-    QByteArray salt;
-    QList<QString> notSecret;
-};
-
-std::optional<FileContents> decode(QByteArray bytes)
-{
-    rapidjson::Document doc;
-    doc.ParseInsitu(bytes.data());
-    if (doc.HasParseError() || !doc.IsObject())
-        return std::nullopt;
-    const auto salt = doc.FindMember("salt");
-    const auto list = doc.FindMember("notSecret");
-    if (salt == doc.MemberEnd() || list == doc.MemberEnd() || !salt->value.IsString() || !list->value.IsArray())
-        return std::nullopt;
-    auto decoded = QByteArray::fromBase64Encoding(
-        QByteArray(salt->value.GetString(), qsizetype(salt->value.GetStringLength())),
-        QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    FileContents contents;
-    contents.salt = *decoded;
-    contents.notSecret.reserve(list->value.Size());
-    for (const auto &e : list->value.GetArray()) {
-        if (!e.IsString())
-            return std::nullopt;
-        contents.notSecret.append(QString::fromUtf8(e.GetString(), qsizetype(e.GetStringLength())));
-    }
-    return contents;
-}
 
 QByteArray encode(const QByteArray &salt, const QList<QString> &notSecret)
 {
@@ -132,6 +102,31 @@ void SecretChoiceStore::unmarkNotSecret(QStringView value)
 bool SecretChoiceStore::isMarkedNotSecret(QStringView value) const
 {
     return !notSecretSet_.isEmpty() && notSecretSet_.contains(fingerprint(value, salt_));
+}
+
+std::optional<SecretChoiceStore::FileContents> SecretChoiceStore::decode(QByteArray bytes)
+{
+    rapidjson::Document doc;
+    if (StoreJson::parseInPlace(doc, bytes).IsError() || !doc.IsObject())
+        return std::nullopt;
+    const auto salt = doc.FindMember("salt");
+    const auto list = doc.FindMember("notSecret");
+    if (salt == doc.MemberEnd() || list == doc.MemberEnd() || !salt->value.IsString() || !list->value.IsArray())
+        return std::nullopt;
+    auto decoded = QByteArray::fromBase64Encoding(
+        QByteArray(salt->value.GetString(), qsizetype(salt->value.GetStringLength())),
+        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    FileContents contents;
+    contents.salt = *decoded;
+    contents.notSecret.reserve(list->value.Size());
+    for (const auto &e : list->value.GetArray()) {
+        if (!e.IsString())
+            return std::nullopt;
+        contents.notSecret.append(QString::fromUtf8(e.GetString(), qsizetype(e.GetStringLength())));
+    }
+    return contents;
 }
 
 QString SecretChoiceStore::fingerprint(QStringView value, const QByteArray &salt)

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 namespace gloamer {
 
 // The values the user declared not secret, kept only as salted SHA-256 fingerprints so the file
@@ -40,6 +42,13 @@ public:
     static QString fingerprint(QStringView value, const QByteArray &salt);
     // 32 bytes from the system's cryptographic random source.
     static QByteArray makeSalt();
+
+    // What the file holds; nothing when it is not a readable file of this store.
+    struct FileContents {
+        QByteArray salt;
+        QList<QString> notSecret;
+    };
+    static std::optional<FileContents> decode(QByteArray bytes);
 
 signals:
     // A save did not reach the disk (already written to the debug log); the owner tells the user.
