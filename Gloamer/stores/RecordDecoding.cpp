@@ -6,7 +6,9 @@
 
 #include <QSemaphore>
 
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 
@@ -49,18 +51,6 @@ public:
 private:
     std::unordered_map<std::string_view, QString> strings_;
 };
-
-// Keys of the clip record in the order they are read.
-enum ClipKey {
-    kId, kContent, kCategory, kRenderType, kLabel, kDisplayValue, kBig, kLinkTitle, kLinkHost,
-    kSourceAppName, kSourceBundleID, kDate, kMeta, kTagIDs, kImageFileName, kCustomLabel,
-    kRecognizedText, kSecret, kClipKeyCount
-};
-
-constexpr std::array<std::string_view, kClipKeyCount> clipKeys{
-    "id",           "content", "category",      "renderType",  "label",          "displayValue",
-    "big",          "linkTitle", "linkHost",    "sourceAppName", "sourceBundleID", "date",
-    "meta",         "tagIDs",  "imageFileName", "customLabel", "recognizedText", "secret"};
 
 template <std::size_t N>
 void collectMembers(const Value &object, const std::array<std::string_view, N> &keys,
@@ -167,113 +157,169 @@ std::expected<QList<QUuid>, bool> readUuidArray(const Value &v)
     return ids;
 }
 
+// The clip record, one row per key in the order they are read. A row names the JSON type its value
+// must have and takes the value into the clip; a taker that refuses a value of the right type says
+// why. An absent optional key leaves the clip's default.
+enum class JsonType { string, boolean, number, any };
+
+struct ClipReading {
+    ClipItem clip;
+    Interner &interner;
+    const Value *content = nullptr;  // the raw content, which the display value usually repeats
+};
+
+using Taker = const char *(*)(const Value &v, ClipReading &r);
+
+struct ClipField {
+    std::string_view key;
+    JsonType type;
+    bool required;
+    Taker take;
+};
+
+template <std::optional<QString> ClipItem::*member, bool intern>
+const char *takeOptionalString(const Value &v, ClipReading &r)
+{
+    r.clip.*member = intern ? r.interner.get(v) : toQString(v);
+    return nullptr;
+}
+
+template <QString ClipItem::*member>
+const char *takeInterned(const Value &v, ClipReading &r)
+{
+    r.clip.*member = r.interner.get(v);
+    return nullptr;
+}
+
+constexpr ClipField clipFields[] = {
+    {"id", JsonType::string, true,
+     [](const Value &v, ClipReading &r) -> const char * {
+         const auto uuid = uuidFromText(view(v));
+         if (!uuid)
+             return "is not a UUID";
+         r.clip.id = *uuid;
+         return nullptr;
+     }},
+    {"content", JsonType::string, true,
+     [](const Value &v, ClipReading &r) -> const char * {
+         r.clip.content = toQString(v);
+         r.content = &v;
+         return nullptr;
+     }},
+    {"category", JsonType::string, true,
+     [](const Value &v, ClipReading &r) -> const char * {
+         const auto category = clipCategoryFromStoredName(view(v));
+         if (!category)
+             return "is not a known category";
+         r.clip.category = *category;
+         return nullptr;
+     }},
+    {"renderType", JsonType::string, true,
+     [](const Value &v, ClipReading &r) -> const char * {
+         const auto render = renderTypeFromStoredName(view(v));
+         if (!render)
+             return "is not a known render type";
+         r.clip.renderType = *render;
+         return nullptr;
+     }},
+    {"label", JsonType::string, true, takeInterned<&ClipItem::label>},
+    {"displayValue", JsonType::string, true,
+     [](const Value &v, ClipReading &r) -> const char * {
+         // The display value is usually the content itself; sharing the one copy halves the memory a
+         // large history takes.
+         if (view(v) == view(*r.content))
+             r.clip.displayValue = r.clip.content;
+         else
+             r.clip.displayValue = toQString(v);
+         return nullptr;
+     }},
+    {"big", JsonType::boolean, true,
+     [](const Value &v, ClipReading &r) -> const char * {
+         r.clip.big = v.GetBool();
+         return nullptr;
+     }},
+    {"linkTitle", JsonType::string, false, takeOptionalString<&ClipItem::linkTitle, false>},
+    {"linkHost", JsonType::string, false, takeOptionalString<&ClipItem::linkHost, true>},
+    {"sourceAppName", JsonType::string, true, takeInterned<&ClipItem::sourceAppName>},
+    {"sourceBundleID", JsonType::string, false, takeOptionalString<&ClipItem::sourceBundleID, true>},
+    {"date", JsonType::number, true,
+     [](const Value &v, ClipReading &r) -> const char * {
+         r.clip.date = dateFromReferenceSeconds(v.GetDouble());
+         return nullptr;
+     }},
+    {"meta", JsonType::string, true, takeInterned<&ClipItem::meta>},
+    {"tagIDs", JsonType::any, false,
+     [](const Value &v, ClipReading &r) -> const char * {
+         auto tags = readUuidArray(v);
+         if (!tags)
+             return "is not an array of UUID strings";
+         r.clip.tagIDs = std::move(*tags);
+         return nullptr;
+     }},
+    {"imageFileName", JsonType::string, false, takeOptionalString<&ClipItem::imageFileName, false>},
+    {"customLabel", JsonType::string, false, takeOptionalString<&ClipItem::customLabel, false>},
+    {"recognizedText", JsonType::string, false, takeOptionalString<&ClipItem::recognizedText, false>},
+    // An unreadable verdict is dropped; the clip is scored again later.
+    {"secret", JsonType::any, false,
+     [](const Value &v, ClipReading &r) -> const char * {
+         r.clip.secret = readVerdict(v);
+         return nullptr;
+     }},
+};
+
+constexpr std::size_t kClipFieldCount = std::size(clipFields);
+
+constexpr std::array<std::string_view, kClipFieldCount> clipKeys = [] {
+    std::array<std::string_view, kClipFieldCount> keys{};
+    for (std::size_t k = 0; k < kClipFieldCount; ++k)
+        keys[k] = clipFields[k].key;
+    return keys;
+}();
+
+bool hasType(const Value &v, JsonType type)
+{
+    switch (type) {
+    case JsonType::string: return v.IsString();
+    case JsonType::boolean: return v.IsBool();
+    case JsonType::number: return v.IsNumber();
+    case JsonType::any: return true;
+    }
+    return false;
+}
+
+// What the log says of a key whose value is absent or of another type.
+const char *typeError(JsonType type, bool required)
+{
+    switch (type) {
+    case JsonType::string: return required ? "is missing or not a string" : "is not a string";
+    case JsonType::boolean: return required ? "is missing or not a Boolean" : "is not a Boolean";
+    case JsonType::number: return required ? "is missing or not a number" : "is not a number";
+    case JsonType::any: break;
+    }
+    return "is missing";
+}
+
 std::expected<ClipItem, DecodeError> readClip(const Value &v, const QString &where, Interner &interner)
 {
     if (!v.IsObject())
         return std::unexpected(DecodeError{where + QStringLiteral(": not an object")});
-    std::array<const Value *, kClipKeyCount> s{};
-    collectMembers(v, clipKeys, s);
+    std::array<const Value *, kClipFieldCount> found{};
+    collectMembers(v, clipKeys, found);
 
-    auto requireString = [&](ClipKey k) -> const Value * {
-        return s[k] && s[k]->IsString() ? s[k] : nullptr;
-    };
-    auto optionalString = [&](ClipKey k, std::optional<QString> &out, bool intern) -> bool {
-        if (!s[k])
-            return true;
-        if (!s[k]->IsString())
-            return false;
-        out = intern ? interner.get(*s[k]) : toQString(*s[k]);
-        return true;
-    };
-
-    ClipItem clip;
-    const Value *id = requireString(kId);
-    if (!id)
-        return fail(where, clipKeys[kId], "is missing or not a string");
-    const auto uuid = uuidFromText(view(*id));
-    if (!uuid)
-        return fail(where, clipKeys[kId], "is not a UUID");
-    clip.id = *uuid;
-
-    const Value *content = requireString(kContent);
-    if (!content)
-        return fail(where, clipKeys[kContent], "is missing or not a string");
-    clip.content = toQString(*content);
-
-    const Value *category = requireString(kCategory);
-    if (!category)
-        return fail(where, clipKeys[kCategory], "is missing or not a string");
-    const auto cat = clipCategoryFromStoredName(view(*category));
-    if (!cat)
-        return fail(where, clipKeys[kCategory], "is not a known category");
-    clip.category = *cat;
-
-    const Value *renderType = requireString(kRenderType);
-    if (!renderType)
-        return fail(where, clipKeys[kRenderType], "is missing or not a string");
-    const auto render = renderTypeFromStoredName(view(*renderType));
-    if (!render)
-        return fail(where, clipKeys[kRenderType], "is not a known render type");
-    clip.renderType = *render;
-
-    const Value *label = requireString(kLabel);
-    if (!label)
-        return fail(where, clipKeys[kLabel], "is missing or not a string");
-    clip.label = interner.get(*label);
-
-    const Value *displayValue = requireString(kDisplayValue);
-    if (!displayValue)
-        return fail(where, clipKeys[kDisplayValue], "is missing or not a string");
-    // The display value is usually the content itself; sharing the one copy halves the memory a
-    // large history takes.
-    if (view(*displayValue) == view(*content))
-        clip.displayValue = clip.content;
-    else
-        clip.displayValue = toQString(*displayValue);
-
-    if (!s[kBig] || !s[kBig]->IsBool())
-        return fail(where, clipKeys[kBig], "is missing or not a Boolean");
-    clip.big = s[kBig]->GetBool();
-
-    if (!optionalString(kLinkTitle, clip.linkTitle, false))
-        return fail(where, clipKeys[kLinkTitle], "is not a string");
-    if (!optionalString(kLinkHost, clip.linkHost, true))
-        return fail(where, clipKeys[kLinkHost], "is not a string");
-
-    const Value *appName = requireString(kSourceAppName);
-    if (!appName)
-        return fail(where, clipKeys[kSourceAppName], "is missing or not a string");
-    clip.sourceAppName = interner.get(*appName);
-    if (!optionalString(kSourceBundleID, clip.sourceBundleID, true))
-        return fail(where, clipKeys[kSourceBundleID], "is not a string");
-
-    if (!s[kDate] || !s[kDate]->IsNumber())
-        return fail(where, clipKeys[kDate], "is missing or not a number");
-    clip.date = dateFromReferenceSeconds(s[kDate]->GetDouble());
-
-    const Value *meta = requireString(kMeta);
-    if (!meta)
-        return fail(where, clipKeys[kMeta], "is missing or not a string");
-    clip.meta = interner.get(*meta);
-
-    if (s[kTagIDs]) {
-        auto tags = readUuidArray(*s[kTagIDs]);
-        if (!tags)
-            return fail(where, clipKeys[kTagIDs], "is not an array of UUID strings");
-        clip.tagIDs = std::move(*tags);
+    ClipReading reading{ClipItem(), interner};
+    for (std::size_t k = 0; k < kClipFieldCount; ++k) {
+        const ClipField &field = clipFields[k];
+        if (!found[k]) {
+            if (field.required)
+                return fail(where, field.key, typeError(field.type, true));
+            continue;
+        }
+        if (!hasType(*found[k], field.type))
+            return fail(where, field.key, typeError(field.type, field.required));
+        if (const char *refused = field.take(*found[k], reading))
+            return fail(where, field.key, refused);
     }
-
-    if (!optionalString(kImageFileName, clip.imageFileName, false))
-        return fail(where, clipKeys[kImageFileName], "is not a string");
-    if (!optionalString(kCustomLabel, clip.customLabel, false))
-        return fail(where, clipKeys[kCustomLabel], "is not a string");
-    if (!optionalString(kRecognizedText, clip.recognizedText, false))
-        return fail(where, clipKeys[kRecognizedText], "is not a string");
-
-    if (s[kSecret])
-        clip.secret = readVerdict(*s[kSecret]);
-
-    return clip;
+    return std::move(reading.clip);
 }
 
 std::expected<QList<ClipItem>, DecodeError> readClipArray(const Value &v, const QString &where,
