@@ -7,7 +7,10 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 # build_gloamer [target...]: everything when no target is named.
 build_gloamer() {
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${GLOAMER_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+  # GLOAMER_CMAKE_ARGS: further configure options (scripts/test --sanitize passes its own).
+  # shellcheck disable=SC2086
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${GLOAMER_BUILD_TYPE:-RelWithDebInfo}" \
+    ${GLOAMER_CMAKE_ARGS:-} >/dev/null
   local targets=()
   local t
   for t in "$@"; do targets+=(--target "$t"); done
