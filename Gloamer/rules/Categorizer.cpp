@@ -6,6 +6,7 @@
 #include "rules/PhoneDetector.h"
 #include "rules/SecretHeuristic.h"
 #include "rules/SecretModel.h"
+#include "rules/VendorTokenPrefixes.h"
 #include "platform/TextRegex.h"
 #include "platform/TextUtil.h"
 
@@ -78,27 +79,7 @@ void setOutcome(ClipItem& item, ClipCategory category, RenderType render, const 
 
 const QStringList& secretPrefixes()
 {
-    static const QStringList prefixes = {
-        QStringLiteral("sk_live_"),    // Stripe live secret key
-        QStringLiteral("sk_test_"),    // Stripe test secret key
-        QStringLiteral("pk_live_"),    // Stripe live publishable key
-        QStringLiteral("pk_test_"),    // Stripe test publishable key
-        QStringLiteral("sk-"),         // OpenAI secret key
-        QStringLiteral("ghp_"),        // GitHub classic personal access token
-        QStringLiteral("gho_"),        // GitHub OAuth access token
-        QStringLiteral("github_pat_"), // GitHub fine-grained personal access token
-        QStringLiteral("glpat-"),      // GitLab personal access token
-        QStringLiteral("hf_"),         // Hugging Face access token
-        QStringLiteral("npm_"),        // npm access token
-        QStringLiteral("xox"),         // Slack bot, user and app tokens
-        QStringLiteral("AKIA"),        // AWS long-term access key id
-        QStringLiteral("ASIA"),        // AWS temporary (STS) access key id
-        QStringLiteral("AIza"),        // Google API key
-        QStringLiteral("ya29."),       // Google OAuth 2.0 access token
-        QStringLiteral("shpat_"),      // Shopify Admin API access token
-        QStringLiteral("Bearer "),     // HTTP bearer authentication
-        QStringLiteral("eyJ"),         // Base64 of '{"': the start of every JSON Web Token
-    };
+    static const QStringList prefixes = VendorTokenPrefixes::withUse(VendorTokenPrefixes::classifierKey);
     return prefixes;
 }
 

@@ -1,37 +1,12 @@
 #include "rules/SecretPatterns.h"
 
-#include "rules/Categorizer.h"
+#include "rules/VendorTokenPrefixes.h"
 
 #include <algorithm>
 
 namespace gloamer::SecretPatterns {
 
 namespace {
-
-// The vendor token prefixes beyond the classifier's key prefixes, as each vendor publishes them.
-const QStringList kExtraProviderPrefixes = {
-    QStringLiteral("sk-ant-"),  // Anthropic API key
-    QStringLiteral("sk-proj-"), // OpenAI project API key
-    QStringLiteral("ghs_"),     // GitHub App installation (server-to-server) token
-    QStringLiteral("ghu_"),     // GitHub user-to-server token
-    QStringLiteral("ghr_"),     // GitHub refresh token
-    QStringLiteral("xapp-"),    // Slack app-level token
-    QStringLiteral("glptt-"),   // GitLab pipeline trigger token
-    QStringLiteral("dop_v1_"),  // DigitalOcean personal access token
-    QStringLiteral("pypi-"),    // PyPI API token
-    QStringLiteral("rk_live_"), // Stripe live restricted key
-    QStringLiteral("whsec_"),   // Stripe webhook signing secret
-};
-
-// AWS access key ids: long-term keys, then temporary keys issued by its security token service.
-const QStringList kAwsPrefixes = {QStringLiteral("AKIA"), QStringLiteral("ASIA")};
-
-// Key prefixes of the classifier that other rows of the format table handle: the bearer scheme
-// word and the Base64 start of a JSON object (the JWT and authorisation rows) and the AWS ids.
-bool handledElsewhere(QStringView prefix)
-{
-    return prefix == u"Bearer " || prefix == u"eyJ" || kAwsPrefixes.contains(prefix);
-}
 
 const QStringList kCredentialMarkers = {
     QStringLiteral("password="),      QStringLiteral("password:"),   QStringLiteral("passwd="),
@@ -43,28 +18,6 @@ const QStringList kCredentialMarkers = {
     QStringLiteral("connectionstring"),
 };
 
-const QStringList kVendorMarkers = {
-    QStringLiteral("sk_live_"),    // Stripe live secret key
-    QStringLiteral("sk_test_"),    // Stripe test secret key
-    QStringLiteral("pk_live_"),    // Stripe live publishable key
-    QStringLiteral("pk_test_"),    // Stripe test publishable key
-    QStringLiteral("ghp_"),        // GitHub classic personal access token
-    QStringLiteral("gho_"),        // GitHub OAuth access token
-    QStringLiteral("github_pat_"), // GitHub fine-grained personal access token
-    QStringLiteral("glpat-"),      // GitLab personal access token
-    QStringLiteral("hf_"),         // Hugging Face access token
-    QStringLiteral("npm_"),        // npm access token
-    QStringLiteral("xoxb-"),       // Slack bot token
-    QStringLiteral("xoxp-"),       // Slack user token
-    QStringLiteral("xoxa-"),       // Slack workspace-app token
-    QStringLiteral("AKIA"),        // AWS long-term access key id
-    QStringLiteral("ASIA"),        // AWS temporary access key id
-    QStringLiteral("AIza"),        // Google API key
-    QStringLiteral("ya29."),       // Google OAuth 2.0 access token
-    QStringLiteral("shpat_"),      // Shopify Admin API access token
-    QStringLiteral("eyJ"),         // Base64 of '{"', the start of every JSON Web Token
-};
-
 QString alternation(const QStringList& literals)
 {
     QStringList escaped;
@@ -72,17 +25,6 @@ QString alternation(const QStringList& literals)
     for (const QString& literal : literals)
         escaped.push_back(escapedLiteral(literal));
     return escaped.join(u'|');
-}
-
-QStringList buildProviderPrefixes()
-{
-    QStringList prefixes;
-    for (const auto& prefix : Categorizer::secretPrefixes()) {
-        if (!handledElsewhere(prefix))
-            prefixes.push_back(QString(prefix));
-    }
-    prefixes += kExtraProviderPrefixes;
-    return prefixes;
 }
 
 QString providerPatternSource(QStringList prefixes)
@@ -95,12 +37,14 @@ QString providerPatternSource(QStringList prefixes)
 
 Patterns build()
 {
-    const QStringList providerPrefixes = buildProviderPrefixes();
+    const QStringList providerPrefixes = VendorTokenPrefixes::withUse(VendorTokenPrefixes::providerToken);
+    const QStringList awsPrefixes = VendorTokenPrefixes::withUse(VendorTokenPrefixes::awsAccessKey);
+    const QStringList vendorMarkers = VendorTokenPrefixes::withUse(VendorTokenPrefixes::vendorMarker);
     using O = TextRegex::Option;
     return Patterns{
         .jwt = TextRegex(uR"(\beyJ[A-Za-z0-9_-]{10,}\.eyJ[A-Za-z0-9_-]{10,}\.[A-Za-z0-9_-]{10,})"),
         .provider = TextRegex(providerPatternSource(providerPrefixes)),
-        .aws = TextRegex(QStringLiteral(R"((?<![A-Za-z0-9_\-])()") + alternation(kAwsPrefixes)
+        .aws = TextRegex(QStringLiteral(R"((?<![A-Za-z0-9_\-])()") + alternation(awsPrefixes)
                          + QStringLiteral(R"()[A-Z0-9]{16}(?![A-Za-z0-9_\-]))")),
         .credentialTail = TextRegex(uR"(://[^/\s:@]+:[^/\s@]+@)"),
         .otpauth = TextRegex(uR"(otpauth://\S*[?&]secret=)", O::CaseInsensitive),
@@ -111,7 +55,7 @@ Patterns build()
 
         .opaqueToken = TextRegex(uR"(^[A-Za-z0-9_\-\.+/=~!@#$%^&*()\[\]{}<>?,;:|]{12,}$)"),
         .credentialMarker = TextRegex(alternation(kCredentialMarkers)),
-        .vendorMarker = TextRegex(alternation(kVendorMarkers)),
+        .vendorMarker = TextRegex(alternation(vendorMarkers)),
 
         .hexColour = TextRegex(uR"(^#(?:[0-9A-Fa-f]{3,4}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})$)"),
         .drivePath = TextRegex(uR"(^[A-Za-z]:\\)"),
@@ -132,14 +76,14 @@ Patterns build()
         .assignmentPlainCall = TextRegex(uR"(^[a-z_][a-z0-9_]*\((?:\)|["']|[a-z_][a-z0-9_]*(?:[),]|$)))"),
 
         .providerPrefixSet = LiteralSet(providerPrefixes),
-        .awsPrefixSet = LiteralSet(kAwsPrefixes),
+        .awsPrefixSet = LiteralSet(awsPrefixes),
         .credentialMarkerSet = LiteralSet(kCredentialMarkers),
-        .vendorMarkerSet = LiteralSet(kVendorMarkers),
+        .vendorMarkerSet = LiteralSet(vendorMarkers),
 
         .providerPrefixes = providerPrefixes,
-        .awsPrefixes = kAwsPrefixes,
+        .awsPrefixes = awsPrefixes,
         .credentialMarkers = kCredentialMarkers,
-        .vendorMarkers = kVendorMarkers,
+        .vendorMarkers = vendorMarkers,
     };
 }
 
