@@ -6,6 +6,57 @@ namespace gloamer {
 
 DefaultsDomain::~DefaultsDomain() = default;
 
+std::optional<QVariant> DefaultsDomain::value(const QString& key) const
+{
+    QMutexLocker locker(&lock_);
+    const auto it = values_.constFind(key);
+    if (it == values_.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QStringList DefaultsDomain::keys() const
+{
+    QMutexLocker locker(&lock_);
+    return values_.keys();
+}
+
+bool DefaultsDomain::setValue(const QString& key, const QVariant& value)
+{
+    const auto stored = normalized(value);
+    if (!stored)
+        return false;
+    {
+        QMutexLocker locker(&lock_);
+        if (!acceptsChanges())
+            return false;
+        const auto it = values_.constFind(key);
+        if (it != values_.constEnd() && identical(*it, *stored))
+            return true;
+        values_.insert(key, *stored);
+        valuesChanged(values_);
+    }
+    emit valueChanged(key);
+    return true;
+}
+
+void DefaultsDomain::remove(const QString& key)
+{
+    {
+        QMutexLocker locker(&lock_);
+        if (!acceptsChanges() || values_.remove(key) == 0)
+            return;
+        valuesChanged(values_);
+    }
+    emit valueChanged(key);
+}
+
+void DefaultsDomain::replaceValues(QVariantMap values)
+{
+    QMutexLocker locker(&lock_);
+    values_ = std::move(values);
+}
+
 std::optional<QVariant> DefaultsDomain::normalized(const QVariant& value)
 {
     switch (value.typeId()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,7 @@ namespace gloamer {
 // are these types again) and data (QByteArray). A typed getter answers nothing when the key is absent
 // or holds another type, with one widening: an Int reads as a Double. Safe from any thread;
 // `valueChanged` is emitted on the writing thread after the new value is readable.
+// The values live here; a subclass adds where else they are kept and whether it takes changes.
 class DefaultsDomain : public QObject {
     Q_OBJECT
 public:
@@ -26,12 +28,13 @@ public:
     ~DefaultsDomain() override;
 
     // The raw stored value, or nothing when absent.
-    virtual std::optional<QVariant> value(const QString& key) const = 0;
-    virtual QStringList keys() const = 0;
+    virtual std::optional<QVariant> value(const QString& key) const;
+    virtual QStringList keys() const;
     // Stores a value. A QVariant of an unsupported type is refused (returns false, nothing changes);
     // an int or uint is stored as Int, a float as Double, a QVariantList of strings as a string list.
-    virtual bool setValue(const QString& key, const QVariant& value) = 0;
-    virtual void remove(const QString& key) = 0;
+    // A domain that takes no changes refuses every value.
+    virtual bool setValue(const QString& key, const QVariant& value);
+    virtual void remove(const QString& key);
 
     bool contains(const QString& key) const { return value(key).has_value(); }
     std::optional<Type> typeOf(const QString& key) const;
@@ -61,9 +64,20 @@ protected:
     // Equal values of equal types, nested dictionaries included (QVariant's own == equates 1 and 1.0).
     static bool identical(const QVariant& a, const QVariant& b);
 
+    // What a domain that keeps its values somewhere adds. Both run with the values locked: whether
+    // changes are taken at all, and the values after each change.
+    virtual bool acceptsChanges() const { return true; }
+    virtual void valuesChanged(const QVariantMap& values) { Q_UNUSED(values); }
+    // Every value at once, as a domain loads them before anyone reads.
+    void replaceValues(QVariantMap values);
+
 signals:
     // A key was set (to a different value) or removed.
     void valueChanged(const QString& key);
+
+private:
+    mutable QMutex lock_;
+    QVariantMap values_;
 };
 
 } // namespace gloamer

@@ -197,7 +197,7 @@ void FileDefaultsDomain::load()
         lastError_ = file.errorString();
     }
     if (decoded) {
-        values_ = std::move(*decoded);
+        replaceValues(std::move(*decoded));
         return;
     }
     healthy_ = false;
@@ -226,61 +226,21 @@ QString FileDefaultsDomain::lastError() const
     return lastError_;
 }
 
-std::optional<QVariant> FileDefaultsDomain::value(const QString& key) const
+bool FileDefaultsDomain::acceptsChanges() const
 {
     QMutexLocker locker(&lock_);
-    const auto it = values_.constFind(key);
-    if (it == values_.constEnd())
-        return std::nullopt;
-    return *it;
+    return writable_;
 }
 
-QStringList FileDefaultsDomain::keys() const
-{
-    QMutexLocker locker(&lock_);
-    return values_.keys();
-}
-
-bool FileDefaultsDomain::save(const QVariantMap& values)
+void FileDefaultsDomain::valuesChanged(const QVariantMap& values)
 {
     QDir().mkpath(QFileInfo(filePath_).absolutePath());
     const auto written = AtomicFileWriter::write(filePath_, encode(values), 0600);
     if (!written) {
+        QMutexLocker locker(&lock_);
         healthy_ = false;
         lastError_ = written.error();
-        return false;
     }
-    return true;
-}
-
-bool FileDefaultsDomain::setValue(const QString& key, const QVariant& value)
-{
-    const auto stored = normalized(value);
-    if (!stored)
-        return false;
-    {
-        QMutexLocker locker(&lock_);
-        if (!writable_)
-            return false;
-        const auto it = values_.constFind(key);
-        if (it != values_.constEnd() && identical(*it, *stored))
-            return true;
-        values_.insert(key, *stored);
-        save(values_);
-    }
-    emit valueChanged(key);
-    return true;
-}
-
-void FileDefaultsDomain::remove(const QString& key)
-{
-    {
-        QMutexLocker locker(&lock_);
-        if (!writable_ || values_.remove(key) == 0)
-            return;
-        save(values_);
-    }
-    emit valueChanged(key);
 }
 
 } // namespace gloamer

@@ -22,11 +22,6 @@ public:
     // "$XDG_CONFIG_HOME/<domain>/defaults.json" (XDG_CONFIG_HOME defaults to ~/.config).
     static QString standardPath(const QString& domain);
 
-    std::optional<QVariant> value(const QString& key) const override;
-    QStringList keys() const override;
-    bool setValue(const QString& key, const QVariant& value) override;
-    void remove(const QString& key) override;
-
     QString filePath() const { return filePath_; }
     // False when the file could not be read or decoded at start (the domain is then read-only) or
     // when the last write failed.
@@ -37,14 +32,18 @@ public:
     static QByteArray encode(const QVariantMap& values);
     static std::optional<QVariantMap> decode(const QByteArray& bytes);
 
+protected:
+    bool acceptsChanges() const override;
+    // Writes every value; a failure leaves them in memory and the domain unhealthy.
+    void valuesChanged(const QVariantMap& values) override;
+
 private:
     void load();
-    bool save(const QVariantMap& values);
 
     QString filePath_;
     Mode mode_;
+    // Guards the health below; taken inside the values' lock, never around it.
     mutable QMutex lock_;
-    QVariantMap values_;
     bool writable_ = true;
     bool healthy_ = true;
     QString lastError_;
