@@ -238,7 +238,7 @@ TEST(RecordCodec, LoneSurrogateIsWrittenAsReplacementInsteadOfFailingTheFile)
     EXPECT_EQ(back->first().content, QString(QChar(QChar::ReplacementCharacter)) + QStringLiteral("x"));
 }
 
-TEST(RecordCodec, ControlCharactersAreEscapedWhereverTheyFall)
+TEST(RecordCodec, ControlCharactersAreWrittenEscapedAndReadRawOrEscaped)
 {
     // Terminal output carries ESC and other control characters. The string scans work on 16-byte
     // blocks, so each one is placed at every offset such a block can start from.
@@ -253,11 +253,23 @@ TEST(RecordCodec, ControlCharactersAreEscapedWhereverTheyFall)
     const auto bytes = RecordCodec::encodeClips(clips);
     ASSERT_TRUE(bytes.has_value());
     EXPECT_TRUE(std::all_of(bytes->cbegin(), bytes->cend(), [](char b) { return uchar(b) >= 0x20; }));
-    const auto back = RecordCodec::decodeClips(*bytes);
-    ASSERT_TRUE(back.has_value()) << qPrintable(back.error().message);
-    ASSERT_EQ(back->size(), clips.size());
-    for (qsizetype i = 0; i < clips.size(); ++i)
-        EXPECT_EQ(back->at(i).content, clips[i].content) << i;
+
+    // The same file as an earlier build could write it, the characters raw, reads the same.
+    QByteArray raw = *bytes;
+    for (const auto &[escaped, control] : {std::pair{"\\b", '\b'}, {"\\t", '\t'}, {"\\n", '\n'},
+                                            {"\\f", '\f'}, {"\\r", '\r'}})
+        raw.replace(escaped, QByteArray(1, control));
+    for (char control = 0x01; control < 0x20; ++control)
+        raw.replace("\\u00" + QByteArray::number(control, 16).rightJustified(2, '0').toUpper(), QByteArray(1, control));
+    ASSERT_FALSE(raw.contains("\\"));
+
+    for (const QByteArray &file : {*bytes, raw}) {
+        const auto back = RecordCodec::decodeClips(file);
+        ASSERT_TRUE(back.has_value()) << qPrintable(back.error().message);
+        ASSERT_EQ(back->size(), clips.size());
+        for (qsizetype i = 0; i < clips.size(); ++i)
+            EXPECT_EQ(back->at(i).content, clips[i].content) << i;
+    }
 }
 
 TEST(RecordCodec, VerdictJsonFormLeavesOutAbsentChoice)
