@@ -1,5 +1,6 @@
 #include "StoreTestSupport.h"
 #include "platform/sim/SimulatedScheduler.h"
+#include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
 #include "stores/FolderStore.h"
 #include "stores/SecretChoiceStore.h"
@@ -46,8 +47,10 @@ struct Store {
 TEST(HostileStoreFile, DeeplyNestedFilesAreSetAsideAndEveryStoreStartsEmpty)
 {
     SimulatedScheduler scheduler;
+    QTemporaryDir imageDir;
+    ClipImageStore images(imageDir.path());
     const Store stores[] = {
-        {"history.json", [&](const QString &p) { return ClipStore(p, scheduler).items().isEmpty(); }},
+        {"history.json", [&](const QString &p) { return ClipStore(p, scheduler, images).items().isEmpty(); }},
         {"folders.json", [&](const QString &p) { return FolderStore(p, scheduler).folders().isEmpty(); }},
         {"tags.json", [](const QString &p) { return TagStore(p).tags().isEmpty(); }},
         {"secret-choices.json", [](const QString &p) { return SecretChoiceStore(p).notSecretList().isEmpty(); }},
