@@ -326,20 +326,8 @@ void ClipStore::applySecretVerdicts(const QHash<QUuid, SecretVerdict> &verdicts,
         return;
     QList<ClipItem> copy = items_;
     bool changed = false;
-    for (ClipItem &clip : copy) {
-        const auto verdict = verdicts.constFind(clip.id);
-        const auto scored = scoredContent.constFind(clip.id);
-        if (verdict == verdicts.cend() || scored == scoredContent.cend())
-            continue;
-        if (clip.renderType == RenderType::image || !sameContent(*scored, clip.content))
-            continue;
-        const bool replace = !clip.secret ||
-                             (!clip.secret->choice && clip.secret->modelVersion < 1 && *clip.secret != *verdict);
-        if (replace) {
-            clip.secret = *verdict;
-            changed = true;
-        }
-    }
+    for (ClipItem &clip : copy)
+        changed |= SecretRescoring::takeScoredVerdict(clip, verdicts, scoredContent, &ClipStore::sameContent);
     if (!changed)
         return;
     change([&](QList<ClipItem> &items) { items = std::move(copy); });

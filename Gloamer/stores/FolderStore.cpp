@@ -18,7 +18,9 @@ namespace gloamer {
 
 namespace {
 const QString logCategory = QStringLiteral("folders");
-}
+
+bool exactlyEqual(const QString &scored, const QString &current) { return scored == current; }
+}  // namespace
 
 FolderStore::FolderStore(QString savePath, Scheduler &scheduler, QObject *parent)
     : QObject(parent), savePath_(std::move(savePath)), scheduler_(scheduler)
@@ -197,21 +199,8 @@ void FolderStore::applySecretVerdicts(const QHash<QUuid, SecretVerdict> &verdict
     QList<Folder> copy = folders_;
     bool changed = false;
     for (Folder &folder : copy) {
-        for (ClipItem &clip : folder.items) {
-            const auto verdict = verdicts.constFind(clip.id);
-            const auto scored = scoredContent.constFind(clip.id);
-            if (verdict == verdicts.cend() || scored == scoredContent.cend())
-                continue;
-            if (clip.content != *scored || clip.renderType == RenderType::image)
-                continue;
-            if (!clip.secret) {
-                clip.secret = *verdict;
-                changed = true;
-            } else if (!clip.secret->choice && clip.secret->modelVersion < 1 && *clip.secret != *verdict) {
-                clip.secret = *verdict;
-                changed = true;
-            }
-        }
+        for (ClipItem &clip : folder.items)
+            changed |= SecretRescoring::takeScoredVerdict(clip, verdicts, scoredContent, &exactlyEqual);
     }
     if (!changed)
         return;

@@ -35,6 +35,22 @@ bool SecretRescoring::needsScoring(const ClipItem &clip)
     return !clip.secret->choice && clip.secret->modelVersion <= 0;
 }
 
+bool SecretRescoring::takeScoredVerdict(ClipItem &clip, const QHash<QUuid, SecretVerdict> &verdicts,
+                                        const QHash<QUuid, QString> &scoredContent, SameContent sameContent)
+{
+    const auto verdict = verdicts.constFind(clip.id);
+    const auto scored = scoredContent.constFind(clip.id);
+    if (verdict == verdicts.cend() || scored == scoredContent.cend())
+        return false;
+    if (clip.renderType == RenderType::image || !sameContent(*scored, clip.content))
+        return false;
+    const bool replace =
+        !clip.secret || (!clip.secret->choice && clip.secret->modelVersion < 1 && *clip.secret != *verdict);
+    if (replace)
+        clip.secret = *verdict;
+    return replace;
+}
+
 QHash<QUuid, SecretVerdict> SecretRescoring::scoreAll(const QList<ClipItem> &clips,
                                                       const NotSecretSnapshot &notSecret,
                                                       const std::atomic<bool> *cancelled)
