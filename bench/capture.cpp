@@ -16,6 +16,7 @@
 #include "capture/ClipboardMonitor.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
+#include "stores/StoreWriter.h"
 #include "stores/RecordCodec.h"
 #include "platform/LiveScheduler.h"
 #include "platform/linux/LiveFrontmostApplication.h"
@@ -234,6 +235,7 @@ struct World {
     LivePasteboard pasteboard;
     LiveFrontmostApplication frontmost{scheduler};
     ClipImageStore images{dir.filePath(QStringLiteral("images"))};
+    StoreWriter writer;
     std::unique_ptr<ClipStore> store;
     std::unique_ptr<ClipboardMonitor> monitor;
     SelectionOwner& owner = *selection;
@@ -250,7 +252,7 @@ struct World {
         file.open(QIODevice::WriteOnly);
         file.write(bench::encodedHistory(bench::corpusHistory(true)));
         file.close();
-        store = std::make_unique<ClipStore>(path, scheduler, images);
+        store = std::make_unique<ClipStore>(path, scheduler, images, writer);
         monitor = std::make_unique<ClipboardMonitor>(*store, pasteboard, frontmost, scheduler);
         QObject::connect(store.get(), &ClipStore::itemsChanged, [this] {
             if (!inStore && !store->items().isEmpty() && store->items().front().content == expected)
@@ -258,6 +260,7 @@ struct World {
         });
         QObject::connect(monitor.get(), &ClipboardMonitor::captured, [this] {
             if (!store->items().isEmpty() && store->items().front().content == expected) {
+                writer.flush();  // the file is replaced on the writer thread
                 onDisk = Clock::now();
                 if (waiting)
                     waiting->quit();

@@ -8,6 +8,7 @@
 #include "core/StoreFile.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
+#include "stores/StoreWriter.h"
 #include "stores/RecordCodec.h"
 #include "stores/SecretRescoring.h"
 #include "stores/StoreJson.h"
@@ -44,6 +45,12 @@ QTemporaryDir &folder()
 QString historyPath()
 {
     return folder().path() + QStringLiteral("/history.json");
+}
+
+StoreWriter &writer()
+{
+    static StoreWriter writer;
+    return writer;
 }
 
 ClipImageStore &images()
@@ -110,7 +117,7 @@ void BM_ClipStoreLoad(benchmark::State &state)
     writeHistoryFile();
     SimulatedScheduler scheduler;
     measure(state, "load", [&] {
-        ClipStore store(historyPath(), scheduler, images());
+        ClipStore store(historyPath(), scheduler, images(), writer());
         if (store.items().size() != clipsOnDisk())
             state.SkipWithError("history did not load");
         benchmark::DoNotOptimize(store.items().data());
@@ -135,7 +142,7 @@ void BM_AddAndSave(benchmark::State &state)
     // The history is full, so each add also drops the oldest clip: the steady state of a long user.
     writeHistoryFile();
     SimulatedScheduler scheduler;
-    ClipStore store(historyPath(), scheduler, images());
+    ClipStore store(historyPath(), scheduler, images(), writer());
     for (int i = 0; store.items().size() < ClipStore::hardCap; ++i) {
         ClipItem c = history().at(i % 100);
         c.id = QUuid::createUuid();
@@ -147,6 +154,7 @@ void BM_AddAndSave(benchmark::State &state)
         const QString text = QStringLiteral("new copy %1 ").arg(n) + bench::corpusTexts()[n % bench::corpusSize];
         ++n;
         store.add(Categorizer::classify(text, QStringLiteral("Terminal"), QStringLiteral("org.gnome.Terminal")));
+        writer().flush();  // the save itself, which the writer thread does
     });
 }
 
@@ -217,7 +225,7 @@ void BM_LoadedMemory(benchmark::State &state)
             return info.uordblks + info.hblkhd;
         };
         const size_t before = inUse();
-        auto store = std::make_unique<ClipStore>(historyPath(), scheduler, images());
+        auto store = std::make_unique<ClipStore>(historyPath(), scheduler, images(), writer());
         const size_t after = inUse();
         const double ratio = double(after - before) / double(historyBytes().size());
         // What the texts take as UTF-16 (the display value shares the content when they are equal).

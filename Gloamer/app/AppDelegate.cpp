@@ -12,6 +12,7 @@
 #include "stores/ClipStore.h"
 #include "stores/FolderStore.h"
 #include "stores/SettingsStore.h"
+#include "stores/StoreWriter.h"
 #include "stores/TagStore.h"
 #include "design/Layout.h"
 #include "platform/AccessoryMode.h"
@@ -20,6 +21,7 @@
 #include "platform/Screens.h"
 #include "platform/WindowPresenter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSet>
 
@@ -49,10 +51,13 @@ AppDelegate::AppDelegate(const AppEnvironment& environment, QObject* parent)
     : QObject(parent)
     , environment_(environment)
     , migrations_(runMigrations(environment.platform))
+    , storeWriter_(std::make_unique<StoreWriter>())
     , images_(std::make_unique<ClipImageStore>(dataFile(QStringLiteral("images"))))
-    , store_(std::make_unique<ClipStore>(dataFile(QStringLiteral("history.json")), platform_.scheduler, *images_))
-    , tagStore_(std::make_unique<TagStore>(dataFile(QStringLiteral("tags.json"))))
-    , folderStore_(std::make_unique<FolderStore>(dataFile(QStringLiteral("folders.json")), platform_.scheduler))
+    , store_(std::make_unique<ClipStore>(dataFile(QStringLiteral("history.json")), platform_.scheduler, *images_,
+                                         *storeWriter_))
+    , tagStore_(std::make_unique<TagStore>(dataFile(QStringLiteral("tags.json")), *storeWriter_))
+    , folderStore_(std::make_unique<FolderStore>(dataFile(QStringLiteral("folders.json")), platform_.scheduler,
+                                                 *storeWriter_))
     , settings_(std::make_unique<SettingsStore>(platform_.defaults, environment.isAppInstalled))
     , hotKeys_(std::make_unique<HotKeyManager>(platform_.defaults, platform_.hotKeys, platform_.scheduler))
     , settingsPresenter_(platform_.windows, platform_.notifications, platform_.appearance,
@@ -68,6 +73,9 @@ AppDelegate::AppDelegate(const AppEnvironment& environment, QObject* parent)
     connect(store_.get(), &ClipStore::saveFailed, this, report);
     connect(tagStore_.get(), &TagStore::saveFailed, this, report);
     connect(folderStore_.get(), &FolderStore::saveFailed, this, report);
+    // The last changes reach the disk while the event loop still runs to report a failed save.
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { storeWriter_->flush(); });
 }
 
 QString AppDelegate::dataFile(const QString& name) const
@@ -111,7 +119,7 @@ void AppDelegate::launch()
         {},
     });
 
-    clipboardModule_ = std::make_unique<ClipboardModule>(environment_);
+    clipboardModule_ = std::make_unique<ClipboardModule>(environment_, *storeWriter_);
     registry_ = std::make_unique<ModuleRegistry>(*context_, *settings_);
     registry_->append(*clipboardModule_);
     registry_->startObserving();

@@ -19,6 +19,7 @@ class FolderStore;
 class HotKeyManager;
 class ModuleRegistry;
 class SettingsStore;
+class StoreWriter;
 class SuiteContext;
 class SuiteModule;
 class TagStore;
@@ -45,6 +46,7 @@ public:
 
     // The pictures of image clips, in the "images" folder of the data directory.
     ClipImageStore& images() const { return *images_; }
+    StoreWriter& storeWriter() const { return *storeWriter_; }
     ClipStore& store() const { return *store_; }
     TagStore& tagStore() const { return *tagStore_; }
     FolderStore& folderStore() const { return *folderStore_; }
@@ -81,6 +83,7 @@ private:
     const Platform& platform_ = environment_.platform;
     bool migrations_;
     bool launched_ = false;
+    std::unique_ptr<StoreWriter> storeWriter_; // before the stores: it outlives them and writes their last saves
     std::unique_ptr<ClipImageStore> images_;
     std::unique_ptr<ClipStore> store_;
     std::unique_ptr<TagStore> tagStore_;

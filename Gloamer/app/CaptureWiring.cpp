@@ -17,10 +17,12 @@
 
 namespace gloamer {
 
-CaptureWiring::CaptureWiring(const CapturePlatform& platform, QString dataDirectory, QObject* parent)
+CaptureWiring::CaptureWiring(const CapturePlatform& platform, QString dataDirectory, StoreWriter& storeWriter,
+                             QObject* parent)
     : QObject(parent)
     , m_platform(platform)
     , m_dataDirectory(std::move(dataDirectory))
+    , m_storeWriter(storeWriter)
 {
 }
 
@@ -35,7 +37,8 @@ CaptureWiring::~CaptureWiring()
 SecretChoiceStore& CaptureWiring::secretChoices()
 {
     if (!m_choices) {
-        m_choices = std::make_unique<SecretChoiceStore>(m_dataDirectory + QStringLiteral("/secret-choices.json"));
+        m_choices = std::make_unique<SecretChoiceStore>(m_dataDirectory + QStringLiteral("/secret-choices.json"),
+                                                        m_storeWriter);
         NotificationCenter* notifications = &m_platform.notifications;
         connect(m_choices.get(), &SecretChoiceStore::saveFailed, this,
                 [notifications] { notifications->post(AppNotification::storeSaveFailed); });

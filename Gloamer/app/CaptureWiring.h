@@ -22,6 +22,7 @@ class Pasteboard;
 class Scheduler;
 class SecretChoiceStore;
 class SecretUpkeep;
+class StoreWriter;
 class SuiteContext;
 class TextRecognitionEngine;
 
@@ -49,8 +50,10 @@ struct CapturePlatform {
 class CaptureWiring : public QObject {
     Q_OBJECT
 public:
-    // The secret-choice store lives in `dataDirectory`.
-    CaptureWiring(const CapturePlatform& platform, QString dataDirectory, QObject* parent = nullptr);
+    // The secret-choice store lives in `dataDirectory` and is saved by `storeWriter`, which outlives
+    // the wiring.
+    CaptureWiring(const CapturePlatform& platform, QString dataDirectory, StoreWriter& storeWriter,
+                  QObject* parent = nullptr);
     ~CaptureWiring() override;
 
     void install(SuiteContext& context);
@@ -93,6 +96,7 @@ private:
 
     CapturePlatform m_platform;
     QString m_dataDirectory;
+    StoreWriter& m_storeWriter;
     SuiteContext* m_context = nullptr;
     bool m_installed = false;
     std::unique_ptr<SecretChoiceStore> m_choices;

@@ -37,7 +37,7 @@ SlidingPanelPresenter::Animate contextAnimation(QPointer<ClipboardModule> module
 
 } // namespace
 
-ClipboardModule::ClipboardModule(const AppEnvironment& environment, QObject* parent)
+ClipboardModule::ClipboardModule(const AppEnvironment& environment, StoreWriter& storeWriter, QObject* parent)
     : QObject(parent)
     , environment_(environment)
     , presenter_(environment.platform.windows, environment.platform.notifications, environment.platform.appearance,
@@ -56,7 +56,7 @@ ClipboardModule::ClipboardModule(const AppEnvironment& environment, QObject* par
         capture_ = std::make_unique<CaptureWiring>(
             CapturePlatform{*platform.pasteboard, *platform.frontmost, *platform.keys, *platform.accessibilityTrust,
                             *platform.textRecognition, platform.scheduler, platform.notifications},
-            environment.dataDirectory);
+            environment.dataDirectory, storeWriter);
         QPointer<ClipboardModule> self(this);
         capture_->setHidePanel([self] {
             if (self)

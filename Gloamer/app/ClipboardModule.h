@@ -17,6 +17,7 @@
 namespace gloamer {
 
 class CaptureWiring;
+class StoreWriter;
 class SuiteContext;
 
 // The clipboard module: while active it wires the clipboard services to the stores and to each other,
@@ -35,7 +36,8 @@ public:
     static inline const QRectF noScreenFrame{0, 0, 1440, 900};
 
     // The objects of `environment` must outlive the module.
-    explicit ClipboardModule(const AppEnvironment& environment, QObject* parent = nullptr);
+    // `storeWriter` saves the module's own stores; it outlives the module.
+    ClipboardModule(const AppEnvironment& environment, StoreWriter& storeWriter, QObject* parent = nullptr);
     ~ClipboardModule() override;
 
     static constexpr ModuleID moduleID = ModuleID::clipboard;

@@ -132,33 +132,34 @@ std::expected<QByteArray, QString> readWhole(const QString& path)
     return bytes;
 }
 
-void reportSaveFailure(const QString& label, const QString& error)
+} // namespace
+
+void StoreFile::reportSaveFailure(const QString& label, const QString& error)
 {
     DebugLog::shared().error(category, label + ": SAVE FAILED (" + error + ") - changes are not on disk");
 }
-
-} // namespace
 
 QString StoreFile::timeStamp(const QDateTime& time)
 {
     return time.toUTC().toString(Qt::ISODate).replace(u':', u'-');
 }
 
-bool StoreFile::write(const Encoded& encoded, const QString& path, const QString& label)
+std::expected<void, QString> StoreFile::replace(const Encoded& encoded, const QString& path)
 {
-    if (!encoded) {
-        reportSaveFailure(label, encoded.error());
-        return false;
-    }
+    if (!encoded)
+        return std::unexpected(encoded.error());
     if (protectedPaths().contains(path) && !existsAtPath(path))
         protectedPaths().remove(path); // nothing left there to protect
-    if (protectedPaths().contains(path)) {
-        reportSaveFailure(label, QStringLiteral("%1 could not be read nor set aside, so it is kept as it is")
-                                     .arg(fileName(path)));
-        return false;
-    }
-    if (const auto written = AtomicFileWriter::write(path, *encoded, 0600); !written) {
-        reportSaveFailure(label, written.error());
+    if (protectedPaths().contains(path))
+        return std::unexpected(
+            QStringLiteral("%1 could not be read nor set aside, so it is kept as it is").arg(fileName(path)));
+    return AtomicFileWriter::write(path, *encoded, 0600);
+}
+
+bool StoreFile::write(const Encoded& encoded, const QString& path, const QString& label)
+{
+    if (const auto replaced = replace(encoded, path); !replaced) {
+        reportSaveFailure(label, replaced.error());
         return false;
     }
     return true;

@@ -24,6 +24,12 @@ using Encoded = std::expected<QByteArray, QString>;
 // save fails). Returns whether the bytes are on disk.
 bool write(const Encoded& encoded, const QString& path, const QString& label);
 
+// `write` in two halves, for a caller that writes on one thread and reports on another: `replace`
+// puts the bytes in place under the same rules and answers why it could not (it reports nothing);
+// `reportSaveFailure` logs that error, as a failed `write` does.
+std::expected<void, QString> replace(const Encoded& encoded, const QString& path);
+void reportSaveFailure(const QString& label, const QString& error);
+
 // The file's bytes; nothing when it is absent or empty (silently). A file that exists but cannot be
 // read is set aside as "<name>.unreadable-<stamp>" so the store's next save cannot destroy it, and
 // nothing is returned; when it cannot be set aside, saves to it are refused while it stands there. A

@@ -4,6 +4,7 @@
 #include "core/StoreFile.h"
 #include "stores/ClipImageStore.h"
 #include "stores/RecordCodec.h"
+#include "stores/StoreWriter.h"
 #include "platform/Scheduler.h"
 #include "platform/TextUtil.h"
 
@@ -21,7 +22,8 @@ namespace {
 // equivalent only when they are identical; the ICU comparison is needed only beyond that.
 bool mayHaveCanonicalVariants(const QString &text)
 {
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+    // constData, not utf16: the latter may rewrite a literal's storage, which copies on other threads share.
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         if (p[i] >= 0x300)
@@ -35,11 +37,16 @@ constexpr qint64 clockSanityLimitSeconds = 365 * secondsPerDay;
 
 }  // namespace
 
-ClipStore::ClipStore(QString savePath, Scheduler &scheduler, ClipImageStore &images, QObject *parent)
-    : QObject(parent), savePath_(std::move(savePath)), scheduler_(scheduler), images_(images),
+ClipStore::ClipStore(QString savePath, Scheduler &scheduler, ClipImageStore &images, StoreWriter &writer,
+                     QObject *parent)
+    : QObject(parent), savePath_(std::move(savePath)), scheduler_(scheduler), images_(images), writer_(writer),
       retentionDays_([] { return 0; }),
       imageRetainedElsewhere_([](const QString &) { return false; })
 {
+    connect(&writer_, &StoreWriter::saveFailed, this, [this](const QString &path) {
+        if (path == savePath_)
+            emit saveFailed();
+    });
     load();
 }
 
@@ -67,7 +74,7 @@ bool isSurelyNFC(const QString &text)
         return false;
     UErrorCode status = U_ZERO_ERROR;
     const UNormalizationCheckResult result =
-        unorm2_quickCheck(n, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
+        unorm2_quickCheck(n, reinterpret_cast<const UChar *>(text.constData()), int32_t(text.size()), &status);
     return U_SUCCESS(status) && result == UNORM_YES;
 }
 
@@ -166,8 +173,8 @@ void ClipStore::load()
 
 void ClipStore::save()
 {
-    if (!StoreFile::write(RecordCodec::encodeClips(items_, &ClipStore::isWrittenToDisk), savePath_, label))
-        emit saveFailed();
+    writer_.save(savePath_, label,
+                 [items = items_] { return RecordCodec::encodeClips(items, &ClipStore::isWrittenToDisk); });
 }
 
 void ClipStore::deleteImageUnlessRetained(const ClipItem &clip)
@@ -390,6 +397,7 @@ std::optional<QUuid> ClipStore::undo()
 
 void ClipStore::reload()
 {
+    writer_.flush();  // the file must hold the history before it is read back
     ++reloadEpoch_;
     change([](QList<ClipItem> &items) { items.clear(); });
     undoStack_.clear();

@@ -18,9 +18,10 @@ namespace gloamer {
 
 class ClipImageStore;
 class Scheduler;
+class StoreWriter;
 
-// The clipboard history, newest first, kept in memory and rewritten whole to "history.json" after
-// every change (clips held secret stay in memory only). Main thread only; `itemsAboutToChange` is
+// The clipboard history, newest first, kept in memory and rewritten whole to "history.json" by the
+// store writer after every change (clips held secret stay in memory only). Main thread only; `itemsAboutToChange` is
 // emitted before each change of `items`, `itemsChanged` after it.
 class ClipStore : public QObject {
     Q_OBJECT
@@ -31,8 +32,9 @@ public:
 
     // Loads the file at once. The scheduler gives the clock for pruning and carries background
     // results back to the main thread; `images` holds the picture files of the image clips, which
-    // go with their clips.
-    ClipStore(QString savePath, Scheduler &scheduler, ClipImageStore &images, QObject *parent = nullptr);
+    // go with their clips; the writer, which outlives the store, saves the file.
+    ClipStore(QString savePath, Scheduler &scheduler, ClipImageStore &images, StoreWriter &writer,
+              QObject *parent = nullptr);
     ~ClipStore() override;
 
     const QList<ClipItem> &items() const { return items_; }
@@ -103,6 +105,7 @@ private:
     QString savePath_;
     Scheduler &scheduler_;
     ClipImageStore &images_;
+    StoreWriter &writer_;
     QList<ClipItem> items_;
     std::function<int()> retentionDays_;
     std::function<bool(const QString &)> imageRetainedElsewhere_;

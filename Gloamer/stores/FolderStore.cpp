@@ -3,6 +3,7 @@
 #include "core/DebugLog.h"
 #include "core/StoreFile.h"
 #include "stores/RecordCodec.h"
+#include "stores/StoreWriter.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/Scheduler.h"
 
@@ -22,9 +23,13 @@ const QString logCategory = QStringLiteral("folders");
 bool exactlyEqual(const QString &scored, const QString &current) { return scored == current; }
 }  // namespace
 
-FolderStore::FolderStore(QString savePath, Scheduler &scheduler, QObject *parent)
-    : QObject(parent), savePath_(std::move(savePath)), scheduler_(scheduler)
+FolderStore::FolderStore(QString savePath, Scheduler &scheduler, StoreWriter &writer, QObject *parent)
+    : QObject(parent), savePath_(std::move(savePath)), scheduler_(scheduler), writer_(writer)
 {
+    connect(&writer_, &StoreWriter::saveFailed, this, [this](const QString &path) {
+        if (path == savePath_)
+            emit saveFailed();
+    });
     load();
 }
 
@@ -46,12 +51,12 @@ void FolderStore::load()
 
 void FolderStore::save()
 {
-    if (!StoreFile::write(RecordCodec::encodeFolders(folders_), savePath_, label))
-        emit saveFailed();
+    writer_.save(savePath_, label, [folders = folders_] { return RecordCodec::encodeFolders(folders); });
 }
 
 void FolderStore::reload()
 {
+    writer_.flush();  // the file must hold the folders before it is read back
     ++reloadEpoch_;
     change([](QList<Folder> &list) { list.clear(); });
     load();
@@ -237,6 +242,7 @@ void FolderStore::migrateLegacyItems(const std::function<std::optional<ClipItem>
 
     const QString backupPath = QFileInfo(savePath_).dir().filePath(backupFileName);
     if (!QFileInfo::exists(backupPath)) {
+        writer_.flush();  // the backup is taken of the file as the folders last left it
         QFile source(savePath_);
         if (!source.open(QIODevice::ReadOnly)) {
             DebugLog::shared().error(logCategory,

@@ -16,9 +16,10 @@
 namespace gloamer {
 
 class Scheduler;
+class StoreWriter;
 
 // The user's folders, each holding its own copies of filed clips, in display order; rewritten whole
-// to "folders.json" after every change. A clip filed here keeps its content on disk even when it is
+// to "folders.json" by the store writer after every change. A clip filed here keeps its content on disk even when it is
 // judged secret: the user filed it on purpose. Main thread only; `foldersAboutToChange` is emitted
 // before each change, `foldersChanged` after it.
 class FolderStore : public QObject {
@@ -28,7 +29,7 @@ public:
     // Taken once before the folders of ids are converted, beside the folders file, whatever its name.
     static inline const QString backupFileName = QStringLiteral("folders.json.pre-v2.bak");
 
-    FolderStore(QString savePath, Scheduler &scheduler, QObject *parent = nullptr);
+    FolderStore(QString savePath, Scheduler &scheduler, StoreWriter &writer, QObject *parent = nullptr);
     ~FolderStore() override;
 
     const QList<Folder> &folders() const { return folders_; }
@@ -69,6 +70,7 @@ private:
 
     QString savePath_;
     Scheduler &scheduler_;
+    StoreWriter &writer_;
     QList<Folder> folders_;
     int reloadEpoch_ = 0;
 };

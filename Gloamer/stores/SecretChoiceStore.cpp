@@ -1,6 +1,7 @@
 #include "stores/SecretChoiceStore.h"
 
 #include "core/StoreFile.h"
+#include "stores/StoreWriter.h"
 #include "platform/TextUtil.h"
 #include "stores/StoreJson.h"
 
@@ -36,14 +37,19 @@ QByteArray encode(const QByteArray &salt, const QList<QString> &notSecret)
 }
 }  // namespace
 
-SecretChoiceStore::SecretChoiceStore(QString savePath, QObject *parent)
-    : QObject(parent), savePath_(std::move(savePath)), salt_(makeSalt())
+SecretChoiceStore::SecretChoiceStore(QString savePath, StoreWriter &writer, QObject *parent)
+    : QObject(parent), savePath_(std::move(savePath)), writer_(writer), salt_(makeSalt())
 {
+    connect(&writer_, &StoreWriter::saveFailed, this, [this](const QString &path) {
+        if (path == savePath_)
+            emit saveFailed();
+    });
     load();
 }
 
 void SecretChoiceStore::reload()
 {
+    writer_.flush();  // the file must hold the choices before they are read back
     salt_ = makeSalt();
     notSecret_.clear();
     notSecretSet_.clear();
@@ -67,8 +73,8 @@ void SecretChoiceStore::load()
 
 void SecretChoiceStore::save()
 {
-    if (!StoreFile::write(encode(salt_, notSecret_), savePath_, label))
-        emit saveFailed();
+    writer_.save(savePath_, label,
+                 [salt = salt_, list = notSecret_] { return StoreFile::Encoded(encode(salt, list)); });
 }
 
 void SecretChoiceStore::markNotSecret(QStringView value)

@@ -13,6 +13,8 @@
 
 namespace gloamer {
 
+class StoreWriter;
+
 // The values the user declared not secret, kept only as salted SHA-256 fingerprints so the file
 // reveals nothing about the values. "secret-choices.json": {"salt": <Base64>, "notSecret": [...]},
 // oldest first, at most 10,000. Main thread only.
@@ -21,7 +23,8 @@ class SecretChoiceStore : public QObject {
 public:
     static constexpr int maxFingerprints = 10000;
 
-    explicit SecretChoiceStore(QString savePath, QObject *parent = nullptr);
+    // The writer, which outlives the store, saves the file.
+    SecretChoiceStore(QString savePath, StoreWriter &writer, QObject *parent = nullptr);
 
     // Back to a fresh salt and an empty list, then the file again.
     void reload();
@@ -59,6 +62,7 @@ private:
     void save();
 
     QString savePath_;
+    StoreWriter &writer_;
     QByteArray salt_;
     QList<QString> notSecret_;
     QSet<QString> notSecretSet_;

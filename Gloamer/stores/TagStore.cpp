@@ -2,11 +2,17 @@
 
 #include "core/StoreFile.h"
 #include "stores/RecordCodec.h"
+#include "stores/StoreWriter.h"
 
 namespace gloamer {
 
-TagStore::TagStore(QString savePath, QObject *parent) : QObject(parent), savePath_(std::move(savePath))
+TagStore::TagStore(QString savePath, StoreWriter &writer, QObject *parent)
+    : QObject(parent), savePath_(std::move(savePath)), writer_(writer)
 {
+    connect(&writer_, &StoreWriter::saveFailed, this, [this](const QString &path) {
+        if (path == savePath_)
+            emit saveFailed();
+    });
     load();
 }
 
@@ -38,12 +44,12 @@ void TagStore::load()
 
 void TagStore::save()
 {
-    if (!StoreFile::write(RecordCodec::encodeTags(tags_), savePath_, label))
-        emit saveFailed();
+    writer_.save(savePath_, label, [tags = tags_] { return RecordCodec::encodeTags(tags); });
 }
 
 void TagStore::reload()
 {
+    writer_.flush();  // the file must hold the tags before it is read back
     assign({});
     load();
 }

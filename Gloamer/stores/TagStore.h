@@ -12,7 +12,10 @@
 
 namespace gloamer {
 
-// The user's tags in creation order, rewritten whole to "tags.json" after every change. Clips refer
+class StoreWriter;
+
+// The user's tags in creation order, rewritten whole to "tags.json" by the store writer after every
+// change. Clips refer
 // to tags by id only; removing a tag leaves the ids in the clips, and readers ignore ids that name no
 // tag. Main thread only; `tagsAboutToChange` before each change, `tagsChanged` after it.
 class TagStore : public QObject {
@@ -20,7 +23,8 @@ class TagStore : public QObject {
 public:
     static inline const QString label = QStringLiteral("tags");
 
-    explicit TagStore(QString savePath, QObject *parent = nullptr);
+    // The writer, which outlives the store, saves the file.
+    TagStore(QString savePath, StoreWriter &writer, QObject *parent = nullptr);
 
     const QList<Tag> &tags() const { return tags_; }
     // The first tag with that id.
@@ -44,6 +48,7 @@ private:
     void save();
 
     QString savePath_;
+    StoreWriter &writer_;
     QList<Tag> tags_;
     QHash<QUuid, qsizetype> byID_;
 };

@@ -2,6 +2,7 @@
 #include "support/LogCapture.h"
 
 #include "app/AppDelegate.h"
+#include "stores/StoreWriter.h"
 #include "app/ClipboardModule.h"
 #include "app/GloamerApp.h"
 #include "app/TrayMenu.h"
@@ -184,6 +185,7 @@ TEST_F(AppDelegateTest, AFailedStoreSaveIsPostedOnTheEnvironmentsCentre)
         delegate = std::make_unique<AppDelegate>(sim.environment());
         NotificationLog posted(sim.notifications, {AppNotification::storeSaveFailed});
         c.change(*delegate);
+        delegate->storeWriter().flush(); // the save runs on the writer thread
         EXPECT_EQ(posted.posted.size(), 1) << c.file;
     }
 }

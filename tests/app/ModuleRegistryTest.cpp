@@ -8,6 +8,7 @@
 #include "stores/ClipStore.h"
 #include "stores/FolderStore.h"
 #include "stores/SettingsStore.h"
+#include "stores/StoreWriter.h"
 #include "stores/TagStore.h"
 
 #include <gtest/gtest.h>
@@ -63,10 +64,11 @@ protected:
     test::TestEnvironment sim;
     SettingsStore settings{sim.defaults, {}};
     HotKeyManager hotKeys{sim.defaults, sim.hotKeys, sim.scheduler};
+    StoreWriter writer;
     ClipImageStore images{test::dataDirectory() + "/images"};
-    ClipStore clips{test::dataDirectory() + "/history.json", sim.scheduler, images};
-    TagStore tags{test::dataDirectory() + "/tags.json"};
-    FolderStore folders{test::dataDirectory() + "/folders.json", sim.scheduler};
+    ClipStore clips{test::dataDirectory() + "/history.json", sim.scheduler, images, writer};
+    TagStore tags{test::dataDirectory() + "/tags.json", writer};
+    FolderStore folders{test::dataDirectory() + "/folders.json", sim.scheduler, writer};
     SuiteContext context{settings, hotKeys, clips, tags, folders, {}, {}, {}, {}, {}, {}};
     ModuleRegistry registry{context, settings};
     FakeModule clipboard{ModuleID::clipboard};

@@ -4,6 +4,7 @@
 #include "capture/PasteboardPrivacy.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
+#include "stores/StoreWriter.h"
 #include "platform/sim/SimulatedFrontmostApplication.h"
 #include "platform/sim/SimulatedPasteboard.h"
 #include "platform/sim/SimulatedScheduler.h"
@@ -42,7 +43,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        store = std::make_unique<ClipStore>(dir.filePath(QStringLiteral("history.json")), scheduler, images);
+        store = std::make_unique<ClipStore>(dir.filePath(QStringLiteral("history.json")), scheduler, images, writer);
         frontmost.activate(RunningApplication{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 4242, 77});
         monitor = std::make_unique<ClipboardMonitor>(*store, pasteboard, frontmost, scheduler);
     }
@@ -76,6 +77,7 @@ protected:
     QTemporaryDir dir;
     ClipImageStore images{dir.filePath(QStringLiteral("images"))};
     SimulatedScheduler scheduler;
+    StoreWriter writer;
     SimulatedPasteboard pasteboard;
     SimulatedFrontmostApplication frontmost;
     std::unique_ptr<ClipStore> store;

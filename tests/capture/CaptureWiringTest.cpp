@@ -13,6 +13,7 @@
 #include "stores/FolderStore.h"
 #include "stores/SecretChoiceStore.h"
 #include "stores/SettingsStore.h"
+#include "stores/StoreWriter.h"
 #include "stores/TagStore.h"
 #include "platform/sim/InMemoryDefaultsDomain.h"
 #include "platform/sim/SimulatedAccessibilityTrust.h"
@@ -89,13 +90,14 @@ protected:
         ASSERT_TRUE(dir.isValid());
         settings = std::make_unique<SettingsStore>(defaults, [](const QString&) { return true; });
         hotKeys = std::make_unique<HotKeyManager>(defaults, registrar, scheduler);
-        store = std::make_unique<ClipStore>(dir.filePath(QStringLiteral("history.json")), scheduler, images);
-        tags = std::make_unique<TagStore>(dir.filePath(QStringLiteral("tags.json")));
-        folders = std::make_unique<FolderStore>(dir.filePath(QStringLiteral("folders.json")), scheduler);
+        store = std::make_unique<ClipStore>(dir.filePath(QStringLiteral("history.json")), scheduler, images, writer);
+        tags = std::make_unique<TagStore>(dir.filePath(QStringLiteral("tags.json")), writer);
+        folders = std::make_unique<FolderStore>(dir.filePath(QStringLiteral("folders.json")), scheduler, writer);
         context = std::make_unique<SuiteContext>(SuiteContext{*settings, *hotKeys, *store, *tags, *folders, {}, {}, {}, {}, {}, {}});
         frontmost.activate(RunningApplication{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 31, 9});
         wiring = std::make_unique<CaptureWiring>(
-            CapturePlatform{pasteboard, frontmost, keys, trust, recognition, scheduler, notifications}, dir.path());
+            CapturePlatform{pasteboard, frontmost, keys, trust, recognition, scheduler, notifications}, dir.path(),
+            writer);
     }
 
     void copyText(const QString& text)
@@ -122,6 +124,7 @@ protected:
     QTemporaryDir dir;
     ClipImageStore images{dir.filePath(QStringLiteral("images"))};
     SimulatedScheduler scheduler;
+    StoreWriter writer;
     NotificationCenter notifications;
     InMemoryDefaultsDomain defaults;
     SimulatedHotKeyRegistrar registrar;

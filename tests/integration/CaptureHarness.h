@@ -3,6 +3,7 @@
 #include "capture/ClipboardMonitor.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
+#include "stores/StoreWriter.h"
 #include "platform/linux/LiveFrontmostApplication.h"
 #include "platform/linux/LivePasteboard.h"
 #include "platform/LiveScheduler.h"
@@ -88,7 +89,7 @@ protected:
         pasteboard = std::make_unique<LivePasteboard>();
         frontmost = std::make_unique<LiveFrontmostApplication>(*scheduler);
         images = std::make_unique<ClipImageStore>(dir.filePath(QStringLiteral("images")));
-        store = std::make_unique<ClipStore>(historyPath(), *scheduler, *images);
+        store = std::make_unique<ClipStore>(historyPath(), *scheduler, *images, writer);
         monitor = std::make_unique<ClipboardMonitor>(*store, *pasteboard, *frontmost, *scheduler);
         monitor->start();
     }
@@ -98,6 +99,7 @@ protected:
     static QString clientPath() { return HarnessPaths::client(); }
 
     QTemporaryDir dir;
+    StoreWriter writer;
     std::unique_ptr<LiveScheduler> scheduler;
     std::unique_ptr<LivePasteboard> pasteboard;
     std::unique_ptr<LiveFrontmostApplication> frontmost;

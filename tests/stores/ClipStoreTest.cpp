@@ -2,13 +2,10 @@
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
 #include "stores/RecordCodec.h"
-#include "platform/sim/SimulatedScheduler.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,26 +14,24 @@ using namespace gloamer::test;
 
 namespace {
 
-class ClipStoreTest : public ::testing::Test {
+class ClipStoreTest : public StoreFixture {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    ClipStoreTest() : StoreFixture(QStringLiteral("history.json")) {}
 
-    QString path() const { return dir_.path() + QStringLiteral("/history.json"); }
-    std::unique_ptr<ClipStore> makeStore() { return std::make_unique<ClipStore>(path(), scheduler_, images_); }
-    QList<ClipItem> onDisk() const
+    std::unique_ptr<ClipStore> makeStore()
     {
-        const QByteArray bytes = readAll(path());
-        if (bytes.isEmpty())
-            return {};
-        return RecordCodec::decodeClips(bytes).value_or(QList<ClipItem>{});
+        flush();
+        return std::make_unique<ClipStore>(path(), scheduler_, images_, writer_);
     }
-    // Removes the file so that a following write is visible as its reappearance.
-    void forgetFile() { QFile::remove(path()); }
-    bool written() const { return QFileInfo::exists(path()); }
+    QList<ClipItem> onDisk()
+    {
+        const QByteArray file = bytes();
+        if (file.isEmpty())
+            return {};
+        return RecordCodec::decodeClips(file).value_or(QList<ClipItem>{});
+    }
     QDateTime now() const { return scheduler_.now(); }
 
-    QTemporaryDir dir_;
-    SimulatedScheduler scheduler_;
     ClipImageStore images_{dir_.path() + QStringLiteral("/images")};
 };
 
@@ -197,9 +192,9 @@ TEST_F(ClipStoreTest, WhichClipsReachTheFile)
         store->add(c);
     }
     EXPECT_EQ(store->items().size(), std::size(cases));
-    const QByteArray bytes = readAll(path());
+    const QByteArray file = bytes();
     for (const Case &tc : cases)
-        EXPECT_EQ(bytes.contains(QByteArray("\"") + tc.name + "\""), tc.written) << tc.name;
+        EXPECT_EQ(file.contains(QByteArray("\"") + tc.name + "\""), tc.written) << tc.name;
     EXPECT_EQ(QFile(path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
 }
 
@@ -350,10 +345,11 @@ TEST_F(ClipStoreTest, AFailedSaveIsSignalledOncePerSave)
     auto store = makeStore();
     QSignalSpy failed(store.get(), &ClipStore::saveFailed);
     store->add(textClip("one"));
+    flush();
     EXPECT_EQ(failed.count(), 1);
     store->add(textClip("two"));
+    flush();
     EXPECT_EQ(failed.count(), 2);
 }
-
 
 }  // namespace

@@ -1,12 +1,10 @@
 #include "StoreTestSupport.h"
 #include "stores/FolderStore.h"
 #include "stores/RecordCodec.h"
-#include "platform/sim/SimulatedScheduler.h"
 #include "support/WithoutFileOverride.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -15,14 +13,12 @@ using namespace gloamer::test;
 
 namespace {
 
-class FolderStoreTest : public ::testing::Test {
+class FolderStoreTest : public StoreFixture {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-    QString path() const { return dir_.path() + QStringLiteral("/folders.json"); }
+    FolderStoreTest() : StoreFixture(QStringLiteral("folders.json")) {}
+
     QString backupPath() const { return path() + QStringLiteral(".pre-v2.bak"); }
-    std::unique_ptr<FolderStore> makeStore() { return std::make_unique<FolderStore>(path(), scheduler_); }
-    void forgetFile() { QFile::remove(path()); }
-    bool written() const { return QFileInfo::exists(path()); }
+    std::unique_ptr<FolderStore> makeStore() { return open<FolderStore>(); }
     QList<QUuid> idsOf(const Folder &f) const
     {
         QList<QUuid> ids;
@@ -30,9 +26,6 @@ protected:
             ids.append(c.id);
         return ids;
     }
-
-    QTemporaryDir dir_;
-    SimulatedScheduler scheduler_;
 };
 
 TEST_F(FolderStoreTest, FilingMovesBetweenFoldersAndRefreshesInPlace)
@@ -65,7 +58,7 @@ TEST_F(FolderStoreTest, FilingMovesBetweenFoldersAndRefreshesInPlace)
     ClipItem secret = textClip("hunter2");
     secret.secret = verdict(99, SecretChoice::secret);
     store->addItem(secret, a.id);
-    EXPECT_TRUE(readAll(path()).contains("hunter2"));
+    EXPECT_TRUE(bytes().contains("hunter2"));
     EXPECT_EQ(QFile(path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
 }
 
@@ -236,7 +229,7 @@ TEST_F(FolderStoreTest, LegacyConversionStopsWhenTheBackupCannotBeWritten)
     EXPECT_TRUE(log.messages().first().endsWith(") - will retry next launch"));
     EXPECT_EQ(store->folders()[0].legacyItemIDs.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(backupPath()));
-    EXPECT_EQ(readAll(path()), original);
+    EXPECT_EQ(bytes(), original);
 }
 
 }  // namespace

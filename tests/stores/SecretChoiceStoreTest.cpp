@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -14,11 +13,9 @@ using namespace gloamer::test;
 
 namespace {
 
-class SecretChoiceStoreTest : public ::testing::Test {
+class SecretChoiceStoreTest : public StoreFixture {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-    QString path() const { return dir_.path() + QStringLiteral("/secret-choices.json"); }
-    QTemporaryDir dir_;
+    SecretChoiceStoreTest() : StoreFixture(QStringLiteral("secret-choices.json")) {}
 };
 
 TEST_F(SecretChoiceStoreTest, FingerprintsAreSaltedTrimmedSha256)
@@ -34,26 +31,27 @@ TEST_F(SecretChoiceStoreTest, FingerprintsAreSaltedTrimmedSha256)
 
 TEST_F(SecretChoiceStoreTest, MarkingWritesOnceAndTheSaltSurvivesRestarts)
 {
-    SecretChoiceStore store(path());
-    EXPECT_FALSE(QFileInfo::exists(path()));  // a fresh salt reaches the disk with the first mark
-    store.unmarkNotSecret(u"never marked");
-    EXPECT_FALSE(QFileInfo::exists(path()));
-    store.markNotSecret(u" value ");
-    const QByteArray once = readAll(path());
-    QFile::remove(path());
-    store.markNotSecret(u"value");
-    EXPECT_FALSE(QFileInfo::exists(path()));
-    EXPECT_EQ(store.notSecretList().size(), 1);
+    auto store = open<SecretChoiceStore>();
+    EXPECT_FALSE(written());  // a fresh salt reaches the disk with the first mark
+    store->unmarkNotSecret(u"never marked");
+    EXPECT_FALSE(written());
+    store->markNotSecret(u" value ");
+    const QByteArray once = bytes();
+    forgetFile();
+    store->markNotSecret(u"value");
+    EXPECT_FALSE(written());
+    EXPECT_EQ(store->notSecretList().size(), 1);
     ASSERT_TRUE(writeAll(path(), once));
     EXPECT_EQ(QFile(path()).size(), once.size());
 
-    SecretChoiceStore again(path());
-    EXPECT_EQ(again.salt(), store.salt());
-    EXPECT_TRUE(again.isMarkedNotSecret(u"value"));
-    again.unmarkNotSecret(u"value\n");
-    EXPECT_FALSE(again.isMarkedNotSecret(u"value"));
-    EXPECT_FALSE(readAll(path()).contains(SecretChoiceStore::fingerprint(u"value", store.salt()).toUtf8()));
-    EXPECT_FALSE(readAll(path()).contains("value\""));  // only fingerprints, never values
+    auto again = open<SecretChoiceStore>();
+    EXPECT_EQ(again->salt(), store->salt());
+    EXPECT_TRUE(again->isMarkedNotSecret(u"value"));
+    again->unmarkNotSecret(u"value\n");
+    EXPECT_FALSE(again->isMarkedNotSecret(u"value"));
+    const QByteArray after = bytes();
+    EXPECT_FALSE(after.contains(SecretChoiceStore::fingerprint(u"value", store->salt()).toUtf8()));
+    EXPECT_FALSE(after.contains("value\""));  // only fingerprints, never values
 }
 
 TEST_F(SecretChoiceStoreTest, TheTenThousandFirstMarkDropsTheOldest)
@@ -69,17 +67,17 @@ TEST_F(SecretChoiceStoreTest, TheTenThousandFirstMarkDropsTheOldest)
     file += "]}";
     ASSERT_TRUE(writeAll(path(), file));
 
-    SecretChoiceStore store(path());
-    EXPECT_EQ(store.salt(), salt);
-    EXPECT_TRUE(store.isMarkedNotSecret(u"v0"));
-    store.markNotSecret(u"one more");
-    EXPECT_EQ(store.notSecretList().size(), SecretChoiceStore::maxFingerprints);
-    EXPECT_EQ(store.notSecretSet().size(), SecretChoiceStore::maxFingerprints);
-    EXPECT_FALSE(store.isMarkedNotSecret(u"v0"));
-    EXPECT_TRUE(store.isMarkedNotSecret(u"v1"));
-    EXPECT_TRUE(store.isMarkedNotSecret(u"one more"));
-    SecretChoiceStore reloaded(path());
-    EXPECT_EQ(reloaded.notSecretList(), store.notSecretList());
+    auto store = open<SecretChoiceStore>();
+    EXPECT_EQ(store->salt(), salt);
+    EXPECT_TRUE(store->isMarkedNotSecret(u"v0"));
+    store->markNotSecret(u"one more");
+    EXPECT_EQ(store->notSecretList().size(), SecretChoiceStore::maxFingerprints);
+    EXPECT_EQ(store->notSecretSet().size(), SecretChoiceStore::maxFingerprints);
+    EXPECT_FALSE(store->isMarkedNotSecret(u"v0"));
+    EXPECT_TRUE(store->isMarkedNotSecret(u"v1"));
+    EXPECT_TRUE(store->isMarkedNotSecret(u"one more"));
+    auto reloaded = open<SecretChoiceStore>();
+    EXPECT_EQ(reloaded->notSecretList(), store->notSecretList());
 }
 
 TEST_F(SecretChoiceStoreTest, BadFilesAreSetAsideAndTheStoreStartsFresh)
@@ -88,9 +86,9 @@ TEST_F(SecretChoiceStoreTest, BadFilesAreSetAsideAndTheStoreStartsFresh)
                          R"([1,2])"};
     for (const char *contents : bad) {
         ASSERT_TRUE(writeAll(path(), contents));
-        SecretChoiceStore store(path());
-        EXPECT_TRUE(store.notSecretSet().isEmpty()) << contents;
-        EXPECT_EQ(store.salt().size(), 32) << contents;
+        auto store = open<SecretChoiceStore>();
+        EXPECT_TRUE(store->notSecretSet().isEmpty()) << contents;
+        EXPECT_EQ(store->salt().size(), 32) << contents;
         EXPECT_FALSE(QFileInfo::exists(path())) << contents;
         for (const QString &f : QDir(dir_.path()).entryList({"secret-choices.json.corrupt-*"}))
             QFile::remove(dir_.path() + '/' + f);

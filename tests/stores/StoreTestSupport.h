@@ -1,11 +1,20 @@
 #pragma once
 
 #include "model/ClipItem.h"
+#include "platform/sim/SimulatedScheduler.h"
+#include "stores/StoreWriter.h"
 #include "support/LogCapture.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <type_traits>
 
 namespace gloamer::test {
 
@@ -51,5 +60,49 @@ inline bool writeAll(const QString &path, const QByteArray &bytes)
         return false;
     return file.write(bytes) == bytes.size();
 }
+
+// One store's file in a folder of its own, with the clock and the writer its stores save through.
+// Every look at the file waits for the writer first, so a test sees what the stores have saved.
+class StoreFixture : public ::testing::Test {
+protected:
+    explicit StoreFixture(QString fileName) : fileName_(std::move(fileName)) {}
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    QString path() const { return dir_.filePath(fileName_); }
+    void flush() { writer_.flush(); }
+    QByteArray bytes()
+    {
+        flush();
+        return readAll(path());
+    }
+    bool written()
+    {
+        flush();
+        return QFileInfo::exists(path());
+    }
+    // Removes the file so that a following save is visible as its reappearance.
+    void forgetFile()
+    {
+        flush();
+        QFile::remove(path());
+    }
+    // A store over the file, as it stands once what earlier stores saved is written.
+    template <typename Store>
+    std::unique_ptr<Store> open()
+    {
+        flush();
+        if constexpr (std::is_constructible_v<Store, QString, Scheduler &, StoreWriter &>)
+            return std::make_unique<Store>(path(), scheduler_, writer_);
+        else
+            return std::make_unique<Store>(path(), writer_);
+    }
+
+    QTemporaryDir dir_;
+    SimulatedScheduler scheduler_;
+    StoreWriter writer_;  // after the folder: it is gone before the folder is
+
+private:
+    QString fileName_;
+};
 
 }  // namespace gloamer::test

@@ -1,0 +1,177 @@
+#include "StoreTestSupport.h"
+#include "stores/StoreWriter.h"
+#include "support/TestSupport.h"
+#include "support/WithoutFileOverride.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sys/stat.h>
+
+using namespace gloamer;
+using namespace gloamer::test;
+
+namespace {
+
+class StoreWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        QObject::connect(&writer_, &StoreWriter::saveFailed, [this](const QString &path) {
+            failedPaths_.append(path);
+            onMainThread_ = QThread::currentThread() == qApp->thread();
+            const QStringList messages = log_.messages();
+            messageAtSignal_ = messages.isEmpty() ? QString() : messages.last();
+        });
+    }
+
+    QString path(const QString &name) const { return dir_.filePath(name); }
+
+    // An encoding step that counts its runs, as a store's would encode its copy.
+    StoreWriter::Encode value(const QByteArray &bytes, std::atomic<int> *runs = nullptr)
+    {
+        return [bytes, runs]() -> StoreFile::Encoded {
+            if (runs)
+                ++*runs;
+            return bytes;
+        };
+    }
+
+    QTemporaryDir dir_;
+    LogCapture log_;
+    QStringList failedPaths_;
+    bool onMainThread_ = false;
+    QString messageAtSignal_;
+    StoreWriter writer_;  // last: what it reports on its way out still has somewhere to go
+};
+
+TEST_F(StoreWriterTest, OnlyTheNewestValueOfEachFileIsEncodedAndWritten)
+{
+    std::atomic<int> first = 0, second = 0, third = 0, other = 0;
+    {
+        StoreWriterHold hold = writer_.hold();
+        writer_.save(path("history.json"), "history", value("[1]", &first));
+        writer_.save(path("tags.json"), "tags", value("[\"t\"]", &other));
+        writer_.save(path("history.json"), "history", value("[1,2]", &second));
+        writer_.save(path("history.json"), "history", value("[1,2,3]", &third));
+    }
+    writer_.flush();
+    EXPECT_EQ(readAll(path("history.json")), "[1,2,3]");
+    EXPECT_EQ(readAll(path("tags.json")), "[\"t\"]");
+    EXPECT_EQ(first + second, 0);
+    EXPECT_EQ(third, 1);
+    EXPECT_EQ(other, 1);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary left
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(path("history.json")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(log_.messages().isEmpty());
+}
+
+TEST_F(StoreWriterTest, AHoldWritesWhatCameBeforeAndKeepsLaterSavesOffTheDisk)
+{
+    const QString file = path("folders.json");
+    writer_.save(file, "folders", value("before"));
+    StoreWriterHold hold = writer_.hold();
+    EXPECT_EQ(readAll(file), "before");
+
+    std::atomic<int> stale = 0;
+    writer_.save(file, "folders", value("stale", &stale));
+    writer_.flush();  // returns while held, the save still queued
+    EXPECT_EQ(readAll(file), "before");
+
+    // The files were replaced meanwhile (an import): what was queued must not land on them.
+    ASSERT_TRUE(writeAll(file, "imported"));
+    hold.discardQueued();
+    hold.release();
+    writer_.flush();
+    EXPECT_EQ(readAll(file), "imported");
+    EXPECT_EQ(stale, 0);
+
+    // Saves queued under a hold land once it is released.
+    {
+        StoreWriterHold again = writer_.hold();
+        writer_.save(file, "folders", value("after"));
+    }
+    writer_.flush();
+    EXPECT_EQ(readAll(file), "after");
+}
+
+// The file layer's log line, then the signal by which the store tells its owner, who tells the user.
+TEST_F(StoreWriterTest, AFailedSaveIsReportedOnceOnTheMainThread)
+{
+    struct Case {
+        const char *name;
+        QString file;
+        StoreWriter::Encode encode;
+        QString label;
+        QString expected;  // the whole message, or its start when it ends in "("
+        bool byFlush;      // reported by flush, else by the event loop
+    };
+    const Case cases[] = {
+        {"value cannot be encoded", path("tags.json"),
+         [] { return StoreFile::Encoded(std::unexpected(QStringLiteral("a number is not finite"))); }, "tags",
+         "tags: SAVE FAILED (a number is not finite) - changes are not on disk", true},
+        {"folder missing", path("missing/history.json"), value("[]"), "history", "history: SAVE FAILED (", false},
+        {"folder missing, flushed", path("missing/folders.json"), value("[]"), "folders", "folders: SAVE FAILED (",
+         true},
+    };
+    ASSERT_TRUE(writeAll(path("tags.json"), "[\"kept\"]"));
+    for (const Case &tc : cases) {
+        failedPaths_.clear();
+        LogCapture log;
+        writer_.save(tc.file, tc.label, tc.encode);
+        if (tc.byFlush)
+            writer_.flush();
+        else
+            ASSERT_TRUE(waitFor([&] { return !failedPaths_.isEmpty(); }, "the failure reported")) << tc.name;
+        const QStringList messages = log.messages();
+        ASSERT_EQ(messages.size(), 1) << tc.name;
+        if (tc.expected.endsWith(u'(')) {
+            EXPECT_TRUE(messages[0].startsWith(tc.expected)) << tc.name;
+            EXPECT_TRUE(messages[0].endsWith(") - changes are not on disk")) << tc.name;
+        } else {
+            EXPECT_EQ(messages[0], tc.expected) << tc.name;
+        }
+        EXPECT_EQ(log.entries()[0].category, QStringLiteral("store")) << tc.name;
+        EXPECT_EQ(failedPaths_, QStringList{tc.file}) << tc.name;
+        EXPECT_TRUE(onMainThread_) << tc.name;
+        EXPECT_EQ(messageAtSignal_, messages[0]) << tc.name;  // the line comes first
+    }
+    writer_.flush();
+    EXPECT_EQ(readAll(path("tags.json")), "[\"kept\"]");
+    EXPECT_EQ(failedPaths_.size(), 1);  // nothing reported twice
+}
+
+// A file that could be neither read nor set aside holds the only copy of the user's data: the writer
+// thread refuses to replace it, as the file layer does on any thread.
+TEST_F(StoreWriterTest, AFileThatCouldNotBeReadNorSetAsideIsNotReplaced)
+{
+    QDir().mkpath(path("locked"));
+    const QString file = path("locked/history.json");
+    ASSERT_TRUE(writeAll(file, "[1]"));
+    ::chmod(QFile::encodeName(file).constData(), 0);
+    ::chmod(QFile::encodeName(path("locked")).constData(), 0500);
+    const bool enforced = runWithoutFileOverride([&] { EXPECT_EQ(StoreFile::read(file, "history"), std::nullopt); });
+    ::chmod(QFile::encodeName(path("locked")).constData(), 0700);  // the writer could replace it now
+    if (!enforced) {
+        ::chmod(QFile::encodeName(file).constData(), 0600);
+        GTEST_SKIP() << "file permissions cannot be enforced here";
+    }
+    LogCapture log;
+    writer_.save(file, "history", value("[]"));
+    writer_.flush();
+    ::chmod(QFile::encodeName(file).constData(), 0600);
+    EXPECT_EQ(readAll(file), "[1]");
+    ASSERT_EQ(log.messages().size(), 1);
+    EXPECT_EQ(log.messages()[0], "history: SAVE FAILED (history.json could not be read nor set aside, so it is kept "
+                                 "as it is) - changes are not on disk");
+    EXPECT_EQ(failedPaths_, QStringList{file});
+}
+
+}  // namespace
