@@ -1,0 +1,205 @@
+// The real gloamer program killed (SIGKILL) at chosen moments around the saves of its history: every
+// store file it leaves is whole, and nothing is missing but the change it was saving.
+#include "CaptureHarness.h"
+
+#include "stores/RecordCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QUuid>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace gloamer::test {
+namespace {
+
+// When, after a copy, the program is killed.
+enum class Moment {
+    atOnce,          // as the clipboard changes: capture and save may not have begun
+    duringTheWrite,  // as soon as the writer's temporary file stands beside the history
+    afterTheWrite,   // once the copy is in the history file
+};
+
+class StoreCrashTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display";
+        binary = qEnvironmentVariable("GLOAMER_BINARY");
+        if (binary.isEmpty())
+            GTEST_SKIP() << "GLOAMER_BINARY names no program";
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(QDir().mkpath(dataDir()));
+        ASSERT_TRUE(writeLongHistory());
+    }
+
+    void TearDown() override
+    {
+        clipOwner.stop();
+        app.stop();
+    }
+
+    QString dataDir() const { return home.path() + QStringLiteral("/data/Gloamer"); }
+    QString historyPath() const { return dataDir() + QStringLiteral("/history.json"); }
+
+    // A history long enough that encoding and writing it takes a while, so the kills can land inside
+    // a save. Its clips are scored already, so the launch does not re-score them.
+    bool writeLongHistory()
+    {
+        QList<ClipItem> clips;
+        const QString filler = QStringLiteral("lorem ipsum dolor sit amet ").repeated(16);
+        for (int i = 0; i < 6000; ++i) {
+            ClipItem clip;
+            clip.id = QUuid::createUuid();
+            clip.content = QStringLiteral("earlier copy %1 ").arg(i) + filler;
+            clip.category = ClipCategory::text;
+            clip.renderType = RenderType::text;
+            clip.label = QStringLiteral("Text");
+            clip.displayValue = clip.content;
+            clip.sourceAppName = QStringLiteral("Editor");
+            clip.date = QDateTime::currentDateTimeUtc().addSecs(-i);
+            clip.meta = QStringLiteral("Text");
+            SecretVerdict verdict;
+            verdict.modelVersion = 1;
+            clip.secret = verdict;
+            clips.append(clip);
+        }
+        QFile file(historyPath());
+        return file.open(QIODevice::WriteOnly) && file.write(*RecordCodec::encodeClips(clips)) > 0;
+    }
+
+    // Each launch gets a runtime folder of its own, so a killed instance's rendezvous is no obstacle.
+    void launch()
+    {
+        const QString runtime = home.path() + QStringLiteral("/run-") + QUuid::createUuid().toString(QUuid::Id128);
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        app.process.setProcessEnvironment(environment);
+        ASSERT_TRUE(app.start(binary, {}));
+        // Copies made before the program watches the clipboard are never captured: copy probes until
+        // one is in the file.
+        ASSERT_TRUE(waitFor([&] {
+            const QString probe = QStringLiteral("probe ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+            copyText(probe);
+            return waitFor([&] { return contents().value_or(QSet<QString>()).contains(probe); }, 1000);
+        }, 20000)) << "the program never saved a copy";
+    }
+
+    void kill()
+    {
+        ::kill(pid_t(app.process.processId()), SIGKILL);
+        ASSERT_TRUE(app.process.waitForFinished(5000));
+    }
+
+    void copyText(const QString &text)
+    {
+        clipOwner.stop();
+        ASSERT_TRUE(clipOwner.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                                              QStringLiteral("-quiet"), QStringLiteral("-i")}));
+        clipOwner.process.write(text.toUtf8());
+        // Handed over now: the spin below runs no event loop that would do it later.
+        ASSERT_TRUE(clipOwner.process.waitForBytesWritten(5000));
+        clipOwner.process.closeWriteChannel();
+    }
+
+    // The contents the history file holds; nothing when it is not a whole JSON array of records.
+    std::optional<QSet<QString>> contents() const
+    {
+        QFile file(historyPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        if (error.error != QJsonParseError::NoError || !document.isArray())
+            return std::nullopt;
+        QSet<QString> texts;
+        for (const QJsonValue &record : document.array())
+            texts.insert(record.toObject().value(QStringLiteral("content")).toString());
+        return texts;
+    }
+
+    bool writerIsWriting() const
+    {
+        return !QDir(dataDir()).entryList({QStringLiteral(".history.json.*")}, QDir::Files | QDir::Hidden).isEmpty();
+    }
+
+    QString binary;
+    QTemporaryDir home;
+    ClientProcess app;
+    ClientProcess clipOwner;
+};
+
+TEST_F(StoreCrashTest, AKillAtAnyMomentLeavesEveryFileWholeAndLosesAtMostTheLastChange)
+{
+    struct Case {
+        const char *name;
+        Moment moment;
+    };
+    const Case cases[] = {
+        {"at once", Moment::atOnce},
+        {"during the write", Moment::duringTheWrite},
+        {"after the write", Moment::afterTheWrite},
+        {"at once, again", Moment::atOnce},
+        {"during the write, again", Moment::duringTheWrite},
+        {"after the write, again", Moment::afterTheWrite},
+    };
+    int killedDuringAWrite = 0;
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.name);
+        ASSERT_NO_FATAL_FAILURE(launch());
+        const std::optional<QSet<QString>> before = contents();
+        ASSERT_TRUE(before.has_value());
+
+        const QString last = QStringLiteral("last change ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        copyText(last);
+        if (tc.moment == Moment::duringTheWrite) {
+            // Looked for without a pause: a write of this history lasts a few milliseconds.
+            QElapsedTimer clock;
+            clock.start();
+            while (!writerIsWriting() && clock.elapsed() < 5000) {
+            }
+            ASSERT_TRUE(writerIsWriting() || clock.elapsed() < 5000) << "no save of the copy began";
+        } else if (tc.moment == Moment::afterTheWrite) {
+            ASSERT_TRUE(waitFor([&] { return contents().value_or(QSet<QString>()).contains(last); }, 5000));
+        }
+        const bool writing = writerIsWriting();
+        ASSERT_NO_FATAL_FAILURE(kill());
+        killedDuringAWrite += writing ? 1 : 0;
+
+        const std::optional<QSet<QString>> after = contents();
+        ASSERT_TRUE(after.has_value()) << "history.json is not whole";
+        for (const QString &name : QDir(dataDir()).entryList({QStringLiteral("*.json")}, QDir::Files)) {
+            QFile file(dataDir() + u'/' + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            QJsonParseError error;
+            QJsonDocument::fromJson(file.readAll(), &error);
+            EXPECT_EQ(error.error, QJsonParseError::NoError) << name.toStdString() << " is not whole";
+        }
+        // A write cut short leaves its temporary file behind; it is no store file, and it would look
+        // like a write under way in the next round.
+        for (const QString &name :
+             QDir(dataDir()).entryList({QStringLiteral(".history.json.*")}, QDir::Files | QDir::Hidden))
+            QFile::remove(dataDir() + u'/' + name);
+        EXPECT_TRUE(after->contains(*before)) << "a change before the last one was lost";
+        QSet<QString> added = *after - *before;
+        added.remove(last);
+        EXPECT_TRUE(added.isEmpty());
+        if (tc.moment == Moment::afterTheWrite)
+            EXPECT_TRUE(after->contains(last));
+    }
+    RecordProperty("killedDuringAWrite", killedDuringAWrite);
+}
+
+}  // namespace
+}  // namespace gloamer::test
