@@ -18,72 +18,14 @@ namespace gloamer::test {
 namespace {
 
 // The real program in a home of its own, copied to by real X clients.
-class CaptureAppTest : public testing::Test {
+class CaptureAppTest : public ProgramFixture {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display";
-        binary = qEnvironmentVariable("GLOAMER_BINARY");
-        if (binary.isEmpty())
-            GTEST_SKIP() << "GLOAMER_BINARY names no program";
-        ASSERT_TRUE(home.isValid());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/run"));
-        QDir().mkpath(home.path() + QStringLiteral("/run"));
-        QFile::setPermissions(home.path() + QStringLiteral("/run"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        app.process.setProcessEnvironment(environment);
-        ASSERT_TRUE(app.start(binary, {}));
-        // Copies made before the program watches the clipboard are never captured: copy probes until one
-        // arrives, which also proves the clipboard module is active.
-        ASSERT_TRUE(waitFor([&] {
-            const QString probe = QStringLiteral("readiness probe ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-            copyText(probe);
-            return bool(waitFor([&] { return record(probe).has_value(); }, "the probe in the history", 500));
-        }, "the program capturing a copy", 15000));
-    }
-
-    void TearDown() override
-    {
-        clipOwner.stop();
-        if (app.process.state() != QProcess::NotRunning) {
-            app.process.terminate();
-            if (!app.process.waitForFinished(3000))
-                app.stop();
-        }
-    }
-
-    QString dataDir() const { return home.path() + QStringLiteral("/data/Gloamer"); }
-
-    void copyText(const QString& text)
-    {
-        clipOwner.stop();
-        clipOwner.lines.clear();
-        ASSERT_TRUE(clipOwner.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                              QStringLiteral("-quiet"), QStringLiteral("-i")}));
-        clipOwner.process.write(text.toUtf8());
-        clipOwner.process.closeWriteChannel();
-    }
-
-    QJsonArray history() const
-    {
-        QFile file(dataDir() + QStringLiteral("/history.json"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(file.readAll()).array();
-    }
-
-    std::optional<QJsonObject> record(const QString& content) const
-    {
-        for (const auto& value : history()) {
-            if (value.toObject().value(QStringLiteral("content")).toString() == content)
-                return value.toObject();
-        }
-        return std::nullopt;
+        ProgramFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        launch(home.path() + QStringLiteral("/run"));
     }
 
     QStringList filesContaining(const QByteArray& needle) const
@@ -97,11 +39,6 @@ protected:
         }
         return hits;
     }
-
-    QString binary;
-    QTemporaryDir home;
-    ClientProcess app;
-    ClientProcess clipOwner;
 };
 
 TEST_F(CaptureAppTest, CopiedTextReachesHistoryFileAsClassifiedClip)

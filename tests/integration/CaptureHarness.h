@@ -9,12 +9,19 @@
 #include "platform/LiveScheduler.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace gloamer::test {
 
@@ -106,6 +114,86 @@ protected:
     std::unique_ptr<ClipImageStore> images;
     std::unique_ptr<ClipStore> store;
     std::unique_ptr<ClipboardMonitor> monitor;
+};
+
+// The real program (GLOAMER_BINARY) in a home of its own, and xclip copying to it.
+class ProgramFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display";
+        if (qEnvironmentVariable("GLOAMER_BINARY").isEmpty())
+            GTEST_SKIP() << "GLOAMER_BINARY names no program";
+        ASSERT_TRUE(home.isValid());
+    }
+
+    void TearDown() override
+    {
+        clipOwner.stop();
+        if (app.process.state() != QProcess::NotRunning) {
+            app.process.terminate();
+            if (!app.process.waitForFinished(3000))
+                app.stop();
+        }
+    }
+
+    QString dataDir() const { return home.path() + QStringLiteral("/data/Gloamer"); }
+
+    // Starts the program with its data and settings in the home and `runtime` (made private here) as
+    // its runtime folder, where its single-instance rendezvous lives. Copies made before it watches the
+    // clipboard are never captured: copies probes until one is in the history file, which also proves
+    // the clipboard module is active.
+    void launch(const QString& runtime)
+    {
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        app.process.setProcessEnvironment(environment);
+        ASSERT_TRUE(app.start(qEnvironmentVariable("GLOAMER_BINARY"), {}));
+        ASSERT_TRUE(waitFor([&] {
+            const QString probe = QStringLiteral("readiness probe ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+            copyText(probe);
+            return bool(waitFor([&] { return record(probe).has_value(); }, "the probe in the history", 1000));
+        }, "the program capturing a copy", 20000));
+    }
+
+    void copyText(const QString& text)
+    {
+        clipOwner.stop();
+        clipOwner.lines.clear();
+        ASSERT_TRUE(clipOwner.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                                              QStringLiteral("-quiet"), QStringLiteral("-i")}));
+        clipOwner.process.write(text.toUtf8());
+        // Handed over at once, also to a caller that runs no event loop next.
+        ASSERT_TRUE(clipOwner.process.waitForBytesWritten(5000));
+        clipOwner.process.closeWriteChannel();
+    }
+
+    QJsonArray history() const
+    {
+        QFile file(dataDir() + QStringLiteral("/history.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).array();
+    }
+
+    std::optional<QJsonObject> record(const QString& content) const
+    {
+        for (const auto& value : history()) {
+            if (value.toObject().value(QStringLiteral("content")).toString() == content)
+                return value.toObject();
+        }
+        return std::nullopt;
+    }
+
+    QTemporaryDir home;
+    ClientProcess app;
+    ClientProcess clipOwner;
 };
 
 } // namespace gloamer::test

@@ -25,27 +25,17 @@ enum class Moment {
     afterTheWrite,   // once the copy is in the history file
 };
 
-class StoreCrashTest : public testing::Test {
+class StoreCrashTest : public ProgramFixture {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display";
-        binary = qEnvironmentVariable("GLOAMER_BINARY");
-        if (binary.isEmpty())
-            GTEST_SKIP() << "GLOAMER_BINARY names no program";
-        ASSERT_TRUE(home.isValid());
+        ProgramFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(QDir().mkpath(dataDir()));
         ASSERT_TRUE(writeLongHistory());
     }
 
-    void TearDown() override
-    {
-        clipOwner.stop();
-        app.stop();
-    }
-
-    QString dataDir() const { return home.path() + QStringLiteral("/data/Gloamer"); }
     QString historyPath() const { return dataDir() + QStringLiteral("/history.json"); }
 
     // A history long enough that encoding and writing it takes a while, so the kills can land inside
@@ -74,43 +64,10 @@ protected:
         return file.open(QIODevice::WriteOnly) && file.write(*RecordCodec::encodeClips(clips)) > 0;
     }
 
-    // Each launch gets a runtime folder of its own, so a killed instance's rendezvous is no obstacle.
-    void launch()
-    {
-        const QString runtime = home.path() + QStringLiteral("/run-") + QUuid::createUuid().toString(QUuid::Id128);
-        ASSERT_TRUE(QDir().mkpath(runtime));
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        app.process.setProcessEnvironment(environment);
-        ASSERT_TRUE(app.start(binary, {}));
-        // Copies made before the program watches the clipboard are never captured: copy probes until
-        // one is in the file.
-        ASSERT_TRUE(waitFor([&] {
-            const QString probe = QStringLiteral("probe ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-            copyText(probe);
-            return waitFor([&] { return contents().value_or(QSet<QString>()).contains(probe); }, 1000);
-        }, 20000)) << "the program never saved a copy";
-    }
-
     void kill()
     {
         ::kill(pid_t(app.process.processId()), SIGKILL);
         ASSERT_TRUE(app.process.waitForFinished(5000));
-    }
-
-    void copyText(const QString &text)
-    {
-        clipOwner.stop();
-        ASSERT_TRUE(clipOwner.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                              QStringLiteral("-quiet"), QStringLiteral("-i")}));
-        clipOwner.process.write(text.toUtf8());
-        // Handed over now: the spin below runs no event loop that would do it later.
-        ASSERT_TRUE(clipOwner.process.waitForBytesWritten(5000));
-        clipOwner.process.closeWriteChannel();
     }
 
     // The contents the history file holds; nothing when it is not a whole JSON array of records.
@@ -134,10 +91,6 @@ protected:
         return !QDir(dataDir()).entryList({QStringLiteral(".history.json.*")}, QDir::Files | QDir::Hidden).isEmpty();
     }
 
-    QString binary;
-    QTemporaryDir home;
-    ClientProcess app;
-    ClientProcess clipOwner;
 };
 
 TEST_F(StoreCrashTest, AKillAtAnyMomentLeavesEveryFileWholeAndLosesAtMostTheLastChange)
@@ -157,7 +110,9 @@ TEST_F(StoreCrashTest, AKillAtAnyMomentLeavesEveryFileWholeAndLosesAtMostTheLast
     int killedDuringAWrite = 0;
     for (const Case &tc : cases) {
         SCOPED_TRACE(tc.name);
-        ASSERT_NO_FATAL_FAILURE(launch());
+        // Each launch gets a runtime folder of its own, so a killed instance's rendezvous is no obstacle.
+        ASSERT_NO_FATAL_FAILURE(
+            launch(home.path() + QStringLiteral("/run-") + QUuid::createUuid().toString(QUuid::Id128)));
         const std::optional<QSet<QString>> before = contents();
         ASSERT_TRUE(before.has_value());
 
@@ -171,7 +126,8 @@ TEST_F(StoreCrashTest, AKillAtAnyMomentLeavesEveryFileWholeAndLosesAtMostTheLast
             }
             ASSERT_TRUE(writerIsWriting() || clock.elapsed() < 5000) << "no save of the copy began";
         } else if (tc.moment == Moment::afterTheWrite) {
-            ASSERT_TRUE(waitFor([&] { return contents().value_or(QSet<QString>()).contains(last); }, 5000));
+            ASSERT_TRUE(waitFor([&] { return contents().value_or(QSet<QString>()).contains(last); },
+                                "the last change in the history"));
         }
         const bool writing = writerIsWriting();
         ASSERT_NO_FATAL_FAILURE(kill());
