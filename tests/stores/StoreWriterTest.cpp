@@ -73,6 +73,19 @@ TEST_F(StoreWriterTest, OnlyTheNewestValueOfEachFileIsEncodedAndWritten)
     EXPECT_TRUE(log_.messages().isEmpty());
 }
 
+// The application's last changes are still saved when it ends and its writer goes.
+TEST_F(StoreWriterTest, AWriterThatGoesWritesWhatIsQueuedFirst)
+{
+    {
+        StoreWriter ending;
+        for (int i = 1; i <= 3; ++i)
+            ending.save(path("history.json"), "history", value(QByteArray::number(i)));
+        ending.save(path("tags.json"), "tags", value("[]"));
+    }
+    EXPECT_EQ(readAll(path("history.json")), "3");
+    EXPECT_EQ(readAll(path("tags.json")), "[]");
+}
+
 TEST_F(StoreWriterTest, AHoldWritesWhatCameBeforeAndKeepsLaterSavesOffTheDisk)
 {
     const QString file = path("folders.json");
