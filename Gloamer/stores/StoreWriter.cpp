@@ -1,14 +1,13 @@
 #include "stores/StoreWriter.h"
 
-#include <QThread>
+#include <pthread.h>
 
 namespace gloamer {
 
 StoreWriter::StoreWriter(QObject *parent) : QObject(parent)
 {
-    thread_.reset(QThread::create([this] { run(); }));
-    thread_->setObjectName(QStringLiteral("store writer"));
-    thread_->start();
+    thread_ = std::thread([this] { run(); });
+    ::pthread_setname_np(thread_.native_handle(), "store writer");
 }
 
 StoreWriter::~StoreWriter()
@@ -19,7 +18,7 @@ StoreWriter::~StoreWriter()
         stopping_ = true;
     }
     wake_.notify_all();
-    thread_->wait();
+    thread_.join();
 }
 
 void StoreWriter::save(const QString &path, const QString &label, Encode encode)

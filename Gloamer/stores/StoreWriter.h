@@ -10,11 +10,10 @@
 
 #include <condition_variable>
 #include <functional>
-#include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 
-class QThread;
 
 namespace gloamer {
 
@@ -80,7 +79,7 @@ private:
     bool writing_ = false;
     bool stopping_ = false;
     int holds_ = 0;
-    std::unique_ptr<QThread> thread_;
+    std::thread thread_;
 };
 
 // Keeps the store writer from writing while it lives (RAII); releasing or destroying it lets the
