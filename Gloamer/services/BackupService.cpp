@@ -1,0 +1,485 @@
+#include "services/BackupService.h"
+
+#include "services/ArchiveHandles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QUuid>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace gloamer::BackupService {
+
+namespace {
+
+constexpr qint64 gib = qint64(1) << 30;
+constexpr const char* topFolder = "Gloamer";
+const char* const storeFiles[] = {"history.json", "tags.json", "folders.json", "suggestions.json", "roles.json"};
+
+QString systemError(const QString& what, int error = errno)
+{
+    return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+}
+
+BackupError archiveError(archive* a, int status)
+{
+    const char* text = archive_error_string(a);
+    return BackupError::archiveStep(status, text ? QString::fromUtf8(text).trimmed() : QString());
+}
+
+QByteArray encoded(const QString& name) { return QFile::encodeName(name); }
+
+// ---- export ----
+
+struct Walked {
+    QString relative;  // "" for the folder itself, else "a/b"
+    bool isFolder;
+};
+
+// The data folder's regular files and folders, each folder before its content, without following
+// links and without recursion.
+std::vector<Walked> walk(const QString& root)
+{
+    std::vector<Walked> found{{QString(), true}};
+    std::vector<QString> folders{QString()};
+    while (!folders.empty()) {
+        const QString folder = folders.back();
+        folders.pop_back();
+        const QString path = folder.isEmpty() ? root : root + u'/' + folder;
+        const QStringList names =
+            QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& name : names) {
+            const QString relative = folder.isEmpty() ? name : folder + u'/' + name;
+            struct stat info {};
+            if (::lstat(encoded(root + u'/' + relative).constData(), &info) != 0)
+                continue;
+            if (S_ISDIR(info.st_mode)) {
+                found.push_back({relative, true});
+                folders.push_back(relative);
+            } else if (S_ISREG(info.st_mode)) {
+                found.push_back({relative, false});
+            }
+        }
+    }
+    return found;
+}
+
+bool isInside(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(folder + u'/');
+}
+
+std::expected<void, BackupError> writeArchive(const QString& dataDirectory, int fd, const Cancelled& cancelled)
+{
+    ArchiveWriter writer(archive_write_new());
+    archive* a = writer.get();
+    int status = archive_write_set_format_zip(a);
+    if (status == ARCHIVE_OK)
+        status = archive_write_set_format_option(a, "zip", "compression-level", "1");
+    if (status == ARCHIVE_OK)
+        status = archive_write_open_fd(a, fd);
+    if (status != ARCHIVE_OK)
+        return std::unexpected(archiveError(a, status));
+
+    std::vector<char> buffer(256 * 1024);
+    for (const Walked& item : walk(dataDirectory)) {
+        if (cancelled && cancelled())
+            return std::unexpected(BackupError::fileSystemError(QStringLiteral("The export was stopped.")));
+        const QString path = item.relative.isEmpty() ? dataDirectory : dataDirectory + u'/' + item.relative;
+        const QString name = QLatin1String(topFolder) + (item.relative.isEmpty() ? QString() : u'/' + item.relative);
+        EntryHandle entry(archive_entry_new());
+        archive_entry_set_pathname_utf8(entry.get(), (name + (item.isFolder ? QStringLiteral("/") : QString())).toUtf8());
+        FileHandle file;
+        struct stat info {};
+        if (item.isFolder) {
+            if (::lstat(encoded(path).constData(), &info) != 0)
+                return std::unexpected(BackupError::fileSystemError(systemError(path)));
+            archive_entry_set_filetype(entry.get(), AE_IFDIR);
+            archive_entry_set_perm(entry.get(), 0700);
+        } else {
+            file = FileHandle(::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+                return std::unexpected(BackupError::fileSystemError(systemError(path)));
+            archive_entry_set_filetype(entry.get(), AE_IFREG);
+            archive_entry_set_perm(entry.get(), 0600);
+            archive_entry_set_size(entry.get(), info.st_size);
+            // PNGs are compressed already; deflating them again costs time and saves nothing.
+            const bool png = item.relative.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
+            status = png ? archive_write_zip_set_compression_store(a) : archive_write_zip_set_compression_deflate(a);
+            if (status != ARCHIVE_OK)
+                return std::unexpected(archiveError(a, status));
+        }
+        archive_entry_set_mtime(entry.get(), info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+        if ((status = archive_write_header(a, entry.get())) != ARCHIVE_OK)
+            return std::unexpected(archiveError(a, status));
+        qint64 left = item.isFolder ? 0 : info.st_size;
+        while (left > 0) {
+            const ssize_t got = ::read(file.get(), buffer.data(), std::min<qint64>(left, qint64(buffer.size())));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return std::unexpected(BackupError::fileSystemError(
+                    got < 0 ? systemError(path) : path + QStringLiteral(" changed while it was being exported.")));
+            if (archive_write_data(a, buffer.data(), size_t(got)) != got)
+                return std::unexpected(archiveError(a, ARCHIVE_FATAL));
+            left -= got;
+        }
+    }
+    if ((status = archive_write_close(a)) != ARCHIVE_OK)
+        return std::unexpected(archiveError(a, status));
+    if (::fsync(fd) != 0)
+        return std::unexpected(BackupError::fileSystemError(systemError(QStringLiteral("sync"))));
+    return {};
+}
+
+// ---- import ----
+
+struct Header {
+    QString name;
+    bool isFolder = false;
+};
+
+bool isControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+// The refusal of one header, or nothing when it is a plain file or folder with a plain relative name.
+std::optional<BackupError> checkHeader(archive_entry* entry, Header& header)
+{
+    const char* raw = archive_entry_pathname_utf8(entry);
+    if (!raw)
+        raw = archive_entry_pathname(entry);
+    const QString name = raw ? QString::fromUtf8(raw) : QString();
+    header.name = name;
+    const auto refuse = [&](const char* reason) { return BackupError::unsafeEntry(QLatin1String(reason), name); };
+    if (!raw || QString::fromUtf8(raw).toUtf8() != QByteArray(raw))
+        return refuse("unreadable name");
+    const mode_t type = archive_entry_filetype(entry);
+    if (archive_entry_hardlink(entry) || archive_entry_symlink(entry) || (type != AE_IFREG && type != AE_IFDIR))
+        return refuse("not a plain file or folder");
+    if (archive_entry_is_encrypted(entry))
+        return refuse("encrypted");
+    header.isFolder = type == AE_IFDIR;
+    QString path = name;
+    if (path.endsWith(u'/'))
+        path.chop(1);
+    if (path.isEmpty() || name.startsWith(u'/'))
+        return refuse("absolute or empty name");
+    if (std::any_of(name.cbegin(), name.cend(), isControl))
+        return refuse("control characters in the name");
+    for (const QString& part : path.split(u'/'))
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return refuse("name leaves its folder");
+    return std::nullopt;
+}
+
+QString comparable(QString name)
+{
+    if (name.endsWith(u'/'))
+        name.chop(1);
+    return name.normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
+struct Survey {
+    std::vector<Header> headers;
+    QString root;  // "Gloamer/" or ""
+};
+
+std::expected<void, BackupError> openArchive(archive* a, const QString& path)
+{
+    archive_read_support_format_zip(a);
+    const int status = archive_read_open_filename(a, encoded(path).constData(), 256 * 1024);
+    if (status != ARCHIVE_OK)
+        return std::unexpected(archiveError(a, status));
+    return {};
+}
+
+
+quint64 little(const QByteArray& bytes, qsizetype at, int size)
+{
+    quint64 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | quint8(bytes.at(at + i));
+    return value;
+}
+
+// libarchive reads a Unix FIFO, socket or device member of a zip as a regular file; the central
+// directory still says what it was. Nothing when every member is a plain file, folder or untyped, or
+// when the directory can't be found (the archive library then reports the damage).
+std::optional<BackupError> refuseSpecialMembers(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 size = file.size();
+    const qint64 tailStart = std::max<qint64>(0, size - (65'535 + 22));
+    file.seek(tailStart);
+    const QByteArray tail = file.read(size - tailStart);
+    const qsizetype end = tail.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+    if (end < 0 || end + 22 > tail.size())
+        return std::nullopt;
+    quint64 count = little(tail, end + 10, 2);
+    quint64 length = little(tail, end + 12, 4);
+    quint64 offset = little(tail, end + 16, 4);
+    if ((count == 0xFFFF || length == 0xFFFF'FFFF || offset == 0xFFFF'FFFF) && end >= 20 &&
+        tail.mid(end - 20, 4) == QByteArrayLiteral("PK\x06\x07")) {
+        file.seek(qint64(little(tail, end - 20 + 8, 8)));
+        const QByteArray record = file.read(56);
+        if (record.size() < 56 || !record.startsWith(QByteArrayLiteral("PK\x06\x06")))
+            return std::nullopt;
+        count = little(record, 32, 8);
+        length = little(record, 40, 8);
+        offset = little(record, 48, 8);
+    }
+    if (offset + length > quint64(size) || !file.seek(qint64(offset)))
+        return std::nullopt;
+    const QByteArray directory = file.read(qint64(length));
+    qsizetype at = 0;
+    for (quint64 i = 0; i < count && at + 46 <= directory.size(); ++i) {
+        if (little(directory, at, 4) != 0x02014b50)
+            return std::nullopt;
+        const int system = quint8(directory.at(at + 5));
+        const qsizetype nameLength = qsizetype(little(directory, at + 28, 2));
+        const qsizetype rest = nameLength + qsizetype(little(directory, at + 30, 2) + little(directory, at + 32, 2));
+        const quint32 type = (quint32(little(directory, at + 38, 4)) >> 16) & 0170000;
+        if (system == 3 && type != 0 && type != 0100000 && type != 0040000)
+            return BackupError::unsafeEntry(QStringLiteral("not a plain file or folder"),
+                                            QString::fromUtf8(directory.mid(at + 46, nameLength)));
+        at += 46 + rest;
+    }
+    return std::nullopt;
+}
+
+// Every header, checked before anything is written.
+std::expected<Survey, BackupError> survey(const QString& path, const Limits& limits, const Cancelled& cancelled)
+{
+    ArchiveReader reader(archive_read_new());
+    archive* a = reader.get();
+    if (auto opened = openArchive(a, path); !opened)
+        return std::unexpected(opened.error());
+    Survey result;
+    QHash<QString, QString> seen;  // comparable name -> name
+    QSet<QString> files;
+    archive_entry* entry = nullptr;
+    int status;
+    while ((status = archive_read_next_header(a, &entry)) == ARCHIVE_OK || status == ARCHIVE_WARN) {
+        if (cancelled && cancelled())
+            return std::unexpected(BackupError::fileSystemError(QStringLiteral("The import was stopped.")));
+        Header header;
+        if (auto refusal = checkHeader(entry, header))
+            return std::unexpected(*refusal);
+        if (qint64(result.headers.size()) >= limits.maxEntries)
+            return std::unexpected(BackupError::unsafeEntry(QStringLiteral("too many entries"), header.name));
+        const QString key = comparable(header.name);
+        if (seen.contains(key))
+            return std::unexpected(BackupError::unsafeEntry(QStringLiteral("names that clash"), header.name));
+        seen.insert(key, header.name);
+        if (!header.isFolder)
+            files.insert(key);
+        result.headers.push_back(header);
+    }
+    if (status != ARCHIVE_EOF)
+        return std::unexpected(archiveError(a, status));
+    if (auto refusal = refuseSpecialMembers(path))
+        return std::unexpected(*refusal);
+    for (const Header& header : result.headers) {
+        const QString key = comparable(header.name);
+        for (qsizetype slash = key.indexOf(u'/'); slash > 0; slash = key.indexOf(u'/', slash + 1))
+            if (files.contains(key.left(slash)))
+                return std::unexpected(BackupError::unsafeEntry(QStringLiteral("a file used as a folder"), header.name));
+    }
+    const QString top = QLatin1String(topFolder);
+    const bool hasTop = std::any_of(result.headers.begin(), result.headers.end(), [&](const Header& h) {
+        return (h.isFolder && (h.name == top || h.name == top + u'/')) || h.name.startsWith(top + u'/');
+    });
+    result.root = hasTop ? top + u'/' : QString();
+    const bool hasStore = std::any_of(result.headers.begin(), result.headers.end(), [&](const Header& h) {
+        return !h.isFolder && std::any_of(std::begin(storeFiles), std::end(storeFiles), [&](const char* file) {
+                   return h.name == result.root + QLatin1String(file);
+               });
+    });
+    if (!hasStore)
+        return std::unexpected(BackupError::of(BackupError::Kind::notAGloamerBackup));
+    return result;
+}
+
+// Opens (making it when missing) the folder `name` inside `parent`, never through a link.
+FileHandle enterFolder(int parent, const QByteArray& name)
+{
+    if (::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return FileHandle(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+std::expected<void, BackupError> unpack(const QString& path, const QString& root, int dataFd, const Limits& limits,
+                                        const Cancelled& cancelled)
+{
+    ArchiveReader reader(archive_read_new());
+    archive* a = reader.get();
+    if (auto opened = openArchive(a, path); !opened)
+        return std::unexpected(opened.error());
+    std::vector<char> buffer(256 * 1024);
+    qint64 unpacked = 0;
+    qint64 count = 0;
+    archive_entry* entry = nullptr;
+    int status;
+    while ((status = archive_read_next_header(a, &entry)) == ARCHIVE_OK || status == ARCHIVE_WARN) {
+        if (cancelled && cancelled())
+            return std::unexpected(BackupError::fileSystemError(QStringLiteral("The import was stopped.")));
+        // The archive is read a second time: it must not have changed into something the survey refused.
+        Header header;
+        if (auto refusal = checkHeader(entry, header))
+            return std::unexpected(*refusal);
+        if (++count > limits.maxEntries)
+            return std::unexpected(BackupError::unsafeEntry(QStringLiteral("too many entries"), header.name));
+        if (!header.name.startsWith(root))
+            continue;
+        QString relative = header.name.mid(root.size());
+        if (relative.endsWith(u'/'))
+            relative.chop(1);
+        if (relative.isEmpty())
+            continue;
+        const QStringList parts = relative.split(u'/');
+        std::vector<FileHandle> chain;
+        int folder = dataFd;
+        const qsizetype folders = header.isFolder ? parts.size() : parts.size() - 1;
+        for (qsizetype i = 0; i < folders; ++i) {
+            chain.push_back(enterFolder(folder, encoded(parts.at(i))));
+            if (!chain.back())
+                return std::unexpected(BackupError::fileSystemError(systemError(header.name)));
+            folder = chain.back().get();
+        }
+        if (header.isFolder)
+            continue;
+        FileHandle file(::openat(folder, encoded(parts.last()).constData(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file || ::fchmod(file.get(), 0600) != 0)
+            return std::unexpected(BackupError::fileSystemError(systemError(header.name)));
+        for (;;) {
+            const la_ssize_t got = archive_read_data(a, buffer.data(), buffer.size());
+            if (got < 0)
+                return std::unexpected(archiveError(a, int(got)));
+            if (got == 0)
+                break;
+            unpacked += got;
+            if (unpacked > limits.maxBytes)
+                return std::unexpected(BackupError::unsafeEntry(QStringLiteral("larger than allowed"), header.name));
+            for (la_ssize_t done = 0; done < got;) {
+                const ssize_t wrote = ::write(file.get(), buffer.data() + done, size_t(got - done));
+                if (wrote < 0 && errno == EINTR)
+                    continue;
+                if (wrote <= 0)
+                    return std::unexpected(BackupError::fileSystemError(systemError(header.name)));
+                done += wrote;
+            }
+        }
+    }
+    if (status != ARCHIVE_EOF)
+        return std::unexpected(archiveError(a, status));
+    return {};
+}
+
+QString realParent(const QString& dataDirectory)
+{
+    const QFileInfo data(dataDirectory);
+    if (data.exists())
+        return QFileInfo(data.canonicalFilePath()).absolutePath();
+    const QString parent = data.absolutePath();
+    const QString canonical = QFileInfo(parent).canonicalFilePath();
+    return canonical.isEmpty() ? parent : canonical;
+}
+
+} // namespace
+
+Limits Limits::forDataFolder(const QString& dataDirectory)
+{
+    Limits limits;
+    limits.maxBytes = std::max(8 * gib, 2 * dataDirectorySize(dataDirectory));
+    struct statvfs space {};
+    if (::statvfs(encoded(realParent(dataDirectory)).constData(), &space) == 0)
+        limits.maxBytes = std::min(limits.maxBytes, std::max<qint64>(0, qint64(space.f_bavail) * space.f_frsize - gib));
+    return limits;
+}
+
+std::expected<void, BackupError> exportData(const QString& dataDirectory, const QString& destination,
+                                            const Cancelled& cancelled)
+{
+    const QFileInfo data(dataDirectory);
+    if (!data.isDir())
+        return std::unexpected(BackupError::of(BackupError::Kind::nothingToExport));
+    const QString realData = data.canonicalFilePath();
+    const QString realFolder = QFileInfo(QFileInfo(destination).absolutePath()).canonicalFilePath();
+    if (realFolder.isEmpty())
+        return std::unexpected(BackupError::fileSystemError(systemError(QFileInfo(destination).absolutePath(), ENOENT)));
+    if (isInside(realFolder, realData))
+        return std::unexpected(BackupError::of(BackupError::Kind::insideDataFolder));
+    FileHandle file(::open(encoded(destination).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file)
+        return std::unexpected(BackupError::fileSystemError(systemError(destination)));
+    auto written = writeArchive(realData, file.get(), cancelled);
+    if (!written)
+        ::unlink(encoded(destination).constData());
+    return written;
+}
+
+std::expected<StagedImport, BackupError> stageImport(const QString& archive, const QString& dataDirectory,
+                                                     const Limits& limits, const Cancelled& cancelled)
+{
+    const QString parent = realParent(dataDirectory);
+    // A quit during an earlier import leaves its staging folder; nothing else refers to it.
+    for (const QString& name : QDir(parent).entryList({QLatin1String(stagingPrefix) + u'*'},
+                                                      QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
+        QDir(parent + u'/' + name).removeRecursively();
+
+    auto surveyed = survey(archive, limits, cancelled);
+    if (!surveyed)
+        return std::unexpected(surveyed.error());
+
+    StagedImport staged;
+    staged.stagingFolder = parent + u'/' + QLatin1String(stagingPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    staged.data = staged.stagingFolder + u'/' + QLatin1String(topFolder);
+    if (::mkdir(encoded(staged.stagingFolder).constData(), 0700) != 0)
+        return std::unexpected(BackupError::fileSystemError(systemError(staged.stagingFolder)));
+    const auto fail = [&](BackupError error) -> std::expected<StagedImport, BackupError> {
+        QDir(staged.stagingFolder).removeRecursively();
+        return std::unexpected(std::move(error));
+    };
+    if (::mkdir(encoded(staged.data).constData(), 0700) != 0)
+        return fail(BackupError::fileSystemError(systemError(staged.data)));
+    FileHandle dataFd(::open(encoded(staged.data).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dataFd)
+        return fail(BackupError::fileSystemError(systemError(staged.data)));
+    if (auto unpacked = unpack(archive, surveyed->root, dataFd.get(), limits, cancelled); !unpacked)
+        return fail(unpacked.error());
+    return staged;
+}
+
+qint64 dataDirectorySize(const QString& dataDirectory)
+{
+    if (!QFileInfo(dataDirectory).isDir())
+        return 0;
+    qint64 total = 0;
+    for (const Walked& item : walk(dataDirectory)) {
+        struct stat info {};
+        if (!item.isFolder && ::lstat(encoded(dataDirectory + u'/' + item.relative).constData(), &info) == 0)
+            total += info.st_size;
+    }
+    return total;
+}
+
+} // namespace gloamer::BackupService

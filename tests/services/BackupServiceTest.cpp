@@ -1,0 +1,379 @@
+#include "BackupTestSupport.h"
+
+#include "services/BackupService.h"
+#include "services/ImportSwap.h"
+#include "stores/StoreWriter.h"
+
+#include <QTemporaryDir>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <gtest/gtest.h>
+
+namespace gloamer {
+namespace {
+
+using test::ZipMember;
+using Kind = ZipMember::Kind;
+using BackupService::Limits;
+
+constexpr Limits roomy{100'000, qint64(1) << 30};
+
+class BackupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        data = root.filePath("Gloamer");
+        QByteArray png("\x89PNG\r\n\x1a\n", 8);
+        for (int i = 0; i < 5000; ++i)
+            png += char(i * 7919 % 251);
+        test::writeFile(data + "/history.json", R"([{"id":"A","text":"old"}])");
+        test::writeFile(data + "/tags.json", "[]");
+        test::writeFile(data + "/images/0A1B.png", png);
+        test::writeFile(data + "/history.json.corrupt-2024-01-02T03-04-05Z", "{");
+        QDir().mkpath(data + "/empty");
+        test::writeFile(root.filePath("outside/keep.txt"), "mine");
+    }
+
+    QString zip(const QString& name, const QList<ZipMember>& members)
+    {
+        const QString path = root.filePath("in/" + name);
+        QDir().mkpath(root.filePath("in"));
+        EXPECT_TRUE(test::makeZip(path, members));
+        return path;
+    }
+    std::expected<void, BackupError> import(const QString& archive, const Limits& limits = roomy)
+    {
+        auto staged = BackupService::stageImport(archive, data, limits);
+        if (!staged)
+            return std::unexpected(staged.error());
+        return ImportSwap::swapIn(*staged, data);
+    }
+    QStringList stagingLeft() const
+    {
+        return QDir(root.path()).entryList({"larkspin-import-*"}, QDir::Dirs | QDir::Hidden);
+    }
+
+    QTemporaryDir root;
+    QString data;
+};
+
+TEST_F(BackupTest, ExportThenImportGivesTheSameFilesPrivately)
+{
+    const auto before = test::treeOf(data);
+    const QString archive = root.filePath("out/backup.zip");
+    QDir().mkpath(root.filePath("out"));
+    const auto exported = BackupService::exportData(data, archive);
+    ASSERT_TRUE(exported) << exported.error().description().toStdString();
+    EXPECT_EQ(test::modeOf(archive), 0600);
+
+    QDir(data).removeRecursively();
+    ASSERT_TRUE(import(archive));
+    EXPECT_EQ(test::treeOf(data), before);
+    EXPECT_EQ(test::modeOf(data + "/images"), 0700);
+    EXPECT_EQ(test::modeOf(data + "/images/0A1B.png"), 0600);
+    EXPECT_TRUE(stagingLeft().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(ImportSwap::parkedPath(data)));
+
+    // Compressed images are stored as they are; the rest is deflated.
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c",
+                                      "import sys, zipfile\n"
+                                      "for i in zipfile.ZipFile(sys.argv[1]).infolist(): print(i.filename, i.compress_type)",
+                                      archive});
+    ASSERT_TRUE(python.waitForFinished());
+    const QString listing = QString::fromUtf8(python.readAllStandardOutput());
+    EXPECT_TRUE(listing.contains("Gloamer/images/0A1B.png 0\n")) << listing.toStdString();
+    EXPECT_TRUE(listing.contains("Gloamer/history.json 8\n")) << listing.toStdString();
+    EXPECT_TRUE(listing.contains("Gloamer/empty/ ")) << listing.toStdString();
+}
+
+TEST_F(BackupTest, ExportRefusals)
+{
+    QFile::link(data, root.filePath("alias"));
+    test::writeFile(root.filePath("taken.zip"), "earlier");
+    struct Case {
+        const char* name;
+        QString dataFolder;
+        QString destination;
+        BackupError::Kind expected;
+    };
+    const Case cases[] = {
+        {"no data yet", root.filePath("missing"), root.filePath("a.zip"), BackupError::Kind::nothingToExport},
+        {"into the data folder", data, data + "/a.zip", BackupError::Kind::insideDataFolder},
+        {"into a subfolder of it", data, data + "/images/a.zip", BackupError::Kind::insideDataFolder},
+        {"through a link to it", data, root.filePath("alias/a.zip"), BackupError::Kind::insideDataFolder},
+        {"onto an existing file", data, root.filePath("taken.zip"), BackupError::Kind::fileSystem},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = BackupService::exportData(c.dataFolder, c.destination);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, c.expected);
+    }
+    EXPECT_EQ(BackupError::of(BackupError::Kind::insideDataFolder).description(),
+              "Choose a place outside Gloamer's data folder.");
+    EXPECT_EQ(BackupError::of(BackupError::Kind::nothingToExport).description(), "There is nothing to export yet.");
+    EXPECT_FALSE(QFileInfo::exists(data + "/a.zip"));
+    QFile taken(root.filePath("taken.zip"));
+    taken.open(QIODevice::ReadOnly);
+    EXPECT_EQ(taken.readAll(), "earlier");
+}
+
+TEST_F(BackupTest, HostileArchivesAreRefusedBeforeAnythingIsWritten)
+{
+    const ZipMember history{"Gloamer/history.json", "[]"};
+    struct Case {
+        const char* name;
+        QList<ZipMember> members;
+        QString reason;
+        Limits limits = roomy;
+    };
+    const QString nfc = QString::fromUtf8("Gloamer/images/caf\xc3\xa9.png");
+    const QString nfd = QString::fromUtf8("Gloamer/images/cafe\xcc\x81.png");
+    const Case cases[] = {
+        {"symbolic link", {history, {"Gloamer/images/x.png", "/etc/passwd", Kind::symlink}}, "not a plain file or folder"},
+        {"link folder", {{"Gloamer", "/tmp", Kind::symlink}, history}, "not a plain file or folder"},
+        {"fifo", {history, {"Gloamer/pipe", "", Kind::fifo}}, "not a plain file or folder"},
+        {"device", {history, {"Gloamer/dev", "", Kind::device}}, "not a plain file or folder"},
+        {"parent", {history, {"Gloamer/../../evil.json", "x"}}, "name leaves its folder"},
+        {"dot", {history, {"Gloamer/./images/a.png", "x"}}, "name leaves its folder"},
+        {"empty component", {history, {"Gloamer//a.png", "x"}}, "name leaves its folder"},
+        {"absolute", {history, {"/tmp/evil.json", "x"}}, "absolute or empty name"},
+        {"control character", {history, {"Gloamer/a\x01.json", "x"}}, "control characters in the name"},
+        {"line feed", {history, {"Gloamer/a\n.json", "x"}}, "control characters in the name"},
+        {"case collision", {history, {"Gloamer/images/A.png", "1"}, {"Gloamer/images/a.png", "2"}}, "names that clash"},
+        {"NFC and NFD", {history, {nfc, "1"}, {nfd, "2"}}, "names that clash"},
+        {"folder named twice", {history, {"Gloamer/images/", "", Kind::folder}, {"Gloamer/Images", "", Kind::folder}},
+         "names that clash"},
+        {"file under a file", {history, {"Gloamer/history.json/x.png", "x"}}, "a file used as a folder"},
+        {"too many entries", {history, {"Gloamer/a", "1"}, {"Gloamer/b", "2"}}, "too many entries", {2, 1 << 20}},
+        {"too large", {history, {"Gloamer/big", QByteArray(4096, 'z')}}, "larger than allowed", {100, 1000}},
+    };
+    const auto outside = test::treeOf(root.filePath("outside"));
+    const auto before = test::treeOf(data);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = import(zip(QString("hostile-%1.zip").arg(++n), c.members), c.limits);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, BackupError::Kind::unsafe);
+        EXPECT_EQ(result.error().message, c.reason);
+        EXPECT_TRUE(result.error().description().startsWith("That backup can't be imported safely (" + c.reason + ": "));
+        EXPECT_EQ(test::treeOf(data), before);
+        EXPECT_EQ(test::treeOf(root.filePath("outside")), outside);
+        EXPECT_FALSE(QFileInfo::exists(root.filePath("evil.json")));
+        EXPECT_FALSE(QFileInfo::exists("/tmp/evil.json"));
+        EXPECT_TRUE(stagingLeft().isEmpty());
+    }
+}
+
+TEST_F(BackupTest, EncryptedEntriesAreRefused)
+{
+    const QString path = root.filePath("encrypted.zip");
+    {
+        archive* a = archive_write_new();
+        archive_write_set_format_zip(a);
+        ASSERT_EQ(archive_write_set_options(a, "zip:encryption=zipcrypt"), ARCHIVE_OK);
+        archive_write_set_passphrase(a, "secret");
+        archive_write_open_filename(a, QFile::encodeName(path).constData());
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, "Gloamer/history.json");
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0600);
+        archive_entry_set_size(entry, 2);
+        archive_write_header(a, entry);
+        archive_write_data(a, "[]", 2);
+        archive_entry_free(entry);
+        archive_write_free(a);
+    }
+    const auto before = test::treeOf(data);
+    const auto result = import(path);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "encrypted");
+    EXPECT_EQ(test::treeOf(data), before);
+}
+
+TEST_F(BackupTest, NamesInTheMessageArePlainAndShort)
+{
+    const auto markup = BackupError::unsafeEntry("encrypted", "<a href='x'>click</a>").description();
+    EXPECT_EQ(markup, "That backup can't be imported safely (encrypted: <a href='x'>click</a>).");
+    const auto bidi = BackupError::unsafeEntry("encrypted", QString::fromUtf8("gpj.\xe2\x80\xae" "exe")).description();
+    EXPECT_FALSE(bidi.contains(QChar(0x202E)));
+    EXPECT_TRUE(bidi.contains(QChar(0xFFFD)));
+    const auto longName = BackupError::unsafeEntry("encrypted", QString(500, 'n')).description();
+    EXPECT_LT(longName.size(), 200);
+    EXPECT_TRUE(longName.contains(QChar(0x2026)));
+    EXPECT_EQ(BackupError::archiveStep(-30, "Truncated").description(), "Archive step failed (-30). Truncated");
+}
+
+TEST_F(BackupTest, RootAndRecognitionOfABackup)
+{
+    struct Case {
+        const char* name;
+        QList<ZipMember> members;
+        std::optional<QMap<QString, QByteArray>> expected;  // nothing: not a backup
+    };
+    const Case cases[] = {
+        {"enclosing folder", {{"Gloamer/tags.json", "[1]"}, {"stray.txt", "x"}},
+         QMap<QString, QByteArray>{{"tags.json", "[1]"}}},
+        {"files at the top", {{"roles.json", "{}"}, {"images/1.png", "p"}},
+         QMap<QString, QByteArray>{{"roles.json", "{}"}, {"images", "/"}, {"images/1.png", "p"}}},
+        {"top files ignored beside the folder", {{"history.json", "top"}, {"Gloamer/folders.json", "in"}},
+         QMap<QString, QByteArray>{{"folders.json", "in"}}},
+        {"only secret choices", {{"Gloamer/secret-choices.json", "{}"}}, std::nullopt},
+        {"only images", {{"Gloamer/images/1.png", "p"}}, std::nullopt},
+        {"store file one level too deep", {{"Gloamer/x/history.json", "[]"}}, std::nullopt},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = test::treeOf(data);
+        const auto result = import(zip(QString("root-%1.zip").arg(++n), c.members));
+        if (!c.expected) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().description(), "That file doesn't look like a Gloamer backup.");
+            EXPECT_EQ(test::treeOf(data), before);
+        } else {
+            ASSERT_TRUE(result) << result.error().description().toStdString();
+            EXPECT_EQ(test::treeOf(data), *c.expected);
+        }
+        EXPECT_TRUE(stagingLeft().isEmpty());
+    }
+}
+
+TEST_F(BackupTest, NotAZipFailsAtTheArchiveStep)
+{
+    test::writeFile(root.filePath("notes.zip"), "just some text");
+    const auto before = test::treeOf(data);
+    const auto result = import(root.filePath("notes.zip"));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, BackupError::Kind::archive);
+    EXPECT_TRUE(result.error().description().startsWith("Archive step failed (-30). ")) << result.error().description().toStdString();
+    EXPECT_EQ(test::treeOf(data), before);
+    EXPECT_TRUE(stagingLeft().isEmpty());
+}
+
+TEST_F(BackupTest, DeepNestingImportsWithoutRecursion)
+{
+    QString deep = "Gloamer";
+    for (int i = 0; i < 300; ++i)
+        deep += "/d";
+    const auto result = import(zip("deep.zip", {{"Gloamer/history.json", "[]"}, {deep + "/leaf.json", "x"}}));
+    ASSERT_TRUE(result) << result.error().description().toStdString();
+    EXPECT_EQ(test::treeOf(data).value(deep.mid(8) + "/leaf.json"), "x");
+}
+
+TEST_F(BackupTest, ImportReplacesAndKeepsThePreviousDataUntilTheNextOne)
+{
+    const auto old = test::treeOf(data);
+    test::writeFile(ImportSwap::parkedPath(data) + "/history.json", "from an earlier import");
+    test::writeFile(root.filePath("larkspin-import-leftover/Gloamer/x"), "quit during an import");
+    ASSERT_TRUE(import(zip("first.zip", {{"Gloamer/history.json", "[1]"}})));
+    EXPECT_EQ(test::treeOf(data), (QMap<QString, QByteArray>{{"history.json", "[1]"}}));
+    EXPECT_EQ(test::treeOf(ImportSwap::parkedPath(data)), old);
+    EXPECT_TRUE(stagingLeft().isEmpty());
+
+    ASSERT_TRUE(import(zip("second.zip", {{"Gloamer/history.json", "[2]"}})));
+    EXPECT_EQ(test::treeOf(ImportSwap::parkedPath(data)), (QMap<QString, QByteArray>{{"history.json", "[1]"}}));
+
+    QDir(data).removeRecursively();
+    QDir(ImportSwap::parkedPath(data)).removeRecursively();
+    ASSERT_TRUE(import(zip("third.zip", {{"Gloamer/history.json", "[3]"}})));
+    EXPECT_EQ(test::treeOf(data), (QMap<QString, QByteArray>{{"history.json", "[3]"}}));
+    EXPECT_FALSE(QFileInfo::exists(ImportSwap::parkedPath(data)));
+}
+
+TEST_F(BackupTest, AFailureAtEachStepLeavesTheDataAsItWas)
+{
+    const auto old = test::treeOf(data);
+    const QString archive = zip("new.zip", {{"Gloamer/history.json", "[new]"}});
+    for (const auto step : {ImportSwap::Step::journal, ImportSwap::Step::exchange, ImportSwap::Step::park}) {
+        SCOPED_TRACE(int(step));
+        auto staged = BackupService::stageImport(archive, data, roomy);
+        ASSERT_TRUE(staged);
+        ImportSwap::Faults faults;
+        faults.failAt = [step](ImportSwap::Step at) { return at == step; };
+        EXPECT_FALSE(ImportSwap::swapIn(*staged, data, faults));
+        EXPECT_EQ(test::treeOf(data), old);
+        EXPECT_TRUE(stagingLeft().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(ImportSwap::journalPath(data)));
+        EXPECT_FALSE(QFileInfo::exists(ImportSwap::parkedPath(data)));
+    }
+}
+
+TEST_F(BackupTest, ALaunchAfterACrashFinishesOrUndoesTheSwap)
+{
+    const auto old = test::treeOf(data);
+    const QMap<QString, QByteArray> fresh{{"history.json", "[new]"}};
+    const QString archive = zip("new.zip", {{"Gloamer/history.json", "[new]"}});
+    struct Case {
+        ImportSwap::Step crashAt;
+        bool newDataLive;
+    };
+    const Case cases[] = {
+        {ImportSwap::Step::journal, false},
+        {ImportSwap::Step::exchange, false},
+        {ImportSwap::Step::park, true},
+        {ImportSwap::Step::finish, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.crashAt));
+        QDir(data).removeRecursively();
+        QDir(ImportSwap::parkedPath(data)).removeRecursively();
+        for (auto it = old.begin(); it != old.end(); ++it)
+            it.value() == "/" ? void(QDir().mkpath(data + "/" + it.key())) : test::writeFile(data + "/" + it.key(), it.value());
+
+        auto staged = BackupService::stageImport(archive, data, roomy);
+        ASSERT_TRUE(staged);
+        ImportSwap::Faults faults;
+        faults.crashAt = [&](ImportSwap::Step at) { return at == c.crashAt; };
+        EXPECT_FALSE(ImportSwap::swapIn(*staged, data, faults));
+
+        ImportSwap::recover(data);
+        EXPECT_EQ(test::treeOf(data), c.newDataLive ? fresh : old);
+        if (c.newDataLive) {
+            EXPECT_EQ(test::treeOf(ImportSwap::parkedPath(data)), old);
+        }
+        EXPECT_FALSE(QFileInfo::exists(ImportSwap::journalPath(data)));
+        // A crash before the journal leaves only staging, which the next import removes.
+        if (c.crashAt != ImportSwap::Step::journal) {
+            EXPECT_TRUE(stagingLeft().isEmpty());
+        }
+        EXPECT_FALSE(ImportSwap::recover(data));
+    }
+}
+
+TEST_F(BackupTest, ASaveQueuedBeforeTheSwapNeverLandsOnTheImportedFiles)
+{
+    StoreWriter writer;
+    const QString history = data + "/history.json";
+    auto staged = BackupService::stageImport(zip("new.zip", {{"Gloamer/history.json", "[new]"}}), data, roomy);
+    ASSERT_TRUE(staged);
+    writer.save(history, "history", [] { return StoreFile::Encoded(QByteArray("[stale]")); });
+    bool reloaded = false;
+    ASSERT_TRUE(ImportSwap::replaceLiveData(*staged, data, writer, [&] {
+        reloaded = true;
+        writer.save(history, "history", [] { return StoreFile::Encoded(QByteArray("[while held]")); });
+    }));
+    EXPECT_TRUE(reloaded);
+    writer.flush();
+    EXPECT_EQ(test::treeOf(data).value("history.json"), "[while held]");
+    EXPECT_EQ(test::treeOf(ImportSwap::parkedPath(data)).value("history.json"), "[stale]");
+}
+
+TEST_F(BackupTest, SizeCountsRegularFilesOnly)
+{
+    EXPECT_EQ(BackupService::dataDirectorySize(root.filePath("missing")), 0);
+    QDir().mkpath(root.filePath("folders/a/b"));
+    EXPECT_EQ(BackupService::dataDirectorySize(root.filePath("folders")), 0);
+    test::writeFile(root.filePath("folders/a/one"), "12345");
+    test::writeFile(root.filePath("folders/a/b/two"), "678");
+    QFile::link(data + "/images/0A1B.png", root.filePath("folders/link"));
+    EXPECT_EQ(BackupService::dataDirectorySize(root.filePath("folders")), 8);
+}
+
+} // namespace
+} // namespace gloamer
