@@ -82,7 +82,8 @@ bool isInside(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder + u'/');
 }
 
-std::expected<void, BackupError> writeArchive(const QString& dataDirectory, int fd, const Cancelled& cancelled)
+std::expected<void, BackupError> writeArchive(const QString& dataDirectory, const QString& topName, int fd,
+                                              const Cancelled& cancelled)
 {
     ArchiveWriter writer(archive_write_new());
     archive* a = writer.get();
@@ -99,7 +100,7 @@ std::expected<void, BackupError> writeArchive(const QString& dataDirectory, int 
         if (cancelled && cancelled())
             return std::unexpected(BackupError::fileSystemError(QStringLiteral("The export was stopped.")));
         const QString path = item.relative.isEmpty() ? dataDirectory : dataDirectory + u'/' + item.relative;
-        const QString name = QLatin1String(topFolder) + (item.relative.isEmpty() ? QString() : u'/' + item.relative);
+        const QString name = topName + (item.relative.isEmpty() ? QString() : u'/' + item.relative);
         EntryHandle entry(archive_entry_new());
         archive_entry_set_pathname_utf8(entry.get(), (name + (item.isFolder ? QStringLiteral("/") : QString())).toUtf8());
         FileHandle file;
@@ -428,10 +429,16 @@ std::expected<void, BackupError> exportData(const QString& dataDirectory, const 
         return std::unexpected(BackupError::fileSystemError(systemError(QFileInfo(destination).absolutePath(), ENOENT)));
     if (isInside(realFolder, realData))
         return std::unexpected(BackupError::of(BackupError::Kind::insideDataFolder));
+    return writeZip(realData, QLatin1String(topFolder), destination, cancelled);
+}
+
+std::expected<void, BackupError> writeZip(const QString& folder, const QString& topName, const QString& destination,
+                                          const Cancelled& cancelled)
+{
     FileHandle file(::open(encoded(destination).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file)
         return std::unexpected(BackupError::fileSystemError(systemError(destination)));
-    auto written = writeArchive(realData, file.get(), cancelled);
+    auto written = writeArchive(folder, topName, file.get(), cancelled);
     if (!written)
         ::unlink(encoded(destination).constData());
     return written;

@@ -33,6 +33,11 @@ using Cancelled = std::function<bool()>;
 std::expected<void, BackupError> exportData(const QString& dataDirectory, const QString& destination,
                                             const Cancelled& cancelled = {});
 
+// The zip writer behind the export: `folder`'s regular files and folders under "<topName>/", into a
+// new file at `destination` (exclusive, 0600, synced; removed on failure).
+std::expected<void, BackupError> writeZip(const QString& folder, const QString& topName, const QString& destination,
+                                          const Cancelled& cancelled = {});
+
 struct StagedImport {
     QString stagingFolder;  // "larkspin-import-<UUID>" beside the data folder, mode 0700
     QString data;           // the unpacked data folder inside it
