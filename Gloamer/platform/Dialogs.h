@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace gloamer {
+
+// The application's modal file pickers, confirmations, alerts and its one progress dialog. Every text
+// is shown as plain text. Main thread only.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // A save picker for zip archives proposing `proposedName`; the chosen path, or nothing on cancel.
+    virtual std::optional<QString> saveZipFile(const QString& proposedName) = 0;
+    // An open picker for one zip archive.
+    virtual std::optional<QString> openZipFile() = 0;
+    // A warning with the confirming button first; true when it was chosen.
+    virtual bool confirm(const QString& message, const QString& informative, const QString& confirmButton,
+                         const QString& cancelButton) = 0;
+    // A warning with one "OK" button.
+    virtual void alert(const QString& title, const QString& informative) = 0;
+    // An application-modal busy indicator that does not block the main loop; shown until hidden.
+    virtual void showProgress(const QString& text) = 0;
+    virtual void hideProgress() = 0;
+};
+
+} // namespace gloamer

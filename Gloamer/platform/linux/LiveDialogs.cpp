@@ -1,0 +1,87 @@
+#include "platform/linux/LiveDialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include <memory>
+
+namespace gloamer {
+
+namespace {
+
+const QString zipFilter = QStringLiteral("Zip archives (*.zip)");
+
+QMessageBox* warning(const QString& title, const QString& informative)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QString(), title);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(informative);
+    // Informative text has no format of its own; markup in a file name must not render.
+    for (auto* label : box->findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    return box;
+}
+
+} // namespace
+
+LiveDialogs::LiveDialogs() = default;
+LiveDialogs::~LiveDialogs() { delete progress_; }
+
+std::optional<QString> LiveDialogs::saveZipFile(const QString& proposedName)
+{
+    const QString path =
+        QFileDialog::getSaveFileName(nullptr, QString(), QDir::home().filePath(proposedName), zipFilter);
+    return path.isEmpty() ? std::nullopt : std::optional(path);
+}
+
+std::optional<QString> LiveDialogs::openZipFile()
+{
+    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QDir::homePath(), zipFilter);
+    return path.isEmpty() ? std::nullopt : std::optional(path);
+}
+
+bool LiveDialogs::confirm(const QString& message, const QString& informative, const QString& confirmButton,
+                          const QString& cancelButton)
+{
+    std::unique_ptr<QMessageBox> box(warning(message, informative));
+    QPushButton* yes = box->addButton(confirmButton, QMessageBox::AcceptRole);
+    box->addButton(cancelButton, QMessageBox::RejectRole);
+    box->setDefaultButton(yes);
+    box->exec();
+    return box->clickedButton() == yes;
+}
+
+void LiveDialogs::alert(const QString& title, const QString& informative)
+{
+    std::unique_ptr<QMessageBox> box(warning(title, informative));
+    box->setStandardButtons(QMessageBox::Ok);
+    box->exec();
+}
+
+void LiveDialogs::showProgress(const QString& text)
+{
+    if (!progress_) {
+        progress_ = new QProgressDialog;
+        progress_->setCancelButton(nullptr);
+        progress_->setRange(0, 0);
+        progress_->setMinimumDuration(0);
+        progress_->setWindowModality(Qt::ApplicationModal);
+        progress_->setAutoClose(false);
+        progress_->setAutoReset(false);
+    }
+    progress_->setLabelText(text);
+    progress_->show();
+}
+
+void LiveDialogs::hideProgress()
+{
+    if (progress_)
+        progress_->hide();
+}
+
+} // namespace gloamer

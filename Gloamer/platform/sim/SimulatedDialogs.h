@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+
+#include <QStringList>
+
+namespace gloamer {
+
+// Dialogs answered by a test: the pickers return what the test set, confirmations the set answer, and
+// every alert and progress change is recorded.
+class SimulatedDialogs final : public Dialogs {
+public:
+    struct Alert {
+        QString title;
+        QString informative;
+        bool operator==(const Alert&) const = default;
+    };
+
+    std::optional<QString> saveZipFile(const QString& proposedName) override
+    {
+        proposedNames << proposedName;
+        return savePath;
+    }
+    std::optional<QString> openZipFile() override { return openPath; }
+    bool confirm(const QString& message, const QString&, const QString&, const QString&) override
+    {
+        confirmations << message;
+        return confirmAnswer;
+    }
+    void alert(const QString& title, const QString& informative) override { alerts.append({title, informative}); }
+    void showProgress(const QString& text) override
+    {
+        progressShown = true;
+        progressTexts << text;
+    }
+    void hideProgress() override { progressShown = false; }
+
+    std::optional<QString> savePath;
+    std::optional<QString> openPath;
+    bool confirmAnswer = true;
+
+    QStringList proposedNames;
+    QStringList confirmations;
+    QList<Alert> alerts;
+    QStringList progressTexts;
+    bool progressShown = false;
+};
+
+} // namespace gloamer

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace gloamer {
+
+class Dialogs;
+class Scheduler;
+class StoreWriter;
+
+// The user's export and import of everything Gloamer keeps. The archive work runs on a worker behind a
+// modal progress dialog, so the main thread keeps serving the clipboard; the swap and the reload run
+// on the main thread with capture paused and the store writer held. Failures reach the user as alerts
+// titled "Export failed" and "Import failed". One operation at a time.
+class BackupActions : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        // Capture stays off while the data folder changes under the stores.
+        std::function<void()> pauseCapture;
+        std::function<void()> resumeCapture;
+        // Every store reads its file again; runs while the writer is still held.
+        std::function<void()> reload;
+    };
+
+    BackupActions(Dialogs& dialogs, Scheduler& scheduler, StoreWriter& writer, QString dataDirectory, Hooks hooks,
+                  QObject* parent = nullptr);
+    // Stops the worker between two entries; a staging folder it leaves goes at the next import.
+    ~BackupActions() override;
+
+    void exportData();
+    void importData();
+    bool isBusy() const { return busy_; }
+
+signals:
+    void exportFinished(bool succeeded);
+    void importFinished(bool succeeded);
+
+private:
+    void runOnWorker(std::function<std::function<void()>()> work);
+
+    Dialogs& dialogs_;
+    Scheduler& scheduler_;
+    StoreWriter& writer_;
+    QString dataDirectory_;
+    Hooks hooks_;
+    bool busy_ = false;
+    std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+} // namespace gloamer

@@ -1,0 +1,142 @@
+#include "BackupTestSupport.h"
+#include "support/TestSupport.h"
+
+#include "platform/sim/SimulatedDialogs.h"
+#include "platform/sim/SimulatedScheduler.h"
+#include "services/BackupActions.h"
+#include "services/ImportSwap.h"
+#include "stores/StoreWriter.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace gloamer {
+namespace {
+
+class BackupActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        data = root.filePath("Gloamer");
+        test::writeFile(data + "/history.json", "[old]");
+        test::writeFile(data + "/images/1.png", "png");
+        QDir().mkpath(root.filePath("out"));
+        actions = std::make_unique<BackupActions>(
+            dialogs, scheduler, writer, data,
+            BackupActions::Hooks{[this] { events << "pause"; }, [this] { events << "resume"; },
+                                 [this] {
+                                     events << "reload";
+                                     writer.save(data + "/history.json", "history",
+                                                 [] { return StoreFile::Encoded(QByteArray("[reloaded]")); });
+                                 }});
+    }
+    // Lets the worker finish and hands its result to the main thread.
+    bool settle()
+    {
+        return test::waitFor([&] {
+            scheduler.runDue();
+            return !actions->isBusy();
+        }, 20'000);
+    }
+    QStringList leftovers(const QString& folder) const
+    {
+        return QDir(folder).entryList({".gloamer-export-*"}, QDir::Files | QDir::Hidden);
+    }
+
+    QTemporaryDir root;
+    QString data;
+    SimulatedDialogs dialogs;
+    SimulatedScheduler scheduler;
+    StoreWriter writer;
+    QStringList events;
+    std::unique_ptr<BackupActions> actions;
+};
+
+TEST_F(BackupActionsTest, ExportReplacesTheChosenFileOnlyWithAWholeArchive)
+{
+    const QString destination = root.filePath("out/Gloamer-Backup.zip");
+    test::writeFile(destination, "an older backup");
+    dialogs.savePath = destination;
+    QSignalSpy finished(actions.get(), &BackupActions::exportFinished);
+    actions->exportData();
+    EXPECT_TRUE(dialogs.progressShown);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(dialogs.progressShown);
+    EXPECT_EQ(dialogs.proposedNames, QStringList{"Gloamer-Backup.zip"});
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
+    EXPECT_TRUE(dialogs.alerts.isEmpty());
+    EXPECT_TRUE(test::treeOf(root.filePath("out")).value("Gloamer-Backup.zip").startsWith("PK"));
+    EXPECT_TRUE(leftovers(root.filePath("out")).isEmpty());
+}
+
+TEST_F(BackupActionsTest, AFailedExportLeavesTheDestinationAndNoTemporaryFile)
+{
+    const QString inside = data + "/images/Gloamer-Backup.zip";
+    dialogs.savePath = inside;
+    actions->exportData();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(dialogs.alerts, (QList<SimulatedDialogs::Alert>{
+                                  {"Export failed", "Choose a place outside Gloamer's data folder."}}));
+    EXPECT_TRUE(leftovers(data + "/images").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(inside));
+
+    dialogs.alerts.clear();
+    dialogs.savePath.reset();
+    actions->exportData();
+    EXPECT_FALSE(actions->isBusy());
+    EXPECT_TRUE(dialogs.alerts.isEmpty());
+}
+
+TEST_F(BackupActionsTest, ImportSwapsWithCapturePausedAndReloadsWhileTheWriterIsHeld)
+{
+    const QString archive = root.filePath("backup.zip");
+    ASSERT_TRUE(test::makeZip(archive, {{"Gloamer/history.json", "[new]"}}));
+    dialogs.openPath = archive;
+    QSignalSpy finished(actions.get(), &BackupActions::importFinished);
+    actions->importData();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(dialogs.confirmations, QStringList{"Replace all current data with this backup?"});
+    EXPECT_EQ(events, (QStringList{"pause", "reload", "resume"}));
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
+    writer.flush();
+    EXPECT_EQ(test::treeOf(data), (QMap<QString, QByteArray>{{"history.json", "[reloaded]"}}));
+    EXPECT_EQ(test::treeOf(ImportSwap::parkedPath(data)).value("history.json"), "[old]");
+}
+
+TEST_F(BackupActionsTest, ImportThatDoesNotHappenChangesNothing)
+{
+    const QString hostile = root.filePath("hostile.zip");
+    ASSERT_TRUE(test::makeZip(hostile, {{"Gloamer/history.json", "[]"}, {"Gloamer/../x", "x"}}));
+    struct Case {
+        const char* name;
+        std::optional<QString> archive;
+        bool confirmed;
+        QList<SimulatedDialogs::Alert> alerts;
+    };
+    const Case cases[] = {
+        {"no file chosen", std::nullopt, true, {}},
+        {"not confirmed", hostile, false, {}},
+        {"refused", hostile, true,
+         {{"Import failed", "That backup can't be imported safely (name leaves its folder: Gloamer/../x)."}}},
+    };
+    const auto before = test::treeOf(data);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.alerts.clear();
+        dialogs.openPath = c.archive;
+        dialogs.confirmAnswer = c.confirmed;
+        actions->importData();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(dialogs.alerts, c.alerts);
+        EXPECT_TRUE(events.isEmpty());
+        EXPECT_EQ(test::treeOf(data), before);
+    }
+}
+
+} // namespace
+} // namespace gloamer
