@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,6 +17,8 @@ public:
     virtual std::optional<QString> saveZipFile(const QString& proposedName) = 0;
     // An open picker for one zip archive.
     virtual std::optional<QString> openZipFile() = 0;
+    // An open picker for image files, several at once; the chosen paths in the picker's order.
+    virtual QStringList openImageFiles() = 0;
     // A warning with the confirming button first; true when it was chosen.
     virtual bool confirm(const QString& message, const QString& informative, const QString& confirmButton,
                          const QString& cancelButton) = 0;

@@ -45,6 +45,12 @@ std::optional<QString> LiveDialogs::openZipFile()
     return path.isEmpty() ? std::nullopt : std::optional(path);
 }
 
+QStringList LiveDialogs::openImageFiles()
+{
+    return QFileDialog::getOpenFileNames(nullptr, QString(), QDir::homePath(),
+                                         QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff)"));
+}
+
 bool LiveDialogs::confirm(const QString& message, const QString& informative, const QString& confirmButton,
                           const QString& cancelButton)
 {

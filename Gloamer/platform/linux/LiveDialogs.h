@@ -15,6 +15,7 @@ public:
 
     std::optional<QString> saveZipFile(const QString& proposedName) override;
     std::optional<QString> openZipFile() override;
+    QStringList openImageFiles() override;
     bool confirm(const QString& message, const QString& informative, const QString& confirmButton,
                  const QString& cancelButton) override;
     void alert(const QString& title, const QString& informative) override;

@@ -22,6 +22,7 @@ public:
         return savePath;
     }
     std::optional<QString> openZipFile() override { return openPath; }
+    QStringList openImageFiles() override { return imagePaths; }
     bool confirm(const QString& message, const QString&, const QString&, const QString&) override
     {
         confirmations << message;
@@ -37,6 +38,7 @@ public:
 
     std::optional<QString> savePath;
     std::optional<QString> openPath;
+    QStringList imagePaths;
     bool confirmAnswer = true;
 
     QStringList proposedNames;

@@ -1,0 +1,303 @@
+#include "services/BugReportView.h"
+
+#include "design/AppFont.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace gloamer {
+
+namespace {
+
+QLabel* label(const QString& text, double size, FontWeight weight, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(AppFont::ui(size, weight));
+    return l;
+}
+
+// One attached screenshot: the picture filling 120 x 80 with rounded corners, or a grey tile when the
+// file is not an image, and a remove button in its corner.
+class Thumbnail final : public QWidget {
+public:
+    Thumbnail(const QString& path, std::function<void()> remove, QWidget* parent) : QWidget(parent)
+    {
+        setFixedSize(120, 80);
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            picture_ = image.scaled(size() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        auto* close = new QToolButton(this);
+        close->setText(QStringLiteral("\u2715"));
+        close->setAccessibleName(QStringLiteral("Remove screenshot"));
+        close->setAutoRaise(true);
+        close->setFixedSize(18, 18);
+        close->setStyleSheet(QStringLiteral("QToolButton { color: white; background: rgba(0,0,0,153); border-radius: 9px; }"));
+        close->move(width() - 3 - close->width(), 3);
+        connect(close, &QToolButton::clicked, this, [remove = std::move(remove)] { remove(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+        QColor secondary = palette().color(QPalette::PlaceholderText);
+        if (picture_.isNull()) {
+            secondary.setAlphaF(0.2);
+            painter.fillPath(shape, secondary);
+        } else {
+            painter.setClipPath(shape);
+            const QSizeF shown = QSizeF(picture_.size()) / devicePixelRatioF();
+            painter.drawImage(QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown),
+                              picture_);
+            painter.setClipping(false);
+        }
+        secondary.setAlphaF(0.3);
+        painter.setPen(QPen(secondary, 1));
+        painter.drawPath(shape);
+    }
+
+private:
+    QImage picture_;
+};
+
+} // namespace
+
+BugReportView::BugReportView(Actions actions, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), actions_(std::move(actions))
+{
+    setWindowTitle(QStringLiteral("Report a Bug"));
+    setFixedSize(480, 560);
+    setAcceptDrops(false);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+
+    auto* header = new QVBoxLayout;
+    header->setSpacing(3);
+    header->addWidget(label(QStringLiteral("Report a Bug"), 17, FontWeight::semibold, this));
+    auto* explanation = label(QStringLiteral("Describe what went wrong and attach screenshots. Exports a report "
+                                             "(+ recent logs and environment) to your Desktop, ready to attach to a "
+                                             "bug report."),
+                              11.5, FontWeight::regular, this);
+    explanation->setWordWrap(true);
+    explanation->setForegroundRole(QPalette::PlaceholderText);
+    header->addWidget(explanation);
+    column->addLayout(header);
+
+    auto* descriptionColumn = new QVBoxLayout;
+    descriptionColumn->setSpacing(5);
+    descriptionColumn->addWidget(label(QStringLiteral("What went wrong?"), 12.5, FontWeight::semibold, this));
+    editor_ = new QPlainTextEdit(this);
+    editor_->setFont(AppFont::ui(13, FontWeight::regular));
+    editor_->setMinimumHeight(120);
+    editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { padding: 6px; border-radius: 7px; "
+                                          "border: 1px solid rgba(128,128,128,77); }"));
+    descriptionColumn->addWidget(editor_);
+    column->addLayout(descriptionColumn);
+
+    auto* shots = new QVBoxLayout;
+    shots->setSpacing(7);
+    auto* shotsHeader = new QHBoxLayout;
+    shotsHeader->addWidget(label(QStringLiteral("Screenshots"), 12.5, FontWeight::semibold, this));
+    shotsHeader->addStretch();
+    captureButton_ = new QPushButton(QStringLiteral("Capture"), this);
+    captureButton_->setAutoDefault(false);
+    auto* addButton = new QPushButton(QStringLiteral("Add Image"), this);
+    addButton->setAutoDefault(false);
+    shotsHeader->addWidget(captureButton_);
+    shotsHeader->addWidget(addButton);
+    shots->addLayout(shotsHeader);
+
+    strip_ = new QStackedWidget(this);
+    strip_->setFixedHeight(88);
+    strip_->setAcceptDrops(true);
+    strip_->installEventFilter(this);
+    auto* placeholder = label(QStringLiteral("No screenshots. Capture a region or add an image.\nYou can also drop "
+                                             "image files here."),
+                              11, FontWeight::regular, strip_);
+    placeholder->setObjectName(QStringLiteral("placeholder"));
+    placeholder->setAlignment(Qt::AlignCenter);
+    placeholder->setForegroundRole(QPalette::PlaceholderText);
+    placeholder->setStyleSheet(QStringLiteral("QLabel#placeholder { border: 1px dashed rgba(128,128,128,102); "
+                                              "border-radius: 8px; }"));
+    strip_->addWidget(placeholder);
+    auto* scroll = new QScrollArea(strip_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    thumbnails_ = new QWidget(scroll);
+    thumbnailRow_ = new QHBoxLayout(thumbnails_);
+    thumbnailRow_->setContentsMargins(0, 2, 0, 2);
+    thumbnailRow_->setSpacing(10);
+    scroll->setWidget(thumbnails_);
+    strip_->addWidget(scroll);
+    shots->addWidget(strip_);
+    column->addLayout(shots);
+
+    column->addStretch();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setAutoDefault(false);
+    auto* createButton = new QPushButton(QStringLiteral("Create Report"), this);
+    createButton->setDefault(true);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(createButton);
+    column->addLayout(buttons);
+
+    connect(captureButton_, &QPushButton::clicked, this, &BugReportView::capture);
+    connect(addButton, &QPushButton::clicked, this, &BugReportView::pickFiles);
+    connect(cancelButton, &QPushButton::clicked, this, &BugReportView::cancel);
+    connect(createButton, &QPushButton::clicked, this, &BugReportView::submit);
+    rebuildStrip();
+}
+
+QString BugReportView::description() const { return editor_->toPlainText(); }
+
+bool BugReportView::handleDrop(const QMimeData& data)
+{
+    bool anyFile = false;
+    QStringList images;
+    const QMimeDatabase types;
+    for (const QUrl& url : data.urls()) {
+        if (!url.isLocalFile())
+            continue;
+        anyFile = true;
+        const QString path = url.toLocalFile();
+        // Judged by the name alone, as the picker does; a file that is no image shows as a grey tile.
+        if (types.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().startsWith(QStringLiteral("image/")))
+            images << path;
+    }
+    addScreenshots(images);
+    return anyFile;
+}
+
+void BugReportView::removeScreenshot(int index)
+{
+    if (index < 0 || index >= screenshots_.size())
+        return;
+    screenshots_.removeAt(index);
+    rebuildStrip();
+}
+
+void BugReportView::capture()
+{
+    if (capturing_ || !actions_.capture)
+        return;
+    capturing_ = true;
+    captureButton_->setEnabled(false);
+    actions_.capture([self = QPointer(this)](std::optional<QString> path) {
+        if (!self)
+            return;
+        self->capturing_ = false;
+        self->captureButton_->setEnabled(true);
+        if (path)
+            self->addScreenshots({*path});
+    });
+}
+
+void BugReportView::pickFiles()
+{
+    if (actions_.pickImages)
+        addScreenshots(actions_.pickImages());
+}
+
+void BugReportView::submit()
+{
+    if (actions_.submit)
+        actions_.submit(description(), screenshots_);
+}
+
+void BugReportView::cancel()
+{
+    if (actions_.cancel)
+        actions_.cancel();
+}
+
+void BugReportView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        cancel();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        submit();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void BugReportView::closeEvent(QCloseEvent* event)
+{
+    // The window lives as long as the application; closing only hides it.
+    event->ignore();
+    cancel();
+}
+
+bool BugReportView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == strip_) {
+        if (event->type() == QEvent::DragEnter) {
+            auto* drag = static_cast<QDragEnterEvent*>(event);
+            if (drag->mimeData()->hasUrls())
+                drag->acceptProposedAction();
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (handleDrop(*drop->mimeData()))
+                drop->acceptProposedAction();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BugReportView::addScreenshots(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    screenshots_ += paths;
+    rebuildStrip();
+}
+
+void BugReportView::rebuildStrip()
+{
+    while (QLayoutItem* item = thumbnailRow_->takeAt(0)) {
+        // A thumbnail may be removing itself from inside its own button's click.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    for (int i = 0; i < screenshots_.size(); ++i)
+        thumbnailRow_->addWidget(new Thumbnail(screenshots_.at(i), [this, i] { removeScreenshot(i); }, thumbnails_));
+    thumbnailRow_->addStretch();
+    strip_->setCurrentIndex(screenshots_.isEmpty() ? 0 : 1);
+}
+
+} // namespace gloamer

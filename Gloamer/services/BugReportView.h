@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QMimeData;
+class QPlainTextEdit;
+class QPushButton;
+class QHBoxLayout;
+class QStackedWidget;
+
+namespace gloamer {
+
+// The "Report a Bug" window: a description, screenshots (captured, picked or dropped) and "Create
+// Report". It reaches the application only through its actions. Closing hides it; its content stays
+// for the next report. Main thread.
+class BugReportView : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        // Hides the window, captures, brings it back, then calls back with the new file or nothing.
+        std::function<void(std::function<void(std::optional<QString>)>)> capture;
+        std::function<QStringList()> pickImages;
+        std::function<void(const QString& description, const QStringList& screenshots)> submit;
+        std::function<void()> cancel;
+    };
+
+    explicit BugReportView(Actions actions, QWidget* parent = nullptr);
+
+    QString description() const;
+    QStringList screenshots() const { return screenshots_; }
+    bool isCapturing() const { return capturing_; }
+
+    // Adds the dropped files whose extension names an image type; true when any item was a file.
+    bool handleDrop(const QMimeData& data);
+    void removeScreenshot(int index);
+
+    void capture();
+    void pickFiles();
+    void submit();
+    void cancel();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void addScreenshots(const QStringList& paths);
+    void rebuildStrip();
+
+    Actions actions_;
+    QStringList screenshots_;
+    bool capturing_ = false;
+    QPlainTextEdit* editor_ = nullptr;
+    QPushButton* captureButton_ = nullptr;
+    QStackedWidget* strip_ = nullptr;
+    QWidget* thumbnails_ = nullptr;
+    QHBoxLayout* thumbnailRow_ = nullptr;
+};
+
+} // namespace gloamer

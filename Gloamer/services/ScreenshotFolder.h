@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+namespace gloamer {
+
+// Where captured screenshots wait until a report copies them: a private folder (0700) of this user in
+// the temporary directory, emptied at launch and at quit, so no capture of the screen outlives the
+// session that took it.
+class ScreenshotFolder {
+public:
+    // `base`: the temporary directory.
+    explicit ScreenshotFolder(QString base);
+    // Empties it.
+    ~ScreenshotFolder();
+
+    QString path() const { return path_; }
+    // Removes every file in it (and makes it when missing).
+    void clear() const;
+    // Writes "glbug-<UUID>.png" (0600); its path, or nothing when it could not be written.
+    std::optional<QString> save(const QImage& image) const;
+
+private:
+    QString path_;
+};
+
+} // namespace gloamer

@@ -1,0 +1,131 @@
+#include "BackupTestSupport.h"
+
+#include "services/BugReportView.h"
+#include "services/ScreenshotFolder.h"
+
+#include <QMimeData>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace gloamer {
+namespace {
+
+class BugReportViewTest : public ::testing::Test {
+protected:
+    BugReportViewTest()
+        : view({[this](auto done) { captureDone = std::move(done); },
+                [this] { return picked; },
+                [this](const QString& description, const QStringList& shots) { submitted << description; submittedShots = shots; },
+                [this] { ++cancels; }})
+    {
+    }
+    std::unique_ptr<QMimeData> files(const QStringList& names)
+    {
+        auto data = std::make_unique<QMimeData>();
+        QList<QUrl> urls;
+        for (const QString& name : names)
+            urls << (name.contains(':') ? QUrl(name) : QUrl::fromLocalFile(root.filePath(name)));
+        data->setUrls(urls);
+        return data;
+    }
+    bool showsPlaceholder() const { return view.findChild<QStackedWidget*>()->currentIndex() == 0; }
+
+    QTemporaryDir root;
+    std::function<void(std::optional<QString>)> captureDone;
+    QStringList picked;
+    QStringList submitted;
+    QStringList submittedShots;
+    int cancels = 0;
+    BugReportView view;
+};
+
+TEST_F(BugReportViewTest, DropsAddImageFilesByTheirExtension)
+{
+    struct Case {
+        const char* name;
+        QStringList dropped;
+        bool accepted;
+        QStringList added;
+    };
+    const Case cases[] = {
+        {"image and text", {"a.png", "notes.txt"}, true, {"a.png"}},
+        {"text only", {"notes.txt"}, true, {}},
+        {"upper-case extension", {"B.JPG"}, true, {"B.JPG"}},
+        {"no file", {"https://example.com/c.png"}, false, {}},
+        {"nothing", {}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (!view.screenshots().isEmpty())
+            view.removeScreenshot(0);
+        EXPECT_EQ(view.handleDrop(*files(c.dropped)), c.accepted);
+        QStringList expected;
+        for (const QString& name : c.added)
+            expected << root.filePath(name);
+        EXPECT_EQ(view.screenshots(), expected);
+        EXPECT_EQ(showsPlaceholder(), expected.isEmpty());
+    }
+}
+
+TEST_F(BugReportViewTest, RemovingTheSecondOfThreeKeepsTheOthersInOrder)
+{
+    picked = {"/s/1.png", "/s/2.png", "/s/3.png"};
+    view.pickFiles();
+    view.removeScreenshot(1);
+    EXPECT_EQ(view.screenshots(), (QStringList{"/s/1.png", "/s/3.png"}));
+}
+
+TEST_F(BugReportViewTest, CaptureGreysOutUntilItsAnswerArrives)
+{
+    view.capture();
+    EXPECT_TRUE(view.isCapturing());
+    view.capture();  // ignored while one runs
+    ASSERT_TRUE(captureDone);
+    std::exchange(captureDone, nullptr)(std::nullopt);
+    EXPECT_FALSE(view.isCapturing());
+    EXPECT_TRUE(view.screenshots().isEmpty());
+    view.capture();
+    std::exchange(captureDone, nullptr)(QStringLiteral("/tmp/glbug-1.png"));
+    EXPECT_EQ(view.screenshots(), QStringList{"/tmp/glbug-1.png"});
+}
+
+TEST_F(BugReportViewTest, EscapeCancelsAndReturnSubmitsKeepingTheContent)
+{
+    picked = {"/s/1.png"};
+    view.pickFiles();
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_EQ(cancels, 1);
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(submitted, QStringList{""});
+    EXPECT_EQ(submittedShots, QStringList{"/s/1.png"});
+    EXPECT_EQ(view.screenshots(), QStringList{"/s/1.png"});
+}
+
+TEST(ScreenshotFolderTest, PrivateFolderEmptiedAtStartAndEnd)
+{
+    QTemporaryDir base;
+    QString saved;
+    {
+        ScreenshotFolder folder(base.path());
+        test::writeFile(folder.path() + "/glbug-old.png", "from a crashed session");
+        ScreenshotFolder again(base.path());
+        EXPECT_TRUE(QDir(again.path()).isEmpty());
+        QImage image(4, 3, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const auto path = again.save(image);
+        ASSERT_TRUE(path);
+        saved = *path;
+        EXPECT_TRUE(QFileInfo(saved).fileName().startsWith("glbug-"));
+        EXPECT_EQ(test::modeOf(again.path()), 0700);
+        EXPECT_EQ(test::modeOf(saved), 0600);
+        EXPECT_EQ(QImage(saved).size(), QSize(4, 3));
+    }
+    EXPECT_FALSE(QFileInfo::exists(saved));
+}
+
+} // namespace
+} // namespace gloamer
