@@ -197,6 +197,13 @@ void AppDelegate::hideSettings()
 
 void AppDelegate::sweepOrphanedImages()
 {
+    // A history or folder file that could not be read may still refer to every picture; its clips
+    // are only set aside, so their pictures stay.
+    if (store_->lostAtLoad() || folderStore_->lostAtLoad()) {
+        DebugLog::shared().warn(QStringLiteral("image"),
+                                QStringLiteral("image sweep skipped: a history or folder file was set aside at load"));
+        return;
+    }
     QSet<QString> referenced;
     for (const ClipItem& clip : store_->items())
         if (clip.imageFileName)

@@ -164,7 +164,7 @@ qsizetype ClipStore::indexOf(const QUuid &id) const
 
 void ClipStore::load()
 {
-    if (auto clips = RecordCodec::readStoreFile(savePath_, label, &RecordCodec::decodeClips))
+    if (auto clips = RecordCodec::readStoreFile(savePath_, label, &RecordCodec::decodeClips, &lostAtLoad_))
         change([&](QList<ClipItem> &items) { items = std::move(*clips); });
     // The file's bytes and parse tree were freed between the texts the history keeps, in pages the
     // allocator would otherwise hold for the life of the program (5 MB for a full history).

@@ -50,6 +50,9 @@ public:
 
     // Raised at every reload, so background work can tell that the history it began from is gone.
     int reloadEpoch() const { return reloadEpoch_; }
+    // The last load found a file with content it could not use (set aside or unreadable): the store is
+    // empty for that reason, not because the user emptied it.
+    bool lostAtLoad() const { return lostAtLoad_; }
 
     // The capture path: merges with a clip of equal content (keeping its id, tags, title and
     // recognised text, merging the verdict) and moves it to the front; answers the id now holding it.
@@ -111,6 +114,7 @@ private:
     std::function<bool(const QString &)> imageRetainedElsewhere_;
     QList<UndoAction> undoStack_;
     int reloadEpoch_ = 0;
+    bool lostAtLoad_ = false;
 };
 
 }  // namespace gloamer

@@ -45,7 +45,7 @@ void FolderStore::change(F &&mutate)
 
 void FolderStore::load()
 {
-    if (auto folders = RecordCodec::readStoreFile(savePath_, label, &RecordCodec::decodeFolders))
+    if (auto folders = RecordCodec::readStoreFile(savePath_, label, &RecordCodec::decodeFolders, &lostAtLoad_))
         change([&](QList<Folder> &list) { list = std::move(*folders); });
 }
 

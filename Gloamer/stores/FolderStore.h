@@ -34,6 +34,9 @@ public:
 
     const QList<Folder> &folders() const { return folders_; }
     int reloadEpoch() const { return reloadEpoch_; }
+    // The last load found a file with content it could not use (set aside or unreadable): the store is
+    // empty for that reason, not because the user emptied it.
+    bool lostAtLoad() const { return lostAtLoad_; }
 
     void reload();
     Folder add(const QString &name, const QString &colorHex);
@@ -73,6 +76,7 @@ private:
     StoreWriter &writer_;
     QList<Folder> folders_;
     int reloadEpoch_ = 0;
+    bool lostAtLoad_ = false;
 };
 
 }  // namespace gloamer

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFileInfo>
+
 #include "model/ClipItem.h"
 #include "core/DebugLog.h"
 #include "model/Folder.h"
@@ -50,18 +52,29 @@ std::optional<SecretVerdict> decodeVerdict(QByteArray bytes);
 
 // How the stores load their file: nothing when the file layer has no bytes; a file that does not
 // decode is logged (where it failed, never a stored value) and set aside, and gives nothing too.
+// `unreadable`, when given, learns whether a file with content gave nothing (set aside or unreadable),
+// so whoever relies on the store being complete can tell an empty store from a lost one.
 template <typename Decode>
-auto readStoreFile(const QString &path, const QString &label, Decode decode)
+auto readStoreFile(const QString &path, const QString &label, Decode decode, bool *unreadable = nullptr)
     -> std::optional<typename decltype(decode(QByteArray()))::value_type>
 {
+    const QFileInfo before(path);
+    const bool hadContent = before.isFile() && before.size() > 0;
+    if (unreadable)
+        *unreadable = false;
     auto bytes = StoreFile::read(path, label);
-    if (!bytes)
+    if (!bytes) {
+        if (unreadable)
+            *unreadable = hadContent;
         return std::nullopt;
+    }
     auto decoded = decode(std::move(*bytes));
     if (!decoded) {
         DebugLog::shared().error(QStringLiteral("store"),
                                  QStringLiteral("%1: cannot decode (%2)").arg(label, decoded.error().message));
         StoreFile::quarantine(path, label);
+        if (unreadable)
+            *unreadable = true;
         return std::nullopt;
     }
     return std::move(*decoded);

@@ -260,6 +260,40 @@ TEST_F(ImageSweepTest, PicturesOfTheHistoryAndOfFoldersAreKeptAndTheRestGo)
     EXPECT_EQ(remaining(), (QStringList{"a.png", "b.png", "notes.txt"}));
 }
 
+TEST_F(ImageSweepTest, AStoreFileSetAsideAtLoadKeepsEveryPicture)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+        QStringList remaining;
+    };
+    const QStringList all{"a.png", "b.png", "c.png", "notes.txt"};
+    const Case cases[] = {
+        {"undecodable history", "history.json", "{not json", all},
+        {"undecodable folders", "folders.json", "[{\"broken\"", all},
+        {"empty history file", "history.json", "", {"notes.txt"}},
+    };
+    const QString images = delegate->images().dir();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.reset();
+        test::clearDataDirectory();
+        QDir().mkpath(images);
+        for (const QString& name : all) {
+            QFile picture(images + u'/' + name);
+            ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        }
+        QFile file(test::dataDirectory() + u'/' + QLatin1String(c.file));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        delegate = std::make_unique<AppDelegate>(sim.environment());
+        delegate->sweepOrphanedImages();
+        EXPECT_EQ(remaining(), c.remaining);
+    }
+}
+
 TEST_F(ImageSweepTest, LaunchSweeps)
 {
     delegate->launch();
