@@ -2,6 +2,7 @@
 #include "platform/sim/SimulatedUpdateDriver.h"
 #include "services/AppUpdater.h"
 #include "services/UpdaterPolicy.h"
+#include "services/UpdateMenuEntries.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,32 @@ TEST_F(AppUpdaterTest, NoTickReachesAnUpdaterThatIsGone)
     updater.reset();
     scheduler.advance(60'000);
     EXPECT_EQ(installs, 0);
+}
+
+TEST_F(AppUpdaterTest, TrayEntriesFollowTheDriverAndTheReminder)
+{
+    const auto titles = [](const std::vector<TrayMenuEntry>& entries) {
+        QStringList t;
+        for (const auto& entry : entries)
+            t << (entry.separator ? QStringLiteral("-") : entry.title + (entry.enabled ? "" : " (off)"));
+        return t;
+    };
+    auto disabled = AppUpdater::disabled(Reason::notDistributionBuild);
+    EXPECT_TRUE(UpdateMenuEntries::reminder(nullptr).empty());
+    EXPECT_TRUE(UpdateMenuEntries::check(nullptr).empty());
+    EXPECT_TRUE(UpdateMenuEntries::check(disabled.get()).empty());
+
+    auto updater = makeUpdater();
+    EXPECT_TRUE(UpdateMenuEntries::reminder(updater.get()).empty());
+    EXPECT_EQ(titles(UpdateMenuEntries::check(updater.get())), QStringList{"Check for Updates..."});
+    driver->setCanCheckForUpdates(false);
+    EXPECT_EQ(titles(UpdateMenuEntries::check(updater.get())), QStringList{"Check for Updates... (off)"});
+
+    driver->announceReminder(UpdateReminder::available);
+    const auto entries = UpdateMenuEntries::reminder(updater.get());
+    EXPECT_EQ(titles(entries), (QStringList{"Update available: Install and Relaunch", "-"}));
+    entries.front().action();
+    EXPECT_EQ(driver->checksRequested(), 1);
 }
 
 } // namespace
