@@ -1,0 +1,87 @@
+#include "BackupTestSupport.h"
+
+#include "platform/sim/SimulatedDesktopServices.h"
+#include "platform/sim/SimulatedDialogs.h"
+#include "platform/sim/SimulatedScheduler.h"
+#include "platform/sim/SimulatedScreenCapture.h"
+#include "services/BugReportActions.h"
+#include "services/BugReportView.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace gloamer {
+namespace {
+
+class BugReportActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        QDir().mkpath(root.filePath("Desktop"));
+        makeActions(root.filePath("Desktop"));
+    }
+    void makeActions(const QString& desktopPath)
+    {
+        actions = std::make_unique<BugReportActions>(BugReportActions::Services{
+            capture, dialogs, desktop, scheduler, desktopPath, root.filePath("tmp"), [this] { ++snapshots; }});
+        QDir().mkpath(root.filePath("tmp"));
+        actions->showBugReport();
+    }
+
+    QTemporaryDir root;
+    SimulatedScreenCapture capture;
+    SimulatedDialogs dialogs;
+    SimulatedDesktopServices desktop;
+    SimulatedScheduler scheduler;
+    int snapshots = 0;
+    std::unique_ptr<BugReportActions> actions;
+};
+
+TEST_F(BugReportActionsTest, CaptureHidesTheWindowAndBringsItBackWithTheScreenshot)
+{
+    QImage region(30, 20, QImage::Format_RGB32);
+    region.fill(Qt::blue);
+    struct Case {
+        const char* name;
+        std::optional<QImage> image;
+        bool saved;
+    };
+    const Case cases[] = {{"region", region, true}, {"escape", std::nullopt, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::optional<QString>> answer;
+        actions->captureScreenshot([&](std::optional<QString> path) { answer = path; });
+        EXPECT_FALSE(actions->window()->isVisible());
+        ASSERT_TRUE(capture.isSelecting());
+        capture.finish(c.image);
+        EXPECT_TRUE(actions->window()->isVisible());
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->has_value(), c.saved);
+        if (c.saved) {
+            EXPECT_EQ(QImage(**answer).size(), QSize(30, 20));
+        }
+    }
+}
+
+TEST_F(BugReportActionsTest, ASubmittedReportIsRevealedAndTheWindowHides)
+{
+    actions->submitBugReport("It broke", {});
+    EXPECT_EQ(snapshots, 1);
+    ASSERT_EQ(desktop.revealed.size(), 1);
+    EXPECT_TRUE(desktop.revealed.first().endsWith(".zip"));
+    EXPECT_TRUE(QFileInfo::exists(desktop.revealed.first()));
+    EXPECT_FALSE(actions->window()->isVisible());
+}
+
+TEST_F(BugReportActionsTest, AReportThatCannotBeWrittenLeavesTheWindowOpen)
+{
+    makeActions(root.filePath("no-desktop"));
+    actions->submitBugReport("It broke", {});
+    EXPECT_TRUE(desktop.revealed.isEmpty());
+    EXPECT_TRUE(actions->window()->isVisible());
+}
+
+} // namespace
+} // namespace gloamer
