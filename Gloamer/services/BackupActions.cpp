@@ -107,7 +107,9 @@ void BackupActions::importData()
             const auto replaced = ImportSwap::replaceLiveData(*staged, dataDirectory_, writer_, hooks_.reload);
             if (hooks_.resumeCapture)
                 hooks_.resumeCapture();
-            if (!replaced)
+            if (replaced)
+                QThreadPool::globalInstance()->start([staged = *staged] { ImportSwap::discardStaging(staged); });
+            else
                 dialogs_.alert(QStringLiteral("Import failed"), replaced.error().description());
             emit importFinished(bool(replaced));
         });

@@ -112,10 +112,11 @@ std::optional<Journal> readJournal(const Places& places)
     return journal;
 }
 
-void removeJournal(const Places& places)
+void removeJournal(const Places& places, bool sync = true)
 {
     ::unlink(encoded(places.journal).constData());
-    syncFolder(places.parent);
+    if (sync)
+        syncFolder(places.parent);
 }
 
 // The swap went through: the old data is parked, the marker goes.
@@ -165,9 +166,10 @@ std::expected<void, BackupError> swapIn(const BackupService::StagedImport& stage
     const QByteArray text = "staging=" + encoded(journal.staging) + "\nmarker=" + journal.marker.toUtf8() + "\n";
     if (failAt(Step::journal))
         return cleanUp(QStringLiteral("Couldn't record the import."));
+    // The journal is on disk, folder entry included, before anything moves. The moves themselves need
+    // no sync of their own: whichever of them a crash loses, the journal's recovery reads the marker.
     if (auto written = AtomicFileWriter::write(places.journal, text, 0600); !written)
         return cleanUp(written.error());
-    syncFolder(places.parent);
 
     if (crashAt(Step::exchange))
         return crashed();
@@ -177,7 +179,6 @@ std::expected<void, BackupError> swapIn(const BackupService::StagedImport& stage
         return cleanUp(QStringLiteral("Couldn't put the backup in place."));
     if (!(hadData ? exchange(staged.data, places.live, previous) : rename(staged.data, places.live, RENAME_NOREPLACE)))
         return cleanUp(systemError(QStringLiteral("Couldn't put the backup in place")));
-    syncFolder(places.parent);
 
     const auto undo = [&](const QString& message) {
         // Back to the old data, through the same exchange; a first import simply moves the new data away.
@@ -193,19 +194,30 @@ std::expected<void, BackupError> swapIn(const BackupService::StagedImport& stage
     if (failAt(Step::park))
         return undo(QStringLiteral("Couldn't keep the previous data."));
     if (hadData) {
-        if (exists(places.parked) && !QDir(places.parked).removeRecursively())
-            return undo(QStringLiteral("Couldn't remove the copy kept by the previous import."));
-        if (!rename(staged.data, places.parked, RENAME_NOREPLACE))
-            return undo(systemError(QStringLiteral("Couldn't keep the previous data")));
+        // The copy an earlier import kept goes with the staging folder; deleting it here would hold
+        // the main thread for as long as deleting all that data takes.
+        const QString discarded = staged.stagingFolder + QStringLiteral("/discarded");
+        const bool hadParked = exists(places.parked);
+        if (hadParked && !rename(places.parked, discarded, RENAME_NOREPLACE))
+            return undo(systemError(QStringLiteral("Couldn't set aside the copy kept by the previous import")));
+        if (!rename(staged.data, places.parked, RENAME_NOREPLACE)) {
+            const QString error = systemError(QStringLiteral("Couldn't keep the previous data"));
+            if (hadParked)
+                rename(discarded, places.parked, RENAME_NOREPLACE);
+            return undo(error);
+        }
     }
-    syncFolder(places.parent);
 
     if (crashAt(Step::finish))
         return crashed();
     ::unlink(encoded(places.live + u'/' + journal.marker).constData());
-    removeJournal(places);
-    QDir(staged.stagingFolder).removeRecursively();
+    removeJournal(places, false);
     return {};
+}
+
+void discardStaging(const BackupService::StagedImport& staged)
+{
+    QDir(staged.stagingFolder).removeRecursively();
 }
 
 std::expected<void, BackupError> replaceLiveData(const BackupService::StagedImport& staged,

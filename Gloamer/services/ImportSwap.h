@@ -24,9 +24,13 @@ struct Faults {
 QString parkedPath(const QString& dataDirectory);
 QString journalPath(const QString& dataDirectory);
 
-// Any failure leaves the live data as it was and removes the staging folder.
+// Any failure leaves the live data as it was and removes the staging folder. After a success the
+// staging folder holds what is thrown away (the copy kept by the previous import) until
+// `discardStaging`, which may take long and so belongs on a worker.
 std::expected<void, BackupError> swapIn(const BackupService::StagedImport& staged, const QString& dataDirectory,
                                         const Faults& faults = {});
+
+void discardStaging(const BackupService::StagedImport& staged);
 
 // The swap with the stores' files quiet: queued saves are written first (they belong to the old data
 // and go with it), nothing lands while the folders change, saves queued meanwhile are dropped, and

@@ -49,7 +49,10 @@ protected:
         auto staged = BackupService::stageImport(archive, data, limits);
         if (!staged)
             return std::unexpected(staged.error());
-        return ImportSwap::swapIn(*staged, data);
+        auto swapped = ImportSwap::swapIn(*staged, data);
+        if (swapped)
+            ImportSwap::discardStaging(*staged);
+        return swapped;
     }
     QStringList stagingLeft() const
     {
