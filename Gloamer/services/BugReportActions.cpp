@@ -40,7 +40,7 @@ void BugReportActions::showBugReport()
                 if (self)
                     self->hideBugReport();
             },
-        });
+        }, services_.fonts);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame = window_->frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());

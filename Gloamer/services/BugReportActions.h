@@ -14,6 +14,7 @@ namespace gloamer {
 class BugReportView;
 class DesktopServices;
 class Dialogs;
+class FontLibrary;
 class ScreenCapture;
 class ScreenshotFolder;
 class Scheduler;
@@ -28,6 +29,7 @@ public:
         Dialogs& dialogs;
         DesktopServices& desktop;
         Scheduler& scheduler;
+        FontLibrary& fonts;
         QString desktopPath;        // where reports and log exports go
         QString temporaryDirectory; // holds the private screenshot folder
         // Records the state of the application in the log, before its export.

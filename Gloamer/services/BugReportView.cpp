@@ -24,11 +24,11 @@ namespace gloamer {
 
 namespace {
 
-QLabel* label(const QString& text, double size, FontWeight weight, QWidget* parent)
+QLabel* label(FontLibrary& fonts, const QString& text, double size, FontWeight weight, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    l->setFont(AppFont::ui(size, weight));
+    l->setFont(fonts.ui(size, weight));
     return l;
 }
 
@@ -83,7 +83,7 @@ private:
 
 } // namespace
 
-BugReportView::BugReportView(Actions actions, QWidget* parent)
+BugReportView::BugReportView(Actions actions, FontLibrary& fonts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), actions_(std::move(actions))
 {
     setWindowTitle(QStringLiteral("Report a Bug"));
@@ -96,8 +96,8 @@ BugReportView::BugReportView(Actions actions, QWidget* parent)
 
     auto* header = new QVBoxLayout;
     header->setSpacing(3);
-    header->addWidget(label(QStringLiteral("Report a Bug"), 17, FontWeight::semibold, this));
-    auto* explanation = label(QStringLiteral("Describe what went wrong and attach screenshots. Exports a report "
+    header->addWidget(label(fonts, QStringLiteral("Report a Bug"), 17, FontWeight::semibold, this));
+    auto* explanation = label(fonts, QStringLiteral("Describe what went wrong and attach screenshots. Exports a report "
                                              "(+ recent logs and environment) to your Desktop, ready to attach to a "
                                              "bug report."),
                               11.5, FontWeight::regular, this);
@@ -108,9 +108,9 @@ BugReportView::BugReportView(Actions actions, QWidget* parent)
 
     auto* descriptionColumn = new QVBoxLayout;
     descriptionColumn->setSpacing(5);
-    descriptionColumn->addWidget(label(QStringLiteral("What went wrong?"), 12.5, FontWeight::semibold, this));
+    descriptionColumn->addWidget(label(fonts, QStringLiteral("What went wrong?"), 12.5, FontWeight::semibold, this));
     editor_ = new QPlainTextEdit(this);
-    editor_->setFont(AppFont::ui(13, FontWeight::regular));
+    editor_->setFont(fonts.ui(13, FontWeight::regular));
     editor_->setMinimumHeight(120);
     editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { padding: 6px; border-radius: 7px; "
                                           "border: 1px solid rgba(128,128,128,77); }"));
@@ -120,7 +120,7 @@ BugReportView::BugReportView(Actions actions, QWidget* parent)
     auto* shots = new QVBoxLayout;
     shots->setSpacing(7);
     auto* shotsHeader = new QHBoxLayout;
-    shotsHeader->addWidget(label(QStringLiteral("Screenshots"), 12.5, FontWeight::semibold, this));
+    shotsHeader->addWidget(label(fonts, QStringLiteral("Screenshots"), 12.5, FontWeight::semibold, this));
     shotsHeader->addStretch();
     captureButton_ = new QPushButton(QStringLiteral("Capture"), this);
     captureButton_->setAutoDefault(false);
@@ -134,7 +134,7 @@ BugReportView::BugReportView(Actions actions, QWidget* parent)
     strip_->setFixedHeight(88);
     strip_->setAcceptDrops(true);
     strip_->installEventFilter(this);
-    auto* placeholder = label(QStringLiteral("No screenshots. Capture a region or add an image.\nYou can also drop "
+    auto* placeholder = label(fonts, QStringLiteral("No screenshots. Capture a region or add an image.\nYou can also drop "
                                              "image files here."),
                               11, FontWeight::regular, strip_);
     placeholder->setObjectName(QStringLiteral("placeholder"));

@@ -14,6 +14,8 @@ class QStackedWidget;
 
 namespace gloamer {
 
+class FontLibrary;
+
 // The "Report a Bug" window: a description, screenshots (captured, picked or dropped) and "Create
 // Report". It reaches the application only through its actions. Closing hides it; its content stays
 // for the next report. Main thread.
@@ -28,7 +30,7 @@ public:
         std::function<void()> cancel;
     };
 
-    explicit BugReportView(Actions actions, QWidget* parent = nullptr);
+    BugReportView(Actions actions, FontLibrary& fonts, QWidget* parent = nullptr);
 
     QString description() const;
     QStringList screenshots() const { return screenshots_; }

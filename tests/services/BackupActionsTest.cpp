@@ -34,12 +34,14 @@ protected:
                                  }});
     }
     // Lets the worker finish and hands its result to the main thread.
-    bool settle()
+    testing::AssertionResult settle()
     {
-        return test::waitFor([&] {
-            scheduler.runDue();
-            return !actions->isBusy();
-        }, 20'000);
+        return test::waitFor(
+            [&] {
+                scheduler.runDue();
+                return !actions->isBusy();
+            },
+            "the archive work to finish", 20'000);
     }
     QStringList leftovers(const QString& folder) const
     {

@@ -6,6 +6,8 @@
 #include "platform/sim/SimulatedScreenCapture.h"
 #include "services/BugReportActions.h"
 #include "services/BugReportView.h"
+#include "design/AppFont.h"
+#include "support/TestEnvironment.h"
 
 #include <QTemporaryDir>
 
@@ -25,11 +27,12 @@ protected:
     void makeActions(const QString& desktopPath)
     {
         actions = std::make_unique<BugReportActions>(BugReportActions::Services{
-            capture, dialogs, desktop, scheduler, desktopPath, root.filePath("tmp"), [this] { ++snapshots; }});
+            capture, dialogs, desktop, scheduler, fonts, desktopPath, root.filePath("tmp"), [this] { ++snapshots; }});
         QDir().mkpath(root.filePath("tmp"));
         actions->showBugReport();
     }
 
+    FontLibrary fonts{test::stagedFonts()};
     QTemporaryDir root;
     SimulatedScreenCapture capture;
     SimulatedDialogs dialogs;

@@ -1,6 +1,8 @@
 #include "BackupTestSupport.h"
 
 #include "services/BugReportView.h"
+#include "design/AppFont.h"
+#include "support/TestEnvironment.h"
 #include "services/ScreenshotFolder.h"
 
 #include <QMimeData>
@@ -20,7 +22,8 @@ protected:
         : view({[this](auto done) { captureDone = std::move(done); },
                 [this] { return picked; },
                 [this](const QString& description, const QStringList& shots) { submitted << description; submittedShots = shots; },
-                [this] { ++cancels; }})
+                [this] { ++cancels; }},
+               fonts)
     {
     }
     std::unique_ptr<QMimeData> files(const QStringList& names)
@@ -34,6 +37,7 @@ protected:
     }
     bool showsPlaceholder() const { return view.findChild<QStackedWidget*>()->currentIndex() == 0; }
 
+    FontLibrary fonts{test::stagedFonts()};
     QTemporaryDir root;
     std::function<void(std::optional<QString>)> captureDone;
     QStringList picked;
