@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "services/AppUpdater.h"
 
 #include "app/ClipboardModule.h"
 #include "app/HotKeyManager.h"
@@ -51,6 +52,9 @@ AppDelegate::AppDelegate(const AppEnvironment& environment, QObject* parent)
     : QObject(parent)
     , environment_(environment)
     , migrations_(runMigrations(environment.platform))
+    // Until the clipboard module reports its activity, every moment counts as quiet, as it does
+    // without the module.
+    , updater_(AppUpdater::live(environment.testRun, environment.platform.scheduler, [] { return QuietMoment::Snapshot{}; }))
     , storeWriter_(std::make_unique<StoreWriter>())
     , images_(std::make_unique<ClipImageStore>(dataFile(QStringLiteral("images"))))
     , store_(std::make_unique<ClipStore>(dataFile(QStringLiteral("history.json")), platform_.scheduler, *images_,
@@ -100,6 +104,7 @@ void AppDelegate::launch()
     });
     if (platform_.accessory)
         platform_.accessory->enter();
+    updater_->start();
 
     QPointer<AppDelegate> self(this);
     WindowPresenter* windows = &platform_.windows;

@@ -13,6 +13,7 @@
 namespace gloamer {
 
 class ClipImageStore;
+class AppUpdater;
 class ClipStore;
 class ClipboardModule;
 class FolderStore;
@@ -46,6 +47,7 @@ public:
 
     // The pictures of image clips, in the "images" folder of the data directory.
     ClipImageStore& images() const { return *images_; }
+    AppUpdater& updater() const { return *updater_; }
     StoreWriter& storeWriter() const { return *storeWriter_; }
     ClipStore& store() const { return *store_; }
     TagStore& tagStore() const { return *tagStore_; }
@@ -82,6 +84,7 @@ private:
     AppEnvironment environment_;
     const Platform& platform_ = environment_.platform;
     bool migrations_;
+    std::unique_ptr<AppUpdater> updater_;
     bool launched_ = false;
     std::unique_ptr<StoreWriter> storeWriter_; // before the stores: it outlives them and writes their last saves
     std::unique_ptr<ClipImageStore> images_;

@@ -2,6 +2,10 @@
 
 #include "app/AppDelegate.h"
 #include "app/SuiteModule.h"
+#include "services/UpdateMenuEntries.h"
+
+#include <algorithm>
+#include <iterator>
 
 #include <QPointer>
 
@@ -10,7 +14,8 @@ namespace gloamer::TrayMenu {
 std::vector<TrayMenuEntry> entries(AppDelegate* delegate, const std::function<void()>& quit)
 {
     std::vector<TrayMenuEntry> entries;
-    // The update entries join here once the application has an updater.
+    AppUpdater* updater = delegate ? &delegate->updater() : nullptr;
+    std::ranges::move(UpdateMenuEntries::reminder(updater), std::back_inserter(entries));
     if (delegate) {
         const auto items = delegate->moduleMenuItems();
         for (const auto& item : items)
@@ -18,6 +23,7 @@ std::vector<TrayMenuEntry> entries(AppDelegate* delegate, const std::function<vo
         if (!items.empty())
             entries.push_back(TrayMenuEntry::makeSeparator());
     }
+    std::ranges::move(UpdateMenuEntries::check(updater), std::back_inserter(entries));
     QPointer<AppDelegate> target(delegate);
     entries.push_back(TrayMenuEntry::item(settingsTitle, [target] {
         if (target)

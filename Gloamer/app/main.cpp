@@ -1,5 +1,6 @@
 #include "app/AppEnvironment.h"
 #include "app/GloamerApp.h"
+#include "services/ImportSwap.h"
 #include "app/Migrations.h"
 #include "core/AppDefaults.h"
 #include "core/AppIconProvider.h"
@@ -58,6 +59,9 @@ int main(int argc, char** argv)
         break;
     }
 
+    // An import that a crash or a power cut interrupted is finished or undone before anything, the move
+    // of the earlier product's folder included, looks at the data folder.
+    ImportSwap::recover(AppPaths::userDataBase() + QStringLiteral("/Gloamer"));
     // The one environment of the process, handed down from here; nothing below looks any of it up.
     const QString dataDirectory = AppPaths::prepareDataDirectory(AppPaths::userDataBase(), true);
     const auto defaults = AppDefaults::open(AppDefaults::standardPath());
