@@ -21,6 +21,7 @@
 #include "platform/linux/LivePasteboard.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
+#include "stores/StoreWriter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -197,7 +198,8 @@ void BM_Fill10Fields(benchmark::State& state)
     QTemporaryDir scratch;
     LivePasteboard pasteboard;
     ClipImageStore images(scratch.filePath(QStringLiteral("images")));
-    ClipStore store(scratch.filePath(QStringLiteral("history.json")), world.scheduler, images);
+    StoreWriter writer;
+    ClipStore store(scratch.filePath(QStringLiteral("history.json")), world.scheduler, images, writer);
     ClipboardMonitor monitor(store, pasteboard, world.frontmost, world.scheduler);
     Paster paster(monitor, world.keys, world.trust, world.frontmost, world.scheduler);
     FormFiller filler;

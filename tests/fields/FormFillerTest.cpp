@@ -6,6 +6,7 @@
 #include "platform/sim/SimulatedPasteboard.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
+#include "stores/StoreWriter.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -196,7 +197,8 @@ TEST(FormFiller, LiveDriverKeepsTheUsersClipboard)
     FieldWorld world;
     QTemporaryDir dir;
     ClipImageStore images(dir.filePath(QStringLiteral("images")));
-    ClipStore store(dir.filePath(QStringLiteral("history.json")), world.scheduler, images);
+    StoreWriter writer;
+    ClipStore store(dir.filePath(QStringLiteral("history.json")), world.scheduler, images, writer);
     SimulatedPasteboard pasteboard;
     SimulatedKeySender keys;
     ClipboardMonitor monitor(store, pasteboard, world.frontmost, world.scheduler);

@@ -18,6 +18,7 @@
 #include "platform/linux/LivePasteboard.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
+#include "stores/StoreWriter.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -74,7 +75,8 @@ int main(int argc, char** argv)
     LiveKeySender keys;
     QTemporaryDir scratch;
     ClipImageStore images(scratch.filePath(QStringLiteral("images")));
-    ClipStore store(scratch.filePath(QStringLiteral("history.json")), scheduler, images);
+    StoreWriter writer;
+    ClipStore store(scratch.filePath(QStringLiteral("history.json")), scheduler, images, writer);
     ClipboardMonitor monitor(store, pasteboard, frontmost, scheduler);
     Paster paster(monitor, keys, trust, frontmost, scheduler);
     FormFiller filler;
