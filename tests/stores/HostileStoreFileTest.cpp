@@ -2,6 +2,7 @@
 #include "platform/sim/SimulatedScheduler.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
+#include "stores/StoreWriter.h"
 #include "stores/FolderStore.h"
 #include "stores/SecretChoiceStore.h"
 #include "stores/TagStore.h"
@@ -49,11 +50,12 @@ TEST(HostileStoreFile, DeeplyNestedFilesAreSetAsideAndEveryStoreStartsEmpty)
     SimulatedScheduler scheduler;
     QTemporaryDir imageDir;
     ClipImageStore images(imageDir.path());
+    StoreWriter writer;
     const Store stores[] = {
-        {"history.json", [&](const QString &p) { return ClipStore(p, scheduler, images).items().isEmpty(); }},
-        {"folders.json", [&](const QString &p) { return FolderStore(p, scheduler).folders().isEmpty(); }},
-        {"tags.json", [](const QString &p) { return TagStore(p).tags().isEmpty(); }},
-        {"secret-choices.json", [](const QString &p) { return SecretChoiceStore(p).notSecretList().isEmpty(); }},
+        {"history.json", [&](const QString &p) { return ClipStore(p, scheduler, images, writer).items().isEmpty(); }},
+        {"folders.json", [&](const QString &p) { return FolderStore(p, scheduler, writer).folders().isEmpty(); }},
+        {"tags.json", [&](const QString &p) { return TagStore(p, writer).tags().isEmpty(); }},
+        {"secret-choices.json", [&](const QString &p) { return SecretChoiceStore(p, writer).notSecretList().isEmpty(); }},
     };
     for (const Store &store : stores) {
         for (const Hostile &file : hostileFiles) {
