@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+
+namespace gloamer {
+
+// The one modal alert of the application: a title, a message, an optional text field and up to three
+// buttons. It is modal for its window only and transient for it, so over the always-on-top panel it
+// stacks above the panel and the panel stays shown (the application keeps the keyboard). It closes on
+// any button, Escape counting as Cancel, and deletes itself afterwards.
+class TextAlert : public QDialog {
+    Q_OBJECT
+public:
+    struct Spec {
+        QString title;
+        QString message;                     // empty: none shown
+        std::optional<QString> field;        // the field's placeholder; absent: no field
+        QString fieldText;                   // its starting text
+        QString defaultButton = QStringLiteral("OK");
+        std::optional<QString> cancelButton = QStringLiteral("Cancel");
+        std::optional<QString> destructiveButton;
+    };
+    enum class Choice { defaultButton, cancel, destructive };
+    struct Result {
+        Choice choice = Choice::cancel;
+        QString text; // the field's text (empty without a field)
+    };
+    using Done = std::function<void(const Result&)>;
+
+    // Opens the alert over `over`'s window and returns at once; `done` runs once when it closes.
+    static TextAlert* open(QWidget* over, const Spec& spec, Done done);
+
+    QLineEdit* field() const { return field_; }
+    QPushButton* button(Choice choice) const;
+
+private:
+    TextAlert(QWidget* window, const Spec& spec, Done done);
+    void finishWith(Choice choice);
+
+    Done done_;
+    bool finished_ = false;
+    QLineEdit* field_ = nullptr;
+    QPushButton* defaultButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QPushButton* destructiveButton_ = nullptr;
+};
+
+} // namespace gloamer

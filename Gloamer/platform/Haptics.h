@@ -1,0 +1,15 @@
+#pragma once
+
+namespace gloamer {
+
+// Tactile feedback for the panel's scroll detents. Linux desktops have no haptic trackpad interface,
+// so the live form does nothing; the simulated form counts what was asked.
+class Haptics {
+public:
+    virtual ~Haptics() = default;
+
+    // The light "level change" tick, played now.
+    virtual void levelChange() = 0;
+};
+
+} // namespace gloamer
