@@ -1,0 +1,167 @@
+#pragma once
+
+#include "model/ClipItem.h"
+#include "model/Folder.h"
+#include "model/MatchMode.h"
+#include "model/Tag.h"
+#include "panel/PanelEnvironment.h"
+#include "platform/NotificationCenter.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace gloamer {
+
+// The clipboard panel's state and decisions, apart from its widgets: the search text, tag filter,
+// active folder, selection, edit and preview targets and keyboard focus; the clips to show, derived
+// from the stores and kept until a store or the filter changes; what the header's callbacks and the
+// module's show and hide notifications do. Widgets and the header bind to its change signals.
+// Main thread only.
+class ClipboardViewModel : public QObject {
+    Q_OBJECT
+public:
+    enum class Focus { search, grid };
+
+    // The shown clips' ids in order and whether a suggestion is present: a change of it animates the
+    // row.
+    struct RowAnimationKey {
+        QList<QUuid> ids;
+        bool hasSuggestion = false;
+        bool operator==(const RowAnimationKey&) const = default;
+    };
+
+    explicit ClipboardViewModel(const PanelEnvironment& environment, QObject* parent = nullptr);
+    ~ClipboardViewModel() override;
+
+    const PanelEnvironment& environment() const { return env_; }
+
+    // State.
+    const QString& searchText() const { return searchText_; }
+    void setSearchText(const QString& text);
+    const QSet<QUuid>& selectedTagIDs() const { return selectedTagIDs_; }
+    void setSelectedTagIDs(const QSet<QUuid>& ids);
+    MatchMode matchMode() const { return matchMode_; }
+    void setMatchMode(MatchMode mode);
+    const std::optional<QUuid>& activeFolderID() const { return activeFolderID_; }
+    bool showTagPicker() const { return showTagPicker_; }
+    void setShowTagPicker(bool show);
+    bool isHiding() const { return isHiding_; }
+    const std::optional<QUuid>& selectedID() const { return selectedID_; }
+    void setSelectedID(const std::optional<QUuid>& id);
+    const std::optional<QUuid>& editingID() const { return editingID_; }
+    void setEditingID(const std::optional<QUuid>& id);
+    const std::optional<QUuid>& previewImageID() const { return previewImageID_; }
+    void setPreviewImageID(const std::optional<QUuid>& id);
+    bool suggestionFocused() const { return suggestionFocused_; }
+    void setSuggestionFocused(bool focused);
+    bool saveFailed() const { return saveFailed_; }
+    bool accessibilityOK() const { return accessibilityOK_; }
+    const std::optional<Focus>& focus() const { return focus_; }
+    void setFocus(const std::optional<Focus>& focus);
+    bool inFolderNav() const { return inFolderNav_; }
+    void setInFolderNav(bool on);
+
+    // Derived values.
+    const QList<ClipItem>& filteredItems() const;
+    std::optional<Folder> activeFolder() const;
+    const ClipItem* selectedItem() const;
+    bool gridActive() const;
+    std::optional<QString> suggestion() const;
+    std::optional<QString> suggestionFieldName() const;
+    // The suggested value as a classified clip, for the row's suggestion card; kept while the value
+    // stays the same.
+    std::optional<ClipItem> suggestionItem() const;
+    bool showsEmptyState() const;
+    QString emptyStateMessage() const;
+    RowAnimationKey rowAnimationKey() const;
+
+    // The search and tag filter of one clip; `query` is already lower-cased.
+    bool matches(const ClipItem& item, const QString& query) const;
+    std::optional<ClipItem> resolveDraggedClip(const QUuid& id) const;
+    void reconcileSelection();
+    void pruneSelectedTags();
+    void refreshAccessibility();
+
+    // What the header's callbacks do.
+    void selectFolder(const std::optional<Folder>& folder);
+    void createFolder(const QString& name);
+    void renameFolder(const Folder& folder, const QString& name);
+    void deleteFolder(const Folder& folder);
+    void dropItem(const QUuid& clipID, const QUuid& folderID);
+    void focusGridFromSearch();
+    void reorderFolders(const QList<QUuid>& folderIDs);
+    void openSettings();
+
+    void setActiveFolder(const std::optional<Folder>& folder);
+
+    // The cards' own state changes.
+    void selectClip(const QUuid& id);
+    void addTagFilter(const Tag& tag);
+
+    // The view came on screen.
+    void appear();
+
+    // Whether the event that closed the tag picker was made inside the application; asked when the
+    // picker closes. Without it the picker counts as closed from outside.
+    std::function<bool()> pickerClosedFromInside;
+
+signals:
+    void searchTextChanged();
+    void selectedTagIDsChanged();
+    void matchModeChanged();
+    void activeFolderChanged();
+    void showTagPickerChanged();
+    void hidingChanged();
+    void selectionChanged();
+    void editingChanged();
+    void previewChanged();
+    void suggestionFocusedChanged();
+    void saveFailedChanged();
+    void accessibilityOKChanged();
+    void focusChanged();
+    void inFolderNavChanged();
+    // The shown clips may differ (a store, the filter or the folder changed).
+    void filteredItemsChanged();
+    void suggestionChanged();
+    void foldersChanged();
+    void tagsChanged();
+    // The search field's caret goes to the end of its text with nothing selected.
+    void searchCaretToEndRequested();
+
+private:
+    void observeNotifications();
+    void dropFiltered();
+    void panelWillShow();
+    void panelWillHide();
+    void panelDidHide();
+    void suggestionSourceChanged();
+    std::optional<QUuid> firstShownID() const;
+
+    PanelEnvironment env_;
+    QString searchText_;
+    QSet<QUuid> selectedTagIDs_;
+    MatchMode matchMode_ = MatchMode::any;
+    std::optional<QUuid> activeFolderID_;
+    bool showTagPicker_ = false;
+    bool isHiding_ = false;
+    std::optional<QUuid> selectedID_;
+    std::optional<QUuid> editingID_;
+    std::optional<QUuid> previewImageID_;
+    bool suggestionFocused_ = false;
+    bool saveFailed_ = false;
+    bool accessibilityOK_ = true;
+    std::optional<Focus> focus_;
+    bool inFolderNav_ = false;
+
+    mutable std::optional<QList<ClipItem>> filtered_;
+    mutable std::optional<std::pair<QString, ClipItem>> suggestionMemo_;
+    std::vector<NotificationObservation> observations_;
+};
+
+} // namespace gloamer

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace gloamer {
+
+class AccessibilityTrust;
+class AppIconProvider;
+class Appearance;
+class ClipStore;
+class ClipboardMonitor;
+class FolderStore;
+class Haptics;
+class NotificationCenter;
+class PanelActions;
+class Paster;
+class Scheduler;
+class SecretChoiceStore;
+class SettingsStore;
+class SuggestionSource;
+class TagStore;
+
+// Everything the clipboard panel works with, handed down by the clipboard module. Nothing is owned;
+// the module keeps every object alive while the panel lives. The stores, settings, scheduler,
+// notifications and appearance are always given; the capture members are null when the module has no
+// capture (then the actions needing them do nothing), and the rest may be null in tests.
+struct PanelEnvironment {
+    ClipStore* store = nullptr;
+    TagStore* tagStore = nullptr;
+    FolderStore* folderStore = nullptr;
+    SettingsStore* settings = nullptr;
+    // The decoded picture of an image clip's file, through the images store's cache.
+    std::function<std::optional<QImage>(const QString& fileName)> clipImage;
+    AppIconProvider* icons = nullptr;
+
+    Scheduler* scheduler = nullptr;
+    NotificationCenter* notifications = nullptr;
+    Appearance* appearance = nullptr;
+    AccessibilityTrust* accessibilityTrust = nullptr;
+
+    PanelActions* actions = nullptr;
+    SuggestionSource* suggestions = nullptr;
+    Haptics* haptics = nullptr;
+    // The magic-paste chord as the suggestion card shows it ("⌃⌥V"); the hot keys live above the panel.
+    QString magicPasteChord;
+
+    ClipboardMonitor* monitor = nullptr;
+    Paster* paster = nullptr;
+    SecretChoiceStore* secretChoices = nullptr;
+};
+
+} // namespace gloamer

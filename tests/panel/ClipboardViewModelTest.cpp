@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "panel/ClipboardViewModel.h"
+#include "panel/PanelTestWorld.h"
+#include "support/LogCapture.h"
+
+using namespace gloamer;
+using namespace gloamer::test;
+using Focus = ClipboardViewModel::Focus;
+
+namespace {
+
+QStringList contents(const QList<ClipItem>& items)
+{
+    QStringList out;
+    for (const ClipItem& item : items)
+        out.append(item.content);
+    return out;
+}
+
+class ClipboardViewModelTest : public ::testing::Test {
+protected:
+    PanelTestWorld world;
+    ClipboardViewModel model{world.environment()};
+};
+
+TEST_F(ClipboardViewModelTest, FilterBySearchTextAndTags)
+{
+    const Tag work = world.tags.add(QStringLiteral("Work"), QStringLiteral("5e9eff"));
+    const Tag home = world.tags.add(QStringLiteral("Home"), QStringLiteral("ff6482"));
+    const Tag extra = world.tags.add(QStringLiteral("Extra"), QStringLiteral("30d158"));
+    ClipItem plain = clip(QStringLiteral("xabcx"));
+    ClipItem titled = clip(QStringLiteral("zzz"));
+    titled.customLabel = QStringLiteral("Invoice");
+    ClipItem scanned = clip(QStringLiteral("img:1:ff"), QStringLiteral("Image"));
+    scanned.recognizedText = QStringLiteral("Receipt total");
+    ClipItem onlyWork = clip(QStringLiteral("first"));
+    onlyWork.tagIDs = {work.id};
+    ClipItem allThree = clip(QStringLiteral("second"));
+    allThree.tagIDs = {work.id, home.id, extra.id};
+    ClipItem spaced = clip(QStringLiteral("ab cd"));
+    world.addClips({plain, titled, scanned, onlyWork, allThree, spaced});
+
+    struct Case {
+        QString search;
+        QSet<QUuid> tags;
+        MatchMode mode;
+        QStringList shown;
+    };
+    const QStringList everything{"xabcx", "zzz", "img:1:ff", "first", "second", "ab cd"};
+    const Case cases[] = {
+        {"", {}, MatchMode::any, everything},
+        {"ABC", {}, MatchMode::any, {"xabcx"}},                        // both sides lower-cased
+        {" cd", {}, MatchMode::any, {"ab cd"}},                        // the blank belongs to the query
+        {"abc ", {}, MatchMode::any, {}},
+        {"invoice", {}, MatchMode::any, {}},                           // custom title is not searched
+        {"receipt", {}, MatchMode::any, {"img:1:ff"}},                 // recognised text is
+        {"work", {}, MatchMode::any, {"first", "second"}},             // and tag names are
+        {"editor", {}, MatchMode::any, everything},                    // source application
+        {"", {work.id, home.id}, MatchMode::any, {"first", "second"}},
+        {"", {work.id, home.id}, MatchMode::all, {"second"}},
+        {"sec", {work.id}, MatchMode::all, {"second"}},
+    };
+    for (const Case& c : cases) {
+        model.setSearchText(c.search);
+        model.setSelectedTagIDs(c.tags);
+        model.setMatchMode(c.mode);
+        EXPECT_EQ(contents(model.filteredItems()), c.shown) << c.search.toStdString() << " mode " << int(c.mode);
+    }
+}
+
+TEST_F(ClipboardViewModelTest, ShownClipsFollowTheStores)
+{
+    world.addClips({clip("one")});
+    EXPECT_EQ(contents(model.filteredItems()), QStringList{"one"});
+    QSignalSpy changed(&model, &ClipboardViewModel::filteredItemsChanged);
+    world.store.add(clip("two"));
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(contents(model.filteredItems()), (QStringList{"two", "one"}));
+
+    // A renamed tag changes what its name finds.
+    const Tag tag = world.tags.add("Alpha", "5e9eff");
+    world.store.update(world.store.items().front().id, [&](ClipItem& item) { item.tagIDs = {tag.id}; });
+    model.setSearchText("beta");
+    EXPECT_TRUE(model.filteredItems().isEmpty());
+    world.tags.rename(tag.id, "Beta");
+    EXPECT_EQ(contents(model.filteredItems()), QStringList{"two"});
+}
+
+TEST_F(ClipboardViewModelTest, DeletedTagIsPrunedFromTheFilter)
+{
+    const Tag kept = world.tags.add("Kept", "5e9eff");
+    const Tag gone = world.tags.add("Gone", "ff6482");
+    model.setSelectedTagIDs({kept.id, gone.id});
+    world.tags.remove(gone.id);
+    EXPECT_EQ(model.selectedTagIDs(), QSet<QUuid>{kept.id});
+
+    // An id that names no tag any more is also dropped when the panel next shows.
+    model.setSelectedTagIDs({kept.id, QUuid::createUuid()});
+    world.notifications.post(AppNotification::panelWillShow);
+    EXPECT_EQ(model.selectedTagIDs(), QSet<QUuid>{kept.id});
+}
+
+TEST_F(ClipboardViewModelTest, DeletedActiveFolderShowsTheHistory)
+{
+    world.addClips({clip("history")});
+    const Folder folder = world.folders.add("Filed", "5e9eff");
+    world.folders.addItem(clip("copy"), folder.id);
+    model.selectFolder(world.folders.folders().front());
+    EXPECT_EQ(contents(model.filteredItems()), QStringList{"copy"});
+    EXPECT_EQ(model.focus(), Focus::grid);
+
+    world.folders.remove(folder.id); // behind the view's back
+    EXPECT_FALSE(model.activeFolder());
+    EXPECT_EQ(contents(model.filteredItems()), QStringList{"history"});
+    EXPECT_EQ(model.emptyStateMessage(), QStringLiteral("No matches"));
+}
+
+TEST_F(ClipboardViewModelTest, HideAndShowReturnToHistoryWithTheFirstClipSelected)
+{
+    const QList<ClipItem> items = world.addClips({clip("alpha"), clip("beta"), clip("gamma")});
+    const Tag tag = world.tags.add("Work", "5e9eff");
+    const Folder folder = world.folders.add("Filed", "5e9eff");
+    world.folders.addItem(items[1], folder.id);
+    model.appear();
+    model.selectFolder(world.folders.folders().front());
+    model.setSearchText("bet");
+    model.setSelectedTagIDs({tag.id});
+    model.setEditingID(items[1].id);
+    model.setPreviewImageID(items[1].id);
+    model.setSuggestionFocused(true);
+    model.setFocus(Focus::search);
+
+    world.notifications.post(AppNotification::panelWillHide);
+    EXPECT_TRUE(model.isHiding());
+    EXPECT_FALSE(model.editingID());
+    EXPECT_FALSE(model.previewImageID());
+    EXPECT_FALSE(model.suggestionFocused());
+    EXPECT_EQ(model.focus(), Focus::grid);
+    world.notifications.post(AppNotification::panelDidHide);
+    EXPECT_FALSE(model.activeFolderID());
+
+    world.store.update(items[2].id, [&](ClipItem& item) { item.tagIDs = {tag.id}; });
+    model.setFocus(Focus::search);
+    world.notifications.post(AppNotification::panelWillShow);
+    EXPECT_FALSE(model.isHiding());
+    EXPECT_TRUE(model.searchText().isEmpty());
+    EXPECT_EQ(model.selectedTagIDs(), QSet<QUuid>{tag.id}); // the tag filter stays
+    EXPECT_EQ(model.selectedID(), items[2].id);              // first shown clip
+    EXPECT_EQ(model.focus(), Focus::grid);
+    EXPECT_TRUE(model.gridActive());
+}
+
+TEST_F(ClipboardViewModelTest, SaveWarningIsRaisedAndStays)
+{
+    QSignalSpy spy(&model, &ClipboardViewModel::saveFailedChanged);
+    EXPECT_FALSE(model.saveFailed());
+    world.notifications.post(AppNotification::storeSaveFailed);
+    world.notifications.post(AppNotification::storeSaveFailed);
+    EXPECT_TRUE(model.saveFailed());
+    EXPECT_EQ(spy.count(), 1);
+    world.notifications.post(AppNotification::panelWillShow);
+    EXPECT_TRUE(model.saveFailed());
+}
+
+TEST_F(ClipboardViewModelTest, HeaderCallbacks)
+{
+    const QList<ClipItem> items = world.addClips({clip("alpha"), clip("beta")});
+    const Folder folder = world.folders.add("Filed", "5e9eff");
+
+    model.dropItem(QUuid::createUuid(), folder.id); // names no clip: nothing
+    EXPECT_TRUE(world.folders.folders().front().items.isEmpty());
+    model.dropItem(items[1].id, folder.id);
+    EXPECT_EQ(contents(world.folders.folders().front().items), QStringList{"beta"});
+
+    model.openSettings();
+    EXPECT_EQ(world.actions.calls, QStringList{"showSettings"});
+
+    model.setFocus(Focus::search);
+    model.focusGridFromSearch();
+    EXPECT_EQ(model.focus(), Focus::grid);
+    EXPECT_EQ(model.selectedID(), items[0].id);
+
+    model.renameFolder(folder, "Renamed");
+    EXPECT_EQ(world.folders.folders().front().name, QStringLiteral("Renamed"));
+}
+
+TEST_F(ClipboardViewModelTest, CreatedFoldersTakeThePaletteInTurnAndBecomeActive)
+{
+    for (int i = 0; i < 9; ++i)
+        model.createFolder(QStringLiteral(" F%1 ").arg(i));
+    const QList<Folder>& folders = world.folders.folders();
+    ASSERT_EQ(folders.size(), 9);
+    EXPECT_EQ(folders[8].colorHex, folders[0].colorHex);
+    EXPECT_NE(folders[1].colorHex, folders[0].colorHex);
+    EXPECT_EQ(folders[8].name, QStringLiteral(" F8 ")); // stored unchanged
+    EXPECT_EQ(model.activeFolderID(), folders[8].id);
+    EXPECT_EQ(model.focus(), Focus::grid);
+
+    model.deleteFolder(folders[2]); // not the active one
+    EXPECT_EQ(model.activeFolderID(), world.folders.folders().back().id);
+    model.deleteFolder(world.folders.folders().back());
+    EXPECT_FALSE(model.activeFolderID());
+}
+
+TEST_F(ClipboardViewModelTest, AccessibilityNoticeFollowsTheTrust)
+{
+    QSignalSpy spy(&model, &ClipboardViewModel::accessibilityOKChanged);
+    LogCapture log;
+    world.trust.setTrusted(false);
+    world.notifications.post(AppNotification::accessibilityTrustChanged);
+    EXPECT_FALSE(model.accessibilityOK());
+    EXPECT_TRUE(log.messages().contains("accessibility not trusted - paste-on-activate + suggestions disabled"));
+    world.trust.setTrusted(true);
+    world.notifications.post(AppNotification::accessibilityTrustChanged);
+    EXPECT_TRUE(model.accessibilityOK());
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST_F(ClipboardViewModelTest, EmptyStatesSayWhy)
+{
+    EXPECT_TRUE(model.showsEmptyState());
+    EXPECT_EQ(model.emptyStateMessage(), QStringLiteral("Copy something to get started"));
+
+    world.addClips({clip("alpha")});
+    model.setSearchText("nothing like it");
+    EXPECT_TRUE(model.showsEmptyState());
+    EXPECT_EQ(model.emptyStateMessage(), QStringLiteral("No matches"));
+
+    world.folders.add("Filed", "5e9eff");
+    model.selectFolder(world.folders.folders().front());
+    EXPECT_EQ(model.emptyStateMessage(), QStringLiteral("This folder is empty - drag clips onto it"));
+
+    // A suggestion alone shows the row with only the suggestion card.
+    world.suggestions.set(QStringLiteral("ada@example.com"), QStringLiteral("Email"));
+    EXPECT_FALSE(model.showsEmptyState());
+    EXPECT_EQ(model.rowAnimationKey(), (ClipboardViewModel::RowAnimationKey{{}, true}));
+    ASSERT_TRUE(model.suggestionItem());
+    EXPECT_EQ(model.suggestionItem()->renderType, RenderType::email);
+}
+
+TEST_F(ClipboardViewModelTest, SuggestionGoneWhileFocusedSelectsAClip)
+{
+    const QList<ClipItem> items = world.addClips({clip("alpha")});
+    world.suggestions.set(QStringLiteral("value"));
+    model.setSuggestionFocused(true);
+    model.setSelectedID(std::nullopt);
+    model.setFocus(Focus::search);
+    world.suggestions.set(std::nullopt);
+    EXPECT_FALSE(model.suggestionFocused());
+    EXPECT_EQ(model.focus(), Focus::grid);
+    EXPECT_EQ(model.selectedID(), items[0].id);
+}
+
+TEST_F(ClipboardViewModelTest, ClosingTheTagPickerReturnsToSearchUnlessHiding)
+{
+    bool inside = true;
+    model.pickerClosedFromInside = [&] { return inside; };
+    QSignalSpy caret(&model, &ClipboardViewModel::searchCaretToEndRequested);
+    model.setSuggestionFocused(true);
+    model.setShowTagPicker(true);
+    EXPECT_FALSE(model.suggestionFocused());
+    model.setShowTagPicker(false);
+    EXPECT_EQ(model.focus(), Focus::search);
+    EXPECT_EQ(caret.count(), 1);
+    inside = false;
+    model.setShowTagPicker(true);
+    model.setShowTagPicker(false);
+    EXPECT_EQ(world.actions.calls, (QStringList{"tagPickerDidClose(inside)", "tagPickerDidClose(outside)"}));
+
+    model.setShowTagPicker(true);
+    model.setFocus(Focus::grid);
+    world.notifications.post(AppNotification::panelWillHide); // closes the picker while hiding
+    EXPECT_FALSE(model.showTagPicker());
+    EXPECT_EQ(model.focus(), Focus::grid);
+    EXPECT_EQ(world.actions.calls.size(), 2);
+}
+
+TEST_F(ClipboardViewModelTest, FocusOnSearchEndsEditingAndLeavesTheFolderStrip)
+{
+    const QList<ClipItem> items = world.addClips({clip("alpha")});
+    model.setInFolderNav(true);
+    model.setEditingID(items[0].id);
+    model.setFocus(Focus::search);
+    EXPECT_FALSE(model.inFolderNav());
+    EXPECT_FALSE(model.editingID());
+    EXPECT_FALSE(model.gridActive());
+}
+
+TEST_F(ClipboardViewModelTest, ReconcileKeepsAShownSelectionAndClearsWhenNothingShows)
+{
+    const QList<ClipItem> items = world.addClips({clip("alpha"), clip("beta")});
+    model.setSelectedID(items[1].id);
+    model.reconcileSelection();
+    EXPECT_EQ(model.selectedID(), items[1].id);
+    model.setSearchText("alp");
+    model.reconcileSelection();
+    EXPECT_EQ(model.selectedID(), items[0].id);
+    model.setSearchText("none");
+    model.reconcileSelection();
+    EXPECT_FALSE(model.selectedID());
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "model/ClipItem.h"
+#include "panel/ClipboardViewModel.h"
+#include "panel/PanelActions.h"
+#include "panel/PanelEnvironment.h"
+#include "panel/SuggestionSource.h"
+#include "platform/NotificationCenter.h"
+#include "platform/sim/InMemoryDefaultsDomain.h"
+#include "platform/sim/SimulatedAccessibilityTrust.h"
+#include "platform/sim/SimulatedAppearance.h"
+#include "platform/sim/SimulatedHaptics.h"
+#include "platform/sim/SimulatedScheduler.h"
+#include "stores/ClipStore.h"
+#include "stores/FolderStore.h"
+#include "stores/SettingsStore.h"
+#include "stores/TagStore.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace gloamer::test {
+
+// Remembers what the panel asked of the application.
+class RecordingActions : public PanelActions {
+public:
+    void showSettings() override { calls.append(QStringLiteral("showSettings")); }
+    void tagPickerDidClose(bool closedFromInside) override
+    {
+        calls.append(QStringLiteral("tagPickerDidClose(%1)").arg(closedFromInside ? "inside" : "outside"));
+    }
+    void dismissSuggestionField() override { calls.append(QStringLiteral("dismissSuggestionField")); }
+    QStringList calls;
+};
+
+class FixedSuggestions : public SuggestionSource {
+public:
+    std::optional<QString> currentSuggestion() const override { return value; }
+    std::optional<QString> currentSuggestionFieldName() const override { return fieldName; }
+    void set(std::optional<QString> newValue, std::optional<QString> newFieldName = std::nullopt)
+    {
+        value = std::move(newValue);
+        fieldName = std::move(newFieldName);
+        emit changed();
+    }
+    std::optional<QString> value;
+    std::optional<QString> fieldName;
+};
+
+inline ClipItem clip(const QString& content, const QString& label = QStringLiteral("Text"))
+{
+    ClipItem item;
+    item.id = QUuid::createUuid();
+    item.content = content;
+    item.label = label;
+    item.displayValue = content;
+    item.sourceAppName = QStringLiteral("Editor");
+    item.date = QDateTime::fromSecsSinceEpoch(1735787045, Qt::UTC);
+    return item;
+}
+
+// A small world for the panel: stores on a temporary folder, simulated platform, a private
+// notification centre.
+struct PanelTestWorld {
+    QTemporaryDir dir;
+    SimulatedScheduler scheduler;
+    InMemoryDefaultsDomain defaults;
+    SettingsStore settings{defaults};
+    ClipStore store{dir.filePath(QStringLiteral("history.json")), scheduler};
+    TagStore tags{dir.filePath(QStringLiteral("tags.json"))};
+    FolderStore folders{dir.filePath(QStringLiteral("folders.json")), scheduler};
+    NotificationCenter notifications;
+    SimulatedAppearance appearance;
+    SimulatedAccessibilityTrust trust{true};
+    RecordingActions actions;
+    FixedSuggestions suggestions;
+    SimulatedHaptics haptics;
+
+    PanelEnvironment environment()
+    {
+        PanelEnvironment env;
+        env.store = &store;
+        env.tagStore = &tags;
+        env.folderStore = &folders;
+        env.settings = &settings;
+        env.clipImage = [](const QString&) { return std::optional<QImage>(); };
+        env.scheduler = &scheduler;
+        env.notifications = &notifications;
+        env.appearance = &appearance;
+        env.accessibilityTrust = &trust;
+        env.actions = &actions;
+        env.suggestions = &suggestions;
+        env.haptics = &haptics;
+        env.magicPasteChord = QStringLiteral("Ctrl+Alt+V");
+        return env;
+    }
+
+    // Adds clips so that the history lists them in the order given (the store puts new clips first).
+    QList<ClipItem> addClips(const QList<ClipItem>& clips)
+    {
+        for (qsizetype i = clips.size() - 1; i >= 0; --i)
+            store.add(clips[i]);
+        return store.items();
+    }
+};
+
+} // namespace gloamer::test
