@@ -1,0 +1,159 @@
+#include "panel/CardPaintCache.h"
+
+#include "design/ContinuousCorners.h"
+#include "design/Semantic.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace gloamer {
+
+namespace {
+
+qint64 cost(const QPixmap& pixmap)
+{
+    return std::max<qint64>(1, qint64(pixmap.width()) * pixmap.height() * 4);
+}
+
+// Three box blurs approach a Gaussian; run on the alpha of a premultiplied image.
+void boxBlur(QImage& image, int radius)
+{
+    if (radius < 1)
+        return;
+    const int w = image.width(), h = image.height();
+    std::vector<int> line(std::max(w, h));
+    auto pass = [&](bool horizontal) {
+        const int outer = horizontal ? h : w, inner = horizontal ? w : h;
+        for (int o = 0; o < outer; ++o) {
+            auto px = [&](int i) -> QRgb& {
+                return reinterpret_cast<QRgb*>(image.scanLine(horizontal ? o : i))[horizontal ? i : o];
+            };
+            for (int i = 0; i < inner; ++i)
+                line[i] = qAlpha(px(i));
+            int sum = 0;
+            for (int i = -radius; i <= radius; ++i)
+                sum += line[std::clamp(i, 0, inner - 1)];
+            for (int i = 0; i < inner; ++i) {
+                const int a = sum / (2 * radius + 1);
+                QRgb& p = px(i);
+                p = qRgba(0, 0, 0, a);
+                sum += line[std::min(i + radius + 1, inner - 1)] - line[std::max(i - radius, 0)];
+            }
+        }
+    };
+    for (int k = 0; k < 3; ++k) {
+        pass(true);
+        pass(false);
+    }
+}
+
+} // namespace
+
+CardPaintCache::CardPaintCache(Appearance* appearance, QObject* parent)
+    : QObject(parent)
+    , appearance_(appearance)
+{
+    faces_.setMaxCost(faceBudget);
+    thumbnails_.setMaxCost(thumbnailBudget);
+    if (appearance) {
+        lastAppearance_ = appearance->current();
+        connect(appearance, &Appearance::changed, this, [this](const AppearanceState& state) {
+            if (SemanticToken::variant(state) == SemanticToken::variant(lastAppearance_))
+                return;
+            lastAppearance_ = state;
+            clear();
+        });
+    }
+}
+
+void CardPaintCache::setDevicePixelRatio(qreal ratio)
+{
+    if (qFuzzyCompare(ratio, ratio_))
+        return;
+    ratio_ = ratio;
+    clear();
+}
+
+std::optional<QPixmap> CardPaintCache::face(const QString& key) const
+{
+    if (const QPixmap* pixmap = faces_.object(key))
+        return *pixmap;
+    return std::nullopt;
+}
+
+void CardPaintCache::storeFace(const QString& key, const QPixmap& face)
+{
+    faces_.insert(key, new QPixmap(face), cost(face));
+}
+
+std::optional<QPixmap> CardPaintCache::thumbnail(const QString& fileName, const QSizeF& area, const Loader& load)
+{
+    const QString key = fileName + u'@' + QString::number(area.width()) + u'x' + QString::number(area.height());
+    if (const QPixmap* pixmap = thumbnails_.object(key))
+        return *pixmap;
+    if (missingImages_.contains(fileName) || !load)
+        return std::nullopt;
+    const std::optional<QImage> image = load(fileName);
+    if (!image || image->isNull()) {
+        missingImages_.insert(fileName, true);
+        return std::nullopt;
+    }
+    const QSize pixels = (area * ratio_).toSize();
+    QImage scaled = image->scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    scaled = scaled.copy((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
+                         pixels.width(), pixels.height());
+    QPixmap pixmap = QPixmap::fromImage(scaled);
+    pixmap.setDevicePixelRatio(ratio_);
+    thumbnails_.insert(key, new QPixmap(pixmap), cost(pixmap));
+    return pixmap;
+}
+
+const CardPaintCache::Shadow& CardPaintCache::shadow(bool lifted, const AppearanceState& appearance)
+{
+    std::optional<Shadow>& slot = shadows_[lifted ? 1 : 0];
+    if (slot)
+        return *slot;
+    const double radius = lifted ? 14 : 6;
+    const double dy = lifted ? 6 : 2;
+    const double pad = radius * 1.5;
+    const double side = 188 + 2 * pad;
+    QImage image(QSize(int(std::ceil(side * ratio_)), int(std::ceil(side * ratio_))), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(ratio_, ratio_);
+        p.fillPath(continuousRoundedRect(QRectF(pad, pad, 188, 188), 17), Qt::black);
+    }
+    // The view framework's shadow radius is about twice the blur's standard deviation.
+    boxBlur(image, std::max(1, int(std::lround(radius / 2 * ratio_ * 0.9))));
+    const QColor colour = (lifted ? Semantic::cardShadowLifted : Semantic::cardShadow).color(appearance);
+    {
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), colour);
+    }
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(ratio_);
+    slot = Shadow{pixmap, QPointF(-pad, -pad + dy)};
+    return *slot;
+}
+
+void CardPaintCache::clear()
+{
+    faces_.clear();
+    thumbnails_.clear();
+    missingImages_.clear();
+    shadows_[0].reset();
+    shadows_[1].reset();
+    ++generation_;
+    emit cleared();
+}
+
+int CardPaintCache::entryCount() const
+{
+    return int(faces_.count() + thumbnails_.count()) + (shadows_[0] ? 1 : 0) + (shadows_[1] ? 1 : 0);
+}
+
+} // namespace gloamer

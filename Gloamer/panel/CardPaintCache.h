@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/Appearance.h"
+
+#include <QCache>
+#include <QImage>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace gloamer {
+
+// What the card row draws again and again: card faces at rest, image thumbnails and the two card
+// shadows. Every entry depends on the colours and the device pixel ratio, so a light/dark (or
+// contrast) change or a new ratio drops them all. Bounded by cost; main thread only.
+class CardPaintCache : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 faceBudget = 12 * 1024 * 1024;
+    static constexpr qint64 thumbnailBudget = 8 * 1024 * 1024;
+
+    explicit CardPaintCache(Appearance* appearance, QObject* parent = nullptr);
+
+    // A new ratio (the row's screen changed) drops every entry.
+    void setDevicePixelRatio(qreal ratio);
+    qreal devicePixelRatio() const { return ratio_; }
+
+    std::optional<QPixmap> face(const QString& key) const;
+    void storeFace(const QString& key, const QPixmap& face);
+
+    // The image of `fileName` scaled to fill `area` (aspect kept, cropped to it), decoded by `load`
+    // on the first request.
+    using Loader = std::function<std::optional<QImage>(const QString&)>;
+    std::optional<QPixmap> thumbnail(const QString& fileName, const QSizeF& area, const Loader& load);
+
+    // The blurred shadow of a 188-point card, drawn with its offset from the card's top left corner.
+    struct Shadow {
+        QPixmap pixmap;
+        QPointF offset;
+    };
+    const Shadow& shadow(bool lifted, const AppearanceState& appearance);
+
+    void clear();
+    int entryCount() const;
+    // Raised by every clear, so holders of derived data know to rebuild it.
+    int generation() const { return generation_; }
+
+signals:
+    void cleared();
+
+private:
+    QPointer<Appearance> appearance_;
+    AppearanceState lastAppearance_;
+    qreal ratio_ = 1;
+    int generation_ = 0;
+    QCache<QString, QPixmap> faces_;
+    QCache<QString, QPixmap> thumbnails_;
+    // Misses are remembered too, so a missing image file is not read again on every paint.
+    QHash<QString, bool> missingImages_;
+    std::optional<Shadow> shadows_[2];
+};
+
+} // namespace gloamer

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "model/ClipItem.h"
+#include "model/SecretVerdict.h"
+#include "model/Tag.h"
+#include "panel/CardFaceRules.h"
+#include "panel/ClipCardFace.h"
+#include "design/TextAlert.h"
+
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+class QMimeData;
+
+namespace gloamer {
+
+class AppIconProvider;
+class Appearance;
+class CardPaintCache;
+class Scheduler;
+
+// What cards draw with, shared by every card of a row.
+struct CardContext {
+    Appearance* appearance = nullptr;
+    Scheduler* scheduler = nullptr; // the clock of clicks and relative times
+    CardPaintCache* cache = nullptr;
+    std::function<std::optional<QImage>(const QString&)> clipImage;
+    AppIconProvider* icons = nullptr;
+};
+
+// One 188-point card of the panel's row: the face (or, while editing, the editor's place), its fill,
+// border, shadow, selection ring and hover lift; clicks, drags, its menu and the "New Tag" alert turn
+// into the callbacks its owner gives it. The widget is larger than the card by `margin` on every side
+// so the shadow, ring and lift have room; rows overlap neighbouring widgets accordingly.
+//
+// The card's own state (hovering, the last click, the "New Tag" alert) belongs to one clip: giving a
+// recycled widget another clip starts it afresh, so no double click spans two clips.
+class ClipCardView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double side = 188;
+    static constexpr double margin = 24;
+    static constexpr double radius = 17;
+
+    struct Input {
+        ClipItem item;
+        bool selected = false;
+        bool revealSecrets = false;
+        QList<Tag> allTags;
+        std::optional<ClipCardFace::FolderMark> folder;
+        bool isEditing = false;
+        bool isSuggestion = false;
+        std::optional<QString> suggestionFieldName;
+        QString pasteChord;
+    };
+    struct Callbacks {
+        std::function<void()> onActivate;
+        std::function<void()> onCopy;
+        std::function<void()> onCopyText;
+        std::function<void()> onSelect;
+        std::function<void()> onDelete;
+        std::function<void(const Tag&)> onChipTap;
+        std::function<void(const Tag&)> onToggleTag;
+        std::function<void(const QString&)> onCreateTag;
+        std::function<void()> onBeginEdit;
+        std::function<void(SecretChoice)> onSecretChoice;
+        std::function<void()> onDismissSuggestion; // the suggestion card's dismiss button and menu
+    };
+
+    ClipCardView(const CardContext& context, QWidget* parent = nullptr);
+    ~ClipCardView() override;
+
+    void setInput(const Input& input, Callbacks callbacks);
+    const Input& input() const { return input_; }
+    QUuid clipID() const { return input_.item.id; }
+
+    bool isHovering() const { return hovering_; }
+    bool isLifted() const { return input_.selected || input_.isEditing; }
+    // Points the card stands above its resting place: 3 lifted, 2 hovered (animated), else 0.
+    double lift() const { return lift_; }
+    const CardFaceRules::TapState& tapState() const { return tapState_; }
+    TextAlert* newTagAlert() const { return newTagAlert_; }
+
+    // The face as drawn now.
+    ClipCardFace face() const;
+    // The card's 188-point square in widget coordinates, lift included.
+    QRectF cardRect() const;
+
+    // Entrance transition: 0 invisible, 1 in place; scales from 0.85 unless `fadeOnly`.
+    void setTransition(double progress, bool fadeOnly);
+    double transitionProgress() const { return transition_; }
+
+    // Builds the card's context menu (the row shows it for the Menu key, the card for a secondary
+    // click).
+    QMenu* buildMenu(QWidget* parent);
+    void openMenu(const QPoint& globalPos);
+    void openNewTagAlert();
+    // What a drag of the card carries: the image or the text for any application, then the clip's id.
+    QMimeData* dragData() const;
+
+    // Pointer input, dispatched by the row (cards overlap their neighbours' margins, so the row decides
+    // which card's rounded square is under the pointer). Points are in widget coordinates.
+    bool hitsCard(const QPointF& pos) const;
+    void setHovering(bool hovering);
+    void press(const QPointF& pos);
+    void dragTo(const QPointF& pos);
+    void release(const QPointF& pos);
+    // One click at `pos`: a button of the face, or a select / activate by the double-click rule.
+    void click(const QPointF& pos);
+    // Tracks which hover button of the face is under the pointer.
+    void pointerAt(const QPointF& pos);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void resetViewState();
+    QString faceCacheKey(const ClipCardFace& face) const;
+    void startDrag();
+    QPixmap renderFace(const ClipCardFace& face, const AppearanceState& appearance, ClipCardFace::Hot hot) const;
+    AppearanceState appearance() const;
+
+    CardContext context_;
+    Input input_;
+    Callbacks callbacks_;
+    bool hovering_ = false;
+    CardFaceRules::TapState tapState_;
+    QPointer<TextAlert> newTagAlert_;
+    QString newTagName_;
+    double lift_ = 0;
+    QVariantAnimation liftAnimation_;
+    double transition_ = 1;
+    bool fadeOnly_ = false;
+    std::optional<QPointF> pressAt_;
+    bool dragging_ = false;
+    ClipCardFace::Hot hot_;
+};
+
+} // namespace gloamer

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace gloamer {
+
+class Appearance;
+
+// What the panel shows instead of the row when there is nothing to show: a clipboard symbol and a
+// line that says why. As tall as the row, as wide as the panel.
+class EmptyStateView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double height = 228;
+
+    explicit EmptyStateView(Appearance* appearance, QWidget* parent = nullptr);
+
+    const QString& message() const { return message_; }
+    void setMessage(const QString& message);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPointer<Appearance> appearance_;
+    QString message_;
+};
+
+} // namespace gloamer

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStyleHints>
+#include <QTest>
+
+#include "panel/CardPaintCache.h"
+#include "panel/CardRow.h"
+#include "panel/ClipCardView.h"
+#include "panel/ClipboardView.h"
+#include "panel/ClipboardViewModel.h"
+#include "panel/EmptyStateView.h"
+#include "panel/HeaderBar.h"
+#include "panel/PanelTestWorld.h"
+#include "support/TestAnimationDriver.h"
+
+using namespace gloamer;
+using namespace gloamer::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QList<ClipItem> numbered(int count)
+{
+    QList<ClipItem> items;
+    for (int i = 0; i < count; ++i)
+        items.append(clip(QStringLiteral("clip %1").arg(i)));
+    return items;
+}
+
+class CardRowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(500);
+        AppearanceState state;
+        state.reduceMotion = true;
+        world.appearance.setState(state);
+    }
+    CardContext context() { return {&world.appearance, &world.scheduler, &cache, {}, nullptr}; }
+
+    PanelTestWorld world;
+    CardPaintCache cache{&world.appearance};
+};
+
+TEST_F(CardRowTest, ClicksWithinTheIntervalActivateAndNeverSpanTwoClips)
+{
+    ClipCardView card(context());
+    QStringList calls;
+    auto callbacksFor = [&](const QString& name) {
+        ClipCardView::Callbacks callbacks;
+        callbacks.onSelect = [&calls, name] { calls.append("select " + name); };
+        callbacks.onActivate = [&calls, name] { calls.append("activate " + name); };
+        return callbacks;
+    };
+    const ClipItem a = clip("a"), b = clip("b");
+    card.setInput({.item = a}, callbacksFor("a"));
+    const QPointF centre = card.cardRect().center();
+    card.click(centre);
+    world.scheduler.advance(300ms);
+    card.click(centre);
+    world.scheduler.advance(300ms);
+    card.click(centre);
+    EXPECT_EQ(calls, (QStringList{"select a", "activate a", "select a"}));
+
+    // The widget is recycled for another clip 0.3 s later: its first click only selects.
+    calls.clear();
+    world.scheduler.advance(300ms);
+    card.setInput({.item = b}, callbacksFor("b"));
+    card.click(centre);
+    EXPECT_EQ(calls, QStringList{"select b"});
+
+    // Further apart than the interval: two selections.
+    calls.clear();
+    world.scheduler.advance(600ms);
+    card.click(centre);
+    EXPECT_EQ(calls, QStringList{"select b"});
+
+    // While editing a click does nothing and leaves the last click where it was.
+    calls.clear();
+    card.setInput({.item = b, .isEditing = true}, callbacksFor("b"));
+    const auto before = card.tapState().lastTap;
+    card.click(centre);
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(card.tapState().lastTap, before);
+}
+
+TEST_F(CardRowTest, NotSecretControlOnlyOnAHoveredOrSelectedMaskedCard)
+{
+    ClipItem masked = clip("ghp_R2D2c3poBB8xWingYodaLuke1234567890ab", "Token");
+    masked.renderType = RenderType::key;
+    std::optional<SecretChoice> chosen;
+    ClipCardView::Callbacks callbacks;
+    callbacks.onSecretChoice = [&](SecretChoice choice) { chosen = choice; };
+    ClipCardView card(context());
+    card.setInput({.item = masked}, callbacks);
+    EXPECT_FALSE(card.face().layout().notSecretButton);
+    card.setHovering(true);
+    const std::optional<QRectF> button = card.face().layout().notSecretButton;
+    ASSERT_TRUE(button);
+    card.click(button->center() + card.cardRect().topLeft());
+    EXPECT_EQ(chosen, SecretChoice::notSecret);
+    card.setHovering(false);
+    card.setInput({.item = masked, .selected = true}, callbacks);
+    EXPECT_TRUE(card.face().layout().notSecretButton);
+    card.setInput({.item = masked, .selected = true, .isSuggestion = true}, callbacks);
+    EXPECT_FALSE(card.face().layout().notSecretButton);
+}
+
+TEST_F(CardRowTest, MenuFollowsTheClipAndNewTagIsTrimmed)
+{
+    const Tag work{QUuid::createUuid(), "Work", "5e9eff"};
+    ClipItem image = clip("img:1:ff", "Image");
+    image.renderType = RenderType::image;
+    image.tagIDs = {work.id};
+    ClipCardView card(context());
+    QStringList created;
+    ClipCardView::Callbacks callbacks;
+    callbacks.onCreateTag = [&](const QString& name) { created.append(name); };
+    card.setInput({.item = image, .allTags = {work}}, callbacks);
+    std::unique_ptr<QMenu> menu(card.buildMenu(nullptr));
+    QStringList titles;
+    for (QAction* action : menu->actions())
+        titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(titles, (QStringList{"Paste", "Copy", "-", "Tags", "-", "Delete"}));
+    QMenu* tags = menu->actions()[3]->menu();
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(tags->actions()[0]->text(), QStringLiteral("Work"));
+    EXPECT_TRUE(tags->actions()[0]->isChecked());
+    EXPECT_EQ(tags->actions().back()->text(), QStringLiteral("New Tag..."));
+
+    struct Case {
+        QString typed;
+        bool create;
+    };
+    const Case cases[] = {{"  Work \n", true}, {"   ", true}, {"Home", false}};
+    for (const Case& c : cases) {
+        card.openNewTagAlert();
+        ASSERT_TRUE(card.newTagAlert());
+        EXPECT_TRUE(card.newTagAlert()->field()->text().isEmpty()); // starts empty every time
+        card.newTagAlert()->field()->setText(c.typed);
+        card.newTagAlert()->button(c.create ? TextAlert::Choice::defaultButton : TextAlert::Choice::cancel)->click();
+    }
+    EXPECT_EQ(created, QStringList{"Work"});
+
+    ClipCardView suggestion(context());
+    suggestion.setInput({.item = clip("value"), .isSuggestion = true}, {});
+    std::unique_ptr<QMenu> short_(suggestion.buildMenu(nullptr));
+    titles.clear();
+    for (QAction* action : short_->actions())
+        titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(titles, (QStringList{"Paste", "-", "Don't suggest here"}));
+}
+
+TEST_F(CardRowTest, DragCarriesTheTextThenTheClipID)
+{
+    ClipCardView card(context());
+    const ClipItem item = clip("hello");
+    card.setInput({.item = item}, {});
+    std::unique_ptr<QMimeData> data(card.dragData());
+    EXPECT_EQ(data->text(), QStringLiteral("hello"));
+    EXPECT_EQ(clipIDFromDragData(data->data(QString(clipDragMimeType))), item.id);
+    EXPECT_EQ(data->data(QString(clipDragMimeType)), uuidText(item.id).toLatin1());
+}
+
+TEST_F(CardRowTest, OnlyCardsInViewHaveWidgetsWhileScrollingEndToEnd)
+{
+    world.addClips(numbered(1000));
+    ClipboardViewModel model(world.environment());
+    CardRow row(model, context());
+    row.resize(1000, int(CardRow::rowHeight));
+    const int inView = int(std::ceil(1000 / (ClipCardView::side + CardRow::spacing))) + 1;
+    const int bound = inView + 2 * CardRow::overscan;
+    int most = 0;
+    for (double offset = 0; offset <= row.maxScrollOffset(); offset += 137) {
+        row.setScrollOffset(offset);
+        most = std::max(most, row.widgetCount());
+        for (ClipCardView* card : row.liveCards())
+            EXPECT_GT(card->geometry().right(), -ClipCardView::side * (CardRow::overscan + 1));
+    }
+    EXPECT_LE(most, bound);
+    EXPECT_GT(row.maxScrollOffset(), 100000);
+}
+
+TEST_F(CardRowTest, SelectionScrollsToTheCentreButTheSuggestionDoesNot)
+{
+    const QList<ClipItem> items = world.addClips(numbered(40));
+    world.suggestions.set(QStringLiteral("value"));
+    ClipboardViewModel model(world.environment());
+    CardRow row(model, context());
+    row.resize(1000, int(CardRow::rowHeight));
+    model.setSelectedID(items[20].id);
+    const double centre = *row.cardLeft(items[20].id) + ClipCardView::side / 2;
+    EXPECT_DOUBLE_EQ(row.scrollOffset() + 500, centre);
+
+    model.setSelectedID(std::nullopt);
+    model.setSuggestionFocused(true);
+    EXPECT_DOUBLE_EQ(row.scrollOffset() + 500, centre);
+
+    // Near the start the row cannot scroll before its first card.
+    model.setSelectedID(items[0].id);
+    EXPECT_EQ(row.scrollOffset(), 0);
+    EXPECT_EQ(row.dividerLeft(), CardRow::padding + ClipCardView::side + CardRow::spacing);
+}
+
+TEST_F(CardRowTest, NewCardsFadeOnlyUnderReduceMotionAndAlsoGrowOtherwise)
+{
+    TestAnimationDriver driver;
+    world.addClips(numbered(3));
+    ClipboardViewModel model(world.environment());
+    CardRow row(model, context());
+    row.resize(1000, int(CardRow::rowHeight));
+    row.show();
+    for (bool reduce : {true, false}) {
+        AppearanceState state;
+        state.reduceMotion = reduce;
+        world.appearance.setState(state);
+        const QUuid id = world.store.add(clip(reduce ? "new, fading" : "new, growing"));
+        ClipCardView* card = row.cardFor(id);
+        ASSERT_TRUE(card);
+        driver.advance(0);
+        driver.advance(90);
+        EXPECT_GT(card->transitionProgress(), 0);
+        EXPECT_LT(card->transitionProgress(), 1);
+        // A card already shown takes no part.
+        EXPECT_EQ(row.cardFor(world.store.items()[1].id)->transitionProgress(), 1);
+        driver.advance(200);
+        EXPECT_EQ(card->transitionProgress(), 1);
+    }
+}
+
+TEST_F(CardRowTest, CachesAreRebuiltAfterALightDarkChange)
+{
+    world.addClips(numbered(2));
+    ClipboardViewModel model(world.environment());
+    CardRow row(model, context());
+    row.resize(800, int(CardRow::rowHeight));
+    ClipCardView* card = row.liveCards().front();
+    const auto cardPixel = [&] {
+        QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        card->render(&image);
+        return image.pixelColor(int(card->cardRect().center().x()), int(card->cardRect().bottom() - 40));
+    };
+    const QColor light = cardPixel();
+    EXPECT_GT(cache.entryCount(), 0);
+    const int generation = cache.generation();
+    world.appearance.setColorScheme(ColorScheme::dark);
+    EXPECT_EQ(cache.entryCount(), 0);
+    EXPECT_EQ(cache.generation(), generation + 1);
+    const QColor dark = cardPixel();
+    EXPECT_LT(dark.lightness(), light.lightness() - 100);
+    // Reduce Motion changes no colour: the cache stays.
+    const int entries = cache.entryCount();
+    AppearanceState state = world.appearance.current();
+    state.reduceMotion = !state.reduceMotion;
+    world.appearance.setState(state);
+    EXPECT_EQ(cache.entryCount(), entries);
+    cache.setDevicePixelRatio(2);
+    EXPECT_EQ(cache.entryCount(), 0);
+}
+
+TEST_F(CardRowTest, ViewShowsEmptyStateOrRowAndBindsTheSearchField)
+{
+    ClipboardView view(world.environment());
+    view.resize(1000, 318);
+    view.show();
+    EXPECT_TRUE(view.emptyState()->isVisible());
+    EXPECT_EQ(view.emptyState()->message(), QStringLiteral("Copy something to get started"));
+    world.suggestions.set(QStringLiteral("value"));
+    EXPECT_FALSE(view.emptyState()->isVisible());
+    EXPECT_TRUE(view.row()->isVisible());
+    EXPECT_TRUE(view.row()->suggestionCard());
+
+    world.addClips({clip("alpha"), clip("beta")});
+    QLineEdit* search = view.header()->searchField();
+    EXPECT_EQ(search->placeholderText(), QStringLiteral("Search"));
+    QApplication::setActiveWindow(&view);
+    search->setFocus();
+    EXPECT_EQ(view.model().focus(), ClipboardViewModel::Focus::search);
+    search->setText(QString());
+    QTest::keyClicks(search, "BET");
+    EXPECT_EQ(view.model().searchText(), QStringLiteral("BET"));
+    EXPECT_EQ(view.model().filteredItems().size(), 1);
+    QTest::keyClick(search, Qt::Key_Down);
+    EXPECT_EQ(view.model().focus(), ClipboardViewModel::Focus::grid);
+    EXPECT_EQ(view.model().selectedID(), world.store.items()[1].id);
+    world.notifications.post(AppNotification::panelWillShow);
+    EXPECT_TRUE(search->text().isEmpty());
+}
+
+} // namespace
