@@ -6,6 +6,7 @@
 #include "app/Migrations.h"
 #include "app/ModuleRegistry.h"
 #include "settings/SettingsPanel.h"
+#include "app/AppPanelActions.h"
 #include "app/SuiteContext.h"
 #include "core/BuildInfo.h"
 #include "core/DebugLog.h"
@@ -123,6 +124,8 @@ void AppDelegate::launch()
         {},
         {},
     });
+    panelActions_ = std::make_unique<AppPanelActions>(this);
+    context_->panelActions = panelActions_.get();
 
     clipboardModule_ = std::make_unique<ClipboardModule>(environment_, *storeWriter_);
     registry_ = std::make_unique<ModuleRegistry>(*context_, *settings_);

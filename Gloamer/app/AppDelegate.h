@@ -21,6 +21,7 @@ class HotKeyManager;
 class ModuleRegistry;
 class SettingsStore;
 class StoreWriter;
+class AppPanelActions;
 class SuiteContext;
 class SuiteModule;
 class TagStore;
@@ -93,6 +94,7 @@ private:
     std::unique_ptr<FolderStore> folderStore_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<HotKeyManager> hotKeys_;
+    std::unique_ptr<AppPanelActions> panelActions_;
     std::unique_ptr<SuiteContext> context_;
     std::unique_ptr<ClipboardModule> clipboardModule_;
     std::unique_ptr<ModuleRegistry> registry_;

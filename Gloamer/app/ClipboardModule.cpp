@@ -10,6 +10,9 @@
 #include "stores/SettingsStore.h"
 #include "design/ClipboardPanelSurface.h"
 #include "panel/ClipboardView.h"
+#include "panel/SuggestionSource.h"
+#include "core/AppIconProvider.h"
+#include "stores/ClipImageStore.h"
 #include "platform/Appearance.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/NotificationCenter.h"
@@ -194,17 +197,9 @@ ClipboardPanel& ClipboardModule::ensurePanel()
     if (ClipboardPanel* existing = panel())
         return *existing;
     auto* panel = new ClipboardPanel();
-    // The strip's surface (tinted by the panel-opacity setting) carries the history view.
-    auto* surface = new ClipboardPanelSurfaceWidget(platform_.appearance);
+    // The view draws the panel surface (tinted by the panel-opacity setting) under its content.
     ClipboardPanelSurfaceWidget::prepareWindow(panel);
-    QPointer<SettingsStore> settings(&context_->settings);
-    surface->setTransparency(settings->panelOpacity());
-    connect(settings, &SettingsStore::panelOpacityChanged, surface,
-            [surface](double value) { surface->setTransparency(value); });
-    auto* box = new QVBoxLayout(surface);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(new ClipboardView());
-    panel->setContent(surface);
+    panel->setContent(new ClipboardView(panelEnvironment()));
     panel->setHasShadow(true);
     QPointer<ClipboardModule> self(this);
     panel->onCancel = [self] {
@@ -217,6 +212,33 @@ ClipboardPanel& ClipboardModule::ensurePanel()
     if (context_->hostWindow)
         context_->hostWindow(*panel);
     return *panel;
+}
+
+PanelEnvironment ClipboardModule::panelEnvironment()
+{
+    PanelEnvironment env;
+    env.store = &context_->store;
+    env.tagStore = &context_->tagStore;
+    env.folderStore = &context_->folderStore;
+    env.settings = &context_->settings;
+    env.clipImage = [](const QString& fileName) { return ClipImageStore::image(fileName); };
+    env.icons = &AppIconProvider::shared();
+    env.scheduler = platform_.scheduler;
+    env.notifications = platform_.notifications;
+    env.appearance = platform_.appearance;
+    env.accessibilityTrust = platform_.accessibilityTrust;
+    env.actions = context_->panelActions;
+    if (!suggestions_)
+        suggestions_ = std::make_unique<SuggestionSource>();
+    env.suggestions = suggestions_.get();
+    env.haptics = platform_.haptics;
+    env.magicPasteChord = context_->hotKeys.chord(HotKeySlot::magicPaste).displaySymbols().join(QString());
+    if (capture_) {
+        env.monitor = capture_->monitor();
+        env.paster = capture_->paster();
+        env.secretChoices = &capture_->secretChoices();
+    }
+    return env;
 }
 
 QRectF ClipboardModule::panelFrame(const std::optional<ScreenInfo>& screen) const

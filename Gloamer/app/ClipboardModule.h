@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panel/ClipboardPanel.h"
+#include "panel/PanelEnvironment.h"
 #include "app/PanelTrigger.h"
 #include "app/SlidingPanelPresenter.h"
 #include "app/SuiteModule.h"
@@ -18,6 +19,7 @@ namespace gloamer {
 
 class CaptureWiring;
 class StoreWriter;
+class SuggestionSource;
 class SuiteContext;
 
 // The clipboard module: while active it wires the clipboard services to the stores and to each other,
@@ -78,6 +80,7 @@ public:
 private:
     void presentPanel();
     ClipboardPanel& ensurePanel();
+    PanelEnvironment panelEnvironment();
     void installStoreHooks();
     void installHotKeys();
     double uptimeSeconds() const;
@@ -88,6 +91,8 @@ private:
     bool active_ = false;
     SlidingPanelPresenter presenter_;
     std::unique_ptr<CaptureWiring> capture_;
+    // Offers nothing until the suggestion store stands behind it.
+    std::unique_ptr<SuggestionSource> suggestions_;
 };
 
 } // namespace gloamer

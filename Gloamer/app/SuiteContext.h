@@ -13,6 +13,7 @@ namespace gloamer {
 class ClipStore;
 class FolderStore;
 class HotKeyManager;
+class PanelActions;
 class SettingsStore;
 class TagStore;
 
@@ -36,6 +37,8 @@ public:
     Animate animate;
     std::function<bool()> isOnboardingShown;
     std::function<bool()> requestOnboarding;
+    // What the clipboard panel may ask of the application; null: nothing.
+    PanelActions* panelActions = nullptr;
 
     bool settingsShown() const { return isSettingsShown && isSettingsShown(); }
     bool onboardingShown() const { return isOnboardingShown && isOnboardingShown(); }

@@ -16,6 +16,7 @@
 #include "platform/linux/LiveAppearance.h"
 #include "platform/linux/LiveApplicationDirectory.h"
 #include "platform/linux/LiveFrontmostApplication.h"
+#include "platform/linux/LiveHaptics.h"
 #include "platform/linux/LiveHotKeyRegistrar.h"
 #include "platform/linux/LiveKeySender.h"
 #include "platform/linux/LivePasteboard.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv)
     LiveKeySender keys;
     LiveAccessibilityTrust trust;
     LiveTextRecognition textRecognition;
+    LiveHaptics haptics;
 
     const AppEnvironment environment{
         .dataDirectory = dataDirectory,
@@ -107,6 +109,7 @@ int main(int argc, char** argv)
                 .keys = &keys,
                 .textRecognition = &textRecognition,
                 .accessibilityTrust = &trust,
+                .haptics = &haptics,
             },
         .appIcons = appIcons,
         .fonts = fonts,

@@ -8,6 +8,7 @@ class Appearance;
 class ApplicationDirectory;
 class DefaultsDomain;
 class FrontmostApplication;
+class Haptics;
 class HotKeyRegistrar;
 class KeySender;
 class NotificationCenter;
@@ -52,6 +53,7 @@ struct Platform {
     KeySender* keys = nullptr;
     TextRecognitionEngine* textRecognition = nullptr;
     AccessibilityTrust* accessibilityTrust = nullptr;
+    Haptics* haptics = nullptr;
 };
 
 } // namespace gloamer

@@ -226,9 +226,10 @@ TEST_F(ClipboardModuleTest, DeactivatingHidesAtOnceAndReactivatingInstallsEveryt
     NotificationLog log(sim.notifications, panelNotifications);
     ASSERT_NE(module->capture(), nullptr);
     EXPECT_TRUE(module->capture()->isInstalled());
-    const int observersBefore = sim.notifications.observerCount(AppNotification::panelWillShow);
     const int timersBefore = sim.scheduler.pendingCount(); // the pasteboard poll among them
     module->showPanel(PanelTrigger::hotkey, 0);
+    // Counted once the panel's view (which observes the show for as long as it lives) exists.
+    const int observersBefore = sim.notifications.observerCount(AppNotification::panelWillShow);
     sim.windows.finishAnimations();
     module->hidePanel(); // a hide slide still running when the module goes off
 

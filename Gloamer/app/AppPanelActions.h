@@ -1,0 +1,23 @@
+#pragma once
+
+#include "panel/PanelActions.h"
+
+#include <QPointer>
+
+namespace gloamer {
+
+class AppDelegate;
+
+// The application's side of the panel's actions. Holds the delegate weakly: once it is gone every
+// action does nothing.
+class AppPanelActions final : public PanelActions {
+public:
+    explicit AppPanelActions(AppDelegate* delegate);
+
+    void showSettings() override;
+
+private:
+    QPointer<AppDelegate> delegate_;
+};
+
+} // namespace gloamer
