@@ -105,6 +105,10 @@ void ClipboardView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     model_->appear();
+    // The window hands the keyboard to its first focusable child when it is activated; the row is
+    // named here so it is the one, as the view's focus says.
+    if (model_->focus() == ClipboardViewModel::Focus::grid && row_->isVisible())
+        row_->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace gloamer
