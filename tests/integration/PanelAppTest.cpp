@@ -1,0 +1,175 @@
+#include "CaptureHarness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace gloamer::test {
+namespace {
+
+// The real program's panel on the X display: shown by its hot key, fed by a copy made while it is
+// open, and a card dragged out of it onto another client.
+class PanelAppTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display";
+        binary = qEnvironmentVariable("GLOAMER_BINARY");
+        if (binary.isEmpty())
+            GTEST_SKIP() << "GLOAMER_BINARY names no program";
+        for (const char* tool : {"xdotool", "xclip"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << "needs " << tool;
+        ASSERT_TRUE(home.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/run"));
+        QDir().mkpath(home.path() + QStringLiteral("/run"));
+        QFile::setPermissions(home.path() + QStringLiteral("/run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        app.process.setProcessEnvironment(environment);
+        ASSERT_TRUE(app.start(binary, {}));
+        ASSERT_TRUE(waitFor([&] {
+            const QString probe = QStringLiteral("readiness probe ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+            copyText(probe);
+            return waitFor([&] { return captured(probe); }, 500);
+        }, 15000)) << "the program never captured a copy";
+    }
+
+    void TearDown() override
+    {
+        clipOwner.stop();
+        target.stop();
+        if (app.process.state() != QProcess::NotRunning) {
+            app.process.terminate();
+            if (!app.process.waitForFinished(3000))
+                app.stop();
+        }
+    }
+
+    void copyText(const QString& text)
+    {
+        clipOwner.stop();
+        ASSERT_TRUE(clipOwner.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                                              QStringLiteral("-quiet"), QStringLiteral("-i")}));
+        clipOwner.process.write(text.toUtf8());
+        clipOwner.process.closeWriteChannel();
+    }
+
+    bool captured(const QString& content) const
+    {
+        QFile file(home.path() + QStringLiteral("/data/Gloamer/history.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QJsonArray clips = QJsonDocument::fromJson(file.readAll()).array();
+        return !clips.isEmpty() && clips.first().toObject().value(QStringLiteral("content")).toString() == content;
+    }
+
+    static QString xdotool(const QStringList& arguments)
+    {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), arguments);
+        p.waitForFinished(5000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    // The frame of the first visible window of a process, from xdotool's shell output.
+    static std::optional<QRect> windowFrame(qint64 pid)
+    {
+        const QStringList ids = xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}).split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& id : ids) {
+            const QStringList lines = xdotool({"getwindowgeometry", "--shell", id}).split(u'\n');
+            QHash<QString, int> values;
+            for (const QString& line : lines) {
+                const qsizetype eq = line.indexOf(u'=');
+                if (eq > 0)
+                    values.insert(line.left(eq), line.mid(eq + 1).toInt());
+            }
+            if (values.value("WIDTH") > 1 && values.value("HEIGHT") > 1)
+                return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+        }
+        return std::nullopt;
+    }
+
+    QString binary;
+    QTemporaryDir home;
+    ClientProcess app;
+    ClientProcess clipOwner;
+    ClientProcess target;
+};
+
+TEST_F(PanelAppTest, HotKeyShowsTheCardsACopyWhileOpenLeadsAndACardDragsIntoAnotherClient)
+{
+    ASSERT_TRUE(target.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
+    ASSERT_TRUE(target.waitForLine(QStringLiteral("ready"), 10000));
+    std::optional<QRect> targetFrame = windowFrame(target.process.processId());
+    ASSERT_TRUE(targetFrame);
+
+    xdotool({"key", "--clearmodifiers", "super+d"});
+    std::optional<QRect> panel;
+    ASSERT_TRUE(waitFor([&] { return (panel = windowFrame(app.process.processId())).has_value(); }, 5000))
+        << "the panel did not show";
+
+    const auto grabPanel = [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(*panel); };
+    // Waits until the panel has looked the same for a third of a second (slides and fades are over).
+    const auto settled = [&](QImage& image) {
+        QElapsedTimer unchanged;
+        unchanged.start();
+        image = grabPanel();
+        return waitFor([&] {
+            const QImage now = grabPanel();
+            if (now != image) {
+                image = now;
+                unchanged.restart();
+            }
+            return unchanged.elapsed() > 330;
+        }, 5000);
+    };
+    QImage before;
+    ASSERT_TRUE(settled(before));
+    const QString copied = QStringLiteral("copied while open ") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+    copyText(copied);
+    ASSERT_TRUE(waitFor([&] { return captured(copied); }, 3000));
+    // The new first card has been painted once the panel looks different.
+    QImage panelShot;
+    ASSERT_TRUE(waitFor([&] { return grabPanel() != before; }, 3000));
+    ASSERT_TRUE(settled(panelShot));
+
+    // The panel as the user sees it; kept when GLOAMER_SCREENSHOTS names a folder.
+    const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/panel-xvfb.png"));
+    // Cards are drawn: the row area holds light card fills and dark text, not one flat colour.
+    QSet<QRgb> colours;
+    for (int x = 0; x < std::min(panelShot.width(), 600); x += 3)
+        colours.insert(panelShot.pixel(x, std::min(panelShot.height() - 1, 17 + 30 + 18 + 14 + 60)));
+    EXPECT_GT(colours.size(), 5);
+
+    // The first card (the copy just made) dragged in small steps, as XDND needs, onto the line edit.
+    const QPoint from(panel->x() + 18 + 14 + 94, panel->y() + 17 + 30 + 18 + 14 + 94);
+    const QPoint to = targetFrame->center();
+    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
+    xdotool({"mousedown", "1"});
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint at = from + (to - from) * i / steps;
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+        waitFor([] { return false; }, 40);
+    }
+    xdotool({"mouseup", "1"});
+    EXPECT_TRUE(target.waitForLine(QStringLiteral("text:") + copied, 5000)) << target.lines.join(u'|').toStdString();
+}
+
+} // namespace
+} // namespace gloamer::test
