@@ -96,7 +96,7 @@ void CardRow::setScrollOffset(double offset)
     if (clamped == offset_)
         return;
     offset_ = clamped;
-    layoutCards();
+    layoutCards(false);
     update();
 }
 
@@ -158,7 +158,7 @@ void CardRow::refresh()
     const ClipboardViewModel::RowAnimationKey key = model_.rowAnimationKey();
     const bool keyChanged = key != lastKey_;
     setScrollOffset(offset_); // the content may have shrunk
-    layoutCards();
+    layoutCards(true);
     if (keyChanged) {
         animateEntrances(key);
         lastKey_ = key;
@@ -180,7 +180,7 @@ void CardRow::placeCard(ClipCardView* card, double left)
         card->show();
 }
 
-void CardRow::layoutCards()
+void CardRow::layoutCards(bool refreshInputs)
 {
     const QList<ClipItem>& items = model_.filteredItems();
     const double left = clipsLeft();
@@ -192,7 +192,8 @@ void CardRow::layoutCards()
     // The suggestion card.
     const std::optional<ClipItem> suggestion = model_.suggestionItem();
     if (suggestion && padding + ClipCardView::side > viewLeft) {
-        if (!suggestionCard_)
+        const bool fresh = !suggestionCard_;
+        if (fresh)
             suggestionCard_ = takeSpare();
         ClipCardView::Input input;
         input.item = *suggestion;
@@ -200,7 +201,8 @@ void CardRow::layoutCards()
         input.isSuggestion = true;
         input.suggestionFieldName = model_.suggestionFieldName();
         input.pasteChord = model_.environment().magicPasteChord;
-        suggestionCard_->setInput(input, callbacksFor_ ? callbacksFor_(*suggestion, true) : ClipCardView::Callbacks{});
+        if (fresh || refreshInputs || suggestionCard_->clipID() != suggestion->id)
+            suggestionCard_->setInput(input, callbacksFor_ ? callbacksFor_(*suggestion, true) : ClipCardView::Callbacks{});
         placeCard(suggestionCard_, padding);
     } else if (suggestionCard_) {
         suggestionCard_->hide();
@@ -225,9 +227,12 @@ void CardRow::layoutCards()
     for (qsizetype i = first; i <= last; ++i) {
         const ClipItem& item = items[i];
         ClipCardView*& card = live_[item.id];
-        if (!card)
+        const bool entering = !card;
+        if (entering)
             card = takeSpare();
-        card->setInput(inputFor(item), callbacksFor_ ? callbacksFor_(item, false) : ClipCardView::Callbacks{});
+        // A scroll only moves the cards already shown; what they show changes with the model.
+        if (entering || refreshInputs)
+            card->setInput(inputFor(item), callbacksFor_ ? callbacksFor_(item, false) : ClipCardView::Callbacks{});
         placeCard(card, left + i * kPitch);
         card->raise();
         if (card->isLifted())
@@ -307,7 +312,7 @@ void CardRow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     setScrollOffset(offset_);
-    layoutCards();
+    layoutCards(false);
 }
 
 void CardRow::wheelEvent(QWheelEvent* event)

@@ -72,7 +72,8 @@ private:
     double clipsLeft() const;
     double contentWidth() const;
     ClipCardView::Input inputFor(const ClipItem& item) const;
-    void layoutCards();
+    // `refreshInputs`: every shown card takes its inputs again; otherwise only cards that enter.
+    void layoutCards(bool refreshInputs);
     void placeCard(ClipCardView* card, double left);
     ClipCardView* takeSpare();
     ClipCardView* cardAt(const QPointF& pos) const;

@@ -66,9 +66,16 @@ void ClipboardViewModel::setSearchText(const QString& text)
 {
     if (text == searchText_)
         return;
+    const QString before = searchText_.toLower();
+    std::optional<QList<ClipItem>> narrowed;
+    // A query that contains the previous one can only show fewer of the clips shown now, so typing
+    // filters the current result instead of the whole history.
+    if (filtered_ && !before.isEmpty() && text.toLower().contains(before))
+        narrowed = std::move(filtered_);
     searchText_ = text;
     emit searchTextChanged();
     dropFiltered();
+    narrowFrom_ = std::move(narrowed);
 }
 
 void ClipboardViewModel::setSelectedTagIDs(const QSet<QUuid>& ids)
@@ -167,6 +174,8 @@ void ClipboardViewModel::setInFolderNav(bool on)
 void ClipboardViewModel::dropFiltered()
 {
     filtered_.reset();
+    shownIDs_.reset();
+    narrowFrom_.reset();
     emit filteredItemsChanged();
 }
 
@@ -210,7 +219,9 @@ const QList<ClipItem>& ClipboardViewModel::filteredItems() const
     const QString query = searchText_.toLower();
     const std::optional<Folder> folder = activeFolder();
     static const QList<ClipItem> none;
-    const QList<ClipItem>& source = folder ? folder->items : (env_.store ? env_.store->items() : none);
+    const QList<ClipItem>& source = narrowFrom_ ? *narrowFrom_
+                                    : folder    ? folder->items
+                                                : (env_.store ? env_.store->items() : none);
     QList<ClipItem> shown;
     if (query.isEmpty() && selectedTagIDs_.isEmpty()) {
         shown = source; // shares the store's list: nothing is copied
@@ -220,6 +231,7 @@ const QList<ClipItem>& ClipboardViewModel::filteredItems() const
                 shown.append(item);
     }
     filtered_ = std::move(shown);
+    narrowFrom_.reset();
     return *filtered_;
 }
 
@@ -284,13 +296,15 @@ QString ClipboardViewModel::emptyStateMessage() const
 
 ClipboardViewModel::RowAnimationKey ClipboardViewModel::rowAnimationKey() const
 {
-    RowAnimationKey key;
-    const QList<ClipItem>& items = filteredItems();
-    key.ids.reserve(items.size());
-    for (const ClipItem& item : items)
-        key.ids.append(item.id);
-    key.hasSuggestion = suggestion().has_value();
-    return key;
+    if (!shownIDs_) {
+        const QList<ClipItem>& items = filteredItems();
+        QList<QUuid> ids;
+        ids.reserve(items.size());
+        for (const ClipItem& item : items)
+            ids.append(item.id);
+        shownIDs_ = std::move(ids);
+    }
+    return RowAnimationKey{*shownIDs_, suggestion().has_value()};
 }
 
 std::optional<QUuid> ClipboardViewModel::firstShownID() const

@@ -160,6 +160,9 @@ private:
     bool inFolderNav_ = false;
 
     mutable std::optional<QList<ClipItem>> filtered_;
+    mutable std::optional<QList<QUuid>> shownIDs_;
+    // The clips shown for a query the new one contains: the next filter starts from them.
+    mutable std::optional<QList<ClipItem>> narrowFrom_;
     mutable std::optional<std::pair<QString, ClipItem>> suggestionMemo_;
     std::vector<NotificationObservation> observations_;
 };

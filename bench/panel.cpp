@@ -1,0 +1,241 @@
+// The clipboard panel's view with the full 10,000-clip history (~14 MB):
+//   - the search filter alone (a typed query, a pasted query matching nothing), in Google Benchmark;
+//   - with a display (QT_QPA_PLATFORM=xcb under Xvfb): the real view in a window, timed from each
+//     event to the end of the paint it causes: "Gloamer.panelWillShow" to the first frame (warm),
+//     each search keystroke to the painted row, and each scroll step; median, p95 and maximum;
+//   - the card widgets alive at most, and the memory (PSS) the shown, scrolled view adds.
+#include "HistoryFixture.h"
+
+#include "core/AppPaths.h"
+#include "design/AppFont.h"
+#include "design/ClipboardPanelSurface.h"
+#include "panel/CardRow.h"
+#include "panel/ClipboardView.h"
+#include "panel/ClipboardViewModel.h"
+#include "panel/HeaderBar.h"
+#include "panel/PanelActions.h"
+#include "panel/SuggestionSource.h"
+#include "platform/NotificationCenter.h"
+#include "platform/sim/InMemoryDefaultsDomain.h"
+#include "platform/sim/SimulatedAccessibilityTrust.h"
+#include "platform/sim/SimulatedAppearance.h"
+#include "platform/LiveScheduler.h"
+#include "stores/ClipStore.h"
+#include "stores/FolderStore.h"
+#include "stores/RecordCodec.h"
+#include "stores/SettingsStore.h"
+#include "stores/TagStore.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QWheelEvent>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace gloamer;
+
+namespace {
+
+struct World {
+    QTemporaryDir dir;
+    LiveScheduler scheduler;
+    InMemoryDefaultsDomain defaults;
+    SettingsStore settings{defaults};
+    std::unique_ptr<ClipStore> store;
+    TagStore tags{dir.filePath("tags.json")};
+    FolderStore folders{dir.filePath("folders.json"), scheduler};
+    NotificationCenter notifications;
+    SimulatedAppearance appearance;
+    SimulatedAccessibilityTrust trust{true};
+    PanelActions actions;
+    SuggestionSource suggestions;
+
+    World()
+    {
+        QFile file(dir.filePath("history.json"));
+        file.open(QIODevice::WriteOnly);
+        file.write(*RecordCodec::encodeClips(bench::history(), &ClipStore::isWrittenToDisk));
+        file.close();
+        store = std::make_unique<ClipStore>(dir.filePath("history.json"), scheduler);
+    }
+
+    PanelEnvironment environment()
+    {
+        PanelEnvironment env;
+        env.store = store.get();
+        env.tagStore = &tags;
+        env.folderStore = &folders;
+        env.settings = &settings;
+        env.clipImage = [](const QString&) { return std::optional<QImage>(); };
+        env.scheduler = &scheduler;
+        env.notifications = &notifications;
+        env.appearance = &appearance;
+        env.accessibilityTrust = &trust;
+        env.actions = &actions;
+        env.suggestions = &suggestions;
+        return env;
+    }
+};
+
+World& world()
+{
+    static World w;
+    return w;
+}
+
+void BM_Filter(benchmark::State& state, const char* query)
+{
+    ClipboardViewModel model(world().environment());
+    for (auto _ : state) {
+        model.setSearchText(QString::fromUtf8(query));
+        benchmark::DoNotOptimize(model.filteredItems().size());
+        model.setSearchText(QString());
+    }
+    model.setSearchText(QString::fromUtf8(query));
+    state.counters["shown"] = double(model.filteredItems().size());
+}
+BENCHMARK_CAPTURE(BM_Filter, typed, "deploy")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Filter, pastedNothing, "kubectl --context prod-99999 nothing like it")->Unit(benchmark::kMillisecond);
+
+double pssMB()
+{
+    QFile file(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// Counts paints of the watched widgets, so a step is timed until the frame it causes is drawn.
+class PaintWatch : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+    bool painted = false;
+};
+
+struct Stats {
+    std::vector<double> ms;
+    void print(const char* name) const
+    {
+        if (ms.empty())
+            return;
+        std::vector<double> s = ms;
+        std::sort(s.begin(), s.end());
+        std::printf("%-34s median %6.2f ms  p95 %6.2f ms  max %6.2f ms  (n=%zu)\n", name, s[s.size() / 2],
+                    s[std::min(s.size() - 1, size_t(double(s.size()) * 0.95))], s.back(), s.size());
+    }
+};
+
+template <class Step>
+double timed(PaintWatch& watch, Step step)
+{
+    watch.painted = false;
+    QElapsedTimer clock;
+    clock.start();
+    step();
+    while (!watch.painted && clock.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Let the paint itself finish: it ran inside processEvents, which has returned.
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+void realView()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::printf("no X display: the view timings need QT_QPA_PLATFORM=xcb (run under Xvfb)\n");
+        return;
+    }
+    World& w = world();
+    const double idle = pssMB();
+    ClipboardView view(w.environment());
+    ClipboardPanelSurfaceWidget::prepareWindow(&view);
+    view.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    view.setGeometry(12, 656, 1488, 318);
+    PaintWatch watch;
+    for (QWidget* widget : view.findChildren<QWidget*>())
+        widget->installEventFilter(&watch);
+    view.installEventFilter(&watch);
+
+    Stats show;
+    for (int i = 0; i < 25; ++i) {
+        w.notifications.post(AppNotification::panelWillHide);
+        view.hide();
+        w.notifications.post(AppNotification::panelDidHide);
+        QCoreApplication::processEvents();
+        show.ms.push_back(timed(watch, [&] {
+            w.notifications.post(AppNotification::panelWillShow);
+            view.show();
+        }));
+    }
+    show.print("panelWillShow to first frame (warm)");
+
+    QLineEdit* search = view.header()->searchField();
+    Stats typed, pasted;
+    for (int round = 0; round < 5; ++round) {
+        search->setFocus();
+        for (QChar c : QStringLiteral("deploy budget"))
+            typed.ms.push_back(timed(watch, [&] {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QCoreApplication::sendEvent(search, &press);
+            }));
+        search->clear();
+        view.model().setSearchText(QString());
+        QCoreApplication::processEvents();
+        pasted.ms.push_back(timed(watch, [&] {
+            search->insert(QStringLiteral("kubectl --context prod-99999 nothing like it"));
+        }));
+        view.model().setSearchText(QString());
+        QCoreApplication::processEvents();
+    }
+    typed.print("keystroke to painted row (typed)");
+    pasted.print("pasted query matching nothing");
+
+    CardRow* row = view.row();
+    int most = row->widgetCount();
+    Stats scroll;
+    const QPointF at(300, 100);
+    while (row->scrollOffset() < row->maxScrollOffset()) {
+        scroll.ms.push_back(timed(watch, [&] {
+            QWheelEvent wheel(at, row->mapToGlobal(at), QPoint(0, -120), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(row, &wheel);
+        }));
+        most = std::max(most, row->widgetCount());
+        if (scroll.ms.size() > 20000)
+            break;
+    }
+    scroll.print("scroll step to painted row");
+    std::printf("card widgets at most: %d (row %d wide)\n", most, row->width());
+    std::printf("PSS: %.1f MB before the view, %.1f MB shown and scrolled end to end (+%.1f MB)\n", idle, pssMB(),
+                pssMB() - idle);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    AppPaths::setRunningTests(true);
+    QApplication app(argc, argv);
+    AppFont::registration();
+    world();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    realView();
+    return 0;
+}
