@@ -43,8 +43,8 @@ protected:
         ASSERT_TRUE(waitFor([&] {
             const QString probe = QStringLiteral("readiness probe ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
             copyText(probe);
-            return waitFor([&] { return captured(probe); }, 500);
-        }, 15000)) << "the program never captured a copy";
+            return bool(waitFor([&] { return captured(probe); }, "the probe in the history", 500));
+        }, "the program capturing a copy", 15000));
     }
 
     void TearDown() override
@@ -118,8 +118,7 @@ TEST_F(PanelAppTest, HotKeyShowsTheCardsACopyWhileOpenLeadsAndACardDragsIntoAnot
 
     xdotool({"key", "--clearmodifiers", "super+d"});
     std::optional<QRect> panel;
-    ASSERT_TRUE(waitFor([&] { return (panel = windowFrame(app.process.processId())).has_value(); }, 5000))
-        << "the panel did not show";
+    ASSERT_TRUE(waitFor([&] { return (panel = windowFrame(app.process.processId())).has_value(); }, "the panel showing"));
 
     const auto grabPanel = [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(*panel); };
     // Waits until the panel has looked the same for a third of a second (slides and fades are over).
@@ -134,16 +133,16 @@ TEST_F(PanelAppTest, HotKeyShowsTheCardsACopyWhileOpenLeadsAndACardDragsIntoAnot
                 unchanged.restart();
             }
             return unchanged.elapsed() > 330;
-        }, 5000);
+        }, "the panel looking the same for a third of a second");
     };
     QImage before;
     ASSERT_TRUE(settled(before));
     const QString copied = QStringLiteral("copied while open ") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
     copyText(copied);
-    ASSERT_TRUE(waitFor([&] { return captured(copied); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return captured(copied); }, "the copy made while the panel is open in the history"));
     // The new first card has been painted once the panel looks different.
     QImage panelShot;
-    ASSERT_TRUE(waitFor([&] { return grabPanel() != before; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return grabPanel() != before; }, "the panel repainting with the new card"));
     ASSERT_TRUE(settled(panelShot));
 
     // The panel as the user sees it; kept when GLOAMER_SCREENSHOTS names a folder.
@@ -165,7 +164,10 @@ TEST_F(PanelAppTest, HotKeyShowsTheCardsACopyWhileOpenLeadsAndACardDragsIntoAnot
     for (int i = 1; i <= steps; ++i) {
         const QPoint at = from + (to - from) * i / steps;
         xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
-        waitFor([] { return false; }, 40);
+        // XDND finds the drop target only through motion events that arrive over some time.
+        QEventLoop pace;
+        QTimer::singleShot(40, &pace, &QEventLoop::quit);
+        pace.exec();
     }
     xdotool({"mouseup", "1"});
     EXPECT_TRUE(target.waitForLine(QStringLiteral("text:") + copied, 5000)) << target.lines.join(u'|').toStdString();
