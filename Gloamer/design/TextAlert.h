@@ -19,13 +19,13 @@ class TextAlert : public QDialog {
     Q_OBJECT
 public:
     struct Spec {
-        QString title;
-        QString message;                     // empty: none shown
-        std::optional<QString> field;        // the field's placeholder; absent: no field
-        QString fieldText;                   // its starting text
+        QString title = {};
+        QString message = {};                // empty: none shown
+        std::optional<QString> field = {};   // the field's placeholder; absent: no field
+        QString fieldText = {};              // its starting text
         QString defaultButton = QStringLiteral("OK");
         std::optional<QString> cancelButton = QStringLiteral("Cancel");
-        std::optional<QString> destructiveButton;
+        std::optional<QString> destructiveButton = {};
     };
     enum class Choice { defaultButton, cancel, destructive };
     struct Result {

@@ -8,6 +8,7 @@
 #include "stores/TagStore.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -414,6 +415,16 @@ void CardRow::contextMenuEvent(QContextMenuEvent* event)
     }
     if (card)
         card->openMenu(at);
+}
+
+void CardRow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy) && model_.selectedID())
+        if (ClipCardView* card = cardFor(*model_.selectedID()); card && card->copySelectedText()) {
+            event->accept();
+            return;
+        }
+    QWidget::keyPressEvent(event);
 }
 
 void CardRow::focusInEvent(QFocusEvent* event)

@@ -139,6 +139,64 @@ const SettingsHoverButtonStyle& circleStyle()
 
 } // namespace
 
+QRectF ClipCardFace::SelectableLine::bounds() const
+{
+    const QFontMetricsF metrics(font);
+    return QRectF(origin, QSizeF(metrics.horizontalAdvance(text) * scale, metrics.height() * scale));
+}
+
+int ClipCardFace::SelectableLine::boundaryAt(const QPointF& point) const
+{
+    const QFontMetricsF metrics(font);
+    const double x = (point.x() - origin.x()) / scale;
+    int best = 0;
+    double bestDistance = std::abs(x);
+    for (int i = 1; i <= text.size(); ++i) {
+        const double distance = std::abs(metrics.horizontalAdvance(text.left(i)) - x);
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+std::optional<ClipCardFace::SelectableLine> ClipCardFace::selectableLine() const
+{
+    const Layout box = layout();
+    if (box.lineLimit != 1)
+        return std::nullopt;
+    const QRectF c = box.content;
+    QString text;
+    QFont font;
+    Qt::TextElideMode elide = Qt::ElideRight;
+    double scale = 1;
+    if (CardFaceRules::isMasked(item)) {
+        text = ClipPresentation::maskedText(item, revealSecrets);
+        font = AppFont::mono(13, FontWeight::regular);
+        elide = Qt::ElideMiddle;
+    } else if (item.renderType == RenderType::number) {
+        const bool code = ClipPresentation::isShortCode(item);
+        font = code ? AppFont::mono(28, FontWeight::semibold) : AppFont::ui(22, FontWeight::medium, true);
+        if (code)
+            font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+        text = item.displayValue;
+        const double width = QFontMetricsF(font).horizontalAdvance(text);
+        scale = width > c.width() ? std::max(0.7, c.width() / width) : 1.0;
+    } else if (item.renderType == RenderType::email) {
+        text = item.displayValue;
+        font = AppFont::ui(15, FontWeight::medium);
+        elide = Qt::ElideMiddle;
+    } else {
+        return std::nullopt;
+    }
+    text.replace(u'\n', u' ');
+    const QFontMetricsF metrics(font);
+    const QString shown = metrics.elidedText(text, elide, c.width() / scale);
+    const double height = metrics.height() * scale;
+    return SelectableLine{shown, font, QPointF(c.left(), c.top() + std::max(0.0, (c.height() - height) / 2)), scale};
+}
+
 QSizeF ClipCardFace::imageArea(bool extraRow)
 {
     const double below = footerHeight + (extraRow ? chipRowHeight + 2 : 0);
@@ -251,6 +309,14 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
     };
     p.save();
     p.setClipRect(c.adjusted(-2, 0, 2, 0));
+    if (selection && selection->second > selection->first)
+        if (const std::optional<SelectableLine> line = selectableLine()) {
+            const QFontMetricsF metrics(line->font);
+            const double left = metrics.horizontalAdvance(line->text.left(selection->first)) * line->scale;
+            const double right = metrics.horizontalAdvance(line->text.left(selection->second)) * line->scale;
+            p.fillRect(QRectF(line->origin.x() + left, line->origin.y(), right - left, metrics.height() * line->scale),
+                       Semantic::accentSoft.color(a));
+        }
     if (CardFaceRules::isMasked(item)) {
         centred({ClipPresentation::maskedText(item, revealSecrets), AppFont::mono(13, FontWeight::regular), primary,
                  limit, 0, Qt::ElideMiddle});

@@ -5,6 +5,7 @@
 #include "platform/Appearance.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QIcon>
 #include <QList>
 #include <QPixmap>
@@ -39,6 +40,8 @@ struct ClipCardFace {
     std::optional<QIcon> appIcon;
     // The image of an image clip, already scaled to fill the content area; absent: the placeholder.
     std::optional<QPixmap> image;
+    // Characters [first, last) of the selectable line drawn as selected.
+    std::optional<std::pair<int, int>> selection;
 
     static constexpr double side = 188;
     static constexpr double typeLineHeight = 30;
@@ -61,6 +64,19 @@ struct ClipCardFace {
 
     // The content area's size an image clip's picture is scaled to fill.
     static QSizeF imageArea(bool extraRow);
+
+    // The one line of text a masked secret, a number or an e-mail address shows, which the pointer can
+    // select: the text as shown, its font, its top left corner in the face and the scale it is drawn at.
+    struct SelectableLine {
+        QString text;
+        QFont font;
+        QPointF origin;
+        double scale = 1;
+        QRectF bounds() const;
+        // The character boundary nearest to `point` (face coordinates).
+        int boundaryAt(const QPointF& point) const;
+    };
+    std::optional<SelectableLine> selectableLine() const;
 
     // Paints the face at the painter's origin. `hot` lights the hover button under the pointer.
     struct Hot {

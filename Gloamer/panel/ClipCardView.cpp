@@ -10,6 +10,7 @@
 #include "platform/Scheduler.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDrag>
 #include <QLineEdit>
 #include <QMenu>
@@ -50,6 +51,10 @@ void ClipCardView::setInput(const Input& input, Callbacks callbacks)
     const bool otherClip = input.item.id != input_.item.id || input.isSuggestion != input_.isSuggestion;
     input_ = input;
     callbacks_ = std::move(callbacks);
+    if (otherClip || !input.selected) {
+        textSelection_.reset();
+        selectionAnchor_.reset();
+    }
     if (otherClip)
         resetViewState();
     const double target = isLifted() ? 3 : hovering_ ? 2 : 0;
@@ -85,6 +90,7 @@ ClipCardFace ClipCardView::face() const
     face.pasteChord = input_.pasteChord;
     face.chipsClickable = bool(callbacks_.onChipTap);
     face.showsNotSecret = CardFaceRules::offersNotSecret(input_.item, input_.isSuggestion, hovering_, input_.selected);
+    face.selection = textSelection_;
     face.now = context_.scheduler ? context_.scheduler->now() : QDateTime::currentDateTimeUtc();
     if (!input_.isSuggestion && context_.icons)
         face.appIcon = context_.icons->icon(input_.item.sourceBundleID);
@@ -176,7 +182,7 @@ void ClipCardView::paintEvent(QPaintEvent*)
 
     if (!input_.isEditing) {
         const ClipCardFace currentFace = face();
-        const bool hotFace = hot_.notSecret || hot_.dismiss;
+        const bool hotFace = hot_.notSecret || hot_.dismiss || textSelection_;
         std::optional<QPixmap> pixmap;
         QString key;
         if (context_.cache && !hotFace) {
@@ -239,10 +245,29 @@ void ClipCardView::press(const QPointF& pos)
 {
     pressAt_ = pos;
     dragging_ = false;
+    selectionAnchor_.reset();
+    if (textSelection_) {
+        textSelection_.reset();
+        update();
+    }
+    if (!input_.selected || input_.isEditing || input_.isSuggestion)
+        return;
+    const QPointF local = pos - cardRect().topLeft();
+    if (const std::optional<ClipCardFace::SelectableLine> line = face().selectableLine())
+        if (line->bounds().adjusted(-4, -4, 4, 4).contains(local))
+            selectionAnchor_ = line->boundaryAt(local);
 }
 
 void ClipCardView::dragTo(const QPointF& pos)
 {
+    if (selectionAnchor_) {
+        if (const std::optional<ClipCardFace::SelectableLine> line = face().selectableLine()) {
+            const int at = line->boundaryAt(pos - cardRect().topLeft());
+            textSelection_ = std::pair(std::min(*selectionAnchor_, at), std::max(*selectionAnchor_, at));
+            update();
+        }
+        return;
+    }
     if (!pressAt_ || dragging_ || input_.isEditing || input_.isSuggestion)
         return;
     if ((pos - *pressAt_).manhattanLength() < QApplication::startDragDistance())
@@ -256,6 +281,14 @@ void ClipCardView::release(const QPointF& pos)
 {
     const bool wasPressed = pressAt_.has_value();
     pressAt_.reset();
+    const bool selecting = selectionAnchor_.has_value();
+    selectionAnchor_.reset();
+    if (selecting && textSelection_ && textSelection_->second > textSelection_->first)
+        return;
+    if (textSelection_) {
+        textSelection_.reset();
+        update();
+    }
     if (dragging_) {
         dragging_ = false;
         return;
@@ -348,6 +381,25 @@ void ClipCardView::startDrag()
     drag->setPixmap(pixmap);
     drag->setHotSpot(QPoint(int(side / 2), int(side / 2)));
     drag->exec(Qt::CopyAction);
+}
+
+QString ClipCardView::selectedText() const
+{
+    if (!textSelection_)
+        return {};
+    const std::optional<ClipCardFace::SelectableLine> line = face().selectableLine();
+    if (!line)
+        return {};
+    return line->text.mid(textSelection_->first, textSelection_->second - textSelection_->first);
+}
+
+bool ClipCardView::copySelectedText()
+{
+    const QString text = selectedText();
+    if (text.isEmpty())
+        return false;
+    QGuiApplication::clipboard()->setText(text);
+    return true;
 }
 
 QMenu* ClipCardView::buildMenu(QWidget* parent)

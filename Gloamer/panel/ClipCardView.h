@@ -48,15 +48,15 @@ public:
     static constexpr double radius = 17;
 
     struct Input {
-        ClipItem item;
+        ClipItem item = {};
         bool selected = false;
         bool revealSecrets = false;
-        QList<Tag> allTags;
-        std::optional<ClipCardFace::FolderMark> folder;
+        QList<Tag> allTags = {};
+        std::optional<ClipCardFace::FolderMark> folder = {};
         bool isEditing = false;
         bool isSuggestion = false;
-        std::optional<QString> suggestionFieldName;
-        QString pasteChord;
+        std::optional<QString> suggestionFieldName = {};
+        QString pasteChord = {};
     };
     struct Callbacks {
         std::function<void()> onActivate;
@@ -115,6 +115,12 @@ public:
     // Tracks which hover button of the face is under the pointer.
     void pointerAt(const QPointF& pos);
 
+    // On the selected card a press-drag over a masked, number or e-mail line selects its text (and does
+    // not drag the clip); Ctrl+C in the row copies it.
+    const std::optional<std::pair<int, int>>& textSelection() const { return textSelection_; }
+    QString selectedText() const;
+    bool copySelectedText();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -139,6 +145,8 @@ private:
     std::optional<QPointF> pressAt_;
     bool dragging_ = false;
     ClipCardFace::Hot hot_;
+    std::optional<int> selectionAnchor_;
+    std::optional<std::pair<int, int>> textSelection_;
 };
 
 } // namespace gloamer

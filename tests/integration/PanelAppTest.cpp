@@ -169,6 +169,14 @@ TEST_F(PanelAppTest, HotKeyShowsTheCardsACopyWhileOpenLeadsAndACardDragsIntoAnot
         QTimer::singleShot(40, &pace, &QEventLoop::quit);
         pace.exec();
     }
+    // The drop counts only once the target has answered the drag's position: linger there a little,
+    // which a loaded machine needs.
+    for (int i = 0; i < 6; ++i) {
+        xdotool({"mousemove", QString::number(to.x() + i % 2), QString::number(to.y())});
+        QEventLoop pace;
+        QTimer::singleShot(80, &pace, &QEventLoop::quit);
+        pace.exec();
+    }
     xdotool({"mouseup", "1"});
     EXPECT_TRUE(target.waitForLine(QStringLiteral("text:") + copied, 5000)) << target.lines.join(u'|').toStdString();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -110,6 +111,34 @@ TEST_F(CardRowTest, NotSecretControlOnlyOnAHoveredOrSelectedMaskedCard)
     EXPECT_TRUE(card.face().layout().notSecretButton);
     card.setInput({.item = masked, .selected = true, .isSuggestion = true}, callbacks);
     EXPECT_FALSE(card.face().layout().notSecretButton);
+}
+
+TEST_F(CardRowTest, TextOfTheSelectedCardIsSelectedByDraggingAndCopied)
+{
+    const QList<ClipItem> items = world.addClips({clip("123456", "Number"), clip("plain text")});
+    world.store.update(items[0].id, [](ClipItem& item) { item.renderType = RenderType::number; });
+    ClipboardViewModel model(world.environment());
+    CardRow row(model, context());
+    row.resize(800, int(CardRow::rowHeight));
+    model.setFocus(ClipboardViewModel::Focus::grid);
+    model.setSelectedID(items[0].id);
+    ClipCardView* card = row.cardFor(items[0].id);
+    ASSERT_TRUE(card);
+    const std::optional<ClipCardFace::SelectableLine> line = card->face().selectableLine();
+    ASSERT_TRUE(line);
+    const QRectF text = line->bounds().translated(card->cardRect().topLeft());
+    card->press(QPointF(text.left() + 1, text.center().y()));
+    card->dragTo(QPointF(text.right() - 1, text.center().y()));
+    card->release(QPointF(text.right() - 1, text.center().y()));
+    EXPECT_EQ(card->selectedText(), QStringLiteral("123456"));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(&row, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("123456"));
+
+    // A card that is not selected, and a plain text face, offer no selectable line to press on.
+    model.setSelectedID(items[1].id);
+    EXPECT_FALSE(card->textSelection());
+    EXPECT_FALSE(row.cardFor(items[1].id)->face().selectableLine());
 }
 
 TEST_F(CardRowTest, MenuFollowsTheClipAndNewTagIsTrimmed)
