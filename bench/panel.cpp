@@ -7,6 +7,7 @@
 #include "HistoryFixture.h"
 
 #include "core/AppPaths.h"
+#include "core/DebugLog.h"
 #include "design/AppFont.h"
 #include "design/ClipboardPanelSurface.h"
 #include "panel/CardRow.h"
@@ -20,6 +21,7 @@
 #include "platform/sim/SimulatedAccessibilityTrust.h"
 #include "platform/sim/SimulatedAppearance.h"
 #include "platform/LiveScheduler.h"
+#include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
 #include "stores/FolderStore.h"
 #include "stores/RecordCodec.h"
@@ -46,9 +48,12 @@ namespace {
 
 struct World {
     QTemporaryDir dir;
+    FontLibrary fonts{
+        [] { return AppFont::registerFonts(AppFont::fontDirectory(AppFont::installedRoots()), DebugLog::shared()); }};
     LiveScheduler scheduler;
     InMemoryDefaultsDomain defaults;
-    SettingsStore settings{defaults};
+    SettingsStore settings{defaults, [](const QString&) { return true; }};
+    ClipImageStore images{dir.filePath("images")};
     std::unique_ptr<ClipStore> store;
     TagStore tags{dir.filePath("tags.json")};
     FolderStore folders{dir.filePath("folders.json"), scheduler};
@@ -64,7 +69,7 @@ struct World {
         file.open(QIODevice::WriteOnly);
         file.write(*RecordCodec::encodeClips(bench::history(), &ClipStore::isWrittenToDisk));
         file.close();
-        store = std::make_unique<ClipStore>(dir.filePath("history.json"), scheduler);
+        store = std::make_unique<ClipStore>(dir.filePath("history.json"), scheduler, images);
     }
 
     PanelEnvironment environment()
@@ -74,7 +79,8 @@ struct World {
         env.tagStore = &tags;
         env.folderStore = &folders;
         env.settings = &settings;
-        env.clipImage = [](const QString&) { return std::optional<QImage>(); };
+        env.images = &images;
+        env.fonts = &fonts;
         env.scheduler = &scheduler;
         env.notifications = &notifications;
         env.appearance = &appearance;
@@ -231,7 +237,6 @@ int main(int argc, char** argv)
 {
     AppPaths::setRunningTests(true);
     QApplication app(argc, argv);
-    AppFont::registration();
     world();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -221,10 +221,11 @@ PanelEnvironment ClipboardModule::panelEnvironment()
     env.tagStore = &context_->tagStore;
     env.folderStore = &context_->folderStore;
     env.settings = &context_->settings;
-    env.clipImage = [](const QString& fileName) { return ClipImageStore::image(fileName); };
-    env.icons = &AppIconProvider::shared();
-    env.scheduler = platform_.scheduler;
-    env.notifications = platform_.notifications;
+    env.images = &context_->store.images();
+    env.icons = &environment_.appIcons;
+    env.fonts = &environment_.fonts;
+    env.scheduler = &platform_.scheduler;
+    env.notifications = &platform_.notifications;
     env.appearance = platform_.appearance;
     env.accessibilityTrust = platform_.accessibilityTrust;
     env.actions = context_->panelActions;

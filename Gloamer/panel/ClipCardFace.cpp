@@ -106,20 +106,20 @@ QColor tagColor(const QString& hex, double alpha = 1)
     return RGBA::fromHex(QStringView(hex), alpha).color();
 }
 
-QFont chipFont()
+QFont chipFont(FontLibrary* fonts)
 {
-    return AppFont::ui(10.5, FontWeight::semibold);
+    return ClipCardFace::uiFont(fonts, 10.5, FontWeight::semibold);
 }
 
-QSizeF chipSize(const Tag& tag)
+QSizeF chipSize(FontLibrary* fonts, const Tag& tag)
 {
-    const QFontMetricsF metrics(chipFont());
+    const QFontMetricsF metrics(chipFont(fonts));
     return QSizeF(7 + 6 + 4 + metrics.horizontalAdvance(tag.name) + 7, 3 + metrics.height() + 3);
 }
 
-QSizeF notSecretSize()
+QSizeF notSecretSize(FontLibrary* fonts)
 {
-    const QFontMetricsF metrics(chipFont());
+    const QFontMetricsF metrics(chipFont(fonts));
     return QSizeF(8 + metrics.horizontalAdvance(kNotSecret) + 8, 3 + metrics.height() + 3);
 }
 
@@ -138,6 +138,26 @@ const SettingsHoverButtonStyle& circleStyle()
 }
 
 } // namespace
+
+QFont ClipCardFace::uiFont(FontLibrary* fonts, double size, FontWeight weight, bool tabularDigits)
+{
+    if (fonts)
+        return fonts->ui(size, weight, tabularDigits);
+    QFont font;
+    font.setPixelSize(std::max(1, int(std::lround(size))));
+    font.setWeight(qtWeight(weight));
+    return font;
+}
+
+QFont ClipCardFace::monoFont(FontLibrary* fonts, double size, FontWeight weight)
+{
+    if (fonts)
+        return fonts->mono(size, weight);
+    QFont font = uiFont(nullptr, size, weight);
+    font.setStyleHint(QFont::Monospace);
+    font.setFamily(QStringLiteral("monospace"));
+    return font;
+}
 
 QRectF ClipCardFace::SelectableLine::bounds() const
 {
@@ -173,11 +193,11 @@ std::optional<ClipCardFace::SelectableLine> ClipCardFace::selectableLine() const
     double scale = 1;
     if (CardFaceRules::isMasked(item)) {
         text = ClipPresentation::maskedText(item, revealSecrets);
-        font = AppFont::mono(13, FontWeight::regular);
+        font = monoFont(fonts, 13, FontWeight::regular);
         elide = Qt::ElideMiddle;
     } else if (item.renderType == RenderType::number) {
         const bool code = ClipPresentation::isShortCode(item);
-        font = code ? AppFont::mono(28, FontWeight::semibold) : AppFont::ui(22, FontWeight::medium, true);
+        font = code ? monoFont(fonts, 28, FontWeight::semibold) : uiFont(fonts, 22, FontWeight::medium, true);
         if (code)
             font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
         text = item.displayValue;
@@ -185,7 +205,7 @@ std::optional<ClipCardFace::SelectableLine> ClipCardFace::selectableLine() const
         scale = width > c.width() ? std::max(0.7, c.width() / width) : 1.0;
     } else if (item.renderType == RenderType::email) {
         text = item.displayValue;
-        font = AppFont::ui(15, FontWeight::medium);
+        font = uiFont(fonts, 15, FontWeight::medium);
         elide = Qt::ElideMiddle;
     } else {
         return std::nullopt;
@@ -210,7 +230,7 @@ ClipCardFace::Layout ClipCardFace::layout() const
     double top = typeLineHeight;
     const std::optional<QString> field = CardFaceRules::fieldLine(isSuggestion, suggestionFieldName);
     if (field) {
-        const double height = QFontMetricsF(AppFont::ui(11, FontWeight::regular)).height();
+        const double height = QFontMetricsF(uiFont(fonts, 11, FontWeight::regular)).height();
         out.fieldLine = QRectF(kPad, top, side - 2 * kPad, height);
         top += height;
     }
@@ -223,7 +243,7 @@ ClipCardFace::Layout ClipCardFace::layout() const
         out.chipRow = QRectF(0, bottom - 2 - chipRowHeight, side, chipRowHeight);
         double x = kPad;
         for (const Tag& tag : tags) {
-            const QSizeF size = chipSize(tag);
+            const QSizeF size = chipSize(fonts, tag);
             out.chips.append({QRectF(QPointF(x, out.chipRow->center().y() - size.height() / 2), size), tag});
             x += size.width() + 5;
         }
@@ -233,7 +253,7 @@ ClipCardFace::Layout ClipCardFace::layout() const
     const double pad = image ? kImagePad : kPad;
     out.content = QRectF(pad, top, side - 2 * pad, std::max(0.0, bottom - (image ? kImagePad : 4) - top));
     if (showsNotSecret && !isSuggestion && CardFaceRules::isMasked(item)) {
-        const QSizeF size = notSecretSize();
+        const QSizeF size = notSecretSize(fonts);
         out.notSecretButton = QRectF(QPointF(out.content.left(), out.content.bottom() - size.height()), size);
     }
     if (isSuggestion) {
@@ -262,9 +282,9 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
         const QString symbol = isSuggestion ? QStringLiteral("wand.and.stars") : ClipPresentation::symbolName(item);
         const QColor iconColor = isSuggestion ? Semantic::accentText.color(a) : tint;
         Symbols::paint(p, QRectF(line.left(), mid - 6, 12, 12), symbol, iconColor, 2.4);
-        const QFont headlineFont = AppFont::ui(11.5, FontWeight::semibold);
+        const QFont headlineFont = uiFont(fonts, 11.5, FontWeight::semibold);
         QString trailing;
-        QFont trailingFont = AppFont::ui(11, FontWeight::medium);
+        QFont trailingFont = uiFont(fonts, 11, FontWeight::medium);
         double trailingWidth = 0;
         if (isSuggestion && box.dismissButton) {
             trailingWidth = box.dismissButton->width();
@@ -297,7 +317,7 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
     if (box.fieldLine) {
         const std::optional<QString> field = CardFaceRules::fieldLine(isSuggestion, suggestionFieldName);
         drawBlock(&p, box.fieldLine->topLeft(), box.fieldLine->width(),
-                  {*field, AppFont::ui(11, FontWeight::regular), secondary, 1, 0, Qt::ElideRight});
+                  {*field, uiFont(fonts, 11, FontWeight::regular), secondary, 1, 0, Qt::ElideRight});
     }
 
     // Content.
@@ -318,26 +338,26 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
                        Semantic::accentSoft.color(a));
         }
     if (CardFaceRules::isMasked(item)) {
-        centred({ClipPresentation::maskedText(item, revealSecrets), AppFont::mono(13, FontWeight::regular), primary,
+        centred({ClipPresentation::maskedText(item, revealSecrets), monoFont(fonts, 13, FontWeight::regular), primary,
                  limit, 0, Qt::ElideMiddle});
     } else {
         switch (item.renderType) {
         case RenderType::text:
         case RenderType::address:
             drawBlock(&p, c.topLeft(), c.width(),
-                      {item.displayValue, AppFont::ui(13.5, FontWeight::regular), primary, limit, 1, Qt::ElideRight});
+                      {item.displayValue, uiFont(fonts, 13.5, FontWeight::regular), primary, limit, 1, Qt::ElideRight});
             break;
         case RenderType::key:
             drawBlock(&p, c.topLeft(), c.width(),
-                      {item.content, AppFont::ui(13.5, FontWeight::regular), primary, limit, 1, Qt::ElideRight});
+                      {item.content, uiFont(fonts, 13.5, FontWeight::regular), primary, limit, 1, Qt::ElideRight});
             break;
         case RenderType::command:
             drawBlock(&p, c.topLeft(), c.width(),
-                      {item.displayValue, AppFont::mono(12.5, FontWeight::regular), primary, limit, 1, Qt::ElideRight});
+                      {item.displayValue, monoFont(fonts, 12.5, FontWeight::regular), primary, limit, 1, Qt::ElideRight});
             break;
         case RenderType::number: {
             const bool code = ClipPresentation::isShortCode(item);
-            QFont font = code ? AppFont::mono(28, FontWeight::semibold) : AppFont::ui(22, FontWeight::medium, true);
+            QFont font = code ? monoFont(fonts, 28, FontWeight::semibold) : uiFont(fonts, 22, FontWeight::medium, true);
             if (code)
                 font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
             // Shrinks to 0.7 of its size before it is truncated (font sizes are whole pixels, so the
@@ -354,16 +374,16 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
             break;
         }
         case RenderType::email:
-            centred({item.displayValue, AppFont::ui(15, FontWeight::medium), primary, limit, 0, Qt::ElideMiddle});
+            centred({item.displayValue, uiFont(fonts, 15, FontWeight::medium), primary, limit, 0, Qt::ElideMiddle});
             break;
         case RenderType::link: {
             const QString title = item.linkTitle ? *item.linkTitle : item.displayValue;
             double y = c.top();
             y += drawBlock(&p, QPointF(c.left(), y), c.width(),
-                           {title, AppFont::ui(14, FontWeight::semibold), primary, limit, 0.5, Qt::ElideRight});
+                           {title, uiFont(fonts, 14, FontWeight::semibold), primary, limit, 0.5, Qt::ElideRight});
             if (item.linkHost && !item.linkHost->isEmpty()) {
                 y += 6;
-                const QFont hostFont = AppFont::ui(12, FontWeight::medium);
+                const QFont hostFont = uiFont(fonts, 12, FontWeight::medium);
                 const double h = QFontMetricsF(hostFont).height();
                 Symbols::paint(p, QRectF(c.left(), y + h / 2 - 5.5, 11, 11), u"globe", tint, 2.2);
                 drawBlock(&p, QPointF(c.left() + 11 + 5, y), c.width() - 16,
@@ -373,7 +393,7 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
             if (const std::optional<QString> path = ClipPresentation::linkPath(item)) {
                 y += 6;
                 drawBlock(&p, QPointF(c.left(), y), c.width(),
-                          {*path, AppFont::ui(11, FontWeight::regular), secondary, 1, 0, Qt::ElideMiddle});
+                          {*path, uiFont(fonts, 11, FontWeight::regular), secondary, 1, 0, Qt::ElideMiddle});
             }
             break;
         }
@@ -394,7 +414,7 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
     p.restore();
     if (box.notSecretButton) {
         capsuleStyle().paintGround(p, *box.notSecretButton, hot.notSecret, a);
-        p.setFont(chipFont());
+        p.setFont(chipFont(fonts));
         p.setPen(secondary);
         p.drawText(*box.notSecretButton, Qt::AlignCenter, kNotSecret);
     }
@@ -409,7 +429,7 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
         p.setPen(Qt::NoPen);
         p.setBrush(tagColor(tag.colorHex));
         p.drawEllipse(QRectF(rect.left() + 7, rect.center().y() - 3, 6, 6));
-        p.setFont(chipFont());
+        p.setFont(chipFont(fonts));
         p.setPen(primary);
         p.drawText(rect.adjusted(7 + 6 + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, tag.name);
         p.restore();
@@ -419,13 +439,13 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
     const QRectF f = box.footer;
     p.fillRect(QRectF(f.left(), f.top(), f.width(), 1), Semantic::separator.color(a));
     const QRectF fl = f.adjusted(kPad, 1, -kPad, 0);
-    const QFont footerFont = AppFont::ui(11, FontWeight::medium);
+    const QFont footerFont = uiFont(fonts, 11, FontWeight::medium);
     const QFontMetricsF fm(footerFont);
     const double textTop = fl.center().y() - fm.height() / 2;
     if (isSuggestion) {
         double right = fl.right();
         if (!pasteChord.isEmpty()) {
-            const QFont chordFont = AppFont::ui(10.5, FontWeight::semibold);
+            const QFont chordFont = uiFont(fonts, 10.5, FontWeight::semibold);
             const QFontMetricsF cm(chordFont);
             const QRectF badge(fl.right() - cm.horizontalAdvance(pasteChord) - 12, fl.center().y() - cm.height() / 2 - 2,
                                cm.horizontalAdvance(pasteChord) + 12, cm.height() + 4);
@@ -444,7 +464,7 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
         } else {
             p.fillPath(continuousRoundedRect(iconRect, 4), Semantic::controlFill.color(a));
             if (!item.sourceAppName.isEmpty()) {
-                p.setFont(AppFont::ui(8.5, FontWeight::semibold));
+                p.setFont(uiFont(fonts, 8.5, FontWeight::semibold));
                 p.setPen(secondary);
                 p.drawText(iconRect, Qt::AlignCenter, item.sourceAppName.left(1).toUpper());
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/FontWeight.h"
 #include "model/ClipItem.h"
 #include "model/Tag.h"
 #include "platform/Appearance.h"
@@ -18,6 +19,8 @@ class QPainter;
 
 namespace gloamer {
 
+class FontLibrary;
+
 // What a card face shows: a type line, the content drawn by render type, an optional chip row and a
 // footer with the source application and the folder; the suggestion card has its own type line and
 // footer. The face holds no state: it is laid out and painted from these inputs.
@@ -27,6 +30,7 @@ struct ClipCardFace {
         QString colorHex;
     };
 
+    FontLibrary* fonts = nullptr;
     ClipItem item;
     bool revealSecrets = false;
     QList<Tag> allTags;
@@ -64,6 +68,11 @@ struct ClipCardFace {
 
     // The content area's size an image clip's picture is scaled to fill.
     static QSizeF imageArea(bool extraRow);
+
+    // The interface and monospaced faces of `fonts`; without a library the platform's default face
+    // at the same pixel size.
+    static QFont uiFont(FontLibrary* fonts, double size, FontWeight weight, bool tabularDigits = false);
+    static QFont monoFont(FontLibrary* fonts, double size, FontWeight weight);
 
     // The one line of text a masked secret, a number or an e-mail address shows, which the pointer can
     // select: the text as shown, its font, its top left corner in the face and the scale it is drawn at.

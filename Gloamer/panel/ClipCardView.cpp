@@ -81,6 +81,7 @@ void ClipCardView::resetViewState()
 ClipCardFace ClipCardView::face() const
 {
     ClipCardFace face;
+    face.fonts = context_.fonts;
     face.item = input_.item;
     face.revealSecrets = input_.revealSecrets;
     face.allTags = input_.allTags;

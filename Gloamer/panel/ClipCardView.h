@@ -22,6 +22,7 @@ namespace gloamer {
 class AppIconProvider;
 class Appearance;
 class CardPaintCache;
+class FontLibrary;
 class Scheduler;
 
 // What cards draw with, shared by every card of a row.
@@ -31,6 +32,7 @@ struct CardContext {
     CardPaintCache* cache = nullptr;
     std::function<std::optional<QImage>(const QString&)> clipImage;
     AppIconProvider* icons = nullptr;
+    FontLibrary* fonts = nullptr;
 };
 
 // One 188-point card of the panel's row: the face (or, while editing, the editor's place), its fill,

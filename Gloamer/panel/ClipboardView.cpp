@@ -7,6 +7,7 @@
 #include "panel/EmptyStateView.h"
 #include "panel/HeaderBar.h"
 #include "panel/PanelActions.h"
+#include "stores/ClipImageStore.h"
 #include "stores/SettingsStore.h"
 
 #include <QVBoxLayout>
@@ -52,10 +53,14 @@ ClipboardView::ClipboardView(const PanelEnvironment& environment, QWidget* paren
     header_ = new HeaderBar(model, std::move(header), surface_);
     stack->addWidget(header_);
 
-    const CardContext context{env_.appearance, env_.scheduler, cache_, env_.clipImage, env_.icons};
+    ClipImageStore* images = env_.images;
+    const auto loadImage = [images](const QString& fileName) {
+        return images ? images->image(fileName) : std::optional<QImage>();
+    };
+    const CardContext context{env_.appearance, env_.scheduler, cache_, loadImage, env_.icons, env_.fonts};
     row_ = new CardRow(model, context, surface_);
     row_->setCallbacksFor([this](const ClipItem& item, bool isSuggestion) { return cardCallbacks(item, isSuggestion); });
-    emptyState_ = new EmptyStateView(env_.appearance, surface_);
+    emptyState_ = new EmptyStateView(env_.appearance, env_.fonts, surface_);
     stack->addWidget(row_);
     stack->addWidget(emptyState_);
     stack->addStretch(1);

@@ -1,6 +1,6 @@
 #include "panel/EmptyStateView.h"
 
-#include "design/AppFont.h"
+#include "panel/ClipCardFace.h"
 #include "design/Semantic.h"
 #include "design/Symbols.h"
 #include "platform/Appearance.h"
@@ -10,9 +10,10 @@
 
 namespace gloamer {
 
-EmptyStateView::EmptyStateView(Appearance* appearance, QWidget* parent)
+EmptyStateView::EmptyStateView(Appearance* appearance, FontLibrary* fonts, QWidget* parent)
     : QWidget(parent)
     , appearance_(appearance)
+    , fonts_(fonts)
 {
     setObjectName(QStringLiteral("EmptyStateView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -35,7 +36,7 @@ void EmptyStateView::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const AppearanceState a = appearance_ ? appearance_->current() : AppearanceState{};
-    const QFont font = AppFont::ui(14, FontWeight::medium);
+    const QFont font = ClipCardFace::uiFont(fonts_, 14, FontWeight::medium);
     const QFontMetricsF metrics(font);
     const double symbol = 34;
     const double total = symbol + 12 + metrics.height();

@@ -7,6 +7,7 @@
 namespace gloamer {
 
 class Appearance;
+class FontLibrary;
 
 // What the panel shows instead of the row when there is nothing to show: a clipboard symbol and a
 // line that says why. As tall as the row, as wide as the panel.
@@ -15,7 +16,7 @@ class EmptyStateView : public QWidget {
 public:
     static constexpr double height = 228;
 
-    explicit EmptyStateView(Appearance* appearance, QWidget* parent = nullptr);
+    EmptyStateView(Appearance* appearance, FontLibrary* fonts, QWidget* parent = nullptr);
 
     const QString& message() const { return message_; }
     void setMessage(const QString& message);
@@ -25,6 +26,7 @@ protected:
 
 private:
     QPointer<Appearance> appearance_;
+    FontLibrary* fonts_ = nullptr;
     QString message_;
 };
 

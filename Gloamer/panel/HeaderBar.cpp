@@ -1,6 +1,6 @@
 #include "panel/HeaderBar.h"
 
-#include "design/AppFont.h"
+#include "panel/ClipCardFace.h"
 #include "design/Semantic.h"
 #include "panel/ClipboardViewModel.h"
 #include "platform/Appearance.h"
@@ -23,7 +23,7 @@ HeaderBar::HeaderBar(ClipboardViewModel& bindings, Callbacks callbacks, QWidget*
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("SearchField"));
     search_->setPlaceholderText(QStringLiteral("Search"));
-    search_->setFont(AppFont::ui(13, FontWeight::regular));
+    search_->setFont(ClipCardFace::uiFont(bindings_.environment().fonts, 13, FontWeight::regular));
     search_->setFixedHeight(30);
     search_->setMaximumWidth(420);
     search_->installEventFilter(this);

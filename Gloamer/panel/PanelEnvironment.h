@@ -1,19 +1,17 @@
 #pragma once
 
-#include <QImage>
 #include <QString>
-
-#include <functional>
-#include <optional>
 
 namespace gloamer {
 
 class AccessibilityTrust;
 class AppIconProvider;
 class Appearance;
+class ClipImageStore;
 class ClipStore;
 class ClipboardMonitor;
 class FolderStore;
+class FontLibrary;
 class Haptics;
 class NotificationCenter;
 class PanelActions;
@@ -33,9 +31,11 @@ struct PanelEnvironment {
     TagStore* tagStore = nullptr;
     FolderStore* folderStore = nullptr;
     SettingsStore* settings = nullptr;
-    // The decoded picture of an image clip's file, through the images store's cache.
-    std::function<std::optional<QImage>(const QString& fileName)> clipImage;
+    // The pictures of image clips (decoded through its cache) and the source applications' icons.
+    ClipImageStore* images = nullptr;
     AppIconProvider* icons = nullptr;
+    // The fonts every panel text is set in; without it the platform's default face stands in.
+    FontLibrary* fonts = nullptr;
 
     Scheduler* scheduler = nullptr;
     NotificationCenter* notifications = nullptr;

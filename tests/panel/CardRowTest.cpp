@@ -43,7 +43,7 @@ protected:
         state.reduceMotion = true;
         world.appearance.setState(state);
     }
-    CardContext context() { return {&world.appearance, &world.scheduler, &cache, {}, nullptr}; }
+    CardContext context() { return {&world.appearance, &world.scheduler, &cache, {}, nullptr, &world.fonts}; }
 
     PanelTestWorld world;
     CardPaintCache cache{&world.appearance};

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "design/AppFont.h"
 #include "model/ClipItem.h"
+#include "support/TestEnvironment.h"
 #include "panel/ClipboardViewModel.h"
 #include "panel/PanelActions.h"
 #include "panel/PanelEnvironment.h"
@@ -11,6 +13,7 @@
 #include "platform/sim/SimulatedAppearance.h"
 #include "platform/sim/SimulatedHaptics.h"
 #include "platform/sim/SimulatedScheduler.h"
+#include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
 #include "stores/FolderStore.h"
 #include "stores/SettingsStore.h"
@@ -63,10 +66,12 @@ inline ClipItem clip(const QString& content, const QString& label = QStringLiter
 // notification centre.
 struct PanelTestWorld {
     QTemporaryDir dir;
+    FontLibrary fonts{stagedFonts()};
     SimulatedScheduler scheduler;
     InMemoryDefaultsDomain defaults;
-    SettingsStore settings{defaults};
-    ClipStore store{dir.filePath(QStringLiteral("history.json")), scheduler};
+    SettingsStore settings{defaults, [](const QString&) { return true; }};
+    ClipImageStore images{dir.filePath(QStringLiteral("images"))};
+    ClipStore store{dir.filePath(QStringLiteral("history.json")), scheduler, images};
     TagStore tags{dir.filePath(QStringLiteral("tags.json"))};
     FolderStore folders{dir.filePath(QStringLiteral("folders.json")), scheduler};
     NotificationCenter notifications;
@@ -83,7 +88,8 @@ struct PanelTestWorld {
         env.tagStore = &tags;
         env.folderStore = &folders;
         env.settings = &settings;
-        env.clipImage = [](const QString&) { return std::optional<QImage>(); };
+        env.images = &images;
+        env.fonts = &fonts;
         env.scheduler = &scheduler;
         env.notifications = &notifications;
         env.appearance = &appearance;

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "core/AppPaths.h"
+#include "core/DebugLog.h"
 #include "design/AppFont.h"
 #include "design/ClipboardPanelSurface.h"
 #include "panel/CardPaintCache.h"
@@ -27,6 +28,7 @@
 #include "platform/sim/SimulatedAppearance.h"
 #include "platform/sim/SimulatedScheduler.h"
 #include "rules/Categorizer.h"
+#include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
 #include "stores/FolderStore.h"
 #include "stores/SettingsStore.h"
@@ -37,6 +39,14 @@ using namespace gloamer;
 namespace {
 
 constexpr qreal kScale = 2;
+
+// The demo's font library, over the fonts the build stages beside it.
+FontLibrary& fonts()
+{
+    static FontLibrary library(
+        [] { return AppFont::registerFonts(AppFont::fontDirectory(AppFont::installedRoots()), DebugLog::shared()); });
+    return library;
+}
 
 class DemoSuggestions : public SuggestionSource {
 public:
@@ -88,8 +98,9 @@ struct World {
     QTemporaryDir dir;
     SimulatedScheduler scheduler{QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC)};
     InMemoryDefaultsDomain defaults;
-    SettingsStore settings{defaults};
-    ClipStore store{dir.filePath("history.json"), scheduler};
+    SettingsStore settings{defaults, [](const QString&) { return true; }};
+    ClipImageStore images{dir.filePath("images")};
+    ClipStore store{dir.filePath("history.json"), scheduler, images};
     TagStore tags{dir.filePath("tags.json")};
     FolderStore folders{dir.filePath("folders.json"), scheduler};
     NotificationCenter notifications;
@@ -97,7 +108,7 @@ struct World {
     SimulatedAccessibilityTrust trust{true};
     PanelActions actions;
     DemoSuggestions suggestions;
-    QImage picture = photo();
+    QString photoName = images.save(*ClipImageStore::pngData(photo())).value_or(QString());
 
     PanelEnvironment environment()
     {
@@ -106,9 +117,8 @@ struct World {
         env.tagStore = &tags;
         env.folderStore = &folders;
         env.settings = &settings;
-        env.clipImage = [this](const QString& name) {
-            return name == u"photo.png" ? std::optional<QImage>(picture) : std::nullopt;
-        };
+        env.images = &images;
+        env.fonts = &fonts();
         env.scheduler = &scheduler;
         env.notifications = &notifications;
         env.appearance = &appearance;
@@ -156,7 +166,7 @@ QList<Sample> samples(World& w, const Tag& work, const Tag& home)
     ClipItem image = w.classified("img:1:ff", "Screenshot", 8);
     image.renderType = RenderType::image;
     image.label = QStringLiteral("Image");
-    image.imageFileName = QStringLiteral("photo.png");
+    image.imageFileName = w.photoName;
     out.append({"image", image});
     ClipItem missing = image;
     missing.id = QUuid::createUuid();
@@ -178,7 +188,8 @@ void renderCards(World& w, const QString& out, bool dark)
     const Tag home = w.tags.tags().value(1);
     const QList<Sample> all = samples(w, work, home);
     CardPaintCache cache(&w.appearance);
-    const CardContext context{&w.appearance, &w.scheduler, &cache, w.environment().clipImage, nullptr};
+    const CardContext context{&w.appearance, &w.scheduler, &cache,
+                              [&w](const QString& name) { return w.images.image(name); }, nullptr, &fonts()};
     const double cell = ClipCardView::side + 2 * ClipCardView::margin;
     const int states = 3;
     const double labelHeight = 18;
@@ -209,7 +220,7 @@ void renderCards(World& w, const QString& out, bool dark)
             const QPointF at(state * cell, row * (cell + labelHeight) + labelHeight);
             p.drawImage(QRectF(at, QSizeF(cell, cell)), image);
             p.setPen(dark ? Qt::white : Qt::black);
-            p.setFont(AppFont::ui(11, FontWeight::semibold));
+            p.setFont(fonts().ui(11, FontWeight::semibold));
             p.drawText(QPointF(at.x() + 8, at.y() - 4), all[row].name + " - " + stateNames[state]);
         }
     }
@@ -228,7 +239,7 @@ void renderSuggestion(World& w, const QString& out)
         w.appearance.setColorScheme(dark ? ColorScheme::dark : ColorScheme::light);
         backdrop(p, QRectF(i * cell, 0, cell, cell), dark);
         CardPaintCache cache(&w.appearance);
-        ClipCardView card({&w.appearance, &w.scheduler, &cache, {}, nullptr});
+        ClipCardView card({&w.appearance, &w.scheduler, &cache, {}, nullptr, &fonts()});
         ClipCardView::Input input;
         input.item = w.classified("ada.lovelace@example.com", QString(), 0);
         input.isSuggestion = true;
@@ -268,7 +279,6 @@ int main(int argc, char** argv)
     qputenv("QT_SCALE_FACTOR", "2");
     AppPaths::setRunningTests(true);
     QApplication app(argc, argv);
-    AppFont::registration();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("panel-renders");
     QDir().mkpath(out);
 
