@@ -84,6 +84,8 @@ QImage render(QWidget& widget, const QColor& background)
 
 void backdrop(QPainter& p, const QRectF& rect, bool dark)
 {
+    p.save();
+    p.setClipRect(rect);
     QLinearGradient g(rect.topLeft(), rect.bottomRight());
     g.setColorAt(0, dark ? QColor("#20304a") : QColor("#f7c59f"));
     g.setColorAt(0.5, dark ? QColor("#4b2a4f") : QColor("#a0d2eb"));
@@ -92,6 +94,7 @@ void backdrop(QPainter& p, const QRectF& rect, bool dark)
     p.setPen(QPen(dark ? QColor(255, 255, 255, 60) : QColor(0, 0, 0, 50), 3));
     for (int x = -400; x < rect.width(); x += 40)
         p.drawLine(QPointF(x, rect.bottom()), QPointF(x + 400, rect.top()));
+    p.restore();
 }
 
 struct World {
