@@ -23,6 +23,7 @@
 #include "platform/LiveScheduler.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
+#include "stores/StoreWriter.h"
 #include "stores/FolderStore.h"
 #include "stores/RecordCodec.h"
 #include "stores/SettingsStore.h"
@@ -53,10 +54,11 @@ struct World {
     LiveScheduler scheduler;
     InMemoryDefaultsDomain defaults;
     SettingsStore settings{defaults, [](const QString&) { return true; }};
+    StoreWriter writer;
     ClipImageStore images{dir.filePath("images")};
     std::unique_ptr<ClipStore> store;
-    TagStore tags{dir.filePath("tags.json")};
-    FolderStore folders{dir.filePath("folders.json"), scheduler};
+    TagStore tags{dir.filePath("tags.json"), writer};
+    FolderStore folders{dir.filePath("folders.json"), scheduler, writer};
     NotificationCenter notifications;
     SimulatedAppearance appearance;
     SimulatedAccessibilityTrust trust{true};
@@ -69,7 +71,7 @@ struct World {
         file.open(QIODevice::WriteOnly);
         file.write(*RecordCodec::encodeClips(bench::history(), &ClipStore::isWrittenToDisk));
         file.close();
-        store = std::make_unique<ClipStore>(dir.filePath("history.json"), scheduler, images);
+        store = std::make_unique<ClipStore>(dir.filePath("history.json"), scheduler, images, writer);
     }
 
     PanelEnvironment environment()

@@ -34,6 +34,8 @@ ClipboardViewModel::ClipboardViewModel(const PanelEnvironment& environment, QObj
         });
     if (env_.suggestions)
         connect(env_.suggestions, &SuggestionSource::changed, this, [this] { suggestionSourceChanged(); });
+    if (env_.accessibilityTrust)
+        connect(env_.accessibilityTrust, &AccessibilityTrust::trustChanged, this, [this] { refreshAccessibility(); });
     observeNotifications();
 }
 

@@ -209,8 +209,7 @@ TEST_F(ClipboardViewModelTest, AccessibilityNoticeFollowsTheTrust)
 {
     QSignalSpy spy(&model, &ClipboardViewModel::accessibilityOKChanged);
     LogCapture log;
-    world.trust.setTrusted(false);
-    world.notifications.post(AppNotification::accessibilityTrustChanged);
+    world.trust.setTrusted(false);  // the seam's own change signal is enough
     EXPECT_FALSE(model.accessibilityOK());
     EXPECT_TRUE(log.messages().contains("accessibility not trusted - paste-on-activate + suggestions disabled"));
     world.trust.setTrusted(true);

@@ -15,6 +15,7 @@
 #include "platform/sim/SimulatedScheduler.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
+#include "stores/StoreWriter.h"
 #include "stores/FolderStore.h"
 #include "stores/SettingsStore.h"
 #include "stores/TagStore.h"
@@ -70,10 +71,11 @@ struct PanelTestWorld {
     SimulatedScheduler scheduler;
     InMemoryDefaultsDomain defaults;
     SettingsStore settings{defaults, [](const QString&) { return true; }};
+    StoreWriter writer;
     ClipImageStore images{dir.filePath(QStringLiteral("images"))};
-    ClipStore store{dir.filePath(QStringLiteral("history.json")), scheduler, images};
-    TagStore tags{dir.filePath(QStringLiteral("tags.json"))};
-    FolderStore folders{dir.filePath(QStringLiteral("folders.json")), scheduler};
+    ClipStore store{dir.filePath(QStringLiteral("history.json")), scheduler, images, writer};
+    TagStore tags{dir.filePath(QStringLiteral("tags.json")), writer};
+    FolderStore folders{dir.filePath(QStringLiteral("folders.json")), scheduler, writer};
     NotificationCenter notifications;
     SimulatedAppearance appearance;
     SimulatedAccessibilityTrust trust{true};

@@ -30,6 +30,7 @@
 #include "rules/Categorizer.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
+#include "stores/StoreWriter.h"
 #include "stores/FolderStore.h"
 #include "stores/SettingsStore.h"
 #include "stores/TagStore.h"
@@ -102,10 +103,11 @@ struct World {
     SimulatedScheduler scheduler{QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC)};
     InMemoryDefaultsDomain defaults;
     SettingsStore settings{defaults, [](const QString&) { return true; }};
+    StoreWriter writer;
     ClipImageStore images{dir.filePath("images")};
-    ClipStore store{dir.filePath("history.json"), scheduler, images};
-    TagStore tags{dir.filePath("tags.json")};
-    FolderStore folders{dir.filePath("folders.json"), scheduler};
+    ClipStore store{dir.filePath("history.json"), scheduler, images, writer};
+    TagStore tags{dir.filePath("tags.json"), writer};
+    FolderStore folders{dir.filePath("folders.json"), scheduler, writer};
     NotificationCenter notifications;
     SimulatedAppearance appearance;
     SimulatedAccessibilityTrust trust{true};
