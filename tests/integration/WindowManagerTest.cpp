@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -161,9 +162,20 @@ protected:
 
     void switchToDesktop(uint32_t desktop)
     {
-        QProcess::execute("xdotool", {"set_desktop", QString::number(desktop)});
-        ASSERT_TRUE(waitFor([&] { return x.cardinal(x.root(), "_NET_CURRENT_DESKTOP") == desktop; },
-                            "the desktop switch"));
+        // Openbox publishes its desktops before it serves requests, so a request it missed is sent again.
+        QElapsedTimer sinceRequest;
+        const auto request = [&] {
+            QProcess::execute("xdotool", {"set_desktop", QString::number(desktop)});
+            sinceRequest.start();
+        };
+        request();
+        ASSERT_TRUE(waitFor([&] {
+            if (x.cardinal(x.root(), "_NET_CURRENT_DESKTOP") == desktop)
+                return true;
+            if (sinceRequest.elapsed() > 500)
+                request();
+            return false;
+        }, "the desktop switch"));
     }
 
     QRectF panelFrame() const
