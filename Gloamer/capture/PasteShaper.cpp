@@ -19,12 +19,12 @@ constexpr char32_t kNarrowNoBreakSpace = 0x202F;
 
 bool isPostalSeparator(char32_t c)
 {
-    return c == U' ' || c == kNoBreakSpace || c == kNarrowNoBreakSpace || c == U'-';
+    return postalSeparators().contains(c);
 }
 
 bool isTelSeparator(char32_t c)
 {
-    return isPostalSeparator(c) || c == U'(' || c == U')' || c == U'.';
+    return telSeparators().contains(c);
 }
 
 // The text without the characters `drop` selects; nothing when nothing was removed.
@@ -67,6 +67,18 @@ void note(const char* message)
 }
 
 } // namespace
+
+const QSet<char32_t>& postalSeparators()
+{
+    static const QSet<char32_t> set{U' ', kNoBreakSpace, kNarrowNoBreakSpace, U'-'};
+    return set;
+}
+
+const QSet<char32_t>& telSeparators()
+{
+    static const QSet<char32_t> set = postalSeparators() + QSet<char32_t>{U'(', U')', U'.'};
+    return set;
+}
 
 const QStringList& trackingParameters()
 {
@@ -171,7 +183,7 @@ std::optional<QString> withoutTrackingParameters(const QString& link)
     return link.left(question + 1) + kept.join(u'&') + link.mid(queryEnd);
 }
 
-QString shape(const QString& value, const QStringList& roles, RenderType type, bool enabled)
+QString shape(const QString& value, const QList<SemanticRole>& roles, RenderType type, bool enabled)
 {
     if (!enabled)
         return value;
@@ -182,13 +194,13 @@ QString shape(const QString& value, const QStringList& roles, RenderType type, b
     if (SecretModel::assess(value, context).score >= 30)
         return value;
 
-    if (roles.contains(roleTel)) {
+    if (roles.contains(SemanticRole::tel)) {
         if (auto phone = strippedPhone(value)) {
             note("role=tel transform=separators");
             return *phone;
         }
     }
-    if (roles.contains(rolePostalCode)) {
+    if (roles.contains(SemanticRole::postalCode)) {
         if (auto postal = strippedPostalCode(value)) {
             note("role=postalCode transform=separators");
             return *postal;

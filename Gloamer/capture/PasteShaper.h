@@ -1,7 +1,10 @@
 #pragma once
 
 #include "model/ClipItem.h"
+#include "model/SemanticRole.h"
 
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -15,14 +18,15 @@ namespace gloamer {
 // changes a value only when the result is plausible for the field. Pure; any thread.
 namespace PasteShaper {
 
-// Field roles are passed by their stored case names ("tel", "postalCode", "email"...).
-inline const QString roleTel = QStringLiteral("tel");
-inline const QString rolePostalCode = QStringLiteral("postalCode");
-
 // The longest value that is shaped at all (in user-perceived characters).
 inline constexpr qsizetype kMaxLength = 65536;
 
-QString shape(const QString& value, const QStringList& roles, RenderType type, bool enabled);
+QString shape(const QString& value, const QList<SemanticRole>& roles, RenderType type, bool enabled);
+
+// What is taken out of a postal code: space, no-break space, narrow no-break space and "-".
+const QSet<char32_t>& postalSeparators();
+// The postal separators and "(", ")", ".".
+const QSet<char32_t>& telSeparators();
 
 bool isPlausiblePostalCode(QStringView text);
 

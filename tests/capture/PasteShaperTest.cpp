@@ -8,14 +8,14 @@ namespace {
 struct ShapeCase {
     const char* name;
     QString value;
-    QStringList roles;
+    QList<SemanticRole> roles;
     RenderType type;
     bool enabled;
     QString expected;
 };
 
-const QStringList tel{PasteShaper::roleTel};
-const QStringList postal{PasteShaper::rolePostalCode};
+const QList<SemanticRole> tel{SemanticRole::tel};
+const QList<SemanticRole> postal{SemanticRole::postalCode};
 
 const ShapeCase shapeCases[] = {
     {"disabled_leaves_phone", "+1 (415) 555-0132", tel, RenderType::number, false, "+1 (415) 555-0132"},
@@ -30,10 +30,10 @@ const ShapeCase shapeCases[] = {
     {"postal_code_nbsp", QString::fromUtf8("K1A\u00A00B1"), postal, RenderType::text, true, "K1A0B1"},
     {"postal_four_letter_run_unchanged", "ABCD 12", postal, RenderType::text, true, "ABCD 12"},
     {"postal_too_long_unchanged", "123456 789012", postal, RenderType::number, true, "123456 789012"},
-    {"tel_rule_before_postal_rule", "12-34", QStringList{PasteShaper::roleTel, PasteShaper::rolePostalCode},
+    {"tel_rule_before_postal_rule", "12-34", QList<SemanticRole>{SemanticRole::tel, SemanticRole::postalCode},
      RenderType::number, true, "1234"},
     {"postal_rule_when_tel_does_not_apply", "SW1A 1AA",
-     QStringList{PasteShaper::roleTel, PasteShaper::rolePostalCode}, RenderType::text, true, "SW1A1AA"},
+     QList<SemanticRole>{SemanticRole::tel, SemanticRole::postalCode}, RenderType::text, true, "SW1A1AA"},
     {"no_role_no_change", "10 115", {}, RenderType::number, true, "10 115"},
     {"link_tracking_removed_fragment_kept", "https://example.com/p?utm_source=x&id=7#top", {}, RenderType::link,
      true, "https://example.com/p?id=7#top"},
