@@ -1,0 +1,113 @@
+#include "suggestions/SmartFillMatcher.h"
+
+#include "platform/TextUtil.h"
+#include "rules/Categorizer.h"
+#include "rules/SecretModel.h"
+#include "suggestions/LearnedValues.h"
+
+#include <unicode/uchar.h>
+
+namespace gloamer::SmartFillMatcher {
+
+namespace {
+
+bool isSpaceLike(char32_t c)
+{
+    const auto mask = U_GET_GC_MASK(UChar32(c));
+    return (mask & (U_GC_P_MASK | U_GC_S_MASK | U_GC_CC_MASK | U_GC_CF_MASK)) != 0;
+}
+
+const QSet<QString>& genericStopwords()
+{
+    static const QSet<QString> words{QStringLiteral("מספר"), QStringLiteral("number"), QStringLiteral("no"),
+                                     QStringLiteral("num")};
+    return words;
+}
+
+}  // namespace
+
+QStringList normalizedTokens(const QString& text)
+{
+    const QString lower = TextUtil::lowercased(text);
+    QStringList tokens;
+    QString current;
+    TextUtil::forEachCodePoint(lower, [&](char32_t c, qsizetype) {
+        if (isSpaceLike(c) || TextUtil::isWhitespaceOrNewline(c)) {
+            if (!current.isEmpty())
+                tokens << std::exchange(current, QString());
+        } else {
+            current.append(QString::fromUcs4(&c, 1));
+        }
+    });
+    if (!current.isEmpty())
+        tokens << current;
+    return tokens;
+}
+
+QSet<QString> distinctive(const QString& text)
+{
+    const QStringList tokens = normalizedTokens(text);
+    QSet<QString> set(tokens.cbegin(), tokens.cend());
+    return set - genericStopwords();
+}
+
+std::optional<QString> matchText(const FieldContext& context)
+{
+    if (context.fieldLabel && !context.fieldLabel->isEmpty())
+        return context.fieldLabel;
+    if (context.fieldPlaceholder && !context.fieldPlaceholder->isEmpty())
+        return context.fieldPlaceholder;
+    const std::optional<QString>& identifier =
+        context.fieldIdentifier ? context.fieldIdentifier : context.fieldDOMIdentifier;
+    if (identifier && IdentifierHeuristic::isWordy(*identifier))
+        return identifier;
+    return std::nullopt;
+}
+
+QList<PreparedClip> prepare(const QList<ClipItem>& clips)
+{
+    QList<PreparedClip> prepared;
+    for (const ClipItem& clip : clips) {
+        if (!clip.customLabel)
+            continue;
+        const RenderType type = Categorizer::classify(clip.content, QString(), std::nullopt).renderType;
+        if (type == RenderType::key)
+            continue;
+        if (LearnedValues::isOverLengthLimit(clip.content))
+            continue;
+        SecretContext secretContext;
+        secretContext.renderType = type;
+        if (SecretModel::assess(clip.content, secretContext).score >= 30)
+            continue;
+        QSet<QString> tokens = distinctive(*clip.customLabel);
+        if (tokens.isEmpty())
+            continue;
+        prepared.append({clip, std::move(tokens)});
+    }
+    return prepared;
+}
+
+std::optional<ClipItem> bestMatch(const QString& fieldText, const QList<PreparedClip>& clips)
+{
+    const QSet<QString> field = distinctive(fieldText);
+    if (field.isEmpty())
+        return std::nullopt;
+    float bestScore = -1;
+    const PreparedClip* best = nullptr;
+    for (const PreparedClip& candidate : clips) {
+        const QSet<QString>& tokens = candidate.distinctive;
+        if (!tokens.contains(field) && !field.contains(tokens))
+            continue;
+        const qsizetype shared = (field & tokens).size();
+        const float score = float(shared) / float(field.size() + tokens.size() - shared);
+        if (score > bestScore) {
+            bestScore = score;
+            best = &candidate;
+        }
+    }
+    if (!best)
+        return std::nullopt;
+    return best->clip;
+}
+
+}  // namespace gloamer::SmartFillMatcher

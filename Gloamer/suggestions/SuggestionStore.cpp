@@ -1,0 +1,258 @@
+#include "suggestions/SuggestionStore.h"
+
+#include "core/StoreFile.h"
+#include "stores/RecordCodec.h"
+#include "suggestions/LearnedValueCodec.h"
+#include "suggestions/LearnedValues.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace gloamer {
+
+SuggestionStore::SuggestionStore(QString savePath, Clock clock, QObject* parent)
+    : QObject(parent), savePath_(std::move(savePath)), clock_(std::move(clock))
+{
+    load();
+}
+
+QDateTime SuggestionStore::now() const
+{
+    return clock_ ? clock_() : QDateTime::currentDateTimeUtc();
+}
+
+void SuggestionStore::setEntries(Entries entries)
+{
+    entries_ = std::move(entries);
+    emit entriesChanged();
+}
+
+void SuggestionStore::setBlockedSignatures(QSet<QString> signatures)
+{
+    blockedSignatures_ = std::move(signatures);
+    emit blockedSignaturesChanged();
+}
+
+void SuggestionStore::setCurrentSuggestion(std::optional<FieldSuggestion> suggestion)
+{
+    const bool cleared = !suggestion;
+    currentSuggestion_ = std::move(suggestion);
+    emit currentSuggestionChanged();
+    if (cleared)
+        setCurrentSuggestionFieldName(std::nullopt);
+}
+
+void SuggestionStore::setCurrentSuggestionFieldName(std::optional<QString> name)
+{
+    currentSuggestionFieldName_ = std::move(name);
+    emit currentSuggestionFieldNameChanged();
+}
+
+void SuggestionStore::load()
+{
+    auto file = RecordCodec::readStoreFile(savePath_, label, &LearnedValueCodec::decodeSuggestions);
+    if (!file)
+        return;
+    Entries entries;
+    for (auto it = file->entries.cbegin(); it != file->entries.cend(); ++it)
+        entries.insert(it.key(), LearnedValues::rankedByUse(LearnedValues::mergingSpellings(it.value())));
+    setEntries(std::move(entries));
+    setBlockedSignatures(std::move(file->blockedSignatures));
+}
+
+void SuggestionStore::reload()
+{
+    setEntries({});
+    setBlockedSignatures({});
+    setCurrentSuggestion(std::nullopt);
+    load();
+}
+
+void SuggestionStore::save()
+{
+    // The one place this store reaches the disk.
+    StoreFile::write(LearnedValueCodec::encodeSuggestions(entries_, blockedSignatures_), savePath_, label);
+}
+
+void SuggestionStore::record(const FieldContext& context, const QString& rawValue, LearnSource source)
+{
+    const QString value = LearnedValues::normalizedSpelling(rawValue);
+    const std::optional<QString> signature = context.signature();
+    if (!signature || value.isEmpty() || blockedSignatures_.contains(*signature))
+        return;
+
+    QList<FieldSuggestion> list = entries_.value(*signature);
+    auto same = std::find_if(list.begin(), list.end(), [&](const FieldSuggestion& s) { return s.value == value; });
+    if (same != list.end()) {
+        same->count += 1;
+        same->lastUsed = now();
+        if (source == LearnSource::Explicit)
+            same->typedOnly.reset();
+    } else {
+        FieldSuggestion added{value, 1, now(), std::nullopt};
+        if (source == LearnSource::Typed)
+            added.typedOnly = true;
+        list.append(added);
+    }
+    list = LearnedValues::rankedByUse(std::move(list)).mid(0, maxValuesPerField);
+
+    Entries entries = entries_;
+    entries.insert(*signature, std::move(list));
+    entries_ = std::move(entries);
+    evictIfNeeded();
+    emit entriesChanged();
+    save();
+}
+
+void SuggestionStore::evictIfNeeded()
+{
+    if (entries_.size() <= maxEntries)
+        return;
+    struct Key {
+        QString signature;
+        bool allTypedOnly;
+        QDateTime newest;
+    };
+    std::vector<Key> keys;
+    keys.reserve(std::size_t(entries_.size()));
+    for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
+        Key key{it.key(), true, QDateTime::fromSecsSinceEpoch(std::numeric_limits<qint32>::min(), Qt::UTC)};
+        for (const FieldSuggestion& s : it.value()) {
+            key.allTypedOnly &= s.isTypedOnly();
+            if (s.lastUsed > key.newest)
+                key.newest = s.lastUsed;
+        }
+        keys.push_back(std::move(key));
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.allTypedOnly != b.allTypedOnly)
+            return a.allTypedOnly;
+        return a.newest < b.newest;
+    });
+    const qsizetype excess = entries_.size() - maxEntries;
+    for (qsizetype i = 0; i < excess; ++i)
+        entries_.remove(keys[std::size_t(i)].signature);
+}
+
+QList<FieldSuggestion> SuggestionStore::candidates(const FieldContext& context) const
+{
+    const std::optional<QString> signature = context.signature();
+    if (!signature || blockedSignatures_.contains(*signature))
+        return {};
+    return entries_.value(*signature);
+}
+
+void SuggestionStore::block(const QString& signature)
+{
+    if (signature.isEmpty())
+        return;
+    QSet<QString> blocked = blockedSignatures_;
+    blocked.insert(signature);
+    setBlockedSignatures(std::move(blocked));
+    save();
+}
+
+void SuggestionStore::clearBlocklist()
+{
+    if (blockedSignatures_.isEmpty())
+        return;
+    setBlockedSignatures({});
+    save();
+}
+
+void SuggestionStore::clearAll()
+{
+    setEntries({});
+    setBlockedSignatures({});
+    setCurrentSuggestion(std::nullopt);
+    save();
+    QFile::remove(savePath_ + pruneBackupSuffix);
+}
+
+void SuggestionStore::forgetTypedOnly()
+{
+    Entries kept = LearnedValues::removingTypedOnly(entries_);
+    if (kept == entries_)
+        return;
+    setEntries(std::move(kept));
+    save();
+}
+
+void SuggestionStore::remove(const QString& value)
+{
+    const QString target = LearnedValues::comparisonForm(value);
+    if (currentSuggestion_ && LearnedValues::comparisonForm(currentSuggestion_->value) == target)
+        setCurrentSuggestion(std::nullopt);
+    Entries kept = LearnedValues::removingValue(entries_, target);
+    if (kept == entries_)
+        return;
+    setEntries(std::move(kept));
+    save();
+}
+
+void SuggestionStore::remove(const QString& signature, const QString& value)
+{
+    const auto it = entries_.constFind(signature);
+    if (it == entries_.cend())
+        return;
+    const QString target = LearnedValues::normalizedSpelling(value);
+    QList<FieldSuggestion> list = *it;
+    const qsizetype removed = list.removeIf([&](const FieldSuggestion& s) { return s.value == target; });
+    if (removed == 0)
+        return;
+    Entries entries = entries_;
+    if (list.isEmpty())
+        entries.remove(signature);
+    else
+        entries.insert(signature, std::move(list));
+    setEntries(std::move(entries));
+    save();
+}
+
+void SuggestionStore::resetCount(const FieldContext& context, const QString& value)
+{
+    const QString target = LearnedValues::normalizedSpelling(value);
+    const std::optional<QString> signature = context.signature();
+    if (!signature)
+        return;
+    QList<FieldSuggestion> list = entries_.value(*signature);
+    auto same = std::find_if(list.begin(), list.end(), [&](const FieldSuggestion& s) { return s.value == target; });
+    if (same == list.end())
+        return;
+    same->count = 0;
+    Entries entries = entries_;
+    entries.insert(*signature, LearnedValues::rankedByUse(std::move(list)));
+    setEntries(std::move(entries));
+    save();
+}
+
+std::optional<int> SuggestionStore::pruneSearchBoxes(const std::function<bool(const QString&)>& isSearchBox)
+{
+    QSet<QString> fromEntries;
+    for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
+        if (isSearchBox(it.key()))
+            fromEntries.insert(it.key());
+    }
+    QSet<QString> fromBlocked;
+    for (const QString& signature : blockedSignatures_) {
+        if (isSearchBox(signature))
+            fromBlocked.insert(signature);
+    }
+    if (fromEntries.isEmpty() && fromBlocked.isEmpty())
+        return 0;
+    if (!StoreFile::backup(savePath_, pruneBackupSuffix, label))
+        return std::nullopt;
+
+    Entries entries = entries_;
+    for (const QString& signature : fromEntries)
+        entries.remove(signature);
+    setEntries(std::move(entries));
+    setBlockedSignatures(blockedSignatures_ - fromBlocked);
+    save();
+    return int((fromEntries | fromBlocked).size());
+}
+
+}  // namespace gloamer
