@@ -1,0 +1,216 @@
+#include "suggestions/TypedValueLearner.h"
+
+#include "fields/FieldWorld.h"
+
+#include <gtest/gtest.h>
+
+namespace gloamer {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FieldWorld;
+
+const QString kSelf = QStringLiteral("com.brackenloft.gloamer");
+
+// The form application, a second application to switch to, and the learner driven the way the
+// module drives it: on each debounced focus report, plan, read, tell.
+class TypedValueLearnerTest : public testing::Test {
+protected:
+    FieldWorld world;
+    FieldNode email = world.textField(world.window, {{AX::title, QStringLiteral("Email")}});
+    FieldNode phone = world.textField(world.window, {{AX::title, QStringLiteral("Phone")}});
+    FieldNode password = world.textField(world.window, {{AX::title, QStringLiteral("Password")}});
+    FieldNode other;
+    FieldNode otherField;
+    TypedLearningGates gates{true, false, false, false, false};
+    std::optional<QString> clipboard;
+    QList<std::pair<QString, FieldContext>> recorded;
+    QStringList lines;
+    std::unique_ptr<TypedValueLearner> learner;
+
+    void SetUp() override
+    {
+        other = world.ax.addApplication(QStringLiteral(":1.77"), 4200, QStringLiteral("notes"));
+        const FieldNode otherWindow = world.ax.addNode(other, test::attrs({{AX::role, AX::window}}));
+        otherField = world.textField(otherWindow, {{AX::title, QStringLiteral("City")}});
+        world.frontmost.addWindow(otherApp());
+
+        TypedValueLearner::Driver driver = TypedValueLearner::sourceDriver(
+            world.source, world.scheduler, [this](const QString&) { return gates; }, [this] { return clipboard; },
+            [this](const QString& value, const FieldContext& context) { recorded.append({value, context}); });
+        driver.log = [this](const QString& line) { lines << line; };
+        learner = std::make_unique<TypedValueLearner>(kSelf, std::move(driver));
+        QObject::connect(&world.source, &FocusedFieldSource::focusChanged, learner.get(), [this] { report(); });
+        world.source.startFollowing();
+    }
+
+    RunningApplication formApp() const
+    {
+        return {QStringLiteral("org.example.form"), QStringLiteral("Form"), FieldWorld::formPid, 0x400001};
+    }
+    RunningApplication otherApp() const { return {QStringLiteral("org.example.notes"), QStringLiteral("Notes"), 4200, 0x500001}; }
+
+    void report()
+    {
+        const auto app = world.source.frontmost();
+        const std::optional<QString> bundle = app ? app->bundleID : std::nullopt;
+        const FieldReadPlan plan = learner->readPlan(false, bundle);
+        std::optional<FocusedField> field;
+        if (plan.kind != FieldReadPlan::Kind::noRead)
+            field = world.source.currentField(plan.prefilter);
+        learner->focusChanged(field, bundle);
+    }
+    void focus(const FieldNode& node)
+    {
+        world.ax.focus(node);
+        world.scheduler.advance(FocusedFieldSource::debounceInterval);
+    }
+    void switchTo(const RunningApplication& app, const FieldNode& node)
+    {
+        world.frontmost.activate(app);
+        focus(node);
+    }
+    void typeAndSettle(const FieldNode& node, const QString& value)
+    {
+        world.ax.type(node, value);
+        world.scheduler.advance(TypedValueLearner::settleDelay);
+    }
+    QStringList recordedValues() const
+    {
+        QStringList values;
+        for (const auto& [value, context] : recorded)
+            values << value;
+        return values;
+    }
+};
+
+TEST_F(TypedValueLearnerTest, TabbingAwayLearnsTheFinalValueAndStartsTheNextField)
+{
+    focus(email);
+    EXPECT_EQ(learner->state(), TypedLearningState::observing);
+    world.ax.type(email, QStringLiteral("ada@example"));
+    world.ax.type(email, QStringLiteral(" ada@example.org"));
+    focus(phone);
+    EXPECT_EQ(recordedValues(), QStringList{"ada@example.org"});
+    EXPECT_EQ(recorded.first().second.fieldLabel, QStringLiteral("Email"));
+    EXPECT_EQ(learner->state(), TypedLearningState::observing);
+
+    // A password field never starts a session, and nothing of it is read.
+    world.ax.resetCounts();
+    typeAndSettle(phone, QStringLiteral("050 123 4567"));
+    focus(password);
+    EXPECT_EQ(recordedValues(), (QStringList{"ada@example.org", "050 123 4567"}));
+    EXPECT_EQ(learner->state(), TypedLearningState::idle);
+    EXPECT_EQ(world.ax.reads(password, AX::value), 0);
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.contains(u"ada") || line.contains(u"050")) << line.toStdString();
+}
+
+TEST_F(TypedValueLearnerTest, SwitchingAwayPausesAndComingBackResumes)
+{
+    focus(email);
+    typeAndSettle(email, QStringLiteral("ada@example.org"));
+    switchTo(otherApp(), otherField);
+    // The other application's City field started its own session; the form's was discarded for it.
+    EXPECT_EQ(learner->state(), TypedLearningState::observing);
+    EXPECT_TRUE(lines.contains(QStringLiteral("session discarded: a new session started in another app")));
+    EXPECT_TRUE(recorded.isEmpty());
+
+    // Coming back to a field in an application with no learnable field focused: pause, then resume.
+    switchTo(formApp(), email);
+    typeAndSettle(email, QStringLiteral("grace@example.org"));
+    world.frontmost.activate(otherApp());
+    world.ax.focus(other);  // nothing learnable focused there
+    world.scheduler.advance(FocusedFieldSource::debounceInterval);
+    EXPECT_EQ(learner->state(), TypedLearningState::paused);
+    world.scheduler.advance(60s);
+    switchTo(formApp(), email);
+    EXPECT_EQ(learner->state(), TypedLearningState::observing);
+    focus(phone);
+    EXPECT_EQ(recordedValues(), QStringList{"grace@example.org"});
+}
+
+TEST_F(TypedValueLearnerTest, APauseOverTenMinutesDropsTheSession)
+{
+    focus(email);
+    typeAndSettle(email, QStringLiteral("ada@example.org"));
+    world.frontmost.activate(otherApp());
+    world.ax.focus(other);
+    world.scheduler.advance(FocusedFieldSource::debounceInterval);
+    world.scheduler.advance(601s);
+    switchTo(formApp(), email);
+    EXPECT_TRUE(lines.contains(QStringLiteral("session discarded: paused too long")));
+    focus(phone);
+    EXPECT_TRUE(recorded.isEmpty());
+}
+
+TEST_F(TypedValueLearnerTest, APasteInTheSessionTeachesNothing)
+{
+    focus(email);
+    world.ax.type(email, QStringLiteral("ada@example.org"));
+    learner->notePaste();
+    focus(phone);
+    EXPECT_TRUE(recorded.isEmpty());
+    EXPECT_TRUE(lines.contains(QStringLiteral("ended without a read: a paste happened in the session role=email")));
+}
+
+TEST_F(TypedValueLearnerTest, AVanishedFieldFallsBackToTheSettledValueOnly)
+{
+    struct Case {
+        const char* name;
+        bool settle;
+        QStringList expected;
+    };
+    for (const Case& c : {Case{"settled", true, {"ada@example.org"}}, Case{"still typing", false, {}}}) {
+        recorded.clear();
+        focus(email);
+        if (c.settle)
+            typeAndSettle(email, QStringLiteral("ada@example.org"));
+        else
+            world.ax.type(email, QStringLiteral("ada@example.org"));
+        world.ax.setError(email, AX::role, AXError::invalidElement);
+        world.ax.setError(email, AX::value, AXError::invalidElement);
+        learner->focusChanged(std::nullopt, QStringLiteral("org.example.form"));
+        EXPECT_EQ(recordedValues(), c.expected) << c.name;
+        world.ax.clearError(email, AX::role);
+        world.ax.clearError(email, AX::value);
+        world.ax.type(email, QString());
+        focus(phone);
+    }
+}
+
+TEST_F(TypedValueLearnerTest, ClosedGatesStopLearningAtEveryStep)
+{
+    // At the settled read: the session is dropped.
+    focus(email);
+    gates.clipboardPanelShown = true;
+    typeAndSettle(email, QStringLiteral("ada@example.org"));
+    EXPECT_EQ(learner->state(), TypedLearningState::idle);
+    EXPECT_TRUE(lines.contains(QStringLiteral("session discarded: gates closed before the settled read")));
+
+    // At the start: no session at all.
+    gates = {false, false, false, false, false};
+    focus(phone);
+    EXPECT_EQ(learner->state(), TypedLearningState::idle);
+
+    // Clearing the stage discards a running session.
+    gates = {true, false, false, false, false};
+    focus(email);
+    world.ax.type(email, QStringLiteral("grace@example.org"));
+    learner->discard();
+    focus(phone);
+    EXPECT_TRUE(recorded.isEmpty());
+}
+
+TEST_F(TypedValueLearnerTest, OwnWindowsChangeNothing)
+{
+    focus(email);
+    world.ax.type(email, QStringLiteral("ada@example.org"));
+    learner->focusChanged(std::nullopt, kSelf);
+    EXPECT_EQ(learner->state(), TypedLearningState::observing);
+    EXPECT_EQ(learner->readPlan(false, kSelf).kind, FieldReadPlan::Kind::noRead);
+    EXPECT_EQ(learner->readPlan(true, kSelf).kind, FieldReadPlan::Kind::read);
+}
+
+}  // namespace
+}  // namespace gloamer
