@@ -1,0 +1,7 @@
+#include "platform/GlobalKeyMonitor.h"
+
+namespace gloamer {
+
+GlobalKeyMonitor::~GlobalKeyMonitor() = default;
+
+}  // namespace gloamer
