@@ -30,38 +30,38 @@ public:
         const QString source = preparedHome();
         if (source.isEmpty())
             return;
-        copyTree(source, home_.path());
-        ready_ = true;
+        copyTree(source, m_home.path());
+        m_ready = true;
     }
     ~CopyQ() { stop(); }
 
-    bool isReady() const { return ready_; }
-    QString home() const { return home_.path(); }
-    QString tabFolder() const { return home_.path() + QStringLiteral("/config/copyq"); }
+    bool isReady() const { return m_ready; }
+    QString home() const { return m_home.path(); }
+    QString tabFolder() const { return m_home.path() + QStringLiteral("/config/copyq"); }
     static QString tabFileName() { return QStringLiteral("copyq_tab_JmNsaXBib2FyZA==.dat"); }
-    QProcess& process() { return server_; }
+    QProcess& process() { return m_server; }
 
     // Executes the server; it answers its command line once running.
     bool start()
     {
-        server_.setProcessEnvironment(environment(home_.path()));
-        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server_.setStandardOutputFile(QProcess::nullDevice());
-        server_.start(QStringLiteral("copyq"), {});
-        return server_.waitForStarted(5000);
+        m_server.setProcessEnvironment(environment(m_home.path()));
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.setStandardOutputFile(QProcess::nullDevice());
+        m_server.start(QStringLiteral("copyq"), {});
+        return m_server.waitForStarted(5000);
     }
 
     // Waits until the server answers and holds its clipboard tab in memory.
-    bool loadTab() { return run(home_.path(), {QStringLiteral("count")}).trimmed() == QByteArray::number(corpusSize); }
+    bool loadTab() { return run(m_home.path(), {QStringLiteral("count")}).trimmed() == QByteArray::number(corpusSize); }
 
     void stop()
     {
-        if (server_.state() == QProcess::NotRunning)
+        if (m_server.state() == QProcess::NotRunning)
             return;
-        run(home_.path(), {QStringLiteral("exit")});
-        if (!server_.waitForFinished(10000)) {
-            server_.kill();
-            server_.waitForFinished(3000);
+        run(m_home.path(), {QStringLiteral("exit")});
+        if (!m_server.waitForFinished(10000)) {
+            m_server.kill();
+            m_server.waitForFinished(3000);
         }
     }
 
@@ -146,9 +146,9 @@ private:
         return home;
     }
 
-    QTemporaryDir home_;
-    QProcess server_;
-    bool ready_ = false;
+    QTemporaryDir m_home;
+    QProcess m_server;
+    bool m_ready = false;
 };
 
 } // namespace gloamer::bench

@@ -89,11 +89,11 @@ inline double treePssMb(qint64 root)
 class FileReplacedWatch {
 public:
     FileReplacedWatch(const QString& folder, const QString& name)
-        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(name.toStdString())
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_name(name.toStdString())
     {
-        inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CLOSE_WRITE);
+        inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CLOSE_WRITE);
     }
-    ~FileReplacedWatch() { ::close(fd_); }
+    ~FileReplacedWatch() { ::close(m_fd); }
     FileReplacedWatch(const FileReplacedWatch&) = delete;
     FileReplacedWatch& operator=(const FileReplacedWatch&) = delete;
 
@@ -117,23 +117,23 @@ private:
     // Whether an event for the file arrived within `timeout`.
     bool next(std::chrono::milliseconds timeout)
     {
-        pollfd pfd{fd_, POLLIN, 0};
+        pollfd pfd{m_fd, POLLIN, 0};
         if (::poll(&pfd, 1, int(timeout.count())) <= 0)
             return false;
         alignas(inotify_event) char buffer[4096];
-        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
         bool hit = false;
         for (ssize_t at = 0; at < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (event->len && name_ == event->name)
+            if (event->len && m_name == event->name)
                 hit = true;
             at += ssize_t(sizeof(inotify_event) + event->len);
         }
         return hit;
     }
 
-    int fd_;
-    std::string name_;
+    int m_fd;
+    std::string m_name;
 };
 
 inline double percentile(std::vector<double> values, double p)

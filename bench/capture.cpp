@@ -197,34 +197,34 @@ QByteArray copyText(int n)
 // not run (nor the panel draw).
 class MainThreadProbe {
 public:
-    MainThreadProbe() : thread_([this] { run(); }) {}
+    MainThreadProbe() : m_thread([this] { run(); }) {}
     ~MainThreadProbe()
     {
-        stop_ = true;
-        thread_.join();
+        m_stop = true;
+        m_thread.join();
     }
-    void reset() { longestNs_ = 0; }
-    double longestMs() const { return double(longestNs_.load()) / 1e6; }
+    void reset() { m_longestNs = 0; }
+    double longestMs() const { return double(m_longestNs.load()) / 1e6; }
 
 private:
     void run()
     {
-        while (!stop_) {
+        while (!m_stop) {
             const Clock::time_point sent = Clock::now();
             auto delivered = std::make_shared<std::atomic<bool>>(false);
             QMetaObject::invokeMethod(qApp, [delivered] { delivered->store(true); }, Qt::QueuedConnection);
-            while (!delivered->load() && !stop_)
+            while (!delivered->load() && !m_stop)
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
             const long long waited = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - sent).count();
-            long long longest = longestNs_.load();
-            while (waited > longest && !longestNs_.compare_exchange_weak(longest, waited)) {}
+            long long longest = m_longestNs.load();
+            while (waited > longest && !m_longestNs.compare_exchange_weak(longest, waited)) {}
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 
-    std::atomic<bool> stop_{false};
-    std::atomic<long long> longestNs_{0};
-    std::thread thread_;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long long> m_longestNs{0};
+    std::thread m_thread;
 };
 
 SelectionOwner* selection = nullptr;

@@ -51,66 +51,66 @@ bool runMigrations(const Platform& platform)
 
 AppDelegate::AppDelegate(const AppEnvironment& environment, QObject* parent)
     : QObject(parent)
-    , environment_(environment)
-    , migrations_(runMigrations(environment.platform))
+    , m_environment(environment)
+    , m_migrations(runMigrations(environment.platform))
     // Until the clipboard module reports its activity, every moment counts as quiet, as it does
     // without the module.
-    , updater_(AppUpdater::live(environment.testRun, environment.platform.scheduler, [] { return QuietMoment::Snapshot{}; }))
-    , storeWriter_(std::make_unique<StoreWriter>())
-    , images_(std::make_unique<ClipImageStore>(dataFile(QStringLiteral("images"))))
-    , store_(std::make_unique<ClipStore>(dataFile(QStringLiteral("history.json")), platform_.scheduler, *images_,
-                                         *storeWriter_))
-    , tagStore_(std::make_unique<TagStore>(dataFile(QStringLiteral("tags.json")), *storeWriter_))
-    , folderStore_(std::make_unique<FolderStore>(dataFile(QStringLiteral("folders.json")), platform_.scheduler,
-                                                 *storeWriter_))
-    , settings_(std::make_unique<SettingsStore>(platform_.defaults, environment.isAppInstalled))
-    , hotKeys_(std::make_unique<HotKeyManager>(platform_.defaults, platform_.hotKeys, platform_.scheduler))
-    , settingsPresenter_(platform_.windows, platform_.notifications, platform_.appearance,
+    , m_updater(AppUpdater::live(environment.testRun, environment.platform.scheduler, [] { return QuietMoment::Snapshot{}; }))
+    , m_storeWriter(std::make_unique<StoreWriter>())
+    , m_images(std::make_unique<ClipImageStore>(dataFile(QStringLiteral("images"))))
+    , m_store(std::make_unique<ClipStore>(dataFile(QStringLiteral("history.json")), m_platform.scheduler, *m_images,
+                                         *m_storeWriter))
+    , m_tagStore(std::make_unique<TagStore>(dataFile(QStringLiteral("tags.json")), *m_storeWriter))
+    , m_folderStore(std::make_unique<FolderStore>(dataFile(QStringLiteral("folders.json")), m_platform.scheduler,
+                                                 *m_storeWriter))
+    , m_settings(std::make_unique<SettingsStore>(m_platform.defaults, environment.isAppInstalled))
+    , m_hotKeys(std::make_unique<HotKeyManager>(m_platform.defaults, m_platform.hotKeys, m_platform.scheduler))
+    , m_settingsPresenter(m_platform.windows, m_platform.notifications, m_platform.appearance,
                          {AppNotification::settingsWillShow, AppNotification::settingsWillHide, {}}, settingsMotion,
-                         [windows = &platform_.windows](QWidget& window, const QRectF& frame, double alpha,
+                         [windows = &m_platform.windows](QWidget& window, const QRectF& frame, double alpha,
                                                         Scheduler::Duration duration, AnimationCurve curve,
                                                         std::function<void()> onComplete) {
                              windows->animateSlide(window, frame, alpha, duration, curve, std::move(onComplete));
                          })
 {
-    NotificationCenter* notifications = &platform_.notifications;
+    NotificationCenter* notifications = &m_platform.notifications;
     const auto report = [notifications] { notifications->post(AppNotification::storeSaveFailed); };
-    connect(store_.get(), &ClipStore::saveFailed, this, report);
-    connect(tagStore_.get(), &TagStore::saveFailed, this, report);
-    connect(folderStore_.get(), &FolderStore::saveFailed, this, report);
+    connect(m_store.get(), &ClipStore::saveFailed, this, report);
+    connect(m_tagStore.get(), &TagStore::saveFailed, this, report);
+    connect(m_folderStore.get(), &FolderStore::saveFailed, this, report);
     // The last changes reach the disk while the event loop still runs to report a failed save.
     if (auto* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { storeWriter_->flush(); });
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_storeWriter->flush(); });
 }
 
 QString AppDelegate::dataFile(const QString& name) const
 {
-    return environment_.dataDirectory + u'/' + name;
+    return m_environment.dataDirectory + u'/' + name;
 }
 
 AppDelegate::~AppDelegate() = default;
 
 SettingsPanel* AppDelegate::settingsPanel() const
 {
-    return static_cast<SettingsPanel*>(settingsPresenter_.window());
+    return static_cast<SettingsPanel*>(m_settingsPresenter.window());
 }
 
 void AppDelegate::launch()
 {
-    launched_ = true;
+    m_launched = true;
     DebugLog::shared().info(QStringLiteral("app"), [] {
         const QString commit = BuildInfo::commit();
         return QStringLiteral("launched devMode=false flavor=GLOAMER_BUILD_FLAVOR=distribution build=")
             + (commit.isEmpty() ? QStringLiteral("?") : commit);
     });
-    if (platform_.accessory)
-        platform_.accessory->enter();
-    updater_->start();
+    if (m_platform.accessory)
+        m_platform.accessory->enter();
+    m_updater->start();
 
     QPointer<AppDelegate> self(this);
-    WindowPresenter* windows = &platform_.windows;
-    context_.reset(new SuiteContext{
-        *settings_, *hotKeys_, *store_, *tagStore_, *folderStore_,
+    WindowPresenter* windows = &m_platform.windows;
+    m_context.reset(new SuiteContext{
+        *m_settings, *m_hotKeys, *m_store, *m_tagStore, *m_folderStore,
         [](QWidget&) {},
         [self] { return self && self->isSettingsShown(); },
         [self] {
@@ -124,28 +124,28 @@ void AppDelegate::launch()
         {},
         {},
     });
-    panelActions_ = std::make_unique<AppPanelActions>(this);
-    context_->panelActions = panelActions_.get();
+    m_panelActions = std::make_unique<AppPanelActions>(this);
+    m_context->panelActions = m_panelActions.get();
 
-    clipboardModule_ = std::make_unique<ClipboardModule>(environment_, *storeWriter_);
-    registry_ = std::make_unique<ModuleRegistry>(*context_, *settings_);
-    registry_->append(*clipboardModule_);
-    registry_->startObserving();
-    registry_->reconcile();
+    m_clipboardModule = std::make_unique<ClipboardModule>(m_environment, *m_storeWriter);
+    m_registry = std::make_unique<ModuleRegistry>(*m_context, *m_settings);
+    m_registry->append(*m_clipboardModule);
+    m_registry->startObserving();
+    m_registry->reconcile();
     sweepOrphanedImages();
-    clipboardModule_->launchFinishedAt = uptimeSeconds();
+    m_clipboardModule->launchFinishedAt = uptimeSeconds();
 }
 
 bool AppDelegate::applicationShouldHandleReopen()
 {
-    if (clipboardModule_)
-        clipboardModule_->showPanel(PanelTrigger::reopen, uptimeSeconds());
+    if (m_clipboardModule)
+        m_clipboardModule->showPanel(PanelTrigger::reopen, uptimeSeconds());
     return true;
 }
 
 std::vector<SuiteModule*> AppDelegate::activeModules() const
 {
-    return registry_ ? registry_->activeModules() : std::vector<SuiteModule*>{};
+    return m_registry ? m_registry->activeModules() : std::vector<SuiteModule*>{};
 }
 
 std::vector<SuiteMenuItem> AppDelegate::moduleMenuItems() const
@@ -159,14 +159,14 @@ std::vector<SuiteMenuItem> AppDelegate::moduleMenuItems() const
 
 void AppDelegate::hidePanelForPaste()
 {
-    if (clipboardModule_)
-        clipboardModule_->hidePanelForPaste();
+    if (m_clipboardModule)
+        m_clipboardModule->hidePanelForPaste();
 }
 
 void AppDelegate::clearStageForSettings()
 {
-    if (clipboardModule_ && clipboardModule_->isActive() && clipboardModule_->isPanelShown())
-        clipboardModule_->hidePanel();
+    if (m_clipboardModule && m_clipboardModule->isActive() && m_clipboardModule->isPanelShown())
+        m_clipboardModule->hidePanel();
 }
 
 SettingsPanel& AppDelegate::ensureSettingsPanel()
@@ -183,7 +183,7 @@ SettingsPanel& AppDelegate::ensureSettingsPanel()
         if (self)
             self->hideSettings();
     };
-    settingsPresenter_.adopt(panel);
+    m_settingsPresenter.adopt(panel);
     return *panel;
 }
 
@@ -192,40 +192,40 @@ void AppDelegate::showSettings()
     clearStageForSettings();
     ensureSettingsPanel();
     std::optional<QRectF> area;
-    if (platform_.screens)
-        if (auto screen = platform_.screens->mainScreen())
+    if (m_platform.screens)
+        if (auto screen = m_platform.screens->mainScreen())
             area = screen->visibleFrame;
-    settingsPresenter_.show(Layout::centeredFrame(settingsSize, area));
+    m_settingsPresenter.show(Layout::centeredFrame(settingsSize, area));
 }
 
 void AppDelegate::hideSettings()
 {
-    settingsPresenter_.hide();
+    m_settingsPresenter.hide();
 }
 
 void AppDelegate::sweepOrphanedImages()
 {
     // A history or folder file that could not be read may still refer to every picture; its clips
     // are only set aside, so their pictures stay.
-    if (store_->lostAtLoad() || folderStore_->lostAtLoad()) {
+    if (m_store->lostAtLoad() || m_folderStore->lostAtLoad()) {
         DebugLog::shared().warn(QStringLiteral("image"),
                                 QStringLiteral("image sweep skipped: a history or folder file was set aside at load"));
         return;
     }
     QSet<QString> referenced;
-    for (const ClipItem& clip : store_->items())
+    for (const ClipItem& clip : m_store->items())
         if (clip.imageFileName)
             referenced.insert(*clip.imageFileName);
-    for (const Folder& folder : folderStore_->folders())
+    for (const Folder& folder : m_folderStore->folders())
         for (const ClipItem& clip : folder.items)
             if (clip.imageFileName)
                 referenced.insert(*clip.imageFileName);
     // Without a single reference, only an empty history and folder list prove every picture unused;
     // otherwise the folder is left alone rather than risk deleting pictures for good.
-    if (referenced.isEmpty() && (!store_->items().isEmpty() || !folderStore_->folders().isEmpty()))
+    if (referenced.isEmpty() && (!m_store->items().isEmpty() || !m_folderStore->folders().isEmpty()))
         return;
 
-    QDir dir(images_->dir());
+    QDir dir(m_images->dir());
     if (!dir.exists())
         return;
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
@@ -233,7 +233,7 @@ void AppDelegate::sweepOrphanedImages()
     for (const QString& name : names) {
         if (!name.endsWith(QStringLiteral(".png")) || referenced.contains(name))
             continue;
-        images_->remove(name);
+        m_images->remove(name);
         ++swept;
     }
     if (swept > 0)
@@ -243,7 +243,7 @@ void AppDelegate::sweepOrphanedImages()
 
 double AppDelegate::uptimeSeconds() const
 {
-    return double(platform_.scheduler.uptime().count()) / 1000.0;
+    return double(m_platform.scheduler.uptime().count()) / 1000.0;
 }
 
 } // namespace gloamer

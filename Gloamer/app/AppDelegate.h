@@ -41,22 +41,22 @@ public:
     void launch();
     // From the start of `launch()` on; the tray menu offers only the settings
     // and quit before it.
-    bool isLaunched() const { return launched_; }
+    bool isLaunched() const { return m_launched; }
     // The application was launched again while it runs; shows the panel unless launch finished less
     // than 1.5 s ago. Always answers true.
     bool applicationShouldHandleReopen();
 
     // The pictures of image clips, in the "images" folder of the data directory.
-    ClipImageStore& images() const { return *images_; }
-    AppUpdater& updater() const { return *updater_; }
-    StoreWriter& storeWriter() const { return *storeWriter_; }
-    ClipStore& store() const { return *store_; }
-    TagStore& tagStore() const { return *tagStore_; }
-    FolderStore& folderStore() const { return *folderStore_; }
-    SettingsStore& settings() const { return *settings_; }
-    HotKeyManager& hotKeys() const { return *hotKeys_; }
-    const AppEnvironment& environment() const { return environment_; }
-    const Platform& platform() const { return environment_.platform; }
+    ClipImageStore& images() const { return *m_images; }
+    AppUpdater& updater() const { return *m_updater; }
+    StoreWriter& storeWriter() const { return *m_storeWriter; }
+    ClipStore& store() const { return *m_store; }
+    TagStore& tagStore() const { return *m_tagStore; }
+    FolderStore& folderStore() const { return *m_folderStore; }
+    SettingsStore& settings() const { return *m_settings; }
+    HotKeyManager& hotKeys() const { return *m_hotKeys; }
+    const AppEnvironment& environment() const { return m_environment; }
+    const Platform& platform() const { return m_environment.platform; }
 
     // The registry's active modules, in order; empty before launch.
     std::vector<SuiteModule*> activeModules() const;
@@ -66,14 +66,14 @@ public:
 
     void showSettings();
     void hideSettings();
-    bool isSettingsShown() const { return settingsPresenter_.isShown(); }
+    bool isSettingsShown() const { return m_settingsPresenter.isShown(); }
 
     // Deletes image files that no clip of the history or of a folder refers to.
     void sweepOrphanedImages();
 
     // For the tests and the menu: the clipboard module once launched.
-    ClipboardModule* clipboardModule() const { return clipboardModule_.get(); }
-    ModuleRegistry* registry() const { return registry_.get(); }
+    ClipboardModule* clipboardModule() const { return m_clipboardModule.get(); }
+    ModuleRegistry* registry() const { return m_registry.get(); }
     SettingsPanel* settingsPanel() const;
 
 private:
@@ -82,23 +82,23 @@ private:
     void clearStageForSettings();
     double uptimeSeconds() const;
 
-    AppEnvironment environment_;
-    const Platform& platform_ = environment_.platform;
-    bool migrations_;
-    std::unique_ptr<AppUpdater> updater_;
-    bool launched_ = false;
-    std::unique_ptr<StoreWriter> storeWriter_; // before the stores: it outlives them and writes their last saves
-    std::unique_ptr<ClipImageStore> images_;
-    std::unique_ptr<ClipStore> store_;
-    std::unique_ptr<TagStore> tagStore_;
-    std::unique_ptr<FolderStore> folderStore_;
-    std::unique_ptr<SettingsStore> settings_;
-    std::unique_ptr<HotKeyManager> hotKeys_;
-    std::unique_ptr<AppPanelActions> panelActions_;
-    std::unique_ptr<SuiteContext> context_;
-    std::unique_ptr<ClipboardModule> clipboardModule_;
-    std::unique_ptr<ModuleRegistry> registry_;
-    SlidingPanelPresenter settingsPresenter_;
+    AppEnvironment m_environment;
+    const Platform& m_platform = m_environment.platform;
+    bool m_migrations;
+    std::unique_ptr<AppUpdater> m_updater;
+    bool m_launched = false;
+    std::unique_ptr<StoreWriter> m_storeWriter; // before the stores: it outlives them and writes their last saves
+    std::unique_ptr<ClipImageStore> m_images;
+    std::unique_ptr<ClipStore> m_store;
+    std::unique_ptr<TagStore> m_tagStore;
+    std::unique_ptr<FolderStore> m_folderStore;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<HotKeyManager> m_hotKeys;
+    std::unique_ptr<AppPanelActions> m_panelActions;
+    std::unique_ptr<SuiteContext> m_context;
+    std::unique_ptr<ClipboardModule> m_clipboardModule;
+    std::unique_ptr<ModuleRegistry> m_registry;
+    SlidingPanelPresenter m_settingsPresenter;
 };
 
 } // namespace gloamer

@@ -5,14 +5,14 @@
 namespace gloamer {
 
 AppPanelActions::AppPanelActions(AppDelegate* delegate)
-    : delegate_(delegate)
+    : m_delegate(delegate)
 {
 }
 
 void AppPanelActions::showSettings()
 {
-    if (delegate_)
-        delegate_->showSettings();
+    if (m_delegate)
+        m_delegate->showSettings();
 }
 
 } // namespace gloamer

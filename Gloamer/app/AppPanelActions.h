@@ -17,7 +17,7 @@ public:
     void showSettings() override;
 
 private:
-    QPointer<AppDelegate> delegate_;
+    QPointer<AppDelegate> m_delegate;
 };
 
 } // namespace gloamer

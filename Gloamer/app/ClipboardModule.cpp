@@ -42,8 +42,8 @@ SlidingPanelPresenter::Animate contextAnimation(QPointer<ClipboardModule> module
 
 ClipboardModule::ClipboardModule(const AppEnvironment& environment, StoreWriter& storeWriter, QObject* parent)
     : QObject(parent)
-    , environment_(environment)
-    , presenter_(environment.platform.windows, environment.platform.notifications, environment.platform.appearance,
+    , m_environment(environment)
+    , m_presenter(environment.platform.windows, environment.platform.notifications, environment.platform.appearance,
                  {AppNotification::panelWillShow, AppNotification::panelWillHide, AppNotification::panelDidHide},
                  {.rise = showRise,
                   .drop = hideDrop,
@@ -56,12 +56,12 @@ ClipboardModule::ClipboardModule(const AppEnvironment& environment, StoreWriter&
     const Platform& platform = environment.platform;
     if (platform.pasteboard && platform.frontmost && platform.keys && platform.accessibilityTrust
         && platform.textRecognition) {
-        capture_ = std::make_unique<CaptureWiring>(
+        m_capture = std::make_unique<CaptureWiring>(
             CapturePlatform{*platform.pasteboard, *platform.frontmost, *platform.keys, *platform.accessibilityTrust,
                             *platform.textRecognition, platform.scheduler, platform.notifications},
             environment.dataDirectory, storeWriter);
         QPointer<ClipboardModule> self(this);
-        capture_->setHidePanel([self] {
+        m_capture->setHidePanel([self] {
             if (self)
                 self->hidePanelForPaste();
         });
@@ -74,38 +74,38 @@ ClipboardModule::~ClipboardModule() = default;
 
 ClipboardPanel* ClipboardModule::panel() const
 {
-    return static_cast<ClipboardPanel*>(presenter_.window());
+    return static_cast<ClipboardPanel*>(m_presenter.window());
 }
 
 std::expected<void, QString> ClipboardModule::activate(SuiteContext& context)
 {
-    if (active_)
+    if (m_active)
         return {};
-    context_ = &context;
+    m_context = &context;
     // The suggestion engine and the typed-value learner are built here once they exist.
-    if (capture_)
-        capture_->install(context); // secret-value watch, monitor, store and monitor hooks, fix-ups
+    if (m_capture)
+        m_capture->install(context); // secret-value watch, monitor, store and monitor hooks, fix-ups
     else
         installStoreHooks();
     installHotKeys();
     // Application activation and termination observers, the island and Fill All callbacks, the
     // field focus observer and the paste-learning key monitor join here with their services.
-    active_ = true;
+    m_active = true;
     return {};
 }
 
 void ClipboardModule::installStoreHooks()
 {
-    QPointer<FolderStore> folders(&context_->folderStore);
-    context_->store.setImageRetainedElsewhere(
+    QPointer<FolderStore> folders(&m_context->folderStore);
+    m_context->store.setImageRetainedElsewhere(
         [folders](const QString& fileName) { return folders && folders->holdsImage(fileName); });
-    QPointer<SettingsStore> settings(&context_->settings);
-    context_->store.setRetentionDaysProvider([settings] { return settings ? settings->retentionDays() : 0; });
+    QPointer<SettingsStore> settings(&m_context->settings);
+    m_context->store.setRetentionDaysProvider([settings] { return settings ? settings->retentionDays() : 0; });
 }
 
 void ClipboardModule::installHotKeys()
 {
-    HotKeyManager& hotKeys = context_->hotKeys;
+    HotKeyManager& hotKeys = m_context->hotKeys;
     QPointer<ClipboardModule> self(this);
     hotKeys.onTrigger = [self] {
         if (self)
@@ -116,13 +116,13 @@ void ClipboardModule::installHotKeys()
 
 void ClipboardModule::deactivate()
 {
-    if (!active_)
+    if (!m_active)
         return;
-    active_ = false;
-    presenter_.withdraw(); // a hide still sliding out must not take the panel away or post again
-    if (capture_)
-        capture_->uninstall();
-    HotKeyManager& hotKeys = context_->hotKeys;
+    m_active = false;
+    m_presenter.withdraw(); // a hide still sliding out must not take the panel away or post again
+    if (m_capture)
+        m_capture->uninstall();
+    HotKeyManager& hotKeys = m_context->hotKeys;
     hotKeys.onTrigger = nullptr;
     hotKeys.onMagicPaste = nullptr;
     hotKeys.onFillAll = nullptr;
@@ -151,9 +151,9 @@ std::vector<SettingsPane> ClipboardModule::settingsPanes() const
 
 void ClipboardModule::togglePanel(PanelTrigger trigger)
 {
-    if (!active_)
+    if (!m_active)
         return;
-    if (presenter_.isShown())
+    if (m_presenter.isShown())
         hidePanel();
     else
         showPanel(trigger, uptimeSeconds());
@@ -161,7 +161,7 @@ void ClipboardModule::togglePanel(PanelTrigger trigger)
 
 void ClipboardModule::showPanel(PanelTrigger trigger, double now)
 {
-    if (!active_)
+    if (!m_active)
         return;
     bool allowed = false;
     switch (trigger) {
@@ -181,15 +181,15 @@ void ClipboardModule::showPanel(PanelTrigger trigger, double now)
 
 void ClipboardModule::presentPanel()
 {
-    if (context_->settingsShown() && context_->hideSettings)
-        context_->hideSettings();
+    if (m_context->settingsShown() && m_context->hideSettings)
+        m_context->hideSettings();
     // On X11 the panel becomes the active window when it takes the keyboard, so the application the
     // user came from is no longer active. Its window is remembered here so a paste can hand focus back.
-    if (platform_.frontmost && !presenter_.isShown())
-        platform_.frontmost->rememberActiveWindow();
+    if (m_platform.frontmost && !m_presenter.isShown())
+        m_platform.frontmost->rememberActiveWindow();
 
     ensurePanel();
-    presenter_.show(panelFrame(platform_.screens ? platform_.screens->mainScreen() : std::nullopt));
+    m_presenter.show(panelFrame(m_platform.screens ? m_platform.screens->mainScreen() : std::nullopt));
 }
 
 ClipboardPanel& ClipboardModule::ensurePanel()
@@ -206,38 +206,38 @@ ClipboardPanel& ClipboardModule::ensurePanel()
         if (self)
             self->hidePanel();
     };
-    const QRectF frame = panelFrame(platform_.screens ? platform_.screens->mainScreen() : std::nullopt);
-    platform_.windows.setFrame(*panel, frame, 0);
-    presenter_.adopt(panel);
-    if (context_->hostWindow)
-        context_->hostWindow(*panel);
+    const QRectF frame = panelFrame(m_platform.screens ? m_platform.screens->mainScreen() : std::nullopt);
+    m_platform.windows.setFrame(*panel, frame, 0);
+    m_presenter.adopt(panel);
+    if (m_context->hostWindow)
+        m_context->hostWindow(*panel);
     return *panel;
 }
 
 PanelEnvironment ClipboardModule::panelEnvironment()
 {
     PanelEnvironment env;
-    env.store = &context_->store;
-    env.tagStore = &context_->tagStore;
-    env.folderStore = &context_->folderStore;
-    env.settings = &context_->settings;
-    env.images = &context_->store.images();
-    env.icons = &environment_.appIcons;
-    env.fonts = &environment_.fonts;
-    env.scheduler = &platform_.scheduler;
-    env.notifications = &platform_.notifications;
-    env.appearance = platform_.appearance;
-    env.accessibilityTrust = platform_.accessibilityTrust;
-    env.actions = context_->panelActions;
-    if (!suggestions_)
-        suggestions_ = std::make_unique<SuggestionSource>();
-    env.suggestions = suggestions_.get();
-    env.haptics = platform_.haptics;
-    env.magicPasteChord = context_->hotKeys.chord(HotKeySlot::magicPaste).displaySymbols().join(QString());
-    if (capture_) {
-        env.monitor = capture_->monitor();
-        env.paster = capture_->paster();
-        env.secretChoices = &capture_->secretChoices();
+    env.store = &m_context->store;
+    env.tagStore = &m_context->tagStore;
+    env.folderStore = &m_context->folderStore;
+    env.settings = &m_context->settings;
+    env.images = &m_context->store.images();
+    env.icons = &m_environment.appIcons;
+    env.fonts = &m_environment.fonts;
+    env.scheduler = &m_platform.scheduler;
+    env.notifications = &m_platform.notifications;
+    env.appearance = m_platform.appearance;
+    env.accessibilityTrust = m_platform.accessibilityTrust;
+    env.actions = m_context->panelActions;
+    if (!m_suggestions)
+        m_suggestions = std::make_unique<SuggestionSource>();
+    env.suggestions = m_suggestions.get();
+    env.haptics = m_platform.haptics;
+    env.magicPasteChord = m_context->hotKeys.chord(HotKeySlot::magicPaste).displaySymbols().join(QString());
+    if (m_capture) {
+        env.monitor = m_capture->monitor();
+        env.paster = m_capture->paster();
+        env.secretChoices = &m_capture->secretChoices();
     }
     return env;
 }
@@ -245,8 +245,8 @@ PanelEnvironment ClipboardModule::panelEnvironment()
 QRectF ClipboardModule::panelFrame(const std::optional<ScreenInfo>& screen) const
 {
     std::optional<ScreenInfo> chosen = screen;
-    if (!chosen && platform_.screens) {
-        const auto all = platform_.screens->screens();
+    if (!chosen && m_platform.screens) {
+        const auto all = m_platform.screens->screens();
         if (!all.empty())
             chosen = all.front();
     }
@@ -256,19 +256,19 @@ QRectF ClipboardModule::panelFrame(const std::optional<ScreenInfo>& screen) cons
 
 void ClipboardModule::hidePanel()
 {
-    presenter_.hide();
+    m_presenter.hide();
 }
 
 void ClipboardModule::hidePanelForPaste()
 {
-    if (!active_)
+    if (!m_active)
         return;
-    presenter_.hideNow();
+    m_presenter.hideNow();
 }
 
 double ClipboardModule::uptimeSeconds() const
 {
-    return double(platform_.scheduler.uptime().count()) / 1000.0;
+    return double(m_platform.scheduler.uptime().count()) / 1000.0;
 }
 
 } // namespace gloamer

@@ -44,7 +44,7 @@ public:
 
     static constexpr ModuleID moduleID = ModuleID::clipboard;
     ModuleID id() const override { return moduleID; }
-    bool isActive() const override { return active_; }
+    bool isActive() const override { return m_active; }
     std::expected<void, QString> activate(SuiteContext& context) override;
     void deactivate() override;
     std::vector<SuiteMenuItem> menuItems() override;
@@ -63,14 +63,14 @@ public:
     // The panel's frame on a screen (its whole frame, so the strip may cover a dock).
     QRectF panelFrame(const std::optional<ScreenInfo>& screen) const;
 
-    bool isPanelShown() const { return presenter_.isShown(); }
-    int panelTransition() const { return presenter_.transition(); }
+    bool isPanelShown() const { return m_presenter.isShown(); }
+    int panelTransition() const { return m_presenter.transition(); }
     ClipboardPanel* panel() const;
     // The capture monitor, paste engine and secret upkeep, built when the platform offers a pasteboard
     // and its companions; null otherwise (a module without capture still shows its panel).
-    CaptureWiring* capture() const { return capture_.get(); }
-    SuiteContext* context() const { return context_; }
-    const AppEnvironment& environment() const { return environment_; }
+    CaptureWiring* capture() const { return m_capture.get(); }
+    SuiteContext* context() const { return m_context; }
+    const AppEnvironment& environment() const { return m_environment; }
 
     // Stamped by the application delegate at the end of launch (system uptime in seconds).
     std::optional<double> launchFinishedAt;
@@ -85,14 +85,14 @@ private:
     void installHotKeys();
     double uptimeSeconds() const;
 
-    AppEnvironment environment_;
-    const Platform& platform_ = environment_.platform;
-    SuiteContext* context_ = nullptr;
-    bool active_ = false;
-    SlidingPanelPresenter presenter_;
-    std::unique_ptr<CaptureWiring> capture_;
+    AppEnvironment m_environment;
+    const Platform& m_platform = m_environment.platform;
+    SuiteContext* m_context = nullptr;
+    bool m_active = false;
+    SlidingPanelPresenter m_presenter;
+    std::unique_ptr<CaptureWiring> m_capture;
     // Offers nothing until the suggestion store stands behind it.
-    std::unique_ptr<SuggestionSource> suggestions_;
+    std::unique_ptr<SuggestionSource> m_suggestions;
 };
 
 } // namespace gloamer

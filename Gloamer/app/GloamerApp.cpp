@@ -13,8 +13,8 @@ namespace gloamer {
 
 GloamerApp::GloamerApp(const AppEnvironment& environment, std::function<void()> quit, QObject* parent)
     : QObject(parent)
-    , environment_(environment)
-    , quit_(std::move(quit))
+    , m_environment(environment)
+    , m_quit(std::move(quit))
 {
 }
 
@@ -22,33 +22,33 @@ GloamerApp::~GloamerApp() = default;
 
 void GloamerApp::start()
 {
-    delegate_ = std::make_unique<AppDelegate>(environment_);
+    m_delegate = std::make_unique<AppDelegate>(m_environment);
 
-    if (TrayIcon* tray = platform_.tray) {
+    if (TrayIcon* tray = m_platform.tray) {
         updateTrayIcon();
-        if (platform_.appearance)
-            connect(platform_.appearance, &Appearance::changed, this, [this] { updateTrayIcon(); });
+        if (m_platform.appearance)
+            connect(m_platform.appearance, &Appearance::changed, this, [this] { updateTrayIcon(); });
         tray->setToolTip(QStringLiteral("Gloamer"));
-        auto quit = quit_;
-        QPointer<AppDelegate> delegate(delegate_.get());
+        auto quit = m_quit;
+        QPointer<AppDelegate> delegate(m_delegate.get());
         tray->setMenuProvider([quit, delegate] {
             return TrayMenu::entries(delegate && delegate->isLaunched() ? delegate.data() : nullptr, quit);
         });
         tray->show();
     }
-    if (SingleInstance* instance = platform_.singleInstance) {
-        AppDelegate* delegate = delegate_.get();
+    if (SingleInstance* instance = m_platform.singleInstance) {
+        AppDelegate* delegate = m_delegate.get();
         connect(instance, &SingleInstance::reopenRequested, this,
                 [delegate] { delegate->applicationShouldHandleReopen(); });
     }
-    delegate_->launch();
+    m_delegate->launch();
 }
 
 void GloamerApp::updateTrayIcon()
 {
     // Linux trays do not tint a template image, so the mark is drawn for the desktop's scheme.
-    const ColorScheme scheme = platform_.appearance ? platform_.appearance->current().colorScheme : ColorScheme::dark;
-    platform_.tray->setIcon(GloamerMark::trayIcon(scheme));
+    const ColorScheme scheme = m_platform.appearance ? m_platform.appearance->current().colorScheme : ColorScheme::dark;
+    m_platform.tray->setIcon(GloamerMark::trayIcon(scheme));
 }
 
 } // namespace gloamer

@@ -23,15 +23,15 @@ public:
     ~GloamerApp() override;
 
     void start();
-    AppDelegate& delegate() const { return *delegate_; }
+    AppDelegate& delegate() const { return *m_delegate; }
 
 private:
     void updateTrayIcon();
 
-    AppEnvironment environment_;
-    const Platform& platform_ = environment_.platform;
-    std::function<void()> quit_;
-    std::unique_ptr<AppDelegate> delegate_;
+    AppEnvironment m_environment;
+    const Platform& m_platform = m_environment.platform;
+    std::function<void()> m_quit;
+    std::unique_ptr<AppDelegate> m_delegate;
 };
 
 } // namespace gloamer

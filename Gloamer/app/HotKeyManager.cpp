@@ -46,9 +46,9 @@ const HotKeySlotInfo& HotKeyManager::info(HotKeySlot slot)
 HotKeyManager::HotKeyManager(DefaultsDomain& defaults, HotKeyRegistrar& registrar, Scheduler& scheduler,
                              QObject* parent)
     : QObject(parent)
-    , defaults_(defaults)
-    , registrar_(registrar)
-    , scheduler_(scheduler)
+    , m_defaults(defaults)
+    , m_registrar(registrar)
+    , m_scheduler(scheduler)
 {
 }
 
@@ -57,7 +57,7 @@ HotKeyManager::~HotKeyManager() = default;
 
 void HotKeyManager::install()
 {
-    installed_ = true;
+    m_installed = true;
     registerPanel();
     registerMagic();
     registerFillAll();
@@ -65,8 +65,8 @@ void HotKeyManager::install()
 
 void HotKeyManager::uninstall()
 {
-    paused_ = false;
-    installed_ = false;
+    m_paused = false;
+    m_installed = false;
     for (const auto& s : slotTable())
         releaseSlot(s.slot);
     for (const auto& s : slotTable())
@@ -75,14 +75,14 @@ void HotKeyManager::uninstall()
 
 void HotKeyManager::pause()
 {
-    paused_ = true;
+    m_paused = true;
     for (const auto& s : slotTable())
         releaseSlot(s.slot);
 }
 
 void HotKeyManager::resume()
 {
-    paused_ = false;
+    m_paused = false;
     registerPanel();
     registerMagic();
     registerFillAll();
@@ -111,22 +111,22 @@ void HotKeyManager::storeChord(HotKeySlot slot, std::uint32_t keyCode, std::uint
 {
     emit aboutToChange();
     const auto& row = info(slot);
-    defaults_.setInt(row.keyCodeKey, qint64(keyCode));
-    defaults_.setInt(row.modifiersKey, qint64(modifiers));
+    m_defaults.setInt(row.keyCodeKey, qint64(keyCode));
+    m_defaults.setInt(row.modifiersKey, qint64(modifiers));
     registerSlot(slot);
 }
 
 void HotKeyManager::registerSlot(HotKeySlot slot)
 {
     releaseSlot(slot);
-    if (!installed_ || paused_) {
+    if (!m_installed || m_paused) {
         setFailure(slot, std::nullopt);
         return;
     }
     const KeyChord wanted = chord(slot);
     QPointer<HotKeyManager> self(this);
     const auto id = std::uint32_t(slot);
-    auto result = registrar_.registerChord(wanted.keyCode, wanted.modifiers, [self, id] {
+    auto result = m_registrar.registerChord(wanted.keyCode, wanted.modifiers, [self, id] {
         if (self)
             self->dispatch(id);
     });
@@ -172,15 +172,15 @@ void HotKeyManager::dispatch(std::uint32_t id)
 
 void HotKeyManager::passThroughMagic()
 {
-    if (!installed_)
+    if (!m_installed)
         return;
     // Released first, or the synthetic press would be caught by our own grab again.
     releaseSlot(HotKeySlot::magicPaste);
     const KeyChord magic = chord(HotKeySlot::magicPaste);
     if (magic.keyCode <= 0xFFFF)
-        registrar_.sendChord(magic.keyCode, magic.modifiers);
+        m_registrar.sendChord(magic.keyCode, magic.modifiers);
     QPointer<HotKeyManager> self(this);
-    magicRegrab_ = scheduler_.runAfter(passThroughRegrabDelay, [self] {
+    m_magicRegrab = m_scheduler.runAfter(passThroughRegrabDelay, [self] {
         if (self)
             self->registerMagic();
     });
@@ -188,11 +188,11 @@ void HotKeyManager::passThroughMagic()
 
 std::uint32_t HotKeyManager::stored(const QString& key, std::uint32_t defaultValue) const
 {
-    if (!defaults_.contains(key))
+    if (!m_defaults.contains(key))
         return defaultValue;
     // Only the settings write these keys; a value that is not a 32-bit unsigned integer did not come
     // from them, and the default is the chord the user can still rely on.
-    const auto value = defaults_.intValue(key);
+    const auto value = m_defaults.intValue(key);
     if (!value || *value < 0 || *value > qint64(std::numeric_limits<std::uint32_t>::max()))
         return defaultValue;
     return std::uint32_t(*value);
@@ -213,7 +213,7 @@ bool HotKeyManager::isRegistered(HotKeySlot slot) const
 std::vector<HotKeyFailure> HotKeyManager::registrationFailures() const
 {
     std::vector<HotKeyFailure> failures;
-    for (const auto& g : grabs_)
+    for (const auto& g : m_grabs)
         if (g.failure)
             failures.push_back(*g.failure);
     return failures;

@@ -84,8 +84,8 @@ public:
     std::uint32_t stored(const QString& key, std::uint32_t defaultValue) const;
     KeyChord chord(HotKeySlot slot) const;
 
-    bool isInstalled() const { return installed_; }
-    bool isPaused() const { return paused_; }
+    bool isInstalled() const { return m_installed; }
+    bool isPaused() const { return m_paused; }
     bool isRegistered(HotKeySlot slot) const;
     // Chords that were asked for but could not be grabbed, in slot order.
     std::vector<HotKeyFailure> registrationFailures() const;
@@ -106,16 +106,16 @@ private:
     void storeChord(HotKeySlot slot, std::uint32_t keyCode, std::uint32_t modifiers);
     void dispatch(std::uint32_t id);
     void setFailure(HotKeySlot slot, std::optional<HotKeyFailure> failure);
-    Grab& grab(HotKeySlot slot) { return grabs_[std::size_t(slot) - 1]; }
-    const Grab& grab(HotKeySlot slot) const { return grabs_[std::size_t(slot) - 1]; }
+    Grab& grab(HotKeySlot slot) { return m_grabs[std::size_t(slot) - 1]; }
+    const Grab& grab(HotKeySlot slot) const { return m_grabs[std::size_t(slot) - 1]; }
 
-    DefaultsDomain& defaults_;
-    HotKeyRegistrar& registrar_;
-    Scheduler& scheduler_;
-    std::array<Grab, 3> grabs_;
-    bool installed_ = false;
-    bool paused_ = false;
-    ScheduledTask magicRegrab_;
+    DefaultsDomain& m_defaults;
+    HotKeyRegistrar& m_registrar;
+    Scheduler& m_scheduler;
+    std::array<Grab, 3> m_grabs;
+    bool m_installed = false;
+    bool m_paused = false;
+    ScheduledTask m_magicRegrab;
 };
 
 } // namespace gloamer

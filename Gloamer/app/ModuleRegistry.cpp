@@ -8,8 +8,8 @@ namespace gloamer {
 
 ModuleRegistry::ModuleRegistry(SuiteContext& context, SettingsStore& settings, QObject* parent)
     : QObject(parent)
-    , context_(context)
-    , settings_(settings)
+    , m_context(context)
+    , m_settings(settings)
 {
 }
 
@@ -17,13 +17,13 @@ ModuleRegistry::~ModuleRegistry() = default;
 
 void ModuleRegistry::append(SuiteModule& module)
 {
-    modules_.push_back(&module);
+    m_modules.push_back(&module);
 }
 
 std::vector<SuiteModule*> ModuleRegistry::activeModules() const
 {
     std::vector<SuiteModule*> active;
-    for (SuiteModule* module : modules_)
+    for (SuiteModule* module : m_modules)
         if (module->isActive())
             active.push_back(module);
     return active;
@@ -31,25 +31,25 @@ std::vector<SuiteModule*> ModuleRegistry::activeModules() const
 
 void ModuleRegistry::startObserving()
 {
-    if (observing_)
+    if (m_observing)
         return;
-    observing_ = true;
+    m_observing = true;
     // The switch itself is written to the defaults before the revision moves, so reconciling on the
     // revision signal reads the new state. Connected with `this` as context: gone with the registry.
-    observation_ = connect(&settings_, &SettingsStore::moduleToggleRevisionChanged, this,
+    m_observation = connect(&m_settings, &SettingsStore::moduleToggleRevisionChanged, this,
                            [this] { reconcile(); });
 }
 
 void ModuleRegistry::reconcile()
 {
     auto& log = DebugLog::shared();
-    for (SuiteModule* module : modules_) {
+    for (SuiteModule* module : m_modules) {
         const ModuleID id = module->id();
         const QString name = storedName(id);
-        const bool wanted = settings_.isModuleEnabled(id);
+        const bool wanted = m_settings.isModuleEnabled(id);
         if (wanted && !module->isActive()) {
             log.info(QStringLiteral("module"), [&] { return QStringLiteral("activate ") + name; });
-            if (auto result = module->activate(context_); !result)
+            if (auto result = module->activate(m_context); !result)
                 log.error(QStringLiteral("module"),
                           QStringLiteral("activate %1 failed: %2").arg(name, result.error()));
         } else if (!wanted && module->isActive()) {

@@ -22,23 +22,23 @@ public:
     ~ModuleRegistry() override;
 
     // The modules in registration order; not owned (the application delegate owns them).
-    const std::vector<SuiteModule*>& modules() const { return modules_; }
+    const std::vector<SuiteModule*>& modules() const { return m_modules; }
     void append(SuiteModule& module);
     // The modules that are active now, in registration order.
     std::vector<SuiteModule*> activeModules() const;
 
     // Follows later changes of the module switches. Calling it again does nothing.
     void startObserving();
-    bool isObserving() const { return observing_; }
+    bool isObserving() const { return m_observing; }
 
     void reconcile();
 
 private:
-    SuiteContext& context_;
-    SettingsStore& settings_;
-    std::vector<SuiteModule*> modules_;
-    QMetaObject::Connection observation_;
-    bool observing_ = false;
+    SuiteContext& m_context;
+    SettingsStore& m_settings;
+    std::vector<SuiteModule*> m_modules;
+    QMetaObject::Connection m_observation;
+    bool m_observing = false;
 };
 
 } // namespace gloamer

@@ -10,106 +10,106 @@ SlidingPanelPresenter::SlidingPanelPresenter(WindowPresenter& windows, Notificat
                                              const Appearance* appearance, Notifications names, Motion motion,
                                              Animate animate, QObject* parent)
     : QObject(parent)
-    , windows_(windows)
-    , notifications_(notifications)
-    , appearance_(appearance)
-    , names_(std::move(names))
-    , motion_(motion)
-    , animate_(std::move(animate))
+    , m_windows(windows)
+    , m_notifications(notifications)
+    , m_appearance(appearance)
+    , m_names(std::move(names))
+    , m_motion(motion)
+    , m_animate(std::move(animate))
 {
 }
 
 SlidingPanelPresenter::~SlidingPanelPresenter()
 {
-    delete window_.data();
+    delete m_window.data();
 }
 
 void SlidingPanelPresenter::adopt(PanelWindow* window)
 {
-    if (window_ != window)
-        delete window_.data();
-    window_ = window;
+    if (m_window != window)
+        delete m_window.data();
+    m_window = window;
 }
 
 void SlidingPanelPresenter::show(const QRectF& target)
 {
-    if (!window_)
+    if (!m_window)
         return;
-    PanelWindow& window = *window_;
-    notifications_.post(names_.willShow);
-    shown_ = true;
-    ++transition_;
+    PanelWindow& window = *m_window;
+    m_notifications.post(m_names.willShow);
+    m_shown = true;
+    ++m_transition;
 
     // A show during a running hide goes on from where that hide has taken the window.
-    if (!windows_.isVisible(window)) {
-        const QRectF start = motionReduced() ? target : target.translated(0, -motion_.rise);
-        windows_.setFrame(window, start, 0);
+    if (!m_windows.isVisible(window)) {
+        const QRectF start = motionReduced() ? target : target.translated(0, -m_motion.rise);
+        m_windows.setFrame(window, start, 0);
     }
-    if (motion_.activatesApp)
-        windows_.activateApp();
-    windows_.showActivated(window);
-    if (animate_)
-        animate_(window, target, 1.0, motion_.showDuration, AnimationCurve::easeOut, {});
+    if (m_motion.activatesApp)
+        m_windows.activateApp();
+    m_windows.showActivated(window);
+    if (m_animate)
+        m_animate(window, target, 1.0, m_motion.showDuration, AnimationCurve::easeOut, {});
 }
 
 void SlidingPanelPresenter::hide()
 {
-    if (!window_ || !shown_)
+    if (!m_window || !m_shown)
         return;
-    PanelWindow& window = *window_;
+    PanelWindow& window = *m_window;
     giveUpFocus();
-    notifications_.post(names_.willHide);
-    shown_ = false;
-    const int generation = ++transition_;
+    m_notifications.post(m_names.willHide);
+    m_shown = false;
+    const int generation = ++m_transition;
 
-    const QRectF current = windows_.frame(window);
-    const QRectF target = motionReduced() ? current : current.translated(0, -motion_.drop);
+    const QRectF current = m_windows.frame(window);
+    const QRectF target = motionReduced() ? current : current.translated(0, -m_motion.drop);
     QPointer<SlidingPanelPresenter> self(this);
     QPointer<PanelWindow> hiding(&window);
     auto completion = [self, hiding, generation] {
         // A later show or hide owns the window now.
-        if (!self || !hiding || self->transition_ != generation || self->shown_)
+        if (!self || !hiding || self->m_transition != generation || self->m_shown)
             return;
-        self->windows_.hide(*hiding);
-        if (!self->names_.didHide.isEmpty())
-            self->notifications_.post(self->names_.didHide);
+        self->m_windows.hide(*hiding);
+        if (!self->m_names.didHide.isEmpty())
+            self->m_notifications.post(self->m_names.didHide);
     };
-    if (animate_)
-        animate_(window, target, 0.0, motion_.hideDuration, AnimationCurve::easeIn, completion);
+    if (m_animate)
+        m_animate(window, target, 0.0, m_motion.hideDuration, AnimationCurve::easeIn, completion);
     else
         completion();
 }
 
 void SlidingPanelPresenter::hideNow()
 {
-    shown_ = false;
-    ++transition_;
+    m_shown = false;
+    ++m_transition;
     giveUpFocus();
-    notifications_.post(names_.willHide);
-    if (window_)
-        windows_.hide(*window_);
-    if (!names_.didHide.isEmpty())
-        notifications_.post(names_.didHide);
+    m_notifications.post(m_names.willHide);
+    if (m_window)
+        m_windows.hide(*m_window);
+    if (!m_names.didHide.isEmpty())
+        m_notifications.post(m_names.didHide);
 }
 
 void SlidingPanelPresenter::withdraw()
 {
-    shown_ = false;
-    ++transition_;
-    if (window_)
-        windows_.hide(*window_);
+    m_shown = false;
+    ++m_transition;
+    if (m_window)
+        m_windows.hide(*m_window);
 }
 
 bool SlidingPanelPresenter::motionReduced() const
 {
-    return motion_.stillWhenMotionReduced && appearance_ && appearance_->reduceMotion();
+    return m_motion.stillWhenMotionReduced && m_appearance && m_appearance->reduceMotion();
 }
 
 void SlidingPanelPresenter::giveUpFocus()
 {
     // Ends any editing in the window before it goes.
-    if (window_)
-        if (QWidget* focused = window_->focusWidget())
+    if (m_window)
+        if (QWidget* focused = m_window->focusWidget())
             focused->clearFocus();
 }
 

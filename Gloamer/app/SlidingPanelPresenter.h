@@ -59,12 +59,12 @@ public:
 
     // Takes `window` over (deleting any earlier one).
     void adopt(PanelWindow* window);
-    PanelWindow* window() const { return window_; }
+    PanelWindow* window() const { return m_window; }
 
     // True from a show until a hide begins (false while a hide is still sliding out).
-    bool isShown() const { return shown_; }
+    bool isShown() const { return m_shown; }
     // Counts every show and hide.
-    int transition() const { return transition_; }
+    int transition() const { return m_transition; }
 
     // Slides the window in to `target`, from `rise` below it when it is off screen, else from where it
     // stands, and gives it the keyboard. Shows again when already shown. Needs a window.
@@ -80,15 +80,15 @@ private:
     bool motionReduced() const;
     void giveUpFocus();
 
-    WindowPresenter& windows_;
-    NotificationCenter& notifications_;
-    const Appearance* appearance_;
-    Notifications names_;
-    Motion motion_;
-    Animate animate_;
-    QPointer<PanelWindow> window_;
-    bool shown_ = false;
-    int transition_ = 0;
+    WindowPresenter& m_windows;
+    NotificationCenter& m_notifications;
+    const Appearance* m_appearance;
+    Notifications m_names;
+    Motion m_motion;
+    Animate m_animate;
+    QPointer<PanelWindow> m_window;
+    bool m_shown = false;
+    int m_transition = 0;
 };
 
 } // namespace gloamer

@@ -3,31 +3,31 @@
 namespace gloamer {
 
 AppIconProvider::AppIconProvider(const ApplicationDirectory* directory, bool inert)
-    : directory_(directory), inert_(inert)
+    : m_directory(directory), m_inert(inert)
 {
 }
 
 std::optional<QIcon> AppIconProvider::icon(const std::optional<QString>& id)
 {
-    if (!id || inert_)
+    if (!id || m_inert)
         return std::nullopt;
-    if (auto remembered = icons_.entry(*id))
+    if (auto remembered = m_icons.entry(*id))
         return *remembered;
-    std::optional<QIcon> found = directory_ ? directory_->icon(*id) : std::nullopt;
-    icons_.remember(*id, found);
+    std::optional<QIcon> found = m_directory ? m_directory->icon(*id) : std::nullopt;
+    m_icons.remember(*id, found);
     return found;
 }
 
 std::optional<QString> AppIconProvider::displayName(const QString& id)
 {
-    if (inert_)
+    if (m_inert)
         return std::nullopt;
-    if (auto remembered = names_.entry(id))
+    if (auto remembered = m_names.entry(id))
         return *remembered;
-    std::optional<QString> found = directory_ ? directory_->displayName(id) : std::nullopt;
+    std::optional<QString> found = m_directory ? m_directory->displayName(id) : std::nullopt;
     if (found && found->endsWith(QLatin1String(".app")))
         found->chop(4);
-    names_.remember(id, found);
+    m_names.remember(id, found);
     return found;
 }
 

@@ -18,21 +18,21 @@ public:
     // Outer optional: whether the key was looked up; inner: its value (nothing for a remembered miss).
     std::optional<std::optional<Value>> entry(const Key& key) const
     {
-        const auto it = entries_.constFind(key);
-        if (it == entries_.constEnd())
+        const auto it = m_entries.constFind(key);
+        if (it == m_entries.constEnd())
             return std::nullopt;
         return *it;
     }
-    void remember(const Key& key, std::optional<Value> value) { entries_.insert(key, std::move(value)); }
+    void remember(const Key& key, std::optional<Value> value) { m_entries.insert(key, std::move(value)); }
     // Drops every remembered miss and keeps every hit.
     void forgetMisses()
     {
-        entries_.removeIf([](const auto& it) { return !it.value().has_value(); });
+        m_entries.removeIf([](const auto& it) { return !it.value().has_value(); });
     }
-    qsizetype size() const { return entries_.size(); }
+    qsizetype size() const { return m_entries.size(); }
 
 private:
-    QHash<Key, std::optional<Value>> entries_;
+    QHash<Key, std::optional<Value>> m_entries;
 };
 
 // Icons and names of installed applications, by desktop-entry id, for the source mark on clip cards
@@ -50,17 +50,17 @@ public:
     std::optional<QIcon> icon(const std::optional<QString>& id);
     // The name without a trailing ".app".
     std::optional<QString> displayName(const QString& id);
-    void forgetIconMisses() { icons_.forgetMisses(); }
+    void forgetIconMisses() { m_icons.forgetMisses(); }
 
-    const LookupCache<QString, QIcon>& icons() const { return icons_; }
-    const LookupCache<QString, QString>& names() const { return names_; }
-    bool isInert() const { return inert_; }
+    const LookupCache<QString, QIcon>& icons() const { return m_icons; }
+    const LookupCache<QString, QString>& names() const { return m_names; }
+    bool isInert() const { return m_inert; }
 
 private:
-    const ApplicationDirectory* directory_;
-    bool inert_;
-    LookupCache<QString, QIcon> icons_;
-    LookupCache<QString, QString> names_;
+    const ApplicationDirectory* m_directory;
+    bool m_inert;
+    LookupCache<QString, QIcon> m_icons;
+    LookupCache<QString, QString> m_names;
 };
 
 } // namespace gloamer

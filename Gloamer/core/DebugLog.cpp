@@ -10,7 +10,7 @@
 namespace gloamer {
 
 DebugLog::DebugLog(VerboseGate verboseGate, int capacity)
-    : capacity_(std::max(1, capacity)), verboseGate_(std::move(verboseGate))
+    : m_capacity(std::max(1, capacity)), m_verboseGate(std::move(verboseGate))
 {
 }
 
@@ -43,16 +43,16 @@ std::optional<DebugLog::Level> DebugLog::levelFromName(QStringView name)
 void DebugLog::record(Level level, const QString& category, const QString& message)
 {
     Entry entry{QDateTime::currentDateTime(), level, category, message};
-    QMutexLocker locker(&lock_);
-    entries_.append(std::move(entry));
-    if (entries_.size() > capacity_)
-        entries_.remove(0, entries_.size() - capacity_);
+    QMutexLocker locker(&m_lock);
+    m_entries.append(std::move(entry));
+    if (m_entries.size() > m_capacity)
+        m_entries.remove(0, m_entries.size() - m_capacity);
 }
 
 QList<DebugLog::Entry> DebugLog::entries() const
 {
-    QMutexLocker locker(&lock_);
-    return entries_;
+    QMutexLocker locker(&m_lock);
+    return m_entries;
 }
 
 QString DebugLog::sensitive(const std::optional<QString>& value)
@@ -85,14 +85,14 @@ QString DebugLog::fileStamp(const QDateTime& time)
 
 void DebugLog::setTrustProvider(TrustProvider provider)
 {
-    QMutexLocker locker(&providerLock_);
-    trustProvider_ = std::move(provider);
+    QMutexLocker locker(&m_providerLock);
+    m_trustProvider = std::move(provider);
 }
 
 void DebugLog::setFrontmostProvider(FrontmostProvider provider)
 {
-    QMutexLocker locker(&providerLock_);
-    frontmostProvider_ = std::move(provider);
+    QMutexLocker locker(&m_providerLock);
+    m_frontmostProvider = std::move(provider);
 }
 
 namespace {
@@ -110,9 +110,9 @@ QString DebugLog::exportText() const
     TrustProvider trust;
     FrontmostProvider frontmost;
     {
-        QMutexLocker locker(&providerLock_);
-        trust = trustProvider_;
-        frontmost = frontmostProvider_;
+        QMutexLocker locker(&m_providerLock);
+        trust = m_trustProvider;
+        frontmost = m_frontmostProvider;
     }
     const std::optional<bool> trusted = trust ? trust() : std::nullopt;
     const std::optional<FrontmostApp> app = frontmost ? frontmost() : std::nullopt;

@@ -57,7 +57,7 @@ public:
     static QString levelName(Level level);
     static std::optional<Level> levelFromName(QStringView name);
 
-    bool isVerbose() const { return verboseGate_ && verboseGate_(); }
+    bool isVerbose() const { return m_verboseGate && m_verboseGate(); }
 
     // `message` is a callable returning the text (QString); it is called only when the gate is open.
     template <class Category, class MakeMessage>
@@ -77,7 +77,7 @@ public:
 
     // A copy of the retained entries, oldest first.
     QList<Entry> entries() const;
-    int capacity() const { return capacity_; }
+    int capacity() const { return m_capacity; }
 
     // The redaction token of a user value: "-" for nothing or "", else "#" and the first six base-36
     // digits of the FNV-1a 64-bit hash of its UTF-8 bytes. Stable across runs.
@@ -107,13 +107,13 @@ public:
 private:
     void record(Level level, const QString& category, const QString& message);
 
-    mutable QMutex lock_;
-    QList<Entry> entries_;
-    int capacity_;
-    VerboseGate verboseGate_;
-    mutable QMutex providerLock_;
-    TrustProvider trustProvider_;
-    FrontmostProvider frontmostProvider_;
+    mutable QMutex m_lock;
+    QList<Entry> m_entries;
+    int m_capacity;
+    VerboseGate m_verboseGate;
+    mutable QMutex m_providerLock;
+    TrustProvider m_trustProvider;
+    FrontmostProvider m_frontmostProvider;
 };
 
 } // namespace gloamer

@@ -31,23 +31,23 @@ class ProtectedPaths {
 public:
     void add(const QString& path)
     {
-        QMutexLocker locker(&lock_);
-        paths_.insert(QFileInfo(path).absoluteFilePath());
+        QMutexLocker locker(&m_lock);
+        m_paths.insert(QFileInfo(path).absoluteFilePath());
     }
     void remove(const QString& path)
     {
-        QMutexLocker locker(&lock_);
-        paths_.remove(QFileInfo(path).absoluteFilePath());
+        QMutexLocker locker(&m_lock);
+        m_paths.remove(QFileInfo(path).absoluteFilePath());
     }
     bool contains(const QString& path) const
     {
-        QMutexLocker locker(&lock_);
-        return paths_.contains(QFileInfo(path).absoluteFilePath());
+        QMutexLocker locker(&m_lock);
+        return m_paths.contains(QFileInfo(path).absoluteFilePath());
     }
 
 private:
-    mutable QMutex lock_;
-    QSet<QString> paths_;
+    mutable QMutex m_lock;
+    QSet<QString> m_paths;
 };
 
 ProtectedPaths& protectedPaths()

@@ -26,21 +26,21 @@ QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(err
 
 class Pipe {
 public:
-    bool open() { return ::pipe2(fds_.data(), O_CLOEXEC) == 0; }
+    bool open() { return ::pipe2(m_fds.data(), O_CLOEXEC) == 0; }
     ~Pipe() { closeRead(), closeWrite(); }
-    int readEnd() const { return fds_[0]; }
-    int writeEnd() const { return fds_[1]; }
+    int readEnd() const { return m_fds[0]; }
+    int writeEnd() const { return m_fds[1]; }
     void closeRead() { closeOne(0); }
     void closeWrite() { closeOne(1); }
 
 private:
     void closeOne(int i)
     {
-        if (fds_[i] >= 0)
-            ::close(fds_[i]);
-        fds_[i] = -1;
+        if (m_fds[i] >= 0)
+            ::close(m_fds[i]);
+        m_fds[i] = -1;
     }
-    std::array<int, 2> fds_{-1, -1};
+    std::array<int, 2> m_fds{-1, -1};
 };
 
 using Clock = std::chrono::steady_clock;

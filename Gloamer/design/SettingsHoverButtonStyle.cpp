@@ -37,8 +37,8 @@ void SettingsHoverButtonStyle::paintGround(QPainter& painter, const QRectF& rect
 
 SettingsHoverButton::SettingsHoverButton(SettingsHoverButtonStyle style, Appearance* appearance, QWidget* parent)
     : QAbstractButton(parent)
-    , style_(style)
-    , appearance_(appearance)
+    , m_style(style)
+    , m_appearance(appearance)
 {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);
@@ -50,7 +50,7 @@ SettingsHoverButton::SettingsHoverButton(SettingsHoverButtonStyle style, Appeara
 
 void SettingsHoverButton::setPaintLabel(PaintLabel paint)
 {
-    paintLabel_ = std::move(paint);
+    m_paintLabel = std::move(paint);
     update();
 }
 
@@ -62,11 +62,11 @@ QSize SettingsHoverButton::sizeHint() const
 void SettingsHoverButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const AppearanceState appearance = appearance_ ? appearance_->current() : AppearanceState{};
+    const AppearanceState appearance = m_appearance ? m_appearance->current() : AppearanceState{};
     const QRectF area = rect();
-    style_.paintGround(painter, area, showsHover(), appearance);
-    if (paintLabel_)
-        paintLabel_(painter, area, appearance);
+    m_style.paintGround(painter, area, showsHover(), appearance);
+    if (m_paintLabel)
+        m_paintLabel(painter, area, appearance);
     else if (!text().isEmpty()) {
         painter.setFont(font());
         painter.drawText(area, Qt::AlignCenter, text());
@@ -75,19 +75,19 @@ void SettingsHoverButton::paintEvent(QPaintEvent*)
 
 bool SettingsHoverButton::hitButton(const QPoint& pos) const
 {
-    return style_.contains(rect(), pos);
+    return m_style.contains(rect(), pos);
 }
 
 void SettingsHoverButton::enterEvent(QEnterEvent* event)
 {
-    hovered_ = true;
+    m_hovered = true;
     update();
     QAbstractButton::enterEvent(event);
 }
 
 void SettingsHoverButton::leaveEvent(QEvent* event)
 {
-    hovered_ = false;
+    m_hovered = false;
     update();
     QAbstractButton::leaveEvent(event);
 }

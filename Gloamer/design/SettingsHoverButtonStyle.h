@@ -41,11 +41,11 @@ public:
 
     SettingsHoverButton(SettingsHoverButtonStyle style, Appearance* appearance, QWidget* parent = nullptr);
 
-    const SettingsHoverButtonStyle& buttonStyle() const { return style_; }
+    const SettingsHoverButtonStyle& buttonStyle() const { return m_style; }
     void setPaintLabel(PaintLabel paint);
-    bool isHovered() const { return hovered_; }
+    bool isHovered() const { return m_hovered; }
     // Whether the ground shows the hover colour now.
-    bool showsHover() const { return hovered_ || isDown(); }
+    bool showsHover() const { return m_hovered || isDown(); }
     QSize sizeHint() const override;
 
 protected:
@@ -55,10 +55,10 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    SettingsHoverButtonStyle style_;
-    QPointer<Appearance> appearance_;
-    PaintLabel paintLabel_;
-    bool hovered_ = false;
+    SettingsHoverButtonStyle m_style;
+    QPointer<Appearance> m_appearance;
+    PaintLabel m_paintLabel;
+    bool m_hovered = false;
 };
 
 } // namespace gloamer

@@ -14,14 +14,14 @@ TextAlert* TextAlert::open(QWidget* over, const Spec& spec, Done done)
     alert->show();
     alert->raise();
     alert->activateWindow();
-    if (alert->field_)
-        alert->field_->setFocus();
+    if (alert->m_field)
+        alert->m_field->setFocus();
     return alert;
 }
 
 TextAlert::TextAlert(QWidget* window, const Spec& spec, Done done)
     : QDialog(window)
-    , done_(std::move(done))
+    , m_done(std::move(done))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
@@ -42,23 +42,23 @@ TextAlert::TextAlert(QWidget* window, const Spec& spec, Done done)
         column->addWidget(message);
     }
     if (spec.field) {
-        field_ = new QLineEdit(this);
-        field_->setPlaceholderText(*spec.field);
-        field_->setText(spec.fieldText);
-        column->addWidget(field_);
+        m_field = new QLineEdit(this);
+        m_field->setPlaceholderText(*spec.field);
+        m_field->setText(spec.fieldText);
+        column->addWidget(m_field);
     }
     auto* buttons = new QDialogButtonBox(this);
     if (spec.cancelButton) {
-        cancelButton_ = buttons->addButton(*spec.cancelButton, QDialogButtonBox::RejectRole);
-        connect(cancelButton_, &QPushButton::clicked, this, [this] { finishWith(Choice::cancel); });
+        m_cancelButton = buttons->addButton(*spec.cancelButton, QDialogButtonBox::RejectRole);
+        connect(m_cancelButton, &QPushButton::clicked, this, [this] { finishWith(Choice::cancel); });
     }
     if (spec.destructiveButton) {
-        destructiveButton_ = buttons->addButton(*spec.destructiveButton, QDialogButtonBox::DestructiveRole);
-        connect(destructiveButton_, &QPushButton::clicked, this, [this] { finishWith(Choice::destructive); });
+        m_destructiveButton = buttons->addButton(*spec.destructiveButton, QDialogButtonBox::DestructiveRole);
+        connect(m_destructiveButton, &QPushButton::clicked, this, [this] { finishWith(Choice::destructive); });
     }
-    defaultButton_ = buttons->addButton(spec.defaultButton, QDialogButtonBox::AcceptRole);
-    defaultButton_->setDefault(true);
-    connect(defaultButton_, &QPushButton::clicked, this, [this] { finishWith(Choice::defaultButton); });
+    m_defaultButton = buttons->addButton(spec.defaultButton, QDialogButtonBox::AcceptRole);
+    m_defaultButton->setDefault(true);
+    connect(m_defaultButton, &QPushButton::clicked, this, [this] { finishWith(Choice::defaultButton); });
     column->addWidget(buttons);
     // Escape and the window's close button.
     connect(this, &QDialog::rejected, this, [this] { finishWith(Choice::cancel); });
@@ -67,20 +67,20 @@ TextAlert::TextAlert(QWidget* window, const Spec& spec, Done done)
 QPushButton* TextAlert::button(Choice choice) const
 {
     switch (choice) {
-    case Choice::defaultButton: return defaultButton_;
-    case Choice::cancel: return cancelButton_;
-    case Choice::destructive: return destructiveButton_;
+    case Choice::defaultButton: return m_defaultButton;
+    case Choice::cancel: return m_cancelButton;
+    case Choice::destructive: return m_destructiveButton;
     }
     return nullptr;
 }
 
 void TextAlert::finishWith(Choice choice)
 {
-    if (finished_)
+    if (m_finished)
         return;
-    finished_ = true;
-    const Result result{choice, field_ ? field_->text() : QString()};
-    Done done = std::move(done_);
+    m_finished = true;
+    const Result result{choice, m_field ? m_field->text() : QString()};
+    Done done = std::move(m_done);
     close();
     if (done)
         done(result);

@@ -37,19 +37,19 @@ public:
     // Opens the alert over `over`'s window and returns at once; `done` runs once when it closes.
     static TextAlert* open(QWidget* over, const Spec& spec, Done done);
 
-    QLineEdit* field() const { return field_; }
+    QLineEdit* field() const { return m_field; }
     QPushButton* button(Choice choice) const;
 
 private:
     TextAlert(QWidget* window, const Spec& spec, Done done);
     void finishWith(Choice choice);
 
-    Done done_;
-    bool finished_ = false;
-    QLineEdit* field_ = nullptr;
-    QPushButton* defaultButton_ = nullptr;
-    QPushButton* cancelButton_ = nullptr;
-    QPushButton* destructiveButton_ = nullptr;
+    Done m_done;
+    bool m_finished = false;
+    QLineEdit* m_field = nullptr;
+    QPushButton* m_defaultButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QPushButton* m_destructiveButton = nullptr;
 };
 
 } // namespace gloamer

@@ -10,11 +10,11 @@ namespace {
 const QString manualAccessibility = QStringLiteral("AXManualAccessibility");
 }
 
-ChromiumAccessibility::ChromiumAccessibility(Accessibility& accessibility) : accessibility_(accessibility) {}
+ChromiumAccessibility::ChromiumAccessibility(Accessibility& accessibility) : m_accessibility(accessibility) {}
 
 bool ChromiumAccessibility::shouldRequest(qint64 pid) const
 {
-    return !confirmed_.contains(pid) && !unsupported_.contains(pid);
+    return !m_confirmed.contains(pid) && !m_unsupported.contains(pid);
 }
 
 void ChromiumAccessibility::enableIfNeeded(const QString& bundleID, qint64 pid, const FieldNode& application)
@@ -22,11 +22,11 @@ void ChromiumAccessibility::enableIfNeeded(const QString& bundleID, qint64 pid, 
     if (!BrowserPages::isChromiumFamily(bundleID) || !shouldRequest(pid))
         return;
     // Not marked on success: asked again at every call until its tree has been seen.
-    const int error = accessibility_.write(application, manualAccessibility, true);
+    const int error = m_accessibility.write(application, manualAccessibility, true);
     if (error == AXError::success)
         return;
     if (error == AXError::attributeUnsupported)
-        unsupported_.insert(pid);
+        m_unsupported.insert(pid);
     DebugLog::shared().debug("focus", [&] {
         return QStringLiteral("chromium a11y request failed (pid=%1 app=%2 axErr=%3) - %4")
             .arg(pid)
@@ -38,8 +38,8 @@ void ChromiumAccessibility::enableIfNeeded(const QString& bundleID, qint64 pid, 
 
 void ChromiumAccessibility::forget(qint64 pid)
 {
-    confirmed_.remove(pid);
-    unsupported_.remove(pid);
+    m_confirmed.remove(pid);
+    m_unsupported.remove(pid);
 }
 
 } // namespace gloamer

@@ -18,18 +18,18 @@ public:
     bool shouldRequest(qint64 pid) const;
     // `application` is the browser's root element; does nothing for other applications.
     void enableIfNeeded(const QString& bundleID, qint64 pid, const FieldNode& application);
-    void markConfirmed(qint64 pid) { confirmed_.insert(pid); }
-    void unmarkConfirmed(qint64 pid) { confirmed_.remove(pid); }
+    void markConfirmed(qint64 pid) { m_confirmed.insert(pid); }
+    void unmarkConfirmed(qint64 pid) { m_confirmed.remove(pid); }
     // The process ended: a new one given the same id is asked again.
     void forget(qint64 pid);
 
-    const QSet<qint64>& confirmedPids() const { return confirmed_; }
-    const QSet<qint64>& unsupportedPids() const { return unsupported_; }
+    const QSet<qint64>& confirmedPids() const { return m_confirmed; }
+    const QSet<qint64>& unsupportedPids() const { return m_unsupported; }
 
 private:
-    Accessibility& accessibility_;
-    QSet<qint64> confirmed_;
-    QSet<qint64> unsupported_;
+    Accessibility& m_accessibility;
+    QSet<qint64> m_confirmed;
+    QSet<qint64> m_unsupported;
 };
 
 } // namespace gloamer

@@ -14,42 +14,42 @@ constexpr int deepestHarvestDepth = 4;
 constexpr qsizetype longestHarvestedLabel = 80;
 } // namespace
 
-FieldLabelChain::FieldLabelChain(FieldNode field) : field_(std::move(field))
+FieldLabelChain::FieldLabelChain(FieldNode field) : m_field(std::move(field))
 {
-    pending_.push_back({Read::Kind::Element, field_, AX::titleUIElement});
+    m_pending.push_back({Read::Kind::Element, m_field, AX::titleUIElement});
 }
 
 void FieldLabelChain::answer(const std::optional<FieldNode>& element)
 {
-    if (pending_.empty())
+    if (m_pending.empty())
         return;
-    if (pending_.front().kind != Read::Kind::Element) {
+    if (m_pending.front().kind != Read::Kind::Element) {
         answer(std::optional<QString>());
         return;
     }
-    pending_.clear();
+    m_pending.clear();
     if (element) {
-        pending_.push_back({Read::Kind::String, *element, AX::value});
-        pending_.push_back({Read::Kind::String, *element, AX::title});
+        m_pending.push_back({Read::Kind::String, *element, AX::value});
+        m_pending.push_back({Read::Kind::String, *element, AX::title});
     }
-    pending_.push_back({Read::Kind::String, field_, AX::title});
-    pending_.push_back({Read::Kind::String, field_, AX::description});
+    m_pending.push_back({Read::Kind::String, m_field, AX::title});
+    m_pending.push_back({Read::Kind::String, m_field, AX::description});
 }
 
 void FieldLabelChain::answer(const std::optional<QString>& string)
 {
-    if (pending_.empty())
+    if (m_pending.empty())
         return;
-    if (pending_.front().kind != Read::Kind::String) {
+    if (m_pending.front().kind != Read::Kind::String) {
         answer(std::optional<FieldNode>());
         return;
     }
     if (string) {
-        label_ = string;
-        pending_.clear();
+        m_label = string;
+        m_pending.clear();
         return;
     }
-    pending_.erase(pending_.begin());
+    m_pending.erase(m_pending.begin());
 }
 
 HarvestTree HarvestTree::from(const FieldTree& tree)

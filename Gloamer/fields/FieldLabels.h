@@ -25,17 +25,17 @@ public:
 
     explicit FieldLabelChain(FieldNode field);
 
-    const std::vector<Read>& pending() const { return pending_; }
-    bool isFinished() const { return pending_.empty(); }
-    const std::optional<QString>& label() const { return label_; }
+    const std::vector<Read>& pending() const { return m_pending; }
+    bool isFinished() const { return m_pending.empty(); }
+    const std::optional<QString>& label() const { return m_label; }
 
     void answer(const std::optional<FieldNode>& element);
     void answer(const std::optional<QString>& string);
 
 private:
-    FieldNode field_;
-    std::vector<Read> pending_;
-    std::optional<QString> label_;
+    FieldNode m_field;
+    std::vector<Read> m_pending;
+    std::optional<QString> m_label;
 };
 
 // The harvest's view of a tree: a node's role, its text (value, title or description) and children.

@@ -19,33 +19,33 @@ QString enumerationLimitName(EnumerationLimit limit)
 }
 
 FieldWalk::FieldWalk(FieldTree tree, FieldContext base, Clock now, std::function<void()> yield)
-    : tree_(std::move(tree)), base_(std::move(base)), now_(std::move(now)), yield_(std::move(yield)),
-      deadline_(now_() + deadline), chunkStart_(now_())
+    : m_tree(std::move(tree)), m_base(std::move(base)), m_now(std::move(now)), m_yield(std::move(yield)),
+      m_deadline(m_now() + deadline), m_chunkStart(m_now())
 {
 }
 
 template <typename Read>
 auto FieldWalk::step(Read&& read) -> std::optional<decltype(read())>
 {
-    if (stop_)
+    if (m_stop)
         return std::nullopt;
-    if (now_() >= deadline_) {
-        stop_ = Stop::Deadline;
+    if (m_now() >= m_deadline) {
+        m_stop = Stop::Deadline;
         return std::nullopt;
     }
-    if (now_() - chunkStart_ >= workStretch) {
-        if (yield_)
-            yield_();
-        chunkStart_ = now_();
-        if (now_() >= deadline_) {
-            stop_ = Stop::Deadline;
+    if (m_now() - m_chunkStart >= workStretch) {
+        if (m_yield)
+            m_yield();
+        m_chunkStart = m_now();
+        if (m_now() >= m_deadline) {
+            m_stop = Stop::Deadline;
             return std::nullopt;
         }
     }
-    const auto started = now_();
+    const auto started = m_now();
     auto value = read();
-    if (now_() - started >= slowRead && tree_.didTimeOut()) {
-        stop_ = Stop::AXTimeout;
+    if (m_now() - started >= slowRead && m_tree.didTimeOut()) {
+        m_stop = Stop::AXTimeout;
         return std::nullopt;
     }
     return value;
@@ -54,24 +54,24 @@ auto FieldWalk::step(Read&& read) -> std::optional<decltype(read())>
 FieldEnumeration FieldWalk::run(const FieldNode& root, bool requiresWebArea)
 {
     walk(root, requiresWebArea);
-    if (stop_) {
-        switch (*stop_) {
-        case Stop::NodeBudget: result_.limit = EnumerationLimit::NodeBudget; break;
-        case Stop::FieldCap: result_.limit = EnumerationLimit::FieldCap; break;
-        case Stop::Deadline: result_.limit = EnumerationLimit::Deadline; break;
-        case Stop::AXTimeout: result_.limit = EnumerationLimit::AXTimeout; break;
+    if (m_stop) {
+        switch (*m_stop) {
+        case Stop::NodeBudget: m_result.limit = EnumerationLimit::NodeBudget; break;
+        case Stop::FieldCap: m_result.limit = EnumerationLimit::FieldCap; break;
+        case Stop::Deadline: m_result.limit = EnumerationLimit::Deadline; break;
+        case Stop::AXTimeout: m_result.limit = EnumerationLimit::AXTimeout; break;
         }
-    } else if (depthTruncated_) {
-        result_.limit = EnumerationLimit::Depth;
+    } else if (m_depthTruncated) {
+        m_result.limit = EnumerationLimit::Depth;
     }
-    return result_;
+    return m_result;
 }
 
 QString FieldWalk::noWebAreaReason() const
 {
-    if (stop_ && result_.limit)
-        return enumerationLimitName(*result_.limit);
-    if (depthTruncated_)
+    if (m_stop && m_result.limit)
+        return enumerationLimitName(*m_result.limit);
+    if (m_depthTruncated)
         return QStringLiteral("web area deeper than maxAnchorDepth");
     return QStringLiteral("tree asleep or chrome-only");
 }
@@ -84,14 +84,14 @@ void FieldWalk::walk(const FieldNode& root, bool requiresWebArea)
     }
     const std::optional<FieldNode> webArea = findWebArea(root, 0);
     if (!webArea) {
-        missedWebArea_ = true;
+        m_missedWebArea = true;
         return;
     }
-    const auto children = step([&] { return tree_.children(*webArea); });
+    const auto children = step([&] { return m_tree.children(*webArea); });
     if (!children)
         return;
     for (const FieldNode& child : *children) {
-        if (stop_)
+        if (m_stop)
             break;
         visit(child, 1);
     }
@@ -99,27 +99,27 @@ void FieldWalk::walk(const FieldNode& root, bool requiresWebArea)
 
 std::optional<FieldNode> FieldWalk::findWebArea(const FieldNode& node, int depth)
 {
-    if (stop_)
+    if (m_stop)
         return std::nullopt;
     if (depth >= maxAnchorDepth) {
-        depthTruncated_ = true;
+        m_depthTruncated = true;
         return std::nullopt;
     }
-    if (budget_ == 0) {
-        stop_ = Stop::NodeBudget;
+    if (m_budget == 0) {
+        m_stop = Stop::NodeBudget;
         return std::nullopt;
     }
-    --budget_;
-    const auto role = step([&] { return tree_.string(node, AX::role); });
+    --m_budget;
+    const auto role = step([&] { return m_tree.string(node, AX::role); });
     if (!role)
         return std::nullopt;
     if (*role == AX::webArea)
         return node;
-    const auto children = step([&] { return tree_.children(node); });
+    const auto children = step([&] { return m_tree.children(node); });
     if (!children)
         return std::nullopt;
     for (const FieldNode& child : *children) {
-        if (stop_)
+        if (m_stop)
             break;
         if (auto found = findWebArea(child, depth + 1))
             return found;
@@ -129,37 +129,37 @@ std::optional<FieldNode> FieldWalk::findWebArea(const FieldNode& node, int depth
 
 void FieldWalk::visit(const FieldNode& node, int depth)
 {
-    if (stop_)
+    if (m_stop)
         return;
-    if (budget_ == 0) {
-        stop_ = Stop::NodeBudget;
+    if (m_budget == 0) {
+        m_stop = Stop::NodeBudget;
         return;
     }
-    --budget_;
-    const auto role = step([&] { return tree_.string(node, AX::role); });
+    --m_budget;
+    const auto role = step([&] { return m_tree.string(node, AX::role); });
     if (!role)
         return;
     if (*role && FieldEligibility::eligibleRoles().contains(**role)) {
-        const auto subrole = step([&] { return tree_.string(node, AX::subrole); });
+        const auto subrole = step([&] { return m_tree.string(node, AX::subrole); });
         if (!subrole)
             return;
         if (FieldEligibility::hasEligibleRole(*role, *subrole)) {
-            if (int(result_.fields.size()) < fieldCap)
+            if (int(m_result.fields.size()) < fieldCap)
                 collect(node, **role, *subrole);
             else
-                stop_ = Stop::FieldCap;
+                m_stop = Stop::FieldCap;
         }
         return;  // fields are never descended into
     }
-    const auto children = step([&] { return tree_.children(node); });
+    const auto children = step([&] { return m_tree.children(node); });
     if (!children || children->empty())
         return;
     if (depth > maxDepth - 1) {
-        depthTruncated_ = true;
+        m_depthTruncated = true;
         return;
     }
     for (const FieldNode& child : *children) {
-        if (stop_)
+        if (m_stop)
             break;
         visit(child, depth + 1);
     }
@@ -171,12 +171,12 @@ std::optional<std::optional<QString>> FieldWalk::fieldLabel(const FieldNode& nod
     while (!chain.isFinished()) {
         const FieldLabelChain::Read read = chain.pending().front();
         if (read.kind == FieldLabelChain::Read::Kind::Element) {
-            const auto element = step([&] { return tree_.element(read.node, read.attribute); });
+            const auto element = step([&] { return m_tree.element(read.node, read.attribute); });
             if (!element)
                 return std::nullopt;
             chain.answer(*element);
         } else {
-            const auto text = step([&] { return tree_.string(read.node, read.attribute); });
+            const auto text = step([&] { return m_tree.string(read.node, read.attribute); });
             if (!text)
                 return std::nullopt;
             chain.answer(*text);
@@ -187,25 +187,25 @@ std::optional<std::optional<QString>> FieldWalk::fieldLabel(const FieldNode& nod
 
 void FieldWalk::collect(const FieldNode& node, const QString& role, const std::optional<QString>& subrole)
 {
-    const auto notExamined = [&] { result_.fields.push_back({node, std::nullopt, std::nullopt}); };
-    const auto identifier = step([&] { return tree_.string(node, AX::identifier); });
+    const auto notExamined = [&] { m_result.fields.push_back({node, std::nullopt, std::nullopt}); };
+    const auto identifier = step([&] { return m_tree.string(node, AX::identifier); });
     if (!identifier)
         return notExamined();
     std::optional<QString> domIdentifier;
     if (!*identifier) {
-        const auto read = step([&] { return tree_.string(node, AX::domIdentifier); });
+        const auto read = step([&] { return m_tree.string(node, AX::domIdentifier); });
         if (!read)
             return notExamined();
         domIdentifier = *read;
     }
-    const auto placeholder = step([&] { return tree_.string(node, AX::placeholderValue); });
+    const auto placeholder = step([&] { return m_tree.string(node, AX::placeholderValue); });
     if (!placeholder)
         return notExamined();
     const auto label = fieldLabel(node);
     if (!label)
         return notExamined();
 
-    FieldContext context = base_;
+    FieldContext context = m_base;
     context.fieldRole = role;
     context.fieldIdentifier = *identifier;
     context.fieldDOMIdentifier = domIdentifier;
@@ -215,8 +215,8 @@ void FieldWalk::collect(const FieldNode& node, const QString& role, const std::o
     if (!FieldEligibility::isEligible(context, subrole))
         return;  // left out altogether: not listed, not counted
 
-    const auto value = step([&] { return tree_.string(node, AX::value); });
-    result_.fields.push_back({node, context, value ? *value : std::nullopt});
+    const auto value = step([&] { return m_tree.string(node, AX::value); });
+    m_result.fields.push_back({node, context, value ? *value : std::nullopt});
 }
 
 } // namespace gloamer

@@ -49,7 +49,7 @@ public:
     FieldEnumeration run(const FieldNode& root, bool requiresWebArea);
 
     // A browser window in which no document was found, and why, for the log.
-    bool missedWebArea() const { return missedWebArea_; }
+    bool missedWebArea() const { return m_missedWebArea; }
     QString noWebAreaReason() const;
 
 private:
@@ -66,17 +66,17 @@ private:
     // nullopt: cut off; otherwise the label, possibly none.
     std::optional<std::optional<QString>> fieldLabel(const FieldNode& node);
 
-    FieldTree tree_;
-    FieldContext base_;
-    Clock now_;
-    std::function<void()> yield_;
-    std::chrono::milliseconds deadline_;
-    std::chrono::milliseconds chunkStart_;
-    int budget_ = nodeBudget;
-    FieldEnumeration result_;
-    std::optional<Stop> stop_;
-    bool depthTruncated_ = false;
-    bool missedWebArea_ = false;
+    FieldTree m_tree;
+    FieldContext m_base;
+    Clock m_now;
+    std::function<void()> m_yield;
+    std::chrono::milliseconds m_deadline;
+    std::chrono::milliseconds m_chunkStart;
+    int m_budget = nodeBudget;
+    FieldEnumeration m_result;
+    std::optional<Stop> m_stop;
+    bool m_depthTruncated = false;
+    bool m_missedWebArea = false;
 };
 
 } // namespace gloamer

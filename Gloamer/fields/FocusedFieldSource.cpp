@@ -39,108 +39,108 @@ std::optional<QVariant> rawOf(const AccessibilityValue& value)
 FocusedFieldSource::FocusedFieldSource(Accessibility& accessibility, FrontmostApplication& frontmost,
                                        AccessibilityTrust& trust, ChromiumAccessibility& chromium,
                                        Scheduler& scheduler, QObject* parent)
-    : QObject(parent), accessibility_(accessibility), frontmost_(frontmost), trust_(trust), chromium_(chromium),
-      scheduler_(scheduler)
+    : QObject(parent), m_accessibility(accessibility), m_frontmost(frontmost), m_trust(trust), m_chromium(chromium),
+      m_scheduler(scheduler)
 {
-    connect(&accessibility_, &Accessibility::focusGained, this,
+    connect(&m_accessibility, &Accessibility::focusGained, this,
             [this](const FieldNode& node) { noteEvent(node, false); });
-    connect(&accessibility_, &Accessibility::windowActivated, this,
+    connect(&m_accessibility, &Accessibility::windowActivated, this,
             [this](const FieldNode& window) { noteEvent(window, true); });
-    connect(&accessibility_, &Accessibility::focusLost, this, [this](const FieldNode& node) {
+    connect(&m_accessibility, &Accessibility::focusLost, this, [this](const FieldNode& node) {
         // Keystrokes of the next field (a password, say) must not reach a listener meant for this one.
-        if (valueNode_ && *valueNode_ == node)
-            accessibility_.stopWatchingValueChanges();
+        if (m_valueNode && *m_valueNode == node)
+            m_accessibility.stopWatchingValueChanges();
     });
-    connect(&accessibility_, &Accessibility::valueChanged, this, [this](const FieldNode& node) {
-        if (valueNode_ && *valueNode_ == node)
+    connect(&m_accessibility, &Accessibility::valueChanged, this, [this](const FieldNode& node) {
+        if (m_valueNode && *m_valueNode == node)
             emit valueChanged();
     });
-    connect(&accessibility_, &Accessibility::applicationRemoved, this, [this](const QString& busName) {
-        latestWindow_.remove(busName);
-        if (latestBus_ == busName)
-            latestBus_.clear();
+    connect(&m_accessibility, &Accessibility::applicationRemoved, this, [this](const QString& busName) {
+        m_latestWindow.remove(busName);
+        if (m_latestBus == busName)
+            m_latestBus.clear();
     });
     // Bare X sessions send no accessibility activation; a window manager's activation counts too.
-    connect(&frontmost_, &FrontmostApplication::applicationActivated, this, [this] {
-        if (following_)
+    connect(&m_frontmost, &FrontmostApplication::applicationActivated, this, [this] {
+        if (m_following)
             scheduleReport();
     });
 }
 
 FocusedFieldSource::~FocusedFieldSource()
 {
-    if (following_)
-        accessibility_.stopListening();
-    if (valueNode_)
-        accessibility_.stopWatchingValueChanges();
+    if (m_following)
+        m_accessibility.stopListening();
+    if (m_valueNode)
+        m_accessibility.stopWatchingValueChanges();
 }
 
 // The one place that asks whether the program may read other applications at all.
 bool FocusedFieldSource::mayRead() const
 {
-    return trust_.isTrusted() && accessibility_.isAvailable();
+    return m_trust.isTrusted() && m_accessibility.isAvailable();
 }
 
 bool FocusedFieldSource::isOwnBus(const QString& busName)
 {
-    const auto app = accessibility_.application(busName);
-    return app && app->pid == frontmost_.ownPid();
+    const auto app = m_accessibility.application(busName);
+    return app && app->pid == m_frontmost.ownPid();
 }
 
 void FocusedFieldSource::noteEvent(const FieldNode& node, bool isWindow)
 {
-    if (!following_ || isOwnBus(node.busName))
+    if (!m_following || isOwnBus(node.busName))
         return;
-    latestBus_ = node.busName;
+    m_latestBus = node.busName;
     if (isWindow)
-        latestWindow_.insert(node.busName, node);
+        m_latestWindow.insert(node.busName, node);
     scheduleReport();
 }
 
 void FocusedFieldSource::scheduleReport()
 {
-    debounce_ = scheduler_.runAfter(debounceInterval, this, [this] { emit focusChanged(); });
+    m_debounce = m_scheduler.runAfter(debounceInterval, this, [this] { emit focusChanged(); });
 }
 
 void FocusedFieldSource::startFollowing()
 {
-    if (following_)
+    if (m_following)
         return;
-    following_ = true;
-    accessibility_.startListening();
+    m_following = true;
+    m_accessibility.startListening();
 }
 
 void FocusedFieldSource::stopFollowing()
 {
-    if (!following_)
+    if (!m_following)
         return;
-    following_ = false;
-    accessibility_.stopListening();
-    debounce_.cancel();
+    m_following = false;
+    m_accessibility.stopListening();
+    m_debounce.cancel();
 }
 
 std::optional<AccessibleApplication> FocusedFieldSource::matchApplication(const RunningApplication& active)
 {
     std::optional<AccessibleApplication> latest;
-    if (!latestBus_.isEmpty())
-        latest = accessibility_.application(latestBus_);
+    if (!m_latestBus.isEmpty())
+        latest = m_accessibility.application(m_latestBus);
     if (latest && latest->pid == active.pid)
         return latest;
-    for (const AccessibleApplication& app : accessibility_.applications()) {
+    for (const AccessibleApplication& app : m_accessibility.applications()) {
         if (app.pid == active.pid)
             return app;
     }
     // Sandboxed applications show the bus another pid than the window: match the window itself.
     if (!latest)
         return std::nullopt;
-    const auto facts = frontmost_.windowFacts(active.window);
-    const auto window = latestWindow_.value(latest->busName);
+    const auto facts = m_frontmost.windowFacts(active.window);
+    const auto window = m_latestWindow.value(latest->busName);
     if (!facts || window.isNull())
         return std::nullopt;
-    const AccessibilityRead title = accessibility_.read(window, AX::title);
+    const AccessibilityRead title = m_accessibility.read(window, AX::title);
     if (title.string().value_or(QString()) != facts->title)
         return std::nullopt;
-    const auto frame = accessibility_.read(window, AX::frame).rect();
+    const auto frame = m_accessibility.read(window, AX::frame).rect();
     if (frame && facts->frame.isValid() && *frame != facts->frame)
         return std::nullopt;
     return latest;
@@ -150,14 +150,14 @@ std::optional<FieldApplication> FocusedFieldSource::frontmost()
 {
     if (!mayRead())
         return std::nullopt;
-    const std::optional<RunningApplication> active = frontmost_.frontmost();
-    if (!active || active->pid == frontmost_.ownPid())
+    const std::optional<RunningApplication> active = m_frontmost.frontmost();
+    if (!active || active->pid == m_frontmost.ownPid())
         return std::nullopt;
     const std::optional<AccessibleApplication> app = matchApplication(*active);
-    if (!app || app->pid == frontmost_.ownPid())
+    if (!app || app->pid == m_frontmost.ownPid())
         return std::nullopt;
     FieldApplication result{*app, active->bundleID, active->pid, active->window, std::nullopt};
-    if (const auto window = latestWindow_.constFind(app->busName); window != latestWindow_.constEnd())
+    if (const auto window = m_latestWindow.constFind(app->busName); window != m_latestWindow.constEnd())
         result.window = *window;
     return result;
 }
@@ -167,9 +167,9 @@ std::optional<FieldNode> FocusedFieldSource::windowOf(const FieldApplication& ap
     if (app.window)
         return app.window;
     const FieldNode& root = app.accessible.node;
-    if (auto window = accessibility_.read(root, AX::focusedWindow).element())
+    if (auto window = m_accessibility.read(root, AX::focusedWindow).element())
         return window;
-    if (auto windows = accessibility_.read(root, AX::windows).elements(); windows && !windows->empty())
+    if (auto windows = m_accessibility.read(root, AX::windows).elements(); windows && !windows->empty())
         return windows->front();
     return std::nullopt;
 }
@@ -180,7 +180,7 @@ std::optional<QString> FocusedFieldSource::pageHost(const FieldApplication& app,
         return std::nullopt;
     if (!BrowserPages::isBrowser(*app.bundleID))
         return std::nullopt;
-    const FieldTree tree = FieldTree::over(accessibility_);
+    const FieldTree tree = FieldTree::over(m_accessibility);
     if (focused) {
         if (auto url = BrowserPages::pageURL(*focused, tree))
             return BrowserPages::hostOf(url);
@@ -200,13 +200,13 @@ std::optional<FocusedField> FocusedFieldSource::currentField(const std::optional
     const QString bundle = *app->bundleID;
     const qint64 pid = app->accessible.pid;
     const bool chromium = BrowserPages::isChromiumFamily(bundle);
-    chromium_.enableIfNeeded(bundle, pid, app->accessible.node);
+    m_chromium.enableIfNeeded(bundle, pid, app->accessible.node);
 
-    const AccessibilityRead focusedRead = accessibility_.read(app->accessible.node, AX::focusedUIElement);
+    const AccessibilityRead focusedRead = m_accessibility.read(app->accessible.node, AX::focusedUIElement);
     const std::optional<FieldNode> node = focusedRead.element();
     if (!node) {
         if (chromium)
-            chromium_.unmarkConfirmed(pid);
+            m_chromium.unmarkConfirmed(pid);
         const bool asleep = chromium && focusedRead.error == AXError::noValue;
         logFocus([&] {
             return QStringLiteral("%1: app=%2 chromium=%3 axErr=%4")
@@ -218,9 +218,9 @@ std::optional<FocusedField> FocusedFieldSource::currentField(const std::optional
         return std::nullopt;
     }
     if (chromium)
-        chromium_.markConfirmed(pid);
+        m_chromium.markConfirmed(pid);
 
-    const FieldTree tree = FieldTree::over(accessibility_);
+    const FieldTree tree = FieldTree::over(m_accessibility);
     // A hung application answers each read only at the time-out: give up at the first one.
     const auto gaveUp = [&] {
         if (!tree.didTimeOut())
@@ -332,7 +332,7 @@ ValueReadWithFlag FocusedFieldSource::readValue(const FieldNode& node)
 {
     if (!mayRead() || isOwnBus(node.busName))
         return {ValueRead::failed(), false};
-    const AccessibilityRead read = accessibility_.read(node, AX::value);
+    const AccessibilityRead read = m_accessibility.read(node, AX::value);
     return readFromAX(rawOf(read.value), read.error == AXError::success, read.error == AXError::noValue);
 }
 
@@ -340,41 +340,41 @@ std::optional<RoleAndSubrole> FocusedFieldSource::readRoleAndSubrole(const Field
 {
     if (!mayRead() || isOwnBus(node.busName))
         return std::nullopt;
-    const AccessibilityRead role = accessibility_.read(node, AX::role);
+    const AccessibilityRead role = m_accessibility.read(node, AX::role);
     if (role.error != AXError::success && role.error != AXError::noValue)
         return std::nullopt;
-    return RoleAndSubrole{role.string(), accessibility_.read(node, AX::subrole).string()};
+    return RoleAndSubrole{role.string(), m_accessibility.read(node, AX::subrole).string()};
 }
 
 std::optional<qint64> FocusedFieldSource::characterCount(const FieldNode& node)
 {
     if (!mayRead() || isOwnBus(node.busName))
         return std::nullopt;
-    return accessibility_.read(node, AX::numberOfCharacters).number();
+    return m_accessibility.read(node, AX::numberOfCharacters).number();
 }
 
 std::optional<QRect> FocusedFieldSource::extents(const FieldNode& node)
 {
     if (!mayRead() || isOwnBus(node.busName))
         return std::nullopt;
-    return accessibility_.read(node, AX::frame).rect();
+    return m_accessibility.read(node, AX::frame).rect();
 }
 
 void FocusedFieldSource::observeValue(const FieldNode& node)
 {
     stopObservingValue();
-    if (!mayRead() || isOwnBus(node.busName) || !accessibility_.application(node.busName))
+    if (!mayRead() || isOwnBus(node.busName) || !m_accessibility.application(node.busName))
         return;
-    valueNode_ = node;
-    accessibility_.watchValueChanges(node.busName);
+    m_valueNode = node;
+    m_accessibility.watchValueChanges(node.busName);
 }
 
 void FocusedFieldSource::stopObservingValue()
 {
-    if (!valueNode_)
+    if (!m_valueNode)
         return;
-    valueNode_.reset();
-    accessibility_.stopWatchingValueChanges();
+    m_valueNode.reset();
+    m_accessibility.stopWatchingValueChanges();
 }
 
 FieldEnumeration FocusedFieldSource::enumerateFrontmostFields()
@@ -395,9 +395,9 @@ FieldEnumeration FocusedFieldSource::enumerateFrontmostFields()
     FieldContext base;
     base.appBundleID = bundle;
     if (browser)
-        base.urlHost = pageHost(*app, accessibility_.read(app->accessible.node, AX::focusedUIElement).element());
+        base.urlHost = pageHost(*app, m_accessibility.read(app->accessible.node, AX::focusedUIElement).element());
 
-    FieldWalk walk(FieldTree::over(accessibility_), base, [this] { return scheduler_.uptime(); }, yield_);
+    FieldWalk walk(FieldTree::over(m_accessibility), base, [this] { return m_scheduler.uptime(); }, m_yield);
     FieldEnumeration result = walk.run(*window, browser);
     if (walk.missedWebArea())
         log.info(fillCategory, [&] { return QStringLiteral("no web area below the browser window (%1)").arg(walk.noWebAreaReason()); });
@@ -413,19 +413,19 @@ FieldEnumeration FocusedFieldSource::enumerateFrontmostFields()
 void FocusedFieldSource::focus(const FieldNode& node)
 {
     if (mayRead() && !isOwnBus(node.busName))
-        accessibility_.write(node, AX::focused, true);
+        m_accessibility.write(node, AX::focused, true);
 }
 
 bool FocusedFieldSource::isFocused(const FieldApplication& app, const FieldNode& node)
 {
     if (!mayRead())
         return false;
-    return accessibility_.read(app.accessible.node, AX::focusedUIElement).element() == node;
+    return m_accessibility.read(app.accessible.node, AX::focusedUIElement).element() == node;
 }
 
 bool FocusedFieldSource::setTextContents(const FieldNode& node, const QString& text)
 {
-    return mayRead() && !isOwnBus(node.busName) && accessibility_.setTextContents(node, text);
+    return mayRead() && !isOwnBus(node.busName) && m_accessibility.setTextContents(node, text);
 }
 
 } // namespace gloamer

@@ -68,18 +68,18 @@ public:
     // element loses focus.
     void observeValue(const FieldNode& node);
     void stopObservingValue();
-    std::optional<FieldNode> observedValueNode() const { return valueNode_; }
+    std::optional<FieldNode> observedValueNode() const { return m_valueNode; }
 
     // Follows the frontmost application and its focus: `focusChanged` once per burst, 0.15 s after
     // the last change.
     void startFollowing();
     void stopFollowing();
-    bool isFollowing() const { return following_; }
+    bool isFollowing() const { return m_following; }
 
     // Every text field of the frontmost window, bounded in nodes, time, depth and count.
     FieldEnumeration enumerateFrontmostFields();
     // Lets other main-thread work run during a long walk.
-    void setYield(std::function<void()> yield) { yield_ = std::move(yield); }
+    void setYield(std::function<void()> yield) { m_yield = std::move(yield); }
 
     // The application's active window: the one an event named, else the one it reports.
     std::optional<FieldNode> windowOf(const FieldApplication& app);
@@ -103,18 +103,18 @@ private:
     void scheduleReport();
     std::optional<AccessibleApplication> matchApplication(const RunningApplication& active);
 
-    Accessibility& accessibility_;
-    FrontmostApplication& frontmost_;
-    AccessibilityTrust& trust_;
-    ChromiumAccessibility& chromium_;
-    Scheduler& scheduler_;
-    std::function<void()> yield_;
+    Accessibility& m_accessibility;
+    FrontmostApplication& m_frontmost;
+    AccessibilityTrust& m_trust;
+    ChromiumAccessibility& m_chromium;
+    Scheduler& m_scheduler;
+    std::function<void()> m_yield;
 
-    bool following_ = false;
-    ScheduledTask debounce_;
-    QString latestBus_;
-    QHash<QString, FieldNode> latestWindow_;
-    std::optional<FieldNode> valueNode_;
+    bool m_following = false;
+    ScheduledTask m_debounce;
+    QString m_latestBus;
+    QHash<QString, FieldNode> m_latestWindow;
+    std::optional<FieldNode> m_valueNode;
 };
 
 } // namespace gloamer

@@ -17,30 +17,30 @@ FormFiller::~FormFiller() = default;
 
 void FormFiller::fill(std::vector<FillRow> rows, Driver driver, Done done)
 {
-    wait_.cancel();
+    m_wait.cancel();
     if (rows.size() > size_t(maxRows))
         rows.resize(maxRows);
-    run_.emplace();
-    run_->report.outcomes.assign(rows.size(), FillRowOutcome::NotAttempted);
-    run_->rows = std::move(rows);
-    run_->driver = std::move(driver);
-    run_->done = std::move(done);
-    if (!run_->driver.canPreserve()) {
+    m_run.emplace();
+    m_run->report.outcomes.assign(rows.size(), FillRowOutcome::NotAttempted);
+    m_run->rows = std::move(rows);
+    m_run->driver = std::move(driver);
+    m_run->done = std::move(done);
+    if (!m_run->driver.canPreserve()) {
         DebugLog::shared().warn(QStringLiteral("fill"),
                                 QStringLiteral("aborted: clipboard not preservable (concealed / lazy file promise)"));
-        run_->report.abort = FillAbort::ClipboardNotPreservable;
-        Run finished = std::move(*run_);
-        run_.reset();
+        m_run->report.abort = FillAbort::ClipboardNotPreservable;
+        Run finished = std::move(*m_run);
+        m_run.reset();
         finished.done(finished.report);
         return;
     }
-    run_->driver.beginTransaction();
+    m_run->driver.beginTransaction();
     startRow();
 }
 
 void FormFiller::startRow()
 {
-    Run& run = *run_;
+    Run& run = *m_run;
     const int count = int(run.rows.size());
     if (run.index >= count)
         return finish();
@@ -51,12 +51,12 @@ void FormFiller::startRow()
     run.driver.onProgress(run.index, count - run.index - 1);
     run.driver.armSuppression();
     run.driver.focus(run.rows[run.index].field);
-    wait_ = run.driver.wait(afterFocus, [this] { afterFocusing(); });
+    m_wait = run.driver.wait(afterFocus, [this] { afterFocusing(); });
 }
 
 void FormFiller::afterFocusing()
 {
-    Run& run = *run_;
+    Run& run = *m_run;
     const FillRow& row = run.rows[run.index];
     if (!run.driver.isFocused(row.field)) {
         run.report.outcomes[run.index] = FillRowOutcome::FocusFailed;
@@ -79,12 +79,12 @@ void FormFiller::afterFocusing()
         }
         run.driver.paste();
     }
-    wait_ = run.driver.wait(afterPaste, [this] { afterPasting(); });
+    m_wait = run.driver.wait(afterPaste, [this] { afterPasting(); });
 }
 
 void FormFiller::afterPasting()
 {
-    Run& run = *run_;
+    Run& run = *m_run;
     const FillRow& row = run.rows[run.index];
     const std::optional<QString> after = run.driver.readValue(row.field);
     FillRowOutcome outcome = FillRowOutcome::ValueNotTaken;
@@ -96,14 +96,14 @@ void FormFiller::afterPasting()
 
 void FormFiller::nextRow()
 {
-    ++run_->index;
+    ++m_run->index;
     startRow();
 }
 
 void FormFiller::finish()
 {
-    Run run = std::move(*run_);
-    run_.reset();
+    Run run = std::move(*m_run);
+    m_run.reset();
     DebugLog::shared().info(QStringLiteral("fill"), [&] {
         const auto count = [&](std::initializer_list<FillRowOutcome> kinds) {
             return std::count_if(run.report.outcomes.begin(), run.report.outcomes.end(), [&](FillRowOutcome o) {

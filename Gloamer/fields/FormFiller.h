@@ -54,7 +54,7 @@ public:
 
     // Starts a run over the first 40 rows; `done` gets the report. A run already going is dropped.
     void fill(std::vector<FillRow> rows, Driver driver, Done done);
-    bool isFilling() const { return run_.has_value(); }
+    bool isFilling() const { return m_run.has_value(); }
 
     static Driver liveDriver(FocusedFieldSource& source, const FieldApplication& target, ClipboardMonitor& monitor,
                              Paster& paster, KeySender& keys, Scheduler& scheduler);
@@ -75,8 +75,8 @@ private:
     void nextRow();
     void finish();
 
-    std::optional<Run> run_;
-    ScheduledTask wait_;
+    std::optional<Run> m_run;
+    ScheduledTask m_wait;
 };
 
 } // namespace gloamer

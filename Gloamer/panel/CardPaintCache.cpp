@@ -52,16 +52,16 @@ void boxBlur(QImage& image, int radius)
 
 CardPaintCache::CardPaintCache(Appearance* appearance, QObject* parent)
     : QObject(parent)
-    , appearance_(appearance)
+    , m_appearance(appearance)
 {
-    faces_.setMaxCost(faceBudget);
-    thumbnails_.setMaxCost(thumbnailBudget);
+    m_faces.setMaxCost(faceBudget);
+    m_thumbnails.setMaxCost(thumbnailBudget);
     if (appearance) {
-        lastAppearance_ = appearance->current();
+        m_lastAppearance = appearance->current();
         connect(appearance, &Appearance::changed, this, [this](const AppearanceState& state) {
-            if (SemanticToken::variant(state) == SemanticToken::variant(lastAppearance_))
+            if (SemanticToken::variant(state) == SemanticToken::variant(m_lastAppearance))
                 return;
-            lastAppearance_ = state;
+            m_lastAppearance = state;
             clear();
         });
     }
@@ -69,65 +69,65 @@ CardPaintCache::CardPaintCache(Appearance* appearance, QObject* parent)
 
 void CardPaintCache::setDevicePixelRatio(qreal ratio)
 {
-    if (qFuzzyCompare(ratio, ratio_))
+    if (qFuzzyCompare(ratio, m_ratio))
         return;
-    ratio_ = ratio;
+    m_ratio = ratio;
     clear();
 }
 
 std::optional<QPixmap> CardPaintCache::face(const QString& key) const
 {
-    if (const QPixmap* pixmap = faces_.object(key))
+    if (const QPixmap* pixmap = m_faces.object(key))
         return *pixmap;
     return std::nullopt;
 }
 
 void CardPaintCache::storeFace(const QString& key, const QPixmap& face)
 {
-    faces_.insert(key, new QPixmap(face), cost(face));
+    m_faces.insert(key, new QPixmap(face), cost(face));
 }
 
 std::optional<QPixmap> CardPaintCache::thumbnail(const QString& fileName, const QSizeF& area, const Loader& load)
 {
     const QString key = fileName + u'@' + QString::number(area.width()) + u'x' + QString::number(area.height());
-    if (const QPixmap* pixmap = thumbnails_.object(key))
+    if (const QPixmap* pixmap = m_thumbnails.object(key))
         return *pixmap;
-    if (missingImages_.contains(fileName) || !load)
+    if (m_missingImages.contains(fileName) || !load)
         return std::nullopt;
     const std::optional<QImage> image = load(fileName);
     if (!image || image->isNull()) {
-        missingImages_.insert(fileName, true);
+        m_missingImages.insert(fileName, true);
         return std::nullopt;
     }
-    const QSize pixels = (area * ratio_).toSize();
+    const QSize pixels = (area * m_ratio).toSize();
     QImage scaled = image->scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     scaled = scaled.copy((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
                          pixels.width(), pixels.height());
     QPixmap pixmap = QPixmap::fromImage(scaled);
-    pixmap.setDevicePixelRatio(ratio_);
-    thumbnails_.insert(key, new QPixmap(pixmap), cost(pixmap));
+    pixmap.setDevicePixelRatio(m_ratio);
+    m_thumbnails.insert(key, new QPixmap(pixmap), cost(pixmap));
     return pixmap;
 }
 
 const CardPaintCache::Shadow& CardPaintCache::shadow(bool lifted, const AppearanceState& appearance)
 {
-    std::optional<Shadow>& slot = shadows_[lifted ? 1 : 0];
+    std::optional<Shadow>& slot = m_shadows[lifted ? 1 : 0];
     if (slot)
         return *slot;
     const double radius = lifted ? 14 : 6;
     const double dy = lifted ? 6 : 2;
     const double pad = radius * 1.5;
     const double side = 188 + 2 * pad;
-    QImage image(QSize(int(std::ceil(side * ratio_)), int(std::ceil(side * ratio_))), QImage::Format_ARGB32_Premultiplied);
+    QImage image(QSize(int(std::ceil(side * m_ratio)), int(std::ceil(side * m_ratio))), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        p.scale(ratio_, ratio_);
+        p.scale(m_ratio, m_ratio);
         p.fillPath(continuousRoundedRect(QRectF(pad, pad, 188, 188), 17), Qt::black);
     }
     // The view framework's shadow radius is about twice the blur's standard deviation.
-    boxBlur(image, std::max(1, int(std::lround(radius / 2 * ratio_ * 0.9))));
+    boxBlur(image, std::max(1, int(std::lround(radius / 2 * m_ratio * 0.9))));
     const QColor colour = (lifted ? Semantic::cardShadowLifted : Semantic::cardShadow).color(appearance);
     {
         QPainter p(&image);
@@ -135,25 +135,25 @@ const CardPaintCache::Shadow& CardPaintCache::shadow(bool lifted, const Appearan
         p.fillRect(image.rect(), colour);
     }
     QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setDevicePixelRatio(ratio_);
+    pixmap.setDevicePixelRatio(m_ratio);
     slot = Shadow{pixmap, QPointF(-pad, -pad + dy)};
     return *slot;
 }
 
 void CardPaintCache::clear()
 {
-    faces_.clear();
-    thumbnails_.clear();
-    missingImages_.clear();
-    shadows_[0].reset();
-    shadows_[1].reset();
-    ++generation_;
+    m_faces.clear();
+    m_thumbnails.clear();
+    m_missingImages.clear();
+    m_shadows[0].reset();
+    m_shadows[1].reset();
+    ++m_generation;
     emit cleared();
 }
 
 int CardPaintCache::entryCount() const
 {
-    return int(faces_.count() + thumbnails_.count()) + (shadows_[0] ? 1 : 0) + (shadows_[1] ? 1 : 0);
+    return int(m_faces.count() + m_thumbnails.count()) + (m_shadows[0] ? 1 : 0) + (m_shadows[1] ? 1 : 0);
 }
 
 } // namespace gloamer

@@ -27,7 +27,7 @@ public:
 
     // A new ratio (the row's screen changed) drops every entry.
     void setDevicePixelRatio(qreal ratio);
-    qreal devicePixelRatio() const { return ratio_; }
+    qreal devicePixelRatio() const { return m_ratio; }
 
     std::optional<QPixmap> face(const QString& key) const;
     void storeFace(const QString& key, const QPixmap& face);
@@ -47,21 +47,21 @@ public:
     void clear();
     int entryCount() const;
     // Raised by every clear, so holders of derived data know to rebuild it.
-    int generation() const { return generation_; }
+    int generation() const { return m_generation; }
 
 signals:
     void cleared();
 
 private:
-    QPointer<Appearance> appearance_;
-    AppearanceState lastAppearance_;
-    qreal ratio_ = 1;
-    int generation_ = 0;
-    QCache<QString, QPixmap> faces_;
-    QCache<QString, QPixmap> thumbnails_;
+    QPointer<Appearance> m_appearance;
+    AppearanceState m_lastAppearance;
+    qreal m_ratio = 1;
+    int m_generation = 0;
+    QCache<QString, QPixmap> m_faces;
+    QCache<QString, QPixmap> m_thumbnails;
     // Misses are remembered too, so a missing image file is not read again on every paint.
-    QHash<QString, bool> missingImages_;
-    std::optional<Shadow> shadows_[2];
+    QHash<QString, bool> m_missingImages;
+    std::optional<Shadow> m_shadows[2];
 };
 
 } // namespace gloamer

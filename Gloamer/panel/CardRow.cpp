@@ -23,40 +23,40 @@ constexpr double kPitch = ClipCardView::side + CardRow::spacing;
 
 CardRow::CardRow(ClipboardViewModel& model, const CardContext& context, QWidget* parent)
     : QWidget(parent)
-    , model_(model)
-    , context_(context)
+    , m_model(model)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("CardRow"));
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedHeight(int(rowHeight));
-    Motion::apply(Motion::standard, scrollAnimation_);
-    connect(&scrollAnimation_, &QVariantAnimation::valueChanged, this,
+    Motion::apply(Motion::standard, m_scrollAnimation);
+    connect(&m_scrollAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { setScrollOffset(value.toDouble()); });
 
-    connect(&model_, &ClipboardViewModel::selectionChanged, this, [this] {
+    connect(&m_model, &ClipboardViewModel::selectionChanged, this, [this] {
         refresh();
-        if (model_.selectedID())
-            scrollToCentre(*model_.selectedID());
+        if (m_model.selectedID())
+            scrollToCentre(*m_model.selectedID());
     });
-    connect(&model_, &ClipboardViewModel::focusChanged, this, [this] {
+    connect(&m_model, &ClipboardViewModel::focusChanged, this, [this] {
         followFocus();
         refresh();
     });
     for (auto signal : {&ClipboardViewModel::filteredItemsChanged, &ClipboardViewModel::editingChanged,
                         &ClipboardViewModel::inFolderNavChanged, &ClipboardViewModel::tagsChanged,
                         &ClipboardViewModel::foldersChanged, &ClipboardViewModel::suggestionChanged})
-        connect(&model_, signal, this, &CardRow::refresh);
-    if (SettingsStore* settings = model_.environment().settings)
+        connect(&m_model, signal, this, &CardRow::refresh);
+    if (SettingsStore* settings = m_model.environment().settings)
         connect(settings, &SettingsStore::revealSecretsChanged, this, &CardRow::refresh);
-    if (context_.cache)
-        connect(context_.cache, &CardPaintCache::cleared, this, [this] {
+    if (m_context.cache)
+        connect(m_context.cache, &CardPaintCache::cleared, this, [this] {
             for (ClipCardView* card : liveCards())
                 card->update();
             update();
         });
-    lastKey_ = model_.rowAnimationKey();
+    m_lastKey = m_model.rowAnimationKey();
     refresh();
 }
 
@@ -64,25 +64,25 @@ CardRow::~CardRow() = default;
 
 void CardRow::setCallbacksFor(CallbacksFor callbacksFor)
 {
-    callbacksFor_ = std::move(callbacksFor);
+    m_callbacksFor = std::move(callbacksFor);
     refresh();
 }
 
 bool CardRow::reduceMotion() const
 {
-    return context_.appearance && context_.appearance->reduceMotion();
+    return m_context.appearance && m_context.appearance->reduceMotion();
 }
 
 double CardRow::clipsLeft() const
 {
-    return model_.suggestion() ? padding + kPitch + 1 + spacing : padding;
+    return m_model.suggestion() ? padding + kPitch + 1 + spacing : padding;
 }
 
 double CardRow::contentWidth() const
 {
-    const qsizetype count = model_.filteredItems().size();
+    const qsizetype count = m_model.filteredItems().size();
     if (count == 0)
-        return model_.suggestion() ? padding + ClipCardView::side + spacing + 1 + padding : 0;
+        return m_model.suggestion() ? padding + ClipCardView::side + spacing + 1 + padding : 0;
     return clipsLeft() + count * kPitch - spacing + padding;
 }
 
@@ -94,21 +94,21 @@ double CardRow::maxScrollOffset() const
 void CardRow::setScrollOffset(double offset)
 {
     const double clamped = std::clamp(offset, 0.0, maxScrollOffset());
-    if (clamped == offset_)
+    if (clamped == m_offset)
         return;
-    offset_ = clamped;
+    m_offset = clamped;
     layoutCards(false);
     update();
 }
 
 double CardRow::targetScrollOffset() const
 {
-    return isScrollAnimating() ? scrollAnimation_.endValue().toDouble() : offset_;
+    return isScrollAnimating() ? m_scrollAnimation.endValue().toDouble() : m_offset;
 }
 
 std::optional<double> CardRow::cardLeft(const QUuid& clipID) const
 {
-    const QList<ClipItem>& items = model_.filteredItems();
+    const QList<ClipItem>& items = m_model.filteredItems();
     for (qsizetype i = 0; i < items.size(); ++i)
         if (items[i].id == clipID)
             return clipsLeft() + i * kPitch;
@@ -117,7 +117,7 @@ std::optional<double> CardRow::cardLeft(const QUuid& clipID) const
 
 std::optional<double> CardRow::dividerLeft() const
 {
-    if (!model_.suggestion())
+    if (!m_model.suggestion())
         return std::nullopt;
     return padding + kPitch;
 }
@@ -128,98 +128,98 @@ void CardRow::scrollToCentre(const QUuid& clipID)
     if (!left)
         return;
     const double target = std::clamp(*left + ClipCardView::side / 2 - width() / 2.0, 0.0, maxScrollOffset());
-    scrollAnimation_.stop();
+    m_scrollAnimation.stop();
     if (reduceMotion() || !isVisible()) {
         setScrollOffset(target);
         return;
     }
-    scrollAnimation_.setStartValue(offset_);
-    scrollAnimation_.setEndValue(target);
-    scrollAnimation_.start();
+    m_scrollAnimation.setStartValue(m_offset);
+    m_scrollAnimation.setEndValue(target);
+    m_scrollAnimation.start();
 }
 
 ClipCardView::Input CardRow::inputFor(const ClipItem& item) const
 {
-    const PanelEnvironment& env = model_.environment();
+    const PanelEnvironment& env = m_model.environment();
     ClipCardView::Input input;
     input.item = item;
-    input.selected = model_.gridActive() && model_.selectedID() == item.id;
+    input.selected = m_model.gridActive() && m_model.selectedID() == item.id;
     input.revealSecrets = env.settings && env.settings->revealSecrets();
     if (env.tagStore)
         input.allTags = env.tagStore->tags();
     if (env.folderStore)
         if (const std::optional<Folder> folder = env.folderStore->folder(item.id))
             input.folder = ClipCardFace::FolderMark{folder->name, folder->colorHex};
-    input.isEditing = model_.editingID() == item.id;
+    input.isEditing = m_model.editingID() == item.id;
     return input;
 }
 
 void CardRow::refresh()
 {
-    const ClipboardViewModel::RowAnimationKey key = model_.rowAnimationKey();
-    const bool keyChanged = key != lastKey_;
-    setScrollOffset(offset_); // the content may have shrunk
+    const ClipboardViewModel::RowAnimationKey key = m_model.rowAnimationKey();
+    const bool keyChanged = key != m_lastKey;
+    setScrollOffset(m_offset); // the content may have shrunk
     layoutCards(true);
     if (keyChanged) {
         animateEntrances(key);
-        lastKey_ = key;
+        m_lastKey = key;
     }
     update();
 }
 
 ClipCardView* CardRow::takeSpare()
 {
-    if (!spare_.isEmpty())
-        return spare_.takeLast();
-    return new ClipCardView(context_, this);
+    if (!m_spare.isEmpty())
+        return m_spare.takeLast();
+    return new ClipCardView(m_context, this);
 }
 
 void CardRow::placeCard(ClipCardView* card, double left)
 {
-    card->move(int(std::lround(left - offset_ - ClipCardView::margin)), int(padding - ClipCardView::margin));
+    card->move(int(std::lround(left - m_offset - ClipCardView::margin)), int(padding - ClipCardView::margin));
     if (card->isHidden())
         card->show();
 }
 
 void CardRow::layoutCards(bool refreshInputs)
 {
-    const QList<ClipItem>& items = model_.filteredItems();
+    const QList<ClipItem>& items = m_model.filteredItems();
     const double left = clipsLeft();
-    const double viewLeft = offset_ - overscan * kPitch;
-    const double viewRight = offset_ + width() + overscan * kPitch;
+    const double viewLeft = m_offset - overscan * kPitch;
+    const double viewRight = m_offset + width() + overscan * kPitch;
     qsizetype first = std::max<qsizetype>(0, qsizetype(std::floor((viewLeft - left) / kPitch)));
     qsizetype last = std::min<qsizetype>(items.size() - 1, qsizetype(std::floor((viewRight - left) / kPitch)));
 
     // The suggestion card.
-    const std::optional<ClipItem> suggestion = model_.suggestionItem();
+    const std::optional<ClipItem> suggestion = m_model.suggestionItem();
     if (suggestion && padding + ClipCardView::side > viewLeft) {
-        const bool fresh = !suggestionCard_;
+        const bool fresh = !m_suggestionCard;
         if (fresh)
-            suggestionCard_ = takeSpare();
+            m_suggestionCard = takeSpare();
         ClipCardView::Input input;
         input.item = *suggestion;
-        input.selected = model_.gridActive() && model_.suggestionFocused();
+        input.selected = m_model.gridActive() && m_model.suggestionFocused();
         input.isSuggestion = true;
-        input.suggestionFieldName = model_.suggestionFieldName();
-        input.pasteChord = model_.environment().magicPasteChord;
-        if (fresh || refreshInputs || suggestionCard_->clipID() != suggestion->id)
-            suggestionCard_->setInput(input, callbacksFor_ ? callbacksFor_(*suggestion, true) : ClipCardView::Callbacks{});
-        placeCard(suggestionCard_, padding);
-    } else if (suggestionCard_) {
-        suggestionCard_->hide();
-        spare_.append(suggestionCard_);
-        suggestionCard_ = nullptr;
+        input.suggestionFieldName = m_model.suggestionFieldName();
+        input.pasteChord = m_model.environment().magicPasteChord;
+        if (fresh || refreshInputs || m_suggestionCard->clipID() != suggestion->id)
+            m_suggestionCard->setInput(input, m_callbacksFor ? m_callbacksFor(*suggestion, true) : ClipCardView::Callbacks{});
+        placeCard(m_suggestionCard, padding);
+    } else if (m_suggestionCard) {
+        m_suggestionCard->hide();
+        m_spare.append(m_suggestionCard);
+        m_suggestionCard = nullptr;
     }
 
     // Widgets leave the range first, so entering cards can reuse them.
     QSet<QUuid> wanted;
     for (qsizetype i = first; i <= last; ++i)
         wanted.insert(items[i].id);
-    for (auto it = live_.begin(); it != live_.end();) {
+    for (auto it = m_live.begin(); it != m_live.end();) {
         if (!wanted.contains(it.key())) {
             it.value()->hide();
-            spare_.append(it.value());
-            it = live_.erase(it);
+            m_spare.append(it.value());
+            it = m_live.erase(it);
         } else {
             ++it;
         }
@@ -227,21 +227,21 @@ void CardRow::layoutCards(bool refreshInputs)
     ClipCardView* liftedCard = nullptr;
     for (qsizetype i = first; i <= last; ++i) {
         const ClipItem& item = items[i];
-        ClipCardView*& card = live_[item.id];
+        ClipCardView*& card = m_live[item.id];
         const bool entering = !card;
         if (entering)
             card = takeSpare();
         // A scroll only moves the cards already shown; what they show changes with the model.
         if (entering || refreshInputs)
-            card->setInput(inputFor(item), callbacksFor_ ? callbacksFor_(item, false) : ClipCardView::Callbacks{});
+            card->setInput(inputFor(item), m_callbacksFor ? m_callbacksFor(item, false) : ClipCardView::Callbacks{});
         placeCard(card, left + i * kPitch);
         card->raise();
         if (card->isLifted())
             liftedCard = card;
     }
     // A lifted card is drawn above its neighbours, so its ring and shadow are never covered.
-    if (suggestionCard_ && suggestionCard_->isLifted())
-        liftedCard = suggestionCard_;
+    if (m_suggestionCard && m_suggestionCard->isLifted())
+        liftedCard = m_suggestionCard;
     if (liftedCard)
         liftedCard->raise();
 }
@@ -250,14 +250,14 @@ void CardRow::animateEntrances(const ClipboardViewModel::RowAnimationKey& key)
 {
     if (!isVisible())
         return;
-    const QSet<QUuid> before(lastKey_.ids.cbegin(), lastKey_.ids.cend());
+    const QSet<QUuid> before(m_lastKey.ids.cbegin(), m_lastKey.ids.cend());
     QList<ClipCardView*> entering;
     for (const QUuid& id : key.ids)
         if (!before.contains(id))
-            if (ClipCardView* card = live_.value(id))
+            if (ClipCardView* card = m_live.value(id))
                 entering.append(card);
-    if (key.hasSuggestion && !lastKey_.hasSuggestion && suggestionCard_)
-        entering.append(suggestionCard_);
+    if (key.hasSuggestion && !m_lastKey.hasSuggestion && m_suggestionCard)
+        entering.append(m_suggestionCard);
     // Under Reduce Motion the cards only fade; otherwise they also grow from 0.85.
     const bool fadeOnly = reduceMotion();
     for (ClipCardView* card : entering) {
@@ -279,20 +279,20 @@ void CardRow::animateEntrances(const ClipboardViewModel::RowAnimationKey& key)
 
 QList<ClipCardView*> CardRow::liveCards() const
 {
-    QList<ClipCardView*> cards = live_.values();
-    if (suggestionCard_)
-        cards.prepend(suggestionCard_);
+    QList<ClipCardView*> cards = m_live.values();
+    if (m_suggestionCard)
+        cards.prepend(m_suggestionCard);
     return cards;
 }
 
 ClipCardView* CardRow::cardFor(const QUuid& clipID) const
 {
-    return live_.value(clipID);
+    return m_live.value(clipID);
 }
 
 int CardRow::widgetCount() const
 {
-    return int(live_.size() + spare_.size()) + (suggestionCard_ ? 1 : 0);
+    return int(m_live.size() + m_spare.size()) + (m_suggestionCard ? 1 : 0);
 }
 
 QSize CardRow::sizeHint() const
@@ -304,15 +304,15 @@ void CardRow::paintEvent(QPaintEvent*)
 {
     if (const std::optional<double> left = dividerLeft()) {
         QPainter p(this);
-        const AppearanceState a = context_.appearance ? context_.appearance->current() : AppearanceState{};
-        p.fillRect(QRectF(*left - offset_, padding, 1, dividerHeight), Semantic::separator.color(a));
+        const AppearanceState a = m_context.appearance ? m_context.appearance->current() : AppearanceState{};
+        p.fillRect(QRectF(*left - m_offset, padding, 1, dividerHeight), Semantic::separator.color(a));
     }
 }
 
 void CardRow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    setScrollOffset(offset_);
+    setScrollOffset(m_offset);
     layoutCards(false);
 }
 
@@ -323,8 +323,8 @@ void CardRow::wheelEvent(QWheelEvent* event)
     const QPoint angle = event->angleDelta();
     const QPointF delta = pixels.isNull() ? QPointF(angle) * 0.5 : QPointF(pixels);
     const double step = std::abs(delta.y()) > std::abs(delta.x()) ? delta.y() : delta.x();
-    scrollAnimation_.stop();
-    setScrollOffset(offset_ - step);
+    m_scrollAnimation.stop();
+    setScrollOffset(m_offset - step);
     event->accept();
 }
 
@@ -343,11 +343,11 @@ ClipCardView* CardRow::cardAt(const QPointF& pos) const
 
 void CardRow::setHovered(ClipCardView* card)
 {
-    if (hovered_ == card)
+    if (m_hovered == card)
         return;
-    if (hovered_)
-        hovered_->setHovering(false);
-    hovered_ = card;
+    if (m_hovered)
+        m_hovered->setHovering(false);
+    m_hovered = card;
     if (card)
         card->setHovering(true);
 }
@@ -355,8 +355,8 @@ void CardRow::setHovered(ClipCardView* card)
 void CardRow::mouseMoveEvent(QMouseEvent* event)
 {
     const QPointF pos = event->position();
-    if (pressed_ && (event->buttons() & Qt::LeftButton)) {
-        pressed_->dragTo(pos - pressed_->pos());
+    if (m_pressed && (event->buttons() & Qt::LeftButton)) {
+        m_pressed->dragTo(pos - m_pressed->pos());
         return;
     }
     ClipCardView* card = cardAt(pos);
@@ -371,9 +371,9 @@ void CardRow::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
-    pressed_ = cardAt(event->position());
-    if (pressed_)
-        pressed_->press(event->position() - pressed_->pos());
+    m_pressed = cardAt(event->position());
+    if (m_pressed)
+        m_pressed->press(event->position() - m_pressed->pos());
 }
 
 void CardRow::mouseDoubleClickEvent(QMouseEvent* event)
@@ -386,8 +386,8 @@ void CardRow::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    QPointer<ClipCardView> card = pressed_;
-    pressed_ = nullptr;
+    QPointer<ClipCardView> card = m_pressed;
+    m_pressed = nullptr;
     if (card)
         card->release(event->position() - card->pos());
 }
@@ -404,10 +404,10 @@ void CardRow::contextMenuEvent(QContextMenuEvent* event)
     QPoint at = event->globalPos();
     if (event->reason() == QContextMenuEvent::Keyboard) {
         // The Menu key opens the selected card's menu.
-        if (model_.suggestionFocused())
-            card = suggestionCard_;
-        else if (model_.selectedID())
-            card = cardFor(*model_.selectedID());
+        if (m_model.suggestionFocused())
+            card = m_suggestionCard;
+        else if (m_model.selectedID())
+            card = cardFor(*m_model.selectedID());
         if (card)
             at = card->mapToGlobal(card->cardRect().center().toPoint());
     } else {
@@ -419,8 +419,8 @@ void CardRow::contextMenuEvent(QContextMenuEvent* event)
 
 void CardRow::keyPressEvent(QKeyEvent* event)
 {
-    if (event->matches(QKeySequence::Copy) && model_.selectedID())
-        if (ClipCardView* card = cardFor(*model_.selectedID()); card && card->copySelectedText()) {
+    if (event->matches(QKeySequence::Copy) && m_model.selectedID())
+        if (ClipCardView* card = cardFor(*m_model.selectedID()); card && card->copySelectedText()) {
             event->accept();
             return;
         }
@@ -430,12 +430,12 @@ void CardRow::keyPressEvent(QKeyEvent* event)
 void CardRow::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    model_.setFocus(ClipboardViewModel::Focus::grid);
+    m_model.setFocus(ClipboardViewModel::Focus::grid);
 }
 
 void CardRow::followFocus()
 {
-    if (model_.focus() == ClipboardViewModel::Focus::grid && !hasFocus() && isVisible())
+    if (m_model.focus() == ClipboardViewModel::Focus::grid && !hasFocus() && isVisible())
         setFocus(Qt::OtherFocusReason);
 }
 

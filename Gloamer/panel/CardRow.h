@@ -34,12 +34,12 @@ public:
 
     void setCallbacksFor(CallbacksFor callbacksFor);
 
-    double scrollOffset() const { return offset_; }
+    double scrollOffset() const { return m_offset; }
     void setScrollOffset(double offset);
     double maxScrollOffset() const;
     // The offset a scroll to the selection is heading for (the current one when none runs).
     double targetScrollOffset() const;
-    bool isScrollAnimating() const { return scrollAnimation_.state() == QAbstractAnimation::Running; }
+    bool isScrollAnimating() const { return m_scrollAnimation.state() == QAbstractAnimation::Running; }
     // The left edge of a clip's card in row content coordinates, or nothing when it is not shown.
     std::optional<double> cardLeft(const QUuid& clipID) const;
     std::optional<double> dividerLeft() const;
@@ -47,7 +47,7 @@ public:
     // Widgets that currently show a card (the suggestion card included).
     QList<ClipCardView*> liveCards() const;
     ClipCardView* cardFor(const QUuid& clipID) const;
-    ClipCardView* suggestionCard() const { return suggestionCard_; }
+    ClipCardView* suggestionCard() const { return m_suggestionCard; }
     int widgetCount() const; // live and spare
 
     void scrollToCentre(const QUuid& clipID);
@@ -83,18 +83,18 @@ private:
     void followFocus();
     bool reduceMotion() const;
 
-    ClipboardViewModel& model_;
-    CardContext context_;
-    CallbacksFor callbacksFor_;
-    double offset_ = 0;
-    QVariantAnimation scrollAnimation_;
-    QHash<QUuid, ClipCardView*> live_;
-    QList<ClipCardView*> spare_;
-    ClipCardView* suggestionCard_ = nullptr;
-    QPointer<ClipCardView> hovered_;
-    QPointer<ClipCardView> pressed_;
-    ClipboardViewModel::RowAnimationKey lastKey_;
-    QList<QPointer<QVariantAnimation>> entrances_;
+    ClipboardViewModel& m_model;
+    CardContext m_context;
+    CallbacksFor m_callbacksFor;
+    double m_offset = 0;
+    QVariantAnimation m_scrollAnimation;
+    QHash<QUuid, ClipCardView*> m_live;
+    QList<ClipCardView*> m_spare;
+    ClipCardView* m_suggestionCard = nullptr;
+    QPointer<ClipCardView> m_hovered;
+    QPointer<ClipCardView> m_pressed;
+    ClipboardViewModel::RowAnimationKey m_lastKey;
+    QList<QPointer<QVariantAnimation>> m_entrances;
 };
 
 } // namespace gloamer

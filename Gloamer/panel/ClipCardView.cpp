@@ -22,90 +22,90 @@ namespace gloamer {
 
 ClipCardView::ClipCardView(const CardContext& context, QWidget* parent)
     : QWidget(parent)
-    , context_(context)
+    , m_context(context)
 {
     // The row hit-tests the rounded squares and hands the pointer to the right card.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     resize(int(side + 2 * margin), int(side + 2 * margin));
-    Motion::apply(Motion::standard, liftAnimation_);
-    connect(&liftAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        lift_ = value.toDouble();
+    Motion::apply(Motion::standard, m_liftAnimation);
+    connect(&m_liftAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_lift = value.toDouble();
         update();
     });
 }
 
 ClipCardView::~ClipCardView()
 {
-    if (newTagAlert_)
-        newTagAlert_->close();
+    if (m_newTagAlert)
+        m_newTagAlert->close();
 }
 
 AppearanceState ClipCardView::appearance() const
 {
-    return context_.appearance ? context_.appearance->current() : AppearanceState{};
+    return m_context.appearance ? m_context.appearance->current() : AppearanceState{};
 }
 
 void ClipCardView::setInput(const Input& input, Callbacks callbacks)
 {
-    const bool otherClip = input.item.id != input_.item.id || input.isSuggestion != input_.isSuggestion;
-    input_ = input;
-    callbacks_ = std::move(callbacks);
+    const bool otherClip = input.item.id != m_input.item.id || input.isSuggestion != m_input.isSuggestion;
+    m_input = input;
+    m_callbacks = std::move(callbacks);
     if (otherClip || !input.selected) {
-        textSelection_.reset();
-        selectionAnchor_.reset();
+        m_textSelection.reset();
+        m_selectionAnchor.reset();
     }
     if (otherClip)
         resetViewState();
-    const double target = isLifted() ? 3 : hovering_ ? 2 : 0;
-    if (liftAnimation_.state() == QAbstractAnimation::Running)
-        liftAnimation_.stop();
-    lift_ = target;
+    const double target = isLifted() ? 3 : m_hovering ? 2 : 0;
+    if (m_liftAnimation.state() == QAbstractAnimation::Running)
+        m_liftAnimation.stop();
+    m_lift = target;
     update();
 }
 
 void ClipCardView::resetViewState()
 {
-    hovering_ = false;
-    tapState_ = {};
-    newTagName_.clear();
-    if (newTagAlert_)
-        newTagAlert_->close();
-    newTagAlert_ = nullptr;
-    pressAt_.reset();
-    dragging_ = false;
-    hot_ = {};
-    lift_ = isLifted() ? 3 : 0;
+    m_hovering = false;
+    m_tapState = {};
+    m_newTagName.clear();
+    if (m_newTagAlert)
+        m_newTagAlert->close();
+    m_newTagAlert = nullptr;
+    m_pressAt.reset();
+    m_dragging = false;
+    m_hot = {};
+    m_lift = isLifted() ? 3 : 0;
 }
 
 ClipCardFace ClipCardView::face() const
 {
     ClipCardFace face;
-    face.fonts = context_.fonts;
-    face.item = input_.item;
-    face.revealSecrets = input_.revealSecrets;
-    face.allTags = input_.allTags;
-    face.folder = input_.folder;
-    face.isSuggestion = input_.isSuggestion;
-    face.suggestionFieldName = input_.suggestionFieldName;
-    face.pasteChord = input_.pasteChord;
-    face.chipsClickable = bool(callbacks_.onChipTap);
-    face.showsNotSecret = CardFaceRules::offersNotSecret(input_.item, input_.isSuggestion, hovering_, input_.selected);
-    face.selection = textSelection_;
-    face.now = context_.scheduler ? context_.scheduler->now() : QDateTime::currentDateTimeUtc();
-    if (!input_.isSuggestion && context_.icons)
-        face.appIcon = context_.icons->icon(input_.item.sourceBundleID);
-    if (input_.item.renderType == RenderType::image && input_.item.imageFileName && context_.cache) {
-        const bool extraRow = CardFaceRules::showsChipRow(false, CardFaceRules::tagList(input_.item, input_.allTags));
-        face.image = context_.cache->thumbnail(*input_.item.imageFileName, ClipCardFace::imageArea(extraRow),
-                                               context_.clipImage);
+    face.fonts = m_context.fonts;
+    face.item = m_input.item;
+    face.revealSecrets = m_input.revealSecrets;
+    face.allTags = m_input.allTags;
+    face.folder = m_input.folder;
+    face.isSuggestion = m_input.isSuggestion;
+    face.suggestionFieldName = m_input.suggestionFieldName;
+    face.pasteChord = m_input.pasteChord;
+    face.chipsClickable = bool(m_callbacks.onChipTap);
+    face.showsNotSecret = CardFaceRules::offersNotSecret(m_input.item, m_input.isSuggestion, m_hovering, m_input.selected);
+    face.selection = m_textSelection;
+    face.now = m_context.scheduler ? m_context.scheduler->now() : QDateTime::currentDateTimeUtc();
+    if (!m_input.isSuggestion && m_context.icons)
+        face.appIcon = m_context.icons->icon(m_input.item.sourceBundleID);
+    if (m_input.item.renderType == RenderType::image && m_input.item.imageFileName && m_context.cache) {
+        const bool extraRow = CardFaceRules::showsChipRow(false, CardFaceRules::tagList(m_input.item, m_input.allTags));
+        face.image = m_context.cache->thumbnail(*m_input.item.imageFileName, ClipCardFace::imageArea(extraRow),
+                                               m_context.clipImage);
     }
     return face;
 }
 
 QRectF ClipCardView::cardRect() const
 {
-    return QRectF(margin, margin - lift_, side, side);
+    return QRectF(margin, margin - m_lift, side, side);
 }
 
 bool ClipCardView::hitsCard(const QPointF& pos) const
@@ -115,8 +115,8 @@ bool ClipCardView::hitsCard(const QPointF& pos) const
 
 void ClipCardView::setTransition(double progress, bool fadeOnly)
 {
-    transition_ = progress;
-    fadeOnly_ = fadeOnly;
+    m_transition = progress;
+    m_fadeOnly = fadeOnly;
     update();
 }
 
@@ -142,7 +142,7 @@ QString ClipCardView::faceCacheKey(const ClipCardFace& face) const
 
 QPixmap ClipCardView::renderFace(const ClipCardFace& face, const AppearanceState& appearance, ClipCardFace::Hot hot) const
 {
-    const qreal ratio = context_.cache ? context_.cache->devicePixelRatio() : devicePixelRatioF();
+    const qreal ratio = m_context.cache ? m_context.cache->devicePixelRatio() : devicePixelRatioF();
     QPixmap pixmap(QSize(int(std::ceil(side * ratio)), int(std::ceil(side * ratio))));
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
@@ -158,13 +158,13 @@ void ClipCardView::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const AppearanceState a = appearance();
     const QRectF card = cardRect();
-    if (context_.cache)
-        context_.cache->setDevicePixelRatio(devicePixelRatioF());
+    if (m_context.cache)
+        m_context.cache->setDevicePixelRatio(devicePixelRatioF());
 
-    if (transition_ < 1) {
-        p.setOpacity(std::clamp(transition_, 0.0, 1.0));
-        if (!fadeOnly_) {
-            const double scale = 0.85 + 0.15 * transition_;
+    if (m_transition < 1) {
+        p.setOpacity(std::clamp(m_transition, 0.0, 1.0));
+        if (!m_fadeOnly) {
+            const double scale = 0.85 + 0.15 * m_transition;
             p.translate(card.center());
             p.scale(scale, scale);
             p.translate(-card.center());
@@ -172,28 +172,28 @@ void ClipCardView::paintEvent(QPaintEvent*)
     }
 
     const bool lifted = isLifted();
-    if (context_.cache) {
-        const CardPaintCache::Shadow& shadow = context_.cache->shadow(lifted, a);
+    if (m_context.cache) {
+        const CardPaintCache::Shadow& shadow = m_context.cache->shadow(lifted, a);
         p.drawPixmap(card.topLeft() + shadow.offset, shadow.pixmap);
     }
     const QPainterPath shape = continuousRoundedRect(card, radius);
-    p.fillPath(shape, (input_.isSuggestion ? Semantic::groupBackground : Semantic::cardBackground).color(a));
-    if (input_.isSuggestion)
+    p.fillPath(shape, (m_input.isSuggestion ? Semantic::groupBackground : Semantic::cardBackground).color(a));
+    if (m_input.isSuggestion)
         p.fillPath(shape, Semantic::accentSoft.color(a));
 
-    if (!input_.isEditing) {
+    if (!m_input.isEditing) {
         const ClipCardFace currentFace = face();
-        const bool hotFace = hot_.notSecret || hot_.dismiss || textSelection_;
+        const bool hotFace = m_hot.notSecret || m_hot.dismiss || m_textSelection;
         std::optional<QPixmap> pixmap;
         QString key;
-        if (context_.cache && !hotFace) {
+        if (m_context.cache && !hotFace) {
             key = faceCacheKey(currentFace);
-            pixmap = context_.cache->face(key);
+            pixmap = m_context.cache->face(key);
         }
         if (!pixmap) {
-            pixmap = renderFace(currentFace, a, hot_);
+            pixmap = renderFace(currentFace, a, m_hot);
             if (!key.isEmpty())
-                context_.cache->storeFace(key, *pixmap);
+                m_context.cache->storeFace(key, *pixmap);
         }
         p.save();
         p.setClipPath(shape, Qt::IntersectClip);
@@ -202,7 +202,7 @@ void ClipCardView::paintEvent(QPaintEvent*)
     }
 
     // The border lies inside the edge.
-    QPen border((input_.isSuggestion ? Semantic::suggestionStroke : Semantic::groupStroke).color(a), 1);
+    QPen border((m_input.isSuggestion ? Semantic::suggestionStroke : Semantic::groupStroke).color(a), 1);
     p.setPen(border);
     p.setBrush(Qt::NoBrush);
     p.drawPath(continuousRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
@@ -216,16 +216,16 @@ void ClipCardView::paintEvent(QPaintEvent*)
 
 void ClipCardView::setHovering(bool hovering)
 {
-    if (hovering == hovering_)
+    if (hovering == m_hovering)
         return;
-    hovering_ = hovering;
+    m_hovering = hovering;
     if (!hovering)
-        hot_ = {};
+        m_hot = {};
     if (!isLifted()) {
-        liftAnimation_.stop();
-        liftAnimation_.setStartValue(lift_);
-        liftAnimation_.setEndValue(hovering ? 2.0 : 0.0);
-        liftAnimation_.start();
+        m_liftAnimation.stop();
+        m_liftAnimation.setStartValue(m_lift);
+        m_liftAnimation.setEndValue(hovering ? 2.0 : 0.0);
+        m_liftAnimation.start();
     }
     update();
 }
@@ -236,62 +236,62 @@ void ClipCardView::pointerAt(const QPointF& pos)
     const QPointF local = pos - cardRect().topLeft();
     const ClipCardFace::Hot hot{box.notSecretButton && box.notSecretButton->contains(local),
                                 box.dismissButton && box.dismissButton->contains(local)};
-    if (hot.notSecret != hot_.notSecret || hot.dismiss != hot_.dismiss) {
-        hot_ = hot;
+    if (hot.notSecret != m_hot.notSecret || hot.dismiss != m_hot.dismiss) {
+        m_hot = hot;
         update();
     }
 }
 
 void ClipCardView::press(const QPointF& pos)
 {
-    pressAt_ = pos;
-    dragging_ = false;
-    selectionAnchor_.reset();
-    if (textSelection_) {
-        textSelection_.reset();
+    m_pressAt = pos;
+    m_dragging = false;
+    m_selectionAnchor.reset();
+    if (m_textSelection) {
+        m_textSelection.reset();
         update();
     }
-    if (!input_.selected || input_.isEditing || input_.isSuggestion)
+    if (!m_input.selected || m_input.isEditing || m_input.isSuggestion)
         return;
     const QPointF local = pos - cardRect().topLeft();
     if (const std::optional<ClipCardFace::SelectableLine> line = face().selectableLine())
         if (line->bounds().adjusted(-4, -4, 4, 4).contains(local))
-            selectionAnchor_ = line->boundaryAt(local);
+            m_selectionAnchor = line->boundaryAt(local);
 }
 
 void ClipCardView::dragTo(const QPointF& pos)
 {
-    if (selectionAnchor_) {
+    if (m_selectionAnchor) {
         if (const std::optional<ClipCardFace::SelectableLine> line = face().selectableLine()) {
             const int at = line->boundaryAt(pos - cardRect().topLeft());
-            textSelection_ = std::pair(std::min(*selectionAnchor_, at), std::max(*selectionAnchor_, at));
+            m_textSelection = std::pair(std::min(*m_selectionAnchor, at), std::max(*m_selectionAnchor, at));
             update();
         }
         return;
     }
-    if (!pressAt_ || dragging_ || input_.isEditing || input_.isSuggestion)
+    if (!m_pressAt || m_dragging || m_input.isEditing || m_input.isSuggestion)
         return;
-    if ((pos - *pressAt_).manhattanLength() < QApplication::startDragDistance())
+    if ((pos - *m_pressAt).manhattanLength() < QApplication::startDragDistance())
         return;
-    dragging_ = true;
-    pressAt_.reset();
+    m_dragging = true;
+    m_pressAt.reset();
     startDrag();
 }
 
 void ClipCardView::release(const QPointF& pos)
 {
-    const bool wasPressed = pressAt_.has_value();
-    pressAt_.reset();
-    const bool selecting = selectionAnchor_.has_value();
-    selectionAnchor_.reset();
-    if (selecting && textSelection_ && textSelection_->second > textSelection_->first)
+    const bool wasPressed = m_pressAt.has_value();
+    m_pressAt.reset();
+    const bool selecting = m_selectionAnchor.has_value();
+    m_selectionAnchor.reset();
+    if (selecting && m_textSelection && m_textSelection->second > m_textSelection->first)
         return;
-    if (textSelection_) {
-        textSelection_.reset();
+    if (m_textSelection) {
+        m_textSelection.reset();
         update();
     }
-    if (dragging_) {
-        dragging_ = false;
+    if (m_dragging) {
+        m_dragging = false;
         return;
     }
     if (wasPressed)
@@ -300,37 +300,37 @@ void ClipCardView::release(const QPointF& pos)
 
 void ClipCardView::click(const QPointF& pos)
 {
-    if (input_.isEditing)
+    if (m_input.isEditing)
         return;
     const ClipCardFace::Layout box = face().layout();
     const QPointF local = pos - cardRect().topLeft();
     if (box.notSecretButton && box.notSecretButton->contains(local)) {
-        if (callbacks_.onSecretChoice)
-            callbacks_.onSecretChoice(SecretChoice::notSecret);
+        if (m_callbacks.onSecretChoice)
+            m_callbacks.onSecretChoice(SecretChoice::notSecret);
         return;
     }
     if (box.dismissButton && box.dismissButton->contains(local)) {
-        if (callbacks_.onDismissSuggestion)
-            callbacks_.onDismissSuggestion();
+        if (m_callbacks.onDismissSuggestion)
+            m_callbacks.onDismissSuggestion();
         return;
     }
-    if (callbacks_.onChipTap)
+    if (m_callbacks.onChipTap)
         for (const auto& [rect, tag] : box.chips)
             if (rect.contains(local)) {
-                callbacks_.onChipTap(tag);
+                m_callbacks.onChipTap(tag);
                 return;
             }
-    const auto now = context_.scheduler ? context_.scheduler->uptime() : std::chrono::milliseconds(0);
+    const auto now = m_context.scheduler ? m_context.scheduler->uptime() : std::chrono::milliseconds(0);
     // Read at each click, as the desktop's setting may change while the panel is open.
     const std::chrono::milliseconds interval(QGuiApplication::styleHints()->mouseDoubleClickInterval());
-    switch (CardFaceRules::tap(tapState_, now, interval, false)) {
+    switch (CardFaceRules::tap(m_tapState, now, interval, false)) {
     case CardFaceRules::TapOutcome::select:
-        if (callbacks_.onSelect)
-            callbacks_.onSelect();
+        if (m_callbacks.onSelect)
+            m_callbacks.onSelect();
         break;
     case CardFaceRules::TapOutcome::activate:
-        if (callbacks_.onActivate)
-            callbacks_.onActivate();
+        if (m_callbacks.onActivate)
+            m_callbacks.onActivate();
         break;
     case CardFaceRules::TapOutcome::none: break;
     }
@@ -338,11 +338,11 @@ void ClipCardView::click(const QPointF& pos)
 
 QMimeData* ClipCardView::dragData() const
 {
-    const ClipItem& item = input_.item;
+    const ClipItem& item = m_input.item;
     auto* data = new QMimeData;
     std::optional<QImage> image;
-    if (item.imageFileName && context_.clipImage)
-        image = context_.clipImage(*item.imageFileName);
+    if (item.imageFileName && m_context.clipImage)
+        image = m_context.clipImage(*item.imageFileName);
     if (image && !image->isNull())
         data->setImageData(*image);
     else
@@ -386,12 +386,12 @@ void ClipCardView::startDrag()
 
 QString ClipCardView::selectedText() const
 {
-    if (!textSelection_)
+    if (!m_textSelection)
         return {};
     const std::optional<ClipCardFace::SelectableLine> line = face().selectableLine();
     if (!line)
         return {};
-    return line->text.mid(textSelection_->first, textSelection_->second - textSelection_->first);
+    return line->text.mid(m_textSelection->first, m_textSelection->second - m_textSelection->first);
 }
 
 bool ClipCardView::copySelectedText()
@@ -412,27 +412,27 @@ QMenu* ClipCardView::buildMenu(QWidget* parent)
                 f();
         };
     };
-    if (input_.isSuggestion) {
-        menu->addAction(QStringLiteral("Paste"), menu, call(callbacks_.onActivate));
+    if (m_input.isSuggestion) {
+        menu->addAction(QStringLiteral("Paste"), menu, call(m_callbacks.onActivate));
         menu->addSeparator();
-        menu->addAction(QStringLiteral("Don't suggest here"), menu, call(callbacks_.onDismissSuggestion));
+        menu->addAction(QStringLiteral("Don't suggest here"), menu, call(m_callbacks.onDismissSuggestion));
         return menu;
     }
-    const ClipItem item = input_.item;
+    const ClipItem item = m_input.item;
     for (CardFaceRules::MenuEntry entry : CardFaceRules::menuEntries(item)) {
         using CardFaceRules::MenuEntry;
         const QString title = CardFaceRules::menuTitle(entry);
         switch (entry) {
         case MenuEntry::separator: menu->addSeparator(); break;
-        case MenuEntry::paste: menu->addAction(title, menu, call(callbacks_.onActivate)); break;
-        case MenuEntry::copy: menu->addAction(title, menu, call(callbacks_.onCopy)); break;
-        case MenuEntry::copyText: menu->addAction(title, menu, call(callbacks_.onCopyText)); break;
-        case MenuEntry::edit: menu->addAction(title, menu, call(callbacks_.onBeginEdit)); break;
-        case MenuEntry::remove: menu->addAction(title, menu, call(callbacks_.onDelete)); break;
+        case MenuEntry::paste: menu->addAction(title, menu, call(m_callbacks.onActivate)); break;
+        case MenuEntry::copy: menu->addAction(title, menu, call(m_callbacks.onCopy)); break;
+        case MenuEntry::copyText: menu->addAction(title, menu, call(m_callbacks.onCopyText)); break;
+        case MenuEntry::edit: menu->addAction(title, menu, call(m_callbacks.onBeginEdit)); break;
+        case MenuEntry::remove: menu->addAction(title, menu, call(m_callbacks.onDelete)); break;
         case MenuEntry::notSecret:
         case MenuEntry::markSecret: {
             const SecretChoice choice = entry == MenuEntry::notSecret ? SecretChoice::notSecret : SecretChoice::secret;
-            auto onChoice = callbacks_.onSecretChoice;
+            auto onChoice = m_callbacks.onSecretChoice;
             menu->addAction(title, menu, [onChoice, choice] {
                 if (onChoice)
                     onChoice(choice);
@@ -441,11 +441,11 @@ QMenu* ClipCardView::buildMenu(QWidget* parent)
         }
         case MenuEntry::tags: {
             QMenu* tags = menu->addMenu(title);
-            for (const Tag& tag : input_.allTags) {
+            for (const Tag& tag : m_input.allTags) {
                 QAction* action = tags->addAction(tag.name);
                 action->setCheckable(true);
                 action->setChecked(item.tagIDs.contains(tag.id));
-                auto onToggle = callbacks_.onToggleTag;
+                auto onToggle = m_callbacks.onToggleTag;
                 connect(action, &QAction::triggered, menu, [onToggle, tag] {
                     if (onToggle)
                         onToggle(tag);
@@ -474,25 +474,25 @@ void ClipCardView::openMenu(const QPoint& globalPos)
 void ClipCardView::openNewTagAlert()
 {
     // The field starts empty, whatever was typed into an alert that was cancelled before.
-    newTagName_.clear();
-    if (newTagAlert_)
-        newTagAlert_->close();
+    m_newTagName.clear();
+    if (m_newTagAlert)
+        m_newTagAlert->close();
     QPointer<ClipCardView> self(this);
-    const QUuid clip = input_.item.id;
-    newTagAlert_ = TextAlert::open(this,
+    const QUuid clip = m_input.item.id;
+    m_newTagAlert = TextAlert::open(this,
                                    {.title = QStringLiteral("New Tag"),
                                     .field = QStringLiteral("Tag name"),
-                                    .fieldText = newTagName_,
+                                    .fieldText = m_newTagName,
                                     .defaultButton = QStringLiteral("Create")},
                                    [self, clip](const TextAlert::Result& result) {
-                                       if (!self || self->input_.item.id != clip)
+                                       if (!self || self->m_input.item.id != clip)
                                            return;
-                                       self->newTagName_.clear();
+                                       self->m_newTagName.clear();
                                        if (result.choice != TextAlert::Choice::defaultButton)
                                            return;
                                        if (const std::optional<QString> name = CardFaceRules::newTagName(result.text))
-                                           if (self->callbacks_.onCreateTag)
-                                               self->callbacks_.onCreateTag(*name);
+                                           if (self->m_callbacks.onCreateTag)
+                                               self->m_callbacks.onCreateTag(*name);
                                    });
 }
 

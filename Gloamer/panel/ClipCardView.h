@@ -78,15 +78,15 @@ public:
     ~ClipCardView() override;
 
     void setInput(const Input& input, Callbacks callbacks);
-    const Input& input() const { return input_; }
-    QUuid clipID() const { return input_.item.id; }
+    const Input& input() const { return m_input; }
+    QUuid clipID() const { return m_input.item.id; }
 
-    bool isHovering() const { return hovering_; }
-    bool isLifted() const { return input_.selected || input_.isEditing; }
+    bool isHovering() const { return m_hovering; }
+    bool isLifted() const { return m_input.selected || m_input.isEditing; }
     // Points the card stands above its resting place: 3 lifted, 2 hovered (animated), else 0.
-    double lift() const { return lift_; }
-    const CardFaceRules::TapState& tapState() const { return tapState_; }
-    TextAlert* newTagAlert() const { return newTagAlert_; }
+    double lift() const { return m_lift; }
+    const CardFaceRules::TapState& tapState() const { return m_tapState; }
+    TextAlert* newTagAlert() const { return m_newTagAlert; }
 
     // The face as drawn now.
     ClipCardFace face() const;
@@ -95,7 +95,7 @@ public:
 
     // Entrance transition: 0 invisible, 1 in place; scales from 0.85 unless `fadeOnly`.
     void setTransition(double progress, bool fadeOnly);
-    double transitionProgress() const { return transition_; }
+    double transitionProgress() const { return m_transition; }
 
     // Builds the card's context menu (the row shows it for the Menu key, the card for a secondary
     // click).
@@ -119,7 +119,7 @@ public:
 
     // On the selected card a press-drag over a masked, number or e-mail line selects its text (and does
     // not drag the clip); Ctrl+C in the row copies it.
-    const std::optional<std::pair<int, int>>& textSelection() const { return textSelection_; }
+    const std::optional<std::pair<int, int>>& textSelection() const { return m_textSelection; }
     QString selectedText() const;
     bool copySelectedText();
 
@@ -133,22 +133,22 @@ private:
     QPixmap renderFace(const ClipCardFace& face, const AppearanceState& appearance, ClipCardFace::Hot hot) const;
     AppearanceState appearance() const;
 
-    CardContext context_;
-    Input input_;
-    Callbacks callbacks_;
-    bool hovering_ = false;
-    CardFaceRules::TapState tapState_;
-    QPointer<TextAlert> newTagAlert_;
-    QString newTagName_;
-    double lift_ = 0;
-    QVariantAnimation liftAnimation_;
-    double transition_ = 1;
-    bool fadeOnly_ = false;
-    std::optional<QPointF> pressAt_;
-    bool dragging_ = false;
-    ClipCardFace::Hot hot_;
-    std::optional<int> selectionAnchor_;
-    std::optional<std::pair<int, int>> textSelection_;
+    CardContext m_context;
+    Input m_input;
+    Callbacks m_callbacks;
+    bool m_hovering = false;
+    CardFaceRules::TapState m_tapState;
+    QPointer<TextAlert> m_newTagAlert;
+    QString m_newTagName;
+    double m_lift = 0;
+    QVariantAnimation m_liftAnimation;
+    double m_transition = 1;
+    bool m_fadeOnly = false;
+    std::optional<QPointF> m_pressAt;
+    bool m_dragging = false;
+    ClipCardFace::Hot m_hot;
+    std::optional<int> m_selectionAnchor;
+    std::optional<std::pair<int, int>> m_textSelection;
 };
 
 } // namespace gloamer

@@ -16,31 +16,31 @@ namespace gloamer {
 
 ClipboardView::ClipboardView(const PanelEnvironment& environment, QWidget* parent)
     : QWidget(parent)
-    , env_(environment)
+    , m_env(environment)
 {
     setObjectName(QStringLiteral("ClipboardView"));
     // The window is translucent; the surface paints the slab and the corners stay clear.
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
 
-    model_ = new ClipboardViewModel(env_, this);
-    cache_ = new CardPaintCache(env_.appearance, this);
+    m_model = new ClipboardViewModel(m_env, this);
+    m_cache = new CardPaintCache(m_env.appearance, this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    surface_ = new ClipboardPanelSurfaceWidget(env_.appearance, this);
-    outer->addWidget(surface_);
-    if (SettingsStore* settings = env_.settings) {
-        surface_->setTransparency(settings->panelOpacity());
-        connect(settings, &SettingsStore::panelOpacityChanged, surface_,
-                [this](double value) { surface_->setTransparency(value); });
+    m_surface = new ClipboardPanelSurfaceWidget(m_env.appearance, this);
+    outer->addWidget(m_surface);
+    if (SettingsStore* settings = m_env.settings) {
+        m_surface->setTransparency(settings->panelOpacity());
+        connect(settings, &SettingsStore::panelOpacityChanged, m_surface,
+                [this](double value) { m_surface->setTransparency(value); });
     }
 
-    auto* stack = new QVBoxLayout(surface_);
+    auto* stack = new QVBoxLayout(m_surface);
     stack->setContentsMargins(18, 17, 18, 20);
     stack->setSpacing(18);
 
-    ClipboardViewModel& model = *model_;
+    ClipboardViewModel& model = *m_model;
     HeaderBar::Callbacks header;
     header.onSelectFolder = [&model](const std::optional<Folder>& folder) { model.selectFolder(folder); };
     header.onCreateFolder = [&model](const QString& name) { model.createFolder(name); };
@@ -50,24 +50,24 @@ ClipboardView::ClipboardView(const PanelEnvironment& environment, QWidget* paren
     header.onSearchDown = [&model] { model.focusGridFromSearch(); };
     header.onReorderFolders = [&model](const QList<QUuid>& ids) { model.reorderFolders(ids); };
     header.onOpenSettings = [&model] { model.openSettings(); };
-    header_ = new HeaderBar(model, std::move(header), surface_);
-    stack->addWidget(header_);
+    m_header = new HeaderBar(model, std::move(header), m_surface);
+    stack->addWidget(m_header);
 
-    ClipImageStore* images = env_.images;
+    ClipImageStore* images = m_env.images;
     const auto loadImage = [images](const QString& fileName) {
         return images ? images->image(fileName) : std::optional<QImage>();
     };
-    const CardContext context{env_.appearance, env_.scheduler, cache_, loadImage, env_.icons, env_.fonts};
-    row_ = new CardRow(model, context, surface_);
-    row_->setCallbacksFor([this](const ClipItem& item, bool isSuggestion) { return cardCallbacks(item, isSuggestion); });
-    emptyState_ = new EmptyStateView(env_.appearance, env_.fonts, surface_);
-    stack->addWidget(row_);
-    stack->addWidget(emptyState_);
+    const CardContext context{m_env.appearance, m_env.scheduler, m_cache, loadImage, m_env.icons, m_env.fonts};
+    m_row = new CardRow(model, context, m_surface);
+    m_row->setCallbacksFor([this](const ClipItem& item, bool isSuggestion) { return cardCallbacks(item, isSuggestion); });
+    m_emptyState = new EmptyStateView(m_env.appearance, m_env.fonts, m_surface);
+    stack->addWidget(m_row);
+    stack->addWidget(m_emptyState);
     stack->addStretch(1);
 
     for (auto signal : {&ClipboardViewModel::filteredItemsChanged, &ClipboardViewModel::suggestionChanged,
                         &ClipboardViewModel::activeFolderChanged})
-        connect(model_, signal, this, &ClipboardView::updateContent);
+        connect(m_model, signal, this, &ClipboardView::updateContent);
     updateContent();
 }
 
@@ -76,8 +76,8 @@ ClipboardView::~ClipboardView() = default;
 ClipCardView::Callbacks ClipboardView::cardCallbacks(const ClipItem& item, bool isSuggestion)
 {
     ClipCardView::Callbacks callbacks;
-    QPointer<ClipboardViewModel> model(model_);
-    PanelActions* actions = env_.actions;
+    QPointer<ClipboardViewModel> model(m_model);
+    PanelActions* actions = m_env.actions;
     if (isSuggestion) {
         callbacks.onDismissSuggestion = [actions] {
             if (actions)
@@ -99,21 +99,21 @@ ClipCardView::Callbacks ClipboardView::cardCallbacks(const ClipItem& item, bool 
 
 void ClipboardView::updateContent()
 {
-    const bool empty = model_->showsEmptyState();
+    const bool empty = m_model->showsEmptyState();
     if (empty)
-        emptyState_->setMessage(model_->emptyStateMessage());
-    emptyState_->setVisible(empty);
-    row_->setVisible(!empty);
+        m_emptyState->setMessage(m_model->emptyStateMessage());
+    m_emptyState->setVisible(empty);
+    m_row->setVisible(!empty);
 }
 
 void ClipboardView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    model_->appear();
+    m_model->appear();
     // The window hands the keyboard to its first focusable child when it is activated; the row is
     // named here so it is the one, as the view's focus says.
-    if (model_->focus() == ClipboardViewModel::Focus::grid && row_->isVisible())
-        row_->setFocus(Qt::OtherFocusReason);
+    if (m_model->focus() == ClipboardViewModel::Focus::grid && m_row->isVisible())
+        m_row->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace gloamer

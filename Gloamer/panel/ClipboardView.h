@@ -23,12 +23,12 @@ public:
     explicit ClipboardView(const PanelEnvironment& environment, QWidget* parent = nullptr);
     ~ClipboardView() override;
 
-    ClipboardViewModel& model() const { return *model_; }
-    HeaderBar* header() const { return header_; }
-    CardRow* row() const { return row_; }
-    EmptyStateView* emptyState() const { return emptyState_; }
-    ClipboardPanelSurfaceWidget* surface() const { return surface_; }
-    CardPaintCache* paintCache() const { return cache_; }
+    ClipboardViewModel& model() const { return *m_model; }
+    HeaderBar* header() const { return m_header; }
+    CardRow* row() const { return m_row; }
+    EmptyStateView* emptyState() const { return m_emptyState; }
+    ClipboardPanelSurfaceWidget* surface() const { return m_surface; }
+    CardPaintCache* paintCache() const { return m_cache; }
 
     // What a card's gestures do.
     ClipCardView::Callbacks cardCallbacks(const ClipItem& item, bool isSuggestion);
@@ -39,13 +39,13 @@ protected:
 private:
     void updateContent();
 
-    PanelEnvironment env_;
-    ClipboardViewModel* model_ = nullptr;
-    CardPaintCache* cache_ = nullptr;
-    ClipboardPanelSurfaceWidget* surface_ = nullptr;
-    HeaderBar* header_ = nullptr;
-    CardRow* row_ = nullptr;
-    EmptyStateView* emptyState_ = nullptr;
+    PanelEnvironment m_env;
+    ClipboardViewModel* m_model = nullptr;
+    CardPaintCache* m_cache = nullptr;
+    ClipboardPanelSurfaceWidget* m_surface = nullptr;
+    HeaderBar* m_header = nullptr;
+    CardRow* m_row = nullptr;
+    EmptyStateView* m_emptyState = nullptr;
 };
 
 } // namespace gloamer

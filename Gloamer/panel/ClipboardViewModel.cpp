@@ -16,26 +16,26 @@ namespace gloamer {
 
 ClipboardViewModel::ClipboardViewModel(const PanelEnvironment& environment, QObject* parent)
     : QObject(parent)
-    , env_(environment)
+    , m_env(environment)
 {
-    if (env_.store)
-        connect(env_.store, &ClipStore::itemsChanged, this, [this] { dropFiltered(); });
-    if (env_.folderStore)
-        connect(env_.folderStore, &FolderStore::foldersChanged, this, [this] {
+    if (m_env.store)
+        connect(m_env.store, &ClipStore::itemsChanged, this, [this] { dropFiltered(); });
+    if (m_env.folderStore)
+        connect(m_env.folderStore, &FolderStore::foldersChanged, this, [this] {
             dropFiltered();
             emit foldersChanged();
         });
-    if (env_.tagStore)
-        connect(env_.tagStore, &TagStore::tagsChanged, this, [this] {
+    if (m_env.tagStore)
+        connect(m_env.tagStore, &TagStore::tagsChanged, this, [this] {
             // Tag names are searched, so the shown clips may change with them.
             dropFiltered();
             pruneSelectedTags();
             emit tagsChanged();
         });
-    if (env_.suggestions)
-        connect(env_.suggestions, &SuggestionSource::changed, this, [this] { suggestionSourceChanged(); });
-    if (env_.accessibilityTrust)
-        connect(env_.accessibilityTrust, &AccessibilityTrust::trustChanged, this, [this] { refreshAccessibility(); });
+    if (m_env.suggestions)
+        connect(m_env.suggestions, &SuggestionSource::changed, this, [this] { suggestionSourceChanged(); });
+    if (m_env.accessibilityTrust)
+        connect(m_env.accessibilityTrust, &AccessibilityTrust::trustChanged, this, [this] { refreshAccessibility(); });
     observeNotifications();
 }
 
@@ -43,22 +43,22 @@ ClipboardViewModel::~ClipboardViewModel() = default;
 
 void ClipboardViewModel::observeNotifications()
 {
-    NotificationCenter* centre = env_.notifications;
+    NotificationCenter* centre = m_env.notifications;
     if (!centre)
         return;
-    observations_.push_back(centre->observe(AppNotification::storeSaveFailed, this, [this](const Notification&) {
-        if (saveFailed_)
+    m_observations.push_back(centre->observe(AppNotification::storeSaveFailed, this, [this](const Notification&) {
+        if (m_saveFailed)
             return;
-        saveFailed_ = true;
+        m_saveFailed = true;
         emit saveFailedChanged();
     }));
-    observations_.push_back(
+    m_observations.push_back(
         centre->observe(AppNotification::panelWillHide, this, [this](const Notification&) { panelWillHide(); }));
-    observations_.push_back(
+    m_observations.push_back(
         centre->observe(AppNotification::panelDidHide, this, [this](const Notification&) { panelDidHide(); }));
-    observations_.push_back(
+    m_observations.push_back(
         centre->observe(AppNotification::panelWillShow, this, [this](const Notification&) { panelWillShow(); }));
-    observations_.push_back(centre->observe(AppNotification::accessibilityTrustChanged, this,
+    m_observations.push_back(centre->observe(AppNotification::accessibilityTrustChanged, this,
                                             [this](const Notification&) { refreshAccessibility(); }));
 }
 
@@ -66,98 +66,98 @@ void ClipboardViewModel::observeNotifications()
 
 void ClipboardViewModel::setSearchText(const QString& text)
 {
-    if (text == searchText_)
+    if (text == m_searchText)
         return;
-    const QString before = searchText_.toLower();
+    const QString before = m_searchText.toLower();
     std::optional<QList<ClipItem>> narrowed;
     // A query that contains the previous one can only show fewer of the clips shown now, so typing
     // filters the current result instead of the whole history.
-    if (filtered_ && !before.isEmpty() && text.toLower().contains(before))
-        narrowed = std::move(filtered_);
-    searchText_ = text;
+    if (m_filtered && !before.isEmpty() && text.toLower().contains(before))
+        narrowed = std::move(m_filtered);
+    m_searchText = text;
     emit searchTextChanged();
     dropFiltered();
-    narrowFrom_ = std::move(narrowed);
+    m_narrowFrom = std::move(narrowed);
 }
 
 void ClipboardViewModel::setSelectedTagIDs(const QSet<QUuid>& ids)
 {
-    if (ids == selectedTagIDs_)
+    if (ids == m_selectedTagIDs)
         return;
-    selectedTagIDs_ = ids;
+    m_selectedTagIDs = ids;
     emit selectedTagIDsChanged();
     dropFiltered();
 }
 
 void ClipboardViewModel::setMatchMode(MatchMode mode)
 {
-    if (mode == matchMode_)
+    if (mode == m_matchMode)
         return;
-    matchMode_ = mode;
+    m_matchMode = mode;
     emit matchModeChanged();
     dropFiltered();
 }
 
 void ClipboardViewModel::setShowTagPicker(bool show)
 {
-    if (show == showTagPicker_)
+    if (show == m_showTagPicker)
         return;
-    showTagPicker_ = show;
+    m_showTagPicker = show;
     emit showTagPickerChanged();
     if (show) {
         setSuggestionFocused(false);
         return;
     }
-    if (isHiding_)
+    if (m_isHiding)
         return;
     const bool fromInside = pickerClosedFromInside && pickerClosedFromInside();
     setFocus(Focus::search);
     emit searchCaretToEndRequested();
-    if (env_.actions)
-        env_.actions->tagPickerDidClose(fromInside);
+    if (m_env.actions)
+        m_env.actions->tagPickerDidClose(fromInside);
 }
 
 void ClipboardViewModel::setSelectedID(const std::optional<QUuid>& id)
 {
-    if (id == selectedID_)
+    if (id == m_selectedID)
         return;
-    selectedID_ = id;
+    m_selectedID = id;
     emit selectionChanged();
 }
 
 void ClipboardViewModel::setEditingID(const std::optional<QUuid>& id)
 {
-    if (id == editingID_)
+    if (id == m_editingID)
         return;
-    editingID_ = id;
+    m_editingID = id;
     emit editingChanged();
 }
 
 void ClipboardViewModel::setPreviewImageID(const std::optional<QUuid>& id)
 {
-    if (id == previewImageID_)
+    if (id == m_previewImageID)
         return;
-    previewImageID_ = id;
+    m_previewImageID = id;
     emit previewChanged();
 }
 
 void ClipboardViewModel::setSuggestionFocused(bool focused)
 {
-    if (focused == suggestionFocused_)
+    if (focused == m_suggestionFocused)
         return;
-    suggestionFocused_ = focused;
+    m_suggestionFocused = focused;
     emit suggestionFocusedChanged();
 }
 
 void ClipboardViewModel::setFocus(const std::optional<Focus>& focus)
 {
-    if (focus == focus_)
+    if (focus == m_focus)
         return;
-    focus_ = focus;
+    m_focus = focus;
     if (focus) {
         setInFolderNav(false);
         // Moving to the search field ends an inline edit (the editor commits as it goes away).
-        if (*focus == Focus::search && editingID_)
+        if (*focus == Focus::search && m_editingID)
             setEditingID(std::nullopt);
     }
     emit focusChanged();
@@ -165,9 +165,9 @@ void ClipboardViewModel::setFocus(const std::optional<Focus>& focus)
 
 void ClipboardViewModel::setInFolderNav(bool on)
 {
-    if (on == inFolderNav_)
+    if (on == m_inFolderNav)
         return;
-    inFolderNav_ = on;
+    m_inFolderNav = on;
     emit inFolderNavChanged();
 }
 
@@ -175,9 +175,9 @@ void ClipboardViewModel::setInFolderNav(bool on)
 
 void ClipboardViewModel::dropFiltered()
 {
-    filtered_.reset();
-    shownIDs_.reset();
-    narrowFrom_.reset();
+    m_filtered.reset();
+    m_shownIDs.reset();
+    m_narrowFrom.reset();
     emit filteredItemsChanged();
 }
 
@@ -188,9 +188,9 @@ bool ClipboardViewModel::matches(const ClipItem& item, const QString& query) con
         const auto has = [&query](const QString& field) { return field.contains(query, Qt::CaseInsensitive); };
         bool hit = has(item.content) || has(item.label) || has(item.sourceAppName)
                    || (item.recognizedText && has(*item.recognizedText));
-        if (!hit && env_.tagStore) {
+        if (!hit && m_env.tagStore) {
             for (const QUuid& id : item.tagIDs) {
-                const std::optional<Tag> tag = env_.tagStore->tag(id);
+                const std::optional<Tag> tag = m_env.tagStore->tag(id);
                 if (tag && has(tag->name)) {
                     hit = true;
                     break;
@@ -200,15 +200,15 @@ bool ClipboardViewModel::matches(const ClipItem& item, const QString& query) con
         if (!hit)
             return false;
     }
-    if (selectedTagIDs_.isEmpty())
+    if (m_selectedTagIDs.isEmpty())
         return true;
-    if (matchMode_ == MatchMode::any) {
+    if (m_matchMode == MatchMode::any) {
         for (const QUuid& id : item.tagIDs)
-            if (selectedTagIDs_.contains(id))
+            if (m_selectedTagIDs.contains(id))
                 return true;
         return false;
     }
-    for (const QUuid& wanted : selectedTagIDs_)
+    for (const QUuid& wanted : m_selectedTagIDs)
         if (!item.tagIDs.contains(wanted))
             return false;
     return true;
@@ -216,60 +216,60 @@ bool ClipboardViewModel::matches(const ClipItem& item, const QString& query) con
 
 const QList<ClipItem>& ClipboardViewModel::filteredItems() const
 {
-    if (filtered_)
-        return *filtered_;
-    const QString query = searchText_.toLower();
+    if (m_filtered)
+        return *m_filtered;
+    const QString query = m_searchText.toLower();
     const std::optional<Folder> folder = activeFolder();
     static const QList<ClipItem> none;
-    const QList<ClipItem>& source = narrowFrom_ ? *narrowFrom_
+    const QList<ClipItem>& source = m_narrowFrom ? *m_narrowFrom
                                     : folder    ? folder->items
-                                                : (env_.store ? env_.store->items() : none);
+                                                : (m_env.store ? m_env.store->items() : none);
     QList<ClipItem> shown;
-    if (query.isEmpty() && selectedTagIDs_.isEmpty()) {
+    if (query.isEmpty() && m_selectedTagIDs.isEmpty()) {
         shown = source; // shares the store's list: nothing is copied
     } else {
         for (const ClipItem& item : source)
             if (matches(item, query))
                 shown.append(item);
     }
-    filtered_ = std::move(shown);
-    narrowFrom_.reset();
-    return *filtered_;
+    m_filtered = std::move(shown);
+    m_narrowFrom.reset();
+    return *m_filtered;
 }
 
 std::optional<Folder> ClipboardViewModel::activeFolder() const
 {
-    if (!activeFolderID_ || !env_.folderStore)
+    if (!m_activeFolderID || !m_env.folderStore)
         return std::nullopt;
-    for (const Folder& folder : env_.folderStore->folders())
-        if (folder.id == *activeFolderID_)
+    for (const Folder& folder : m_env.folderStore->folders())
+        if (folder.id == *m_activeFolderID)
             return folder;
     return std::nullopt;
 }
 
 const ClipItem* ClipboardViewModel::selectedItem() const
 {
-    if (!selectedID_)
+    if (!m_selectedID)
         return nullptr;
     for (const ClipItem& item : filteredItems())
-        if (item.id == *selectedID_)
+        if (item.id == *m_selectedID)
             return &item;
     return nullptr;
 }
 
 bool ClipboardViewModel::gridActive() const
 {
-    return focus_ != Focus::search && !inFolderNav_;
+    return m_focus != Focus::search && !m_inFolderNav;
 }
 
 std::optional<QString> ClipboardViewModel::suggestion() const
 {
-    return env_.suggestions ? env_.suggestions->currentSuggestion() : std::nullopt;
+    return m_env.suggestions ? m_env.suggestions->currentSuggestion() : std::nullopt;
 }
 
 std::optional<QString> ClipboardViewModel::suggestionFieldName() const
 {
-    return env_.suggestions ? env_.suggestions->currentSuggestionFieldName() : std::nullopt;
+    return m_env.suggestions ? m_env.suggestions->currentSuggestionFieldName() : std::nullopt;
 }
 
 std::optional<ClipItem> ClipboardViewModel::suggestionItem() const
@@ -277,9 +277,9 @@ std::optional<ClipItem> ClipboardViewModel::suggestionItem() const
     const std::optional<QString> value = suggestion();
     if (!value)
         return std::nullopt;
-    if (!suggestionMemo_ || suggestionMemo_->first != *value)
-        suggestionMemo_.emplace(*value, Categorizer::classify(*value, QString(), std::nullopt));
-    return suggestionMemo_->second;
+    if (!m_suggestionMemo || m_suggestionMemo->first != *value)
+        m_suggestionMemo.emplace(*value, Categorizer::classify(*value, QString(), std::nullopt));
+    return m_suggestionMemo->second;
 }
 
 bool ClipboardViewModel::showsEmptyState() const
@@ -291,22 +291,22 @@ QString ClipboardViewModel::emptyStateMessage() const
 {
     if (activeFolder())
         return QStringLiteral("This folder is empty - drag clips onto it");
-    if (!env_.store || env_.store->items().isEmpty())
+    if (!m_env.store || m_env.store->items().isEmpty())
         return QStringLiteral("Copy something to get started");
     return QStringLiteral("No matches");
 }
 
 ClipboardViewModel::RowAnimationKey ClipboardViewModel::rowAnimationKey() const
 {
-    if (!shownIDs_) {
+    if (!m_shownIDs) {
         const QList<ClipItem>& items = filteredItems();
         QList<QUuid> ids;
         ids.reserve(items.size());
         for (const ClipItem& item : items)
             ids.append(item.id);
-        shownIDs_ = std::move(ids);
+        m_shownIDs = std::move(ids);
     }
-    return RowAnimationKey{*shownIDs_, suggestion().has_value()};
+    return RowAnimationKey{*m_shownIDs, suggestion().has_value()};
 }
 
 std::optional<QUuid> ClipboardViewModel::firstShownID() const
@@ -321,11 +321,11 @@ std::optional<QUuid> ClipboardViewModel::firstShownID() const
 
 std::optional<ClipItem> ClipboardViewModel::resolveDraggedClip(const QUuid& id) const
 {
-    if (env_.store)
-        if (const ClipItem* clip = env_.store->find(id))
+    if (m_env.store)
+        if (const ClipItem* clip = m_env.store->find(id))
             return *clip;
-    if (env_.folderStore)
-        for (const Folder& folder : env_.folderStore->folders())
+    if (m_env.folderStore)
+        for (const Folder& folder : m_env.folderStore->folders())
             for (const ClipItem& item : folder.items)
                 if (item.id == id)
                     return item;
@@ -341,30 +341,30 @@ void ClipboardViewModel::reconcileSelection()
 
 void ClipboardViewModel::pruneSelectedTags()
 {
-    if (!env_.tagStore)
+    if (!m_env.tagStore)
         return;
-    const QSet<QUuid> pruned = TagTokenInput::pruned(selectedTagIDs_, env_.tagStore->tags());
-    if (pruned != selectedTagIDs_)
+    const QSet<QUuid> pruned = TagTokenInput::pruned(m_selectedTagIDs, m_env.tagStore->tags());
+    if (pruned != m_selectedTagIDs)
         setSelectedTagIDs(pruned);
 }
 
 void ClipboardViewModel::refreshAccessibility()
 {
-    const bool trusted = env_.accessibilityTrust ? env_.accessibilityTrust->isTrusted() : false;
+    const bool trusted = m_env.accessibilityTrust ? m_env.accessibilityTrust->isTrusted() : false;
     if (!trusted)
         DebugLog::shared().warn(QStringLiteral("permissions"),
                                 QStringLiteral("accessibility not trusted - paste-on-activate + suggestions disabled"));
-    if (trusted == accessibilityOK_)
+    if (trusted == m_accessibilityOK)
         return;
-    accessibilityOK_ = trusted;
+    m_accessibilityOK = trusted;
     emit accessibilityOKChanged();
 }
 
 void ClipboardViewModel::setActiveFolder(const std::optional<Folder>& folder)
 {
     const std::optional<QUuid> id = folder ? std::optional<QUuid>(folder->id) : std::nullopt;
-    if (id != activeFolderID_) {
-        activeFolderID_ = id;
+    if (id != m_activeFolderID) {
+        m_activeFolderID = id;
         emit activeFolderChanged();
         dropFiltered();
     }
@@ -380,37 +380,37 @@ void ClipboardViewModel::selectFolder(const std::optional<Folder>& folder)
 
 void ClipboardViewModel::createFolder(const QString& name)
 {
-    if (!env_.folderStore)
+    if (!m_env.folderStore)
         return;
-    const Folder folder = env_.folderStore->add(name, Palette::tagColorHex(env_.folderStore->folders().size()));
+    const Folder folder = m_env.folderStore->add(name, Palette::tagColorHex(m_env.folderStore->folders().size()));
     setActiveFolder(folder);
     setFocus(Focus::grid);
 }
 
 void ClipboardViewModel::renameFolder(const Folder& folder, const QString& name)
 {
-    if (env_.folderStore)
-        env_.folderStore->rename(folder.id, name);
+    if (m_env.folderStore)
+        m_env.folderStore->rename(folder.id, name);
 }
 
 void ClipboardViewModel::deleteFolder(const Folder& folder)
 {
-    if (!env_.folderStore)
+    if (!m_env.folderStore)
         return;
-    if (activeFolderID_ == folder.id) {
-        activeFolderID_.reset();
+    if (m_activeFolderID == folder.id) {
+        m_activeFolderID.reset();
         emit activeFolderChanged();
         dropFiltered();
     }
-    env_.folderStore->remove(folder.id);
+    m_env.folderStore->remove(folder.id);
     reconcileSelection();
 }
 
 void ClipboardViewModel::dropItem(const QUuid& clipID, const QUuid& folderID)
 {
     const std::optional<ClipItem> clip = resolveDraggedClip(clipID);
-    if (clip && env_.folderStore)
-        env_.folderStore->addItem(*clip, folderID);
+    if (clip && m_env.folderStore)
+        m_env.folderStore->addItem(*clip, folderID);
 }
 
 void ClipboardViewModel::focusGridFromSearch()
@@ -422,14 +422,14 @@ void ClipboardViewModel::focusGridFromSearch()
 
 void ClipboardViewModel::reorderFolders(const QList<QUuid>& folderIDs)
 {
-    if (env_.folderStore)
-        env_.folderStore->setOrder(folderIDs);
+    if (m_env.folderStore)
+        m_env.folderStore->setOrder(folderIDs);
 }
 
 void ClipboardViewModel::openSettings()
 {
-    if (env_.actions)
-        env_.actions->showSettings();
+    if (m_env.actions)
+        m_env.actions->showSettings();
 }
 
 void ClipboardViewModel::selectClip(const QUuid& id)
@@ -441,7 +441,7 @@ void ClipboardViewModel::selectClip(const QUuid& id)
 
 void ClipboardViewModel::addTagFilter(const Tag& tag)
 {
-    QSet<QUuid> ids = selectedTagIDs_;
+    QSet<QUuid> ids = m_selectedTagIDs;
     ids.insert(tag.id);
     setSelectedTagIDs(ids);
 }
@@ -457,15 +457,15 @@ void ClipboardViewModel::appear()
 
 void ClipboardViewModel::panelWillShow()
 {
-    if (isHiding_) {
-        isHiding_ = false;
+    if (m_isHiding) {
+        m_isHiding = false;
         emit hidingChanged();
     }
     setSearchText(QString());
     pruneSelectedTags();
     // Applications installed since the last show get their icon looked up again.
-    if (env_.icons)
-        env_.icons->forgetIconMisses();
+    if (m_env.icons)
+        m_env.icons->forgetIconMisses();
     refreshAccessibility();
     setSelectedID(firstShownID());
     setFocus(Focus::grid);
@@ -473,8 +473,8 @@ void ClipboardViewModel::panelWillShow()
 
 void ClipboardViewModel::panelWillHide()
 {
-    if (!isHiding_) {
-        isHiding_ = true;
+    if (!m_isHiding) {
+        m_isHiding = true;
         emit hidingChanged();
     }
     setPreviewImageID(std::nullopt);
@@ -487,9 +487,9 @@ void ClipboardViewModel::panelWillHide()
 
 void ClipboardViewModel::panelDidHide()
 {
-    if (!activeFolderID_)
+    if (!m_activeFolderID)
         return;
-    activeFolderID_.reset();
+    m_activeFolderID.reset();
     emit activeFolderChanged();
     dropFiltered();
 }
@@ -497,7 +497,7 @@ void ClipboardViewModel::panelDidHide()
 void ClipboardViewModel::suggestionSourceChanged()
 {
     emit suggestionChanged();
-    if (!suggestion() && suggestionFocused_) {
+    if (!suggestion() && m_suggestionFocused) {
         setSuggestionFocused(false);
         setFocus(Focus::grid);
         reconcileSelection();

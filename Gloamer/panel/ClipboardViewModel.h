@@ -39,32 +39,32 @@ public:
     explicit ClipboardViewModel(const PanelEnvironment& environment, QObject* parent = nullptr);
     ~ClipboardViewModel() override;
 
-    const PanelEnvironment& environment() const { return env_; }
+    const PanelEnvironment& environment() const { return m_env; }
 
     // State.
-    const QString& searchText() const { return searchText_; }
+    const QString& searchText() const { return m_searchText; }
     void setSearchText(const QString& text);
-    const QSet<QUuid>& selectedTagIDs() const { return selectedTagIDs_; }
+    const QSet<QUuid>& selectedTagIDs() const { return m_selectedTagIDs; }
     void setSelectedTagIDs(const QSet<QUuid>& ids);
-    MatchMode matchMode() const { return matchMode_; }
+    MatchMode matchMode() const { return m_matchMode; }
     void setMatchMode(MatchMode mode);
-    const std::optional<QUuid>& activeFolderID() const { return activeFolderID_; }
-    bool showTagPicker() const { return showTagPicker_; }
+    const std::optional<QUuid>& activeFolderID() const { return m_activeFolderID; }
+    bool showTagPicker() const { return m_showTagPicker; }
     void setShowTagPicker(bool show);
-    bool isHiding() const { return isHiding_; }
-    const std::optional<QUuid>& selectedID() const { return selectedID_; }
+    bool isHiding() const { return m_isHiding; }
+    const std::optional<QUuid>& selectedID() const { return m_selectedID; }
     void setSelectedID(const std::optional<QUuid>& id);
-    const std::optional<QUuid>& editingID() const { return editingID_; }
+    const std::optional<QUuid>& editingID() const { return m_editingID; }
     void setEditingID(const std::optional<QUuid>& id);
-    const std::optional<QUuid>& previewImageID() const { return previewImageID_; }
+    const std::optional<QUuid>& previewImageID() const { return m_previewImageID; }
     void setPreviewImageID(const std::optional<QUuid>& id);
-    bool suggestionFocused() const { return suggestionFocused_; }
+    bool suggestionFocused() const { return m_suggestionFocused; }
     void setSuggestionFocused(bool focused);
-    bool saveFailed() const { return saveFailed_; }
-    bool accessibilityOK() const { return accessibilityOK_; }
-    const std::optional<Focus>& focus() const { return focus_; }
+    bool saveFailed() const { return m_saveFailed; }
+    bool accessibilityOK() const { return m_accessibilityOK; }
+    const std::optional<Focus>& focus() const { return m_focus; }
     void setFocus(const std::optional<Focus>& focus);
-    bool inFolderNav() const { return inFolderNav_; }
+    bool inFolderNav() const { return m_inFolderNav; }
     void setInFolderNav(bool on);
 
     // Derived values.
@@ -143,28 +143,28 @@ private:
     void suggestionSourceChanged();
     std::optional<QUuid> firstShownID() const;
 
-    PanelEnvironment env_;
-    QString searchText_;
-    QSet<QUuid> selectedTagIDs_;
-    MatchMode matchMode_ = MatchMode::any;
-    std::optional<QUuid> activeFolderID_;
-    bool showTagPicker_ = false;
-    bool isHiding_ = false;
-    std::optional<QUuid> selectedID_;
-    std::optional<QUuid> editingID_;
-    std::optional<QUuid> previewImageID_;
-    bool suggestionFocused_ = false;
-    bool saveFailed_ = false;
-    bool accessibilityOK_ = true;
-    std::optional<Focus> focus_;
-    bool inFolderNav_ = false;
+    PanelEnvironment m_env;
+    QString m_searchText;
+    QSet<QUuid> m_selectedTagIDs;
+    MatchMode m_matchMode = MatchMode::any;
+    std::optional<QUuid> m_activeFolderID;
+    bool m_showTagPicker = false;
+    bool m_isHiding = false;
+    std::optional<QUuid> m_selectedID;
+    std::optional<QUuid> m_editingID;
+    std::optional<QUuid> m_previewImageID;
+    bool m_suggestionFocused = false;
+    bool m_saveFailed = false;
+    bool m_accessibilityOK = true;
+    std::optional<Focus> m_focus;
+    bool m_inFolderNav = false;
 
-    mutable std::optional<QList<ClipItem>> filtered_;
-    mutable std::optional<QList<QUuid>> shownIDs_;
+    mutable std::optional<QList<ClipItem>> m_filtered;
+    mutable std::optional<QList<QUuid>> m_shownIDs;
     // The clips shown for a query the new one contains: the next filter starts from them.
-    mutable std::optional<QList<ClipItem>> narrowFrom_;
-    mutable std::optional<std::pair<QString, ClipItem>> suggestionMemo_;
-    std::vector<NotificationObservation> observations_;
+    mutable std::optional<QList<ClipItem>> m_narrowFrom;
+    mutable std::optional<std::pair<QString, ClipItem>> m_suggestionMemo;
+    std::vector<NotificationObservation> m_observations;
 };
 
 } // namespace gloamer

@@ -12,8 +12,8 @@ namespace gloamer {
 
 EmptyStateView::EmptyStateView(Appearance* appearance, FontLibrary* fonts, QWidget* parent)
     : QWidget(parent)
-    , appearance_(appearance)
-    , fonts_(fonts)
+    , m_appearance(appearance)
+    , m_fonts(fonts)
 {
     setObjectName(QStringLiteral("EmptyStateView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -24,9 +24,9 @@ EmptyStateView::EmptyStateView(Appearance* appearance, FontLibrary* fonts, QWidg
 
 void EmptyStateView::setMessage(const QString& message)
 {
-    if (message == message_)
+    if (message == m_message)
         return;
-    message_ = message;
+    m_message = message;
     update();
 }
 
@@ -35,8 +35,8 @@ void EmptyStateView::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const AppearanceState a = appearance_ ? appearance_->current() : AppearanceState{};
-    const QFont font = ClipCardFace::uiFont(fonts_, 14, FontWeight::medium);
+    const AppearanceState a = m_appearance ? m_appearance->current() : AppearanceState{};
+    const QFont font = ClipCardFace::uiFont(m_fonts, 14, FontWeight::medium);
     const QFontMetricsF metrics(font);
     const double symbol = 34;
     const double total = symbol + 12 + metrics.height();
@@ -47,7 +47,7 @@ void EmptyStateView::paintEvent(QPaintEvent*)
                    Semantic::textSecondary.color(a), 1.2);
     p.setFont(font);
     p.setPen(Semantic::textPrimary.color(a));
-    p.drawText(QRectF(0, top + symbol + 12, width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop, message_);
+    p.drawText(QRectF(0, top + symbol + 12, width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop, m_message);
 }
 
 } // namespace gloamer

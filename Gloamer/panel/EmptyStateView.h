@@ -18,16 +18,16 @@ public:
 
     EmptyStateView(Appearance* appearance, FontLibrary* fonts, QWidget* parent = nullptr);
 
-    const QString& message() const { return message_; }
+    const QString& message() const { return m_message; }
     void setMessage(const QString& message);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPointer<Appearance> appearance_;
-    FontLibrary* fonts_ = nullptr;
-    QString message_;
+    QPointer<Appearance> m_appearance;
+    FontLibrary* m_fonts = nullptr;
+    QString m_message;
 };
 
 } // namespace gloamer

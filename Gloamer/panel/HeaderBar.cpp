@@ -13,43 +13,43 @@ namespace gloamer {
 
 HeaderBar::HeaderBar(ClipboardViewModel& bindings, Callbacks callbacks, QWidget* parent)
     : QWidget(parent)
-    , bindings_(bindings)
-    , callbacks_(std::move(callbacks))
+    , m_bindings(bindings)
+    , m_callbacks(std::move(callbacks))
 {
     setObjectName(QStringLiteral("HeaderBar"));
     setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    search_ = new QLineEdit(this);
-    search_->setObjectName(QStringLiteral("SearchField"));
-    search_->setPlaceholderText(QStringLiteral("Search"));
-    search_->setFont(ClipCardFace::uiFont(bindings_.environment().fonts, 13, FontWeight::regular));
-    search_->setFixedHeight(30);
-    search_->setMaximumWidth(420);
-    search_->installEventFilter(this);
-    row->addWidget(search_);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("SearchField"));
+    m_search->setPlaceholderText(QStringLiteral("Search"));
+    m_search->setFont(ClipCardFace::uiFont(m_bindings.environment().fonts, 13, FontWeight::regular));
+    m_search->setFixedHeight(30);
+    m_search->setMaximumWidth(420);
+    m_search->installEventFilter(this);
+    row->addWidget(m_search);
     row->addStretch(1);
     applyStyle();
 
-    connect(search_, &QLineEdit::textEdited, &bindings_, &ClipboardViewModel::setSearchText);
-    connect(&bindings_, &ClipboardViewModel::searchTextChanged, this, [this] {
-        if (search_->text() != bindings_.searchText())
-            search_->setText(bindings_.searchText());
+    connect(m_search, &QLineEdit::textEdited, &m_bindings, &ClipboardViewModel::setSearchText);
+    connect(&m_bindings, &ClipboardViewModel::searchTextChanged, this, [this] {
+        if (m_search->text() != m_bindings.searchText())
+            m_search->setText(m_bindings.searchText());
     });
-    connect(&bindings_, &ClipboardViewModel::focusChanged, this, &HeaderBar::followFocus);
-    connect(&bindings_, &ClipboardViewModel::searchCaretToEndRequested, this, [this] {
-        search_->deselect();
-        search_->setCursorPosition(int(search_->text().size()));
+    connect(&m_bindings, &ClipboardViewModel::focusChanged, this, &HeaderBar::followFocus);
+    connect(&m_bindings, &ClipboardViewModel::searchCaretToEndRequested, this, [this] {
+        m_search->deselect();
+        m_search->setCursorPosition(int(m_search->text().size()));
     });
-    if (Appearance* appearance = bindings_.environment().appearance)
+    if (Appearance* appearance = m_bindings.environment().appearance)
         connect(appearance, &Appearance::changed, this, &HeaderBar::applyStyle);
 }
 
 void HeaderBar::applyStyle()
 {
-    Appearance* appearance = bindings_.environment().appearance;
+    Appearance* appearance = m_bindings.environment().appearance;
     const AppearanceState a = appearance ? appearance->current() : AppearanceState{};
-    search_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
                                           " border-radius: 9px; padding: 0 10px; }")
                                .arg(Semantic::fieldBackground.color(a).name(QColor::HexArgb),
                                     Semantic::textPrimary.color(a).name(QColor::HexArgb),
@@ -58,19 +58,19 @@ void HeaderBar::applyStyle()
 
 void HeaderBar::followFocus()
 {
-    if (bindings_.focus() == std::optional(ClipboardViewModel::Focus::search) && !search_->hasFocus()
-        && search_->isVisible())
-        search_->setFocus(Qt::OtherFocusReason);
+    if (m_bindings.focus() == std::optional(ClipboardViewModel::Focus::search) && !m_search->hasFocus()
+        && m_search->isVisible())
+        m_search->setFocus(Qt::OtherFocusReason);
 }
 
 bool HeaderBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == search_) {
+    if (watched == m_search) {
         if (event->type() == QEvent::FocusIn)
-            bindings_.setFocus(ClipboardViewModel::Focus::search);
+            m_bindings.setFocus(ClipboardViewModel::Focus::search);
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down
-            && callbacks_.onSearchDown) {
-            callbacks_.onSearchDown();
+            && m_callbacks.onSearchDown) {
+            m_callbacks.onSearchDown();
             return true;
         }
     }

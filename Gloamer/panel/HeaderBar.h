@@ -35,8 +35,8 @@ public:
 
     HeaderBar(ClipboardViewModel& bindings, Callbacks callbacks, QWidget* parent = nullptr);
 
-    QLineEdit* searchField() const { return search_; }
-    const Callbacks& callbacks() const { return callbacks_; }
+    QLineEdit* searchField() const { return m_search; }
+    const Callbacks& callbacks() const { return m_callbacks; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,9 +45,9 @@ private:
     void followFocus();
     void applyStyle();
 
-    ClipboardViewModel& bindings_;
-    Callbacks callbacks_;
-    QLineEdit* search_ = nullptr;
+    ClipboardViewModel& m_bindings;
+    Callbacks m_callbacks;
+    QLineEdit* m_search = nullptr;
 };
 
 } // namespace gloamer

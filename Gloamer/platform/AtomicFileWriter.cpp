@@ -16,22 +16,22 @@ QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(err
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
     ~FileDescriptor() { close(); }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
+    int get() const { return m_fd; }
     int close()
     {
         int result = 0;
-        if (fd_ >= 0)
-            result = ::close(fd_);
-        fd_ = -1;
+        if (m_fd >= 0)
+            result = ::close(m_fd);
+        m_fd = -1;
         return result;
     }
 
 private:
-    int fd_;
+    int m_fd;
 };
 
 bool writeAll(int fd, const char* data, qsizetype size)

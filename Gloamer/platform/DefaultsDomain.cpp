@@ -8,17 +8,17 @@ DefaultsDomain::~DefaultsDomain() = default;
 
 std::optional<QVariant> DefaultsDomain::value(const QString& key) const
 {
-    QMutexLocker locker(&lock_);
-    const auto it = values_.constFind(key);
-    if (it == values_.constEnd())
+    QMutexLocker locker(&m_lock);
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd())
         return std::nullopt;
     return *it;
 }
 
 QStringList DefaultsDomain::keys() const
 {
-    QMutexLocker locker(&lock_);
-    return values_.keys();
+    QMutexLocker locker(&m_lock);
+    return m_values.keys();
 }
 
 bool DefaultsDomain::setValue(const QString& key, const QVariant& value)
@@ -27,14 +27,14 @@ bool DefaultsDomain::setValue(const QString& key, const QVariant& value)
     if (!stored)
         return false;
     {
-        QMutexLocker locker(&lock_);
+        QMutexLocker locker(&m_lock);
         if (!acceptsChanges())
             return false;
-        const auto it = values_.constFind(key);
-        if (it != values_.constEnd() && identical(*it, *stored))
+        const auto it = m_values.constFind(key);
+        if (it != m_values.constEnd() && identical(*it, *stored))
             return true;
-        values_.insert(key, *stored);
-        valuesChanged(values_);
+        m_values.insert(key, *stored);
+        valuesChanged(m_values);
     }
     emit valueChanged(key);
     return true;
@@ -43,18 +43,18 @@ bool DefaultsDomain::setValue(const QString& key, const QVariant& value)
 void DefaultsDomain::remove(const QString& key)
 {
     {
-        QMutexLocker locker(&lock_);
-        if (!acceptsChanges() || values_.remove(key) == 0)
+        QMutexLocker locker(&m_lock);
+        if (!acceptsChanges() || m_values.remove(key) == 0)
             return;
-        valuesChanged(values_);
+        valuesChanged(m_values);
     }
     emit valueChanged(key);
 }
 
 void DefaultsDomain::replaceValues(QVariantMap values)
 {
-    QMutexLocker locker(&lock_);
-    values_ = std::move(values);
+    QMutexLocker locker(&m_lock);
+    m_values = std::move(values);
 }
 
 std::optional<QVariant> DefaultsDomain::normalized(const QVariant& value)

@@ -76,8 +76,8 @@ signals:
     void valueChanged(const QString& key);
 
 private:
-    mutable QMutex lock_;
-    QVariantMap values_;
+    mutable QMutex m_lock;
+    QVariantMap m_values;
 };
 
 } // namespace gloamer

@@ -147,9 +147,9 @@ QString asideName(const QString& path)
 } // namespace
 
 FileDefaultsDomain::FileDefaultsDomain(QString filePath, Mode mode, QObject* parent)
-    : DefaultsDomain(parent), filePath_(std::move(filePath)), mode_(mode)
+    : DefaultsDomain(parent), m_filePath(std::move(filePath)), m_mode(mode)
 {
-    writable_ = mode_ == Mode::ReadWrite;
+    m_writable = m_mode == Mode::ReadWrite;
     load();
 }
 
@@ -182,64 +182,64 @@ std::optional<QVariantMap> FileDefaultsDomain::decode(const QByteArray& bytes)
 
 void FileDefaultsDomain::load()
 {
-    const QFileInfo info(filePath_);
+    const QFileInfo info(m_filePath);
     if (!info.exists())
         return;
-    QFile file(filePath_);
+    QFile file(m_filePath);
     std::optional<QVariantMap> decoded;
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.readAll();
         if (file.error() == QFileDevice::NoError)
             decoded = decode(bytes);
         else
-            lastError_ = file.errorString();
+            m_lastError = file.errorString();
     } else {
-        lastError_ = file.errorString();
+        m_lastError = file.errorString();
     }
     if (decoded) {
         replaceValues(std::move(*decoded));
         return;
     }
-    healthy_ = false;
-    if (lastError_.isEmpty())
-        lastError_ = QStringLiteral("%1 could not be decoded").arg(info.fileName());
-    if (mode_ == Mode::ReadOnly)
+    m_healthy = false;
+    if (m_lastError.isEmpty())
+        m_lastError = QStringLiteral("%1 could not be decoded").arg(info.fileName());
+    if (m_mode == Mode::ReadOnly)
         return;
-    const QString aside = asideName(filePath_);
-    if (QFile::rename(filePath_, aside)) {
-        lastError_ += QStringLiteral("; set aside as %1").arg(QFileInfo(aside).fileName());
+    const QString aside = asideName(m_filePath);
+    if (QFile::rename(m_filePath, aside)) {
+        m_lastError += QStringLiteral("; set aside as %1").arg(QFileInfo(aside).fileName());
     } else {
-        writable_ = false;
-        lastError_ += QStringLiteral("; could not be set aside, so changes are not saved");
+        m_writable = false;
+        m_lastError += QStringLiteral("; could not be set aside, so changes are not saved");
     }
 }
 
 bool FileDefaultsDomain::isHealthy() const
 {
-    QMutexLocker locker(&lock_);
-    return healthy_;
+    QMutexLocker locker(&m_lock);
+    return m_healthy;
 }
 
 QString FileDefaultsDomain::lastError() const
 {
-    QMutexLocker locker(&lock_);
-    return lastError_;
+    QMutexLocker locker(&m_lock);
+    return m_lastError;
 }
 
 bool FileDefaultsDomain::acceptsChanges() const
 {
-    QMutexLocker locker(&lock_);
-    return writable_;
+    QMutexLocker locker(&m_lock);
+    return m_writable;
 }
 
 void FileDefaultsDomain::valuesChanged(const QVariantMap& values)
 {
-    QDir().mkpath(QFileInfo(filePath_).absolutePath());
-    const auto written = AtomicFileWriter::write(filePath_, encode(values), 0600);
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    const auto written = AtomicFileWriter::write(m_filePath, encode(values), 0600);
     if (!written) {
-        QMutexLocker locker(&lock_);
-        healthy_ = false;
-        lastError_ = written.error();
+        QMutexLocker locker(&m_lock);
+        m_healthy = false;
+        m_lastError = written.error();
     }
 }
 

@@ -22,7 +22,7 @@ public:
     // "$XDG_CONFIG_HOME/<domain>/defaults.json" (XDG_CONFIG_HOME defaults to ~/.config).
     static QString standardPath(const QString& domain);
 
-    QString filePath() const { return filePath_; }
+    QString filePath() const { return m_filePath; }
     // False when the file could not be read or decoded at start (the domain is then read-only) or
     // when the last write failed.
     bool isHealthy() const;
@@ -40,13 +40,13 @@ protected:
 private:
     void load();
 
-    QString filePath_;
-    Mode mode_;
+    QString m_filePath;
+    Mode m_mode;
     // Guards the health below; taken inside the values' lock, never around it.
-    mutable QMutex lock_;
-    bool writable_ = true;
-    bool healthy_ = true;
-    QString lastError_;
+    mutable QMutex m_lock;
+    bool m_writable = true;
+    bool m_healthy = true;
+    QString m_lastError;
 };
 
 } // namespace gloamer

@@ -3,14 +3,14 @@
 namespace gloamer {
 
 NotificationObservation::NotificationObservation(std::shared_ptr<detail::ObservationState> state)
-    : state_(std::move(state))
+    : m_state(std::move(state))
 {
 }
 
 NotificationObservation::~NotificationObservation() { end(); }
 
 NotificationObservation::NotificationObservation(NotificationObservation&& other) noexcept
-    : state_(std::move(other.state_))
+    : m_state(std::move(other.m_state))
 {
 }
 
@@ -18,20 +18,20 @@ NotificationObservation& NotificationObservation::operator=(NotificationObservat
 {
     if (this != &other) {
         end();
-        state_ = std::move(other.state_);
+        m_state = std::move(other.m_state);
     }
     return *this;
 }
 
 void NotificationObservation::end()
 {
-    if (state_) {
-        state_->active.store(false);
-        state_.reset();
+    if (m_state) {
+        m_state->active.store(false);
+        m_state.reset();
     }
 }
 
-bool NotificationObservation::isActive() const { return state_ && state_->active.load(); }
+bool NotificationObservation::isActive() const { return m_state && m_state->active.load(); }
 
 bool NotificationCenter::Observer::isLive() const
 {
@@ -51,9 +51,9 @@ void NotificationCenter::post(const QString& name, QObject* sender, const QVaria
     };
     std::vector<Delivery> deliveries;
     {
-        QMutexLocker locker(&lock_);
-        std::erase_if(observers_, [](const Observer& o) { return !o.isLive(); });
-        for (const auto& o : observers_) {
+        QMutexLocker locker(&m_lock);
+        std::erase_if(m_observers, [](const Observer& o) { return !o.isLive(); });
+        for (const auto& o : m_observers) {
             if (o.name == name && (!o.sender || o.sender == sender))
                 deliveries.push_back({o.handler, o.state, o.hasContext, o.context});
         }
@@ -72,17 +72,17 @@ NotificationObservation NotificationCenter::observe(const QString& name, QObject
                                                     const QObject* sender)
 {
     auto state = std::make_shared<detail::ObservationState>();
-    QMutexLocker locker(&lock_);
-    std::erase_if(observers_, [](const Observer& o) { return !o.isLive(); });
-    observers_.push_back(Observer{name, context != nullptr, QPointer<QObject>(context), sender,
+    QMutexLocker locker(&m_lock);
+    std::erase_if(m_observers, [](const Observer& o) { return !o.isLive(); });
+    m_observers.push_back(Observer{name, context != nullptr, QPointer<QObject>(context), sender,
                                   std::make_shared<Handler>(std::move(handler)), state});
     return NotificationObservation(state);
 }
 
 int NotificationCenter::observerCount(const QString& name) const
 {
-    QMutexLocker locker(&lock_);
-    return int(std::count_if(observers_.begin(), observers_.end(),
+    QMutexLocker locker(&m_lock);
+    return int(std::count_if(m_observers.begin(), m_observers.end(),
                              [&](const Observer& o) { return o.name == name && o.isLive(); }));
 }
 

@@ -52,7 +52,7 @@ public:
     bool isActive() const;
 
 private:
-    std::shared_ptr<detail::ObservationState> state_;
+    std::shared_ptr<detail::ObservationState> m_state;
 };
 
 // Named application notifications, delivered synchronously on the posting thread, in the order the
@@ -89,8 +89,8 @@ private:
         std::shared_ptr<detail::ObservationState> state;
         bool isLive() const;
     };
-    mutable QMutex lock_;
-    std::vector<Observer> observers_;
+    mutable QMutex m_lock;
+    std::vector<Observer> m_observers;
 };
 
 } // namespace gloamer

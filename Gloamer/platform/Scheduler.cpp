@@ -2,26 +2,26 @@
 
 namespace gloamer {
 
-ScheduledTask::ScheduledTask(std::shared_ptr<detail::ScheduledTaskState> state) : state_(std::move(state)) {}
+ScheduledTask::ScheduledTask(std::shared_ptr<detail::ScheduledTaskState> state) : m_state(std::move(state)) {}
 
 ScheduledTask::~ScheduledTask() { cancel(); }
 
-ScheduledTask::ScheduledTask(ScheduledTask&& other) noexcept : state_(std::move(other.state_)) {}
+ScheduledTask::ScheduledTask(ScheduledTask&& other) noexcept : m_state(std::move(other.m_state)) {}
 
 ScheduledTask& ScheduledTask::operator=(ScheduledTask&& other) noexcept
 {
     if (this != &other) {
         cancel();
-        state_ = std::move(other.state_);
+        m_state = std::move(other.m_state);
     }
     return *this;
 }
 
 void ScheduledTask::cancel()
 {
-    if (!state_)
+    if (!m_state)
         return;
-    auto state = std::move(state_);
+    auto state = std::move(m_state);
     state->cancelled.store(true);
     if (state->release && !state->released.exchange(true))
         state->release();
@@ -29,7 +29,7 @@ void ScheduledTask::cancel()
 
 bool ScheduledTask::isActive() const
 {
-    return state_ && !state_->cancelled.load() && !state_->finished.load();
+    return m_state && !m_state->cancelled.load() && !m_state->finished.load();
 }
 
 Scheduler::~Scheduler() = default;

@@ -40,7 +40,7 @@ public:
     bool isActive() const;
 
 private:
-    std::shared_ptr<detail::ScheduledTaskState> state_;
+    std::shared_ptr<detail::ScheduledTaskState> m_state;
 };
 
 // Every timer, debounce and "later on the main thread" goes through this, so tests can drive time.

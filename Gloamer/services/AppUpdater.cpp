@@ -8,21 +8,21 @@ namespace gloamer {
 
 AppUpdater::AppUpdater(UpdaterPolicy::Decision decision, std::unique_ptr<UpdateDriver> driver, Scheduler* scheduler,
                        UpdateInstaller::SnapshotSupplier snapshot, QObject* parent)
-    : QObject(parent), decision_(std::move(decision))
+    : QObject(parent), m_decision(std::move(decision))
 {
-    if (!std::holds_alternative<UpdaterPolicy::Enabled>(decision_) || !driver || !scheduler)
+    if (!std::holds_alternative<UpdaterPolicy::Enabled>(m_decision) || !driver || !scheduler)
         return;
-    driver_ = std::move(driver);
-    installer_ = std::make_unique<UpdateInstaller>(*scheduler, std::move(snapshot));
+    m_driver = std::move(driver);
+    m_installer = std::make_unique<UpdateInstaller>(*scheduler, std::move(snapshot));
     QPointer<AppUpdater> self(this);
-    driver_->setEvents({
+    m_driver->setEvents({
         .onReminder = [self](UpdateReminder reminder) {
             if (self)
                 self->setReminder(reminder);
         },
         .onUpdateReady = [self](std::function<void()> install) {
-            if (self && self->installer_)
-                self->installer_->updateReady(std::move(install));
+            if (self && self->m_installer)
+                self->m_installer->updateReady(std::move(install));
         },
     });
 }
@@ -44,45 +44,45 @@ std::unique_ptr<AppUpdater> AppUpdater::disabled(UpdaterPolicy::Reason reason)
 
 void AppUpdater::start()
 {
-    DebugLog::shared().info("updater", [&] { return UpdaterPolicy::logDescription(decision_); });
-    if (driver_ && !started_) {
-        started_ = true;
-        driver_->start();
+    DebugLog::shared().info("updater", [&] { return UpdaterPolicy::logDescription(m_decision); });
+    if (m_driver && !m_started) {
+        m_started = true;
+        m_driver->start();
     }
 }
 
-bool AppUpdater::canCheckForUpdates() const { return driver_ && driver_->canCheckForUpdates(); }
+bool AppUpdater::canCheckForUpdates() const { return m_driver && m_driver->canCheckForUpdates(); }
 
 void AppUpdater::checkForUpdates()
 {
-    if (driver_)
-        driver_->checkForUpdates();
+    if (m_driver)
+        m_driver->checkForUpdates();
 }
 
-bool AppUpdater::automaticallyChecksForUpdates() const { return driver_ && driver_->automaticallyChecksForUpdates(); }
+bool AppUpdater::automaticallyChecksForUpdates() const { return m_driver && m_driver->automaticallyChecksForUpdates(); }
 
 void AppUpdater::setAutomaticallyChecksForUpdates(bool on)
 {
-    if (driver_)
-        driver_->setAutomaticallyChecksForUpdates(on);
+    if (m_driver)
+        m_driver->setAutomaticallyChecksForUpdates(on);
 }
 
-bool AppUpdater::automaticallyDownloadsUpdates() const { return driver_ && driver_->automaticallyDownloadsUpdates(); }
+bool AppUpdater::automaticallyDownloadsUpdates() const { return m_driver && m_driver->automaticallyDownloadsUpdates(); }
 
 void AppUpdater::setReminder(UpdateReminder reminder)
 {
-    if (reminder_ == reminder)
+    if (m_reminder == reminder)
         return;
-    reminder_ = reminder;
+    m_reminder = reminder;
     emit reminderChanged(reminder);
 }
 
 void UpdatesForwarder::setAutomaticInstalls(bool on) const
 {
-    if (updater.driver_)
-        updater.driver_->setAutomaticallyDownloadsUpdates(on);
-    if (!on && updater.installer_)
-        updater.installer_->cancel();
+    if (updater.m_driver)
+        updater.m_driver->setAutomaticallyDownloadsUpdates(on);
+    if (!on && updater.m_installer)
+        updater.m_installer->cancel();
 }
 
 } // namespace gloamer

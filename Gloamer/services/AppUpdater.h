@@ -29,9 +29,9 @@ public:
                                             UpdateInstaller::SnapshotSupplier snapshot);
     static std::unique_ptr<AppUpdater> disabled(UpdaterPolicy::Reason reason);
 
-    const UpdaterPolicy::Decision& decision() const { return decision_; }
-    bool hasDriver() const { return driver_ != nullptr; }
-    UpdateReminder reminder() const { return reminder_; }
+    const UpdaterPolicy::Decision& decision() const { return m_decision; }
+    bool hasDriver() const { return m_driver != nullptr; }
+    UpdateReminder reminder() const { return m_reminder; }
 
     // Logs the decision; starts the driver the first time only.
     void start();
@@ -49,11 +49,11 @@ private:
     friend struct UpdatesForwarder;
     void setReminder(UpdateReminder reminder);
 
-    UpdaterPolicy::Decision decision_;
-    std::unique_ptr<UpdateDriver> driver_;
-    std::unique_ptr<UpdateInstaller> installer_;
-    bool started_ = false;
-    UpdateReminder reminder_ = UpdateReminder::none;
+    UpdaterPolicy::Decision m_decision;
+    std::unique_ptr<UpdateDriver> m_driver;
+    std::unique_ptr<UpdateInstaller> m_installer;
+    bool m_started = false;
+    UpdateReminder m_reminder = UpdateReminder::none;
 };
 
 // The settings switch "Install updates automatically".

@@ -19,31 +19,31 @@ namespace gloamer {
 
 BackupActions::BackupActions(Dialogs& dialogs, Scheduler& scheduler, StoreWriter& writer, QString dataDirectory,
                              Hooks hooks, QObject* parent)
-    : QObject(parent), dialogs_(dialogs), scheduler_(scheduler), writer_(writer),
-      dataDirectory_(std::move(dataDirectory)), hooks_(std::move(hooks))
+    : QObject(parent), m_dialogs(dialogs), m_scheduler(scheduler), m_writer(writer),
+      m_dataDirectory(std::move(dataDirectory)), m_hooks(std::move(hooks))
 {
 }
 
 BackupActions::~BackupActions()
 {
-    cancelled_->store(true);
-    if (busy_)
-        dialogs_.hideProgress();
+    m_cancelled->store(true);
+    if (m_busy)
+        m_dialogs.hideProgress();
 }
 
 // `work` runs on the worker and answers what the main thread does with its result.
 void BackupActions::runOnWorker(std::function<std::function<void()>()> work)
 {
-    busy_ = true;
-    QThreadPool::globalInstance()->start([this, work = std::move(work), cancelled = cancelled_, self = QPointer(this),
-                                          scheduler = &scheduler_] {
+    m_busy = true;
+    QThreadPool::globalInstance()->start([this, work = std::move(work), cancelled = m_cancelled, self = QPointer(this),
+                                          scheduler = &m_scheduler] {
         auto done = work();
         if (cancelled->load())
             return;
         // The context drops the hand-over when the actions are gone by then.
         scheduler->post(self.data(), [this, done = std::move(done)] {
-            dialogs_.hideProgress();
-            busy_ = false;
+            m_dialogs.hideProgress();
+            m_busy = false;
             done();
         });
     });
@@ -51,17 +51,17 @@ void BackupActions::runOnWorker(std::function<std::function<void()>()> work)
 
 void BackupActions::exportData()
 {
-    if (busy_)
+    if (m_busy)
         return;
-    const auto destination = dialogs_.saveZipFile(QStringLiteral("Gloamer-Backup.zip"));
+    const auto destination = m_dialogs.saveZipFile(QStringLiteral("Gloamer-Backup.zip"));
     if (!destination)
         return;
     // The new archive is complete beside the destination before it replaces anything there.
     const QString temporary = QFileInfo(*destination).absolutePath() + QStringLiteral("/.gloamer-export-") +
                               QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".zip");
-    writer_.flush();
-    dialogs_.showProgress(QStringLiteral("Exporting..."));
-    runOnWorker([this, data = dataDirectory_, destination = *destination, temporary, cancelled = cancelled_] {
+    m_writer.flush();
+    m_dialogs.showProgress(QStringLiteral("Exporting..."));
+    runOnWorker([this, data = m_dataDirectory, destination = *destination, temporary, cancelled = m_cancelled] {
         const auto exported =
             BackupService::exportData(data, temporary, [cancelled] { return cancelled->load(); });
         return std::function<void()>([this, exported, destination, temporary] {
@@ -73,7 +73,7 @@ void BackupActions::exportData()
                                                            .arg(destination, QString::fromLocal8Bit(std::strerror(errno))));
             if (failure) {
                 QFile::remove(temporary);
-                dialogs_.alert(QStringLiteral("Export failed"), failure->description());
+                m_dialogs.alert(QStringLiteral("Export failed"), failure->description());
             }
             emit exportFinished(!failure);
         });
@@ -82,35 +82,35 @@ void BackupActions::exportData()
 
 void BackupActions::importData()
 {
-    if (busy_)
+    if (m_busy)
         return;
-    const auto archive = dialogs_.openZipFile();
+    const auto archive = m_dialogs.openZipFile();
     if (!archive)
         return;
-    if (!dialogs_.confirm(QStringLiteral("Replace all current data with this backup?"),
+    if (!m_dialogs.confirm(QStringLiteral("Replace all current data with this backup?"),
                           QStringLiteral("Your current clips, tags, folders, and suggestions will be replaced. "
                                          "This can't be undone - export a backup first if you're unsure."),
                           QStringLiteral("Replace"), QStringLiteral("Cancel")))
         return;
-    dialogs_.showProgress(QStringLiteral("Importing..."));
-    runOnWorker([this, data = dataDirectory_, archive = *archive, cancelled = cancelled_] {
+    m_dialogs.showProgress(QStringLiteral("Importing..."));
+    runOnWorker([this, data = m_dataDirectory, archive = *archive, cancelled = m_cancelled] {
         const auto staged = BackupService::stageImport(archive, data, BackupService::Limits::forDataFolder(data),
                                                        [cancelled] { return cancelled->load(); });
         return std::function<void()>([this, staged] {
             if (!staged) {
-                dialogs_.alert(QStringLiteral("Import failed"), staged.error().description());
+                m_dialogs.alert(QStringLiteral("Import failed"), staged.error().description());
                 emit importFinished(false);
                 return;
             }
-            if (hooks_.pauseCapture)
-                hooks_.pauseCapture();
-            const auto replaced = ImportSwap::replaceLiveData(*staged, dataDirectory_, writer_, hooks_.reload);
-            if (hooks_.resumeCapture)
-                hooks_.resumeCapture();
+            if (m_hooks.pauseCapture)
+                m_hooks.pauseCapture();
+            const auto replaced = ImportSwap::replaceLiveData(*staged, m_dataDirectory, m_writer, m_hooks.reload);
+            if (m_hooks.resumeCapture)
+                m_hooks.resumeCapture();
             if (replaced)
                 QThreadPool::globalInstance()->start([staged = *staged] { ImportSwap::discardStaging(staged); });
             else
-                dialogs_.alert(QStringLiteral("Import failed"), replaced.error().description());
+                m_dialogs.alert(QStringLiteral("Import failed"), replaced.error().description());
             emit importFinished(bool(replaced));
         });
     });

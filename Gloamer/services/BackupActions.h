@@ -35,7 +35,7 @@ public:
 
     void exportData();
     void importData();
-    bool isBusy() const { return busy_; }
+    bool isBusy() const { return m_busy; }
 
 signals:
     void exportFinished(bool succeeded);
@@ -44,13 +44,13 @@ signals:
 private:
     void runOnWorker(std::function<std::function<void()>()> work);
 
-    Dialogs& dialogs_;
-    Scheduler& scheduler_;
-    StoreWriter& writer_;
-    QString dataDirectory_;
-    Hooks hooks_;
-    bool busy_ = false;
-    std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
+    Dialogs& m_dialogs;
+    Scheduler& m_scheduler;
+    StoreWriter& m_writer;
+    QString m_dataDirectory;
+    Hooks m_hooks;
+    bool m_busy = false;
+    std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace gloamer

@@ -15,23 +15,23 @@
 namespace gloamer {
 
 BugReportActions::BugReportActions(Services services, QObject* parent)
-    : QObject(parent), services_(std::move(services)),
-      screenshots_(std::make_unique<ScreenshotFolder>(services_.temporaryDirectory))
+    : QObject(parent), m_services(std::move(services)),
+      m_screenshots(std::make_unique<ScreenshotFolder>(m_services.temporaryDirectory))
 {
 }
 
-BugReportActions::~BugReportActions() { delete window_.data(); }
+BugReportActions::~BugReportActions() { delete m_window.data(); }
 
 void BugReportActions::showBugReport()
 {
-    if (!window_) {
+    if (!m_window) {
         QPointer<BugReportActions> self(this);
-        window_ = new BugReportView({
+        m_window = new BugReportView({
             [self](auto done) {
                 if (self)
                     self->captureScreenshot(std::move(done));
             },
-            [self] { return self ? self->services_.dialogs.openImageFiles() : QStringList(); },
+            [self] { return self ? self->m_services.dialogs.openImageFiles() : QStringList(); },
             [self](const QString& description, const QStringList& shots) {
                 if (self)
                     self->submitBugReport(description, shots);
@@ -40,40 +40,40 @@ void BugReportActions::showBugReport()
                 if (self)
                     self->hideBugReport();
             },
-        }, services_.fonts);
+        }, m_services.fonts);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = window_->frameGeometry();
+            QRect frame = m_window->frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());
-            window_->move(frame.topLeft());
+            m_window->move(frame.topLeft());
         }
     }
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
 }
 
 void BugReportActions::hideBugReport()
 {
-    if (window_)
-        window_->hide();
+    if (m_window)
+        m_window->hide();
 }
 
 void BugReportActions::captureScreenshot(std::function<void(std::optional<QString>)> done)
 {
-    const bool hadWindow = window_ && window_->isVisible();
-    if (window_)
-        window_->hide();
+    const bool hadWindow = m_window && m_window->isVisible();
+    if (m_window)
+        m_window->hide();
     QPointer<BugReportActions> self(this);
-    services_.capture.selectRegion([self, hadWindow, done = std::move(done)](std::optional<QImage> image) {
+    m_services.capture.selectRegion([self, hadWindow, done = std::move(done)](std::optional<QImage> image) {
         if (!self)
             return;
         std::optional<QString> path;
         if (image && !image->isNull())
-            path = self->screenshots_->save(*image);
-        if (hadWindow && self->window_) {
-            self->window_->show();
-            self->window_->raise();
-            self->window_->activateWindow();
+            path = self->m_screenshots->save(*image);
+        if (hadWindow && self->m_window) {
+            self->m_window->show();
+            self->m_window->raise();
+            self->m_window->activateWindow();
         }
         if (done)
             done(path);
@@ -82,29 +82,29 @@ void BugReportActions::captureScreenshot(std::function<void(std::optional<QStrin
 
 void BugReportActions::submitBugReport(const QString& description, const QStringList& screenshots)
 {
-    if (services_.logSnapshot)
-        services_.logSnapshot();
+    if (m_services.logSnapshot)
+        m_services.logSnapshot();
     const auto result = BugReport::create(description, screenshots,
-                                          {services_.desktopPath, services_.scheduler.now().toLocalTime(),
+                                          {m_services.desktopPath, m_services.scheduler.now().toLocalTime(),
                                            DebugLog::shared().exportText()});
     if (!result) {
         DebugLog::shared().warn(QStringLiteral("report"), QStringLiteral("bug report creation failed; leaving composer open"));
         return;
     }
-    services_.desktop.revealFile(result->zip.value_or(result->folder));
+    m_services.desktop.revealFile(result->zip.value_or(result->folder));
     hideBugReport();
 }
 
 void BugReportActions::exportDebugLogs()
 {
-    if (services_.logSnapshot)
-        services_.logSnapshot();
+    if (m_services.logSnapshot)
+        m_services.logSnapshot();
     const auto path = DebugLog::shared().exportToDesktop();
     if (!path) {
         DebugLog::shared().warn(QStringLiteral("export"), QStringLiteral("failed to write debug export to Desktop"));
         return;
     }
-    services_.desktop.revealFile(*path);
+    m_services.desktop.revealFile(*path);
 }
 
 } // namespace gloamer

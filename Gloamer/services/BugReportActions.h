@@ -47,12 +47,12 @@ public:
     void submitBugReport(const QString& description, const QStringList& screenshots);
     void exportDebugLogs();
 
-    BugReportView* window() const { return window_; }
+    BugReportView* window() const { return m_window; }
 
 private:
-    Services services_;
-    std::unique_ptr<ScreenshotFolder> screenshots_;
-    QPointer<BugReportView> window_;
+    Services m_services;
+    std::unique_ptr<ScreenshotFolder> m_screenshots;
+    QPointer<BugReportView> m_window;
 };
 
 } // namespace gloamer

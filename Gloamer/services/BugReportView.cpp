@@ -43,7 +43,7 @@ public:
         reader.setAutoTransform(true);
         const QImage image = reader.read();
         if (!image.isNull())
-            picture_ = image.scaled(size() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            m_picture = image.scaled(size() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         auto* close = new QToolButton(this);
         close->setText(QStringLiteral("\u2715"));
         close->setAccessibleName(QStringLiteral("Remove screenshot"));
@@ -62,14 +62,14 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
         QColor secondary = palette().color(QPalette::PlaceholderText);
-        if (picture_.isNull()) {
+        if (m_picture.isNull()) {
             secondary.setAlphaF(0.2);
             painter.fillPath(shape, secondary);
         } else {
             painter.setClipPath(shape);
-            const QSizeF shown = QSizeF(picture_.size()) / devicePixelRatioF();
+            const QSizeF shown = QSizeF(m_picture.size()) / devicePixelRatioF();
             painter.drawImage(QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown),
-                              picture_);
+                              m_picture);
             painter.setClipping(false);
         }
         secondary.setAlphaF(0.3);
@@ -78,13 +78,13 @@ protected:
     }
 
 private:
-    QImage picture_;
+    QImage m_picture;
 };
 
 } // namespace
 
 BugReportView::BugReportView(Actions actions, FontLibrary& fonts, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), actions_(std::move(actions))
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_actions(std::move(actions))
 {
     setWindowTitle(QStringLiteral("Report a Bug"));
     setFixedSize(480, 560);
@@ -109,12 +109,12 @@ BugReportView::BugReportView(Actions actions, FontLibrary& fonts, QWidget* paren
     auto* descriptionColumn = new QVBoxLayout;
     descriptionColumn->setSpacing(5);
     descriptionColumn->addWidget(label(fonts, QStringLiteral("What went wrong?"), 12.5, FontWeight::semibold, this));
-    editor_ = new QPlainTextEdit(this);
-    editor_->setFont(fonts.ui(13, FontWeight::regular));
-    editor_->setMinimumHeight(120);
-    editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { padding: 6px; border-radius: 7px; "
+    m_editor = new QPlainTextEdit(this);
+    m_editor->setFont(fonts.ui(13, FontWeight::regular));
+    m_editor->setMinimumHeight(120);
+    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { padding: 6px; border-radius: 7px; "
                                           "border: 1px solid rgba(128,128,128,77); }"));
-    descriptionColumn->addWidget(editor_);
+    descriptionColumn->addWidget(m_editor);
     column->addLayout(descriptionColumn);
 
     auto* shots = new QVBoxLayout;
@@ -122,39 +122,39 @@ BugReportView::BugReportView(Actions actions, FontLibrary& fonts, QWidget* paren
     auto* shotsHeader = new QHBoxLayout;
     shotsHeader->addWidget(label(fonts, QStringLiteral("Screenshots"), 12.5, FontWeight::semibold, this));
     shotsHeader->addStretch();
-    captureButton_ = new QPushButton(QStringLiteral("Capture"), this);
-    captureButton_->setAutoDefault(false);
+    m_captureButton = new QPushButton(QStringLiteral("Capture"), this);
+    m_captureButton->setAutoDefault(false);
     auto* addButton = new QPushButton(QStringLiteral("Add Image"), this);
     addButton->setAutoDefault(false);
-    shotsHeader->addWidget(captureButton_);
+    shotsHeader->addWidget(m_captureButton);
     shotsHeader->addWidget(addButton);
     shots->addLayout(shotsHeader);
 
-    strip_ = new QStackedWidget(this);
-    strip_->setFixedHeight(88);
-    strip_->setAcceptDrops(true);
-    strip_->installEventFilter(this);
+    m_strip = new QStackedWidget(this);
+    m_strip->setFixedHeight(88);
+    m_strip->setAcceptDrops(true);
+    m_strip->installEventFilter(this);
     auto* placeholder = label(fonts, QStringLiteral("No screenshots. Capture a region or add an image.\nYou can also drop "
                                              "image files here."),
-                              11, FontWeight::regular, strip_);
+                              11, FontWeight::regular, m_strip);
     placeholder->setObjectName(QStringLiteral("placeholder"));
     placeholder->setAlignment(Qt::AlignCenter);
     placeholder->setForegroundRole(QPalette::PlaceholderText);
     placeholder->setStyleSheet(QStringLiteral("QLabel#placeholder { border: 1px dashed rgba(128,128,128,102); "
                                               "border-radius: 8px; }"));
-    strip_->addWidget(placeholder);
-    auto* scroll = new QScrollArea(strip_);
+    m_strip->addWidget(placeholder);
+    auto* scroll = new QScrollArea(m_strip);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    thumbnails_ = new QWidget(scroll);
-    thumbnailRow_ = new QHBoxLayout(thumbnails_);
-    thumbnailRow_->setContentsMargins(0, 2, 0, 2);
-    thumbnailRow_->setSpacing(10);
-    scroll->setWidget(thumbnails_);
-    strip_->addWidget(scroll);
-    shots->addWidget(strip_);
+    m_thumbnails = new QWidget(scroll);
+    m_thumbnailRow = new QHBoxLayout(m_thumbnails);
+    m_thumbnailRow->setContentsMargins(0, 2, 0, 2);
+    m_thumbnailRow->setSpacing(10);
+    scroll->setWidget(m_thumbnails);
+    m_strip->addWidget(scroll);
+    shots->addWidget(m_strip);
     column->addLayout(shots);
 
     column->addStretch();
@@ -168,14 +168,14 @@ BugReportView::BugReportView(Actions actions, FontLibrary& fonts, QWidget* paren
     buttons->addWidget(createButton);
     column->addLayout(buttons);
 
-    connect(captureButton_, &QPushButton::clicked, this, &BugReportView::capture);
+    connect(m_captureButton, &QPushButton::clicked, this, &BugReportView::capture);
     connect(addButton, &QPushButton::clicked, this, &BugReportView::pickFiles);
     connect(cancelButton, &QPushButton::clicked, this, &BugReportView::cancel);
     connect(createButton, &QPushButton::clicked, this, &BugReportView::submit);
     rebuildStrip();
 }
 
-QString BugReportView::description() const { return editor_->toPlainText(); }
+QString BugReportView::description() const { return m_editor->toPlainText(); }
 
 bool BugReportView::handleDrop(const QMimeData& data)
 {
@@ -197,23 +197,23 @@ bool BugReportView::handleDrop(const QMimeData& data)
 
 void BugReportView::removeScreenshot(int index)
 {
-    if (index < 0 || index >= screenshots_.size())
+    if (index < 0 || index >= m_screenshots.size())
         return;
-    screenshots_.removeAt(index);
+    m_screenshots.removeAt(index);
     rebuildStrip();
 }
 
 void BugReportView::capture()
 {
-    if (capturing_ || !actions_.capture)
+    if (m_capturing || !m_actions.capture)
         return;
-    capturing_ = true;
-    captureButton_->setEnabled(false);
-    actions_.capture([self = QPointer(this)](std::optional<QString> path) {
+    m_capturing = true;
+    m_captureButton->setEnabled(false);
+    m_actions.capture([self = QPointer(this)](std::optional<QString> path) {
         if (!self)
             return;
-        self->capturing_ = false;
-        self->captureButton_->setEnabled(true);
+        self->m_capturing = false;
+        self->m_captureButton->setEnabled(true);
         if (path)
             self->addScreenshots({*path});
     });
@@ -221,20 +221,20 @@ void BugReportView::capture()
 
 void BugReportView::pickFiles()
 {
-    if (actions_.pickImages)
-        addScreenshots(actions_.pickImages());
+    if (m_actions.pickImages)
+        addScreenshots(m_actions.pickImages());
 }
 
 void BugReportView::submit()
 {
-    if (actions_.submit)
-        actions_.submit(description(), screenshots_);
+    if (m_actions.submit)
+        m_actions.submit(description(), m_screenshots);
 }
 
 void BugReportView::cancel()
 {
-    if (actions_.cancel)
-        actions_.cancel();
+    if (m_actions.cancel)
+        m_actions.cancel();
 }
 
 void BugReportView::keyPressEvent(QKeyEvent* event)
@@ -259,7 +259,7 @@ void BugReportView::closeEvent(QCloseEvent* event)
 
 bool BugReportView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == strip_) {
+    if (watched == m_strip) {
         if (event->type() == QEvent::DragEnter) {
             auto* drag = static_cast<QDragEnterEvent*>(event);
             if (drag->mimeData()->hasUrls())
@@ -280,13 +280,13 @@ void BugReportView::addScreenshots(const QStringList& paths)
 {
     if (paths.isEmpty())
         return;
-    screenshots_ += paths;
+    m_screenshots += paths;
     rebuildStrip();
 }
 
 void BugReportView::rebuildStrip()
 {
-    while (QLayoutItem* item = thumbnailRow_->takeAt(0)) {
+    while (QLayoutItem* item = m_thumbnailRow->takeAt(0)) {
         // A thumbnail may be removing itself from inside its own button's click.
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -294,10 +294,10 @@ void BugReportView::rebuildStrip()
         }
         delete item;
     }
-    for (int i = 0; i < screenshots_.size(); ++i)
-        thumbnailRow_->addWidget(new Thumbnail(screenshots_.at(i), [this, i] { removeScreenshot(i); }, thumbnails_));
-    thumbnailRow_->addStretch();
-    strip_->setCurrentIndex(screenshots_.isEmpty() ? 0 : 1);
+    for (int i = 0; i < m_screenshots.size(); ++i)
+        m_thumbnailRow->addWidget(new Thumbnail(m_screenshots.at(i), [this, i] { removeScreenshot(i); }, m_thumbnails));
+    m_thumbnailRow->addStretch();
+    m_strip->setCurrentIndex(m_screenshots.isEmpty() ? 0 : 1);
 }
 
 } // namespace gloamer

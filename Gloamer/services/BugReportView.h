@@ -33,8 +33,8 @@ public:
     BugReportView(Actions actions, FontLibrary& fonts, QWidget* parent = nullptr);
 
     QString description() const;
-    QStringList screenshots() const { return screenshots_; }
-    bool isCapturing() const { return capturing_; }
+    QStringList screenshots() const { return m_screenshots; }
+    bool isCapturing() const { return m_capturing; }
 
     // Adds the dropped files whose extension names an image type; true when any item was a file.
     bool handleDrop(const QMimeData& data);
@@ -54,14 +54,14 @@ private:
     void addScreenshots(const QStringList& paths);
     void rebuildStrip();
 
-    Actions actions_;
-    QStringList screenshots_;
-    bool capturing_ = false;
-    QPlainTextEdit* editor_ = nullptr;
-    QPushButton* captureButton_ = nullptr;
-    QStackedWidget* strip_ = nullptr;
-    QWidget* thumbnails_ = nullptr;
-    QHBoxLayout* thumbnailRow_ = nullptr;
+    Actions m_actions;
+    QStringList m_screenshots;
+    bool m_capturing = false;
+    QPlainTextEdit* m_editor = nullptr;
+    QPushButton* m_captureButton = nullptr;
+    QStackedWidget* m_strip = nullptr;
+    QWidget* m_thumbnails = nullptr;
+    QHBoxLayout* m_thumbnailRow = nullptr;
 };
 
 } // namespace gloamer

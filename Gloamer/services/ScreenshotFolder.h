@@ -17,14 +17,14 @@ public:
     // Empties it.
     ~ScreenshotFolder();
 
-    QString path() const { return path_; }
+    QString path() const { return m_path; }
     // Removes every file in it (and makes it when missing).
     void clear() const;
     // Writes "glbug-<UUID>.png" (0600); its path, or nothing when it could not be written.
     std::optional<QString> save(const QImage& image) const;
 
 private:
-    QString path_;
+    QString m_path;
 };
 
 } // namespace gloamer

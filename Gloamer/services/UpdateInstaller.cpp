@@ -3,33 +3,33 @@
 namespace gloamer {
 
 UpdateInstaller::UpdateInstaller(Scheduler& scheduler, SnapshotSupplier snapshot)
-    : scheduler_(scheduler), snapshot_(std::move(snapshot))
+    : m_scheduler(scheduler), m_snapshot(std::move(snapshot))
 {
 }
 
 void UpdateInstaller::updateReady(Install install)
 {
     const bool wasWaiting = isWaiting();
-    install_ = std::move(install);
-    if (!wasWaiting && install_)
-        ticker_ = scheduler_.repeatEvery(pollInterval, [this] { tick(); });
+    m_install = std::move(install);
+    if (!wasWaiting && m_install)
+        m_ticker = m_scheduler.repeatEvery(pollInterval, [this] { tick(); });
 }
 
 void UpdateInstaller::tick()
 {
-    if (!install_)
+    if (!m_install)
         return;
-    if (!QuietMoment::isQuiet(snapshot_ ? snapshot_() : QuietMoment::Snapshot{}))
+    if (!QuietMoment::isQuiet(m_snapshot ? m_snapshot() : QuietMoment::Snapshot{}))
         return;
-    ticker_.cancel();
-    const Install install = std::exchange(install_, nullptr);
+    m_ticker.cancel();
+    const Install install = std::exchange(m_install, nullptr);
     install();
 }
 
 void UpdateInstaller::cancel()
 {
-    ticker_.cancel();
-    install_ = nullptr;
+    m_ticker.cancel();
+    m_install = nullptr;
 }
 
 } // namespace gloamer

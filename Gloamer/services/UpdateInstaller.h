@@ -22,13 +22,13 @@ public:
     void tick();
     // Drops a pending install and stops looking, until the next update is announced.
     void cancel();
-    bool isWaiting() const { return static_cast<bool>(install_); }
+    bool isWaiting() const { return static_cast<bool>(m_install); }
 
 private:
-    Scheduler& scheduler_;
-    SnapshotSupplier snapshot_;
-    Install install_;
-    ScheduledTask ticker_;  // owned, so a destroyed installer is never ticked
+    Scheduler& m_scheduler;
+    SnapshotSupplier m_snapshot;
+    Install m_install;
+    ScheduledTask m_ticker;  // owned, so a destroyed installer is never ticked
 };
 
 } // namespace gloamer

@@ -21,14 +21,14 @@ const QString category = QStringLiteral("image");
 
 }  // namespace
 
-ClipImageStore::ClipImageStore(QString folder) : folder_(std::move(folder)) {}
+ClipImageStore::ClipImageStore(QString folder) : m_folder(std::move(folder)) {}
 
 QString ClipImageStore::dir() const
 {
     // Private like the data folder: copied images are as personal as copied text.
-    if (!QFileInfo::exists(folder_))
-        AppPaths::makePrivateDirectory(folder_);
-    return folder_;
+    if (!QFileInfo::exists(m_folder))
+        AppPaths::makePrivateDirectory(m_folder);
+    return m_folder;
 }
 
 std::optional<QString> ClipImageStore::path(const QString &name) const
@@ -69,8 +69,8 @@ std::optional<QString> ClipImageStore::save(const QByteArray &bytes) const
 std::optional<QImage> ClipImageStore::image(const QString &name)
 {
     {
-        QMutexLocker locker(&lock_);
-        if (const QImage *cached = cache_.object(name))
+        QMutexLocker locker(&m_lock);
+        if (const QImage *cached = m_cache.object(name))
             return *cached;
     }
     const auto file = path(name);
@@ -80,16 +80,16 @@ std::optional<QImage> ClipImageStore::image(const QString &name)
     if (!decoded.load(*file) || decoded.isNull())
         return std::nullopt;
     const qint64 cost = cacheCost(decoded);
-    QMutexLocker locker(&lock_);
+    QMutexLocker locker(&m_lock);
     // An image above the whole limit is not kept (QCache refuses it); the caller still gets it.
-    cache_.insert(name, new QImage(decoded), qsizetype(cost));
+    m_cache.insert(name, new QImage(decoded), qsizetype(cost));
     return decoded;
 }
 
 void ClipImageStore::evict(const QString &name)
 {
-    QMutexLocker locker(&lock_);
-    cache_.remove(name);
+    QMutexLocker locker(&m_lock);
+    m_cache.remove(name);
 }
 
 void ClipImageStore::remove(const QString &name)
@@ -101,14 +101,14 @@ void ClipImageStore::remove(const QString &name)
 
 void ClipImageStore::purgeCache()
 {
-    QMutexLocker locker(&lock_);
-    cache_.clear();
+    QMutexLocker locker(&m_lock);
+    m_cache.clear();
 }
 
 bool ClipImageStore::isCached(const QString &name) const
 {
-    QMutexLocker locker(&lock_);
-    return cache_.contains(name);
+    QMutexLocker locker(&m_lock);
+    return m_cache.contains(name);
 }
 
 QString ClipImageStore::fingerprint(QByteArrayView bytes)

@@ -48,9 +48,9 @@ public:
     static qint64 cacheCost(const QImage &image);
 
 private:
-    QString folder_;
-    mutable QMutex lock_;
-    QCache<QString, QImage> cache_{cacheCostLimit};
+    QString m_folder;
+    mutable QMutex m_lock;
+    QCache<QString, QImage> m_cache{cacheCostLimit};
 };
 
 }  // namespace gloamer

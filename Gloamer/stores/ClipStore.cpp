@@ -39,12 +39,12 @@ constexpr qint64 clockSanityLimitSeconds = 365 * secondsPerDay;
 
 ClipStore::ClipStore(QString savePath, Scheduler &scheduler, ClipImageStore &images, StoreWriter &writer,
                      QObject *parent)
-    : QObject(parent), savePath_(std::move(savePath)), scheduler_(scheduler), images_(images), writer_(writer),
-      retentionDays_([] { return 0; }),
-      imageRetainedElsewhere_([](const QString &) { return false; })
+    : QObject(parent), m_savePath(std::move(savePath)), m_scheduler(scheduler), m_images(images), m_writer(writer),
+      m_retentionDays([] { return 0; }),
+      m_imageRetainedElsewhere([](const QString &) { return false; })
 {
-    connect(&writer_, &StoreWriter::saveFailed, this, [this](const QString &path) {
-        if (path == savePath_)
+    connect(&m_writer, &StoreWriter::saveFailed, this, [this](const QString &path) {
+        if (path == m_savePath)
             emit saveFailed();
     });
     load();
@@ -83,25 +83,25 @@ bool isSurelyNFC(const QString &text)
 // matches exactly when it equals the text's NFC form.
 class ContentMatcher {
 public:
-    explicit ContentMatcher(const QString &text) : text_(text), nfc_(TextUtil::normalizedNFC(text)) {}
+    explicit ContentMatcher(const QString &text) : m_text(text), m_nfc(TextUtil::normalizedNFC(text)) {}
 
     bool matches(const QString &stored) const
     {
-        if (stored == text_ || stored == nfc_)
+        if (stored == m_text || stored == m_nfc)
             return true;
         // Normalisation changes a text's length at most 3x (expanding) or 4x (composing), so texts of
         // very different lengths need no closer look.
-        const qsizetype a = stored.size(), b = nfc_.size();
+        const qsizetype a = stored.size(), b = m_nfc.size();
         if (a > 4 * b + 8 || b > 3 * a + 8)
             return false;
         if (isSurelyNFC(stored))
             return false;
-        return TextUtil::normalizedNFC(stored) == nfc_;
+        return TextUtil::normalizedNFC(stored) == m_nfc;
     }
 
 private:
-    const QString &text_;
-    QString nfc_;
+    const QString &m_text;
+    QString m_nfc;
 };
 
 }  // namespace
@@ -133,30 +133,30 @@ template <typename F>
 void ClipStore::change(F &&mutate)
 {
     emit itemsAboutToChange();
-    mutate(items_);
+    mutate(m_items);
     emit itemsChanged();
 }
 
 void ClipStore::setRetentionDaysProvider(std::function<int()> provider)
 {
-    retentionDays_ = provider ? std::move(provider) : [] { return 0; };
+    m_retentionDays = provider ? std::move(provider) : [] { return 0; };
 }
 
 void ClipStore::setImageRetainedElsewhere(std::function<bool(const QString &)> check)
 {
-    imageRetainedElsewhere_ = check ? std::move(check) : [](const QString &) { return false; };
+    m_imageRetainedElsewhere = check ? std::move(check) : [](const QString &) { return false; };
 }
 
 const ClipItem *ClipStore::find(const QUuid &id) const
 {
     const qsizetype i = indexOf(id);
-    return i < 0 ? nullptr : &items_.at(i);
+    return i < 0 ? nullptr : &m_items.at(i);
 }
 
 qsizetype ClipStore::indexOf(const QUuid &id) const
 {
-    for (qsizetype i = 0; i < items_.size(); ++i) {
-        if (items_.at(i).id == id)
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (m_items.at(i).id == id)
             return i;
     }
     return -1;
@@ -164,7 +164,7 @@ qsizetype ClipStore::indexOf(const QUuid &id) const
 
 void ClipStore::load()
 {
-    if (auto clips = RecordCodec::readStoreFile(savePath_, label, &RecordCodec::decodeClips, &lostAtLoad_))
+    if (auto clips = RecordCodec::readStoreFile(m_savePath, label, &RecordCodec::decodeClips, &m_lostAtLoad))
         change([&](QList<ClipItem> &items) { items = std::move(*clips); });
     // The file's bytes and parse tree were freed between the texts the history keeps, in pages the
     // allocator would otherwise hold for the life of the program (5 MB for a full history).
@@ -173,14 +173,14 @@ void ClipStore::load()
 
 void ClipStore::save()
 {
-    writer_.save(savePath_, label,
-                 [items = items_] { return RecordCodec::encodeClips(items, &ClipStore::isWrittenToDisk); });
+    m_writer.save(m_savePath, label,
+                 [items = m_items] { return RecordCodec::encodeClips(items, &ClipStore::isWrittenToDisk); });
 }
 
 void ClipStore::deleteImageUnlessRetained(const ClipItem &clip)
 {
-    if (clip.imageFileName && !imageRetainedElsewhere_(*clip.imageFileName))
-        images_.remove(*clip.imageFileName);
+    if (clip.imageFileName && !m_imageRetainedElsewhere(*clip.imageFileName))
+        m_images.remove(*clip.imageFileName);
 }
 
 QUuid ClipStore::add(const ClipItem &incoming)
@@ -188,14 +188,14 @@ QUuid ClipStore::add(const ClipItem &incoming)
     ClipItem working = incoming;
     const ContentMatcher sameAsIncoming(incoming.content);
     qsizetype existingIndex = -1;
-    for (qsizetype i = 0; i < items_.size(); ++i) {
-        if (sameAsIncoming.matches(items_.at(i).content)) {
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (sameAsIncoming.matches(m_items.at(i).content)) {
             existingIndex = i;
             break;
         }
     }
     if (existingIndex >= 0) {
-        const ClipItem &existing = items_.at(existingIndex);
+        const ClipItem &existing = m_items.at(existingIndex);
         working.id = existing.id;
         working.tagIDs = existing.tagIDs;
         working.customLabel = existing.customLabel;
@@ -203,16 +203,16 @@ QUuid ClipStore::add(const ClipItem &incoming)
         working.secret = SecretVerdict::merged(existing.secret, incoming.secret);
         if (existing.imageFileName && incoming.imageFileName && *existing.imageFileName != *incoming.imageFileName) {
             working.imageFileName = existing.imageFileName;
-            images_.remove(*incoming.imageFileName);
+            m_images.remove(*incoming.imageFileName);
         }
     }
 
     if (existingIndex == 0) {
-        if (items_.first().secret != working.secret) {
+        if (m_items.first().secret != working.secret) {
             change([&](QList<ClipItem> &items) { items.first().secret = working.secret; });
             save();
         }
-        return items_.first().id;
+        return m_items.first().id;
     }
 
     change([&](QList<ClipItem> &items) {
@@ -229,11 +229,11 @@ QUuid ClipStore::add(const ClipItem &incoming)
 void ClipStore::pruneExpired(bool persist)
 {
     QList<ClipItem> removed;
-    const int days = retentionDays_();
-    if (days >= 1 && !items_.isEmpty()) {
-        const QDateTime cutoff = scheduler_.now().addSecs(-qint64(days) * secondsPerDay);
-        QDateTime newest = items_.first().date;
-        for (const ClipItem &c : std::as_const(items_)) {
+    const int days = m_retentionDays();
+    if (days >= 1 && !m_items.isEmpty()) {
+        const QDateTime cutoff = m_scheduler.now().addSecs(-qint64(days) * secondsPerDay);
+        QDateTime newest = m_items.first().date;
+        for (const ClipItem &c : std::as_const(m_items)) {
             if (c.date > newest)
                 newest = c.date;
         }
@@ -243,7 +243,7 @@ void ClipStore::pruneExpired(bool persist)
                                                    "clip - the system clock looks wrong"));
         } else {
             bool any = false;
-            for (const ClipItem &c : std::as_const(items_)) {
+            for (const ClipItem &c : std::as_const(m_items)) {
                 if (c.date < cutoff) {
                     any = true;
                     break;
@@ -264,7 +264,7 @@ void ClipStore::pruneExpired(bool persist)
             }
         }
     }
-    if (items_.size() > hardCap) {
+    if (m_items.size() > hardCap) {
         change([&](QList<ClipItem> &items) {
             for (qsizetype i = hardCap; i < items.size(); ++i)
                 removed.append(std::move(items[i]));
@@ -282,7 +282,7 @@ void ClipStore::remove(const QUuid &id)
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
-    ClipItem clip = items_.at(i);
+    ClipItem clip = m_items.at(i);
     change([&](QList<ClipItem> &items) { items.removeAt(i); });
     pushUndo(DeleteAction{std::move(clip), i});
     save();
@@ -290,10 +290,10 @@ void ClipStore::remove(const QUuid &id)
 
 void ClipStore::clear()
 {
-    for (const ClipItem &c : std::as_const(items_))
+    for (const ClipItem &c : std::as_const(m_items))
         deleteImageUnlessRetained(c);
     change([](QList<ClipItem> &items) { items.clear(); });
-    undoStack_.clear();
+    m_undoStack.clear();
     save();
 }
 
@@ -302,7 +302,7 @@ void ClipStore::update(const QUuid &id, const std::function<void(ClipItem &)> &e
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
-    ClipItem previous = items_.at(i);
+    ClipItem previous = m_items.at(i);
     change([&](QList<ClipItem> &items) { edit(items[i]); });
     pushUndo(SnapshotAction{id, std::move(previous)});
     save();
@@ -329,9 +329,9 @@ void ClipStore::attachRecognizedText(const QUuid &id, const QString &text)
 void ClipStore::applySecretVerdicts(const QHash<QUuid, SecretVerdict> &verdicts,
                                     const QHash<QUuid, QString> &scoredContent)
 {
-    if (verdicts.isEmpty() || items_.isEmpty())
+    if (verdicts.isEmpty() || m_items.isEmpty())
         return;
-    QList<ClipItem> copy = items_;
+    QList<ClipItem> copy = m_items;
     bool changed = false;
     for (ClipItem &clip : copy)
         changed |= SecretRescoring::takeScoredVerdict(clip, verdicts, scoredContent, &ClipStore::sameContent);
@@ -344,13 +344,13 @@ void ClipStore::applySecretVerdicts(const QHash<QUuid, SecretVerdict> &verdicts,
 RescoreJob ClipStore::refreshSecretVerdicts(const NotSecretSnapshot &notSecret)
 {
     const bool anyNeeds =
-        std::any_of(items_.cbegin(), items_.cend(), [](const ClipItem &c) { return SecretRescoring::needsScoring(c); });
+        std::any_of(m_items.cbegin(), m_items.cend(), [](const ClipItem &c) { return SecretRescoring::needsScoring(c); });
     if (!anyNeeds)
         return {};
-    const int epoch = reloadEpoch_;
+    const int epoch = m_reloadEpoch;
     QPointer<ClipStore> self(this);
-    return RescoreJob::start(items_, notSecret, scheduler_, this, [self, epoch](RescoreResult result) {
-        if (!self || self->reloadEpoch_ != epoch)
+    return RescoreJob::start(m_items, notSecret, m_scheduler, this, [self, epoch](RescoreResult result) {
+        if (!self || self->m_reloadEpoch != epoch)
             return;
         self->applySecretVerdicts(result.verdicts, result.scoredContent);
         // Scoring every clip and saving the verdicts left tens of MB freed in the arenas of the
@@ -361,16 +361,16 @@ RescoreJob ClipStore::refreshSecretVerdicts(const NotSecretSnapshot &notSecret)
 
 void ClipStore::pushUndo(UndoAction action)
 {
-    undoStack_.append(std::move(action));
-    while (undoStack_.size() > maxUndo)
-        undoStack_.removeFirst();
+    m_undoStack.append(std::move(action));
+    while (m_undoStack.size() > maxUndo)
+        m_undoStack.removeFirst();
 }
 
 std::optional<QUuid> ClipStore::undo()
 {
-    if (undoStack_.isEmpty())
+    if (m_undoStack.isEmpty())
         return std::nullopt;
-    UndoAction action = undoStack_.takeLast();
+    UndoAction action = m_undoStack.takeLast();
     std::optional<QUuid> result;
     if (auto *snapshot = std::get_if<SnapshotAction>(&action)) {
         const qsizetype i = indexOf(snapshot->id);
@@ -397,10 +397,10 @@ std::optional<QUuid> ClipStore::undo()
 
 void ClipStore::reload()
 {
-    writer_.flush();  // the file must hold the history before it is read back
-    ++reloadEpoch_;
+    m_writer.flush();  // the file must hold the history before it is read back
+    ++m_reloadEpoch;
     change([](QList<ClipItem> &items) { items.clear(); });
-    undoStack_.clear();
+    m_undoStack.clear();
     load();
 }
 

@@ -37,10 +37,10 @@ public:
               QObject *parent = nullptr);
     ~ClipStore() override;
 
-    const QList<ClipItem> &items() const { return items_; }
+    const QList<ClipItem> &items() const { return m_items; }
     const ClipItem *find(const QUuid &id) const;
-    const QString &savePath() const { return savePath_; }
-    ClipImageStore &images() const { return images_; }
+    const QString &savePath() const { return m_savePath; }
+    ClipImageStore &images() const { return m_images; }
 
     // Days a clip stays; below 1 clips never expire by age. Default: 0.
     void setRetentionDaysProvider(std::function<int()> provider);
@@ -49,10 +49,10 @@ public:
     void setImageRetainedElsewhere(std::function<bool(const QString &)> check);
 
     // Raised at every reload, so background work can tell that the history it began from is gone.
-    int reloadEpoch() const { return reloadEpoch_; }
+    int reloadEpoch() const { return m_reloadEpoch; }
     // The last load found a file with content it could not use (set aside or unreadable): the store is
     // empty for that reason, not because the user emptied it.
-    bool lostAtLoad() const { return lostAtLoad_; }
+    bool lostAtLoad() const { return m_lostAtLoad; }
 
     // The capture path: merges with a clip of equal content (keeping its id, tags, title and
     // recognised text, merging the verdict) and moves it to the front; answers the id now holding it.
@@ -71,7 +71,7 @@ public:
     [[nodiscard]] RescoreJob refreshSecretVerdicts(const NotSecretSnapshot &notSecret);
     // Reverts the newest undoable action; the id of a clip whose earlier value came back, if any.
     std::optional<QUuid> undo();
-    int undoDepth() const { return int(undoStack_.size()); }
+    int undoDepth() const { return int(m_undoStack.size()); }
     void reload();
 
     // Whether a clip goes into "history.json": not when the user called it secret, nor when scored
@@ -105,16 +105,16 @@ private:
     template <typename F>
     void change(F &&mutate);
 
-    QString savePath_;
-    Scheduler &scheduler_;
-    ClipImageStore &images_;
-    StoreWriter &writer_;
-    QList<ClipItem> items_;
-    std::function<int()> retentionDays_;
-    std::function<bool(const QString &)> imageRetainedElsewhere_;
-    QList<UndoAction> undoStack_;
-    int reloadEpoch_ = 0;
-    bool lostAtLoad_ = false;
+    QString m_savePath;
+    Scheduler &m_scheduler;
+    ClipImageStore &m_images;
+    StoreWriter &m_writer;
+    QList<ClipItem> m_items;
+    std::function<int()> m_retentionDays;
+    std::function<bool(const QString &)> m_imageRetainedElsewhere;
+    QList<UndoAction> m_undoStack;
+    int m_reloadEpoch = 0;
+    bool m_lostAtLoad = false;
 };
 
 }  // namespace gloamer

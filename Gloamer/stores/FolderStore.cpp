@@ -24,10 +24,10 @@ bool exactlyEqual(const QString &scored, const QString &current) { return scored
 }  // namespace
 
 FolderStore::FolderStore(QString savePath, Scheduler &scheduler, StoreWriter &writer, QObject *parent)
-    : QObject(parent), savePath_(std::move(savePath)), scheduler_(scheduler), writer_(writer)
+    : QObject(parent), m_savePath(std::move(savePath)), m_scheduler(scheduler), m_writer(writer)
 {
-    connect(&writer_, &StoreWriter::saveFailed, this, [this](const QString &path) {
-        if (path == savePath_)
+    connect(&m_writer, &StoreWriter::saveFailed, this, [this](const QString &path) {
+        if (path == m_savePath)
             emit saveFailed();
     });
     load();
@@ -39,25 +39,25 @@ template <typename F>
 void FolderStore::change(F &&mutate)
 {
     emit foldersAboutToChange();
-    mutate(folders_);
+    mutate(m_folders);
     emit foldersChanged();
 }
 
 void FolderStore::load()
 {
-    if (auto folders = RecordCodec::readStoreFile(savePath_, label, &RecordCodec::decodeFolders, &lostAtLoad_))
+    if (auto folders = RecordCodec::readStoreFile(m_savePath, label, &RecordCodec::decodeFolders, &m_lostAtLoad))
         change([&](QList<Folder> &list) { list = std::move(*folders); });
 }
 
 void FolderStore::save()
 {
-    writer_.save(savePath_, label, [folders = folders_] { return RecordCodec::encodeFolders(folders); });
+    m_writer.save(m_savePath, label, [folders = m_folders] { return RecordCodec::encodeFolders(folders); });
 }
 
 void FolderStore::reload()
 {
-    writer_.flush();  // the file must hold the folders before it is read back
-    ++reloadEpoch_;
+    m_writer.flush();  // the file must hold the folders before it is read back
+    ++m_reloadEpoch;
     change([](QList<Folder> &list) { list.clear(); });
     load();
 }
@@ -76,11 +76,11 @@ Folder FolderStore::add(const QString &name, const QString &colorHex)
 void FolderStore::addItem(const ClipItem &clip, const QUuid &folderID)
 {
     // Checked first so that filing into a folder that does not exist leaves memory and file alike.
-    const auto target = std::find_if(folders_.cbegin(), folders_.cend(),
+    const auto target = std::find_if(m_folders.cbegin(), m_folders.cend(),
                                      [&](const Folder &f) { return f.id == folderID; });
-    if (target == folders_.cend())
+    if (target == m_folders.cend())
         return;
-    const qsizetype targetIndex = target - folders_.cbegin();
+    const qsizetype targetIndex = target - m_folders.cbegin();
     change([&](QList<Folder> &list) {
         for (qsizetype i = 0; i < list.size(); ++i) {
             if (list[i].id != folderID)
@@ -98,7 +98,7 @@ void FolderStore::addItem(const ClipItem &clip, const QUuid &folderID)
 
 std::optional<Folder> FolderStore::folder(const QUuid &clipID) const
 {
-    for (const Folder &f : folders_) {
+    for (const Folder &f : m_folders) {
         for (const ClipItem &c : f.items) {
             if (c.id == clipID)
                 return f;
@@ -109,7 +109,7 @@ std::optional<Folder> FolderStore::folder(const QUuid &clipID) const
 
 bool FolderStore::holdsImage(const QString &fileName) const
 {
-    for (const Folder &f : folders_) {
+    for (const Folder &f : m_folders) {
         for (const ClipItem &c : f.items) {
             if (c.imageFileName && *c.imageFileName == fileName)
                 return true;
@@ -120,11 +120,11 @@ bool FolderStore::holdsImage(const QString &fileName) const
 
 void FolderStore::removeItem(const QUuid &clipID, const QUuid &folderID)
 {
-    const auto target = std::find_if(folders_.cbegin(), folders_.cend(),
+    const auto target = std::find_if(m_folders.cbegin(), m_folders.cend(),
                                      [&](const Folder &f) { return f.id == folderID; });
-    if (target == folders_.cend())
+    if (target == m_folders.cend())
         return;
-    const qsizetype index = target - folders_.cbegin();
+    const qsizetype index = target - m_folders.cbegin();
     change([&](QList<Folder> &list) {
         list[index].items.removeIf([&](const ClipItem &c) { return c.id == clipID; });
     });
@@ -141,11 +141,11 @@ void FolderStore::rename(const QUuid &folderID, const QString &name)
 {
     if (name.isEmpty())
         return;
-    const auto target = std::find_if(folders_.cbegin(), folders_.cend(),
+    const auto target = std::find_if(m_folders.cbegin(), m_folders.cend(),
                                      [&](const Folder &f) { return f.id == folderID; });
-    if (target == folders_.cend() || target->name == name)
+    if (target == m_folders.cend() || target->name == name)
         return;
-    const qsizetype index = target - folders_.cbegin();
+    const qsizetype index = target - m_folders.cbegin();
     change([&](QList<Folder> &list) { list[index].name = name; });
     save();
 }
@@ -157,13 +157,13 @@ void FolderStore::setOrder(const QList<QUuid> &folderIDs)
         if (!rank.contains(folderIDs.at(i)))
             rank.insert(folderIDs.at(i), i);
     }
-    QList<Folder> sorted = folders_;
+    QList<Folder> sorted = m_folders;
     std::stable_sort(sorted.begin(), sorted.end(), [&](const Folder &a, const Folder &b) {
         return rank.value(a.id, INT_MAX) < rank.value(b.id, INT_MAX);
     });
     bool same = true;
     for (qsizetype i = 0; i < sorted.size(); ++i) {
-        if (sorted.at(i).id != folders_.at(i).id) {
+        if (sorted.at(i).id != m_folders.at(i).id) {
             same = false;
             break;
         }
@@ -177,8 +177,8 @@ void FolderStore::setOrder(const QList<QUuid> &folderIDs)
 bool FolderStore::updateItemEverywhere(const QUuid &clipID, const std::function<void(ClipItem &)> &edit)
 {
     QList<std::pair<qsizetype, qsizetype>> hits;
-    for (qsizetype f = 0; f < folders_.size(); ++f) {
-        const QList<ClipItem> &items = folders_.at(f).items;
+    for (qsizetype f = 0; f < m_folders.size(); ++f) {
+        const QList<ClipItem> &items = m_folders.at(f).items;
         for (qsizetype i = 0; i < items.size(); ++i) {
             if (items.at(i).id == clipID) {
                 hits.append({f, i});
@@ -201,7 +201,7 @@ void FolderStore::applySecretVerdicts(const QHash<QUuid, SecretVerdict> &verdict
 {
     if (verdicts.isEmpty())
         return;
-    QList<Folder> copy = folders_;
+    QList<Folder> copy = m_folders;
     bool changed = false;
     for (Folder &folder : copy) {
         for (ClipItem &clip : folder.items)
@@ -216,7 +216,7 @@ void FolderStore::applySecretVerdicts(const QHash<QUuid, SecretVerdict> &verdict
 RescoreJob FolderStore::refreshSecretVerdicts(const NotSecretSnapshot &notSecret)
 {
     QList<ClipItem> collected;
-    for (const Folder &folder : folders_) {
+    for (const Folder &folder : m_folders) {
         for (const ClipItem &clip : folder.items) {
             if (SecretRescoring::needsScoring(clip))
                 collected.append(clip);
@@ -224,10 +224,10 @@ RescoreJob FolderStore::refreshSecretVerdicts(const NotSecretSnapshot &notSecret
     }
     if (collected.isEmpty())
         return {};
-    const int epoch = reloadEpoch_;
+    const int epoch = m_reloadEpoch;
     QPointer<FolderStore> self(this);
-    return RescoreJob::start(std::move(collected), notSecret, scheduler_, this, [self, epoch](RescoreResult result) {
-        if (!self || self->reloadEpoch_ != epoch)
+    return RescoreJob::start(std::move(collected), notSecret, m_scheduler, this, [self, epoch](RescoreResult result) {
+        if (!self || self->m_reloadEpoch != epoch)
             return;
         self->applySecretVerdicts(result.verdicts, result.scoredContent);
     });
@@ -235,15 +235,15 @@ RescoreJob FolderStore::refreshSecretVerdicts(const NotSecretSnapshot &notSecret
 
 void FolderStore::migrateLegacyItems(const std::function<std::optional<ClipItem>(const QUuid &)> &resolve)
 {
-    const bool anyLegacy = std::any_of(folders_.cbegin(), folders_.cend(),
+    const bool anyLegacy = std::any_of(m_folders.cbegin(), m_folders.cend(),
                                        [](const Folder &f) { return !f.legacyItemIDs.isEmpty(); });
     if (!anyLegacy)
         return;
 
-    const QString backupPath = QFileInfo(savePath_).dir().filePath(backupFileName);
+    const QString backupPath = QFileInfo(m_savePath).dir().filePath(backupFileName);
     if (!QFileInfo::exists(backupPath)) {
-        writer_.flush();  // the backup is taken of the file as the folders last left it
-        QFile source(savePath_);
+        m_writer.flush();  // the backup is taken of the file as the folders last left it
+        QFile source(m_savePath);
         if (!source.open(QIODevice::ReadOnly)) {
             DebugLog::shared().error(logCategory,
                                      QStringLiteral("skipping folder-format migration: could not read folders.json "
@@ -261,7 +261,7 @@ void FolderStore::migrateLegacyItems(const std::function<std::optional<ClipItem>
         }
     }
 
-    QList<Folder> copy = folders_;
+    QList<Folder> copy = m_folders;
     bool converted = false;
     for (Folder &folder : copy) {
         if (folder.legacyItemIDs.isEmpty())

@@ -32,11 +32,11 @@ public:
     FolderStore(QString savePath, Scheduler &scheduler, StoreWriter &writer, QObject *parent = nullptr);
     ~FolderStore() override;
 
-    const QList<Folder> &folders() const { return folders_; }
-    int reloadEpoch() const { return reloadEpoch_; }
+    const QList<Folder> &folders() const { return m_folders; }
+    int reloadEpoch() const { return m_reloadEpoch; }
     // The last load found a file with content it could not use (set aside or unreadable): the store is
     // empty for that reason, not because the user emptied it.
-    bool lostAtLoad() const { return lostAtLoad_; }
+    bool lostAtLoad() const { return m_lostAtLoad; }
 
     void reload();
     Folder add(const QString &name, const QString &colorHex);
@@ -71,12 +71,12 @@ private:
     template <typename F>
     void change(F &&mutate);
 
-    QString savePath_;
-    Scheduler &scheduler_;
-    StoreWriter &writer_;
-    QList<Folder> folders_;
-    int reloadEpoch_ = 0;
-    bool lostAtLoad_ = false;
+    QString m_savePath;
+    Scheduler &m_scheduler;
+    StoreWriter &m_writer;
+    QList<Folder> m_folders;
+    int m_reloadEpoch = 0;
+    bool m_lostAtLoad = false;
 };
 
 }  // namespace gloamer

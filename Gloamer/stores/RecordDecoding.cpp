@@ -39,17 +39,17 @@ public:
     QString get(const Value &v)
     {
         const std::string_view key = view(v);
-        auto it = strings_.find(key);
-        if (it != strings_.end())
+        auto it = m_strings.find(key);
+        if (it != m_strings.end())
             return it->second;
         QString s = toQString(v);
-        if (strings_.size() < 4096)
-            strings_.emplace(key, s);
+        if (m_strings.size() < 4096)
+            m_strings.emplace(key, s);
         return s;
     }
 
 private:
-    std::unordered_map<std::string_view, QString> strings_;
+    std::unordered_map<std::string_view, QString> m_strings;
 };
 
 template <std::size_t N>

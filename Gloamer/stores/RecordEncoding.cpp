@@ -36,15 +36,15 @@ public:
         // Lone surrogates, which no UTF-8 text can hold, come out as U+FFFD instead of failing the
         // whole file.
         const qsizetype needed = text.size() * 3;
-        if (qsizetype(buffer_.size()) < needed)
-            buffer_.resize(std::size_t(needed));
+        if (qsizetype(m_buffer.size()) < needed)
+            m_buffer.resize(std::size_t(needed));
         QStringEncoder encoder(QStringEncoder::Utf8);
-        char *end = encoder.appendToBuffer(buffer_.data(), text);
-        return {buffer_.data(), std::size_t(end - buffer_.data())};
+        char *end = encoder.appendToBuffer(m_buffer.data(), text);
+        return {m_buffer.data(), std::size_t(end - m_buffer.data())};
     }
 
 private:
-    std::vector<char> buffer_;
+    std::vector<char> m_buffer;
 };
 
 Utf8Scratch &scratch()

@@ -38,10 +38,10 @@ QByteArray encode(const QByteArray &salt, const QList<QString> &notSecret)
 }  // namespace
 
 SecretChoiceStore::SecretChoiceStore(QString savePath, StoreWriter &writer, QObject *parent)
-    : QObject(parent), savePath_(std::move(savePath)), writer_(writer), salt_(makeSalt())
+    : QObject(parent), m_savePath(std::move(savePath)), m_writer(writer), m_salt(makeSalt())
 {
-    connect(&writer_, &StoreWriter::saveFailed, this, [this](const QString &path) {
-        if (path == savePath_)
+    connect(&m_writer, &StoreWriter::saveFailed, this, [this](const QString &path) {
+        if (path == m_savePath)
             emit saveFailed();
     });
     load();
@@ -49,65 +49,65 @@ SecretChoiceStore::SecretChoiceStore(QString savePath, StoreWriter &writer, QObj
 
 void SecretChoiceStore::reload()
 {
-    writer_.flush();  // the file must hold the choices before they are read back
-    salt_ = makeSalt();
-    notSecret_.clear();
-    notSecretSet_.clear();
+    m_writer.flush();  // the file must hold the choices before they are read back
+    m_salt = makeSalt();
+    m_notSecret.clear();
+    m_notSecretSet.clear();
     load();
 }
 
 void SecretChoiceStore::load()
 {
-    const auto bytes = StoreFile::read(savePath_, label);
+    const auto bytes = StoreFile::read(m_savePath, label);
     if (!bytes)
         return;
     auto contents = decode(*bytes);
     if (!contents) {
-        StoreFile::quarantine(savePath_, label);
+        StoreFile::quarantine(m_savePath, label);
         return;
     }
-    salt_ = contents->salt;
-    notSecret_ = std::move(contents->notSecret);
-    notSecretSet_ = QSet<QString>(notSecret_.cbegin(), notSecret_.cend());
+    m_salt = contents->salt;
+    m_notSecret = std::move(contents->notSecret);
+    m_notSecretSet = QSet<QString>(m_notSecret.cbegin(), m_notSecret.cend());
 }
 
 void SecretChoiceStore::save()
 {
-    writer_.save(savePath_, label,
-                 [salt = salt_, list = notSecret_] { return StoreFile::Encoded(encode(salt, list)); });
+    m_writer.save(m_savePath, label,
+                 [salt = m_salt, list = m_notSecret] { return StoreFile::Encoded(encode(salt, list)); });
 }
 
 void SecretChoiceStore::markNotSecret(QStringView value)
 {
-    const QString f = fingerprint(value, salt_);
-    if (notSecretSet_.contains(f))
+    const QString f = fingerprint(value, m_salt);
+    if (m_notSecretSet.contains(f))
         return;
-    notSecret_.append(f);
-    notSecretSet_.insert(f);
-    if (notSecret_.size() > maxFingerprints) {
-        const qsizetype drop = notSecret_.size() - maxFingerprints;
+    m_notSecret.append(f);
+    m_notSecretSet.insert(f);
+    if (m_notSecret.size() > maxFingerprints) {
+        const qsizetype drop = m_notSecret.size() - maxFingerprints;
         for (qsizetype i = 0; i < drop; ++i)
-            notSecretSet_.remove(notSecret_.at(i));
-        notSecret_.remove(0, drop);
+            m_notSecretSet.remove(m_notSecret.at(i));
+        m_notSecret.remove(0, drop);
         // The list may hold a fingerprint twice (an older file); keep the set true to the list.
-        for (const QString &kept : std::as_const(notSecret_))
-            notSecretSet_.insert(kept);
+        for (const QString &kept : std::as_const(m_notSecret))
+            m_notSecretSet.insert(kept);
     }
     save();
 }
 
 void SecretChoiceStore::unmarkNotSecret(QStringView value)
 {
-    const QString f = fingerprint(value, salt_);
-    if (!notSecretSet_.remove(f))
+    const QString f = fingerprint(value, m_salt);
+    if (!m_notSecretSet.remove(f))
         return;
-    notSecret_.removeAll(f);
+    m_notSecret.removeAll(f);
     save();
 }
 
 bool SecretChoiceStore::isMarkedNotSecret(QStringView value) const
 {
-    return !notSecretSet_.isEmpty() && notSecretSet_.contains(fingerprint(value, salt_));
+    return !m_notSecretSet.isEmpty() && m_notSecretSet.contains(fingerprint(value, m_salt));
 }
 
 std::optional<SecretChoiceStore::FileContents> SecretChoiceStore::decode(QByteArray bytes)

@@ -34,11 +34,11 @@ public:
     // Whether the value was declared not secret; hashes nothing while the list is empty.
     bool isMarkedNotSecret(QStringView value) const;
 
-    const QByteArray &salt() const { return salt_; }
-    const QSet<QString> &notSecretSet() const { return notSecretSet_; }
-    const QList<QString> &notSecretList() const { return notSecret_; }
+    const QByteArray &salt() const { return m_salt; }
+    const QSet<QString> &notSecretSet() const { return m_notSecretSet; }
+    const QList<QString> &notSecretList() const { return m_notSecret; }
     // A copy for background re-scoring.
-    NotSecretSnapshot snapshot() const { return {salt_, notSecretSet_}; }
+    NotSecretSnapshot snapshot() const { return {m_salt, m_notSecretSet}; }
 
     // 64 lower-case hex digits: SHA-256 over the salt, then the UTF-8 of the value trimmed of white
     // space and line breaks.
@@ -61,11 +61,11 @@ private:
     void load();
     void save();
 
-    QString savePath_;
-    StoreWriter &writer_;
-    QByteArray salt_;
-    QList<QString> notSecret_;
-    QSet<QString> notSecretSet_;
+    QString m_savePath;
+    StoreWriter &m_writer;
+    QByteArray m_salt;
+    QList<QString> m_notSecret;
+    QSet<QString> m_notSecretSet;
 };
 
 }  // namespace gloamer

@@ -104,28 +104,28 @@ RescoreJob &RescoreJob::operator=(RescoreJob &&other) noexcept
 {
     if (this != &other) {
         cancel();
-        state_ = std::move(other.state_);
+        m_state = std::move(other.m_state);
     }
     return *this;
 }
 
 void RescoreJob::cancel()
 {
-    if (state_)
-        state_->cancelled.store(true);
+    if (m_state)
+        m_state->cancelled.store(true);
 }
 
 bool RescoreJob::isRunning() const
 {
-    return state_ && !state_->finished.load() && !state_->cancelled.load();
+    return m_state && !m_state->finished.load() && !m_state->cancelled.load();
 }
 
 RescoreJob RescoreJob::start(QList<ClipItem> clips, NotSecretSnapshot notSecret, Scheduler &scheduler,
                              QObject *context, std::function<void(RescoreResult)> done)
 {
     RescoreJob job;
-    job.state_ = std::make_shared<State>();
-    auto state = job.state_;
+    job.m_state = std::make_shared<State>();
+    auto state = job.m_state;
     Scheduler *sched = &scheduler;
     // The guard is made here, on the main thread, and read only there: the worker never touches the
     // context, which may be destroyed while it scores.

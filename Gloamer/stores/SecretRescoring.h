@@ -71,7 +71,7 @@ public:
     // True from start until the result was handed over or dropped.
     bool isRunning() const;
     // True when the job began (not a default-constructed handle).
-    bool isValid() const { return state_ != nullptr; }
+    bool isValid() const { return m_state != nullptr; }
 
     // Blocks until every running re-scoring finished its worker part (tests and shutdown).
     static void waitForWorkers();
@@ -82,7 +82,7 @@ public:
     };
 
 private:
-    std::shared_ptr<State> state_;
+    std::shared_ptr<State> m_state;
 };
 
 }  // namespace gloamer

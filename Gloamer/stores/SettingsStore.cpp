@@ -99,23 +99,23 @@ int clampToInt(qint64 v)
 }  // namespace
 
 SettingsStore::SettingsStore(DefaultsDomain &defaults, InstalledCheck isInstalled, QObject *parent)
-    : QObject(parent), defaults_(defaults), availableModules_([] { return ModuleAvailability::implemented(); })
+    : QObject(parent), m_defaults(defaults), m_availableModules([] { return ModuleAvailability::implemented(); })
 {
-    smartFillEnabled_ = exactBool(defaults_.value(smartFillKey)).value_or(true);
-    suggestionBubbleEnabled_ = exactBool(defaults_.value(suggestionBubbleKey)).value_or(true);
-    pasteShapingEnabled_ = exactBool(defaults_.value(pasteShapingKey)).value_or(true);
-    retentionDays_ = clampToInt(exactInt(defaults_.value(retentionDaysKey)).value_or(30));
-    panelOpacity_ = std::clamp(anyNumber(defaults_.value(panelOpacityKey)).value_or(0.5), minPanelOpacity,
+    m_smartFillEnabled = exactBool(m_defaults.value(smartFillKey)).value_or(true);
+    m_suggestionBubbleEnabled = exactBool(m_defaults.value(suggestionBubbleKey)).value_or(true);
+    m_pasteShapingEnabled = exactBool(m_defaults.value(pasteShapingKey)).value_or(true);
+    m_retentionDays = clampToInt(exactInt(m_defaults.value(retentionDaysKey)).value_or(30));
+    m_panelOpacity = std::clamp(anyNumber(m_defaults.value(panelOpacityKey)).value_or(0.5), minPanelOpacity,
                                maxPanelOpacity);
-    if (std::isnan(panelOpacity_))
-        panelOpacity_ = 0.5;
-    monitoringPaused_ = lenientBool(defaults_.value(monitoringPausedKey));
-    imageTextRecognitionEnabled_ = exactBool(defaults_.value(imageTextRecognitionKey)).value_or(true);
-    learnFromTyping_ = exactBool(defaults_.value(learnFromTypingKey)).value_or(true);
-    ignoredApps_ = loadIgnoredApps(defaults_, isInstalled);
-    onboardingDismissed_ = lenientBool(defaults_.value(onboardingDismissedKey));
-    lastKnownTrusted_ = lenientBool(defaults_.value(lastKnownTrustedKey));
-    continueGrantAfterMove_ = lenientBool(defaults_.value(continueAfterMoveKey));
+    if (std::isnan(m_panelOpacity))
+        m_panelOpacity = 0.5;
+    m_monitoringPaused = lenientBool(m_defaults.value(monitoringPausedKey));
+    m_imageTextRecognitionEnabled = exactBool(m_defaults.value(imageTextRecognitionKey)).value_or(true);
+    m_learnFromTyping = exactBool(m_defaults.value(learnFromTypingKey)).value_or(true);
+    m_ignoredApps = loadIgnoredApps(m_defaults, isInstalled);
+    m_onboardingDismissed = lenientBool(m_defaults.value(onboardingDismissedKey));
+    m_lastKnownTrusted = lenientBool(m_defaults.value(lastKnownTrustedKey));
+    m_continueGrantAfterMove = lenientBool(m_defaults.value(continueAfterMoveKey));
 }
 
 #define GLOAMER_BOOL_SETTER(setter, member, signal, key)                                                \
@@ -123,55 +123,55 @@ SettingsStore::SettingsStore(DefaultsDomain &defaults, InstalledCheck isInstalle
     {                                                                                                   \
         member = value;                                                                                 \
         emit signal(value);                                                                             \
-        defaults_.setBool(key, value);                                                                  \
+        m_defaults.setBool(key, value);                                                                  \
     }
 
-GLOAMER_BOOL_SETTER(setSmartFillEnabled, smartFillEnabled_, smartFillEnabledChanged, smartFillKey)
-GLOAMER_BOOL_SETTER(setSuggestionBubbleEnabled, suggestionBubbleEnabled_, suggestionBubbleEnabledChanged,
+GLOAMER_BOOL_SETTER(setSmartFillEnabled, m_smartFillEnabled, smartFillEnabledChanged, smartFillKey)
+GLOAMER_BOOL_SETTER(setSuggestionBubbleEnabled, m_suggestionBubbleEnabled, suggestionBubbleEnabledChanged,
                     suggestionBubbleKey)
-GLOAMER_BOOL_SETTER(setPasteShapingEnabled, pasteShapingEnabled_, pasteShapingEnabledChanged, pasteShapingKey)
-GLOAMER_BOOL_SETTER(setMonitoringPaused, monitoringPaused_, monitoringPausedChanged, monitoringPausedKey)
-GLOAMER_BOOL_SETTER(setImageTextRecognitionEnabled, imageTextRecognitionEnabled_,
+GLOAMER_BOOL_SETTER(setPasteShapingEnabled, m_pasteShapingEnabled, pasteShapingEnabledChanged, pasteShapingKey)
+GLOAMER_BOOL_SETTER(setMonitoringPaused, m_monitoringPaused, monitoringPausedChanged, monitoringPausedKey)
+GLOAMER_BOOL_SETTER(setImageTextRecognitionEnabled, m_imageTextRecognitionEnabled,
                     imageTextRecognitionEnabledChanged, imageTextRecognitionKey)
-GLOAMER_BOOL_SETTER(setLearnFromTyping, learnFromTyping_, learnFromTypingChanged, learnFromTypingKey)
-GLOAMER_BOOL_SETTER(setOnboardingDismissed, onboardingDismissed_, onboardingDismissedChanged,
+GLOAMER_BOOL_SETTER(setLearnFromTyping, m_learnFromTyping, learnFromTypingChanged, learnFromTypingKey)
+GLOAMER_BOOL_SETTER(setOnboardingDismissed, m_onboardingDismissed, onboardingDismissedChanged,
                     onboardingDismissedKey)
-GLOAMER_BOOL_SETTER(setLastKnownTrusted, lastKnownTrusted_, lastKnownTrustedChanged, lastKnownTrustedKey)
-GLOAMER_BOOL_SETTER(setContinueGrantAfterMove, continueGrantAfterMove_, continueGrantAfterMoveChanged,
+GLOAMER_BOOL_SETTER(setLastKnownTrusted, m_lastKnownTrusted, lastKnownTrustedChanged, lastKnownTrustedKey)
+GLOAMER_BOOL_SETTER(setContinueGrantAfterMove, m_continueGrantAfterMove, continueGrantAfterMoveChanged,
                     continueAfterMoveKey)
 
 #undef GLOAMER_BOOL_SETTER
 
 void SettingsStore::setRevealSecrets(bool value)
 {
-    revealSecrets_ = value;
+    m_revealSecrets = value;
     emit revealSecretsChanged(value);
 }
 
 void SettingsStore::setRetentionDays(int value)
 {
-    retentionDays_ = value;
+    m_retentionDays = value;
     emit retentionDaysChanged(value);
-    defaults_.setInt(retentionDaysKey, value);
+    m_defaults.setInt(retentionDaysKey, value);
 }
 
 void SettingsStore::setPanelOpacity(double value)
 {
-    panelOpacity_ = value;
+    m_panelOpacity = value;
     emit panelOpacityChanged(value);
-    defaults_.setDouble(panelOpacityKey, value);
+    m_defaults.setDouble(panelOpacityKey, value);
 }
 
 void SettingsStore::setIgnoredApps(const QList<IgnoredApp> &value)
 {
-    ignoredApps_ = value;
+    m_ignoredApps = value;
     emit ignoredAppsChanged(value);
-    persistIgnoredApps(value, defaults_);
+    persistIgnoredApps(value, m_defaults);
 }
 
 void SettingsStore::setModuleToggleRevision(int value)
 {
-    moduleToggleRevision_ = value;
+    m_moduleToggleRevision = value;
     emit moduleToggleRevisionChanged(value);
 }
 
@@ -179,7 +179,7 @@ bool SettingsStore::isIgnoredApp(const std::optional<QString> &bundleID) const
 {
     if (!bundleID)
         return false;
-    return std::any_of(ignoredApps_.cbegin(), ignoredApps_.cend(),
+    return std::any_of(m_ignoredApps.cbegin(), m_ignoredApps.cend(),
                        [&](const IgnoredApp &app) { return app.bundleID == *bundleID; });
 }
 
@@ -190,21 +190,21 @@ QString SettingsStore::moduleEnabledKey(ModuleID id)
 
 bool SettingsStore::isModuleEnabled(ModuleID id) const
 {
-    if (const auto stored = exactBool(defaults_.value(moduleEnabledKey(id))))
+    if (const auto stored = exactBool(m_defaults.value(moduleEnabledKey(id))))
         return *stored;
-    const QSet<ModuleID> available = availableModules_ ? availableModules_() : QSet<ModuleID>{};
+    const QSet<ModuleID> available = m_availableModules ? m_availableModules() : QSet<ModuleID>{};
     return available.size() == 1 && available.contains(id);
 }
 
 void SettingsStore::setModuleEnabled(ModuleID id, bool enabled)
 {
-    defaults_.setBool(moduleEnabledKey(id), enabled);
-    setModuleToggleRevision(moduleToggleRevision_ + 1);
+    m_defaults.setBool(moduleEnabledKey(id), enabled);
+    setModuleToggleRevision(m_moduleToggleRevision + 1);
 }
 
 void SettingsStore::setAvailableModules(std::function<QSet<ModuleID>()> available)
 {
-    availableModules_ = std::move(available);
+    m_availableModules = std::move(available);
 }
 
 const QList<IgnoredApp> &SettingsStore::defaultIgnoredApps()

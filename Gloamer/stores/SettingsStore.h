@@ -47,20 +47,20 @@ public:
     // counts no application as installed.
     SettingsStore(DefaultsDomain &defaults, InstalledCheck isInstalled, QObject *parent = nullptr);
 
-    bool smartFillEnabled() const { return smartFillEnabled_; }
-    bool suggestionBubbleEnabled() const { return suggestionBubbleEnabled_; }
-    bool pasteShapingEnabled() const { return pasteShapingEnabled_; }
-    bool revealSecrets() const { return revealSecrets_; }
-    int retentionDays() const { return retentionDays_; }
-    double panelOpacity() const { return panelOpacity_; }
-    bool monitoringPaused() const { return monitoringPaused_; }
-    bool imageTextRecognitionEnabled() const { return imageTextRecognitionEnabled_; }
-    bool learnFromTyping() const { return learnFromTyping_; }
-    const QList<IgnoredApp> &ignoredApps() const { return ignoredApps_; }
-    bool onboardingDismissed() const { return onboardingDismissed_; }
-    bool lastKnownTrusted() const { return lastKnownTrusted_; }
-    bool continueGrantAfterMove() const { return continueGrantAfterMove_; }
-    int moduleToggleRevision() const { return moduleToggleRevision_; }
+    bool smartFillEnabled() const { return m_smartFillEnabled; }
+    bool suggestionBubbleEnabled() const { return m_suggestionBubbleEnabled; }
+    bool pasteShapingEnabled() const { return m_pasteShapingEnabled; }
+    bool revealSecrets() const { return m_revealSecrets; }
+    int retentionDays() const { return m_retentionDays; }
+    double panelOpacity() const { return m_panelOpacity; }
+    bool monitoringPaused() const { return m_monitoringPaused; }
+    bool imageTextRecognitionEnabled() const { return m_imageTextRecognitionEnabled; }
+    bool learnFromTyping() const { return m_learnFromTyping; }
+    const QList<IgnoredApp> &ignoredApps() const { return m_ignoredApps; }
+    bool onboardingDismissed() const { return m_onboardingDismissed; }
+    bool lastKnownTrusted() const { return m_lastKnownTrusted; }
+    bool continueGrantAfterMove() const { return m_continueGrantAfterMove; }
+    int moduleToggleRevision() const { return m_moduleToggleRevision; }
 
     void setSmartFillEnabled(bool value);
     void setSuggestionBubbleEnabled(bool value);
@@ -119,22 +119,22 @@ signals:
     void moduleToggleRevisionChanged(int value);
 
 private:
-    DefaultsDomain &defaults_;
-    bool smartFillEnabled_ = true;
-    bool suggestionBubbleEnabled_ = true;
-    bool pasteShapingEnabled_ = true;
-    bool revealSecrets_ = false;
-    int retentionDays_ = 30;
-    double panelOpacity_ = 0.5;
-    bool monitoringPaused_ = false;
-    bool imageTextRecognitionEnabled_ = true;
-    bool learnFromTyping_ = true;
-    QList<IgnoredApp> ignoredApps_;
-    bool onboardingDismissed_ = false;
-    bool lastKnownTrusted_ = false;
-    bool continueGrantAfterMove_ = false;
-    int moduleToggleRevision_ = 0;
-    std::function<QSet<ModuleID>()> availableModules_;
+    DefaultsDomain &m_defaults;
+    bool m_smartFillEnabled = true;
+    bool m_suggestionBubbleEnabled = true;
+    bool m_pasteShapingEnabled = true;
+    bool m_revealSecrets = false;
+    int m_retentionDays = 30;
+    double m_panelOpacity = 0.5;
+    bool m_monitoringPaused = false;
+    bool m_imageTextRecognitionEnabled = true;
+    bool m_learnFromTyping = true;
+    QList<IgnoredApp> m_ignoredApps;
+    bool m_onboardingDismissed = false;
+    bool m_lastKnownTrusted = false;
+    bool m_continueGrantAfterMove = false;
+    int m_moduleToggleRevision = 0;
+    std::function<QSet<ModuleID>()> m_availableModules;
 };
 
 }  // namespace gloamer

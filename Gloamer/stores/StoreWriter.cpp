@@ -6,43 +6,43 @@ namespace gloamer {
 
 StoreWriter::StoreWriter(QObject *parent) : QObject(parent)
 {
-    thread_ = std::thread([this] { run(); });
-    ::pthread_setname_np(thread_.native_handle(), "store writer");
+    m_thread = std::thread([this] { run(); });
+    ::pthread_setname_np(m_thread.native_handle(), "store writer");
 }
 
 StoreWriter::~StoreWriter()
 {
     flush();
     {
-        std::lock_guard locker(lock_);
-        stopping_ = true;
+        std::lock_guard locker(m_lock);
+        m_stopping = true;
     }
-    wake_.notify_all();
-    thread_.join();
+    m_wake.notify_all();
+    m_thread.join();
 }
 
 void StoreWriter::save(const QString &path, const QString &label, Encode encode)
 {
     Pending replaced;
     {
-        std::lock_guard locker(lock_);
-        auto it = pending_.find(path);
-        if (it == pending_.end()) {
-            order_.append(path);
-            pending_.insert(path, Pending{label, std::move(encode)});
+        std::lock_guard locker(m_lock);
+        auto it = m_pending.find(path);
+        if (it == m_pending.end()) {
+            m_order.append(path);
+            m_pending.insert(path, Pending{label, std::move(encode)});
         } else {
             replaced = std::exchange(*it, Pending{label, std::move(encode)});
         }
     }
-    wake_.notify_one();
+    m_wake.notify_one();
     // `replaced` lets go of its copy here, outside the lock.
 }
 
 void StoreWriter::flush()
 {
     {
-        std::unique_lock locker(lock_);
-        idle_.wait(locker, [this] { return !writing_ && (holds_ > 0 || order_.isEmpty()); });
+        std::unique_lock locker(m_lock);
+        m_idle.wait(locker, [this] { return !m_writing && (m_holds > 0 || m_order.isEmpty()); });
     }
     reportFailures();
 }
@@ -50,50 +50,50 @@ void StoreWriter::flush()
 StoreWriterHold StoreWriter::hold()
 {
     flush();
-    std::lock_guard locker(lock_);
-    ++holds_;
+    std::lock_guard locker(m_lock);
+    ++m_holds;
     return StoreWriterHold(this);
 }
 
 void StoreWriter::release()
 {
     {
-        std::lock_guard locker(lock_);
-        --holds_;
+        std::lock_guard locker(m_lock);
+        --m_holds;
     }
-    wake_.notify_one();
+    m_wake.notify_one();
 }
 
 void StoreWriter::discardQueued()
 {
     QHash<QString, Pending> dropped;
-    std::lock_guard locker(lock_);
-    order_.clear();
-    dropped.swap(pending_);
+    std::lock_guard locker(m_lock);
+    m_order.clear();
+    dropped.swap(m_pending);
 }
 
 void StoreWriter::run()
 {
-    std::unique_lock locker(lock_);
+    std::unique_lock locker(m_lock);
     for (;;) {
-        wake_.wait(locker, [this] { return stopping_ || (holds_ == 0 && !order_.isEmpty()); });
-        if (holds_ > 0 || order_.isEmpty())
+        m_wake.wait(locker, [this] { return m_stopping || (m_holds == 0 && !m_order.isEmpty()); });
+        if (m_holds > 0 || m_order.isEmpty())
             return;  // stopping, and nothing left that may be written
-        const QString path = order_.takeFirst();
-        Pending job = pending_.take(path);
-        writing_ = true;
+        const QString path = m_order.takeFirst();
+        Pending job = m_pending.take(path);
+        m_writing = true;
         locker.unlock();
 
         auto written = StoreFile::replace(job.encode(), path);
         job.encode = {};  // the snapshot goes with the work done
 
         locker.lock();
-        writing_ = false;
+        m_writing = false;
         if (!written) {
-            failures_.append({path, job.label, written.error()});
+            m_failures.append({path, job.label, written.error()});
             QMetaObject::invokeMethod(this, &StoreWriter::reportFailures, Qt::QueuedConnection);
         }
-        idle_.notify_all();
+        m_idle.notify_all();
     }
 }
 
@@ -101,8 +101,8 @@ void StoreWriter::reportFailures()
 {
     QList<Failure> failures;
     {
-        std::lock_guard locker(lock_);
-        failures.swap(failures_);
+        std::lock_guard locker(m_lock);
+        failures.swap(m_failures);
     }
     for (const Failure &failure : std::as_const(failures)) {
         StoreFile::reportSaveFailure(failure.label, failure.error);
@@ -114,20 +114,20 @@ StoreWriterHold &StoreWriterHold::operator=(StoreWriterHold &&other) noexcept
 {
     if (this != &other) {
         release();
-        writer_ = std::exchange(other.writer_, nullptr);
+        m_writer = std::exchange(other.m_writer, nullptr);
     }
     return *this;
 }
 
 void StoreWriterHold::discardQueued()
 {
-    if (writer_)
-        writer_->discardQueued();
+    if (m_writer)
+        m_writer->discardQueued();
 }
 
 void StoreWriterHold::release()
 {
-    if (auto *writer = std::exchange(writer_, nullptr).data())
+    if (auto *writer = std::exchange(m_writer, nullptr).data())
         writer->release();
 }
 

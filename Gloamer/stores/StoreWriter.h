@@ -70,16 +70,16 @@ private:
     void release();
     void discardQueued();
 
-    std::mutex lock_;
-    std::condition_variable wake_;  // the thread: work queued, a hold released, or the end
-    std::condition_variable idle_;  // flush: a write finished
-    QList<QString> order_;          // paths in the order they were first queued
-    QHash<QString, Pending> pending_;
-    QList<Failure> failures_;
-    bool writing_ = false;
-    bool stopping_ = false;
-    int holds_ = 0;
-    std::thread thread_;
+    std::mutex m_lock;
+    std::condition_variable m_wake;  // the thread: work queued, a hold released, or the end
+    std::condition_variable m_idle;  // flush: a write finished
+    QList<QString> m_order;          // paths in the order they were first queued
+    QHash<QString, Pending> m_pending;
+    QList<Failure> m_failures;
+    bool m_writing = false;
+    bool m_stopping = false;
+    int m_holds = 0;
+    std::thread m_thread;
 };
 
 // Keeps the store writer from writing while it lives (RAII); releasing or destroying it lets the
@@ -88,7 +88,7 @@ class StoreWriterHold {
 public:
     StoreWriterHold() = default;
     ~StoreWriterHold() { release(); }
-    StoreWriterHold(StoreWriterHold &&other) noexcept : writer_(std::exchange(other.writer_, nullptr)) {}
+    StoreWriterHold(StoreWriterHold &&other) noexcept : m_writer(std::exchange(other.m_writer, nullptr)) {}
     StoreWriterHold &operator=(StoreWriterHold &&other) noexcept;
     StoreWriterHold(const StoreWriterHold &) = delete;
     StoreWriterHold &operator=(const StoreWriterHold &) = delete;
@@ -96,13 +96,13 @@ public:
     // Forgets every save queued so far: they hold the values of files that were replaced meanwhile.
     void discardQueued();
     void release();
-    bool isHeld() const { return writer_ != nullptr; }
+    bool isHeld() const { return m_writer != nullptr; }
 
 private:
     friend class StoreWriter;
-    explicit StoreWriterHold(StoreWriter *writer) : writer_(writer) {}
+    explicit StoreWriterHold(StoreWriter *writer) : m_writer(writer) {}
 
-    QPointer<StoreWriter> writer_;
+    QPointer<StoreWriter> m_writer;
 };
 
 }  // namespace gloamer

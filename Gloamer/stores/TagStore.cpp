@@ -7,10 +7,10 @@
 namespace gloamer {
 
 TagStore::TagStore(QString savePath, StoreWriter &writer, QObject *parent)
-    : QObject(parent), savePath_(std::move(savePath)), writer_(writer)
+    : QObject(parent), m_savePath(std::move(savePath)), m_writer(writer)
 {
-    connect(&writer_, &StoreWriter::saveFailed, this, [this](const QString &path) {
-        if (path == savePath_)
+    connect(&m_writer, &StoreWriter::saveFailed, this, [this](const QString &path) {
+        if (path == m_savePath)
             emit saveFailed();
     });
     load();
@@ -18,38 +18,38 @@ TagStore::TagStore(QString savePath, StoreWriter &writer, QObject *parent)
 
 std::optional<Tag> TagStore::tag(const QUuid &id) const
 {
-    const auto it = byID_.constFind(id);
-    if (it == byID_.cend())
+    const auto it = m_byID.constFind(id);
+    if (it == m_byID.cend())
         return std::nullopt;
-    return tags_.at(*it);
+    return m_tags.at(*it);
 }
 
 void TagStore::assign(QList<Tag> tags)
 {
     emit tagsAboutToChange();
-    tags_ = std::move(tags);
-    byID_.clear();
-    for (qsizetype i = 0; i < tags_.size(); ++i) {
-        if (!byID_.contains(tags_.at(i).id))
-            byID_.insert(tags_.at(i).id, i);
+    m_tags = std::move(tags);
+    m_byID.clear();
+    for (qsizetype i = 0; i < m_tags.size(); ++i) {
+        if (!m_byID.contains(m_tags.at(i).id))
+            m_byID.insert(m_tags.at(i).id, i);
     }
     emit tagsChanged();
 }
 
 void TagStore::load()
 {
-    if (auto tags = RecordCodec::readStoreFile(savePath_, label, &RecordCodec::decodeTags))
+    if (auto tags = RecordCodec::readStoreFile(m_savePath, label, &RecordCodec::decodeTags))
         assign(std::move(*tags));
 }
 
 void TagStore::save()
 {
-    writer_.save(savePath_, label, [tags = tags_] { return RecordCodec::encodeTags(tags); });
+    m_writer.save(m_savePath, label, [tags = m_tags] { return RecordCodec::encodeTags(tags); });
 }
 
 void TagStore::reload()
 {
-    writer_.flush();  // the file must hold the tags before it is read back
+    m_writer.flush();  // the file must hold the tags before it is read back
     assign({});
     load();
 }
@@ -57,7 +57,7 @@ void TagStore::reload()
 Tag TagStore::add(const QString &name, const QString &colorHex)
 {
     Tag tag{QUuid::createUuid(), name, colorHex};
-    QList<Tag> list = tags_;
+    QList<Tag> list = m_tags;
     list.append(tag);
     assign(std::move(list));
     save();
@@ -66,10 +66,10 @@ Tag TagStore::add(const QString &name, const QString &colorHex)
 
 void TagStore::rename(const QUuid &id, const QString &name)
 {
-    const auto it = byID_.constFind(id);
-    if (it == byID_.cend())
+    const auto it = m_byID.constFind(id);
+    if (it == m_byID.cend())
         return;
-    QList<Tag> list = tags_;
+    QList<Tag> list = m_tags;
     list[*it].name = name;
     assign(std::move(list));
     save();
@@ -77,10 +77,10 @@ void TagStore::rename(const QUuid &id, const QString &name)
 
 void TagStore::recolor(const QUuid &id, const QString &colorHex)
 {
-    const auto it = byID_.constFind(id);
-    if (it == byID_.cend())
+    const auto it = m_byID.constFind(id);
+    if (it == m_byID.cend())
         return;
-    QList<Tag> list = tags_;
+    QList<Tag> list = m_tags;
     list[*it].colorHex = colorHex;
     assign(std::move(list));
     save();
@@ -88,7 +88,7 @@ void TagStore::recolor(const QUuid &id, const QString &colorHex)
 
 void TagStore::remove(const QUuid &id)
 {
-    QList<Tag> list = tags_;
+    QList<Tag> list = m_tags;
     list.removeIf([&](const Tag &t) { return t.id == id; });
     assign(std::move(list));
     save();

@@ -26,7 +26,7 @@ public:
     // The writer, which outlives the store, saves the file.
     TagStore(QString savePath, StoreWriter &writer, QObject *parent = nullptr);
 
-    const QList<Tag> &tags() const { return tags_; }
+    const QList<Tag> &tags() const { return m_tags; }
     // The first tag with that id.
     std::optional<Tag> tag(const QUuid &id) const;
 
@@ -47,10 +47,10 @@ private:
     void load();
     void save();
 
-    QString savePath_;
-    StoreWriter &writer_;
-    QList<Tag> tags_;
-    QHash<QUuid, qsizetype> byID_;
+    QString m_savePath;
+    StoreWriter &m_writer;
+    QList<Tag> m_tags;
+    QHash<QUuid, qsizetype> m_byID;
 };
 
 }  // namespace gloamer

@@ -31,31 +31,31 @@ QStringList adding(const QString& digest, QStringList digests)
 }  // namespace
 
 SemanticRoleStore::SemanticRoleStore(QString savePath, Clock clock, QObject* parent)
-    : QObject(parent), savePath_(std::move(savePath)), clock_(std::move(clock))
+    : QObject(parent), m_savePath(std::move(savePath)), m_clock(std::move(clock))
 {
     load();
 }
 
 QDateTime SemanticRoleStore::now() const
 {
-    return clock_ ? clock_() : QDateTime::currentDateTimeUtc();
+    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
 }
 
 void SemanticRoleStore::setRoles(Roles roles)
 {
-    roles_ = std::move(roles);
+    m_roles = std::move(roles);
     emit rolesChanged();
 }
 
 void SemanticRoleStore::load()
 {
-    auto file = RecordCodec::readStoreFile(savePath_, label, &LearnedValueCodec::decodeRoles);
+    auto file = RecordCodec::readStoreFile(m_savePath, label, &LearnedValueCodec::decodeRoles);
     if (!file)
         return;
     const qint64 current = LearnedValueCodec::kRolesVersion;
     const bool newer = file->version > current;
     if (newer) {
-        StoreFile::quarantine(savePath_, label);
+        StoreFile::quarantine(m_savePath, label);
         DebugLog::shared().warn(kCategory, QStringLiteral("roles.json is version %1, newer than this build's %2 - "
                                                           "copied it aside before writing; reading the roles this "
                                                           "build recognizes")
@@ -93,7 +93,7 @@ void SemanticRoleStore::reload()
 void SemanticRoleStore::save()
 {
     // The one place this store reaches the disk.
-    StoreFile::write(LearnedValueCodec::encodeRoles(roles_), savePath_, label);
+    StoreFile::write(LearnedValueCodec::encodeRoles(m_roles), m_savePath, label);
 }
 
 void SemanticRoleStore::record(SemanticRole role, const QString& rawValue, const QString& signature,
@@ -111,7 +111,7 @@ void SemanticRoleStore::record(SemanticRole role, const QString& rawValue, const
         return;
     }
     const QString digest = LearnedValues::signatureDigest(signature);
-    QList<RoleValue> list = roles_.value(role);
+    QList<RoleValue> list = m_roles.value(role);
     auto same = std::find_if(list.begin(), list.end(), [&](const RoleValue& r) { return r.value == value; });
     if (same != list.end()) {
         same->count += 1;
@@ -125,12 +125,12 @@ void SemanticRoleStore::record(SemanticRole role, const QString& rawValue, const
             added.typedOnly = true;
         list.append(added);
     }
-    Roles roles = roles_;
+    Roles roles = m_roles;
     roles.insert(role, capped(LearnedValues::rankedByUse(std::move(list))));
     setRoles(std::move(roles));
 
     DebugLog::shared().info(kCategory, [&] {
-        const QList<RoleValue>& stored = roles_[role];
+        const QList<RoleValue>& stored = m_roles[role];
         auto entry = std::find_if(stored.cbegin(), stored.cend(), [&](const RoleValue& r) { return r.value == value; });
         const qsizetype places = entry == stored.cend() ? 0 : entry->promotingSignatures.size();
         const qint64 uses = entry == stored.cend() ? 0 : entry->count;
@@ -170,7 +170,7 @@ QList<RoleValue> SemanticRoleStore::capped(const QList<RoleValue>& ranked)
 QList<RoleValue> SemanticRoleStore::candidates(SemanticRole role) const
 {
     QList<RoleValue> promoted;
-    for (const RoleValue& r : roles_.value(role)) {
+    for (const RoleValue& r : m_roles.value(role)) {
         if (r.isPromoted())
             promoted.append(r);
         if (promoted.size() == maxOffered)
@@ -182,8 +182,8 @@ QList<RoleValue> SemanticRoleStore::candidates(SemanticRole role) const
 void SemanticRoleStore::resetCount(SemanticRole role, const QString& value)
 {
     const QString target = LearnedValues::normalizedSpelling(value);
-    const auto it = roles_.constFind(role);
-    if (it == roles_.cend())
+    const auto it = m_roles.constFind(role);
+    if (it == m_roles.cend())
         return;
     QList<RoleValue> list = *it;
     auto same = std::find_if(list.begin(), list.end(), [&](const RoleValue& r) { return r.value == target; });
@@ -192,7 +192,7 @@ void SemanticRoleStore::resetCount(SemanticRole role, const QString& value)
     const bool wasPromoted = same->isPromoted();
     // A value promoted by its uses alone stays promoted.
     same->count = wasPromoted && same->promotingSignatures.size() < 2 ? 2 : 0;
-    Roles roles = roles_;
+    Roles roles = m_roles;
     roles.insert(role, LearnedValues::rankedByUse(std::move(list)));
     setRoles(std::move(roles));
     save();
@@ -200,14 +200,14 @@ void SemanticRoleStore::resetCount(SemanticRole role, const QString& value)
 
 void SemanticRoleStore::remove(SemanticRole role, const QString& value)
 {
-    const auto it = roles_.constFind(role);
-    if (it == roles_.cend())
+    const auto it = m_roles.constFind(role);
+    if (it == m_roles.cend())
         return;
     const QString target = LearnedValues::normalizedSpelling(value);
     QList<RoleValue> list = *it;
     if (list.removeIf([&](const RoleValue& r) { return r.value == target; }) == 0)
         return;
-    Roles roles = roles_;
+    Roles roles = m_roles;
     if (list.isEmpty())
         roles.remove(role);
     else
@@ -218,8 +218,8 @@ void SemanticRoleStore::remove(SemanticRole role, const QString& value)
 
 void SemanticRoleStore::remove(const QString& value)
 {
-    Roles kept = LearnedValues::removingValue(roles_, LearnedValues::comparisonForm(value));
-    if (kept == roles_)
+    Roles kept = LearnedValues::removingValue(m_roles, LearnedValues::comparisonForm(value));
+    if (kept == m_roles)
         return;
     setRoles(std::move(kept));
     save();
@@ -227,8 +227,8 @@ void SemanticRoleStore::remove(const QString& value)
 
 void SemanticRoleStore::forgetTypedOnly()
 {
-    Roles kept = LearnedValues::removingTypedOnly(roles_);
-    if (kept == roles_)
+    Roles kept = LearnedValues::removingTypedOnly(m_roles);
+    if (kept == m_roles)
         return;
     setRoles(std::move(kept));
     save();

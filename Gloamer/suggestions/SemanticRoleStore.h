@@ -29,7 +29,7 @@ public:
 
     explicit SemanticRoleStore(QString savePath, Clock clock = {}, QObject* parent = nullptr);
 
-    const Roles& roles() const { return roles_; }
+    const Roles& roles() const { return m_roles; }
     // Writable from outside; the writer saves.
     void setRoles(Roles roles);
 
@@ -55,9 +55,9 @@ private:
     void load();
     QDateTime now() const;
 
-    QString savePath_;
-    Clock clock_;
-    Roles roles_;
+    QString m_savePath;
+    Clock m_clock;
+    Roles m_roles;
 };
 
 }  // namespace gloamer

@@ -52,33 +52,33 @@ QList<FieldSuggestion> withoutRepeats(const QList<FieldSuggestion>& list)
 
 SuggestionEngine::SuggestionEngine(const SettingsStore& settings, SuggestionStore& suggestions,
                                    SemanticRoleStore& roles, Clips clips, SecretTest isMarkedSecret, QObject* parent)
-    : QObject(parent), settings_(settings), suggestions_(suggestions), roles_(roles), clips_(std::move(clips)),
-      isMarkedSecret_(std::move(isMarkedSecret))
+    : QObject(parent), m_settings(settings), m_suggestions(suggestions), m_roles(roles), m_clips(std::move(clips)),
+      m_isMarkedSecret(std::move(isMarkedSecret))
 {
-    connect(&settings_, &SettingsStore::smartFillEnabledChanged, this, &SuggestionEngine::invalidatePreparedClips);
+    connect(&m_settings, &SettingsStore::smartFillEnabledChanged, this, &SuggestionEngine::invalidatePreparedClips);
 }
 
 bool SuggestionEngine::smartFillEnabled() const
 {
-    return settings_.smartFillEnabled();
+    return m_settings.smartFillEnabled();
 }
 
 const QList<SmartFillMatcher::PreparedClip>& SuggestionEngine::preparedClips()
 {
-    if (!prepared_)
-        prepared_ = smartFillEnabled() && clips_ ? SmartFillMatcher::prepare(clips_())
+    if (!m_prepared)
+        m_prepared = smartFillEnabled() && m_clips ? SmartFillMatcher::prepare(m_clips())
                                                  : QList<SmartFillMatcher::PreparedClip>();
-    return *prepared_;
+    return *m_prepared;
 }
 
 void SuggestionEngine::invalidatePreparedClips()
 {
-    prepared_.reset();
+    m_prepared.reset();
 }
 
 bool SuggestionEngine::isOffered(const QString& value) const
 {
-    if (isMarkedSecret_ && isMarkedSecret_(value))
+    if (m_isMarkedSecret && m_isMarkedSecret(value))
         return false;
     return secretScore(value) < kNeverOffered;
 }
@@ -89,7 +89,7 @@ bool SuggestionEngine::mayLearn(const QString& value) const
         return false;
     if (secretScore(value) >= kNeverLearned)
         return false;
-    return !(isMarkedSecret_ && isMarkedSecret_(value));
+    return !(m_isMarkedSecret && m_isMarkedSecret(value));
 }
 
 QList<FieldSuggestion> SuggestionEngine::resolveCandidates(const std::optional<FieldContext>& context,
@@ -97,15 +97,15 @@ QList<FieldSuggestion> SuggestionEngine::resolveCandidates(const std::optional<F
 {
     if (!context)
         return {};
-    if (settings_.isIgnoredApp(context->appBundleID)) {
+    if (m_settings.isIgnoredApp(context->appBundleID)) {
         log().debug(kSuggest, [] { return QStringLiteral("suppressed: destination app is on the Ignored list"); });
         return {};
     }
-    if (const auto signature = context->signature(); signature && suggestions_.blockedSignatures().contains(*signature)) {
+    if (const auto signature = context->signature(); signature && m_suggestions.blockedSignatures().contains(*signature)) {
         log().debug(kSuggest, [&] { return QStringLiteral("blocked sig=") + redactedSignature(*context); });
         return {};
     }
-    const QList<FieldSuggestion> learned = suggestions_.candidates(*context);
+    const QList<FieldSuggestion> learned = m_suggestions.candidates(*context);
     const QList<FieldSuggestion> role = roleCandidates(*context);
     QList<FieldSuggestion> candidates;
     for (const FieldSuggestion& s : withoutRepeats(learned + role)) {
@@ -130,7 +130,7 @@ QList<FieldSuggestion> SuggestionEngine::resolveCandidates(const std::optional<F
 
 QList<FieldSuggestion> SuggestionEngine::roleCandidates(const FieldContext& context) const
 {
-    if (roles_.roles().isEmpty())
+    if (m_roles.roles().isEmpty())
         return {};
     const RoleClassifier::NamedRoles named = RoleClassifier::naming(context);
     QList<SemanticRole> roleList;
@@ -156,7 +156,7 @@ QList<FieldSuggestion> SuggestionEngine::roleCandidates(const FieldContext& cont
     }
     QList<FieldSuggestion> values;
     for (SemanticRole role : roleList) {
-        for (const RoleValue& r : roles_.candidates(role))
+        for (const RoleValue& r : m_roles.candidates(role))
             values.append({r.value, r.count, r.lastUsed, std::nullopt});
     }
     values = withoutRepeats(values).mid(0, 6);
@@ -190,7 +190,7 @@ std::optional<FieldSuggestion> SuggestionEngine::smartFillSuggestion(
 
 void SuggestionEngine::recordLearned(const QString& value, const FieldContext& context, LearnSource source)
 {
-    if (settings_.isIgnoredApp(context.appBundleID)) {
+    if (m_settings.isIgnoredApp(context.appBundleID)) {
         log().debug(kLearn, [] { return QStringLiteral("skip: destination app is on the Ignored list"); });
         return;
     }
@@ -198,14 +198,14 @@ void SuggestionEngine::recordLearned(const QString& value, const FieldContext& c
         log().debug(kLearn, [] { return QStringLiteral("skip: value might be a secret"); });
         return;
     }
-    suggestions_.record(context, value, source);
+    m_suggestions.record(context, value, source);
     recordForRole(value, context, source);
 }
 
 void SuggestionEngine::recordForRole(const QString& value, const FieldContext& context, LearnSource source)
 {
     const std::optional<QString> signature = context.signature();
-    if (!signature || suggestions_.blockedSignatures().contains(*signature))
+    if (!signature || m_suggestions.blockedSignatures().contains(*signature))
         return;
     std::optional<SemanticRole> role = RoleClassifier::singleRole(context);
     if (!role)
@@ -214,12 +214,12 @@ void SuggestionEngine::recordForRole(const QString& value, const FieldContext& c
         log().debug(kRole, [&] { return QStringLiteral("no role for sig=") + redactedSignature(context); });
         return;
     }
-    roles_.record(*role, value, *signature, source);
+    m_roles.record(*role, value, *signature, source);
 }
 
 std::optional<SemanticRole> SuggestionEngine::reinforceableRole(const QString& value, const FieldContext& context) const
 {
-    if (roles_.roles().isEmpty())
+    if (m_roles.roles().isEmpty())
         return std::nullopt;
     const QString spelled = LearnedValues::normalizedSpelling(value);
     const auto winner = RoleClassifier::disjunctiveWinner(context);
@@ -227,7 +227,7 @@ std::optional<SemanticRole> SuggestionEngine::reinforceableRole(const QString& v
         return std::nullopt;
     QList<SemanticRole> knowing;
     for (SemanticRole role : winner->roles) {
-        const QList<RoleValue> promoted = roles_.candidates(role);
+        const QList<RoleValue> promoted = m_roles.candidates(role);
         if (std::any_of(promoted.cbegin(), promoted.cend(), [&](const RoleValue& r) { return r.value == spelled; }))
             knowing.append(role);
     }
@@ -238,7 +238,7 @@ std::optional<SemanticRole> SuggestionEngine::reinforceableRole(const QString& v
 
 void SuggestionEngine::recordAccepted(const QString& value, const std::optional<FieldContext>& context)
 {
-    if (settings_.monitoringPaused()) {
+    if (m_settings.monitoringPaused()) {
         log().debug(kLearn, [] { return QStringLiteral("skip accept recording: capture paused"); });
         return;
     }
@@ -248,9 +248,9 @@ void SuggestionEngine::recordAccepted(const QString& value, const std::optional<
 
 void SuggestionEngine::resetCount(const QString& value, const FieldContext& context)
 {
-    suggestions_.resetCount(context, value);
+    m_suggestions.resetCount(context, value);
     for (SemanticRole role : rolesInPlay(context))
-        roles_.resetCount(role, value);
+        m_roles.resetCount(role, value);
 }
 
 QList<SemanticRole> SuggestionEngine::rolesInPlay(const std::optional<FieldContext>& context) const
@@ -269,9 +269,9 @@ QString SuggestionEngine::promotedSummary() const
 {
     QStringList parts;
     for (SemanticRole role : allSemanticRoles) {
-        if (!roles_.roles().contains(role))
+        if (!m_roles.roles().contains(role))
             continue;
-        const qsizetype promoted = roles_.candidates(role).size();
+        const qsizetype promoted = m_roles.candidates(role).size();
         if (promoted > 0)
             parts << QStringLiteral("%1:%2").arg(storedName(role)).arg(promoted);
     }
@@ -324,7 +324,7 @@ QMap<int, FillRowOutcome> SuggestionEngine::recordFillOutcomes(const std::vector
         const std::optional<FieldContext>& context = contexts.at(choice.index);
         if (!context)
             continue;
-        if (settings_.monitoringPaused()) {
+        if (m_settings.monitoringPaused()) {
             log().debug(kLearn, [] { return QStringLiteral("skip accept recording: capture paused"); });
             continue;
         }

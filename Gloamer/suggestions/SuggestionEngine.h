@@ -74,12 +74,12 @@ private:
     void recordForRole(const QString& value, const FieldContext& context, LearnSource source);
     std::optional<SemanticRole> reinforceableRole(const QString& value, const FieldContext& context) const;
 
-    const SettingsStore& settings_;
-    SuggestionStore& suggestions_;
-    SemanticRoleStore& roles_;
-    Clips clips_;
-    SecretTest isMarkedSecret_;
-    std::optional<QList<SmartFillMatcher::PreparedClip>> prepared_;
+    const SettingsStore& m_settings;
+    SuggestionStore& m_suggestions;
+    SemanticRoleStore& m_roles;
+    Clips m_clips;
+    SecretTest m_isMarkedSecret;
+    std::optional<QList<SmartFillMatcher::PreparedClip>> m_prepared;
 };
 
 }  // namespace gloamer

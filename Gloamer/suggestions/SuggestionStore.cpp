@@ -14,32 +14,32 @@
 namespace gloamer {
 
 SuggestionStore::SuggestionStore(QString savePath, Clock clock, QObject* parent)
-    : QObject(parent), savePath_(std::move(savePath)), clock_(std::move(clock))
+    : QObject(parent), m_savePath(std::move(savePath)), m_clock(std::move(clock))
 {
     load();
 }
 
 QDateTime SuggestionStore::now() const
 {
-    return clock_ ? clock_() : QDateTime::currentDateTimeUtc();
+    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
 }
 
 void SuggestionStore::setEntries(Entries entries)
 {
-    entries_ = std::move(entries);
+    m_entries = std::move(entries);
     emit entriesChanged();
 }
 
 void SuggestionStore::setBlockedSignatures(QSet<QString> signatures)
 {
-    blockedSignatures_ = std::move(signatures);
+    m_blockedSignatures = std::move(signatures);
     emit blockedSignaturesChanged();
 }
 
 void SuggestionStore::setCurrentSuggestion(std::optional<FieldSuggestion> suggestion)
 {
     const bool cleared = !suggestion;
-    currentSuggestion_ = std::move(suggestion);
+    m_currentSuggestion = std::move(suggestion);
     emit currentSuggestionChanged();
     if (cleared)
         setCurrentSuggestionFieldName(std::nullopt);
@@ -47,13 +47,13 @@ void SuggestionStore::setCurrentSuggestion(std::optional<FieldSuggestion> sugges
 
 void SuggestionStore::setCurrentSuggestionFieldName(std::optional<QString> name)
 {
-    currentSuggestionFieldName_ = std::move(name);
+    m_currentSuggestionFieldName = std::move(name);
     emit currentSuggestionFieldNameChanged();
 }
 
 void SuggestionStore::load()
 {
-    auto file = RecordCodec::readStoreFile(savePath_, label, &LearnedValueCodec::decodeSuggestions);
+    auto file = RecordCodec::readStoreFile(m_savePath, label, &LearnedValueCodec::decodeSuggestions);
     if (!file)
         return;
     Entries entries;
@@ -74,17 +74,17 @@ void SuggestionStore::reload()
 void SuggestionStore::save()
 {
     // The one place this store reaches the disk.
-    StoreFile::write(LearnedValueCodec::encodeSuggestions(entries_, blockedSignatures_), savePath_, label);
+    StoreFile::write(LearnedValueCodec::encodeSuggestions(m_entries, m_blockedSignatures), m_savePath, label);
 }
 
 void SuggestionStore::record(const FieldContext& context, const QString& rawValue, LearnSource source)
 {
     const QString value = LearnedValues::normalizedSpelling(rawValue);
     const std::optional<QString> signature = context.signature();
-    if (!signature || value.isEmpty() || blockedSignatures_.contains(*signature))
+    if (!signature || value.isEmpty() || m_blockedSignatures.contains(*signature))
         return;
 
-    QList<FieldSuggestion> list = entries_.value(*signature);
+    QList<FieldSuggestion> list = m_entries.value(*signature);
     auto same = std::find_if(list.begin(), list.end(), [&](const FieldSuggestion& s) { return s.value == value; });
     if (same != list.end()) {
         same->count += 1;
@@ -99,9 +99,9 @@ void SuggestionStore::record(const FieldContext& context, const QString& rawValu
     }
     list = LearnedValues::rankedByUse(std::move(list)).mid(0, maxValuesPerField);
 
-    Entries entries = entries_;
+    Entries entries = m_entries;
     entries.insert(*signature, std::move(list));
-    entries_ = std::move(entries);
+    m_entries = std::move(entries);
     evictIfNeeded();
     emit entriesChanged();
     save();
@@ -109,7 +109,7 @@ void SuggestionStore::record(const FieldContext& context, const QString& rawValu
 
 void SuggestionStore::evictIfNeeded()
 {
-    if (entries_.size() <= maxEntries)
+    if (m_entries.size() <= maxEntries)
         return;
     struct Key {
         QString signature;
@@ -117,8 +117,8 @@ void SuggestionStore::evictIfNeeded()
         QDateTime newest;
     };
     std::vector<Key> keys;
-    keys.reserve(std::size_t(entries_.size()));
-    for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
+    keys.reserve(std::size_t(m_entries.size()));
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
         Key key{it.key(), true, QDateTime::fromSecsSinceEpoch(std::numeric_limits<qint32>::min(), Qt::UTC)};
         for (const FieldSuggestion& s : it.value()) {
             key.allTypedOnly &= s.isTypedOnly();
@@ -132,24 +132,24 @@ void SuggestionStore::evictIfNeeded()
             return a.allTypedOnly;
         return a.newest < b.newest;
     });
-    const qsizetype excess = entries_.size() - maxEntries;
+    const qsizetype excess = m_entries.size() - maxEntries;
     for (qsizetype i = 0; i < excess; ++i)
-        entries_.remove(keys[std::size_t(i)].signature);
+        m_entries.remove(keys[std::size_t(i)].signature);
 }
 
 QList<FieldSuggestion> SuggestionStore::candidates(const FieldContext& context) const
 {
     const std::optional<QString> signature = context.signature();
-    if (!signature || blockedSignatures_.contains(*signature))
+    if (!signature || m_blockedSignatures.contains(*signature))
         return {};
-    return entries_.value(*signature);
+    return m_entries.value(*signature);
 }
 
 void SuggestionStore::block(const QString& signature)
 {
     if (signature.isEmpty())
         return;
-    QSet<QString> blocked = blockedSignatures_;
+    QSet<QString> blocked = m_blockedSignatures;
     blocked.insert(signature);
     setBlockedSignatures(std::move(blocked));
     save();
@@ -157,7 +157,7 @@ void SuggestionStore::block(const QString& signature)
 
 void SuggestionStore::clearBlocklist()
 {
-    if (blockedSignatures_.isEmpty())
+    if (m_blockedSignatures.isEmpty())
         return;
     setBlockedSignatures({});
     save();
@@ -169,13 +169,13 @@ void SuggestionStore::clearAll()
     setBlockedSignatures({});
     setCurrentSuggestion(std::nullopt);
     save();
-    QFile::remove(savePath_ + pruneBackupSuffix);
+    QFile::remove(m_savePath + pruneBackupSuffix);
 }
 
 void SuggestionStore::forgetTypedOnly()
 {
-    Entries kept = LearnedValues::removingTypedOnly(entries_);
-    if (kept == entries_)
+    Entries kept = LearnedValues::removingTypedOnly(m_entries);
+    if (kept == m_entries)
         return;
     setEntries(std::move(kept));
     save();
@@ -184,10 +184,10 @@ void SuggestionStore::forgetTypedOnly()
 void SuggestionStore::remove(const QString& value)
 {
     const QString target = LearnedValues::comparisonForm(value);
-    if (currentSuggestion_ && LearnedValues::comparisonForm(currentSuggestion_->value) == target)
+    if (m_currentSuggestion && LearnedValues::comparisonForm(m_currentSuggestion->value) == target)
         setCurrentSuggestion(std::nullopt);
-    Entries kept = LearnedValues::removingValue(entries_, target);
-    if (kept == entries_)
+    Entries kept = LearnedValues::removingValue(m_entries, target);
+    if (kept == m_entries)
         return;
     setEntries(std::move(kept));
     save();
@@ -195,15 +195,15 @@ void SuggestionStore::remove(const QString& value)
 
 void SuggestionStore::remove(const QString& signature, const QString& value)
 {
-    const auto it = entries_.constFind(signature);
-    if (it == entries_.cend())
+    const auto it = m_entries.constFind(signature);
+    if (it == m_entries.cend())
         return;
     const QString target = LearnedValues::normalizedSpelling(value);
     QList<FieldSuggestion> list = *it;
     const qsizetype removed = list.removeIf([&](const FieldSuggestion& s) { return s.value == target; });
     if (removed == 0)
         return;
-    Entries entries = entries_;
+    Entries entries = m_entries;
     if (list.isEmpty())
         entries.remove(signature);
     else
@@ -218,12 +218,12 @@ void SuggestionStore::resetCount(const FieldContext& context, const QString& val
     const std::optional<QString> signature = context.signature();
     if (!signature)
         return;
-    QList<FieldSuggestion> list = entries_.value(*signature);
+    QList<FieldSuggestion> list = m_entries.value(*signature);
     auto same = std::find_if(list.begin(), list.end(), [&](const FieldSuggestion& s) { return s.value == target; });
     if (same == list.end())
         return;
     same->count = 0;
-    Entries entries = entries_;
+    Entries entries = m_entries;
     entries.insert(*signature, LearnedValues::rankedByUse(std::move(list)));
     setEntries(std::move(entries));
     save();
@@ -232,25 +232,25 @@ void SuggestionStore::resetCount(const FieldContext& context, const QString& val
 std::optional<int> SuggestionStore::pruneSearchBoxes(const std::function<bool(const QString&)>& isSearchBox)
 {
     QSet<QString> fromEntries;
-    for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) {
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
         if (isSearchBox(it.key()))
             fromEntries.insert(it.key());
     }
     QSet<QString> fromBlocked;
-    for (const QString& signature : blockedSignatures_) {
+    for (const QString& signature : m_blockedSignatures) {
         if (isSearchBox(signature))
             fromBlocked.insert(signature);
     }
     if (fromEntries.isEmpty() && fromBlocked.isEmpty())
         return 0;
-    if (!StoreFile::backup(savePath_, pruneBackupSuffix, label))
+    if (!StoreFile::backup(m_savePath, pruneBackupSuffix, label))
         return std::nullopt;
 
-    Entries entries = entries_;
+    Entries entries = m_entries;
     for (const QString& signature : fromEntries)
         entries.remove(signature);
     setEntries(std::move(entries));
-    setBlockedSignatures(blockedSignatures_ - fromBlocked);
+    setBlockedSignatures(m_blockedSignatures - fromBlocked);
     save();
     return int((fromEntries | fromBlocked).size());
 }

@@ -31,10 +31,10 @@ public:
 
     explicit SuggestionStore(QString savePath, Clock clock = {}, QObject* parent = nullptr);
 
-    const Entries& entries() const { return entries_; }
-    const QSet<QString>& blockedSignatures() const { return blockedSignatures_; }
-    const std::optional<FieldSuggestion>& currentSuggestion() const { return currentSuggestion_; }
-    const std::optional<QString>& currentSuggestionFieldName() const { return currentSuggestionFieldName_; }
+    const Entries& entries() const { return m_entries; }
+    const QSet<QString>& blockedSignatures() const { return m_blockedSignatures; }
+    const std::optional<FieldSuggestion>& currentSuggestion() const { return m_currentSuggestion; }
+    const std::optional<QString>& currentSuggestionFieldName() const { return m_currentSuggestionFieldName; }
 
     // Writable from outside; the writer saves.
     void setEntries(Entries entries);
@@ -73,12 +73,12 @@ private:
     void evictIfNeeded();
     QDateTime now() const;
 
-    QString savePath_;
-    Clock clock_;
-    Entries entries_;
-    QSet<QString> blockedSignatures_;
-    std::optional<FieldSuggestion> currentSuggestion_;
-    std::optional<QString> currentSuggestionFieldName_;
+    QString m_savePath;
+    Clock m_clock;
+    Entries m_entries;
+    QSet<QString> m_blockedSignatures;
+    std::optional<FieldSuggestion> m_currentSuggestion;
+    std::optional<QString> m_currentSuggestionFieldName;
 };
 
 }  // namespace gloamer

@@ -60,40 +60,40 @@ TypedValueLearner::Driver TypedValueLearner::sourceDriver(
 }
 
 TypedValueLearner::TypedValueLearner(std::optional<QString> selfBundleID, Driver driver, QObject* parent)
-    : QObject(parent), selfBundleID_(std::move(selfBundleID)), driver_(std::move(driver))
+    : QObject(parent), m_selfBundleID(std::move(selfBundleID)), m_driver(std::move(driver))
 {
 }
 
 TypedValueLearner::~TypedValueLearner()
 {
-    settleTimer_.cancel();
-    if (session_)
-        driver_.stopObserving();
+    m_settleTimer.cancel();
+    if (m_session)
+        m_driver.stopObserving();
 }
 
 void TypedValueLearner::log(const QString& message) const
 {
-    if (driver_.log)
-        driver_.log(message);
+    if (m_driver.log)
+        m_driver.log(message);
 }
 
 TypedLearningState TypedValueLearner::state() const
 {
-    if (!session_)
+    if (!m_session)
         return TypedLearningState::idle;
-    return session_->pausedAt ? TypedLearningState::paused : TypedLearningState::observing;
+    return m_session->pausedAt ? TypedLearningState::paused : TypedLearningState::observing;
 }
 
 bool TypedValueLearner::isSelf(const std::optional<QString>& bundleID) const
 {
-    return bundleID && selfBundleID_ && *bundleID == *selfBundleID_;
+    return bundleID && m_selfBundleID && *bundleID == *m_selfBundleID;
 }
 
 bool TypedValueLearner::wantsFieldRead(const std::optional<QString>& bundleID) const
 {
     if (!bundleID || isSelf(bundleID))
         return false;
-    return driver_.gates(*bundleID).isOpen();
+    return m_driver.gates(*bundleID).isOpen();
 }
 
 FieldReadPlan TypedValueLearner::readPlan(bool notchWants, const std::optional<QString>& frontmostBundleID) const
@@ -103,7 +103,7 @@ FieldReadPlan TypedValueLearner::readPlan(bool notchWants, const std::optional<Q
     if (!wantsFieldRead(frontmostBundleID))
         return {FieldReadPlan::Kind::noRead, std::nullopt};
     // The watched application's fields are read whether learnable or not: leaving for one ends the session.
-    if (session_ && session_->context.appBundleID == *frontmostBundleID)
+    if (m_session && m_session->context.appBundleID == *frontmostBundleID)
         return {FieldReadPlan::Kind::read, std::nullopt};
     return {FieldReadPlan::Kind::readWithPrefilter, TypedValueRules::prefilter()};
 }
@@ -112,15 +112,15 @@ void TypedValueLearner::focusChanged(const std::optional<FocusedField>& reported
                                      const std::optional<QString>& frontmostBundleID)
 {
     const std::optional<FocusedField> field = wantsFieldRead(frontmostBundleID) ? reported : std::nullopt;
-    if (session_ && session_->pausedAt && session_->pausedAt->secsTo(driver_.now()) > maxPauseSeconds)
+    if (m_session && m_session->pausedAt && m_session->pausedAt->secsTo(m_driver.now()) > maxPauseSeconds)
         discard(QStringLiteral("paused too long"));
     if (isSelf(frontmostBundleID))
         return;
-    if (!session_) {
+    if (!m_session) {
         start(field);
         return;
     }
-    if (!frontmostBundleID || *frontmostBundleID != session_->context.appBundleID) {
+    if (!frontmostBundleID || *frontmostBundleID != m_session->context.appBundleID) {
         if (state() == TypedLearningState::observing)
             pause();
         start(field);
@@ -130,7 +130,7 @@ void TypedValueLearner::focusChanged(const std::optional<FocusedField>& reported
         end();
         return;
     }
-    if (field->node == session_->node) {
+    if (field->node == m_session->node) {
         if (state() == TypedLearningState::paused)
             resume();
         return;
@@ -143,7 +143,7 @@ void TypedValueLearner::start(const std::optional<FocusedField>& field)
 {
     if (!field || isSelf(field->context.appBundleID))
         return;
-    if (!driver_.gates(field->context.appBundleID).isOpen())
+    if (!m_driver.gates(field->context.appBundleID).isOpen())
         return;
     const QList<SemanticRole> roles = TypedValueRules::learnableRoles(field->context, field->subrole);
     if (roles.isEmpty()) {
@@ -155,9 +155,9 @@ void TypedValueLearner::start(const std::optional<FocusedField>& field)
         log(QStringLiteral("no session: baseline read failed role=") + logNames(roles));
         return;
     }
-    if (session_)
+    if (m_session)
         discard(QStringLiteral("a new session started in another app"));
-    session_ = Session{field->node, field->context, roles, *baseline, std::nullopt, false, std::nullopt};
+    m_session = Session{field->node, field->context, roles, *baseline, std::nullopt, false, std::nullopt};
     observeSession(field->node);
     log(QStringLiteral("session started role=") + logNames(roles));
 }
@@ -165,7 +165,7 @@ void TypedValueLearner::start(const std::optional<FocusedField>& field)
 void TypedValueLearner::observeSession(const FieldNode& node)
 {
     QPointer<TypedValueLearner> self(this);
-    driver_.observe(node, [self] {
+    m_driver.observe(node, [self] {
         if (self)
             self->valueChanged();
     });
@@ -175,10 +175,10 @@ void TypedValueLearner::valueChanged()
 {
     if (state() != TypedLearningState::observing)
         return;
-    session_->kept.reset();
-    settleTimer_.cancel();
+    m_session->kept.reset();
+    m_settleTimer.cancel();
     QPointer<TypedValueLearner> self(this);
-    settleTimer_ = driver_.schedule(settleDelay, [self] {
+    m_settleTimer = m_driver.schedule(settleDelay, [self] {
         if (self)
             self->settled();
     });
@@ -186,18 +186,18 @@ void TypedValueLearner::valueChanged()
 
 void TypedValueLearner::settled()
 {
-    settleTimer_ = ScheduledTask();
+    m_settleTimer = ScheduledTask();
     if (state() != TypedLearningState::observing)
         return;
-    if (!driver_.gates(session_->context.appBundleID).isOpen()) {
+    if (!m_driver.gates(m_session->context.appBundleID).isOpen()) {
         discard(QStringLiteral("gates closed before the settled read"));
         return;
     }
-    if (driver_.isSecureInputOn()) {
-        log(QStringLiteral("settled read skipped: secure input is on role=") + logNames(session_->roles));
+    if (m_driver.isSecureInputOn()) {
+        log(QStringLiteral("settled read skipped: secure input is on role=") + logNames(m_session->roles));
         return;
     }
-    const std::optional<RoleAndSubrole> kind = driver_.readRoleAndSubrole(session_->node);
+    const std::optional<RoleAndSubrole> kind = m_driver.readRoleAndSubrole(m_session->node);
     if (!kind) {
         discard(QStringLiteral("the field is gone"));
         return;
@@ -206,19 +206,19 @@ void TypedValueLearner::settled()
         discard(QStringLiteral("the field is no longer learnable"));
         return;
     }
-    session_->kept = read(session_->node, QStringLiteral("settled"), session_->roles);
+    m_session->kept = read(m_session->node, QStringLiteral("settled"), m_session->roles);
 }
 
 void TypedValueLearner::end()
 {
-    if (!session_)
+    if (!m_session)
         return;
-    const Session session = *std::exchange(session_, std::nullopt);
-    driver_.stopObserving();
-    settleTimer_.cancel();
+    const Session session = *std::exchange(m_session, std::nullopt);
+    m_driver.stopObserving();
+    m_settleTimer.cancel();
     const QString roles = roleText(session.roles);
 
-    if (!driver_.gates(session.context.appBundleID).isOpen()) {
+    if (!m_driver.gates(session.context.appBundleID).isOpen()) {
         log(QStringLiteral("ended without a read: gates closed for the session's app ") + roles);
         return;
     }
@@ -227,7 +227,7 @@ void TypedValueLearner::end()
         return;
     }
     std::optional<QString> candidate;
-    const std::optional<RoleAndSubrole> kind = driver_.readRoleAndSubrole(session.node);
+    const std::optional<RoleAndSubrole> kind = m_driver.readRoleAndSubrole(session.node);
     if (!kind) {
         log(QStringLiteral("ended without a read: the field is gone, falling back to the settled read ") + roles
             + QStringLiteral(" kept=") + (session.kept ? QStringLiteral("true") : QStringLiteral("false")));
@@ -245,7 +245,7 @@ void TypedValueLearner::end()
         return;
     }
     const TypedValueVerdict verdict = TypedValueRules::valueToLearn(*candidate, session.roles, session.baseline,
-                                                                    session.context, driver_.clipboardText);
+                                                                    session.context, m_driver.clipboardText);
     if (const auto* reason = std::get_if<TypedSkipReason>(&verdict.result)) {
         log(QStringLiteral("not learned: %1 %2 len=%3")
                 .arg(storedName(*reason), roles)
@@ -254,47 +254,47 @@ void TypedValueLearner::end()
     }
     const QString value = std::get<QString>(verdict.result);
     log(QStringLiteral("learned %1 len=%2").arg(roles).arg(TextUtil::characterCount(value)));
-    driver_.record(value, session.context);
+    m_driver.record(value, session.context);
 }
 
 void TypedValueLearner::pause()
 {
-    driver_.stopObserving();
-    settleTimer_.cancel();
-    if (session_)
-        session_->pausedAt = driver_.now();
+    m_driver.stopObserving();
+    m_settleTimer.cancel();
+    if (m_session)
+        m_session->pausedAt = m_driver.now();
     log(QStringLiteral("session paused"));
 }
 
 void TypedValueLearner::resume()
 {
-    if (!session_)
+    if (!m_session)
         return;
-    session_->pausedAt.reset();
-    observeSession(session_->node);
+    m_session->pausedAt.reset();
+    observeSession(m_session->node);
     log(QStringLiteral("session resumed"));
 }
 
 void TypedValueLearner::discard(const QString& reason)
 {
-    if (!session_)
+    if (!m_session)
         return;
-    session_.reset();
-    driver_.stopObserving();
-    settleTimer_.cancel();
+    m_session.reset();
+    m_driver.stopObserving();
+    m_settleTimer.cancel();
     log(QStringLiteral("session discarded: ") + reason);
 }
 
 void TypedValueLearner::notePaste()
 {
     if (state() == TypedLearningState::observing)
-        session_->pasted = true;
+        m_session->pasted = true;
 }
 
 std::optional<QString> TypedValueLearner::read(const FieldNode& node, const QString& kind,
                                                const QList<SemanticRole>& roles)
 {
-    const ValueRead value = driver_.readValue(node);
+    const ValueRead value = m_driver.readValue(node);
     if (value.isFailed()) {
         log(kind + QStringLiteral(" read role=") + logNames(roles) + QStringLiteral(" failed"));
         return std::nullopt;

@@ -90,10 +90,10 @@ private:
     std::optional<QString> read(const FieldNode& node, const QString& kind, const QList<SemanticRole>& roles);
     void log(const QString& message) const;
 
-    std::optional<QString> selfBundleID_;
-    Driver driver_;
-    std::optional<Session> session_;
-    ScheduledTask settleTimer_;
+    std::optional<QString> m_selfBundleID;
+    Driver m_driver;
+    std::optional<Session> m_session;
+    ScheduledTask m_settleTimer;
 };
 
 }  // namespace gloamer

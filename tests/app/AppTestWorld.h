@@ -13,13 +13,13 @@ public:
     NotificationLog(NotificationCenter& center, const QStringList& names)
     {
         for (const QString& name : names)
-            observations_.push_back(
+            m_observations.push_back(
                 center.observe(name, nullptr, [this](const Notification& n) { posted.push_back(n.name); }));
     }
     QStringList posted;
 
 private:
-    std::vector<NotificationObservation> observations_;
+    std::vector<NotificationObservation> m_observations;
 };
 
 } // namespace gloamer::test

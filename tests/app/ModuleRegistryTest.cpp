@@ -20,11 +20,11 @@ namespace {
 class FakeModule : public SuiteModule {
 public:
     explicit FakeModule(ModuleID id, std::vector<SettingsPane> panes = {})
-        : id_(id)
-        , panes_(std::move(panes))
+        : m_id(id)
+        , m_panes(std::move(panes))
     {
     }
-    ModuleID id() const override { return id_; }
+    ModuleID id() const override { return m_id; }
     bool isActive() const override { return active; }
     std::expected<void, QString> activate(SuiteContext&) override
     {
@@ -40,7 +40,7 @@ public:
         active = false;
     }
     std::vector<SuiteMenuItem> menuItems() override { return {}; }
-    std::vector<SettingsPane> settingsPanes() const override { return panes_; }
+    std::vector<SettingsPane> settingsPanes() const override { return m_panes; }
 
     bool active = false;
     int activations = 0;
@@ -48,8 +48,8 @@ public:
     std::optional<QString> failWith;
 
 private:
-    ModuleID id_;
-    std::vector<SettingsPane> panes_;
+    ModuleID m_id;
+    std::vector<SettingsPane> m_panes;
 };
 
 SettingsPane pane(const QString& id, bool hidden = false)

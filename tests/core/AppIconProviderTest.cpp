@@ -18,53 +18,53 @@ QIcon someIcon()
 
 class AppIconProviderTest : public ::testing::Test {
 protected:
-    std::shared_ptr<SimulatedApplicationDirectory> directory_ = std::make_shared<SimulatedApplicationDirectory>();
-    AppIconProvider provider_{directory_.get(), false};
+    std::shared_ptr<SimulatedApplicationDirectory> m_directory = std::make_shared<SimulatedApplicationDirectory>();
+    AppIconProvider m_provider{m_directory.get(), false};
 };
 
 } // namespace
 
 TEST_F(AppIconProviderTest, NoIdentifierGivesNoIconAndNoCacheEntry)
 {
-    EXPECT_EQ(provider_.icon(std::nullopt), std::nullopt);
-    EXPECT_EQ(provider_.icons().size(), 0);
-    EXPECT_EQ(directory_->iconLookups(), 0);
+    EXPECT_EQ(m_provider.icon(std::nullopt), std::nullopt);
+    EXPECT_EQ(m_provider.icons().size(), 0);
+    EXPECT_EQ(m_directory->iconLookups(), 0);
 }
 
 TEST_F(AppIconProviderTest, IconMissesAreRememberedUntilThePanelIsAboutToShow)
 {
-    EXPECT_EQ(provider_.icon(QString("org.example.Missing")), std::nullopt);
-    EXPECT_EQ(provider_.icon(QString("org.example.Missing")), std::nullopt);
-    EXPECT_EQ(directory_->iconLookups(), 1);
+    EXPECT_EQ(m_provider.icon(QString("org.example.Missing")), std::nullopt);
+    EXPECT_EQ(m_provider.icon(QString("org.example.Missing")), std::nullopt);
+    EXPECT_EQ(m_directory->iconLookups(), 1);
 
-    directory_->install("org.example.Missing", "Missing", someIcon());
-    provider_.forgetIconMisses();
-    EXPECT_TRUE(provider_.icon(QString("org.example.Missing")).has_value());
-    EXPECT_EQ(directory_->iconLookups(), 2);
+    m_directory->install("org.example.Missing", "Missing", someIcon());
+    m_provider.forgetIconMisses();
+    EXPECT_TRUE(m_provider.icon(QString("org.example.Missing")).has_value());
+    EXPECT_EQ(m_directory->iconLookups(), 2);
 }
 
 TEST_F(AppIconProviderTest, IconHitsSurviveForgettingMisses)
 {
-    directory_->install("firefox", "Firefox", someIcon());
-    ASSERT_TRUE(provider_.icon(QString("firefox")).has_value());
-    provider_.forgetIconMisses();
-    directory_->uninstall("firefox");
-    EXPECT_TRUE(provider_.icon(QString("firefox")).has_value());
-    EXPECT_EQ(directory_->iconLookups(), 1);
+    m_directory->install("firefox", "Firefox", someIcon());
+    ASSERT_TRUE(m_provider.icon(QString("firefox")).has_value());
+    m_provider.forgetIconMisses();
+    m_directory->uninstall("firefox");
+    EXPECT_TRUE(m_provider.icon(QString("firefox")).has_value());
+    EXPECT_EQ(m_directory->iconLookups(), 1);
 }
 
 TEST_F(AppIconProviderTest, NamesAreLookedUpOnceForTheLifeOfTheProcess)
 {
-    directory_->install("org.gnome.Terminal", "Terminal");
-    EXPECT_EQ(provider_.displayName("org.gnome.Terminal"), "Terminal");
-    directory_->install("org.gnome.Terminal", "Console");
-    EXPECT_EQ(provider_.displayName("org.gnome.Terminal"), "Terminal");
+    m_directory->install("org.gnome.Terminal", "Terminal");
+    EXPECT_EQ(m_provider.displayName("org.gnome.Terminal"), "Terminal");
+    m_directory->install("org.gnome.Terminal", "Console");
+    EXPECT_EQ(m_provider.displayName("org.gnome.Terminal"), "Terminal");
 
-    EXPECT_EQ(provider_.displayName("late.app"), std::nullopt);
-    directory_->install("late.app", "Late");
-    provider_.forgetIconMisses();
-    EXPECT_EQ(provider_.displayName("late.app"), std::nullopt);
-    EXPECT_EQ(directory_->nameLookups(), 2);
+    EXPECT_EQ(m_provider.displayName("late.app"), std::nullopt);
+    m_directory->install("late.app", "Late");
+    m_provider.forgetIconMisses();
+    EXPECT_EQ(m_provider.displayName("late.app"), std::nullopt);
+    EXPECT_EQ(m_directory->nameLookups(), 2);
 }
 
 TEST_F(AppIconProviderTest, NameLosesATrailingDotAppOnly)
@@ -75,8 +75,8 @@ TEST_F(AppIconProviderTest, NameLosesATrailingDotAppOnly)
     };
     const Case cases[] = {{"Notes.app", "Notes"}, {"Notes.application", "Notes.application"}, {"Notes", "Notes"}};
     for (const auto& c : cases) {
-        directory_->install(c.name, c.name);
-        EXPECT_EQ(provider_.displayName(c.name), QString(c.shown)) << c.name;
+        m_directory->install(c.name, c.name);
+        EXPECT_EQ(m_provider.displayName(c.name), QString(c.shown)) << c.name;
     }
 }
 

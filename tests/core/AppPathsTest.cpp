@@ -19,7 +19,7 @@ namespace {
 
 class LegacyMoveTest : public ::testing::Test {
 protected:
-    QString at(const QString& name) const { return base_.path() + '/' + name; }
+    QString at(const QString& name) const { return m_base.path() + '/' + name; }
     void put(const QString& relative, const QByteArray& bytes = "data")
     {
         const QString file = at(relative);
@@ -30,7 +30,7 @@ protected:
     }
     QStringList entries() const
     {
-        return QDir(base_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        return QDir(m_base.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
     static QByteArray contents(const QString& path)
     {
@@ -38,25 +38,25 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    QTemporaryDir base_;
-    test::LogCapture capture_;
+    QTemporaryDir m_base;
+    test::LogCapture m_capture;
 };
 
 } // namespace
 
 TEST_F(LegacyMoveTest, NothingToMoveWithoutALegacyFolder)
 {
-    AppPaths::migrateLegacyDirectory(base_.path());
+    AppPaths::migrateLegacyDirectory(m_base.path());
     EXPECT_TRUE(entries().isEmpty());
-    EXPECT_TRUE(capture_.entries().isEmpty());
+    EXPECT_TRUE(m_capture.entries().isEmpty());
 }
 
 TEST_F(LegacyMoveTest, AnEmptyLegacyFolderStaysAndNothingMoves)
 {
     QDir().mkpath(at("Larkspindle"));
-    AppPaths::migrateLegacyDirectory(base_.path());
+    AppPaths::migrateLegacyDirectory(m_base.path());
     EXPECT_EQ(entries(), QStringList{"Larkspindle"});
-    EXPECT_TRUE(capture_.entries().isEmpty());
+    EXPECT_TRUE(m_capture.entries().isEmpty());
 }
 
 TEST_F(LegacyMoveTest, LegacyDataReplacesAnEmptyDataFolder)
@@ -65,16 +65,16 @@ TEST_F(LegacyMoveTest, LegacyDataReplacesAnEmptyDataFolder)
     put("Larkspindle/images/a.png", "png");
     QDir().mkpath(at("Gloamer"));
 
-    AppPaths::migrateLegacyDirectory(base_.path());
+    AppPaths::migrateLegacyDirectory(m_base.path());
 
     EXPECT_EQ(entries(), QStringList{"Gloamer"});
     EXPECT_EQ(contents(at("Gloamer/history.json")), "[1]");
     EXPECT_EQ(contents(at("Gloamer/images/a.png")), "png");
-    EXPECT_TRUE(capture_.entries().isEmpty()); // the info line waits for the verbose gate
+    EXPECT_TRUE(m_capture.entries().isEmpty()); // the info line waits for the verbose gate
 
-    AppPaths::migrateLegacyDirectory(base_.path()); // a later launch: nothing left to do
+    AppPaths::migrateLegacyDirectory(m_base.path()); // a later launch: nothing left to do
     EXPECT_EQ(entries(), QStringList{"Gloamer"});
-    EXPECT_TRUE(capture_.entries().isEmpty());
+    EXPECT_TRUE(m_capture.entries().isEmpty());
 }
 
 TEST_F(LegacyMoveTest, BothHoldingDataWarnsAtEveryLaunchAndTouchesNothing)
@@ -82,11 +82,11 @@ TEST_F(LegacyMoveTest, BothHoldingDataWarnsAtEveryLaunchAndTouchesNothing)
     put("Larkspindle/history.json", "old");
     put("Gloamer/history.json", "new");
     for (int launch = 0; launch < 2; ++launch)
-        AppPaths::migrateLegacyDirectory(base_.path());
+        AppPaths::migrateLegacyDirectory(m_base.path());
 
     EXPECT_EQ(contents(at("Larkspindle/history.json")), "old");
     EXPECT_EQ(contents(at("Gloamer/history.json")), "new");
-    const auto logged = capture_.entries();
+    const auto logged = m_capture.entries();
     ASSERT_EQ(logged.size(), 2);
     for (const auto& entry : logged) {
         EXPECT_EQ(entry.level, DebugLog::Level::Warn);
@@ -100,9 +100,9 @@ TEST_F(LegacyMoveTest, HiddenFilesCountAsData)
 {
     put("Larkspindle/.hidden", "h");
     put("Gloamer/.also-hidden", "g");
-    AppPaths::migrateLegacyDirectory(base_.path());
+    AppPaths::migrateLegacyDirectory(m_base.path());
     EXPECT_EQ(entries(), (QStringList{"Gloamer", "Larkspindle"}));
-    EXPECT_EQ(capture_.entries().size(), 1);
+    EXPECT_EQ(m_capture.entries().size(), 1);
 }
 
 TEST(AppPaths, TheDataDirectoryIsMadePrivateAndTheLegacyFolderMovedOnlyWhenAsked)
@@ -175,14 +175,14 @@ TEST_F(LegacyMoveTest, FailedMoveFallsBackToACopyAndParksTheLegacyFolder)
     put("Larkspindle/images/a.png", "png");
     put("Gloamer.incoming/stale", "leftover");
 
-    AppPaths::migrateLegacyDirectory(base_.path(), failingMove);
+    AppPaths::migrateLegacyDirectory(m_base.path(), failingMove);
 
     EXPECT_EQ(entries(), (QStringList{"Gloamer", "Larkspindle.pre-rename"}));
     EXPECT_EQ(contents(at("Gloamer/history.json")), "[1]");
     EXPECT_EQ(contents(at("Gloamer/images/a.png")), "png");
     EXPECT_FALSE(QFileInfo::exists(at("Gloamer/stale")));
     EXPECT_EQ(contents(at("Larkspindle.pre-rename/history.json")), "[1]");
-    EXPECT_EQ(capture_.messages(), QStringList{"move failed (Invalid cross-device link) - falling back to copy"});
+    EXPECT_EQ(m_capture.messages(), QStringList{"move failed (Invalid cross-device link) - falling back to copy"});
 }
 
 TEST_F(LegacyMoveTest, CopyWhileAParkedFolderExistsLeavesTheLegacyDataForTheNextLaunchToWarnAbout)
@@ -190,13 +190,13 @@ TEST_F(LegacyMoveTest, CopyWhileAParkedFolderExistsLeavesTheLegacyDataForTheNext
     put("Larkspindle/history.json", "[1]");
     put("Larkspindle.pre-rename/history.json", "[0]");
 
-    AppPaths::migrateLegacyDirectory(base_.path(), failingMove);
+    AppPaths::migrateLegacyDirectory(m_base.path(), failingMove);
     EXPECT_EQ(contents(at("Gloamer/history.json")), "[1]");
     EXPECT_EQ(contents(at("Larkspindle/history.json")), "[1]");
     EXPECT_EQ(contents(at("Larkspindle.pre-rename/history.json")), "[0]");
 
-    AppPaths::migrateLegacyDirectory(base_.path(), failingMove);
-    EXPECT_EQ(capture_.messages().last(),
+    AppPaths::migrateLegacyDirectory(m_base.path(), failingMove);
+    EXPECT_EQ(m_capture.messages().last(),
               "both Gloamer and Larkspindle hold data - keeping Gloamer, leaving the legacy folder untouched");
 }
 
@@ -206,14 +206,14 @@ TEST_F(LegacyMoveTest, FailedCopyLeavesTheLegacyDataUntouched)
     ::chmod(QFile::encodeName(at("Larkspindle/history.json")).constData(), 0);
 
     const bool enforced =
-        test::runWithoutFileOverride([&] { AppPaths::migrateLegacyDirectory(base_.path(), failingMove); });
+        test::runWithoutFileOverride([&] { AppPaths::migrateLegacyDirectory(m_base.path(), failingMove); });
     ::chmod(QFile::encodeName(at("Larkspindle/history.json")).constData(), 0600);
 
     if (!enforced)
         GTEST_SKIP() << "file permissions cannot be enforced here";
     EXPECT_EQ(entries(), QStringList{"Larkspindle"});
     EXPECT_EQ(contents(at("Larkspindle/history.json")), "[1]");
-    const auto messages = capture_.messages();
+    const auto messages = m_capture.messages();
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages[1].startsWith("copy failed ("));
     EXPECT_TRUE(messages[1].endsWith(") - legacy data left untouched, will retry next launch"));

@@ -195,30 +195,30 @@ namespace {
 // of the object; the folder itself is made only when asked.
 class DesktopAt {
 public:
-    DesktopAt(const char* desktop, bool make) : oldConfig_(qgetenv("XDG_CONFIG_HOME"))
+    DesktopAt(const char* desktop, bool make) : m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
     {
-        desktop_ = home_.path() + '/' + desktop;
-        QDir(home_.path()).mkpath("config");
+        m_desktop = m_home.path() + '/' + desktop;
+        QDir(m_home.path()).mkpath("config");
         if (make)
-            QDir().mkpath(desktop_);
-        QFile dirs(home_.path() + "/config/user-dirs.dirs");
+            QDir().mkpath(m_desktop);
+        QFile dirs(m_home.path() + "/config/user-dirs.dirs");
         if (dirs.open(QIODevice::WriteOnly))
-            dirs.write("XDG_DESKTOP_DIR=\"" + desktop_.toUtf8() + "\"\n");
-        qputenv("XDG_CONFIG_HOME", (home_.path() + "/config").toUtf8());
+            dirs.write("XDG_DESKTOP_DIR=\"" + m_desktop.toUtf8() + "\"\n");
+        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toUtf8());
     }
     ~DesktopAt()
     {
-        if (oldConfig_.isNull())
+        if (m_oldConfig.isNull())
             qunsetenv("XDG_CONFIG_HOME");
         else
-            qputenv("XDG_CONFIG_HOME", oldConfig_);
+            qputenv("XDG_CONFIG_HOME", m_oldConfig);
     }
-    const QString& path() const { return desktop_; }
+    const QString& path() const { return m_desktop; }
 
 private:
-    QByteArray oldConfig_;
-    QTemporaryDir home_;
-    QString desktop_;
+    QByteArray m_oldConfig;
+    QTemporaryDir m_home;
+    QString m_desktop;
 };
 
 } // namespace

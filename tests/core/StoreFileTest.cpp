@@ -19,9 +19,9 @@ namespace {
 
 class StoreFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
-    QString path(const QString& name) const { return dir_.path() + '/' + name; }
+    QString path(const QString& name) const { return m_dir.path() + '/' + name; }
 
     static void put(const QString& path, const QByteArray& bytes)
     {
@@ -36,7 +36,7 @@ protected:
     }
     QStringList files() const
     {
-        return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     static QDateTime at(int h, int m, int s) { return QDateTime(QDate(2025, 1, 2), QTime(h, m, s), QTimeZone::utc()); }
@@ -44,13 +44,13 @@ protected:
     // The "SAVE FAILED" lines written so far: one per save that did not reach the disk.
     int saveFailures() const
     {
-        const auto messages = capture_.messages();
+        const auto messages = m_capture.messages();
         return int(std::count_if(messages.begin(), messages.end(),
                                  [](const QString& m) { return m.contains(QLatin1String(": SAVE FAILED (")); }));
     }
 
-    QTemporaryDir dir_;
-    test::LogCapture capture_;
+    QTemporaryDir m_dir;
+    test::LogCapture m_capture;
 };
 
 } // namespace
@@ -67,7 +67,7 @@ TEST_F(StoreFileTest, WritesAtomicallyWithPrivateMode)
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(files(), QStringList{"history.json"}); // no temporary left behind
-    EXPECT_TRUE(capture_.entries().isEmpty());
+    EXPECT_TRUE(m_capture.entries().isEmpty());
     EXPECT_EQ(saveFailures(), 0);
 }
 
@@ -76,7 +76,7 @@ TEST_F(StoreFileTest, FailedWriteIsLoggedOnceAndAnsweredAsFailed)
     const QString file = path("missing-folder/history.json");
     EXPECT_FALSE(StoreFile::write(QByteArray("[]"), file, "history"));
 
-    const auto entries = capture_.entries();
+    const auto entries = m_capture.entries();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].level, DebugLog::Level::Error);
     EXPECT_EQ(entries[0].category, "store");
@@ -90,7 +90,7 @@ TEST_F(StoreFileTest, EncodingFailureIsReportedLikeAFailedWriteAndLeavesTheFile)
     const QString file = path("tags.json");
     put(file, "[\"kept\"]");
     EXPECT_FALSE(StoreFile::write(std::unexpected(QString("a number is not finite")), file, "tags"));
-    EXPECT_EQ(capture_.messages(), QStringList{"tags: SAVE FAILED (a number is not finite) - changes are not on disk"});
+    EXPECT_EQ(m_capture.messages(), QStringList{"tags: SAVE FAILED (a number is not finite) - changes are not on disk"});
     EXPECT_EQ(saveFailures(), 1);
     EXPECT_EQ(contents(file), "[\"kept\"]");
 }
@@ -100,7 +100,7 @@ TEST_F(StoreFileTest, AbsentAndEmptyFilesReadAsNothingWithoutAMessage)
     put(path("empty.json"), "");
     EXPECT_EQ(StoreFile::read(path("absent.json"), "history"), std::nullopt);
     EXPECT_EQ(StoreFile::read(path("empty.json"), "history"), std::nullopt);
-    EXPECT_TRUE(capture_.entries().isEmpty());
+    EXPECT_TRUE(m_capture.entries().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(path("empty.json")));
 }
 
@@ -118,7 +118,7 @@ TEST_F(StoreFileTest, AFolderAtTheStorePathIsUnreadableAndLeftInPlace)
     QDir().mkpath(file + "/inner");
 
     EXPECT_EQ(StoreFile::read(file, "history", at(3, 4, 5)), std::nullopt);
-    const auto messages = capture_.messages();
+    const auto messages = m_capture.messages();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("history: unreadable ("));
     EXPECT_TRUE(messages[0].endsWith(") - starting empty, file left in place"));
@@ -144,7 +144,7 @@ TEST_F(StoreFileTest, UnreadableFileWithoutPermissionIsSetAside)
     });
     if (!enforced)
         GTEST_SKIP() << "file permissions cannot be enforced here";
-    const auto messages = capture_.messages();
+    const auto messages = m_capture.messages();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("folders: unreadable (Permission denied"));
     EXPECT_TRUE(messages[0].endsWith(") - starting empty, file moved aside to folders.json.unreadable-2025-01-02T01-00-00Z"));
@@ -169,7 +169,7 @@ TEST_F(StoreFileTest, UnreadableFileThatCannotBeSetAsideRefusesSaves)
     });
     if (!enforced)
         GTEST_SKIP() << "file permissions cannot be enforced here";
-    const auto messages = capture_.messages();
+    const auto messages = m_capture.messages();
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages[0].startsWith("history: unreadable (Permission denied) and could not be moved aside ("));
     EXPECT_TRUE(messages[0].endsWith("saves are refused until it can be read"));
@@ -191,7 +191,7 @@ TEST_F(StoreFileTest, UndecodableFileIsMovedAsideUnderACorruptName)
     EXPECT_EQ(aside, path("history.json.corrupt-2025-01-02T03-04-05Z"));
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_EQ(contents(*aside), "{not json");
-    EXPECT_EQ(capture_.messages(),
+    EXPECT_EQ(m_capture.messages(),
               QStringList{"history: undecodable - moved aside to history.json.corrupt-2025-01-02T03-04-05Z. "
                           "Starting empty; the old data is recoverable there."});
 }
@@ -223,7 +223,7 @@ TEST_F(StoreFileTest, QuarantineThatCannotPreserveTheFileBlocksSavesWhileItStand
         [&] { EXPECT_EQ(StoreFile::quarantine(file, "roles", at(3, 4, 5)), std::nullopt); });
     if (!enforced)
         GTEST_SKIP() << "file permissions cannot be enforced here";
-    const auto messages = capture_.messages();
+    const auto messages = m_capture.messages();
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages[0].startsWith("roles: undecodable and could not be moved aside ("));
     EXPECT_TRUE(messages[0].endsWith(") - trying a copy"));
@@ -244,7 +244,7 @@ TEST_F(StoreFileTest, QuarantineOfAVanishedFileDoesNotBlockSaves)
 {
     const QString file = path("roles.json"); // gone between the decode and the quarantine
     EXPECT_EQ(StoreFile::quarantine(file, "roles", at(3, 4, 5)), std::nullopt);
-    EXPECT_EQ(capture_.messages().size(), 2);
+    EXPECT_EQ(m_capture.messages().size(), 2);
     EXPECT_TRUE(StoreFile::write(QByteArray("[]"), file, "roles"));
     EXPECT_EQ(saveFailures(), 0);
 }
@@ -262,7 +262,7 @@ TEST_F(StoreFileTest, BackupCopiesOnceAndNeverReplacesAnEarlierBackup)
     put(file, "v2");
     EXPECT_TRUE(StoreFile::backup(file, ".pre-032-prune", "suggestions"));
     EXPECT_EQ(contents(file + ".pre-032-prune"), "v1");
-    EXPECT_TRUE(capture_.entries().isEmpty());
+    EXPECT_TRUE(m_capture.entries().isEmpty());
 }
 
 TEST_F(StoreFileTest, BackupOntoAFolderIsRefused)
@@ -271,7 +271,7 @@ TEST_F(StoreFileTest, BackupOntoAFolderIsRefused)
     put(file, "v1");
     QDir().mkpath(file + ".bak");
     EXPECT_FALSE(StoreFile::backup(file, ".bak", "suggestions"));
-    EXPECT_EQ(capture_.messages(), QStringList{"suggestions: backup NOT written - suggestions.json.bak is a directory"});
+    EXPECT_EQ(m_capture.messages(), QStringList{"suggestions: backup NOT written - suggestions.json.bak is a directory"});
 }
 
 TEST_F(StoreFileTest, BackupCopyFailureIsReported)
@@ -279,7 +279,7 @@ TEST_F(StoreFileTest, BackupCopyFailureIsReported)
     const QString file = path("suggestions.json");
     put(file, "v1");
     EXPECT_FALSE(StoreFile::backup(file, "/nested.bak", "suggestions")); // "suggestions.json/" is no folder
-    const auto messages = capture_.messages();
+    const auto messages = m_capture.messages();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("suggestions: backup to nested.bak FAILED ("));
 }

@@ -17,29 +17,29 @@ class ApplicationDirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home_.isValid());
-        QDir(home_.path()).mkpath("applications");
+        ASSERT_TRUE(m_home.isValid());
+        QDir(m_home.path()).mkpath("applications");
         QImage image(8, 8, QImage::Format_ARGB32);
         image.fill(Qt::blue);
-        iconPath_ = home_.path() + "/tool.png";
-        ASSERT_TRUE(image.save(iconPath_));
+        m_iconPath = m_home.path() + "/tool.png";
+        ASSERT_TRUE(image.save(m_iconPath));
         writeEntry("org.example.Tool.desktop", "[Desktop Entry]\nType=Application\nName=Example Tool\nExec=/bin/true\n"
-                                               "Icon=" + iconPath_.toUtf8() + "\n");
+                                               "Icon=" + m_iconPath.toUtf8() + "\n");
         writeEntry("hidden-helper.desktop", "[Desktop Entry]\nType=Application\nName=Helper\nExec=/bin/true\n"
                                             "NoDisplay=true\n");
-        qputenv("XDG_DATA_HOME", home_.path().toUtf8());
-        qputenv("XDG_DATA_DIRS", (home_.path() + "/none").toUtf8());
+        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
+        qputenv("XDG_DATA_DIRS", (m_home.path() + "/none").toUtf8());
     }
 
     void writeEntry(const QString& name, const QByteArray& text)
     {
-        QFile file(home_.path() + "/applications/" + name);
+        QFile file(m_home.path() + "/applications/" + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
 
-    QTemporaryDir home_;
-    QString iconPath_;
+    QTemporaryDir m_home;
+    QString m_iconPath;
 };
 
 } // namespace

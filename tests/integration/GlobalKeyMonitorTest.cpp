@@ -29,30 +29,30 @@ bool setLayout(const QString& layouts)
 // them whatever the layout.
 class Keyboard {
 public:
-    Keyboard() : display_(XOpenDisplay(nullptr)) {}
+    Keyboard() : m_display(XOpenDisplay(nullptr)) {}
     ~Keyboard()
     {
-        if (display_)
-            XCloseDisplay(display_);
+        if (m_display)
+            XCloseDisplay(m_display);
     }
-    bool isOpen() const { return display_ != nullptr; }
+    bool isOpen() const { return m_display != nullptr; }
 
     // The key code that carries the key sym in the current layout.
-    unsigned code(KeySym sym) const { return XKeysymToKeycode(display_, sym); }
+    unsigned code(KeySym sym) const { return XKeysymToKeycode(m_display, sym); }
 
     void chord(const std::vector<KeySym>& modifiers, unsigned key)
     {
         for (KeySym m : modifiers)
-            XTestFakeKeyEvent(display_, code(m), True, CurrentTime);
-        XTestFakeKeyEvent(display_, key, True, CurrentTime);
-        XTestFakeKeyEvent(display_, key, False, CurrentTime);
+            XTestFakeKeyEvent(m_display, code(m), True, CurrentTime);
+        XTestFakeKeyEvent(m_display, key, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, key, False, CurrentTime);
         for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
-            XTestFakeKeyEvent(display_, code(*m), False, CurrentTime);
-        XSync(display_, False);
+            XTestFakeKeyEvent(m_display, code(*m), False, CurrentTime);
+        XSync(m_display, False);
     }
 
 private:
-    Display* display_;
+    Display* m_display;
 };
 
 // Every other test expects the plain layout.

@@ -179,9 +179,9 @@ TEST_F(CardRowTest, MenuFollowsTheClipAndNewTagIsTrimmed)
 
     ClipCardView suggestion(context());
     suggestion.setInput({.item = clip("value"), .isSuggestion = true}, {});
-    std::unique_ptr<QMenu> short_(suggestion.buildMenu(nullptr));
+    std::unique_ptr<QMenu> m_short(suggestion.buildMenu(nullptr));
     titles.clear();
-    for (QAction* action : short_->actions())
+    for (QAction* action : m_short->actions())
         titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(titles, (QStringList{"Paste", "-", "Don't suggest here"}));
 }

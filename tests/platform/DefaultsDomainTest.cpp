@@ -22,19 +22,19 @@ protected:
     void SetUp() override
     {
         if (QString(GetParam()) == "file")
-            domain_ = std::make_unique<FileDefaultsDomain>(dir_.path() + "/com.example/defaults.json");
+            m_domain = std::make_unique<FileDefaultsDomain>(m_dir.path() + "/com.example/defaults.json");
         else
-            domain_ = std::make_unique<InMemoryDefaultsDomain>();
+            m_domain = std::make_unique<InMemoryDefaultsDomain>();
     }
-    QTemporaryDir dir_;
-    std::unique_ptr<DefaultsDomain> domain_;
+    QTemporaryDir m_dir;
+    std::unique_ptr<DefaultsDomain> m_domain;
 };
 
 } // namespace
 
 TEST_P(DefaultsContract, AbsentKeysAnswerNothingForEveryType)
 {
-    DefaultsDomain& d = *domain_;
+    DefaultsDomain& d = *m_domain;
     EXPECT_FALSE(d.contains("history.retentionDays"));
     EXPECT_EQ(d.value("history.retentionDays"), std::nullopt);
     EXPECT_EQ(d.typeOf("history.retentionDays"), std::nullopt);
@@ -49,7 +49,7 @@ TEST_P(DefaultsContract, AbsentKeysAnswerNothingForEveryType)
 
 TEST_P(DefaultsContract, TypedValuesReadBackOnlyAsTheirOwnType)
 {
-    DefaultsDomain& d = *domain_;
+    DefaultsDomain& d = *m_domain;
     d.setBool("smartFill.enabled", false);
     d.setInt("history.retentionDays", 30);
     d.setDouble("panel.opacity", 0.85);
@@ -78,7 +78,7 @@ TEST_P(DefaultsContract, TypedValuesReadBackOnlyAsTheirOwnType)
 
 TEST_P(DefaultsContract, ChangeSignalOnlyForRealChanges)
 {
-    DefaultsDomain& d = *domain_;
+    DefaultsDomain& d = *m_domain;
     QSignalSpy spy(&d, &DefaultsDomain::valueChanged);
     d.setInt("n", 1);
     d.setInt("n", 1);
@@ -92,7 +92,7 @@ TEST_P(DefaultsContract, ChangeSignalOnlyForRealChanges)
 
 TEST_P(DefaultsContract, UnsupportedValuesAreRefused)
 {
-    DefaultsDomain& d = *domain_;
+    DefaultsDomain& d = *m_domain;
     EXPECT_FALSE(d.setValue("k", QVariant(QDateTime::currentDateTime())));
     EXPECT_FALSE(d.setValue("k", QVariantList{1, 2}));
     EXPECT_FALSE(d.contains("k"));

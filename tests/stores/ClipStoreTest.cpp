@@ -21,7 +21,7 @@ protected:
     std::unique_ptr<ClipStore> makeStore()
     {
         flush();
-        return std::make_unique<ClipStore>(path(), scheduler_, images_, writer_);
+        return std::make_unique<ClipStore>(path(), m_scheduler, m_images, m_writer);
     }
     QList<ClipItem> onDisk()
     {
@@ -30,9 +30,9 @@ protected:
             return {};
         return RecordCodec::decodeClips(file).value_or(QList<ClipItem>{});
     }
-    QDateTime now() const { return scheduler_.now(); }
+    QDateTime now() const { return m_scheduler.now(); }
 
-    ClipImageStore images_{dir_.path() + QStringLiteral("/images")};
+    ClipImageStore m_images{m_dir.path() + QStringLiteral("/images")};
 };
 
 TEST_F(ClipStoreTest, AddingTheNewestContentAgainChangesOnlyTheVerdict)
@@ -89,8 +89,8 @@ TEST_F(ClipStoreTest, AddingOlderContentMovesItToTheFrontKeepingIdentity)
 TEST_F(ClipStoreTest, RepeatedImageKeepsTheOlderFileAndDeletesTheNewOne)
 {
     auto store = makeStore();
-    const auto older = images_.save("png-bytes");
-    const auto newer = images_.save("png-bytes");
+    const auto older = m_images.save("png-bytes");
+    const auto newer = m_images.save("png-bytes");
     ClipItem a = textClip(ClipImageStore::fingerprint("png-bytes"));
     a.renderType = RenderType::image;
     a.imageFileName = older;
@@ -101,9 +101,9 @@ TEST_F(ClipStoreTest, RepeatedImageKeepsTheOlderFileAndDeletesTheNewOne)
     b.imageFileName = newer;
     store->add(b);
     EXPECT_EQ(store->items().first().imageFileName, older);
-    EXPECT_TRUE(QFile::exists(*images_.path(*older)));
-    EXPECT_FALSE(QFile::exists(*images_.path(*newer)));
-    images_.remove(*older);
+    EXPECT_TRUE(QFile::exists(*m_images.path(*older)));
+    EXPECT_FALSE(QFile::exists(*m_images.path(*newer)));
+    m_images.remove(*older);
 }
 
 TEST_F(ClipStoreTest, TheTenThousandFirstClipDropsTheLastAndItsImage)
@@ -111,8 +111,8 @@ TEST_F(ClipStoreTest, TheTenThousandFirstClipDropsTheLastAndItsImage)
     QList<ClipItem> history;
     for (int i = 0; i < ClipStore::hardCap; ++i)
         history.append(textClip(QStringLiteral("clip %1").arg(i), now().addSecs(-i)));
-    const auto kept = images_.save("kept");
-    const auto dropped = images_.save("dropped");
+    const auto kept = m_images.save("kept");
+    const auto dropped = m_images.save("dropped");
     history[ClipStore::hardCap - 1].imageFileName = dropped;
     ASSERT_TRUE(writeAll(path(), *RecordCodec::encodeClips(history)));
 
@@ -123,15 +123,15 @@ TEST_F(ClipStoreTest, TheTenThousandFirstClipDropsTheLastAndItsImage)
     store->add(textClip("newest", now()));
     EXPECT_EQ(store->items().size(), ClipStore::hardCap);
     EXPECT_EQ(store->items().last().content, QStringLiteral("clip 9998"));
-    EXPECT_FALSE(QFile::exists(*images_.path(*dropped)));
+    EXPECT_FALSE(QFile::exists(*m_images.path(*dropped)));
     EXPECT_EQ(changes.count(), 2);  // insert, cap
     EXPECT_EQ(onDisk().size(), ClipStore::hardCap);
 
     // A clip whose image a folder still uses keeps its file.
     store->update(store->items().last().id, [&](ClipItem &c) { c.imageFileName = kept; });
     store->add(textClip("newer", now()));
-    EXPECT_TRUE(QFile::exists(*images_.path(*kept)));
-    images_.remove(*kept);
+    EXPECT_TRUE(QFile::exists(*m_images.path(*kept)));
+    m_images.remove(*kept);
 }
 
 TEST_F(ClipStoreTest, RetentionPrunesByAgeWithAClockGuard)
@@ -227,7 +227,7 @@ TEST_F(ClipStoreTest, UndoRestoresDeletionsAndSnapshotsSensibly)
     EXPECT_EQ(store->items().first().recognizedText, QStringLiteral("late text"));
 
     store->setRetentionDaysProvider([] { return 1; });
-    scheduler_.advance(std::chrono::hours(24) - std::chrono::seconds(2));
+    m_scheduler.advance(std::chrono::hours(24) - std::chrono::seconds(2));
     store->pruneExpired(true);
     ASSERT_EQ(store->items().size(), 3);
     EXPECT_EQ(store->undo(), std::nullopt);  // a deletion comes back without an id
@@ -300,7 +300,7 @@ TEST_F(ClipStoreTest, RescoringRunsOffTheMainThreadAndIsDroppedAfterAReload)
         ASSERT_TRUE(job.isValid());
         RescoreJob::waitForWorkers();
         EXPECT_FALSE(store->find(id)->secret.has_value());  // not before the main thread takes it
-        scheduler_.runDue();
+        m_scheduler.runDue();
         ASSERT_TRUE(store->find(id)->secret.has_value());
         EXPECT_TRUE(store->find(id)->secret->assessedLater);
         EXPECT_EQ(store->find(id)->secret->modelVersion, 1);
@@ -313,7 +313,7 @@ TEST_F(ClipStoreTest, RescoringRunsOffTheMainThreadAndIsDroppedAfterAReload)
         RescoreJob job = store->refreshSecretVerdicts({});
         RescoreJob::waitForWorkers();
         store->reload();
-        scheduler_.runDue();
+        m_scheduler.runDue();
         for (const ClipItem &c : store->items())
             EXPECT_FALSE(c.secret.has_value());
     }
@@ -324,7 +324,7 @@ TEST_F(ClipStoreTest, RescoringRunsOffTheMainThreadAndIsDroppedAfterAReload)
         RescoreJob job = store->refreshSecretVerdicts({});
         job.cancel();
         RescoreJob::waitForWorkers();
-        scheduler_.runDue();
+        m_scheduler.runDue();
         EXPECT_FALSE(store->find(id)->secret.has_value());
     }
 }
@@ -335,7 +335,7 @@ TEST_F(ClipStoreTest, UndecodableFileIsSetAsideAndTheStoreStartsEmpty)
     auto store = makeStore();
     EXPECT_TRUE(store->items().isEmpty());
     EXPECT_FALSE(QFile::exists(path()));
-    EXPECT_FALSE(QDir(dir_.path()).entryList({"history.json.corrupt-*"}).isEmpty());
+    EXPECT_FALSE(QDir(m_dir.path()).entryList({"history.json.corrupt-*"}).isEmpty());
 }
 
 TEST_F(ClipStoreTest, AFailedSaveIsSignalledOncePerSave)

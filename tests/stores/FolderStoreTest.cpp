@@ -146,12 +146,12 @@ TEST_F(FolderStoreTest, RescoringAfterAReloadIsDropped)
         ASSERT_TRUE(job.isValid());
         RescoreJob::waitForWorkers();
         store->reload();
-        scheduler_.runDue();
+        m_scheduler.runDue();
         EXPECT_FALSE(store->folders()[0].items[0].secret.has_value());
     }
     RescoreJob job = store->refreshSecretVerdicts({});
     RescoreJob::waitForWorkers();
-    scheduler_.runDue();
+    m_scheduler.runDue();
     ASSERT_TRUE(store->folders()[0].items[0].secret.has_value());
     EXPECT_TRUE(store->folders()[0].items[0].secret->assessedLater);
 }
@@ -215,7 +215,7 @@ TEST_F(FolderStoreTest, LegacyConversionStopsWhenTheBackupCannotBeWritten)
     ASSERT_TRUE(writeAll(path(), *RecordCodec::encodeFolders({work})));
     const QByteArray original = readAll(path());
     auto store = makeStore();
-    QFile folder(dir_.path());
+    QFile folder(m_dir.path());
     const auto permissions = folder.permissions();
     ASSERT_TRUE(folder.setPermissions(QFile::ReadOwner | QFile::ExeOwner));  // no new files here
     LogCapture log;

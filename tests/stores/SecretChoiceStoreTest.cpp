@@ -90,8 +90,8 @@ TEST_F(SecretChoiceStoreTest, BadFilesAreSetAsideAndTheStoreStartsFresh)
         EXPECT_TRUE(store->notSecretSet().isEmpty()) << contents;
         EXPECT_EQ(store->salt().size(), 32) << contents;
         EXPECT_FALSE(QFileInfo::exists(path())) << contents;
-        for (const QString &f : QDir(dir_.path()).entryList({"secret-choices.json.corrupt-*"}))
-            QFile::remove(dir_.path() + '/' + f);
+        for (const QString &f : QDir(m_dir.path()).entryList({"secret-choices.json.corrupt-*"}))
+            QFile::remove(m_dir.path() + '/' + f);
     }
 }
 

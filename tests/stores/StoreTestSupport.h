@@ -65,11 +65,11 @@ inline bool writeAll(const QString &path, const QByteArray &bytes)
 // Every look at the file waits for the writer first, so a test sees what the stores have saved.
 class StoreFixture : public ::testing::Test {
 protected:
-    explicit StoreFixture(QString fileName) : fileName_(std::move(fileName)) {}
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    explicit StoreFixture(QString fileName) : m_fileName(std::move(fileName)) {}
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
-    QString path() const { return dir_.filePath(fileName_); }
-    void flush() { writer_.flush(); }
+    QString path() const { return m_dir.filePath(m_fileName); }
+    void flush() { m_writer.flush(); }
     QByteArray bytes()
     {
         flush();
@@ -92,17 +92,17 @@ protected:
     {
         flush();
         if constexpr (std::is_constructible_v<Store, QString, Scheduler &, StoreWriter &>)
-            return std::make_unique<Store>(path(), scheduler_, writer_);
+            return std::make_unique<Store>(path(), m_scheduler, m_writer);
         else
-            return std::make_unique<Store>(path(), writer_);
+            return std::make_unique<Store>(path(), m_writer);
     }
 
-    QTemporaryDir dir_;
-    SimulatedScheduler scheduler_;
-    StoreWriter writer_;  // after the folder: it is gone before the folder is
+    QTemporaryDir m_dir;
+    SimulatedScheduler m_scheduler;
+    StoreWriter m_writer;  // after the folder: it is gone before the folder is
 
 private:
-    QString fileName_;
+    QString m_fileName;
 };
 
 }  // namespace gloamer::test

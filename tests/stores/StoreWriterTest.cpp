@@ -21,16 +21,16 @@ class StoreWriterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        QObject::connect(&writer_, &StoreWriter::saveFailed, [this](const QString &path) {
-            failedPaths_.append(path);
-            onMainThread_ = QThread::currentThread() == qApp->thread();
-            const QStringList messages = log_.messages();
-            messageAtSignal_ = messages.isEmpty() ? QString() : messages.last();
+        ASSERT_TRUE(m_dir.isValid());
+        QObject::connect(&m_writer, &StoreWriter::saveFailed, [this](const QString &path) {
+            m_failedPaths.append(path);
+            m_onMainThread = QThread::currentThread() == qApp->thread();
+            const QStringList messages = m_log.messages();
+            m_messageAtSignal = messages.isEmpty() ? QString() : messages.last();
         });
     }
 
-    QString path(const QString &name) const { return dir_.filePath(name); }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
 
     // An encoding step that counts its runs, as a store's would encode its copy.
     StoreWriter::Encode value(const QByteArray &bytes, std::atomic<int> *runs = nullptr)
@@ -42,35 +42,35 @@ protected:
         };
     }
 
-    QTemporaryDir dir_;
-    LogCapture log_;
-    QStringList failedPaths_;
-    bool onMainThread_ = false;
-    QString messageAtSignal_;
-    StoreWriter writer_;  // last: what it reports on its way out still has somewhere to go
+    QTemporaryDir m_dir;
+    LogCapture m_log;
+    QStringList m_failedPaths;
+    bool m_onMainThread = false;
+    QString m_messageAtSignal;
+    StoreWriter m_writer;  // last: what it reports on its way out still has somewhere to go
 };
 
 TEST_F(StoreWriterTest, OnlyTheNewestValueOfEachFileIsEncodedAndWritten)
 {
     std::atomic<int> first = 0, second = 0, third = 0, other = 0;
     {
-        StoreWriterHold hold = writer_.hold();
-        writer_.save(path("history.json"), "history", value("[1]", &first));
-        writer_.save(path("tags.json"), "tags", value("[\"t\"]", &other));
-        writer_.save(path("history.json"), "history", value("[1,2]", &second));
-        writer_.save(path("history.json"), "history", value("[1,2,3]", &third));
+        StoreWriterHold hold = m_writer.hold();
+        m_writer.save(path("history.json"), "history", value("[1]", &first));
+        m_writer.save(path("tags.json"), "tags", value("[\"t\"]", &other));
+        m_writer.save(path("history.json"), "history", value("[1,2]", &second));
+        m_writer.save(path("history.json"), "history", value("[1,2,3]", &third));
     }
-    writer_.flush();
+    m_writer.flush();
     EXPECT_EQ(readAll(path("history.json")), "[1,2,3]");
     EXPECT_EQ(readAll(path("tags.json")), "[\"t\"]");
     EXPECT_EQ(first + second, 0);
     EXPECT_EQ(third, 1);
     EXPECT_EQ(other, 1);
-    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary left
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary left
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(path("history.json")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_TRUE(log_.messages().isEmpty());
+    EXPECT_TRUE(m_log.messages().isEmpty());
 }
 
 // The application's last changes are still saved when it ends and its writer goes.
@@ -89,29 +89,29 @@ TEST_F(StoreWriterTest, AWriterThatGoesWritesWhatIsQueuedFirst)
 TEST_F(StoreWriterTest, AHoldWritesWhatCameBeforeAndKeepsLaterSavesOffTheDisk)
 {
     const QString file = path("folders.json");
-    writer_.save(file, "folders", value("before"));
-    StoreWriterHold hold = writer_.hold();
+    m_writer.save(file, "folders", value("before"));
+    StoreWriterHold hold = m_writer.hold();
     EXPECT_EQ(readAll(file), "before");
 
     std::atomic<int> stale = 0;
-    writer_.save(file, "folders", value("stale", &stale));
-    writer_.flush();  // returns while held, the save still queued
+    m_writer.save(file, "folders", value("stale", &stale));
+    m_writer.flush();  // returns while held, the save still queued
     EXPECT_EQ(readAll(file), "before");
 
     // The files were replaced meanwhile (an import): what was queued must not land on them.
     ASSERT_TRUE(writeAll(file, "imported"));
     hold.discardQueued();
     hold.release();
-    writer_.flush();
+    m_writer.flush();
     EXPECT_EQ(readAll(file), "imported");
     EXPECT_EQ(stale, 0);
 
     // Saves queued under a hold land once it is released.
     {
-        StoreWriterHold again = writer_.hold();
-        writer_.save(file, "folders", value("after"));
+        StoreWriterHold again = m_writer.hold();
+        m_writer.save(file, "folders", value("after"));
     }
-    writer_.flush();
+    m_writer.flush();
     EXPECT_EQ(readAll(file), "after");
 }
 
@@ -136,13 +136,13 @@ TEST_F(StoreWriterTest, AFailedSaveIsReportedOnceOnTheMainThread)
     };
     ASSERT_TRUE(writeAll(path("tags.json"), "[\"kept\"]"));
     for (const Case &tc : cases) {
-        failedPaths_.clear();
+        m_failedPaths.clear();
         LogCapture log;
-        writer_.save(tc.file, tc.label, tc.encode);
+        m_writer.save(tc.file, tc.label, tc.encode);
         if (tc.byFlush)
-            writer_.flush();
+            m_writer.flush();
         else
-            ASSERT_TRUE(waitFor([&] { return !failedPaths_.isEmpty(); }, "the failure reported")) << tc.name;
+            ASSERT_TRUE(waitFor([&] { return !m_failedPaths.isEmpty(); }, "the failure reported")) << tc.name;
         const QStringList messages = log.messages();
         ASSERT_EQ(messages.size(), 1) << tc.name;
         if (tc.expected.endsWith(u'(')) {
@@ -152,13 +152,13 @@ TEST_F(StoreWriterTest, AFailedSaveIsReportedOnceOnTheMainThread)
             EXPECT_EQ(messages[0], tc.expected) << tc.name;
         }
         EXPECT_EQ(log.entries()[0].category, QStringLiteral("store")) << tc.name;
-        EXPECT_EQ(failedPaths_, QStringList{tc.file}) << tc.name;
-        EXPECT_TRUE(onMainThread_) << tc.name;
-        EXPECT_EQ(messageAtSignal_, messages[0]) << tc.name;  // the line comes first
+        EXPECT_EQ(m_failedPaths, QStringList{tc.file}) << tc.name;
+        EXPECT_TRUE(m_onMainThread) << tc.name;
+        EXPECT_EQ(m_messageAtSignal, messages[0]) << tc.name;  // the line comes first
     }
-    writer_.flush();
+    m_writer.flush();
     EXPECT_EQ(readAll(path("tags.json")), "[\"kept\"]");
-    EXPECT_EQ(failedPaths_.size(), 1);  // nothing reported twice
+    EXPECT_EQ(m_failedPaths.size(), 1);  // nothing reported twice
 }
 
 // A file that could be neither read nor set aside holds the only copy of the user's data: the writer
@@ -177,14 +177,14 @@ TEST_F(StoreWriterTest, AFileThatCouldNotBeReadNorSetAsideIsNotReplaced)
         GTEST_SKIP() << "file permissions cannot be enforced here";
     }
     LogCapture log;
-    writer_.save(file, "history", value("[]"));
-    writer_.flush();
+    m_writer.save(file, "history", value("[]"));
+    m_writer.flush();
     ::chmod(QFile::encodeName(file).constData(), 0600);
     EXPECT_EQ(readAll(file), "[1]");
     ASSERT_EQ(log.messages().size(), 1);
     EXPECT_EQ(log.messages()[0], "history: SAVE FAILED (history.json could not be read nor set aside, so it is kept "
                                  "as it is) - changes are not on disk");
-    EXPECT_EQ(failedPaths_, QStringList{file});
+    EXPECT_EQ(m_failedPaths, QStringList{file});
 }
 
 }  // namespace

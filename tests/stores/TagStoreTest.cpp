@@ -70,7 +70,7 @@ TEST_F(TagStoreTest, UnreadableFileIsSetAsideAndTheFirstTagWritesAFreshOne)
     ASSERT_TRUE(writeAll(path(), R"({"not":"an array"})"));
     auto store = open<TagStore>();
     EXPECT_TRUE(store->tags().isEmpty());
-    EXPECT_EQ(QDir(dir_.path()).entryList({"tags.json.corrupt-*"}).size(), 1);
+    EXPECT_EQ(QDir(m_dir.path()).entryList({"tags.json.corrupt-*"}).size(), 1);
     store->add("fresh", "ffffff");
     EXPECT_TRUE(bytes().contains("fresh"));
 }

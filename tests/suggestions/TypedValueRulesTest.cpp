@@ -128,12 +128,12 @@ TEST(TypedValueRules, OnlySignedSingleLineFieldsOfAllowedRolesAreLearnable)
 
     FieldContext area = email;
     area.fieldRole = QStringLiteral("AXTextArea");
-    FieldContext unsigned_ = email;
-    unsigned_.fieldLabel.reset();
-    unsigned_.fieldIdentifier = QStringLiteral("email:12");
+    FieldContext m_unsigned = email;
+    m_unsigned.fieldLabel.reset();
+    m_unsigned.fieldIdentifier = QStringLiteral("email:12");
     FieldContext identity = email;
     identity.fieldLabel = QStringLiteral("National ID");
-    for (const FieldContext& context : {area, unsigned_, identity})
+    for (const FieldContext& context : {area, m_unsigned, identity})
         EXPECT_TRUE(TypedValueRules::learnableRoles(context, std::nullopt).isEmpty());
 }
 

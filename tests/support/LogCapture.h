@@ -10,16 +10,16 @@ namespace gloamer::test {
 // works however full the log already is).
 class LogCapture {
 public:
-    LogCapture() : marker_(QUuid::createUuid().toString())
+    LogCapture() : m_marker(QUuid::createUuid().toString())
     {
-        DebugLog::shared().warn(QStringLiteral("test"), marker_);
+        DebugLog::shared().warn(QStringLiteral("test"), m_marker);
     }
 
     QList<DebugLog::Entry> entries() const
     {
         const auto all = DebugLog::shared().entries();
         for (qsizetype i = all.size() - 1; i >= 0; --i) {
-            if (all[i].category == u"test" && all[i].message == marker_)
+            if (all[i].category == u"test" && all[i].message == m_marker)
                 return all.mid(i + 1);
         }
         return all;
@@ -34,7 +34,7 @@ public:
     }
 
 private:
-    QString marker_;
+    QString m_marker;
 };
 
 } // namespace gloamer::test

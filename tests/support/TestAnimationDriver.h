@@ -17,13 +17,13 @@ public:
     {
         // Animations register with the clock through posted events when they start.
         QCoreApplication::sendPostedEvents();
-        elapsed_ += ms;
+        m_elapsed += ms;
         QAnimationDriver::advance();
     }
-    qint64 elapsed() const override { return elapsed_; }
+    qint64 elapsed() const override { return m_elapsed; }
 
 private:
-    qint64 elapsed_ = 0;
+    qint64 m_elapsed = 0;
 };
 
 } // namespace gloamer::test

@@ -107,23 +107,23 @@ AccessibilityRead textRead(Chars text, GError* error)
 LiveAccessibility::LiveAccessibility(QObject* parent) : Accessibility(parent)
 {
     // AT-SPI start-up talks to the bus: not before the program has shown itself.
-    QTimer::singleShot(0, this, [this] { loopTurned_ = true; });
+    QTimer::singleShot(0, this, [this] { m_loopTurned = true; });
 }
 
 LiveAccessibility::~LiveAccessibility()
 {
-    if (initialized_) {
+    if (m_initialized) {
         deregisterListeners();
         stopWatchingValueChanges();
     }
-    for (AtspiAccessible* accessible : std::as_const(nodes_))
+    for (AtspiAccessible* accessible : std::as_const(m_nodes))
         g_object_unref(accessible);
-    for (AtspiAccessible* accessible : std::as_const(lastFocused_))
+    for (AtspiAccessible* accessible : std::as_const(m_lastFocused))
         g_object_unref(accessible);
-    if (listener_)
-        g_object_unref(listener_);
-    if (valueListener_)
-        g_object_unref(valueListener_);
+    if (m_listener)
+        g_object_unref(m_listener);
+    if (m_valueListener)
+        g_object_unref(m_valueListener);
 }
 
 void LiveAccessibility::installProcessWideTimeout()
@@ -137,15 +137,15 @@ void LiveAccessibility::installProcessWideTimeout()
 
 bool LiveAccessibility::ensureInitialized() const
 {
-    if (initialized_)
+    if (m_initialized)
         return true;
-    if (!loopTurned_)
+    if (!m_loopTurned)
         return false;
     atspi_init();
     installProcessWideTimeout();
-    initialized_ = true;
+    m_initialized = true;
     auto* self = const_cast<LiveAccessibility*>(this);
-    if (self->wantListening_)
+    if (self->m_wantListening)
         self->registerListeners();
     return true;
 }
@@ -160,26 +160,26 @@ FieldNode LiveAccessibility::remember(AtspiAccessible* accessible)
     const FieldNode node{busOf(accessible), pathOf(accessible)};
     if (node.isNull())
         return node;
-    if (!nodes_.contains(node)) {
-        if (nodes_.size() >= nodeCacheLimit) {
+    if (!m_nodes.contains(node)) {
+        if (m_nodes.size() >= nodeCacheLimit) {
             // Handles are plain values: a dropped one simply reads as gone. Keep the applications.
-            for (auto it = nodes_.begin(); it != nodes_.end();) {
+            for (auto it = m_nodes.begin(); it != m_nodes.end();) {
                 if (it.key().path != u"/org/a11y/atspi/accessible/root") {
                     g_object_unref(it.value());
-                    it = nodes_.erase(it);
+                    it = m_nodes.erase(it);
                 } else {
                     ++it;
                 }
             }
         }
-        nodes_.insert(node, static_cast<AtspiAccessible*>(g_object_ref(accessible)));
+        m_nodes.insert(node, static_cast<AtspiAccessible*>(g_object_ref(accessible)));
     }
     return node;
 }
 
 AtspiAccessible* LiveAccessibility::resolve(const FieldNode& node) const
 {
-    return nodes_.value(node, nullptr);
+    return m_nodes.value(node, nullptr);
 }
 
 void LiveAccessibility::refreshApplications()
@@ -198,31 +198,31 @@ void LiveAccessibility::refreshApplications()
         const FieldNode node = remember(app.get());
         if (node.isNull())
             continue;
-        AccessibleApplication info = apps_.value(node.busName);
+        AccessibleApplication info = m_apps.value(node.busName);
         if (info.busName.isEmpty()) {
             // Asks the bus daemon, never the application itself (which may be this very program).
             info = {node.busName, qint64(atspi_accessible_get_process_id(app.get(), nullptr)), QString(), node};
         }
         fresh.insert(node.busName, info);
     }
-    for (auto it = apps_.cbegin(); it != apps_.cend(); ++it) {
+    for (auto it = m_apps.cbegin(); it != m_apps.cend(); ++it) {
         if (!fresh.contains(it.key()))
             forgetApplication(it.key());
     }
-    apps_ = fresh;
+    m_apps = fresh;
 }
 
 void LiveAccessibility::forgetApplication(const QString& busName)
 {
-    for (auto it = nodes_.begin(); it != nodes_.end();) {
+    for (auto it = m_nodes.begin(); it != m_nodes.end();) {
         if (it.key().busName == busName) {
             g_object_unref(it.value());
-            it = nodes_.erase(it);
+            it = m_nodes.erase(it);
         } else {
             ++it;
         }
     }
-    if (AtspiAccessible* focused = lastFocused_.take(busName))
+    if (AtspiAccessible* focused = m_lastFocused.take(busName))
         g_object_unref(focused);
     emit applicationRemoved(busName);
 }
@@ -230,22 +230,22 @@ void LiveAccessibility::forgetApplication(const QString& busName)
 std::vector<AccessibleApplication> LiveAccessibility::applications()
 {
     refreshApplications();
-    return {apps_.cbegin(), apps_.cend()};
+    return {m_apps.cbegin(), m_apps.cend()};
 }
 
 std::optional<AccessibleApplication> LiveAccessibility::application(const QString& busName)
 {
-    if (!apps_.contains(busName))
+    if (!m_apps.contains(busName))
         refreshApplications();
-    const auto it = apps_.constFind(busName);
-    if (it == apps_.constEnd())
+    const auto it = m_apps.constFind(busName);
+    if (it == m_apps.constEnd())
         return std::nullopt;
     return *it;
 }
 
 AccessibilityRead LiveAccessibility::focusedElement(const FieldNode& appNode)
 {
-    if (AtspiAccessible* last = lastFocused_.value(appNode.busName, nullptr); last && hasState(last, ATSPI_STATE_FOCUSED))
+    if (AtspiAccessible* last = m_lastFocused.value(appNode.busName, nullptr); last && hasState(last, ATSPI_STATE_FOCUSED))
         return {remember(last), AXError::success};
     AtspiAccessible* app = resolve(appNode);
     if (!app)
@@ -306,13 +306,13 @@ AccessibilityRead LiveAccessibility::focusedElement(const FieldNode& appNode)
 
 void LiveAccessibility::forgetTurnMemo()
 {
-    if (memoClearQueued_)
+    if (m_memoClearQueued)
         return;
-    memoClearQueued_ = true;
+    m_memoClearQueued = true;
     QTimer::singleShot(0, this, [this] {
-        memoClearQueued_ = false;
-        attributeMemo_.clear();
-        labelMemo_.clear();
+        m_memoClearQueued = false;
+        m_attributeMemo.clear();
+        m_labelMemo.clear();
     });
 }
 
@@ -320,7 +320,7 @@ const QHash<QString, QString>& LiveAccessibility::attributesOf(const FieldNode& 
                                                                int* error)
 {
     *error = AXError::success;
-    if (const auto it = attributeMemo_.constFind(node); it != attributeMemo_.constEnd())
+    if (const auto it = m_attributeMemo.constFind(node); it != m_attributeMemo.constEnd())
         return *it;
     GError* raw = nullptr;
     Table table(atspi_accessible_get_attributes(accessible, &raw));
@@ -340,13 +340,13 @@ const QHash<QString, QString>& LiveAccessibility::attributesOf(const FieldNode& 
             attributes.insert(QString::fromUtf8(static_cast<const char*>(key)), QString::fromUtf8(static_cast<const char*>(value)));
     }
     forgetTurnMemo();
-    return *attributeMemo_.insert(node, attributes);
+    return *m_attributeMemo.insert(node, attributes);
 }
 
 std::optional<FieldNode> LiveAccessibility::labelOf(const FieldNode& node, AtspiAccessible* accessible, int* error)
 {
     *error = AXError::success;
-    if (const auto it = labelMemo_.constFind(node); it != labelMemo_.constEnd())
+    if (const auto it = m_labelMemo.constFind(node); it != m_labelMemo.constEnd())
         return *it;
     GError* raw = nullptr;
     GArray* relations = atspi_accessible_get_relation_set(accessible, &raw);
@@ -369,7 +369,7 @@ std::optional<FieldNode> LiveAccessibility::labelOf(const FieldNode& node, Atspi
     if (relations)
         g_array_free(relations, TRUE);
     forgetTurnMemo();
-    labelMemo_.insert(node, target);
+    m_labelMemo.insert(node, target);
     return target;
 }
 
@@ -675,9 +675,9 @@ void LiveAccessibility::onEvent(AtspiEvent* event)
         return;
     if (type.startsWith("object:state-changed:focused")) {
         if (event->detail1) {
-            if (AtspiAccessible* old = lastFocused_.take(node.busName))
+            if (AtspiAccessible* old = m_lastFocused.take(node.busName))
                 g_object_unref(old);
-            lastFocused_.insert(node.busName, static_cast<AtspiAccessible*>(g_object_ref(event->source)));
+            m_lastFocused.insert(node.busName, static_cast<AtspiAccessible*>(g_object_ref(event->source)));
             emit focusGained(node);
         } else {
             emit focusLost(node);
@@ -685,42 +685,42 @@ void LiveAccessibility::onEvent(AtspiEvent* event)
     } else if (type.startsWith("window:activate")) {
         emit windowActivated(node);
     } else if (type.startsWith("object:text-changed")) {
-        if (node.busName == watchedBus_)
+        if (node.busName == m_watchedBus)
             emit valueChanged(node);  // what changed is never looked at
     }
 }
 
 void LiveAccessibility::registerListeners()
 {
-    if (listening_)
+    if (m_listening)
         return;
-    if (!listener_)
-        listener_ = atspi_event_listener_new(&LiveAccessibility::eventCallback, this, nullptr);
-    atspi_event_listener_register(listener_, "object:state-changed:focused", nullptr);
-    atspi_event_listener_register(listener_, "window:activate", nullptr);
-    listening_ = true;
+    if (!m_listener)
+        m_listener = atspi_event_listener_new(&LiveAccessibility::eventCallback, this, nullptr);
+    atspi_event_listener_register(m_listener, "object:state-changed:focused", nullptr);
+    atspi_event_listener_register(m_listener, "window:activate", nullptr);
+    m_listening = true;
 }
 
 void LiveAccessibility::deregisterListeners()
 {
-    if (!listening_)
+    if (!m_listening)
         return;
-    atspi_event_listener_deregister(listener_, "object:state-changed:focused", nullptr);
-    atspi_event_listener_deregister(listener_, "window:activate", nullptr);
-    listening_ = false;
+    atspi_event_listener_deregister(m_listener, "object:state-changed:focused", nullptr);
+    atspi_event_listener_deregister(m_listener, "window:activate", nullptr);
+    m_listening = false;
 }
 
 void LiveAccessibility::startListening()
 {
-    wantListening_ = true;
-    if (initialized_)
+    m_wantListening = true;
+    if (m_initialized)
         registerListeners();
 }
 
 void LiveAccessibility::stopListening()
 {
-    wantListening_ = false;
-    if (initialized_)
+    m_wantListening = false;
+    if (m_initialized)
         deregisterListeners();
 }
 
@@ -735,19 +735,19 @@ void LiveAccessibility::watchValueChanges(const QString& busName)
     AtspiAccessible* appAccessible = resolve(app->node);
     if (!appAccessible)
         return;
-    if (!valueListener_)
-        valueListener_ = atspi_event_listener_new(&LiveAccessibility::eventCallback, this, nullptr);
+    if (!m_valueListener)
+        m_valueListener = atspi_event_listener_new(&LiveAccessibility::eventCallback, this, nullptr);
     // Registered for this one application only, so no other program's keystrokes arrive here.
-    if (atspi_event_listener_register_with_app(valueListener_, "object:text-changed", nullptr, appAccessible, nullptr))
-        watchedBus_ = busName;
+    if (atspi_event_listener_register_with_app(m_valueListener, "object:text-changed", nullptr, appAccessible, nullptr))
+        m_watchedBus = busName;
 }
 
 void LiveAccessibility::stopWatchingValueChanges()
 {
-    if (watchedBus_.isEmpty())
+    if (m_watchedBus.isEmpty())
         return;
-    watchedBus_.clear();
-    atspi_event_listener_deregister(valueListener_, "object:text-changed", nullptr);
+    m_watchedBus.clear();
+    atspi_event_listener_deregister(m_valueListener, "object:text-changed", nullptr);
 }
 
 } // namespace gloamer

@@ -58,19 +58,19 @@ private:
     void onEvent(AtspiEvent* event);
     static void eventCallback(AtspiEvent* event, void* self);
 
-    bool loopTurned_ = false;
-    mutable bool initialized_ = false;
-    bool wantListening_ = false;
-    bool listening_ = false;
-    QString watchedBus_;
-    AtspiEventListener* listener_ = nullptr;
-    AtspiEventListener* valueListener_ = nullptr;
-    QHash<FieldNode, AtspiAccessible*> nodes_;  // each holds a reference
-    QHash<QString, AccessibleApplication> apps_;
-    QHash<QString, AtspiAccessible*> lastFocused_;  // per bus name, referenced
-    QHash<FieldNode, QHash<QString, QString>> attributeMemo_;
-    QHash<FieldNode, std::optional<FieldNode>> labelMemo_;
-    bool memoClearQueued_ = false;
+    bool m_loopTurned = false;
+    mutable bool m_initialized = false;
+    bool m_wantListening = false;
+    bool m_listening = false;
+    QString m_watchedBus;
+    AtspiEventListener* m_listener = nullptr;
+    AtspiEventListener* m_valueListener = nullptr;
+    QHash<FieldNode, AtspiAccessible*> m_nodes;  // each holds a reference
+    QHash<QString, AccessibleApplication> m_apps;
+    QHash<QString, AtspiAccessible*> m_lastFocused;  // per bus name, referenced
+    QHash<FieldNode, QHash<QString, QString>> m_attributeMemo;
+    QHash<FieldNode, std::optional<FieldNode>> m_labelMemo;
+    bool m_memoClearQueued = false;
 };
 
 } // namespace gloamer

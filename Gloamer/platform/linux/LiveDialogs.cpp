@@ -30,7 +30,7 @@ QMessageBox* warning(const QString& title, const QString& informative)
 } // namespace
 
 LiveDialogs::LiveDialogs() = default;
-LiveDialogs::~LiveDialogs() { delete progress_; }
+LiveDialogs::~LiveDialogs() { delete m_progress; }
 
 std::optional<QString> LiveDialogs::saveZipFile(const QString& proposedName)
 {
@@ -71,23 +71,23 @@ void LiveDialogs::alert(const QString& title, const QString& informative)
 
 void LiveDialogs::showProgress(const QString& text)
 {
-    if (!progress_) {
-        progress_ = new QProgressDialog;
-        progress_->setCancelButton(nullptr);
-        progress_->setRange(0, 0);
-        progress_->setMinimumDuration(0);
-        progress_->setWindowModality(Qt::ApplicationModal);
-        progress_->setAutoClose(false);
-        progress_->setAutoReset(false);
+    if (!m_progress) {
+        m_progress = new QProgressDialog;
+        m_progress->setCancelButton(nullptr);
+        m_progress->setRange(0, 0);
+        m_progress->setMinimumDuration(0);
+        m_progress->setWindowModality(Qt::ApplicationModal);
+        m_progress->setAutoClose(false);
+        m_progress->setAutoReset(false);
     }
-    progress_->setLabelText(text);
-    progress_->show();
+    m_progress->setLabelText(text);
+    m_progress->show();
 }
 
 void LiveDialogs::hideProgress()
 {
-    if (progress_)
-        progress_->hide();
+    if (m_progress)
+        m_progress->hide();
 }
 
 } // namespace gloamer

@@ -23,7 +23,7 @@ public:
     void hideProgress() override;
 
 private:
-    QPointer<QProgressDialog> progress_;
+    QPointer<QProgressDialog> m_progress;
 };
 
 } // namespace gloamer

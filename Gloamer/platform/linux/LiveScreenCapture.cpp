@@ -17,7 +17,7 @@ class CaptureOverlay final : public QWidget {
 public:
     CaptureOverlay(QPixmap frozen, QScreen* screen, ScreenCapture::Done done)
         : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::BypassWindowManagerHint),
-          frozen_(std::move(frozen)), done_(std::move(done))
+          m_frozen(std::move(frozen)), m_done(std::move(done))
     {
         setAttribute(Qt::WA_DeleteOnClose);
         setCursor(Qt::CrossCursor);
@@ -29,45 +29,45 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.drawPixmap(rect(), frozen_);
+        painter.drawPixmap(rect(), m_frozen);
         painter.fillRect(rect(), QColor(0, 0, 0, 80));
         if (!selection().isEmpty()) {
-            const QRectF source(selection().topLeft() * frozen_.devicePixelRatio(),
-                                selection().size() * frozen_.devicePixelRatio());
-            painter.drawPixmap(QRectF(selection()), frozen_, source);
+            const QRectF source(selection().topLeft() * m_frozen.devicePixelRatio(),
+                                selection().size() * m_frozen.devicePixelRatio());
+            painter.drawPixmap(QRectF(selection()), m_frozen, source);
             painter.setPen(QPen(Qt::white, 1));
             painter.drawRect(selection().adjusted(0, 0, -1, -1));
         }
     }
     void mousePressEvent(QMouseEvent* event) override
     {
-        anchor_ = current_ = event->position().toPoint();
-        dragging_ = true;
+        m_anchor = m_current = event->position().toPoint();
+        m_dragging = true;
         update();
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
-        if (dragging_) {
-            current_ = event->position().toPoint();
+        if (m_dragging) {
+            m_current = event->position().toPoint();
             update();
         }
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        if (!dragging_)
+        if (!m_dragging)
             return;
-        current_ = event->position().toPoint();
-        dragging_ = false;
+        m_current = event->position().toPoint();
+        m_dragging = false;
         const QRect logical = selection();
         if (logical.width() < 2 || logical.height() < 2) {
             update();
             return;
         }
         // The frozen picture is in device pixels; the drag is in logical ones.
-        const qreal ratio = frozen_.devicePixelRatio();
+        const qreal ratio = m_frozen.devicePixelRatio();
         const QRect device(qRound(logical.x() * ratio), qRound(logical.y() * ratio), qRound(logical.width() * ratio),
                            qRound(logical.height() * ratio));
-        finish(frozen_.toImage().copy(device));
+        finish(m_frozen.toImage().copy(device));
         close();
     }
     void keyPressEvent(QKeyEvent* event) override
@@ -79,27 +79,27 @@ protected:
     }
 
 private:
-    QRect selection() const { return QRect(anchor_, current_).normalized() & rect(); }
+    QRect selection() const { return QRect(m_anchor, m_current).normalized() & rect(); }
     void finish(std::optional<QImage> image)
     {
-        if (auto done = std::exchange(done_, nullptr))
+        if (auto done = std::exchange(m_done, nullptr))
             done(std::move(image));
     }
 
-    QPixmap frozen_;
-    ScreenCapture::Done done_;
-    QPoint anchor_;
-    QPoint current_;
-    bool dragging_ = false;
+    QPixmap m_frozen;
+    ScreenCapture::Done m_done;
+    QPoint m_anchor;
+    QPoint m_current;
+    bool m_dragging = false;
 };
 
 LiveScreenCapture::LiveScreenCapture() = default;
 
-LiveScreenCapture::~LiveScreenCapture() { delete overlay_; }
+LiveScreenCapture::~LiveScreenCapture() { delete m_overlay; }
 
 void LiveScreenCapture::selectRegion(Done done)
 {
-    delete overlay_;
+    delete m_overlay;
     // Windows hidden just before are unmapped by the next turn of the loop; a compositor still needs a
     // frame (at most two at 30 Hz) to take them off the screen it shows.
     QTimer::singleShot(70, [this, done = std::move(done)]() mutable {
@@ -111,11 +111,11 @@ void LiveScreenCapture::selectRegion(Done done)
             done(std::nullopt);
             return;
         }
-        overlay_ = new CaptureOverlay(std::move(frozen), screen, std::move(done));
-        overlay_->show();
-        overlay_->raise();
-        overlay_->activateWindow();
-        overlay_->grabKeyboard();
+        m_overlay = new CaptureOverlay(std::move(frozen), screen, std::move(done));
+        m_overlay->show();
+        m_overlay->raise();
+        m_overlay->activateWindow();
+        m_overlay->grabKeyboard();
     });
 }
 

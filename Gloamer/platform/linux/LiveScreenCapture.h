@@ -17,7 +17,7 @@ public:
     void selectRegion(Done done) override;
 
 private:
-    QPointer<CaptureOverlay> overlay_;
+    QPointer<CaptureOverlay> m_overlay;
 };
 
 } // namespace gloamer

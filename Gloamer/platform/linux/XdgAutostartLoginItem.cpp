@@ -123,7 +123,7 @@ bool isBuildTree(const QString& program)
 
 } // namespace
 
-XdgAutostartLoginItem::XdgAutostartLoginItem(Places places) : places_(std::move(places)) {}
+XdgAutostartLoginItem::XdgAutostartLoginItem(Places places) : m_places(std::move(places)) {}
 
 XdgAutostartLoginItem XdgAutostartLoginItem::fromEnvironment()
 {
@@ -149,14 +149,14 @@ XdgAutostartLoginItem XdgAutostartLoginItem::fromEnvironment()
 
 QString XdgAutostartLoginItem::userEntryPath() const
 {
-    return places_.configHome + QStringLiteral("/autostart/") + QLatin1String(entryName);
+    return m_places.configHome + QStringLiteral("/autostart/") + QLatin1String(entryName);
 }
 
 LoginItemStatus XdgAutostartLoginItem::status() const
 {
     if (const auto entry = readEntry(userEntryPath()))
         return statusOf(*entry);
-    for (const QString& dir : places_.configDirs)
+    for (const QString& dir : m_places.configDirs)
         if (const auto entry = readEntry(dir + QStringLiteral("/autostart/") + QLatin1String(entryName)))
             return statusOf(*entry);
     return LoginItemStatus::notRegistered;
@@ -164,7 +164,7 @@ LoginItemStatus XdgAutostartLoginItem::status() const
 
 std::expected<void, QString> XdgAutostartLoginItem::registerItem()
 {
-    const QString& program = places_.program;
+    const QString& program = m_places.program;
     if (program.isEmpty() || !QDir::isAbsolutePath(program))
         return std::unexpected(QStringLiteral("Gloamer couldn't find its own program file."));
     if (program.endsWith(QStringLiteral(" (deleted)")))
@@ -185,7 +185,7 @@ std::expected<void, QString> XdgAutostartLoginItem::unregisterItem()
     QFile user(userEntryPath());
     if (user.exists() && !user.remove())
         return std::unexpected(user.errorString());
-    for (const QString& dir : places_.configDirs) {
+    for (const QString& dir : m_places.configDirs) {
         const auto entry = readEntry(dir + QStringLiteral("/autostart/") + QLatin1String(entryName));
         if (!entry)
             continue;

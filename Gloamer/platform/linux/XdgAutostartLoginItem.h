@@ -38,7 +38,7 @@ public:
     static std::optional<QString> execProgram(const QString& value);
 
 private:
-    Places places_;
+    Places m_places;
 };
 
 } // namespace gloamer

@@ -11,20 +11,20 @@ FieldNode SimulatedAccessibility::addApplication(const QString& busName, qint64 
     const FieldNode root{busName, QStringLiteral("/root")};
     App app;
     app.info = {busName, pid, name, root};
-    apps_.insert(busName, app);
-    appOrder_.removeAll(busName);
-    appOrder_ << busName;
-    nodes_.insert(root, Node{});
+    m_apps.insert(busName, app);
+    m_appOrder.removeAll(busName);
+    m_appOrder << busName;
+    m_nodes.insert(root, Node{});
     return root;
 }
 
 void SimulatedAccessibility::removeApplication(const QString& busName)
 {
-    apps_.remove(busName);
-    appOrder_.removeAll(busName);
-    for (auto it = nodes_.begin(); it != nodes_.end();) {
+    m_apps.remove(busName);
+    m_appOrder.removeAll(busName);
+    for (auto it = m_nodes.begin(); it != m_nodes.end();) {
         if (it.key().busName == busName)
-            it = nodes_.erase(it);
+            it = m_nodes.erase(it);
         else
             ++it;
     }
@@ -33,65 +33,65 @@ void SimulatedAccessibility::removeApplication(const QString& busName)
 
 FieldNode SimulatedAccessibility::addNode(const FieldNode& parent, const Attributes& attributes)
 {
-    App& app = apps_[parent.busName];
+    App& app = m_apps[parent.busName];
     const FieldNode node{parent.busName, QStringLiteral("/n%1").arg(++app.nextPath)};
     Node entry;
     entry.attributes = attributes;
     entry.parent = parent;
-    nodes_.insert(node, entry);
-    nodes_[parent].children.push_back(node);
+    m_nodes.insert(node, entry);
+    m_nodes[parent].children.push_back(node);
     return node;
 }
 
 void SimulatedAccessibility::set(const FieldNode& node, const QString& attribute, const AccessibilityValue& value)
 {
-    nodes_[node].attributes.insert(attribute, value);
+    m_nodes[node].attributes.insert(attribute, value);
 }
 
 void SimulatedAccessibility::setError(const FieldNode& node, const QString& attribute, int error)
 {
-    nodes_[node].errors.insert(attribute, error);
+    m_nodes[node].errors.insert(attribute, error);
 }
 
 void SimulatedAccessibility::setEditable(const FieldNode& node, bool editable)
 {
-    nodes_[node].editable = editable;
+    m_nodes[node].editable = editable;
 }
 
 void SimulatedAccessibility::setFocusable(const FieldNode& node, bool focusable)
 {
-    nodes_[node].focusable = focusable;
+    m_nodes[node].focusable = focusable;
 }
 
 void SimulatedAccessibility::setLatency(const QString& busName, std::chrono::milliseconds latency)
 {
-    apps_[busName].latency = latency;
+    m_apps[busName].latency = latency;
 }
 
 void SimulatedAccessibility::setHung(const QString& busName, bool hung)
 {
-    apps_[busName].hung = hung;
+    m_apps[busName].hung = hung;
 }
 
 AccessibilityRead SimulatedAccessibility::read(const FieldNode& node, const QString& attribute)
 {
-    ++totalReads_;
-    ++readCounts_[node][attribute];
-    ++readsByApp_[node.busName];
-    if (!available_)
+    ++m_totalReads;
+    ++m_readCounts[node][attribute];
+    ++m_readsByApp[node.busName];
+    if (!m_available)
         return {{}, AXError::cannotComplete};
-    const auto app = apps_.constFind(node.busName);
-    if (app == apps_.constEnd())
+    const auto app = m_apps.constFind(node.busName);
+    if (app == m_apps.constEnd())
         return {{}, AXError::invalidElement};
     if (app->hung) {
-        if (spend_)
-            spend_(timeout);
+        if (m_spend)
+            m_spend(timeout);
         return {{}, AXError::cannotComplete};
     }
-    if (spend_ && app->latency.count() > 0)
-        spend_(app->latency);
-    const auto entry = nodes_.constFind(node);
-    if (entry == nodes_.constEnd())
+    if (m_spend && app->latency.count() > 0)
+        m_spend(app->latency);
+    const auto entry = m_nodes.constFind(node);
+    if (entry == m_nodes.constEnd())
         return {{}, AXError::invalidElement};
     if (const auto error = entry->errors.constFind(attribute); error != entry->errors.constEnd())
         return {{}, *error};
@@ -113,29 +113,29 @@ AccessibilityRead SimulatedAccessibility::read(const FieldNode& node, const QStr
 
 int SimulatedAccessibility::write(const FieldNode& node, const QString& attribute, const AccessibilityValue& value)
 {
-    const auto app = apps_.constFind(node.busName);
-    if (app == apps_.constEnd() || !nodes_.contains(node))
+    const auto app = m_apps.constFind(node.busName);
+    if (app == m_apps.constEnd() || !m_nodes.contains(node))
         return AXError::invalidElement;
     if (app->hung)
         return AXError::cannotComplete;
     if (attribute == AX::focused) {
-        if (!nodes_[node].focusable)
+        if (!m_nodes[node].focusable)
             return AXError::cannotComplete;
         if (value == AccessibilityValue(true))
             focus(node);
         return AXError::success;
     }
-    if (const auto error = nodes_[node].errors.constFind(attribute); error != nodes_[node].errors.constEnd())
+    if (const auto error = m_nodes[node].errors.constFind(attribute); error != m_nodes[node].errors.constEnd())
         return *error;
-    nodes_[node].attributes.insert(attribute, value);
+    m_nodes[node].attributes.insert(attribute, value);
     return AXError::success;
 }
 
 bool SimulatedAccessibility::setTextContents(const FieldNode& node, const QString& text)
 {
-    if (!nodes_.contains(node) || !nodes_[node].editable || !apps_.contains(node.busName) || apps_[node.busName].hung)
+    if (!m_nodes.contains(node) || !m_nodes[node].editable || !m_apps.contains(node.busName) || m_apps[node.busName].hung)
         return false;
-    ++textWrites_;
+    ++m_textWrites;
     type(node, text);
     return true;
 }
@@ -143,15 +143,15 @@ bool SimulatedAccessibility::setTextContents(const FieldNode& node, const QStrin
 std::vector<AccessibleApplication> SimulatedAccessibility::applications()
 {
     std::vector<AccessibleApplication> list;
-    for (const QString& bus : appOrder_)
-        list.push_back(apps_[bus].info);
+    for (const QString& bus : m_appOrder)
+        list.push_back(m_apps[bus].info);
     return list;
 }
 
 std::optional<AccessibleApplication> SimulatedAccessibility::application(const QString& busName)
 {
-    const auto app = apps_.constFind(busName);
-    if (app == apps_.constEnd())
+    const auto app = m_apps.constFind(busName);
+    if (app == m_apps.constEnd())
         return std::nullopt;
     return app->info;
 }
@@ -159,57 +159,57 @@ std::optional<AccessibleApplication> SimulatedAccessibility::application(const Q
 void SimulatedAccessibility::focus(const FieldNode& node)
 {
     const FieldNode root{node.busName, QStringLiteral("/root")};
-    Node& app = nodes_[root];
+    Node& app = m_nodes[root];
     const AccessibilityValue previous = app.attributes.value(AX::focusedUIElement);
-    if (const FieldNode* old = std::get_if<FieldNode>(&previous); old && nodes_.contains(*old)) {
-        nodes_[*old].attributes.insert(AX::focused, false);
-        if (listening_)
+    if (const FieldNode* old = std::get_if<FieldNode>(&previous); old && m_nodes.contains(*old)) {
+        m_nodes[*old].attributes.insert(AX::focused, false);
+        if (m_listening)
             emit focusLost(*old);
     }
     app.attributes.insert(AX::focusedUIElement, node);
-    nodes_[node].attributes.insert(AX::focused, true);
-    if (listening_)
+    m_nodes[node].attributes.insert(AX::focused, true);
+    if (m_listening)
         emit focusGained(node);
 }
 
 void SimulatedAccessibility::activateWindow(const FieldNode& window)
 {
-    nodes_[FieldNode{window.busName, QStringLiteral("/root")}].attributes.insert(AX::focusedWindow, window);
-    if (listening_)
+    m_nodes[FieldNode{window.busName, QStringLiteral("/root")}].attributes.insert(AX::focusedWindow, window);
+    if (m_listening)
         emit windowActivated(window);
 }
 
 void SimulatedAccessibility::type(const FieldNode& node, const QString& value)
 {
-    nodes_[node].attributes.insert(AX::value, value);
-    if (!watchedBus_.isEmpty() && watchedBus_ == node.busName)
+    m_nodes[node].attributes.insert(AX::value, value);
+    if (!m_watchedBus.isEmpty() && m_watchedBus == node.busName)
         emit valueChanged(node);
 }
 
 int SimulatedAccessibility::reads(const FieldNode& node, const QString& attribute) const
 {
-    return readCounts_.value(node).value(attribute);
+    return m_readCounts.value(node).value(attribute);
 }
 
 int SimulatedAccessibility::reads(const QString& attribute) const
 {
     int count = 0;
-    for (const auto& perNode : readCounts_)
+    for (const auto& perNode : m_readCounts)
         count += perNode.value(attribute);
     return count;
 }
 
 int SimulatedAccessibility::readsOfApplication(const QString& busName) const
 {
-    return readsByApp_.value(busName);
+    return m_readsByApp.value(busName);
 }
 
 void SimulatedAccessibility::resetCounts()
 {
-    readCounts_.clear();
-    readsByApp_.clear();
-    totalReads_ = 0;
-    textWrites_ = 0;
+    m_readCounts.clear();
+    m_readsByApp.clear();
+    m_totalReads = 0;
+    m_textWrites = 0;
 }
 
 } // namespace gloamer

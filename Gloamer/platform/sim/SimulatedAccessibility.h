@@ -20,16 +20,16 @@ public:
 
     explicit SimulatedAccessibility(QObject* parent = nullptr);
 
-    bool isAvailable() const override { return available_; }
+    bool isAvailable() const override { return m_available; }
     AccessibilityRead read(const FieldNode& node, const QString& attribute) override;
     int write(const FieldNode& node, const QString& attribute, const AccessibilityValue& value) override;
     bool setTextContents(const FieldNode& node, const QString& text) override;
     std::vector<AccessibleApplication> applications() override;
     std::optional<AccessibleApplication> application(const QString& busName) override;
-    void startListening() override { listening_ = true; }
-    void stopListening() override { listening_ = false; }
-    void watchValueChanges(const QString& busName) override { watchedBus_ = busName; }
-    void stopWatchingValueChanges() override { watchedBus_.clear(); }
+    void startListening() override { m_listening = true; }
+    void stopListening() override { m_listening = false; }
+    void watchValueChanges(const QString& busName) override { m_watchedBus = busName; }
+    void stopWatchingValueChanges() override { m_watchedBus.clear(); }
 
     // --- Building the tree ---
     // An application and its root node ("/root").
@@ -40,16 +40,16 @@ public:
     void set(const FieldNode& node, const QString& attribute, const AccessibilityValue& value);
     // The answer for one attribute becomes this error (and no value).
     void setError(const FieldNode& node, const QString& attribute, int error);
-    void clearError(const FieldNode& node, const QString& attribute) { nodes_[node].errors.remove(attribute); }
+    void clearError(const FieldNode& node, const QString& attribute) { m_nodes[node].errors.remove(attribute); }
     // Elements that offer no text editing; focus writes they ignore.
     void setEditable(const FieldNode& node, bool editable);
     void setFocusable(const FieldNode& node, bool focusable);
     // Every read of the application costs `latency`; a hung one times out on every read.
     void setLatency(const QString& busName, std::chrono::milliseconds latency);
     void setHung(const QString& busName, bool hung);
-    void setAvailable(bool available) { available_ = available; }
+    void setAvailable(bool available) { m_available = available; }
     // Called with the time each read takes, to move a simulated clock.
-    void setClock(std::function<void(std::chrono::milliseconds)> spend) { spend_ = std::move(spend); }
+    void setClock(std::function<void(std::chrono::milliseconds)> spend) { m_spend = std::move(spend); }
 
     // --- Events ---
     // Focus moves to `node`: its application's focused element, its "AXFocused", and the events
@@ -63,10 +63,10 @@ public:
     int reads(const FieldNode& node, const QString& attribute) const;
     int reads(const QString& attribute) const;  // over all nodes
     int readsOfApplication(const QString& busName) const;
-    int totalReads() const { return totalReads_; }
-    int textWrites() const { return textWrites_; }
-    bool isListening() const { return listening_; }
-    const QString& watchedBus() const { return watchedBus_; }
+    int totalReads() const { return m_totalReads; }
+    int textWrites() const { return m_textWrites; }
+    bool isListening() const { return m_listening; }
+    const QString& watchedBus() const { return m_watchedBus; }
     void resetCounts();
 
 private:
@@ -85,17 +85,17 @@ private:
         int nextPath = 0;
     };
 
-    QHash<FieldNode, Node> nodes_;
-    QHash<QString, App> apps_;
-    QStringList appOrder_;
-    QHash<FieldNode, QHash<QString, int>> readCounts_;
-    QHash<QString, int> readsByApp_;
-    int totalReads_ = 0;
-    int textWrites_ = 0;
-    bool available_ = true;
-    bool listening_ = false;
-    QString watchedBus_;
-    std::function<void(std::chrono::milliseconds)> spend_;
+    QHash<FieldNode, Node> m_nodes;
+    QHash<QString, App> m_apps;
+    QStringList m_appOrder;
+    QHash<FieldNode, QHash<QString, int>> m_readCounts;
+    QHash<QString, int> m_readsByApp;
+    int m_totalReads = 0;
+    int m_textWrites = 0;
+    bool m_available = true;
+    bool m_listening = false;
+    QString m_watchedBus;
+    std::function<void(std::chrono::milliseconds)> m_spend;
 };
 
 } // namespace gloamer

@@ -4,29 +4,29 @@ namespace gloamer {
 
 void SimulatedApplicationDirectory::install(const QString& id, const QString& name, const QIcon& icon)
 {
-    apps_.insert(normalizedId(id), App{name, icon});
+    m_apps.insert(normalizedId(id), App{name, icon});
 }
 
-void SimulatedApplicationDirectory::uninstall(const QString& id) { apps_.remove(normalizedId(id)); }
+void SimulatedApplicationDirectory::uninstall(const QString& id) { m_apps.remove(normalizedId(id)); }
 
 std::optional<QString> SimulatedApplicationDirectory::displayName(const QString& id) const
 {
-    ++nameLookups_;
-    const auto it = apps_.constFind(normalizedId(id));
-    if (it == apps_.constEnd())
+    ++m_nameLookups;
+    const auto it = m_apps.constFind(normalizedId(id));
+    if (it == m_apps.constEnd())
         return std::nullopt;
     return it->name;
 }
 
 std::optional<QIcon> SimulatedApplicationDirectory::icon(const QString& id) const
 {
-    ++iconLookups_;
-    const auto it = apps_.constFind(normalizedId(id));
-    if (it == apps_.constEnd() || it->icon.isNull())
+    ++m_iconLookups;
+    const auto it = m_apps.constFind(normalizedId(id));
+    if (it == m_apps.constEnd() || it->icon.isNull())
         return std::nullopt;
     return it->icon;
 }
 
-QStringList SimulatedApplicationDirectory::applicationIds() const { return apps_.keys(); }
+QStringList SimulatedApplicationDirectory::applicationIds() const { return m_apps.keys(); }
 
 } // namespace gloamer

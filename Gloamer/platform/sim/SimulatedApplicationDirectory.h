@@ -16,17 +16,17 @@ public:
     std::optional<QIcon> icon(const QString& id) const override;
     QStringList applicationIds() const override;
 
-    int nameLookups() const { return nameLookups_; }
-    int iconLookups() const { return iconLookups_; }
+    int nameLookups() const { return m_nameLookups; }
+    int iconLookups() const { return m_iconLookups; }
 
 private:
     struct App {
         QString name;
         QIcon icon;
     };
-    QHash<QString, App> apps_;
-    mutable int nameLookups_ = 0;
-    mutable int iconLookups_ = 0;
+    QHash<QString, App> m_apps;
+    mutable int m_nameLookups = 0;
+    mutable int m_iconLookups = 0;
 };
 
 } // namespace gloamer

@@ -12,22 +12,22 @@ public:
 
     bool start() override
     {
-        running_ = available_;
-        return running_;
+        m_running = m_available;
+        return m_running;
     }
-    void stop() override { running_ = false; }
-    bool isRunning() const override { return running_; }
+    void stop() override { m_running = false; }
+    bool isRunning() const override { return m_running; }
 
-    void setAvailable(bool available) { available_ = available; }
+    void setAvailable(bool available) { m_available = available; }
     void pressPaste(const PasteKeyPress& press = {})
     {
-        if (running_)
+        if (m_running)
             emit pastePressed(press);
     }
 
 private:
-    bool running_ = false;
-    bool available_ = true;
+    bool m_running = false;
+    bool m_available = true;
 };
 
 }  // namespace gloamer

@@ -6,11 +6,11 @@ namespace gloamer {
 
 class SimulatedHaptics final : public Haptics {
 public:
-    void levelChange() override { ++levelChanges_; }
-    int levelChanges() const { return levelChanges_; }
+    void levelChange() override { ++m_levelChanges; }
+    int levelChanges() const { return m_levelChanges; }
 
 private:
-    int levelChanges_ = 0;
+    int m_levelChanges = 0;
 };
 
 } // namespace gloamer

@@ -7,7 +7,7 @@
 namespace gloamer {
 
 SimulatedScheduler::SimulatedScheduler(QDateTime start)
-    : wallOrigin_(start.isValid() ? start.toUTC()
+    : m_wallOrigin(start.isValid() ? start.toUTC()
                                   : QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5), QTimeZone::utc()))
 {
 }
@@ -17,7 +17,7 @@ SimulatedScheduler::~SimulatedScheduler() = default;
 ScheduledTask SimulatedScheduler::add(Duration delay, Duration interval, Action action)
 {
     auto state = makeState();
-    entries_.push_back(Entry{clock_ + std::max(delay, Duration(0)), nextSequence_++, interval, std::move(action), state});
+    m_entries.push_back(Entry{m_clock + std::max(delay, Duration(0)), m_nextSequence++, interval, std::move(action), state});
     return makeTask(std::move(state));
 }
 
@@ -39,66 +39,66 @@ void SimulatedScheduler::post(QObject* context, Action action)
             return;
         action();
     };
-    QMutexLocker locker(&postedLock_);
-    posted_.push_back(Entry{Duration(-1), 0, Duration(0), std::move(guarded), makeState()});
+    QMutexLocker locker(&m_postedLock);
+    m_posted.push_back(Entry{Duration(-1), 0, Duration(0), std::move(guarded), makeState()});
 }
 
 void SimulatedScheduler::takePosted()
 {
     std::vector<Entry> posted;
     {
-        QMutexLocker locker(&postedLock_);
-        posted.swap(posted_);
+        QMutexLocker locker(&m_postedLock);
+        posted.swap(m_posted);
     }
     for (auto& entry : posted) {
-        entry.due = clock_;
-        entry.sequence = nextSequence_++;
-        entries_.push_back(std::move(entry));
+        entry.due = m_clock;
+        entry.sequence = m_nextSequence++;
+        m_entries.push_back(std::move(entry));
     }
 }
 
 void SimulatedScheduler::advance(Duration by)
 {
-    const Duration target = clock_ + std::max(by, Duration(0));
+    const Duration target = m_clock + std::max(by, Duration(0));
     for (;;) {
         takePosted();
-        std::erase_if(entries_, [](const Entry& e) { return e.state->cancelled.load(); });
-        auto next = std::min_element(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+        std::erase_if(m_entries, [](const Entry& e) { return e.state->cancelled.load(); });
+        auto next = std::min_element(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
             return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
         });
-        if (next == entries_.end() || next->due > target)
+        if (next == m_entries.end() || next->due > target)
             break;
-        clock_ = std::max(clock_, next->due);
+        m_clock = std::max(m_clock, next->due);
         Action action;
         std::shared_ptr<detail::ScheduledTaskState> state = next->state;
         if (next->interval > Duration(0)) {
             action = next->action;
             next->due += next->interval;
-            next->sequence = nextSequence_++;
+            next->sequence = m_nextSequence++;
         } else {
             action = std::move(next->action);
             state->finished.store(true);
-            entries_.erase(next);
+            m_entries.erase(next);
         }
         action(); // may add or cancel entries; nothing above holds an iterator across it
     }
-    clock_ = target;
+    m_clock = target;
 }
 
 void SimulatedScheduler::setWallClock(const QDateTime& now)
 {
-    wallOrigin_ = now.toUTC().addMSecs(-clock_.count());
+    m_wallOrigin = now.toUTC().addMSecs(-m_clock.count());
 }
 
 int SimulatedScheduler::pendingCount() const
 {
-    QMutexLocker locker(&postedLock_);
-    return int(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.state->cancelled.load(); })
-               + posted_.size());
+    QMutexLocker locker(&m_postedLock);
+    return int(std::count_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.state->cancelled.load(); })
+               + m_posted.size());
 }
 
-QDateTime SimulatedScheduler::now() const { return wallOrigin_.addMSecs(clock_.count()); }
+QDateTime SimulatedScheduler::now() const { return m_wallOrigin.addMSecs(m_clock.count()); }
 
-Scheduler::Duration SimulatedScheduler::uptime() const { return clock_; }
+Scheduler::Duration SimulatedScheduler::uptime() const { return m_clock; }
 
 } // namespace gloamer

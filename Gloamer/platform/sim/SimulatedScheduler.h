@@ -47,12 +47,12 @@ private:
     ScheduledTask add(Duration delay, Duration interval, Action action);
     void takePosted();
 
-    Duration clock_{0};
-    QDateTime wallOrigin_;
-    std::uint64_t nextSequence_ = 0;
-    std::vector<Entry> entries_;
-    mutable QMutex postedLock_;
-    std::vector<Entry> posted_;
+    Duration m_clock{0};
+    QDateTime m_wallOrigin;
+    std::uint64_t m_nextSequence = 0;
+    std::vector<Entry> m_entries;
+    mutable QMutex m_postedLock;
+    std::vector<Entry> m_posted;
 };
 
 } // namespace gloamer

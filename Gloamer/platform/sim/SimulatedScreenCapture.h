@@ -9,20 +9,20 @@ class SimulatedScreenCapture final : public ScreenCapture {
 public:
     void selectRegion(Done done) override
     {
-        ++started_;
-        pending_ = std::move(done);
+        ++m_started;
+        m_pending = std::move(done);
     }
-    bool isSelecting() const { return static_cast<bool>(pending_); }
-    int started() const { return started_; }
+    bool isSelecting() const { return static_cast<bool>(m_pending); }
+    int started() const { return m_started; }
     void finish(std::optional<QImage> image)
     {
-        if (auto done = std::exchange(pending_, nullptr))
+        if (auto done = std::exchange(m_pending, nullptr))
             done(std::move(image));
     }
 
 private:
-    Done pending_;
-    int started_ = 0;
+    Done m_pending;
+    int m_started = 0;
 };
 
 } // namespace gloamer

@@ -8,36 +8,36 @@ namespace gloamer {
 // reminder or a downloaded update when told to.
 class SimulatedUpdateDriver final : public UpdateDriver {
 public:
-    bool canCheckForUpdates() const override { return canCheck_; }
-    bool automaticallyChecksForUpdates() const override { return checks_; }
-    void setAutomaticallyChecksForUpdates(bool on) override { checks_ = on; }
-    bool automaticallyDownloadsUpdates() const override { return downloads_; }
-    void setAutomaticallyDownloadsUpdates(bool on) override { downloads_ = on; }
-    void start() override { ++starts_; }
+    bool canCheckForUpdates() const override { return m_canCheck; }
+    bool automaticallyChecksForUpdates() const override { return m_checks; }
+    void setAutomaticallyChecksForUpdates(bool on) override { m_checks = on; }
+    bool automaticallyDownloadsUpdates() const override { return m_downloads; }
+    void setAutomaticallyDownloadsUpdates(bool on) override { m_downloads = on; }
+    void start() override { ++m_starts; }
     void checkForUpdates() override { ++checks_requested_; }
-    void setEvents(Events events) override { events_ = std::move(events); }
+    void setEvents(Events events) override { m_events = std::move(events); }
 
-    void setCanCheckForUpdates(bool can) { canCheck_ = can; }
-    int starts() const { return starts_; }
+    void setCanCheckForUpdates(bool can) { m_canCheck = can; }
+    int starts() const { return m_starts; }
     int checksRequested() const { return checks_requested_; }
 
     void announceReminder(UpdateReminder reminder)
     {
-        if (events_.onReminder)
-            events_.onReminder(reminder);
+        if (m_events.onReminder)
+            m_events.onReminder(reminder);
     }
     void announceUpdateReady(std::function<void()> install)
     {
-        if (events_.onUpdateReady)
-            events_.onUpdateReady(std::move(install));
+        if (m_events.onUpdateReady)
+            m_events.onUpdateReady(std::move(install));
     }
 
 private:
-    Events events_;
-    bool canCheck_ = true;
-    bool checks_ = true;
-    bool downloads_ = false;
-    int starts_ = 0;
+    Events m_events;
+    bool m_canCheck = true;
+    bool m_checks = true;
+    bool m_downloads = false;
+    int m_starts = 0;
     int checks_requested_ = 0;
 };
 
