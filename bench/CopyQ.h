@@ -91,7 +91,7 @@ private:
     static void copyTree(const QString& from, const QString& to)
     {
         std::filesystem::copy(from.toStdString(), to.toStdString(),
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     }
 
     // "<bench dir>/copyq-corpus": a home whose CopyQ holds the corpus; built when missing or older than it.
@@ -100,7 +100,7 @@ private:
         const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
         const QString home = QString::fromStdString((self.parent_path() / "copyq-corpus").string());
         const QString corpus = QString::fromStdString((self.parent_path() / "corpus-10000-1.bin").string());
-        corpusTexts();  // writes the corpus file when needed
+        corpusTexts(); // writes the corpus file when needed
         const QFileInfo tab(home + QStringLiteral("/config/copyq/") + tabFileName());
         if (tab.exists() && tab.lastModified() >= QFileInfo(corpus).lastModified())
             return home;
@@ -108,7 +108,8 @@ private:
         std::fprintf(stderr, "preparing CopyQ's tab of the corpus (once)...\n");
         QDir(home).removeRecursively();
         QDir().mkpath(home + QStringLiteral("/run"));
-        QFile::setPermissions(home + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            home + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QProcess server;
         server.setProcessEnvironment(environment(home));
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -131,11 +132,11 @@ private:
         const QString script = QStringLiteral(
             "var f = new File('%1'); f.openReadOnly(); var t = str(f.readAll()).split(String.fromCharCode(0));"
             "t.pop(); t.reverse(); for (var i = 0; i < t.length; i += 1000) add.apply(this, t.slice(i, i + 1000));"
-            "print(count());").arg(corpus);
+            "print(count());")
+                                   .arg(corpus);
         const QByteArray added = run(home, {QStringLiteral("eval"), script});
         for (const char* option : {"save_delay_ms_on_item_added", "save_delay_ms_on_item_modified",
-                                   "save_delay_ms_on_item_moved", "save_delay_ms_on_item_removed",
-                                   "save_delay_ms_on_item_edited"})
+                 "save_delay_ms_on_item_moved", "save_delay_ms_on_item_removed", "save_delay_ms_on_item_edited"})
             run(home, {QStringLiteral("config"), QLatin1String(option), QStringLiteral("0")});
         run(home, {QStringLiteral("exit")});
         server.waitForFinished(60000);

@@ -99,7 +99,8 @@ inline QList<ClipItem> corpusHistory(bool scored)
     QList<ClipItem> clips;
     clips.reserve(texts.size());
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        ClipItem clip = Categorizer::classify(texts[i], QStringLiteral("Terminal"), QStringLiteral("org.gnome.Terminal"));
+        ClipItem clip
+            = Categorizer::classify(texts[i], QStringLiteral("Terminal"), QStringLiteral("org.gnome.Terminal"));
         clip.date = now.addSecs(-qint64(i) * 60);
         clips.append(std::move(clip));
     }
@@ -111,9 +112,7 @@ inline QList<ClipItem> corpusHistory(bool scored)
     std::vector<QHash<QUuid, SecretVerdict>> verdicts(threads);
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t)
-        workers.emplace_back([&, t] {
-            verdicts[t] = SecretRescoring::scoreAll(clips.mid(t * slice, slice), {});
-        });
+        workers.emplace_back([&, t] { verdicts[t] = SecretRescoring::scoreAll(clips.mid(t * slice, slice), {}); });
     for (std::thread& worker : workers)
         worker.join();
     for (ClipItem& clip : clips)

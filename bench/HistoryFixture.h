@@ -17,13 +17,12 @@ namespace gloamer::bench {
 
 constexpr int clipCount = 10000;
 
-inline const char *const words[] = {
-    "the",     "report",   "meeting", "tomorrow", "please",   "review",   "budget",  "draft",   "client",
-    "server",  "deploy",   "change",  "thanks",   "update",   "schedule", "invoice", "project", "design",
-    "release", "question", "answer",  "café",     "naïve",    "Zürich",   "日本語",  "emoji 🙂", "résumé",
-    "build",   "failed",   "again",   "because",  "network",  "timeout",  "retry",   "later",   "notes"};
+inline const char* const words[] = {"the", "report", "meeting", "tomorrow", "please", "review", "budget", "draft",
+    "client", "server", "deploy", "change", "thanks", "update", "schedule", "invoice", "project", "design", "release",
+    "question", "answer", "café", "naïve", "Zürich", "日本語", "emoji 🙂", "résumé", "build", "failed", "again",
+    "because", "network", "timeout", "retry", "later", "notes"};
 
-inline QString sentence(std::mt19937 &rng, int wordCount)
+inline QString sentence(std::mt19937& rng, int wordCount)
 {
     std::uniform_int_distribution<int> pick(0, int(std::size(words)) - 1);
     QString s;
@@ -38,19 +37,21 @@ inline QString sentence(std::mt19937 &rng, int wordCount)
 
 // Mixed history: short links, commands, e-mail addresses, numbers, keys, paragraphs and long pasted
 // documents, with tags, titles and verdicts on some clips.
-inline ClipItem makeClip(std::mt19937 &rng, int i, const QDateTime &now)
+inline ClipItem makeClip(std::mt19937& rng, int i, const QDateTime& now)
 {
     ClipItem c;
     c.id = QUuid::createUuid();
     c.date = now.addSecs(-qint64(i) * 37);
-    c.sourceAppName = (i % 3 == 0) ? QStringLiteral("Firefox") : (i % 3 == 1) ? QStringLiteral("Terminal")
-                                                                               : QStringLiteral("Text Editor");
+    c.sourceAppName = (i % 3 == 0) ? QStringLiteral("Firefox")
+        : (i % 3 == 1)             ? QStringLiteral("Terminal")
+                                   : QStringLiteral("Text Editor");
     if (i % 2)
         c.sourceBundleID = (i % 3 == 1) ? QStringLiteral("org.gnome.Terminal") : QStringLiteral("firefox");
     const int kind = i % 20;
     std::uniform_int_distribution<int> len(8, 40);
     if (kind < 4) {
-        c.content = QStringLiteral("https://docs.example.com/projects/%1/pages/%2?ref=mail&utm_source=x").arg(i).arg(i * 7);
+        c.content
+            = QStringLiteral("https://docs.example.com/projects/%1/pages/%2?ref=mail&utm_source=x").arg(i).arg(i * 7);
         c.category = ClipCategory::links;
         c.renderType = RenderType::link;
         c.label = QStringLiteral("Link");
@@ -58,7 +59,9 @@ inline ClipItem makeClip(std::mt19937 &rng, int i, const QDateTime &now)
         c.linkHost = QStringLiteral("docs.example.com");
         c.linkTitle = sentence(rng, 5);
     } else if (kind < 7) {
-        c.content = QStringLiteral("kubectl --context prod-%1 rollout restart deployment/api-%2 && kubectl get pods").arg(i).arg(i % 13);
+        c.content = QStringLiteral("kubectl --context prod-%1 rollout restart deployment/api-%2 && kubectl get pods")
+                        .arg(i)
+                        .arg(i % 13);
         c.category = ClipCategory::commands;
         c.renderType = RenderType::command;
         c.label = QStringLiteral("Command");
@@ -113,7 +116,7 @@ inline ClipItem makeClip(std::mt19937 &rng, int i, const QDateTime &now)
     return c;
 }
 
-inline const QList<ClipItem> &history()
+inline const QList<ClipItem>& history()
 {
     static const QList<ClipItem> clips = [] {
         std::mt19937 rng(42);

@@ -24,7 +24,7 @@ namespace gloamer::bench {
 // The process and every live descendant.
 inline QList<qint64> processTree(qint64 root)
 {
-    QList<std::pair<qint64, qint64>> parents;  // pid, parent
+    QList<std::pair<qint64, qint64>> parents; // pid, parent
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         bool ok = false;
@@ -98,14 +98,18 @@ public:
     FileReplacedWatch& operator=(const FileReplacedWatch&) = delete;
 
     // Forgets earlier events.
-    void drain() { while (next(std::chrono::milliseconds(0))) {} }
+    void drain()
+    {
+        while (next(std::chrono::milliseconds(0))) { }
+    }
 
     // The moment the file was next replaced, if within `timeout`.
     std::optional<std::chrono::steady_clock::time_point> wait(std::chrono::milliseconds timeout)
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() < 0)
                 return std::nullopt;
             if (next(left))

@@ -53,7 +53,8 @@ void makeData(const QString& data)
         png.resize(200 * 1024);
         for (qsizetype b = 8; b < png.size(); ++b)
             png[b] = char(rng());
-        write(data + QStringLiteral("/images/%1.png").arg(QString::number(i, 16).toUpper().rightJustified(8, u'0')), png);
+        write(
+            data + QStringLiteral("/images/%1.png").arg(QString::number(i, 16).toUpper().rightJustified(8, u'0')), png);
     }
 }
 
@@ -106,34 +107,34 @@ int main(int argc, char** argv)
     const long pssBefore = pssKiB();
 
     const double plain = timed([&] { QDir(copy).removeRecursively(); },
-                               [&] {
-                                   QProcess::execute("cp", {"-r", data, copy});
-                                   syncfs(root.path());
-                               });
+        [&] {
+            QProcess::execute("cp", {"-r", data, copy});
+            syncfs(root.path());
+        });
     const double exported = timed([&] { QFile::remove(archive); },
-                                  [&] {
-                                      if (!BackupService::exportData(data, archive))
-                                          std::fprintf(stderr, "export failed\n");
-                                  });
+        [&] {
+            if (!BackupService::exportData(data, archive))
+                std::fprintf(stderr, "export failed\n");
+        });
     std::vector<double> staging;
     std::vector<BackupService::StagedImport> discards;
-    const double imported = timed([&] {
-                                      for (const auto& staged : discards)
-                                          ImportSwap::discardStaging(staged);
-                                      discards.clear();
-                                  },
-                                  [&] {
-                                      QElapsedTimer stage;
-                                      stage.start();
-                                      auto staged =
-                                          BackupService::stageImport(archive, data, BackupService::Limits::forDataFolder(data));
-                                      staging.push_back(stage.nsecsElapsed() / 1e6);
-                                      if (!staged || !ImportSwap::swapIn(*staged, data))
-                                          std::fprintf(stderr, "import failed\n");
-                                      // On a worker in the program, after the import has finished.
-                                      else
-                                          discards.push_back(*staged);
-                                  });
+    const double imported = timed(
+        [&] {
+            for (const auto& staged : discards)
+                ImportSwap::discardStaging(staged);
+            discards.clear();
+        },
+        [&] {
+            QElapsedTimer stage;
+            stage.start();
+            auto staged = BackupService::stageImport(archive, data, BackupService::Limits::forDataFolder(data));
+            staging.push_back(stage.nsecsElapsed() / 1e6);
+            if (!staged || !ImportSwap::swapIn(*staged, data))
+                std::fprintf(stderr, "import failed\n");
+            // On a worker in the program, after the import has finished.
+            else
+                discards.push_back(*staged);
+        });
     const long pssAfter = pssKiB();
     for (const auto& staged : discards)
         ImportSwap::discardStaging(staged);

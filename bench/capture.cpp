@@ -145,11 +145,11 @@ private:
                 if (request.target == targets) {
                     const Atom offered[] = {targets, utf8, plainUtf8, plain, XA_STRING};
                     XChangeProperty(d, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(offered), 5);
+                        reinterpret_cast<const unsigned char*>(offered), 5);
                 } else if (request.target == utf8 || request.target == plain || request.target == plainUtf8
-                           || request.target == XA_STRING) {
+                    || request.target == XA_STRING) {
                     XChangeProperty(d, request.requestor, reply.property, request.target, 8, PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(current.constData()), int(current.size()));
+                        reinterpret_cast<const unsigned char*>(current.constData()), int(current.size()));
                 } else {
                     reply.property = None;
                 }
@@ -197,7 +197,7 @@ QByteArray copyText(int n)
 // not run (nor the panel draw).
 class MainThreadProbe {
 public:
-    MainThreadProbe() : m_thread([this] { run(); }) {}
+    MainThreadProbe() : m_thread([this] { run(); }) { }
     ~MainThreadProbe()
     {
         m_stop = true;
@@ -212,12 +212,13 @@ private:
         while (!m_stop) {
             const Clock::time_point sent = Clock::now();
             auto delivered = std::make_shared<std::atomic<bool>>(false);
-            QMetaObject::invokeMethod(qApp, [delivered] { delivered->store(true); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [delivered] { delivered->store(true); }, Qt::QueuedConnection);
             while (!delivered->load() && !m_stop)
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
             const long long waited = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - sent).count();
             long long longest = m_longestNs.load();
-            while (waited > longest && !m_longestNs.compare_exchange_weak(longest, waited)) {}
+            while (waited > longest && !m_longestNs.compare_exchange_weak(longest, waited)) { }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -260,7 +261,7 @@ struct World {
         });
         QObject::connect(monitor.get(), &ClipboardMonitor::captured, [this] {
             if (!store->items().isEmpty() && store->items().front().content == expected) {
-                writer.flush();  // the file is replaced on the writer thread
+                writer.flush(); // the file is replaced on the writer thread
                 onDisk = Clock::now();
                 if (waiting)
                     waiting->quit();
@@ -361,7 +362,6 @@ void BM_ResidentMemoryAfter1000Copies(benchmark::State& state)
 }
 BENCHMARK(BM_ResidentMemoryAfter1000Copies)->Iterations(1)->Unit(benchmark::kSecond);
 
-
 // --- the real programs, measured from outside -----------------------------------------------------
 
 constexpr int outsideCopies = 100;
@@ -452,7 +452,8 @@ void BM_ProgramCopyToFile(benchmark::State& state)
         const QString data = home.path() + "/data/Gloamer";
         QDir().mkpath(data);
         QDir().mkpath(home.path() + "/run");
-        QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         {
             QFile file(data + "/history.json");
             file.open(QIODevice::WriteOnly);
@@ -522,7 +523,7 @@ int main(int argc, char** argv)
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
-    mallopt(M_ARENA_MAX, 2);  // the allocator set up as the program's main does
+    mallopt(M_ARENA_MAX, 2); // the allocator set up as the program's main does
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     SelectionOwner owner;
@@ -533,7 +534,7 @@ int main(int argc, char** argv)
     world.reset();
 
     std::printf("\nhistory: %lld corpus texts, %.1f MB UTF-8\n", qlonglong(bench::corpusSize),
-                double(bench::corpusBytes()) / 1e6);
+        double(bench::corpusBytes()) / 1e6);
     std::printf("%-58s %13s %13s %7s\n", "figure", "gloamer", "CopyQ", "ratio");
     for (const auto& [name, figure] : figures())
         bench::printFigure(name.c_str(), figure.gloamer, figure.copyq, "");

@@ -21,7 +21,7 @@ constexpr int kCorpusSize = 10000;
 
 class CorpusBuilder {
 public:
-    explicit CorpusBuilder(unsigned seed) : m_random(seed) {}
+    explicit CorpusBuilder(unsigned seed) : m_random(seed) { }
 
     std::vector<QString> build()
     {
@@ -34,8 +34,7 @@ public:
 
 private:
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
-    template <typename T, std::size_t N>
-    const T& pick(const T (&items)[N]) { return items[below(int(N))]; }
+    template <typename T, std::size_t N> const T& pick(const T (&items)[N]) { return items[below(int(N))]; }
 
     QString randomOf(QStringView alphabet, int length)
     {
@@ -45,16 +44,51 @@ private:
             out += alphabet[below(int(alphabet.size()))];
         return out;
     }
-    QString alnum(int length) { return randomOf(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", length); }
+    QString alnum(int length)
+    {
+        return randomOf(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", length);
+    }
     QString hex(int length) { return randomOf(u"0123456789abcdef", length); }
 
     QString sentence()
     {
         static const char* const words[] = {
-            "the",     "meeting", "was",    "moved",   "to",       "Thursday", "please",  "review",  "draft",
-            "and",     "send",    "your",   "notes",   "before",   "lunch",    "budget",  "report",  "client",
-            "agreed",  "with",    "new",    "timeline", "for",     "launch",   "we",      "should",  "check",
-            "numbers", "again",   "café",   "naïve",   "résumé",   "Zürich",   "office",  "project", "update",
+            "the",
+            "meeting",
+            "was",
+            "moved",
+            "to",
+            "Thursday",
+            "please",
+            "review",
+            "draft",
+            "and",
+            "send",
+            "your",
+            "notes",
+            "before",
+            "lunch",
+            "budget",
+            "report",
+            "client",
+            "agreed",
+            "with",
+            "new",
+            "timeline",
+            "for",
+            "launch",
+            "we",
+            "should",
+            "check",
+            "numbers",
+            "again",
+            "café",
+            "naïve",
+            "résumé",
+            "Zürich",
+            "office",
+            "project",
+            "update",
         };
         QStringList out;
         const int n = 6 + below(14);
@@ -77,16 +111,18 @@ private:
     QString link()
     {
         static const char* const hosts[] = {"github.com", "docs.qt.io", "en.wikipedia.org", "www.example.co.uk",
-                                            "news.ycombinator.com", "maps.google.com", "youtu.be"};
+            "news.ycombinator.com", "maps.google.com", "youtu.be"};
         switch (below(4)) {
         case 0:
-            return QStringLiteral("https://%1/%2/%3?id=%4").arg(QString::fromUtf8(pick(hosts)), alnum(6), alnum(10), hex(8));
+            return QStringLiteral("https://%1/%2/%3?id=%4")
+                .arg(QString::fromUtf8(pick(hosts)), alnum(6), alnum(10), hex(8));
         case 1:
             return QStringLiteral("www.%1.com").arg(alnum(8).toLower());
         case 2:
             return QStringLiteral("http://%1/").arg(QString::fromUtf8(pick(hosts)));
         default:
-            return QStringLiteral("https://%1/wiki/Secret_(disambiguation)#History").arg(QString::fromUtf8(pick(hosts)));
+            return QStringLiteral("https://%1/wiki/Secret_(disambiguation)#History")
+                .arg(QString::fromUtf8(pick(hosts)));
         }
     }
 
@@ -130,26 +166,41 @@ private:
     QString secretish()
     {
         switch (below(11)) {
-        case 0: return QStringLiteral("ghp_") + alnum(36);
-        case 1: return QStringLiteral("sk_live_") + alnum(24);
-        case 2: return QStringLiteral("eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiI") + alnum(30) + u'.' + alnum(43);
-        case 3: return QStringLiteral("AKIA") + randomOf(u"ABCDEFGHIJKLMNOPQRSTUVWXYZ234567", 16);
-        case 4: return alnum(8 + below(24));
-        case 5: return QStringLiteral("%1-%2-%3-%4-%5").arg(hex(8), hex(4), hex(4), hex(4), hex(12));
-        case 6: return hex(40);
-        case 7: return QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\n") + alnum(70) + u'\n' + alnum(70)
-                       + QStringLiteral("\n-----END OPENSSH PRIVATE KEY-----");
-        case 8: return QStringLiteral("postgres://app:%1@db.internal:5432/main").arg(alnum(16));
-        case 9: return QStringLiteral("abandon ability able about above absent absorb abstract absurd abuse access accident");
-        default: return QStringLiteral("%1-%2-%3").arg(alnum(6), alnum(6), alnum(6));
+        case 0:
+            return QStringLiteral("ghp_") + alnum(36);
+        case 1:
+            return QStringLiteral("sk_live_") + alnum(24);
+        case 2:
+            return QStringLiteral("eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiI") + alnum(30) + u'.' + alnum(43);
+        case 3:
+            return QStringLiteral("AKIA") + randomOf(u"ABCDEFGHIJKLMNOPQRSTUVWXYZ234567", 16);
+        case 4:
+            return alnum(8 + below(24));
+        case 5:
+            return QStringLiteral("%1-%2-%3-%4-%5").arg(hex(8), hex(4), hex(4), hex(4), hex(12));
+        case 6:
+            return hex(40);
+        case 7:
+            return QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\n") + alnum(70) + u'\n' + alnum(70)
+                + QStringLiteral("\n-----END OPENSSH PRIVATE KEY-----");
+        case 8:
+            return QStringLiteral("postgres://app:%1@db.internal:5432/main").arg(alnum(16));
+        case 9:
+            return QStringLiteral(
+                "abandon ability able about above absent absorb abstract absurd abuse access accident");
+        default:
+            return QStringLiteral("%1-%2-%3").arg(alnum(6), alnum(6), alnum(6));
         }
     }
 
     QString address()
     {
         static const char* const addresses[] = {
-            "221B Baker Street\nLondon NW1 6XE", "1600 Amphitheatre Parkway, Mountain View, CA 94043",
-            "Friedrichstraße 43, 10117 Berlin", "12 rue de la Paix, 75002 Paris", "350 Fifth Avenue, New York, NY 10118",
+            "221B Baker Street\nLondon NW1 6XE",
+            "1600 Amphitheatre Parkway, Mountain View, CA 94043",
+            "Friedrichstraße 43, 10117 Berlin",
+            "12 rue de la Paix, 75002 Paris",
+            "350 Fifth Avenue, New York, NY 10118",
         };
         return QString::fromUtf8(pick(addresses));
     }
@@ -157,14 +208,22 @@ private:
     QString small()
     {
         switch (below(8)) {
-        case 0: return QStringLiteral("alice.smith@example.com");
-        case 1: return QStringLiteral("+44 20 7946 0958");
-        case 2: return QString::number(below(1000000));
-        case 3: return QStringLiteral("3.14");
-        case 4: return QStringLiteral("getUserName");
-        case 5: return QStringLiteral("/usr/local/bin/gloamer");
-        case 6: return QStringLiteral("DE89 3704 0044 0532 0130 00");
-        default: return QStringLiteral("#1a2b3c");
+        case 0:
+            return QStringLiteral("alice.smith@example.com");
+        case 1:
+            return QStringLiteral("+44 20 7946 0958");
+        case 2:
+            return QString::number(below(1000000));
+        case 3:
+            return QStringLiteral("3.14");
+        case 4:
+            return QStringLiteral("getUserName");
+        case 5:
+            return QStringLiteral("/usr/local/bin/gloamer");
+        case 6:
+            return QStringLiteral("DE89 3704 0044 0532 0130 00");
+        default:
+            return QStringLiteral("#1a2b3c");
         }
     }
 
@@ -177,7 +236,9 @@ private:
         while (out.size() < target) {
             if (log)
                 out += QStringLiteral("2024-05-01T12:%1:%2Z INFO request id=%3 path=/api/v1/items status=200\n")
-                           .arg(below(60), 2, 10, QChar(u'0')).arg(below(60), 2, 10, QChar(u'0')).arg(hex(12));
+                           .arg(below(60), 2, 10, QChar(u'0'))
+                           .arg(below(60), 2, 10, QChar(u'0'))
+                           .arg(hex(12));
             else
                 out += sentence() + u' ';
         }
@@ -189,12 +250,18 @@ private:
         if (index % 200 == 199) // 50 long documents and logs
             return longText();
         const int r = below(100);
-        if (r < 25) return prose();
-        if (r < 37) return link();
-        if (r < 47) return command();
-        if (r < 57) return code();
-        if (r < 72) return secretish();
-        if (r < 77) return address();
+        if (r < 25)
+            return prose();
+        if (r < 37)
+            return link();
+        if (r < 47)
+            return command();
+        if (r < 57)
+            return code();
+        if (r < 72)
+            return secretish();
+        if (r < 77)
+            return address();
         return small();
     }
 
@@ -212,8 +279,8 @@ void reportCorpus(benchmark::State& state)
     qsizetype units = 0;
     for (const QString& clip : corpus())
         units += clip.size();
-    state.counters["clips_per_second"] = benchmark::Counter(double(kCorpusSize) * double(state.iterations()),
-                                                            benchmark::Counter::kIsRate);
+    state.counters["clips_per_second"]
+        = benchmark::Counter(double(kCorpusSize) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["corpus_utf16_units"] = double(units);
 }
 

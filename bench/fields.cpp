@@ -218,7 +218,7 @@ void BM_Fill10Fields(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         filler.fill(rows, FormFiller::liveDriver(world.source, *target, monitor, paster, world.keys, world.scheduler),
-                    [&](const FillReport& r) { report = r; });
+            [&](const FillReport& r) { report = r; });
         waitFor([&] { return report.has_value(); }, 20000);
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         times.push_back(ms);

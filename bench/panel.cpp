@@ -111,7 +111,8 @@ void BM_Filter(benchmark::State& state, const char* query)
     state.counters["shown"] = double(model.filteredItems().size());
 }
 BENCHMARK_CAPTURE(BM_Filter, typed, "deploy")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Filter, pastedNothing, "kubectl --context prod-99999 nothing like it")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Filter, pastedNothing, "kubectl --context prod-99999 nothing like it")
+    ->Unit(benchmark::kMillisecond);
 
 double pssMB()
 {
@@ -145,12 +146,11 @@ struct Stats {
         std::vector<double> s = ms;
         std::sort(s.begin(), s.end());
         std::printf("%-34s median %6.2f ms  p95 %6.2f ms  max %6.2f ms  (n=%zu)\n", name, s[s.size() / 2],
-                    s[std::min(s.size() - 1, size_t(double(s.size()) * 0.95))], s.back(), s.size());
+            s[std::min(s.size() - 1, size_t(double(s.size()) * 0.95))], s.back(), s.size());
     }
 };
 
-template <class Step>
-double timed(PaintWatch& watch, Step step)
+template <class Step> double timed(PaintWatch& watch, Step step)
 {
     watch.painted = false;
     QElapsedTimer clock;
@@ -204,9 +204,8 @@ void realView()
         search->clear();
         view.model().setSearchText(QString());
         QCoreApplication::processEvents();
-        pasted.ms.push_back(timed(watch, [&] {
-            search->insert(QStringLiteral("kubectl --context prod-99999 nothing like it"));
-        }));
+        pasted.ms.push_back(
+            timed(watch, [&] { search->insert(QStringLiteral("kubectl --context prod-99999 nothing like it")); }));
         view.model().setSearchText(QString());
         QCoreApplication::processEvents();
     }
@@ -220,7 +219,7 @@ void realView()
     while (row->scrollOffset() < row->maxScrollOffset()) {
         scroll.ms.push_back(timed(watch, [&] {
             QWheelEvent wheel(at, row->mapToGlobal(at), QPoint(0, -120), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                              Qt::NoScrollPhase, false);
+                Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(row, &wheel);
         }));
         most = std::max(most, row->widgetCount());
@@ -230,7 +229,7 @@ void realView()
     scroll.print("scroll step to painted row");
     std::printf("card widgets at most: %d (row %d wide)\n", most, row->width());
     std::printf("PSS: %.1f MB before the view, %.1f MB shown and scrolled end to end (+%.1f MB)\n", idle, pssMB(),
-                pssMB() - idle);
+        pssMB() - idle);
 }
 
 } // namespace

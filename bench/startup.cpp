@@ -72,14 +72,15 @@ namespace {
 // A home with "<home>/data/Gloamer/history.json" holding the corpus as a history, scored or not.
 struct PreparedHome {
     QTemporaryDir dir;
-    qsizetype clips = 0;  // on disk: clips held secret are not written
+    qsizetype clips = 0; // on disk: clips held secret are not written
     explicit PreparedHome(bool scored)
     {
         const QString data = dir.path() + "/data/Gloamer";
         QDir().mkpath(data);
         QDir().mkpath(dir.path() + "/config");
         QDir().mkpath(dir.path() + "/run");
-        QFile::setPermissions(dir.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            dir.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         const QList<ClipItem> history = bench::corpusHistory(scored);
         clips = std::count_if(history.cbegin(), history.cend(), &ClipStore::isWrittenToDisk);
         QFile file(data + "/history.json");
@@ -205,11 +206,11 @@ void scanWindows(Display* d, Window w, int depth, qint64 pid, Atom pidAtom, Proc
         int format;
         unsigned long n, after;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, AnyPropertyType, &type, &format, &n, &after,
-                               &data) == Success && data && n == 1 && *reinterpret_cast<long*>(data) == pid) {
+        if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, AnyPropertyType, &type, &format, &n, &after, &data)
+                == Success
+            && data && n == 1 && *reinterpret_cast<long*>(data) == pid) {
             XWindowAttributes attributes;
-            if (XGetWindowAttributes(d, children[i], &attributes) && attributes.map_state == IsViewable)
-            {
+            if (XGetWindowAttributes(d, children[i], &attributes) && attributes.map_state == IsViewable) {
                 if (depth == 0)
                     found.topLevel = true;
                 else
@@ -341,7 +342,8 @@ void BM_ProcessStartToResponsive(benchmark::State& state)
     }
     state.counters["median_ms"] = bench::percentile(responsive, 0.5);
     state.counters["start_to_panel_median_ms"] = bench::percentile(panel, 0.5);
-    figures()["start-up: exec -> tray icon drawn, hot keys live, median ms"].gloamer = bench::percentile(responsive, 0.5);
+    figures()["start-up: exec -> tray icon drawn, hot keys live, median ms"].gloamer
+        = bench::percentile(responsive, 0.5);
 }
 BENCHMARK(BM_ProcessStartToResponsive)->UseManualTime()->Iterations(launches)->Unit(benchmark::kMillisecond);
 
@@ -478,8 +480,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QProcess trayHost;
     if (display()) {
-        trayHost.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request",
-                                                  "--height", "24", "--SetDockType", "false"});
+        trayHost.start(QStringLiteral("trayer"),
+            {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24", "--SetDockType",
+                "false"});
         trayHost.waitForStarted(5000);
         const Atom selection = XInternAtom(display(), "_NET_SYSTEM_TRAY_S0", False);
         QElapsedTimer clock;
@@ -494,7 +497,7 @@ int main(int argc, char** argv)
     trayHost.waitForFinished(3000);
 
     std::printf("\nhistory: %lld corpus texts, %.1f MB UTF-8 (%lld clips on disk)\n", qlonglong(bench::corpusSize),
-                double(bench::corpusBytes()) / 1e6, qlonglong(home().clips));
+        double(bench::corpusBytes()) / 1e6, qlonglong(home().clips));
     // CopyQ never re-scores: the memory after gloamer's re-score compares with what CopyQ holds.
     const auto scored = figures().find("PSS with the 10,000 texts, history already scored, MB");
     const auto rescored = figures().find("PSS after re-scoring the unscored history at launch, MB");

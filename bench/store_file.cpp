@@ -45,8 +45,7 @@ std::map<std::string, double>& meanSeconds()
     return means;
 }
 
-template <class Body>
-void measure(benchmark::State& state, const char* name, Body body)
+template <class Body> void measure(benchmark::State& state, const char* name, Body body)
 {
     double total = 0;
     for (auto _ : state) {
@@ -122,9 +121,9 @@ int main(int argc, char** argv)
     auto& m = meanSeconds();
     if (m.count("store-write") && m.count("plain-write"))
         std::printf("StoreFile.write / plain write: %.2fx (%.1f ms vs %.1f ms)\n", m["store-write"] / m["plain-write"],
-                    m["store-write"] * 1e3, m["plain-write"] * 1e3);
+            m["store-write"] * 1e3, m["plain-write"] * 1e3);
     if (m.count("store-read") && m.count("plain-read"))
         std::printf("StoreFile.read / plain read:   %.2fx (%.1f ms vs %.1f ms)\n", m["store-read"] / m["plain-read"],
-                    m["store-read"] * 1e3, m["plain-read"] * 1e3);
+            m["store-read"] * 1e3, m["plain-read"] * 1e3);
     return 0;
 }

@@ -35,8 +35,7 @@ using namespace gloamer;
 
 namespace {
 
-
-QTemporaryDir &folder()
+QTemporaryDir& folder()
 {
     static QTemporaryDir dir;
     return dir;
@@ -47,13 +46,13 @@ QString historyPath()
     return folder().path() + QStringLiteral("/history.json");
 }
 
-StoreWriter &writer()
+StoreWriter& writer()
 {
     static StoreWriter writer;
     return writer;
 }
 
-ClipImageStore &images()
+ClipImageStore& images()
 {
     static ClipImageStore store(folder().path() + QStringLiteral("/images"));
     return store;
@@ -61,7 +60,7 @@ ClipImageStore &images()
 
 // The corpus as a scored history, with tags on every fifth clip and a title on every fiftieth, as a
 // user's history has some.
-const QList<ClipItem> &history()
+const QList<ClipItem>& history()
 {
     static const QList<ClipItem> clips = [] {
         QList<ClipItem> list = bench::corpusHistory(true);
@@ -81,7 +80,7 @@ qsizetype clipsOnDisk()
     return std::count_if(history().cbegin(), history().cend(), &ClipStore::isWrittenToDisk);
 }
 
-const QByteArray &historyBytes()
+const QByteArray& historyBytes()
 {
     static const QByteArray bytes = *RecordCodec::encodeClips(history(), &ClipStore::isWrittenToDisk);
     return bytes;
@@ -94,14 +93,13 @@ void writeHistoryFile()
     file.write(historyBytes());
 }
 
-std::map<std::string, double> &meanSeconds()
+std::map<std::string, double>& meanSeconds()
 {
     static std::map<std::string, double> means;
     return means;
 }
 
-template <class Body>
-void measure(benchmark::State &state, const char *name, Body body)
+template <class Body> void measure(benchmark::State& state, const char* name, Body body)
 {
     double total = 0;
     for (auto _ : state) {
@@ -112,7 +110,7 @@ void measure(benchmark::State &state, const char *name, Body body)
     meanSeconds()[name] = total / double(state.iterations());
 }
 
-void BM_ClipStoreLoad(benchmark::State &state)
+void BM_ClipStoreLoad(benchmark::State& state)
 {
     writeHistoryFile();
     SimulatedScheduler scheduler;
@@ -126,7 +124,7 @@ void BM_ClipStoreLoad(benchmark::State &state)
     state.counters["fileMB"] = double(historyBytes().size()) / 1e6;
 }
 
-void BM_RawRead(benchmark::State &state)
+void BM_RawRead(benchmark::State& state)
 {
     writeHistoryFile();
     measure(state, "raw-read", [&] {
@@ -137,7 +135,7 @@ void BM_RawRead(benchmark::State &state)
     });
 }
 
-void BM_AddAndSave(benchmark::State &state)
+void BM_AddAndSave(benchmark::State& state)
 {
     // The history is full, so each add also drops the oldest clip: the steady state of a long user.
     writeHistoryFile();
@@ -154,28 +152,29 @@ void BM_AddAndSave(benchmark::State &state)
         const QString text = QStringLiteral("new copy %1 ").arg(n) + bench::corpusTexts()[n % bench::corpusSize];
         ++n;
         store.add(Categorizer::classify(text, QStringLiteral("Terminal"), QStringLiteral("org.gnome.Terminal")));
-        writer().flush();  // the save itself, which the writer thread does
+        writer().flush(); // the save itself, which the writer thread does
     });
 }
 
-void BM_RawWrite(benchmark::State &state)
+void BM_RawWrite(benchmark::State& state)
 {
     const QString path = folder().path() + QStringLiteral("/raw.json");
     measure(state, "raw-write", [&] {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(historyBytes()) != historyBytes().size())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(historyBytes()) != historyBytes().size())
             state.SkipWithError("write failed");
     });
 }
 
-void BM_RawSafeWrite(benchmark::State &state)
+void BM_RawSafeWrite(benchmark::State& state)
 {
     // The same bytes through the file layer alone: temporary file, sync, rename.
     const QString path = folder().path() + QStringLiteral("/safe.json");
     measure(state, "raw-safe-write", [&] { StoreFile::write(historyBytes(), path, QStringLiteral("history")); });
 }
 
-void BM_EncodeOnly(benchmark::State &state)
+void BM_EncodeOnly(benchmark::State& state)
 {
     measure(state, "encode", [&] {
         auto bytes = RecordCodec::encodeClips(history(), &ClipStore::isWrittenToDisk);
@@ -183,7 +182,7 @@ void BM_EncodeOnly(benchmark::State &state)
     });
 }
 
-void BM_ParseOnly(benchmark::State &state)
+void BM_ParseOnly(benchmark::State& state)
 {
     measure(state, "parse", [&] {
         QByteArray copy = historyBytes();
@@ -193,20 +192,20 @@ void BM_ParseOnly(benchmark::State &state)
     });
 }
 
-void BM_CommandRecheckOnly(benchmark::State &state)
+void BM_CommandRecheckOnly(benchmark::State& state)
 {
     QList<ClipItem> clips = history();
     measure(state, "derive", [&] {
-        for (ClipItem &c : clips)
+        for (ClipItem& c : clips)
             deriveCommandType(c);
     });
 }
 
-void BM_RescoreWholeHistory(benchmark::State &state)
+void BM_RescoreWholeHistory(benchmark::State& state)
 {
     // Every clip unscored: the worst case after an upgrade of the model.
     QList<ClipItem> clips = history();
-    for (ClipItem &c : clips)
+    for (ClipItem& c : clips)
         c.secret.reset();
     measure(state, "rescore", [&] {
         RescoreResult result = SecretRescoring::score(clips, {});
@@ -214,7 +213,7 @@ void BM_RescoreWholeHistory(benchmark::State &state)
     });
 }
 
-void BM_LoadedMemory(benchmark::State &state)
+void BM_LoadedMemory(benchmark::State& state)
 {
     writeHistoryFile();
     SimulatedScheduler scheduler;
@@ -230,7 +229,7 @@ void BM_LoadedMemory(benchmark::State &state)
         const double ratio = double(after - before) / double(historyBytes().size());
         // What the texts take as UTF-16 (the display value shares the content when they are equal).
         double textBytes = 0;
-        for (const ClipItem &clip : store->items())
+        for (const ClipItem& clip : store->items())
             textBytes += double(clip.content.size()) * 2;
         const double perClip = double(after - before) / double(store->items().size());
         state.counters["heapMB"] = double(after - before) / 1e6;
@@ -253,9 +252,9 @@ BENCHMARK(BM_CommandRecheckOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_RescoreWholeHistory)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadedMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     AppPaths::setRunningTests(true);
@@ -263,21 +262,21 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    auto &m = meanSeconds();
+    auto& m = meanSeconds();
     std::printf("history file: %.1f MB, %lld clips\n", double(historyBytes().size()) / 1e6, qlonglong(clipsOnDisk()));
     if (m.count("load") && m.count("raw-read"))
         std::printf("load:          %.1f ms (raw read %.1f ms, %.2fx)\n", m["load"] * 1e3, m["raw-read"] * 1e3,
-                    m["load"] / m["raw-read"]);
+            m["load"] / m["raw-read"]);
     if (m.count("add") && m.count("raw-safe-write"))
         std::printf("add and save:  %.1f ms (raw synced replace %.1f ms, %.2fx; plain write %.1f ms; encode %.1f ms)\n",
-                    m["add"] * 1e3, m["raw-safe-write"] * 1e3, m["add"] / m["raw-safe-write"], m["raw-write"] * 1e3,
-                    m["encode"] * 1e3);
+            m["add"] * 1e3, m["raw-safe-write"] * 1e3, m["add"] / m["raw-safe-write"], m["raw-write"] * 1e3,
+            m["encode"] * 1e3);
     if (m.count("rescore"))
         std::printf("re-score all:  %.0f ms\n", m["rescore"] * 1e3);
     if (m.count("memory-ratio"))
         std::printf("loaded memory: %.1f MB, %.2fx the file; %.0f bytes a clip, of which %.0f its text as "
                     "UTF-16 and %.0f the record (sizeof(ClipItem) %zu)\n",
-                    m["memory-mb"], m["memory-ratio"], m["memory-per-clip"], m["memory-per-clip-text"],
-                    m["memory-per-clip"] - m["memory-per-clip-text"], sizeof(ClipItem));
+            m["memory-mb"], m["memory-ratio"], m["memory-per-clip"], m["memory-per-clip-text"],
+            m["memory-per-clip"] - m["memory-per-clip-text"], sizeof(ClipItem));
     return 0;
 }

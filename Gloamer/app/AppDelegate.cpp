@@ -34,11 +34,11 @@ namespace {
 const QSizeF settingsSize{760, 600};
 // The settings window rises 20 points as it fades in and sinks 20 as it fades out.
 constexpr SlidingPanelPresenter::Motion settingsMotion{.rise = 20,
-                                                      .drop = 20,
-                                                      .showDuration = std::chrono::milliseconds(200),
-                                                      .hideDuration = std::chrono::milliseconds(260),
-                                                      .stillWhenMotionReduced = false,
-                                                      .activatesApp = true};
+    .drop = 20,
+    .showDuration = std::chrono::milliseconds(200),
+    .hideDuration = std::chrono::milliseconds(260),
+    .stillWhenMotionReduced = false,
+    .activatesApp = true};
 
 // The earlier preferences are carried over before any store or setting is read, so each of them sees
 // the carried-over values on its first read.
@@ -50,28 +50,27 @@ bool runMigrations(const Platform& platform)
 } // namespace
 
 AppDelegate::AppDelegate(const AppEnvironment& environment, QObject* parent)
-    : QObject(parent)
-    , m_environment(environment)
-    , m_migrations(runMigrations(environment.platform))
-    // Until the clipboard module reports its activity, every moment counts as quiet, as it does
-    // without the module.
-    , m_updater(AppUpdater::live(environment.testRun, environment.platform.scheduler, [] { return QuietMoment::Snapshot{}; }))
-    , m_storeWriter(std::make_unique<StoreWriter>())
-    , m_images(std::make_unique<ClipImageStore>(dataFile(QStringLiteral("images"))))
-    , m_store(std::make_unique<ClipStore>(dataFile(QStringLiteral("history.json")), m_platform.scheduler, *m_images,
-                                         *m_storeWriter))
-    , m_tagStore(std::make_unique<TagStore>(dataFile(QStringLiteral("tags.json")), *m_storeWriter))
-    , m_folderStore(std::make_unique<FolderStore>(dataFile(QStringLiteral("folders.json")), m_platform.scheduler,
-                                                 *m_storeWriter))
-    , m_settings(std::make_unique<SettingsStore>(m_platform.defaults, environment.isAppInstalled))
-    , m_hotKeys(std::make_unique<HotKeyManager>(m_platform.defaults, m_platform.hotKeys, m_platform.scheduler))
-    , m_settingsPresenter(m_platform.windows, m_platform.notifications, m_platform.appearance,
-                         {AppNotification::settingsWillShow, AppNotification::settingsWillHide, {}}, settingsMotion,
-                         [windows = &m_platform.windows](QWidget& window, const QRectF& frame, double alpha,
-                                                        Scheduler::Duration duration, AnimationCurve curve,
-                                                        std::function<void()> onComplete) {
-                             windows->animateSlide(window, frame, alpha, duration, curve, std::move(onComplete));
-                         })
+    : QObject(parent), m_environment(environment), m_migrations(runMigrations(environment.platform))
+      // Until the clipboard module reports its activity, every moment counts as quiet, as it does
+      // without the module.
+      ,
+      m_updater(AppUpdater::live(
+          environment.testRun, environment.platform.scheduler, [] { return QuietMoment::Snapshot{}; })),
+      m_storeWriter(std::make_unique<StoreWriter>()),
+      m_images(std::make_unique<ClipImageStore>(dataFile(QStringLiteral("images")))),
+      m_store(std::make_unique<ClipStore>(
+          dataFile(QStringLiteral("history.json")), m_platform.scheduler, *m_images, *m_storeWriter)),
+      m_tagStore(std::make_unique<TagStore>(dataFile(QStringLiteral("tags.json")), *m_storeWriter)),
+      m_folderStore(std::make_unique<FolderStore>(
+          dataFile(QStringLiteral("folders.json")), m_platform.scheduler, *m_storeWriter)),
+      m_settings(std::make_unique<SettingsStore>(m_platform.defaults, environment.isAppInstalled)),
+      m_hotKeys(std::make_unique<HotKeyManager>(m_platform.defaults, m_platform.hotKeys, m_platform.scheduler)),
+      m_settingsPresenter(m_platform.windows, m_platform.notifications, m_platform.appearance,
+          {AppNotification::settingsWillShow, AppNotification::settingsWillHide, {}}, settingsMotion,
+          [windows = &m_platform.windows](QWidget& window, const QRectF& frame, double alpha,
+              Scheduler::Duration duration, AnimationCurve curve, std::function<void()> onComplete) {
+              windows->animateSlide(window, frame, alpha, duration, curve, std::move(onComplete));
+          })
 {
     NotificationCenter* notifications = &m_platform.notifications;
     const auto report = [notifications] { notifications->post(AppNotification::storeSaveFailed); };
@@ -110,7 +109,11 @@ void AppDelegate::launch()
     QPointer<AppDelegate> self(this);
     WindowPresenter* windows = &m_platform.windows;
     m_context.reset(new SuiteContext{
-        *m_settings, *m_hotKeys, *m_store, *m_tagStore, *m_folderStore,
+        *m_settings,
+        *m_hotKeys,
+        *m_store,
+        *m_tagStore,
+        *m_folderStore,
         [](QWidget&) {},
         [self] { return self && self->isSettingsShown(); },
         [self] {
@@ -118,7 +121,7 @@ void AppDelegate::launch()
                 self->hideSettings();
         },
         [windows](QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,
-                  AnimationCurve curve, std::function<void()> onComplete) {
+            AnimationCurve curve, std::function<void()> onComplete) {
             windows->animateSlide(window, frame, alpha, duration, curve, std::move(onComplete));
         },
         {},
@@ -209,7 +212,7 @@ void AppDelegate::sweepOrphanedImages()
     // are only set aside, so their pictures stay.
     if (m_store->lostAtLoad() || m_folderStore->lostAtLoad()) {
         DebugLog::shared().warn(QStringLiteral("image"),
-                                QStringLiteral("image sweep skipped: a history or folder file was set aside at load"));
+            QStringLiteral("image sweep skipped: a history or folder file was set aside at load"));
         return;
     }
     QSet<QString> referenced;
@@ -237,8 +240,8 @@ void AppDelegate::sweepOrphanedImages()
         ++swept;
     }
     if (swept > 0)
-        DebugLog::shared().info(QStringLiteral("image"),
-                                [&] { return QStringLiteral("swept %1 orphaned image file(s)").arg(swept); });
+        DebugLog::shared().info(
+            QStringLiteral("image"), [&] { return QStringLiteral("swept %1 orphaned image file(s)").arg(swept); });
 }
 
 double AppDelegate::uptimeSeconds() const

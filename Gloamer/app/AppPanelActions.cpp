@@ -4,10 +4,7 @@
 
 namespace gloamer {
 
-AppPanelActions::AppPanelActions(AppDelegate* delegate)
-    : m_delegate(delegate)
-{
-}
+AppPanelActions::AppPanelActions(AppDelegate* delegate) : m_delegate(delegate) { }
 
 void AppPanelActions::showSettings()
 {

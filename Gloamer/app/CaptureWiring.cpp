@@ -17,12 +17,9 @@
 
 namespace gloamer {
 
-CaptureWiring::CaptureWiring(const CapturePlatform& platform, QString dataDirectory, StoreWriter& storeWriter,
-                             QObject* parent)
-    : QObject(parent)
-    , m_platform(platform)
-    , m_dataDirectory(std::move(dataDirectory))
-    , m_storeWriter(storeWriter)
+CaptureWiring::CaptureWiring(
+    const CapturePlatform& platform, QString dataDirectory, StoreWriter& storeWriter, QObject* parent)
+    : QObject(parent), m_platform(platform), m_dataDirectory(std::move(dataDirectory)), m_storeWriter(storeWriter)
 {
 }
 
@@ -37,11 +34,11 @@ CaptureWiring::~CaptureWiring()
 SecretChoiceStore& CaptureWiring::secretChoices()
 {
     if (!m_choices) {
-        m_choices = std::make_unique<SecretChoiceStore>(m_dataDirectory + QStringLiteral("/secret-choices.json"),
-                                                        m_storeWriter);
+        m_choices = std::make_unique<SecretChoiceStore>(
+            m_dataDirectory + QStringLiteral("/secret-choices.json"), m_storeWriter);
         NotificationCenter* notifications = &m_platform.notifications;
         connect(m_choices.get(), &SecretChoiceStore::saveFailed, this,
-                [notifications] { notifications->post(AppNotification::storeSaveFailed); });
+            [notifications] { notifications->post(AppNotification::storeSaveFailed); });
     }
     return *m_choices;
 }
@@ -77,10 +74,10 @@ void CaptureWiring::install(SuiteContext& context)
     m_upkeep->watchSecretValues();
 
     if (!m_monitor) {
-        m_monitor = std::make_unique<ClipboardMonitor>(context.store, m_platform.pasteboard, m_platform.frontmost,
-                                                       m_platform.scheduler);
-        m_paster = std::make_unique<Paster>(*m_monitor, m_platform.keys, m_platform.trust, m_platform.frontmost,
-                                            m_platform.scheduler);
+        m_monitor = std::make_unique<ClipboardMonitor>(
+            context.store, m_platform.pasteboard, m_platform.frontmost, m_platform.scheduler);
+        m_paster = std::make_unique<Paster>(
+            *m_monitor, m_platform.keys, m_platform.trust, m_platform.frontmost, m_platform.scheduler);
         m_paster->setHidePanel(m_hidePanel);
         m_paster->setRequestOnboarding(m_requestOnboarding);
     }
@@ -98,9 +95,8 @@ void CaptureWiring::installHooks()
     QPointer<SecretChoiceStore> choices(&secretChoices());
     QPointer<CaptureWiring> self(this);
 
-    context.store.setImageRetainedElsewhere([folders](const QString& fileName) {
-        return folders && folders->holdsImage(fileName);
-    });
+    context.store.setImageRetainedElsewhere(
+        [folders](const QString& fileName) { return folders && folders->holdsImage(fileName); });
     context.store.setRetentionDaysProvider([settings] { return settings ? settings->retentionDays() : 0; });
 
     m_monitor->setCaptureSuppressedCheck([settings](const std::optional<QString>& bundleID) {
@@ -166,7 +162,8 @@ void CaptureWiring::recognizeText(const QUuid& clipID)
     recognizer().recognize(*path, this, [self, clipID, started](const QString& text) {
         if (!self)
             return;
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(self->m_platform.scheduler.uptime() - started);
+        const auto took
+            = std::chrono::duration_cast<std::chrono::milliseconds>(self->m_platform.scheduler.uptime() - started);
         self->attachRecognizedText(text, clipID, took);
     });
 }

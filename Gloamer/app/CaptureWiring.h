@@ -52,8 +52,8 @@ class CaptureWiring : public QObject {
 public:
     // The secret-choice store lives in `dataDirectory` and is saved by `storeWriter`, which outlives
     // the wiring.
-    CaptureWiring(const CapturePlatform& platform, QString dataDirectory, StoreWriter& storeWriter,
-                  QObject* parent = nullptr);
+    CaptureWiring(
+        const CapturePlatform& platform, QString dataDirectory, StoreWriter& storeWriter, QObject* parent = nullptr);
     ~CaptureWiring() override;
 
     void install(SuiteContext& context);

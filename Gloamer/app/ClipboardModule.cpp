@@ -29,7 +29,7 @@ namespace {
 SlidingPanelPresenter::Animate contextAnimation(QPointer<ClipboardModule> module)
 {
     return [module](QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,
-                    AnimationCurve curve, std::function<void()> onComplete) {
+               AnimationCurve curve, std::function<void()> onComplete) {
         SuiteContext* context = module ? module->context() : nullptr;
         if (context && context->animate)
             context->animate(window, frame, alpha, duration, curve, std::move(onComplete));
@@ -41,24 +41,23 @@ SlidingPanelPresenter::Animate contextAnimation(QPointer<ClipboardModule> module
 } // namespace
 
 ClipboardModule::ClipboardModule(const AppEnvironment& environment, StoreWriter& storeWriter, QObject* parent)
-    : QObject(parent)
-    , m_environment(environment)
-    , m_presenter(environment.platform.windows, environment.platform.notifications, environment.platform.appearance,
-                 {AppNotification::panelWillShow, AppNotification::panelWillHide, AppNotification::panelDidHide},
-                 {.rise = showRise,
-                  .drop = hideDrop,
-                  .showDuration = showDuration,
-                  .hideDuration = hideDuration,
-                  .stillWhenMotionReduced = true,
-                  .activatesApp = false},
-                 contextAnimation(this))
+    : QObject(parent), m_environment(environment),
+      m_presenter(environment.platform.windows, environment.platform.notifications, environment.platform.appearance,
+          {AppNotification::panelWillShow, AppNotification::panelWillHide, AppNotification::panelDidHide},
+          {.rise = showRise,
+              .drop = hideDrop,
+              .showDuration = showDuration,
+              .hideDuration = hideDuration,
+              .stillWhenMotionReduced = true,
+              .activatesApp = false},
+          contextAnimation(this))
 {
     const Platform& platform = environment.platform;
     if (platform.pasteboard && platform.frontmost && platform.keys && platform.accessibilityTrust
         && platform.textRecognition) {
         m_capture = std::make_unique<CaptureWiring>(
             CapturePlatform{*platform.pasteboard, *platform.frontmost, *platform.keys, *platform.accessibilityTrust,
-                            *platform.textRecognition, platform.scheduler, platform.notifications},
+                *platform.textRecognition, platform.scheduler, platform.notifications},
             environment.dataDirectory, storeWriter);
         QPointer<ClipboardModule> self(this);
         m_capture->setHidePanel([self] {
@@ -166,14 +165,20 @@ void ClipboardModule::showPanel(PanelTrigger trigger, double now)
     bool allowed = false;
     switch (trigger) {
     case PanelTrigger::hotkey:
-    case PanelTrigger::menu: allowed = true; break;
-    case PanelTrigger::reopen: allowed = launchFinishedAt && now - *launchFinishedAt >= reopenGuard; break;
+    case PanelTrigger::menu:
+        allowed = true;
+        break;
+    case PanelTrigger::reopen:
+        allowed = launchFinishedAt && now - *launchFinishedAt >= reopenGuard;
+        break;
     case PanelTrigger::launch:
-    case PanelTrigger::moduleActivation: allowed = false; break;
+    case PanelTrigger::moduleActivation:
+        allowed = false;
+        break;
     }
     if (!allowed) {
         DebugLog::shared().info(QStringLiteral("panel"),
-                                [&] { return QStringLiteral("show ignored trigger=") + panelTriggerName(trigger); });
+            [&] { return QStringLiteral("show ignored trigger=") + panelTriggerName(trigger); });
         return;
     }
     presentPanel();

@@ -30,8 +30,8 @@ class ClipboardModule : public QObject, public SuiteModule {
     Q_OBJECT
 public:
     static constexpr double panelHeight = 318;
-    static constexpr double showRise = 24;   // the show slide starts this far below the final frame
-    static constexpr double hideDrop = 12;   // the hide slide ends this far below the current frame
+    static constexpr double showRise = 24; // the show slide starts this far below the final frame
+    static constexpr double hideDrop = 12; // the hide slide ends this far below the current frame
     static constexpr Scheduler::Duration showDuration{160};
     static constexpr Scheduler::Duration hideDuration{120};
     static constexpr double reopenGuard = 1.5; // seconds after launch during which a reopen is ignored

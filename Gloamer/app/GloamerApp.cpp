@@ -12,9 +12,7 @@
 namespace gloamer {
 
 GloamerApp::GloamerApp(const AppEnvironment& environment, std::function<void()> quit, QObject* parent)
-    : QObject(parent)
-    , m_environment(environment)
-    , m_quit(std::move(quit))
+    : QObject(parent), m_environment(environment), m_quit(std::move(quit))
 {
 }
 
@@ -39,7 +37,7 @@ void GloamerApp::start()
     if (SingleInstance* instance = m_platform.singleInstance) {
         AppDelegate* delegate = m_delegate.get();
         connect(instance, &SingleInstance::reopenRequested, this,
-                [delegate] { delegate->applicationShouldHandleReopen(); });
+            [delegate] { delegate->applicationShouldHandleReopen(); });
     }
     m_delegate->launch();
 }

@@ -17,9 +17,12 @@ constexpr auto passThroughRegrabDelay = std::chrono::milliseconds(200);
 QString slotName(HotKeySlot slot)
 {
     switch (slot) {
-    case HotKeySlot::panel: return QStringLiteral("panel");
-    case HotKeySlot::magicPaste: return QStringLiteral("magic paste");
-    case HotKeySlot::fillAll: return QStringLiteral("Fill All");
+    case HotKeySlot::panel:
+        return QStringLiteral("panel");
+    case HotKeySlot::magicPaste:
+        return QStringLiteral("magic paste");
+    case HotKeySlot::fillAll:
+        return QStringLiteral("Fill All");
     }
     return {};
 }
@@ -29,11 +32,11 @@ const std::array<HotKeySlotInfo, 3>& HotKeyManager::slotTable()
 {
     static const std::array<HotKeySlotInfo, 3> table{{
         {HotKeySlot::panel, QStringLiteral("hotkey.keyCode"), QStringLiteral("hotkey.modifiers"),
-         KeyChord{keyD, KeyChord::command}},
-        {HotKeySlot::magicPaste, QStringLiteral("hotkey.magic.keyCode"),
-         QStringLiteral("hotkey.magic.modifiers"), KeyChord{keyV, KeyChord::command | KeyChord::shift}},
-        {HotKeySlot::fillAll, QStringLiteral("hotkey.fillAll.keyCode"),
-         QStringLiteral("hotkey.fillAll.modifiers"), KeyChord{keyD, KeyChord::command | KeyChord::shift}},
+            KeyChord{keyD, KeyChord::command}},
+        {HotKeySlot::magicPaste, QStringLiteral("hotkey.magic.keyCode"), QStringLiteral("hotkey.magic.modifiers"),
+            KeyChord{keyV, KeyChord::command | KeyChord::shift}},
+        {HotKeySlot::fillAll, QStringLiteral("hotkey.fillAll.keyCode"), QStringLiteral("hotkey.fillAll.modifiers"),
+            KeyChord{keyD, KeyChord::command | KeyChord::shift}},
     }};
     return table;
 }
@@ -43,12 +46,9 @@ const HotKeySlotInfo& HotKeyManager::info(HotKeySlot slot)
     return slotTable()[std::size_t(slot) - 1];
 }
 
-HotKeyManager::HotKeyManager(DefaultsDomain& defaults, HotKeyRegistrar& registrar, Scheduler& scheduler,
-                             QObject* parent)
-    : QObject(parent)
-    , m_defaults(defaults)
-    , m_registrar(registrar)
-    , m_scheduler(scheduler)
+HotKeyManager::HotKeyManager(
+    DefaultsDomain& defaults, HotKeyRegistrar& registrar, Scheduler& scheduler, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_registrar(registrar), m_scheduler(scheduler)
 {
 }
 
@@ -88,9 +88,18 @@ void HotKeyManager::resume()
     registerFillAll();
 }
 
-void HotKeyManager::registerPanel() { registerSlot(HotKeySlot::panel); }
-void HotKeyManager::registerMagic() { registerSlot(HotKeySlot::magicPaste); }
-void HotKeyManager::registerFillAll() { registerSlot(HotKeySlot::fillAll); }
+void HotKeyManager::registerPanel()
+{
+    registerSlot(HotKeySlot::panel);
+}
+void HotKeyManager::registerMagic()
+{
+    registerSlot(HotKeySlot::magicPaste);
+}
+void HotKeyManager::registerFillAll()
+{
+    registerSlot(HotKeySlot::fillAll);
+}
 
 void HotKeyManager::update(std::uint32_t keyCode, std::uint32_t modifiers)
 {
@@ -138,9 +147,8 @@ void HotKeyManager::registerSlot(HotKeySlot slot)
     // A chord another application holds would otherwise just never fire; say so, and keep the reason
     // where the settings can show it.
     DebugLog::shared().warn(QStringLiteral("hotkey"),
-                            QStringLiteral("%1 chord %2 not registered: %3")
-                                .arg(slotName(slot), wanted.displaySymbols().join(QString()),
-                                     describe(result.error())));
+        QStringLiteral("%1 chord %2 not registered: %3")
+            .arg(slotName(slot), wanted.displaySymbols().join(QString()), describe(result.error())));
     setFailure(slot, HotKeyFailure{slot, wanted, result.error()});
 }
 
@@ -161,10 +169,17 @@ void HotKeyManager::dispatch(std::uint32_t id)
 {
     std::function<void()> callback;
     switch (id) {
-    case std::uint32_t(HotKeySlot::panel): callback = onTrigger; break;
-    case std::uint32_t(HotKeySlot::magicPaste): callback = onMagicPaste; break;
-    case std::uint32_t(HotKeySlot::fillAll): callback = onFillAll; break;
-    default: return;
+    case std::uint32_t(HotKeySlot::panel):
+        callback = onTrigger;
+        break;
+    case std::uint32_t(HotKeySlot::magicPaste):
+        callback = onMagicPaste;
+        break;
+    case std::uint32_t(HotKeySlot::fillAll):
+        callback = onFillAll;
+        break;
+    default:
+        return;
     }
     if (callback)
         callback();
@@ -201,8 +216,8 @@ std::uint32_t HotKeyManager::stored(const QString& key, std::uint32_t defaultVal
 KeyChord HotKeyManager::chord(HotKeySlot slot) const
 {
     const auto& row = info(slot);
-    return KeyChord{stored(row.keyCodeKey, row.defaultChord.keyCode),
-                    stored(row.modifiersKey, row.defaultChord.modifiers)};
+    return KeyChord{
+        stored(row.keyCodeKey, row.defaultChord.keyCode), stored(row.modifiersKey, row.defaultChord.modifiers)};
 }
 
 bool HotKeyManager::isRegistered(HotKeySlot slot) const

@@ -45,8 +45,8 @@ struct HotKeyFailure {
 class HotKeyManager : public QObject {
     Q_OBJECT
 public:
-    HotKeyManager(DefaultsDomain& defaults, HotKeyRegistrar& registrar, Scheduler& scheduler,
-                  QObject* parent = nullptr);
+    HotKeyManager(
+        DefaultsDomain& defaults, HotKeyRegistrar& registrar, Scheduler& scheduler, QObject* parent = nullptr);
     ~HotKeyManager() override;
 
     static const std::array<HotKeySlotInfo, 3>& slotTable();

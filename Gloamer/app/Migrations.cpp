@@ -26,10 +26,7 @@ void migrateLegacyDefaults(DefaultsDomain& into, const DefaultsDomain* legacy, c
     }
     into.setBool(legacyDefaultsFlag, true);
     DebugLog::shared().info(QStringLiteral("migration"), [&] {
-        return QStringLiteral("carried over %1 of %2 preferences from %3")
-            .arg(copied)
-            .arg(keys.size())
-            .arg(legacyName);
+        return QStringLiteral("carried over %1 of %2 preferences from %3").arg(copied).arg(keys.size()).arg(legacyName);
     });
 }
 

@@ -18,8 +18,8 @@ inline const QString legacyDomainName = QStringLiteral("com.tolvenhall.larkspind
 // Copies every preference of the earlier product's domain that the current domain does not hold yet.
 // `legacy` is that domain, or null when it does not exist; it is only read. The flag is set even when
 // there was nothing to copy, so the lookup is not repeated.
-void migrateLegacyDefaults(DefaultsDomain& into, const DefaultsDomain* legacy,
-                           const QString& legacyName = legacyDomainName);
+void migrateLegacyDefaults(
+    DefaultsDomain& into, const DefaultsDomain* legacy, const QString& legacyName = legacyDomainName);
 
 // The earlier product's defaults, read-only, from its file beside ours ("$XDG_CONFIG_HOME/<name>/");
 // null when that file does not exist.

@@ -7,9 +7,7 @@
 namespace gloamer {
 
 ModuleRegistry::ModuleRegistry(SuiteContext& context, SettingsStore& settings, QObject* parent)
-    : QObject(parent)
-    , m_context(context)
-    , m_settings(settings)
+    : QObject(parent), m_context(context), m_settings(settings)
 {
 }
 
@@ -36,8 +34,7 @@ void ModuleRegistry::startObserving()
     m_observing = true;
     // The switch itself is written to the defaults before the revision moves, so reconciling on the
     // revision signal reads the new state. Connected with `this` as context: gone with the registry.
-    m_observation = connect(&m_settings, &SettingsStore::moduleToggleRevisionChanged, this,
-                           [this] { reconcile(); });
+    m_observation = connect(&m_settings, &SettingsStore::moduleToggleRevisionChanged, this, [this] { reconcile(); });
 }
 
 void ModuleRegistry::reconcile()
@@ -50,8 +47,7 @@ void ModuleRegistry::reconcile()
         if (wanted && !module->isActive()) {
             log.info(QStringLiteral("module"), [&] { return QStringLiteral("activate ") + name; });
             if (auto result = module->activate(m_context); !result)
-                log.error(QStringLiteral("module"),
-                          QStringLiteral("activate %1 failed: %2").arg(name, result.error()));
+                log.error(QStringLiteral("module"), QStringLiteral("activate %1 failed: %2").arg(name, result.error()));
         } else if (!wanted && module->isActive()) {
             log.info(QStringLiteral("module"), [&] { return QStringLiteral("deactivate ") + name; });
             module->deactivate();

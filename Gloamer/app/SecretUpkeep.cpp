@@ -13,8 +13,8 @@ namespace {
 
 bool isEmailAddress(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^[A-Z0-9._%+\-]+@[A-Z0-9.\-]+\.[A-Z]{2,}$)"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^[A-Z0-9._%+\-]+@[A-Z0-9.\-]+\.[A-Z]{2,}$)"), QRegularExpression::CaseInsensitiveOption);
     return pattern.match(text).hasMatch();
 }
 
@@ -56,10 +56,7 @@ SecretUpkeep::ValueSets SecretUpkeep::secretValueSets(const QList<const QList<Cl
 }
 
 SecretUpkeep::SecretUpkeep(ClipStore& store, FolderStore& folders, SecretChoiceStore& choices, QObject* parent)
-    : QObject(parent)
-    , m_store(store)
-    , m_folders(folders)
-    , m_choices(choices)
+    : QObject(parent), m_store(store), m_folders(folders), m_choices(choices)
 {
 }
 

@@ -23,8 +23,8 @@ class SecretUpkeep : public QObject {
     Q_OBJECT
 public:
     struct ValueSets {
-        QSet<QString> masked;  // every value held secret (scored 60+, key-shaped, or marked)
-        QSet<QString> marked;  // the values the user marked secret
+        QSet<QString> masked; // every value held secret (scored 60+, key-shaped, or marked)
+        QSet<QString> marked; // the values the user marked secret
         bool operator==(const ValueSets&) const = default;
     };
 

@@ -7,15 +7,9 @@
 namespace gloamer {
 
 SlidingPanelPresenter::SlidingPanelPresenter(WindowPresenter& windows, NotificationCenter& notifications,
-                                             const Appearance* appearance, Notifications names, Motion motion,
-                                             Animate animate, QObject* parent)
-    : QObject(parent)
-    , m_windows(windows)
-    , m_notifications(notifications)
-    , m_appearance(appearance)
-    , m_names(std::move(names))
-    , m_motion(motion)
-    , m_animate(std::move(animate))
+    const Appearance* appearance, Notifications names, Motion motion, Animate animate, QObject* parent)
+    : QObject(parent), m_windows(windows), m_notifications(notifications), m_appearance(appearance),
+      m_names(std::move(names)), m_motion(motion), m_animate(std::move(animate))
 {
 }
 

@@ -28,9 +28,8 @@ class SlidingPanelPresenter : public QObject {
     Q_OBJECT
 public:
     // One slide: the window to `frame` and `alpha` together over `duration`, then `onComplete`.
-    using Animate = std::function<void(QWidget& window, const QRectF& frame, double alpha,
-                                       Scheduler::Duration duration, AnimationCurve curve,
-                                       std::function<void()> onComplete)>;
+    using Animate = std::function<void(QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,
+        AnimationCurve curve, std::function<void()> onComplete)>;
 
     // The notification names; an empty `didHide` posts nothing when a hide ends.
     struct Notifications {
@@ -54,7 +53,7 @@ public:
     // `animate` runs the slides; without one a show only places the window and a hide completes at
     // once. `appearance` (may be null: motion is never reduced) must outlive the presenter.
     SlidingPanelPresenter(WindowPresenter& windows, NotificationCenter& notifications, const Appearance* appearance,
-                          Notifications names, Motion motion, Animate animate, QObject* parent = nullptr);
+        Notifications names, Motion motion, Animate animate, QObject* parent = nullptr);
     ~SlidingPanelPresenter() override;
 
     // Takes `window` over (deleting any earlier one).

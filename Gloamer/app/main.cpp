@@ -54,7 +54,7 @@ int main(int argc, char** argv)
         return 0;
     case InstanceClaim::failed:
         DebugLog::shared().warn(QStringLiteral("app"),
-                                QStringLiteral("single-instance rendezvous unavailable; reopen requests will not arrive"));
+            QStringLiteral("single-instance rendezvous unavailable; reopen requests will not arrive"));
         break;
     case InstanceClaim::primary:
         break;
@@ -70,8 +70,8 @@ int main(int argc, char** argv)
     NotificationCenter notifications;
     LiveApplicationDirectory applications;
     AppIconProvider appIcons(&applications, false);
-    FontLibrary fonts([] { return AppFont::registerFonts(AppFont::fontDirectory(AppFont::installedRoots()),
-                                                         DebugLog::shared()); });
+    FontLibrary fonts(
+        [] { return AppFont::registerFonts(AppFont::fontDirectory(AppFont::installedRoots()), DebugLog::shared()); });
 
     LiveScheduler scheduler;
     LiveScreens screens;

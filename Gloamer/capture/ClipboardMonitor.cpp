@@ -62,14 +62,10 @@ std::optional<CapturedImage> readImage(const Pasteboard& pasteboard)
 
 } // namespace
 
-ClipboardMonitor::ClipboardMonitor(ClipStore& store, Pasteboard& pasteboard, FrontmostApplication& frontmost,
-                                   Scheduler& scheduler, QObject* parent)
-    : QObject(parent)
-    , m_store(store)
-    , m_pasteboard(pasteboard)
-    , m_frontmost(frontmost)
-    , m_scheduler(scheduler)
-    , m_lastChangeCount(pasteboard.changeCount())
+ClipboardMonitor::ClipboardMonitor(
+    ClipStore& store, Pasteboard& pasteboard, FrontmostApplication& frontmost, Scheduler& scheduler, QObject* parent)
+    : QObject(parent), m_store(store), m_pasteboard(pasteboard), m_frontmost(frontmost), m_scheduler(scheduler),
+      m_lastChangeCount(pasteboard.changeCount())
 {
     connect(&m_pasteboard, &Pasteboard::changed, this, &ClipboardMonitor::pasteboardChanged);
 }
@@ -165,17 +161,16 @@ void ClipboardMonitor::poll()
     // value never enters this process.
     if (PasteboardPrivacy::skipMarker(m_pasteboard)) {
         m_lastClipboardSuppressed = true;
-        DebugLog::shared().debug(kCategory,
-                                 [] { return QStringLiteral("capture skipped: concealed/transient pasteboard marker"); });
+        DebugLog::shared().debug(
+            kCategory, [] { return QStringLiteral("capture skipped: concealed/transient pasteboard marker"); });
         return;
     }
 
     const Source source = sourceApplication();
     if (m_isCaptureSuppressed && m_isCaptureSuppressed(source.bundleID)) {
         m_lastClipboardSuppressed = true;
-        DebugLog::shared().debug(kCategory, [&] {
-            return QStringLiteral("capture suppressed (paused/ignored) app=") + bundleOrDash(source.bundleID);
-        });
+        DebugLog::shared().debug(kCategory,
+            [&] { return QStringLiteral("capture suppressed (paused/ignored) app=") + bundleOrDash(source.bundleID); });
         return;
     }
     m_lastClipboardSuppressed = false;
@@ -267,8 +262,8 @@ bool ClipboardMonitor::copyToPasteboard(const ClipItem& item)
     if (item.imageFileName) {
         const auto image = m_store.images().image(*item.imageFileName);
         if (!image) {
-            DebugLog::shared().warn(kCategory,
-                                    QStringLiteral("copy skipped: the image file of the clip could not be loaded"));
+            DebugLog::shared().warn(
+                kCategory, QStringLiteral("copy skipped: the image file of the clip could not be loaded"));
             return false;
         }
         content = PasteboardContent::fromImage(*image);

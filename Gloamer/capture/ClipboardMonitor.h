@@ -31,8 +31,8 @@ public:
 
     // Records the clipboard's current change count as seen: a copy made before the monitor existed is
     // never captured.
-    ClipboardMonitor(ClipStore& store, Pasteboard& pasteboard, FrontmostApplication& frontmost,
-                     Scheduler& scheduler, QObject* parent = nullptr);
+    ClipboardMonitor(ClipStore& store, Pasteboard& pasteboard, FrontmostApplication& frontmost, Scheduler& scheduler,
+        QObject* parent = nullptr);
     ~ClipboardMonitor() override;
 
     // Starts the 0.5 s poll and the immediate tick on owner-change notices. A second start does nothing.

@@ -24,32 +24,44 @@ const QString kCategory = QStringLiteral("ocr");
 QString engineCodeFor(const QString& isoCode)
 {
     static const QHash<QString, QString> codes{
-        {QStringLiteral("en"), QStringLiteral("eng")}, {QStringLiteral("de"), QStringLiteral("deu")},
-        {QStringLiteral("fr"), QStringLiteral("fra")}, {QStringLiteral("es"), QStringLiteral("spa")},
-        {QStringLiteral("it"), QStringLiteral("ita")}, {QStringLiteral("pt"), QStringLiteral("por")},
-        {QStringLiteral("nl"), QStringLiteral("nld")}, {QStringLiteral("sv"), QStringLiteral("swe")},
-        {QStringLiteral("da"), QStringLiteral("dan")}, {QStringLiteral("nb"), QStringLiteral("nor")},
-        {QStringLiteral("no"), QStringLiteral("nor")}, {QStringLiteral("fi"), QStringLiteral("fin")},
-        {QStringLiteral("pl"), QStringLiteral("pol")}, {QStringLiteral("cs"), QStringLiteral("ces")},
-        {QStringLiteral("sk"), QStringLiteral("slk")}, {QStringLiteral("hu"), QStringLiteral("hun")},
-        {QStringLiteral("ro"), QStringLiteral("ron")}, {QStringLiteral("ru"), QStringLiteral("rus")},
-        {QStringLiteral("uk"), QStringLiteral("ukr")}, {QStringLiteral("tr"), QStringLiteral("tur")},
-        {QStringLiteral("el"), QStringLiteral("ell")}, {QStringLiteral("ja"), QStringLiteral("jpn")},
-        {QStringLiteral("ko"), QStringLiteral("kor")}, {QStringLiteral("zh"), QStringLiteral("chi")},
-        {QStringLiteral("ar"), QStringLiteral("ara")}, {QStringLiteral("he"), QStringLiteral("heb")},
-        {QStringLiteral("hi"), QStringLiteral("hin")}, {QStringLiteral("ca"), QStringLiteral("cat")},
+        {QStringLiteral("en"), QStringLiteral("eng")},
+        {QStringLiteral("de"), QStringLiteral("deu")},
+        {QStringLiteral("fr"), QStringLiteral("fra")},
+        {QStringLiteral("es"), QStringLiteral("spa")},
+        {QStringLiteral("it"), QStringLiteral("ita")},
+        {QStringLiteral("pt"), QStringLiteral("por")},
+        {QStringLiteral("nl"), QStringLiteral("nld")},
+        {QStringLiteral("sv"), QStringLiteral("swe")},
+        {QStringLiteral("da"), QStringLiteral("dan")},
+        {QStringLiteral("nb"), QStringLiteral("nor")},
+        {QStringLiteral("no"), QStringLiteral("nor")},
+        {QStringLiteral("fi"), QStringLiteral("fin")},
+        {QStringLiteral("pl"), QStringLiteral("pol")},
+        {QStringLiteral("cs"), QStringLiteral("ces")},
+        {QStringLiteral("sk"), QStringLiteral("slk")},
+        {QStringLiteral("hu"), QStringLiteral("hun")},
+        {QStringLiteral("ro"), QStringLiteral("ron")},
+        {QStringLiteral("ru"), QStringLiteral("rus")},
+        {QStringLiteral("uk"), QStringLiteral("ukr")},
+        {QStringLiteral("tr"), QStringLiteral("tur")},
+        {QStringLiteral("el"), QStringLiteral("ell")},
+        {QStringLiteral("ja"), QStringLiteral("jpn")},
+        {QStringLiteral("ko"), QStringLiteral("kor")},
+        {QStringLiteral("zh"), QStringLiteral("chi")},
+        {QStringLiteral("ar"), QStringLiteral("ara")},
+        {QStringLiteral("he"), QStringLiteral("heb")},
+        {QStringLiteral("hi"), QStringLiteral("hin")},
+        {QStringLiteral("ca"), QStringLiteral("cat")},
     };
     return codes.value(isoCode, isoCode);
 }
 
 } // namespace
 
-ImageTextRecognizer::ImageTextRecognizer(TextRecognitionEngine& engine, Scheduler& scheduler,
-                                         QStringList preferredLanguages, QObject* parent)
-    : QObject(parent)
-    , m_engine(engine)
-    , m_scheduler(scheduler)
-    , m_preferred(preferredLanguages.isEmpty() ? QLocale::system().uiLanguages() : std::move(preferredLanguages))
+ImageTextRecognizer::ImageTextRecognizer(
+    TextRecognitionEngine& engine, Scheduler& scheduler, QStringList preferredLanguages, QObject* parent)
+    : QObject(parent), m_engine(engine), m_scheduler(scheduler),
+      m_preferred(preferredLanguages.isEmpty() ? QLocale::system().uiLanguages() : std::move(preferredLanguages))
 {
     m_worker.setMaxThreadCount(1);
     m_worker.setExpiryTimeout(30000);
@@ -118,8 +130,8 @@ std::expected<QImage, QString> ImageTextRecognizer::decode(const QString& path)
     }
     // Asked for before reading, the smaller size lets the PNG and JPEG readers decode straight into
     // the small image: a 16,384-pixel screenshot then needs no more than a 4,000-pixel one.
-    const QSize scaled = longest > maxPixelSize ? size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio)
-                                                : QSize();
+    const QSize scaled
+        = longest > maxPixelSize ? size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio) : QSize();
     QImage image = open(scaled)->read();
     if (image.isNull() && scaled.isValid()) {
         // Some images can only be decoded whole (an interlaced PNG, a format without scaled reading),

@@ -30,7 +30,7 @@ public:
 
     // `preferredLanguages`: BCP 47 names, most preferred first; empty means the system's UI languages.
     ImageTextRecognizer(TextRecognitionEngine& engine, Scheduler& scheduler, QStringList preferredLanguages = {},
-                        QObject* parent = nullptr);
+        QObject* parent = nullptr);
     ~ImageTextRecognizer() override;
 
     // Recognises the image at `path` on the worker and hands the storable text (empty when there is

@@ -28,8 +28,7 @@ bool isTelSeparator(char32_t c)
 }
 
 // The text without the characters `drop` selects; nothing when nothing was removed.
-template <typename Predicate>
-std::optional<QString> without(QStringView text, Predicate drop)
+template <typename Predicate> std::optional<QString> without(QStringView text, Predicate drop)
 {
     QString kept;
     kept.reserve(text.size());
@@ -82,13 +81,11 @@ const QSet<char32_t>& telSeparators()
 
 const QStringList& trackingParameters()
 {
-    static const QStringList names{
-        QStringLiteral("utm_source"), QStringLiteral("utm_medium"), QStringLiteral("utm_campaign"),
-        QStringLiteral("utm_term"),   QStringLiteral("utm_content"), QStringLiteral("utm_id"),
-        QStringLiteral("fbclid"),     QStringLiteral("gclid"),       QStringLiteral("dclid"),
-        QStringLiteral("msclkid"),    QStringLiteral("mc_eid"),      QStringLiteral("mc_cid"),
-        QStringLiteral("igshid"),     QStringLiteral("twclid"),      QStringLiteral("si"),
-        QStringLiteral("_ga")};
+    static const QStringList names{QStringLiteral("utm_source"), QStringLiteral("utm_medium"),
+        QStringLiteral("utm_campaign"), QStringLiteral("utm_term"), QStringLiteral("utm_content"),
+        QStringLiteral("utm_id"), QStringLiteral("fbclid"), QStringLiteral("gclid"), QStringLiteral("dclid"),
+        QStringLiteral("msclkid"), QStringLiteral("mc_eid"), QStringLiteral("mc_cid"), QStringLiteral("igshid"),
+        QStringLiteral("twclid"), QStringLiteral("si"), QStringLiteral("_ga")};
     return names;
 }
 

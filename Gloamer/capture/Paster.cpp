@@ -16,13 +16,8 @@ const QString kCategory = QStringLiteral("paste");
 }
 
 Paster::Paster(ClipboardMonitor& monitor, KeySender& keys, AccessibilityTrust& trust, FrontmostApplication& frontmost,
-               Scheduler& scheduler, QObject* parent)
-    : QObject(parent)
-    , m_monitor(monitor)
-    , m_keys(keys)
-    , m_trust(trust)
-    , m_frontmost(frontmost)
-    , m_scheduler(scheduler)
+    Scheduler& scheduler, QObject* parent)
+    : QObject(parent), m_monitor(monitor), m_keys(keys), m_trust(trust), m_frontmost(frontmost), m_scheduler(scheduler)
 {
 }
 
@@ -96,12 +91,14 @@ Paster::MagicPasteResult Paster::magicPaste(const QString& value, bool replacing
 {
     m_monitor.setLastActivityAt(m_scheduler.now());
     if (m_magic) {
-        DebugLog::shared().debug(kCategory, [] { return QStringLiteral("skip: already magic-pasting (re-entrancy guard)"); });
+        DebugLog::shared().debug(
+            kCategory, [] { return QStringLiteral("skip: already magic-pasting (re-entrancy guard)"); });
         return MagicPasteResult::alreadyPasting;
     }
     Pasteboard& pasteboard = m_monitor.pasteboard();
     if (!canPreserve(pasteboard)) {
-        DebugLog::shared().warn(kCategory, QStringLiteral("skip: clipboard not preservable (concealed / lazy file promise)"));
+        DebugLog::shared().warn(
+            kCategory, QStringLiteral("skip: clipboard not preservable (concealed / lazy file promise)"));
         return MagicPasteResult::notPreservable;
     }
     const bool trusted = m_trust.isTrusted();
@@ -172,14 +169,14 @@ std::optional<QString> Paster::targetBundleID() const
 
 void Paster::sendChord(bool selectAll, const std::optional<QString>& targetBundleID)
 {
-    const SyntheticChord chord =
-        selectAll ? SyntheticChord::selectAll() : SyntheticChord::paste(TerminalApps::contains(targetBundleID));
+    const SyntheticChord chord
+        = selectAll ? SyntheticChord::selectAll() : SyntheticChord::paste(TerminalApps::contains(targetBundleID));
     const KeySendResult result = m_keys.send(chord);
     if (result != KeySendResult::Sent) {
-        DebugLog::shared().warn(kCategory, QStringLiteral("the %1 key could not be sent (%2)")
-                                               .arg(describe(chord),
-                                                    result == KeySendResult::Unavailable ? QStringLiteral("no XTest")
-                                                                                         : QStringLiteral("refused")));
+        DebugLog::shared().warn(kCategory,
+            QStringLiteral("the %1 key could not be sent (%2)")
+                .arg(describe(chord),
+                    result == KeySendResult::Unavailable ? QStringLiteral("no XTest") : QStringLiteral("refused")));
     }
 }
 

@@ -37,7 +37,7 @@ public:
     enum class ClipPasteResult { started, imageUnavailable };
 
     Paster(ClipboardMonitor& monitor, KeySender& keys, AccessibilityTrust& trust, FrontmostApplication& frontmost,
-           Scheduler& scheduler, QObject* parent = nullptr);
+        Scheduler& scheduler, QObject* parent = nullptr);
     ~Paster() override;
 
     // Hides the clipboard panel at once (installed by the clipboard module).

@@ -7,7 +7,10 @@
 
 namespace gloamer {
 
-QString AppDefaults::standardPath() { return FileDefaultsDomain::standardPath(domainName); }
+QString AppDefaults::standardPath()
+{
+    return FileDefaultsDomain::standardPath(domainName);
+}
 
 std::unique_ptr<FileDefaultsDomain> AppDefaults::open(const QString& path)
 {

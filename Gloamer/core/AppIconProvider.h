@@ -12,8 +12,7 @@ namespace gloamer {
 
 // Remembered lookups: a hit keeps its value, a miss is remembered as an entry without one, and a key
 // without an entry was never looked up.
-template <class Key, class Value>
-class LookupCache {
+template <class Key, class Value> class LookupCache {
 public:
     // Outer optional: whether the key was looked up; inner: its value (nothing for a remembered miss).
     std::optional<std::optional<Value>> entry(const Key& key) const

@@ -25,9 +25,15 @@ std::atomic<bool> runningTests{false};
 
 const QString category = QStringLiteral("migration");
 
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 bool existsAtPath(const QString& path)
 {
@@ -43,8 +49,9 @@ bool hasContent(const QString& dir)
         return false;
     DIR* handle = ::opendir(native(dir).constData());
     if (!handle) {
-        DebugLog::shared().error(category, "could not list " + QFileInfo(dir).fileName() + " (" + systemError(errno)
-                                               + ") - assuming it HAS data so the migration never clobbers it");
+        DebugLog::shared().error(category,
+            "could not list " + QFileInfo(dir).fileName() + " (" + systemError(errno)
+                + ") - assuming it HAS data so the migration never clobbers it");
         return true;
     }
     bool any = false;
@@ -81,7 +88,8 @@ std::expected<void, QString> copyTree(const QString& from, const QString& to)
     if (::stat(native(from).constData(), &st) != 0)
         return std::unexpected(systemError(errno));
     if (::mkdir(native(to).constData(), st.st_mode & 07777) != 0)
-        return std::unexpected(QStringLiteral("could not create %1: %2").arg(QFileInfo(to).fileName(), systemError(errno)));
+        return std::unexpected(
+            QStringLiteral("could not create %1: %2").arg(QFileInfo(to).fileName(), systemError(errno)));
     const QDir source(from);
     const auto entries = source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
@@ -90,14 +98,16 @@ std::expected<void, QString> copyTree(const QString& from, const QString& to)
             char buffer[4096];
             const ssize_t n = ::readlink(native(entry.filePath()).constData(), buffer, sizeof buffer - 1);
             if (n < 0 || ::symlink(QByteArray(buffer, n).constData(), native(target).constData()) != 0)
-                return std::unexpected(QStringLiteral("could not copy %1: %2").arg(entry.fileName(), systemError(errno)));
+                return std::unexpected(
+                    QStringLiteral("could not copy %1: %2").arg(entry.fileName(), systemError(errno)));
         } else if (entry.isDir()) {
             if (auto copied = copyTree(entry.filePath(), target); !copied)
                 return copied;
         } else {
             QFile file(entry.filePath());
             if (!file.copy(target))
-                return std::unexpected(QStringLiteral("could not copy %1: %2").arg(entry.fileName(), file.errorString()));
+                return std::unexpected(
+                    QStringLiteral("could not copy %1: %2").arg(entry.fileName(), file.errorString()));
         }
     }
     return {};
@@ -105,9 +115,15 @@ std::expected<void, QString> copyTree(const QString& from, const QString& to)
 
 } // namespace
 
-bool AppPaths::isRunningTests() { return runningTests.load(std::memory_order_relaxed); }
+bool AppPaths::isRunningTests()
+{
+    return runningTests.load(std::memory_order_relaxed);
+}
 
-void AppPaths::setRunningTests(bool running) { runningTests.store(running, std::memory_order_relaxed); }
+void AppPaths::setRunningTests(bool running)
+{
+    runningTests.store(running, std::memory_order_relaxed);
+}
 
 QString AppPaths::prepareDataDirectory(const QString& base, bool moveLegacy)
 {
@@ -164,8 +180,9 @@ void AppPaths::migrateLegacyDirectory(const QString& base, const FolderMove& mov
     if (!hasContent(legacy))
         return;
     if (hasContent(current)) {
-        log.warn(category, QStringLiteral("both Gloamer and Larkspindle hold data - keeping Gloamer, leaving the legacy "
-                                          "folder untouched"));
+        log.warn(category,
+            QStringLiteral("both Gloamer and Larkspindle hold data - keeping Gloamer, leaving the legacy "
+                           "folder untouched"));
         return;
     }
     if (existsAtPath(current))

@@ -23,10 +23,14 @@ DebugLog& DebugLog::shared()
 QString DebugLog::levelName(Level level)
 {
     switch (level) {
-    case Level::Debug: return QStringLiteral("DEBUG");
-    case Level::Info: return QStringLiteral("INFO");
-    case Level::Warn: return QStringLiteral("WARN");
-    case Level::Error: return QStringLiteral("ERROR");
+    case Level::Debug:
+        return QStringLiteral("DEBUG");
+    case Level::Info:
+        return QStringLiteral("INFO");
+    case Level::Warn:
+        return QStringLiteral("WARN");
+    case Level::Error:
+        return QStringLiteral("ERROR");
     }
     return {};
 }
@@ -73,7 +77,7 @@ QString DebugLog::formatEntries(const QList<Entry>& entries)
     lines.reserve(entries.size());
     for (const Entry& entry : entries) {
         lines.append(entry.time.toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz")) + " [" + levelName(entry.level)
-                     + "] [" + entry.category + "] " + entry.message);
+            + "] [" + entry.category + "] " + entry.message);
     }
     return lines.join(u'\n');
 }
@@ -100,7 +104,10 @@ QString headerLine(const char* label, const QString& value)
 {
     return QString::fromLatin1(label).leftJustified(15, u' ') + value + u'\n';
 }
-QString orUnknown(const QString& value) { return value.isEmpty() ? QStringLiteral("?") : value; }
+QString orUnknown(const QString& value)
+{
+    return value.isEmpty() ? QStringLiteral("?") : value;
+}
 } // namespace
 
 QString DebugLog::exportText() const
@@ -122,17 +129,18 @@ QString DebugLog::exportText() const
     text += headerLine("build commit:", orUnknown(BuildInfo::commit()));
     text += headerLine("build branch:", orUnknown(BuildInfo::branch()));
     text += headerLine("build date:", orUnknown(BuildInfo::date()));
-    text += headerLine("build flavor:", BuildInfo::isDistribution()
-                                            ? QStringLiteral("GLOAMER_BUILD_FLAVOR=distribution")
-                                            : QStringLiteral("GLOAMER_BUILD_FLAVOR=development"));
-    text += headerLine("app version:", orUnknown(BuildInfo::version()) + " (" + orUnknown(BuildInfo::buildNumber()) + u')');
+    text += headerLine("build flavor:",
+        BuildInfo::isDistribution() ? QStringLiteral("GLOAMER_BUILD_FLAVOR=distribution")
+                                    : QStringLiteral("GLOAMER_BUILD_FLAVOR=development"));
+    text += headerLine(
+        "app version:", orUnknown(BuildInfo::version()) + " (" + orUnknown(BuildInfo::buildNumber()) + u')');
     text += headerLine("linux:", QSysInfo::prettyProductName() + ", kernel " + QSysInfo::kernelVersion());
     text += headerLine("dev mode:", QStringLiteral("false"));
-    text += headerLine("accessibility:", trusted ? (*trusted ? QStringLiteral("true") : QStringLiteral("false"))
-                                                 : QStringLiteral("?"));
-    text += headerLine("frontmost app:", app ? orUnknown(app->identifier.value_or(QString())) + " ("
-                                                   + orUnknown(app->name.value_or(QString())) + u')'
-                                             : QStringLiteral("? (?)"));
+    text += headerLine("accessibility:",
+        trusted ? (*trusted ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("?"));
+    text += headerLine("frontmost app:",
+        app ? orUnknown(app->identifier.value_or(QString())) + " (" + orUnknown(app->name.value_or(QString())) + u')'
+            : QStringLiteral("? (?)"));
     text += headerLine("log lines:", QString::number(copy.size()));
     text += QString(36, u'-') + u'\n';
     text += formatEntries(copy);

@@ -60,14 +60,12 @@ public:
     bool isVerbose() const { return m_verboseGate && m_verboseGate(); }
 
     // `message` is a callable returning the text (QString); it is called only when the gate is open.
-    template <class Category, class MakeMessage>
-    void debug(const Category& category, MakeMessage&& message)
+    template <class Category, class MakeMessage> void debug(const Category& category, MakeMessage&& message)
     {
         if (isVerbose())
             record(Level::Debug, QAnyStringView(category).toString(), QString(std::forward<MakeMessage>(message)()));
     }
-    template <class Category, class MakeMessage>
-    void info(const Category& category, MakeMessage&& message)
+    template <class Category, class MakeMessage> void info(const Category& category, MakeMessage&& message)
     {
         if (isVerbose())
             record(Level::Info, QAnyStringView(category).toString(), QString(std::forward<MakeMessage>(message)()));

@@ -21,9 +21,15 @@ namespace {
 
 const QString category = QStringLiteral("store");
 
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
-QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
+QString fileName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
 
 // Paths whose existing file could be neither read nor preserved: replacing it would destroy the only
 // copy of the user's data, so saves to it fail until a later read finds it in order.
@@ -182,22 +188,22 @@ std::optional<QByteArray> StoreFile::read(const QString& path, const QString& la
     // A folder standing at the store's path cannot be replaced by a save (the rename onto it fails), so
     // it needs no protection and is left where it is.
     if (QFileInfo(path).isDir()) {
-        DebugLog::shared().error(category, label + ": unreadable (" + bytes.error()
-                                               + ") - starting empty, file left in place");
+        DebugLog::shared().error(
+            category, label + ": unreadable (" + bytes.error() + ") - starting empty, file left in place");
         return std::nullopt;
     }
     // Starting empty is fine; letting the next save replace a file we merely failed to read is not.
     const QString aside = freeName(path + ".unreadable-" + timeStamp(now));
     if (const auto moved = moveNoReplace(path, aside); moved) {
         protectedPaths().remove(path);
-        DebugLog::shared().error(category, label + ": unreadable (" + bytes.error()
-                                               + ") - starting empty, file moved aside to " + fileName(aside));
+        DebugLog::shared().error(category,
+            label + ": unreadable (" + bytes.error() + ") - starting empty, file moved aside to " + fileName(aside));
     } else {
         protectedPaths().add(path);
-        DebugLog::shared().error(category, label + ": unreadable (" + bytes.error()
-                                               + ") and could not be moved aside (" + moved.error()
-                                               + ") - starting empty, file left in place; saves are refused "
-                                                 "until it can be read");
+        DebugLog::shared().error(category,
+            label + ": unreadable (" + bytes.error() + ") and could not be moved aside (" + moved.error()
+                + ") - starting empty, file left in place; saves are refused "
+                  "until it can be read");
     }
     return std::nullopt;
 }
@@ -211,8 +217,8 @@ std::optional<QString> StoreFile::quarantine(const QString& path, const QString&
     const auto moved = moveNoReplace(path, target);
     if (moved) {
         protectedPaths().remove(path);
-        log.error(category, label + ": undecodable - moved aside to " + name
-                                + ". Starting empty; the old data is recoverable there.");
+        log.error(category,
+            label + ": undecodable - moved aside to " + name + ". Starting empty; the old data is recoverable there.");
         return target;
     }
     log.error(category, label + ": undecodable and could not be moved aside (" + moved.error() + ") - trying a copy");
@@ -222,14 +228,15 @@ std::optional<QString> StoreFile::quarantine(const QString& path, const QString&
         QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QFile::remove(path);
         protectedPaths().remove(path);
-        log.error(category, label + ": undecodable - copied to " + name
-                                + ". Starting empty; the old data is recoverable there.");
+        log.error(category,
+            label + ": undecodable - copied to " + name + ". Starting empty; the old data is recoverable there.");
         return target;
     }
     if (existsAtPath(path))
         protectedPaths().add(path);
-    log.error(category, label + ": undecodable and could NOT be preserved (" + source.errorString()
-                            + ") - it stays in place and saves are refused until it can be set aside");
+    log.error(category,
+        label + ": undecodable and could NOT be preserved (" + source.errorString()
+            + ") - it stays in place and saves are refused until it can be set aside");
     return std::nullopt;
 }
 
@@ -242,13 +249,14 @@ bool StoreFile::backup(const QString& path, const QString& suffix, const QString
     if (existsAtPath(target)) {
         if (!targetInfo.isDir())
             return true;
-        DebugLog::shared().error(category, label + ": backup NOT written - " + targetInfo.fileName() + " is a directory");
+        DebugLog::shared().error(
+            category, label + ": backup NOT written - " + targetInfo.fileName() + " is a directory");
         return false;
     }
     QFile source(path);
     if (!source.copy(target)) {
-        DebugLog::shared().error(category, label + ": backup to " + targetInfo.fileName() + " FAILED ("
-                                               + source.errorString() + u')');
+        DebugLog::shared().error(
+            category, label + ": backup to " + targetInfo.fileName() + " FAILED (" + source.errorString() + u')');
         return false;
     }
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

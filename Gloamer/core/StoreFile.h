@@ -34,15 +34,15 @@ void reportSaveFailure(const QString& label, const QString& error);
 // read is set aside as "<name>.unreadable-<stamp>" so the store's next save cannot destroy it, and
 // nothing is returned; when it cannot be set aside, saves to it are refused while it stands there. A
 // folder at the path is left in place (a save cannot replace it anyway).
-std::optional<QByteArray> read(const QString& path, const QString& label,
-                               const QDateTime& now = QDateTime::currentDateTimeUtc());
+std::optional<QByteArray> read(
+    const QString& path, const QString& label, const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 // Sets an undecodable store file aside as "<name>.corrupt-<stamp>" (stamp: UTC ISO 8601 with "-" for
 // ":"); when that name is taken, "<name>.corrupt-<stamp>-2", "-3"... so no quarantine replaces another.
 // Moves it, else copies it and removes the original. Returns the new path, or nothing when it could
 // not be preserved (the file then stays in place).
-std::optional<QString> quarantine(const QString& path, const QString& label,
-                                  const QDateTime& now = QDateTime::currentDateTimeUtc());
+std::optional<QString> quarantine(
+    const QString& path, const QString& label, const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 // Takes a one-time copy at "<path><suffix>" before a rewrite that drops data. True when the caller may
 // go on: nothing to back up, a backup already there (never replaced), or the copy succeeded.

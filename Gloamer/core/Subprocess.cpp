@@ -22,7 +22,10 @@ namespace gloamer {
 
 namespace {
 
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 class Pipe {
 public:
@@ -137,8 +140,8 @@ QString decodeUtf8(const QByteArray& bytes)
 
 } // namespace
 
-Subprocess::Result Subprocess::run(const QString& executable, const QStringList& arguments,
-                                   std::optional<std::chrono::milliseconds> timeLimit)
+Subprocess::Result Subprocess::run(
+    const QString& executable, const QStringList& arguments, std::optional<std::chrono::milliseconds> timeLimit)
 {
     const auto failedToStart = [&](int error) {
         return Result{-1, QStringLiteral("could not start %1: %2").arg(executable, systemError(error)), false};
@@ -194,10 +197,8 @@ Subprocess::Result Subprocess::run(const QString& executable, const QStringList&
         err.closeRead();
         waitForExit(pid);
         return Result{-1,
-                      QStringLiteral("%1 did not finish within %2 ms and was stopped")
-                          .arg(executable)
-                          .arg(timeLimit->count()),
-                      true};
+            QStringLiteral("%1 did not finish within %2 ms and was stopped").arg(executable).arg(timeLimit->count()),
+            true};
     }
     const int status = waitForExit(pid);
     return Result{status, decodeUtf8(errorBytes).trimmed(), false};

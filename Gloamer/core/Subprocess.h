@@ -29,7 +29,7 @@ struct Result {
 // limit, a child still running when it passes is killed (with everything it started in its process
 // group) and the result says so.
 Result run(const QString& executable, const QStringList& arguments,
-           std::optional<std::chrono::milliseconds> timeLimit = std::nullopt);
+    std::optional<std::chrono::milliseconds> timeLimit = std::nullopt);
 
 } // namespace Subprocess
 

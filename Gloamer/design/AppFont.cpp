@@ -50,12 +50,15 @@ QHash<QString, QStringList> g_registeredFiles; // canonical path -> PostScript n
 QString uiSuffix(FontWeight weight)
 {
     switch (weight) {
-    case FontWeight::medium: return QStringLiteral("Medium");
+    case FontWeight::medium:
+        return QStringLiteral("Medium");
     case FontWeight::semibold:
     case FontWeight::bold:
     case FontWeight::heavy:
-    case FontWeight::black: return QStringLiteral("SemiBold");
-    default: return QStringLiteral("Regular");
+    case FontWeight::black:
+        return QStringLiteral("SemiBold");
+    default:
+        return QStringLiteral("Regular");
     }
 }
 
@@ -85,8 +88,10 @@ namespace AppFont {
 const QStringList& bundledFileNames()
 {
     static const QStringList names{
-        QStringLiteral("Geist-Regular.ttf"),     QStringLiteral("Geist-Medium.ttf"),
-        QStringLiteral("Geist-SemiBold.ttf"),    QStringLiteral("GeistMono-Regular.ttf"),
+        QStringLiteral("Geist-Regular.ttf"),
+        QStringLiteral("Geist-Medium.ttf"),
+        QStringLiteral("Geist-SemiBold.ttf"),
+        QStringLiteral("GeistMono-Regular.ttf"),
         QStringLiteral("GeistMono-SemiBold.ttf"),
     };
     return names;
@@ -118,8 +123,10 @@ QString monoPostScriptName(FontWeight weight)
     case FontWeight::semibold:
     case FontWeight::bold:
     case FontWeight::heavy:
-    case FontWeight::black: return QStringLiteral("GeistMono-SemiBold");
-    default: return QStringLiteral("GeistMono-Regular");
+    case FontWeight::black:
+        return QStringLiteral("GeistMono-SemiBold");
+    default:
+        return QStringLiteral("GeistMono-Regular");
     }
 }
 
@@ -216,9 +223,8 @@ QStringList registerFonts(const std::optional<QString>& directory, DebugLog& log
         return {};
     }
     const QStringList names = registerDirectory(*directory);
-    const auto shipped = std::count_if(names.begin(), names.end(), [](const QString& name) {
-        return !name.startsWith(QLatin1String("GeistTabular-"));
-    });
+    const auto shipped = std::count_if(names.begin(), names.end(),
+        [](const QString& name) { return !name.startsWith(QLatin1String("GeistTabular-")); });
     if (shipped < bundledFileNames().size())
         log.warn(category, QStringLiteral("registered %1 of 5 Geist faces").arg(shipped));
     return names;
@@ -227,11 +233,9 @@ QStringList registerFonts(const std::optional<QString>& directory, DebugLog& log
 } // namespace AppFont
 
 FontLibrary::FontLibrary(Registration registration)
-    : m_registration(std::move(registration))
-    , m_ownCache(std::make_unique<FontCache>())
-    , m_ownWarnings(std::make_unique<FallbackWarning>(DebugLog::shared()))
-    , m_cache(*m_ownCache)
-    , m_warnings(*m_ownWarnings)
+    : m_registration(std::move(registration)), m_ownCache(std::make_unique<FontCache>()),
+      m_ownWarnings(std::make_unique<FallbackWarning>(DebugLog::shared())), m_cache(*m_ownCache),
+      m_warnings(*m_ownWarnings)
 {
 }
 
@@ -277,8 +281,7 @@ QFont FontLibrary::ui(double size, FontWeight weight, bool tabularDigits)
         const QString tabularName = AppFont::tabularPostScriptName(weight);
         if (auto tabular = face(tabularName, size))
             return *tabular;
-        m_warnings.warnOnce(tabularName,
-                            tabularName + QStringLiteral(" is not available; digits stay proportional"));
+        m_warnings.warnOnce(tabularName, tabularName + QStringLiteral(" is not available; digits stay proportional"));
         return *plain;
     });
 }

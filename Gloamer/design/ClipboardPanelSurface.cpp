@@ -17,7 +17,8 @@ ClipboardPanelSurface ClipboardPanelSurface::forSetting(double transparency, con
 
 double ClipboardPanelSurface::tintOpacity(double transparency)
 {
-    const double t = std::isnan(transparency) ? minimumSetting : std::clamp(transparency, minimumSetting, maximumSetting);
+    const double t
+        = std::isnan(transparency) ? minimumSetting : std::clamp(transparency, minimumSetting, maximumSetting);
     return 0.6 + (t - minimumSetting) * 0.35 / 0.75;
 }
 
@@ -80,7 +81,8 @@ void ClipboardPanelSurfaceWidget::setTransparency(double transparency)
 
 ClipboardPanelSurface ClipboardPanelSurfaceWidget::surface() const
 {
-    return ClipboardPanelSurface::forSetting(m_transparency, m_appearance ? m_appearance->current() : AppearanceState{});
+    return ClipboardPanelSurface::forSetting(
+        m_transparency, m_appearance ? m_appearance->current() : AppearanceState{});
 }
 
 void ClipboardPanelSurfaceWidget::prepareWindow(QWidget* window)

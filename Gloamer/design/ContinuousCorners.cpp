@@ -27,8 +27,8 @@ QPainterPath continuousRoundedRect(const QRectF& rect, double radius)
         path.lineTo(p(kExtent * r, 0));
         path.cubicTo(p(1.08849323 * r, 0), p(0.86840689 * r, 0.02634821 * r), p(0.66993427 * r, 0.06549600 * r));
         path.lineTo(p(0.63149399 * r, 0.07491100 * r));
-        path.cubicTo(p(0.37282392 * r, 0.16905899 * r), p(0.16905899 * r, 0.37282392 * r),
-                     p(0.07491100 * r, 0.63149399 * r));
+        path.cubicTo(
+            p(0.37282392 * r, 0.16905899 * r), p(0.16905899 * r, 0.37282392 * r), p(0.07491100 * r, 0.63149399 * r));
         path.lineTo(p(0.06549600 * r, 0.66993427 * r));
         path.cubicTo(p(0.02634821 * r, 0.86840689 * r), p(0, 1.08849323 * r), p(0, kExtent * r));
     };

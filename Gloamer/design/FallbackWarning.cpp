@@ -6,7 +6,7 @@
 
 namespace gloamer {
 
-FallbackWarning::FallbackWarning(DebugLog& log) : m_log(log) {}
+FallbackWarning::FallbackWarning(DebugLog& log) : m_log(log) { }
 
 bool FallbackWarning::warn(const QString& faceName)
 {

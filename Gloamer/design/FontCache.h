@@ -18,10 +18,10 @@ namespace gloamer {
 class FontCache {
 public:
     struct Key {
-        QString name;        // face asked for ("Geist-Medium", "GeistMono-Regular", ...)
-        double size = 0;     // points (device-independent pixels)
+        QString name; // face asked for ("Geist-Medium", "GeistMono-Regular", ...)
+        double size = 0; // points (device-independent pixels)
         FontWeight weight = FontWeight::regular; // two weights selecting one face still make two keys
-        bool tabularDigits = false;              // always false for monospaced requests
+        bool tabularDigits = false; // always false for monospaced requests
         bool mono = false;
         bool operator==(const Key&) const = default;
     };

@@ -20,8 +20,8 @@ std::array<Scoop, 3> scoops(double t)
 {
     auto scoop = [t](double left, double top, double width, double height, double topR, double botR,
                      std::string_view color, std::string_view onLight) {
-        return Scoop{QRectF(left, top + t / 2, width, std::max(height - t, 2.0)), topR, botR,
-                     RGBA::fromHex(color, 1), RGBA::fromHex(onLight, 1)};
+        return Scoop{QRectF(left, top + t / 2, width, std::max(height - t, 2.0)), topR, botR, RGBA::fromHex(color, 1),
+            RGBA::fromHex(onLight, 1)};
     };
     return {
         scoop(10, 80, 100, 26, 24, 10, "5e9eff", "4a86e8"),
@@ -77,7 +77,7 @@ void paint(QPainter& painter, const QRectF& offered, Style style, double tighten
     painter.setPen(Qt::NoPen);
     for (const Scoop& scoop : scoops(tighten)) {
         const QRectF rect(square.left() + s * scoop.rect.left(), square.top() + s * scoop.rect.top(),
-                          s * scoop.rect.width(), s * scoop.rect.height());
+            s * scoop.rect.width(), s * scoop.rect.height());
         QColor fill = monochromeColor;
         if (style == Style::color)
             fill = scoop.color.color();
@@ -134,8 +134,8 @@ void paint(QPainter& painter, const QRectF& offered)
     constexpr double edge = 0.5;
     painter.setPen(QPen(QColor(255, 255, 255, qRound(0.12 * 255)), edge));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(continuousRoundedRect(square.adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2),
-                                           side * cornerFraction - edge / 2));
+    painter.drawPath(continuousRoundedRect(
+        square.adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2), side * cornerFraction - edge / 2));
 
     QRectF mark(0, 0, side * markFraction, side * markFraction);
     mark.moveCenter(square.center());

@@ -21,15 +21,15 @@ namespace gloamer {
 namespace GloamerMark {
 
 enum class Style {
-    color,        // for dark backgrounds
+    color, // for dark backgrounds
     colorOnLight, // deeper colours for light backgrounds
-    monochrome,   // every scoop in one given colour
+    monochrome, // every scoop in one given colour
 };
 
 inline constexpr double canvas = 120;
 
 struct Scoop {
-    QRectF rect;         // canvas units, y down
+    QRectF rect; // canvas units, y down
     double topRadius = 0;
     double bottomRadius = 0;
     RGBA color;
@@ -56,8 +56,8 @@ QPainterPath scoopPath(const QRectF& rect, double topRadius, double bottomRadius
 QRectF markSquare(const QRectF& offered);
 
 // Draws the mark in the largest square of `offered`. `monochromeColor` is used by `monochrome`.
-void paint(QPainter& painter, const QRectF& offered, Style style, double tighten,
-           const QColor& monochromeColor = Qt::black);
+void paint(
+    QPainter& painter, const QRectF& offered, Style style, double tighten, const QColor& monochromeColor = Qt::black);
 
 // The tray mark: a one-colour image at tighten 3, tinted for a light or dark tray (Linux trays do
 // not tint template images themselves). `trayIcon` holds renditions from 16 to 64 pixels.
@@ -87,8 +87,8 @@ QByteArray svg(int points = 128);
 class GloamerMarkView : public QWidget {
     Q_OBJECT
 public:
-    explicit GloamerMarkView(GloamerMark::Style style = GloamerMark::Style::color, double tighten = 0,
-                             QWidget* parent = nullptr);
+    explicit GloamerMarkView(
+        GloamerMark::Style style = GloamerMark::Style::color, double tighten = 0, QWidget* parent = nullptr);
 
     void setStyle(GloamerMark::Style style);
     void setTighten(double tighten);

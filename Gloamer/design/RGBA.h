@@ -35,12 +35,10 @@ struct RGBA {
     bool operator==(const RGBA&) const = default;
 
 private:
-    template <class Text>
-    static constexpr RGBA parse(const Text& text, double alpha);
+    template <class Text> static constexpr RGBA parse(const Text& text, double alpha);
 };
 
-template <class Text>
-constexpr RGBA RGBA::parse(const Text& text, double alpha)
+template <class Text> constexpr RGBA RGBA::parse(const Text& text, double alpha)
 {
     auto at = [&](std::size_t i) -> char32_t { return char32_t(text[i]); };
     std::size_t begin = 0;
@@ -67,8 +65,7 @@ constexpr RGBA RGBA::parse(const Text& text, double alpha)
     // paragraph separators, tab and the C0/C1 line ends.
     auto space = [](char32_t c) {
         return c == U' ' || (c >= U'\t' && c <= U'\r') || c == 0x85 || c == 0xA0 || c == 0x1680
-            || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
-            || c == 0x3000;
+            || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
     };
 
     std::size_t i = 0;
@@ -86,8 +83,8 @@ constexpr RGBA RGBA::parse(const Text& text, double alpha)
     if (overflow)
         value = std::numeric_limits<std::uint64_t>::max();
 
-    return RGBA{double((value >> 16) & 0xff) / 255.0, double((value >> 8) & 0xff) / 255.0,
-                double(value & 0xff) / 255.0, alpha};
+    return RGBA{
+        double((value >> 16) & 0xff) / 255.0, double((value >> 8) & 0xff) / 255.0, double(value & 0xff) / 255.0, alpha};
 }
 
 constexpr RGBA RGBA::fromHex(std::string_view hex, double alpha)

@@ -12,13 +12,16 @@
 namespace gloamer::Semantic {
 
 namespace detail {
-constexpr RGBA hex(std::string_view h, double a) { return RGBA::fromHex(h, a); }
+constexpr RGBA hex(std::string_view h, double a)
+{
+    return RGBA::fromHex(h, a);
+}
 constexpr SemanticToken token(std::string_view l, double la, std::string_view d, double da)
 {
     return SemanticToken{hex(l, la), hex(d, da), std::nullopt, std::nullopt};
 }
-constexpr SemanticToken token(std::string_view l, double la, std::string_view d, double da,
-                              std::string_view lhc, double lhca, std::string_view dhc, double dhca)
+constexpr SemanticToken token(std::string_view l, double la, std::string_view d, double da, std::string_view lhc,
+    double lhca, std::string_view dhc, double dhca)
 {
     return SemanticToken{hex(l, la), hex(d, da), hex(lhc, lhca), hex(dhc, dhca)};
 }

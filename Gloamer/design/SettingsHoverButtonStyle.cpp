@@ -26,8 +26,8 @@ QPainterPath SettingsHoverButtonStyle::path(const QRectF& rect) const
     return shapePath;
 }
 
-void SettingsHoverButtonStyle::paintGround(QPainter& painter, const QRectF& rect, bool hot,
-                                           const AppearanceState& appearance) const
+void SettingsHoverButtonStyle::paintGround(
+    QPainter& painter, const QRectF& rect, bool hot, const AppearanceState& appearance) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -36,9 +36,7 @@ void SettingsHoverButtonStyle::paintGround(QPainter& painter, const QRectF& rect
 }
 
 SettingsHoverButton::SettingsHoverButton(SettingsHoverButtonStyle style, Appearance* appearance, QWidget* parent)
-    : QAbstractButton(parent)
-    , m_style(style)
-    , m_appearance(appearance)
+    : QAbstractButton(parent), m_style(style), m_appearance(appearance)
 {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);

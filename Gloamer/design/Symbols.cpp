@@ -96,8 +96,7 @@ QByteArray svg(QStringView symbol, const QColor& color, double strokeWidth)
         return {};
     const QByteArray rgb = color.name(QColor::HexRgb).toLatin1();
     const QByteArray alpha = QByteArray::number(color.alphaF(), 'g', 4);
-    data.replace("stroke=\"currentColor\"",
-                 "stroke=\"" + rgb + "\" stroke-opacity=\"" + alpha + "\"");
+    data.replace("stroke=\"currentColor\"", "stroke=\"" + rgb + "\" stroke-opacity=\"" + alpha + "\"");
     data.replace("stroke-width=\"2\"", "stroke-width=\"" + QByteArray::number(strokeWidth, 'g', 4) + "\"");
     if (e->filled)
         data.replace("fill=\"none\"", "fill=\"" + rgb + "\" fill-opacity=\"" + alpha + "\"");

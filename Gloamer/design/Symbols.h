@@ -19,8 +19,8 @@ namespace gloamer::Symbols {
 
 struct Entry {
     std::string_view symbol; // the name views use
-    std::string_view icon;   // the shipped icon file, without ".svg"
-    bool filled = false;     // filled with the colour as well as outlined
+    std::string_view icon; // the shipped icon file, without ".svg"
+    bool filled = false; // filled with the colour as well as outlined
 };
 
 std::span<const Entry> mapping();

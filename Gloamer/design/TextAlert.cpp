@@ -19,9 +19,7 @@ TextAlert* TextAlert::open(QWidget* over, const Spec& spec, Done done)
     return alert;
 }
 
-TextAlert::TextAlert(QWidget* window, const Spec& spec, Done done)
-    : QDialog(window)
-    , m_done(std::move(done))
+TextAlert::TextAlert(QWidget* window, const Spec& spec, Done done) : QDialog(window), m_done(std::move(done))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
@@ -67,9 +65,12 @@ TextAlert::TextAlert(QWidget* window, const Spec& spec, Done done)
 QPushButton* TextAlert::button(Choice choice) const
 {
     switch (choice) {
-    case Choice::defaultButton: return m_defaultButton;
-    case Choice::cancel: return m_cancelButton;
-    case Choice::destructive: return m_destructiveButton;
+    case Choice::defaultButton:
+        return m_defaultButton;
+    case Choice::cancel:
+        return m_cancelButton;
+    case Choice::destructive:
+        return m_destructiveButton;
     }
     return nullptr;
 }

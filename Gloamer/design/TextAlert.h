@@ -20,9 +20,9 @@ class TextAlert : public QDialog {
 public:
     struct Spec {
         QString title = {};
-        QString message = {};                // empty: none shown
-        std::optional<QString> field = {};   // the field's placeholder; absent: no field
-        QString fieldText = {};              // its starting text
+        QString message = {}; // empty: none shown
+        std::optional<QString> field = {}; // the field's placeholder; absent: no field
+        QString fieldText = {}; // its starting text
         QString defaultButton = QStringLiteral("OK");
         std::optional<QString> cancelButton = QStringLiteral("Cancel");
         std::optional<QString> destructiveButton = {};

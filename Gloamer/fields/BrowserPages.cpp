@@ -24,17 +24,23 @@ std::optional<QUrl> urlOf(const FieldNode& webArea, const FieldTree& tree)
 
 const QSet<QString>& firefoxIDs()
 {
-    static const QSet<QString> set = {QStringLiteral("firefox"), QStringLiteral("firefox-esr"),
-                                      QStringLiteral("org.mozilla.firefox")};
+    static const QSet<QString> set
+        = {QStringLiteral("firefox"), QStringLiteral("firefox-esr"), QStringLiteral("org.mozilla.firefox")};
     return set;
 }
 
 const QSet<QString>& chromiumIDs()
 {
     static const QSet<QString> set = {
-        QStringLiteral("chromium"),          QStringLiteral("google-chrome"),        QStringLiteral("brave-browser"),
-        QStringLiteral("microsoft-edge"),    QStringLiteral("vivaldi-stable"),       QStringLiteral("org.chromium.Chromium"),
-        QStringLiteral("com.google.Chrome"), QStringLiteral("com.brave.Browser"),    QStringLiteral("com.microsoft.Edge"),
+        QStringLiteral("chromium"),
+        QStringLiteral("google-chrome"),
+        QStringLiteral("brave-browser"),
+        QStringLiteral("microsoft-edge"),
+        QStringLiteral("vivaldi-stable"),
+        QStringLiteral("org.chromium.Chromium"),
+        QStringLiteral("com.google.Chrome"),
+        QStringLiteral("com.brave.Browser"),
+        QStringLiteral("com.microsoft.Edge"),
         QStringLiteral("com.vivaldi.Vivaldi"),
     };
     return set;
@@ -59,7 +65,7 @@ std::optional<QUrl> pageURL(const FieldNode& element, const FieldTree& tree)
         if (!role || tree.didTimeOut())
             break;
         if (*role == AX::webArea)
-            webArea = current;  // the outermost document wins: a frame gives its top page's address
+            webArea = current; // the outermost document wins: a frame gives its top page's address
         if (*role == AX::window)
             break;
         const std::optional<FieldNode> parent = tree.element(current, AX::parent);
@@ -90,7 +96,7 @@ std::optional<FieldNode> findWebArea(const FieldNode& node, int depth, const Fie
 }
 
 std::optional<QUrl> currentURL(const QString& bundleID, const std::optional<FieldNode>& focused,
-                               const std::optional<FieldNode>& window, const FieldTree& tree)
+    const std::optional<FieldNode>& window, const FieldTree& tree)
 {
     if (!isBrowser(bundleID))
         return std::nullopt;

@@ -25,7 +25,7 @@ bool isChromiumFamily(const QString& bundleID);
 // The page address for a field of a browser: the outermost document above the focused element, else
 // the first document in the focused window, searched 13 levels deep. Nothing for other applications.
 std::optional<QUrl> currentURL(const QString& bundleID, const std::optional<FieldNode>& focused,
-                               const std::optional<FieldNode>& window, const FieldTree& tree);
+    const std::optional<FieldNode>& window, const FieldTree& tree);
 
 // The lower-cased host of an address; nothing without one.
 std::optional<QString> hostOf(const std::optional<QUrl>& url);

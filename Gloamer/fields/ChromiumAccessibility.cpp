@@ -10,7 +10,7 @@ namespace {
 const QString manualAccessibility = QStringLiteral("AXManualAccessibility");
 }
 
-ChromiumAccessibility::ChromiumAccessibility(Accessibility& accessibility) : m_accessibility(accessibility) {}
+ChromiumAccessibility::ChromiumAccessibility(Accessibility& accessibility) : m_accessibility(accessibility) { }
 
 bool ChromiumAccessibility::shouldRequest(qint64 pid) const
 {

@@ -114,7 +114,7 @@ std::vector<FieldNode> precedingSiblingsInReach(const std::vector<FieldNode>& si
 }
 
 bool staticTexts(const FieldNode& node, const std::optional<QString>& role, const HarvestTree& tree, int depth,
-                 int& budget, QStringList& into)
+    int& budget, QStringList& into)
 {
     if (budget < 1 || depth > deepestHarvestDepth)
         return false;

@@ -63,7 +63,7 @@ std::vector<FieldNode> precedingSiblingsInReach(const std::vector<FieldNode>& si
 // Collects the static texts of one subtree (depth 0 to 4, sharing `budget`); true when it holds a
 // fillable control, in which case the texts it appended are taken back out.
 bool staticTexts(const FieldNode& node, const std::optional<QString>& role, const HarvestTree& tree, int depth,
-                 int& budget, QStringList& into);
+    int& budget, QStringList& into);
 
 struct SiblingTexts {
     std::optional<QString> role;

@@ -10,7 +10,7 @@ namespace gloamer {
 // A stored field shown to the user: what the field is, and where.
 struct FieldDescription {
     QString field;
-    QString place;  // may be empty
+    QString place; // may be empty
 
     // "field · place", leaving out an empty part.
     QString oneLine() const;

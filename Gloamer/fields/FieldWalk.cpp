@@ -9,11 +9,16 @@ namespace gloamer {
 QString enumerationLimitName(EnumerationLimit limit)
 {
     switch (limit) {
-    case EnumerationLimit::NodeBudget: return QStringLiteral("nodeBudget");
-    case EnumerationLimit::Depth: return QStringLiteral("depth");
-    case EnumerationLimit::FieldCap: return QStringLiteral("fieldCap");
-    case EnumerationLimit::Deadline: return QStringLiteral("deadline");
-    case EnumerationLimit::AXTimeout: return QStringLiteral("axTimeout");
+    case EnumerationLimit::NodeBudget:
+        return QStringLiteral("nodeBudget");
+    case EnumerationLimit::Depth:
+        return QStringLiteral("depth");
+    case EnumerationLimit::FieldCap:
+        return QStringLiteral("fieldCap");
+    case EnumerationLimit::Deadline:
+        return QStringLiteral("deadline");
+    case EnumerationLimit::AXTimeout:
+        return QStringLiteral("axTimeout");
     }
     return {};
 }
@@ -24,8 +29,7 @@ FieldWalk::FieldWalk(FieldTree tree, FieldContext base, Clock now, std::function
 {
 }
 
-template <typename Read>
-auto FieldWalk::step(Read&& read) -> std::optional<decltype(read())>
+template <typename Read> auto FieldWalk::step(Read&& read) -> std::optional<decltype(read())>
 {
     if (m_stop)
         return std::nullopt;
@@ -56,10 +60,18 @@ FieldEnumeration FieldWalk::run(const FieldNode& root, bool requiresWebArea)
     walk(root, requiresWebArea);
     if (m_stop) {
         switch (*m_stop) {
-        case Stop::NodeBudget: m_result.limit = EnumerationLimit::NodeBudget; break;
-        case Stop::FieldCap: m_result.limit = EnumerationLimit::FieldCap; break;
-        case Stop::Deadline: m_result.limit = EnumerationLimit::Deadline; break;
-        case Stop::AXTimeout: m_result.limit = EnumerationLimit::AXTimeout; break;
+        case Stop::NodeBudget:
+            m_result.limit = EnumerationLimit::NodeBudget;
+            break;
+        case Stop::FieldCap:
+            m_result.limit = EnumerationLimit::FieldCap;
+            break;
+        case Stop::Deadline:
+            m_result.limit = EnumerationLimit::Deadline;
+            break;
+        case Stop::AXTimeout:
+            m_result.limit = EnumerationLimit::AXTimeout;
+            break;
         }
     } else if (m_depthTruncated) {
         m_result.limit = EnumerationLimit::Depth;
@@ -149,7 +161,7 @@ void FieldWalk::visit(const FieldNode& node, int depth)
             else
                 m_stop = Stop::FieldCap;
         }
-        return;  // fields are never descended into
+        return; // fields are never descended into
     }
     const auto children = step([&] { return m_tree.children(node); });
     if (!children || children->empty())
@@ -213,7 +225,7 @@ void FieldWalk::collect(const FieldNode& node, const QString& role, const std::o
     context.fieldLabel = *label;
     context.labelIsHarvested = false;
     if (!FieldEligibility::isEligible(context, subrole))
-        return;  // left out altogether: not listed, not counted
+        return; // left out altogether: not listed, not counted
 
     const auto value = step([&] { return m_tree.string(node, AX::value); });
     m_result.fields.push_back({node, context, value ? *value : std::nullopt});

@@ -23,8 +23,8 @@ enum class EnumerationLimit { NodeBudget, Depth, FieldCap, Deadline, AXTimeout }
 QString enumerationLimitName(EnumerationLimit limit);
 
 struct FieldEnumeration {
-    std::vector<EnumeratedField> fields;  // in tree order
-    std::optional<EnumerationLimit> limit;  // what ended the walk early
+    std::vector<EnumeratedField> fields; // in tree order
+    std::optional<EnumerationLimit> limit; // what ended the walk early
     bool operator==(const FieldEnumeration&) const = default;
 };
 
@@ -56,8 +56,7 @@ private:
     enum class Stop { NodeBudget, FieldCap, Deadline, AXTimeout };
 
     // Every read passes through here; nullopt means cut off (the walk has stopped).
-    template <typename Read>
-    auto step(Read&& read) -> std::optional<decltype(read())>;
+    template <typename Read> auto step(Read&& read) -> std::optional<decltype(read())>;
 
     void walk(const FieldNode& root, bool requiresWebArea);
     std::optional<FieldNode> findWebArea(const FieldNode& node, int depth);

@@ -25,14 +25,22 @@ std::optional<FillAllRow::Tier> FillAllRow::tierFromName(const QString& name)
 std::optional<FillAllKey> fillAllKeyFromKeyCode(std::uint16_t keyCode)
 {
     switch (keyCode) {
-    case 126: return FillAllKey::Up;
-    case 125: return FillAllKey::Down;
-    case 123: return FillAllKey::Left;
-    case 124: return FillAllKey::Right;
-    case 49: return FillAllKey::Space;
-    case 36: return FillAllKey::Return;
-    case 53: return FillAllKey::Escape;
-    default: return std::nullopt;
+    case 126:
+        return FillAllKey::Up;
+    case 125:
+        return FillAllKey::Down;
+    case 123:
+        return FillAllKey::Left;
+    case 124:
+        return FillAllKey::Right;
+    case 49:
+        return FillAllKey::Space;
+    case 36:
+        return FillAllKey::Return;
+    case 53:
+        return FillAllKey::Escape;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -44,9 +52,8 @@ FillAllModel FillAllModel::make(std::vector<FillAllRow> rows, bool truncated)
         row.enabled = !row.alreadyFilled && row.hasUsableCandidate()
             && (row.tier == Tier::Remembered || row.tier == Tier::TitleGuess);
 
-    const auto notExamined = std::count_if(rows.begin(), rows.end(), [](const FillAllRow& r) {
-        return r.tier == Tier::NotExamined;
-    });
+    const auto notExamined
+        = std::count_if(rows.begin(), rows.end(), [](const FillAllRow& r) { return r.tier == Tier::NotExamined; });
     if (rows.empty())
         model.outcome = FillAllOutcome::nothingExposed();
     else if (notExamined == qsizetype(rows.size()))

@@ -13,12 +13,12 @@ namespace gloamer {
 struct FillAllRow {
     enum class Tier { Remembered, TitleGuess, NoValue, NotExamined };
 
-    int id = 0;  // the field's index in the enumeration
+    int id = 0; // the field's index in the enumeration
     QString label;
-    QStringList candidates;  // best first
+    QStringList candidates; // best first
     Tier tier = Tier::NoValue;
     bool alreadyFilled = false;
-    int selectedCandidate = 0;  // may lie outside `candidates`: no value
+    int selectedCandidate = 0; // may lie outside `candidates`: no value
     bool enabled = false;
 
     bool hasUsableCandidate() const { return selectedCandidate >= 0 && selectedCandidate < candidates.size(); }
@@ -33,10 +33,10 @@ struct FillAllOutcome {
     enum class Kind { IgnoredApp, NothingRemembered, NothingExamined, NothingExposed, Rows };
 
     Kind kind = Kind::NothingExposed;
-    QString appName;      // IgnoredApp
-    int examined = 0;     // NothingRemembered
-    int notExamined = 0;  // NothingRemembered
-    int fieldCount = 0;   // NothingExamined
+    QString appName; // IgnoredApp
+    int examined = 0; // NothingRemembered
+    int notExamined = 0; // NothingRemembered
+    int fieldCount = 0; // NothingExamined
 
     static FillAllOutcome ignoredApp(const QString& name) { return {Kind::IgnoredApp, name, 0, 0, 0}; }
     static FillAllOutcome nothingRemembered(int examined, int notExamined)
@@ -66,7 +66,7 @@ enum class FillAllCommand { Handled, Confirm, Dismiss };
 struct FillAllModel {
     std::vector<FillAllRow> rows;
     FillAllOutcome outcome;
-    bool truncated = false;  // a walk limit was reached: more fields may exist
+    bool truncated = false; // a walk limit was reached: more fields may exist
     int selection = 0;
 
     static FillAllModel make(std::vector<FillAllRow> rows, bool truncated);

@@ -22,8 +22,8 @@ bool isEligible(const FieldContext& context, const std::optional<QString>& subro
 {
     if (!hasEligibleRole(context.fieldRole, subrole))
         return false;
-    const std::optional<QString> identifier =
-        context.fieldIdentifier ? context.fieldIdentifier : context.fieldDOMIdentifier;
+    const std::optional<QString> identifier
+        = context.fieldIdentifier ? context.fieldIdentifier : context.fieldDOMIdentifier;
     const std::optional<QString> ownLabel = context.labelIsHarvested ? std::nullopt : context.fieldLabel;
     const bool named = context.fieldPlaceholder || ownLabel;
     if (context.fieldRole == AX::textArea && !named

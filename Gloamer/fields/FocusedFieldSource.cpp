@@ -31,21 +31,20 @@ std::optional<QVariant> rawOf(const AccessibilityValue& value)
         return std::nullopt;
     if (const QString* text = std::get_if<QString>(&value))
         return QVariant(*text);
-    return QVariant(0);  // any other type: not a text
+    return QVariant(0); // any other type: not a text
 }
 
 } // namespace
 
 FocusedFieldSource::FocusedFieldSource(Accessibility& accessibility, FrontmostApplication& frontmost,
-                                       AccessibilityTrust& trust, ChromiumAccessibility& chromium,
-                                       Scheduler& scheduler, QObject* parent)
+    AccessibilityTrust& trust, ChromiumAccessibility& chromium, Scheduler& scheduler, QObject* parent)
     : QObject(parent), m_accessibility(accessibility), m_frontmost(frontmost), m_trust(trust), m_chromium(chromium),
       m_scheduler(scheduler)
 {
-    connect(&m_accessibility, &Accessibility::focusGained, this,
-            [this](const FieldNode& node) { noteEvent(node, false); });
+    connect(
+        &m_accessibility, &Accessibility::focusGained, this, [this](const FieldNode& node) { noteEvent(node, false); });
     connect(&m_accessibility, &Accessibility::windowActivated, this,
-            [this](const FieldNode& window) { noteEvent(window, true); });
+        [this](const FieldNode& window) { noteEvent(window, true); });
     connect(&m_accessibility, &Accessibility::focusLost, this, [this](const FieldNode& node) {
         // Keystrokes of the next field (a password, say) must not reach a listener meant for this one.
         if (m_valueNode && *m_valueNode == node)
@@ -174,7 +173,8 @@ std::optional<FieldNode> FocusedFieldSource::windowOf(const FieldApplication& ap
     return std::nullopt;
 }
 
-std::optional<QString> FocusedFieldSource::pageHost(const FieldApplication& app, const std::optional<FieldNode>& focused)
+std::optional<QString> FocusedFieldSource::pageHost(
+    const FieldApplication& app, const std::optional<FieldNode>& focused)
 {
     if (!app.bundleID)
         return std::nullopt;
@@ -240,7 +240,8 @@ std::optional<FocusedField> FocusedFieldSource::currentField(const std::optional
     }
     if (!FieldEligibility::hasEligibleRole(role, subrole)) {
         logFocus([&] {
-            return QStringLiteral("ineligible role: app=%1 role=%2 subrole=%3").arg(bundle, orNil(role), orNil(subrole));
+            return QStringLiteral("ineligible role: app=%1 role=%2 subrole=%3")
+                .arg(bundle, orNil(role), orNil(subrole));
         });
         return std::nullopt;
     }
@@ -261,7 +262,8 @@ std::optional<FocusedField> FocusedFieldSource::currentField(const std::optional
     const std::optional<QString> usedIdentifier = identifier ? identifier : domIdentifier;
     const auto refuseIdentifier = [&] {
         logFocus([&] {
-            return QStringLiteral("ineligible identifier: app=%1 id=%2").arg(bundle, DebugLog::sensitive(usedIdentifier));
+            return QStringLiteral("ineligible identifier: app=%1 id=%2")
+                .arg(bundle, DebugLog::sensitive(usedIdentifier));
         });
         return std::nullopt;
     };
@@ -312,7 +314,7 @@ std::optional<FocusedField> FocusedFieldSource::currentField(const std::optional
         logFocus([&] {
             return QStringLiteral("ineligible: app=%1 role=%2 subrole=%3 id=%4 ph=%5 label=%6")
                 .arg(bundle, orNil(role), orNil(subrole), DebugLog::sensitive(usedIdentifier),
-                     DebugLog::sensitive(placeholder), DebugLog::sensitive(label));
+                    DebugLog::sensitive(placeholder), DebugLog::sensitive(label));
         });
         return std::nullopt;
     }
@@ -397,15 +399,17 @@ FieldEnumeration FocusedFieldSource::enumerateFrontmostFields()
     if (browser)
         base.urlHost = pageHost(*app, m_accessibility.read(app->accessible.node, AX::focusedUIElement).element());
 
-    FieldWalk walk(FieldTree::over(m_accessibility), base, [this] { return m_scheduler.uptime(); }, m_yield);
+    FieldWalk walk(
+        FieldTree::over(m_accessibility), base, [this] { return m_scheduler.uptime(); }, m_yield);
     FieldEnumeration result = walk.run(*window, browser);
     if (walk.missedWebArea())
-        log.info(fillCategory, [&] { return QStringLiteral("no web area below the browser window (%1)").arg(walk.noWebAreaReason()); });
+        log.info(fillCategory,
+            [&] { return QStringLiteral("no web area below the browser window (%1)").arg(walk.noWebAreaReason()); });
     log.info(fillCategory, [&] {
         return QStringLiteral("enumerated %1 field(s) app=%2 host=%3 limit=%4")
             .arg(result.fields.size())
             .arg(bundle, DebugLog::sensitive(base.urlHost),
-                 result.limit ? enumerationLimitName(*result.limit) : QStringLiteral("none"));
+                result.limit ? enumerationLimitName(*result.limit) : QStringLiteral("none"));
     });
     return result;
 }

@@ -22,11 +22,11 @@ class ChromiumAccessibility;
 
 // The frontmost application as the accessibility bus knows it.
 struct FieldApplication {
-    AccessibleApplication accessible;  // bus name, pid on the bus, root element
-    std::optional<QString> bundleID;   // the desktop-entry id of the active window's application
-    qint64 pid = 0;                    // the active window's pid (differs from the bus's in sandboxes)
+    AccessibleApplication accessible; // bus name, pid on the bus, root element
+    std::optional<QString> bundleID; // the desktop-entry id of the active window's application
+    qint64 pid = 0; // the active window's pid (differs from the bus's in sandboxes)
     NativeWindowId nativeWindow = 0;
-    std::optional<FieldNode> window;   // its active window element, when an event named it
+    std::optional<FieldNode> window; // its active window element, when an event named it
     bool operator==(const FieldApplication&) const = default;
 };
 
@@ -47,7 +47,7 @@ public:
     static constexpr std::chrono::milliseconds debounceInterval{150};
 
     FocusedFieldSource(Accessibility& accessibility, FrontmostApplication& frontmost, AccessibilityTrust& trust,
-                       ChromiumAccessibility& chromium, Scheduler& scheduler, QObject* parent = nullptr);
+        ChromiumAccessibility& chromium, Scheduler& scheduler, QObject* parent = nullptr);
     ~FocusedFieldSource() override;
 
     std::optional<FieldApplication> frontmost();

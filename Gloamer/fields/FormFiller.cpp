@@ -11,7 +11,7 @@
 
 namespace gloamer {
 
-FormFiller::FormFiller(QObject* parent) : QObject(parent) {}
+FormFiller::FormFiller(QObject* parent) : QObject(parent) { }
 
 FormFiller::~FormFiller() = default;
 
@@ -27,7 +27,7 @@ void FormFiller::fill(std::vector<FillRow> rows, Driver driver, Done done)
     m_run->done = std::move(done);
     if (!m_run->driver.canPreserve()) {
         DebugLog::shared().warn(QStringLiteral("fill"),
-                                QStringLiteral("aborted: clipboard not preservable (concealed / lazy file promise)"));
+            QStringLiteral("aborted: clipboard not preservable (concealed / lazy file promise)"));
         m_run->report.abort = FillAbort::ClipboardNotPreservable;
         Run finished = std::move(*m_run);
         m_run.reset();
@@ -106,9 +106,8 @@ void FormFiller::finish()
     m_run.reset();
     DebugLog::shared().info(QStringLiteral("fill"), [&] {
         const auto count = [&](std::initializer_list<FillRowOutcome> kinds) {
-            return std::count_if(run.report.outcomes.begin(), run.report.outcomes.end(), [&](FillRowOutcome o) {
-                return std::find(kinds.begin(), kinds.end(), o) != kinds.end();
-            });
+            return std::count_if(run.report.outcomes.begin(), run.report.outcomes.end(),
+                [&](FillRowOutcome o) { return std::find(kinds.begin(), kinds.end(), o) != kinds.end(); });
         };
         return QStringLiteral("filled=%1 changed=%2 skipped=%3 notAttempted=%4 abort=%5")
             .arg(count({FillRowOutcome::Filled, FillRowOutcome::AlreadyCorrect}))
@@ -122,8 +121,7 @@ void FormFiller::finish()
 }
 
 FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const FieldApplication& target,
-                                          ClipboardMonitor& monitor, Paster& paster, KeySender& keys,
-                                          Scheduler& scheduler)
+    ClipboardMonitor& monitor, Paster& paster, KeySender& keys, Scheduler& scheduler)
 {
     auto snapshot = std::make_shared<PasteboardContent>();
     Pasteboard& pasteboard = monitor.pasteboard();
@@ -137,15 +135,14 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
     driver.endTransaction = [&pasteboard, &paster, &monitor, snapshot](bool staged) {
         if (staged)
             Paster::restore(*snapshot, pasteboard);
-        monitor.endCaptureSuppression();  // adopts the restore's change so it is not captured
+        monitor.endCaptureSuppression(); // adopts the restore's change so it is not captured
         paster.lowerSynthesisDepth();
     };
     driver.armSuppression = [&monitor] { monitor.beginCaptureSuppression(); };
     driver.focus = [&source](const FieldNode& node) { source.focus(node); };
     driver.isFocused = [&source, target](const FieldNode& node) { return source.isFocused(target, node); };
-    driver.setText = [&source](const FieldNode& node, const QString& value) {
-        return source.setTextContents(node, value);
-    };
+    driver.setText
+        = [&source](const FieldNode& node, const QString& value) { return source.setTextContents(node, value); };
     driver.stage = [&pasteboard](const QString& value) { Paster::stage(value, pasteboard); };
     driver.selectAll = [&keys] { keys.send(SyntheticChord::selectAll()); };
     driver.paste = [&keys] { keys.send(SyntheticChord::paste()); };

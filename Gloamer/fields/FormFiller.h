@@ -57,7 +57,7 @@ public:
     bool isFilling() const { return m_run.has_value(); }
 
     static Driver liveDriver(FocusedFieldSource& source, const FieldApplication& target, ClipboardMonitor& monitor,
-                             Paster& paster, KeySender& keys, Scheduler& scheduler);
+        Paster& paster, KeySender& keys, Scheduler& scheduler);
 
 private:
     struct Run {

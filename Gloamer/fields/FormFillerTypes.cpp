@@ -5,11 +5,16 @@ namespace gloamer {
 QString fillRowOutcomeName(FillRowOutcome outcome)
 {
     switch (outcome) {
-    case FillRowOutcome::Filled: return QStringLiteral("filled");
-    case FillRowOutcome::FocusFailed: return QStringLiteral("focusFailed");
-    case FillRowOutcome::ValueNotTaken: return QStringLiteral("valueNotTaken");
-    case FillRowOutcome::AlreadyCorrect: return QStringLiteral("alreadyCorrect");
-    case FillRowOutcome::NotAttempted: return QStringLiteral("notAttempted");
+    case FillRowOutcome::Filled:
+        return QStringLiteral("filled");
+    case FillRowOutcome::FocusFailed:
+        return QStringLiteral("focusFailed");
+    case FillRowOutcome::ValueNotTaken:
+        return QStringLiteral("valueNotTaken");
+    case FillRowOutcome::AlreadyCorrect:
+        return QStringLiteral("alreadyCorrect");
+    case FillRowOutcome::NotAttempted:
+        return QStringLiteral("notAttempted");
     }
     return {};
 }

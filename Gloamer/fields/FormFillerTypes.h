@@ -17,23 +17,23 @@ struct FillRow {
 };
 
 enum class FillRowOutcome {
-    Filled,          // the field now holds the value and changed (or was unreadable before)
-    FocusFailed,     // the field did not take focus; nothing was pasted
-    ValueNotTaken,   // afterwards the field is unreadable or does not hold the value
-    AlreadyCorrect,  // the field held the value before and still does
-    NotAttempted,    // filling stopped before this row
+    Filled, // the field now holds the value and changed (or was unreadable before)
+    FocusFailed, // the field did not take focus; nothing was pasted
+    ValueNotTaken, // afterwards the field is unreadable or does not hold the value
+    AlreadyCorrect, // the field held the value before and still does
+    NotAttempted, // filling stopped before this row
 };
 
 enum class FillAbort {
-    ClipboardNotPreservable,  // nothing was done
-    AppSwitched,              // the target stopped being frontmost
+    ClipboardNotPreservable, // nothing was done
+    AppSwitched, // the target stopped being frontmost
 };
 
 QString fillRowOutcomeName(FillRowOutcome outcome);
 QString fillAbortName(FillAbort abort);
 
 struct FillReport {
-    std::vector<FillRowOutcome> outcomes;  // one per row handled, in row order
+    std::vector<FillRowOutcome> outcomes; // one per row handled, in row order
     std::optional<FillAbort> abort;
     bool operator==(const FillReport&) const = default;
 };

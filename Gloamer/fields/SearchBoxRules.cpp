@@ -20,23 +20,21 @@ QSet<QString> wordSet(const char* utf8)
 const QSet<QString>& markers()
 {
     // Both Spanish spellings are listed, since no diacritics are folded anywhere in these rules.
-    static const QSet<QString> set = wordSet(
-        "search query find message comment reply compose chat tweet prompt ask "
-        "buscar buscador busqueda b\u00fasqueda mensaje "
-        "recherche rechercher "
-        "suche suchen nachricht "
-        "cerca cercare messaggio "
-        "pesquisar mensagem "
-        "поиск найти сообщение "
-        "zoeken bericht");
+    static const QSet<QString> set = wordSet("search query find message comment reply compose chat tweet prompt ask "
+                                             "buscar buscador busqueda b\u00fasqueda mensaje "
+                                             "recherche rechercher "
+                                             "suche suchen nachricht "
+                                             "cerca cercare messaggio "
+                                             "pesquisar mensagem "
+                                             "поиск найти сообщение "
+                                             "zoeken bericht");
     return set;
 }
 
 // Scripts that write words without spaces, or join prefixes to words, are matched inside the text.
 const QStringList& substringMarkers()
 {
-    static const QStringList list =
-        QString::fromUtf8("検索 搜索 搜尋 검색 بحث חיפוש חפש חפשו הודעה תגובה").split(u' ');
+    static const QStringList list = QString::fromUtf8("検索 搜索 搜尋 검색 بحث חיפוש חפש חפשו הודעה תגובה").split(u' ');
     return list;
 }
 

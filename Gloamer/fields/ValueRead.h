@@ -9,7 +9,7 @@ namespace gloamer {
 
 // The result of reading a field's value: its text (possibly empty) or a failure.
 struct ValueRead {
-    std::optional<QString> text;  // nullopt: the read failed
+    std::optional<QString> text; // nullopt: the read failed
 
     static ValueRead failed() { return {}; }
     static ValueRead of(const QString& text) { return {text}; }

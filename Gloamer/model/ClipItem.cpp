@@ -1,6 +1,5 @@
 #include "model/ClipItem.h"
 
-
 #include <algorithm>
 #include <cmath>
 
@@ -8,13 +7,13 @@ namespace gloamer {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> categoryNames{"links",  "keys",     "addresses", "numbers",
-                                                         "emails", "commands", "text"};
-constexpr std::array<std::string_view, 8> renderTypeNames{"text",    "link",  "key",   "number",
-                                                           "address", "email", "image", "command"};
+constexpr std::array<std::string_view, 7> categoryNames{
+    "links", "keys", "addresses", "numbers", "emails", "commands", "text"};
+constexpr std::array<std::string_view, 8> renderTypeNames{
+    "text", "link", "key", "number", "address", "email", "image", "command"};
 
 template <typename Enum, std::size_t N>
-std::optional<Enum> fromName(const std::array<std::string_view, N> &names, std::string_view name)
+std::optional<Enum> fromName(const std::array<std::string_view, N>& names, std::string_view name)
 {
     for (std::size_t i = 0; i < N; ++i) {
         if (names[i] == name)
@@ -24,7 +23,7 @@ std::optional<Enum> fromName(const std::array<std::string_view, N> &names, std::
 }
 
 template <typename Enum, std::size_t N>
-std::optional<Enum> fromName(const std::array<std::string_view, N> &names, QStringView name)
+std::optional<Enum> fromName(const std::array<std::string_view, N>& names, QStringView name)
 {
     for (std::size_t i = 0; i < N; ++i) {
         if (name == QLatin1StringView(names[i].data(), qsizetype(names[i].size())))
@@ -44,8 +43,7 @@ int hexValue(char16_t c)
     return -1;
 }
 
-template <typename Char>
-std::optional<QUuid> parseUuid(const Char *text, std::size_t size)
+template <typename Char> std::optional<QUuid> parseUuid(const Char* text, std::size_t size)
 {
     if (size != 36)
         return std::nullopt;
@@ -65,10 +63,10 @@ std::optional<QUuid> parseUuid(const Char *text, std::size_t size)
         bytes[byte++] = uchar(hi << 4 | lo);
         i += 2;
     }
-    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char *>(bytes.data()), 16));
+    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes.data()), 16));
 }
 
-}  // namespace
+} // namespace
 
 QLatin1StringView storedName(ClipCategory category)
 {
@@ -109,7 +107,7 @@ SecretTier ClipItem::secretTier() const
     return renderType == RenderType::key ? SecretTier::masked : SecretTier::none;
 }
 
-double referenceSeconds(const QDateTime &date)
+double referenceSeconds(const QDateTime& date)
 {
     return double(date.toMSecsSinceEpoch() - referenceDateUnixMSecs) / 1000.0;
 }
@@ -120,11 +118,10 @@ QDateTime dateFromReferenceSeconds(double seconds)
     // is held at its edge instead of overflowing the conversion, so the clip still loads and saves.
     constexpr double limit = 9.0e15;
     const double msecs = std::isnan(seconds) ? 0.0 : std::clamp(seconds * 1000.0, -limit, limit);
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(msecs)) + referenceDateUnixMSecs,
-                                          Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(msecs)) + referenceDateUnixMSecs, Qt::UTC);
 }
 
-void uuidChars(const QUuid &id, char (&out)[36])
+void uuidChars(const QUuid& id, char (&out)[36])
 {
     static constexpr char digits[] = "0123456789ABCDEF";
     const QByteArray bytes = id.toRfc4122();
@@ -138,7 +135,7 @@ void uuidChars(const QUuid &id, char (&out)[36])
     }
 }
 
-QString uuidText(const QUuid &id)
+QString uuidText(const QUuid& id)
 {
     char out[36];
     uuidChars(id, out);
@@ -155,12 +152,12 @@ std::optional<QUuid> uuidFromText(std::string_view text)
     return parseUuid(text.data(), text.size());
 }
 
-QByteArray clipDragData(const QUuid &clipID)
+QByteArray clipDragData(const QUuid& clipID)
 {
     return uuidText(clipID).toLatin1();
 }
 
-std::expected<QUuid, ClipDragError> clipIDFromDragData(const QByteArray &data)
+std::expected<QUuid, ClipDragError> clipIDFromDragData(const QByteArray& data)
 {
     // Invalid UTF-8 turns into U+FFFD, which no UUID contains, so the lenient decode only matters
     // for the error path.
@@ -170,4 +167,4 @@ std::expected<QUuid, ClipDragError> clipIDFromDragData(const QByteArray &data)
     return std::unexpected(ClipDragError::invalidValue);
 }
 
-}  // namespace gloamer
+} // namespace gloamer

@@ -13,13 +13,13 @@ namespace gloamer {
 struct Folder {
     QUuid id;
     QString name;
-    QString colorHex;  // six hex digits, no "#"
+    QString colorHex; // six hex digits, no "#"
     QList<ClipItem> items;
     // Ids of history clips, the form folders had before they held copies. Read from older files and
     // resolved into items by the folder conversion.
     QList<QUuid> legacyItemIDs;
 
-    bool operator==(const Folder &) const = default;
+    bool operator==(const Folder&) const = default;
 };
 
-}  // namespace gloamer
+} // namespace gloamer

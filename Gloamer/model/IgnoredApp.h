@@ -10,7 +10,7 @@ struct IgnoredApp {
     QString bundleID;
     QString name;
 
-    bool operator==(const IgnoredApp &) const = default;
+    bool operator==(const IgnoredApp&) const = default;
 };
 
-}  // namespace gloamer
+} // namespace gloamer

@@ -30,4 +30,4 @@ inline size_t qHash(MatchMode mode, size_t seed = 0) noexcept
     return ::qHash(int(mode), seed);
 }
 
-}  // namespace gloamer
+} // namespace gloamer

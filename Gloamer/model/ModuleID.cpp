@@ -3,9 +3,9 @@
 namespace gloamer {
 
 namespace {
-constexpr std::array<const char *, 3> names{"clipboard", "capture", "gestures"};
-constexpr std::array<const char *, 3> headers{"Clipboard", "Capture", "Gestures"};
-}  // namespace
+constexpr std::array<const char*, 3> names{"clipboard", "capture", "gestures"};
+constexpr std::array<const char*, 3> headers{"Clipboard", "Capture", "Gestures"};
+} // namespace
 
 QLatin1StringView storedName(ModuleID id)
 {
@@ -26,10 +26,10 @@ QLatin1StringView sectionHeader(ModuleID id)
     return QLatin1StringView(headers[std::size_t(id)]);
 }
 
-const QSet<ModuleID> &ModuleAvailability::implemented()
+const QSet<ModuleID>& ModuleAvailability::implemented()
 {
     static const QSet<ModuleID> modules{ModuleID::clipboard};
     return modules;
 }
 
-}  // namespace gloamer
+} // namespace gloamer

@@ -13,8 +13,7 @@ namespace gloamer {
 // The modules of the suite. The stored name is what "module.<id>.enabled" and any JSON form use.
 enum class ModuleID { clipboard, capture, gestures };
 
-inline constexpr std::array<ModuleID, 3> allModuleIDs{ModuleID::clipboard, ModuleID::capture,
-                                                      ModuleID::gestures};
+inline constexpr std::array<ModuleID, 3> allModuleIDs{ModuleID::clipboard, ModuleID::capture, ModuleID::gestures};
 
 QLatin1StringView storedName(ModuleID id);
 // Exact, case-sensitive: "Clipboard" is no module.
@@ -29,7 +28,7 @@ inline size_t qHash(ModuleID id, size_t seed = 0) noexcept
 
 namespace ModuleAvailability {
 // The modules that have an implementation.
-const QSet<ModuleID> &implemented();
-}  // namespace ModuleAvailability
+const QSet<ModuleID>& implemented();
+} // namespace ModuleAvailability
 
-}  // namespace gloamer
+} // namespace gloamer

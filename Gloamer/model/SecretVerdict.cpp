@@ -73,8 +73,8 @@ SecretTier SecretVerdict::tier() const
     return secretTierForScore(score);
 }
 
-std::optional<SecretVerdict> SecretVerdict::merged(const std::optional<SecretVerdict>& existing,
-                                                   const std::optional<SecretVerdict>& incoming)
+std::optional<SecretVerdict> SecretVerdict::merged(
+    const std::optional<SecretVerdict>& existing, const std::optional<SecretVerdict>& incoming)
 {
     if (!existing)
         return incoming;

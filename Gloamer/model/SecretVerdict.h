@@ -29,8 +29,20 @@ enum class SecretKind {
 
 // The stored names, indexed by the enum value. Names are case-sensitive: "PrivateKey" is no kind.
 inline constexpr std::array<std::string_view, 14> kSecretKindNames = {
-    "none",     "privateKey", "seedPhrase",       "jwt",   "providerToken", "credentialURL", "bearerToken",
-    "appleGeneratedPassword", "assignment",       "totpSeed", "opaqueIdentifier", "marker", "token", "password",
+    "none",
+    "privateKey",
+    "seedPhrase",
+    "jwt",
+    "providerToken",
+    "credentialURL",
+    "bearerToken",
+    "appleGeneratedPassword",
+    "assignment",
+    "totpSeed",
+    "opaqueIdentifier",
+    "marker",
+    "token",
+    "password",
 };
 
 std::string_view secretKindName(SecretKind kind);
@@ -76,8 +88,8 @@ struct SecretVerdict {
     SecretTier tier() const;
 
     // The verdict kept when a new capture repeats the content of a clip already in the history.
-    static std::optional<SecretVerdict> merged(const std::optional<SecretVerdict>& existing,
-                                               const std::optional<SecretVerdict>& incoming);
+    static std::optional<SecretVerdict> merged(
+        const std::optional<SecretVerdict>& existing, const std::optional<SecretVerdict>& incoming);
 
     bool operator==(const SecretVerdict&) const = default;
 };
@@ -94,7 +106,12 @@ inline constexpr std::string_view kModelVersion = "modelVersion";
 inline constexpr std::string_view kAssessedLater = "assessedLater";
 
 inline constexpr std::array<std::string_view, 6> kKeyOrder = {
-    kScore, kKind, kFromOtherDevice, kChoice, kModelVersion, kAssessedLater,
+    kScore,
+    kKind,
+    kFromOtherDevice,
+    kChoice,
+    kModelVersion,
+    kAssessedLater,
 };
 
 // What the codec found in the object, each key already checked for its JSON type. A key of the

@@ -28,9 +28,17 @@ enum class SemanticRole {
 };
 
 inline constexpr std::array allSemanticRoles{
-    SemanticRole::givenName,     SemanticRole::familyName, SemanticRole::fullName,   SemanticRole::email,
-    SemanticRole::tel,           SemanticRole::streetAddress, SemanticRole::city,    SemanticRole::postalCode,
-    SemanticRole::country,       SemanticRole::organization, SemanticRole::nationalID,
+    SemanticRole::givenName,
+    SemanticRole::familyName,
+    SemanticRole::fullName,
+    SemanticRole::email,
+    SemanticRole::tel,
+    SemanticRole::streetAddress,
+    SemanticRole::city,
+    SemanticRole::postalCode,
+    SemanticRole::country,
+    SemanticRole::organization,
+    SemanticRole::nationalID,
 };
 
 // The name under which a role is written to disk; stable across versions.
@@ -46,4 +54,4 @@ inline size_t qHash(SemanticRole role, size_t seed = 0) noexcept
     return ::qHash(int(role), seed);
 }
 
-}  // namespace gloamer
+} // namespace gloamer

@@ -10,15 +10,15 @@ namespace gloamer {
 struct Tag {
     QUuid id;
     QString name;
-    QString colorHex;  // six hex digits, no "#"
+    QString colorHex; // six hex digits, no "#"
 
-    bool operator==(const Tag &) const = default;
+    bool operator==(const Tag&) const = default;
 };
 
 // Over all three fields: two tags with one id but different names are different values.
-inline size_t qHash(const Tag &tag, size_t seed = 0) noexcept
+inline size_t qHash(const Tag& tag, size_t seed = 0) noexcept
 {
     return qHashMulti(seed, tag.id, tag.name, tag.colorHex);
 }
 
-}  // namespace gloamer
+} // namespace gloamer

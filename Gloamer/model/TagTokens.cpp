@@ -4,7 +4,7 @@
 
 namespace gloamer::TagTokenInput {
 
-std::optional<Tag> lastToken(const QSet<QUuid> &selected, const QList<Tag> &tags)
+std::optional<Tag> lastToken(const QSet<QUuid>& selected, const QList<Tag>& tags)
 {
     if (selected.isEmpty())
         return std::nullopt;
@@ -23,20 +23,20 @@ std::optional<QString> literalSearch(QStringView filter)
     return QLatin1Char('#') + trimmed.toString();
 }
 
-QSet<QUuid> pruned(const QSet<QUuid> &selected, const QList<Tag> &existing)
+QSet<QUuid> pruned(const QSet<QUuid>& selected, const QList<Tag>& existing)
 {
     QSet<QUuid> ids;
-    for (const Tag &tag : existing)
+    for (const Tag& tag : existing)
         ids.insert(tag.id);
     QSet<QUuid> kept;
-    for (const QUuid &id : selected) {
+    for (const QUuid& id : selected) {
         if (ids.contains(id))
             kept.insert(id);
     }
     return kept;
 }
 
-PickerSubmit pickerSubmit(QStringView filter, const QList<Tag> &tags)
+PickerSubmit pickerSubmit(QStringView filter, const QList<Tag>& tags)
 {
     const QStringView trimmed = TextUtil::trimmedWhitespaceAndNewlines(filter);
     if (trimmed.isEmpty()) {
@@ -44,7 +44,7 @@ PickerSubmit pickerSubmit(QStringView filter, const QList<Tag> &tags)
             return PickerSubmit::toggle(tags.first());
     } else {
         const QString needle = TextUtil::foldedForSearch(trimmed);
-        for (const Tag &tag : tags) {
+        for (const Tag& tag : tags) {
             if (TextUtil::foldedForSearch(tag.name).contains(needle))
                 return PickerSubmit::toggle(tag);
         }
@@ -54,4 +54,4 @@ PickerSubmit pickerSubmit(QStringView filter, const QList<Tag> &tags)
     return PickerSubmit::nothing();
 }
 
-}  // namespace gloamer::TagTokenInput
+} // namespace gloamer::TagTokenInput

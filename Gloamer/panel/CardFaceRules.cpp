@@ -64,12 +64,16 @@ int lineLimit(const ClipItem& item, bool revealSecrets, bool extraRow)
     switch (item.renderType) {
     case RenderType::text:
     case RenderType::key:
-    case RenderType::command: return base;
-    case RenderType::address: return extraRow ? 3 : 4;
-    case RenderType::link: return 2;
+    case RenderType::command:
+        return base;
+    case RenderType::address:
+        return extraRow ? 3 : 4;
+    case RenderType::link:
+        return 2;
     case RenderType::number:
     case RenderType::email:
-    case RenderType::image: return 1;
+    case RenderType::image:
+        return 1;
     }
     return base;
 }
@@ -101,15 +105,24 @@ QList<MenuEntry> suggestionMenuEntries()
 QString menuTitle(MenuEntry entry)
 {
     switch (entry) {
-    case MenuEntry::paste: return QStringLiteral("Paste");
-    case MenuEntry::copy: return QStringLiteral("Copy");
-    case MenuEntry::copyText: return QStringLiteral("Copy Text");
-    case MenuEntry::separator: return {};
-    case MenuEntry::tags: return QStringLiteral("Tags");
-    case MenuEntry::edit: return QStringLiteral("Edit");
-    case MenuEntry::notSecret: return QStringLiteral("Not a Secret");
-    case MenuEntry::markSecret: return QStringLiteral("Mark as Secret");
-    case MenuEntry::remove: return QStringLiteral("Delete");
+    case MenuEntry::paste:
+        return QStringLiteral("Paste");
+    case MenuEntry::copy:
+        return QStringLiteral("Copy");
+    case MenuEntry::copyText:
+        return QStringLiteral("Copy Text");
+    case MenuEntry::separator:
+        return {};
+    case MenuEntry::tags:
+        return QStringLiteral("Tags");
+    case MenuEntry::edit:
+        return QStringLiteral("Edit");
+    case MenuEntry::notSecret:
+        return QStringLiteral("Not a Secret");
+    case MenuEntry::markSecret:
+        return QStringLiteral("Mark as Secret");
+    case MenuEntry::remove:
+        return QStringLiteral("Delete");
     }
     return {};
 }

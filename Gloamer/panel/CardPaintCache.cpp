@@ -50,9 +50,7 @@ void boxBlur(QImage& image, int radius)
 
 } // namespace
 
-CardPaintCache::CardPaintCache(Appearance* appearance, QObject* parent)
-    : QObject(parent)
-    , m_appearance(appearance)
+CardPaintCache::CardPaintCache(Appearance* appearance, QObject* parent) : QObject(parent), m_appearance(appearance)
 {
     m_faces.setMaxCost(faceBudget);
     m_thumbnails.setMaxCost(thumbnailBudget);
@@ -101,8 +99,8 @@ std::optional<QPixmap> CardPaintCache::thumbnail(const QString& fileName, const 
     }
     const QSize pixels = (area * m_ratio).toSize();
     QImage scaled = image->scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    scaled = scaled.copy((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
-                         pixels.width(), pixels.height());
+    scaled = scaled.copy((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2, pixels.width(),
+        pixels.height());
     QPixmap pixmap = QPixmap::fromImage(scaled);
     pixmap.setDevicePixelRatio(m_ratio);
     m_thumbnails.insert(key, new QPixmap(pixmap), cost(pixmap));
@@ -118,7 +116,8 @@ const CardPaintCache::Shadow& CardPaintCache::shadow(bool lifted, const Appearan
     const double dy = lifted ? 6 : 2;
     const double pad = radius * 1.5;
     const double side = 188 + 2 * pad;
-    QImage image(QSize(int(std::ceil(side * m_ratio)), int(std::ceil(side * m_ratio))), QImage::Format_ARGB32_Premultiplied);
+    QImage image(
+        QSize(int(std::ceil(side * m_ratio)), int(std::ceil(side * m_ratio))), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter p(&image);

@@ -22,9 +22,7 @@ constexpr double kPitch = ClipCardView::side + CardRow::spacing;
 }
 
 CardRow::CardRow(ClipboardViewModel& model, const CardContext& context, QWidget* parent)
-    : QWidget(parent)
-    , m_model(model)
-    , m_context(context)
+    : QWidget(parent), m_model(model), m_context(context)
 {
     setObjectName(QStringLiteral("CardRow"));
     setFocusPolicy(Qt::StrongFocus);
@@ -33,7 +31,7 @@ CardRow::CardRow(ClipboardViewModel& model, const CardContext& context, QWidget*
     setFixedHeight(int(rowHeight));
     Motion::apply(Motion::standard, m_scrollAnimation);
     connect(&m_scrollAnimation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { setScrollOffset(value.toDouble()); });
+        [this](const QVariant& value) { setScrollOffset(value.toDouble()); });
 
     connect(&m_model, &ClipboardViewModel::selectionChanged, this, [this] {
         refresh();
@@ -45,8 +43,8 @@ CardRow::CardRow(ClipboardViewModel& model, const CardContext& context, QWidget*
         refresh();
     });
     for (auto signal : {&ClipboardViewModel::filteredItemsChanged, &ClipboardViewModel::editingChanged,
-                        &ClipboardViewModel::inFolderNavChanged, &ClipboardViewModel::tagsChanged,
-                        &ClipboardViewModel::foldersChanged, &ClipboardViewModel::suggestionChanged})
+             &ClipboardViewModel::inFolderNavChanged, &ClipboardViewModel::tagsChanged,
+             &ClipboardViewModel::foldersChanged, &ClipboardViewModel::suggestionChanged})
         connect(&m_model, signal, this, &CardRow::refresh);
     if (SettingsStore* settings = m_model.environment().settings)
         connect(settings, &SettingsStore::revealSecretsChanged, this, &CardRow::refresh);
@@ -203,7 +201,8 @@ void CardRow::layoutCards(bool refreshInputs)
         input.suggestionFieldName = m_model.suggestionFieldName();
         input.pasteChord = m_model.environment().magicPasteChord;
         if (fresh || refreshInputs || m_suggestionCard->clipID() != suggestion->id)
-            m_suggestionCard->setInput(input, m_callbacksFor ? m_callbacksFor(*suggestion, true) : ClipCardView::Callbacks{});
+            m_suggestionCard->setInput(
+                input, m_callbacksFor ? m_callbacksFor(*suggestion, true) : ClipCardView::Callbacks{});
         placeCard(m_suggestionCard, padding);
     } else if (m_suggestionCard) {
         m_suggestionCard->hide();

@@ -93,8 +93,8 @@ double drawBlock(QPainter* painter, const QPointF& origin, double width, const T
         const bool cut = part.size() < block.text.size() || last.textStart() + last.textLength() < part.size();
         rest.replace(QChar::LineSeparator, u' ');
         const QString shown = cut || metrics.horizontalAdvance(rest) > width
-                                  ? metrics.elidedText(rest + (cut ? QStringLiteral("\u2026") : QString()), block.elide, width)
-                                  : rest;
+            ? metrics.elidedText(rest + (cut ? QStringLiteral("\u2026") : QString()), block.elide, width)
+            : rest;
         painter->setFont(block.font);
         painter->drawText(QPointF(origin.x(), origin.y() + last.y() + metrics.ascent()), shown.trimmed());
     }
@@ -125,15 +125,15 @@ QSizeF notSecretSize(FontLibrary* fonts)
 
 const SettingsHoverButtonStyle& capsuleStyle()
 {
-    static const SettingsHoverButtonStyle style{SettingsHoverButtonStyle::Shape::capsule, Semantic::controlFill,
-                                                Semantic::controlFillHover};
+    static const SettingsHoverButtonStyle style{
+        SettingsHoverButtonStyle::Shape::capsule, Semantic::controlFill, Semantic::controlFillHover};
     return style;
 }
 
 const SettingsHoverButtonStyle& circleStyle()
 {
-    static const SettingsHoverButtonStyle style{SettingsHoverButtonStyle::Shape::circle, Semantic::controlFill,
-                                                Semantic::controlFillHover};
+    static const SettingsHoverButtonStyle style{
+        SettingsHoverButtonStyle::Shape::circle, Semantic::controlFill, Semantic::controlFillHover};
     return style;
 }
 
@@ -296,11 +296,11 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
         const double headlineWidth = std::max(0.0, line.right() - trailingWidth - 6 - textLeft);
         const QString headline = isSuggestion ? QStringLiteral("Suggested") : ClipPresentation::headline(item);
         const QColor headlineColor = isSuggestion ? Semantic::accentText.color(a)
-                                     : ClipPresentation::customTitle(item) ? primary
-                                                                            : tint;
+            : ClipPresentation::customTitle(item) ? primary
+                                                  : tint;
         const QFontMetricsF hm(headlineFont);
         drawBlock(&p, QPointF(textLeft, mid - hm.height() / 2), headlineWidth,
-                  {headline, headlineFont, headlineColor, 1, 0, Qt::ElideRight});
+            {headline, headlineFont, headlineColor, 1, 0, Qt::ElideRight});
         if (!trailing.isEmpty()) {
             const QFontMetricsF tm(trailingFont);
             p.setFont(trailingFont);
@@ -317,7 +317,7 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
     if (box.fieldLine) {
         const std::optional<QString> field = CardFaceRules::fieldLine(isSuggestion, suggestionFieldName);
         drawBlock(&p, box.fieldLine->topLeft(), box.fieldLine->width(),
-                  {*field, uiFont(fonts, 11, FontWeight::regular), secondary, 1, 0, Qt::ElideRight});
+            {*field, uiFont(fonts, 11, FontWeight::regular), secondary, 1, 0, Qt::ElideRight});
     }
 
     // Content.
@@ -335,25 +335,25 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
             const double left = metrics.horizontalAdvance(line->text.left(selection->first)) * line->scale;
             const double right = metrics.horizontalAdvance(line->text.left(selection->second)) * line->scale;
             p.fillRect(QRectF(line->origin.x() + left, line->origin.y(), right - left, metrics.height() * line->scale),
-                       Semantic::accentSoft.color(a));
+                Semantic::accentSoft.color(a));
         }
     if (CardFaceRules::isMasked(item)) {
         centred({ClipPresentation::maskedText(item, revealSecrets), monoFont(fonts, 13, FontWeight::regular), primary,
-                 limit, 0, Qt::ElideMiddle});
+            limit, 0, Qt::ElideMiddle});
     } else {
         switch (item.renderType) {
         case RenderType::text:
         case RenderType::address:
             drawBlock(&p, c.topLeft(), c.width(),
-                      {item.displayValue, uiFont(fonts, 13.5, FontWeight::regular), primary, limit, 1, Qt::ElideRight});
+                {item.displayValue, uiFont(fonts, 13.5, FontWeight::regular), primary, limit, 1, Qt::ElideRight});
             break;
         case RenderType::key:
             drawBlock(&p, c.topLeft(), c.width(),
-                      {item.content, uiFont(fonts, 13.5, FontWeight::regular), primary, limit, 1, Qt::ElideRight});
+                {item.content, uiFont(fonts, 13.5, FontWeight::regular), primary, limit, 1, Qt::ElideRight});
             break;
         case RenderType::command:
             drawBlock(&p, c.topLeft(), c.width(),
-                      {item.displayValue, monoFont(fonts, 12.5, FontWeight::regular), primary, limit, 1, Qt::ElideRight});
+                {item.displayValue, monoFont(fonts, 12.5, FontWeight::regular), primary, limit, 1, Qt::ElideRight});
             break;
         case RenderType::number: {
             const bool code = ClipPresentation::isShortCode(item);
@@ -380,20 +380,20 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
             const QString title = item.linkTitle ? *item.linkTitle : item.displayValue;
             double y = c.top();
             y += drawBlock(&p, QPointF(c.left(), y), c.width(),
-                           {title, uiFont(fonts, 14, FontWeight::semibold), primary, limit, 0.5, Qt::ElideRight});
+                {title, uiFont(fonts, 14, FontWeight::semibold), primary, limit, 0.5, Qt::ElideRight});
             if (item.linkHost && !item.linkHost->isEmpty()) {
                 y += 6;
                 const QFont hostFont = uiFont(fonts, 12, FontWeight::medium);
                 const double h = QFontMetricsF(hostFont).height();
                 Symbols::paint(p, QRectF(c.left(), y + h / 2 - 5.5, 11, 11), u"globe", tint, 2.2);
                 drawBlock(&p, QPointF(c.left() + 11 + 5, y), c.width() - 16,
-                          {*item.linkHost, hostFont, tint, 1, 0, Qt::ElideRight});
+                    {*item.linkHost, hostFont, tint, 1, 0, Qt::ElideRight});
                 y += h;
             }
             if (const std::optional<QString> path = ClipPresentation::linkPath(item)) {
                 y += 6;
                 drawBlock(&p, QPointF(c.left(), y), c.width(),
-                          {*path, uiFont(fonts, 11, FontWeight::regular), secondary, 1, 0, Qt::ElideMiddle});
+                    {*path, uiFont(fonts, 11, FontWeight::regular), secondary, 1, 0, Qt::ElideMiddle});
             }
             break;
         }
@@ -447,8 +447,8 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
         if (!pasteChord.isEmpty()) {
             const QFont chordFont = uiFont(fonts, 10.5, FontWeight::semibold);
             const QFontMetricsF cm(chordFont);
-            const QRectF badge(fl.right() - cm.horizontalAdvance(pasteChord) - 12, fl.center().y() - cm.height() / 2 - 2,
-                               cm.horizontalAdvance(pasteChord) + 12, cm.height() + 4);
+            const QRectF badge(fl.right() - cm.horizontalAdvance(pasteChord) - 12,
+                fl.center().y() - cm.height() / 2 - 2, cm.horizontalAdvance(pasteChord) + 12, cm.height() + 4);
             p.fillPath(continuousRoundedRect(badge, 5), Semantic::controlFill.color(a));
             p.setFont(chordFont);
             p.setPen(primary);
@@ -456,7 +456,7 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
             right = badge.left() - 6;
         }
         drawBlock(&p, QPointF(fl.left(), textTop), right - fl.left(),
-                  {QStringLiteral("\u21a9 Paste"), footerFont, secondary, 1, 0, Qt::ElideRight});
+            {QStringLiteral("\u21a9 Paste"), footerFont, secondary, 1, 0, Qt::ElideRight});
     } else {
         const QRectF iconRect(fl.left(), fl.center().y() - 7, 14, 14);
         if (appIcon && !appIcon->isNull()) {
@@ -476,12 +476,13 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
             p.setPen(Qt::NoPen);
             p.setBrush(tagColor(folder->colorHex));
             p.drawEllipse(QRectF(left, fl.center().y() - 3, 6, 6));
-            drawBlock(&p, QPointF(left + 11, textTop), nameWidth, {folder->name, footerFont, secondary, 1, 0, Qt::ElideRight});
+            drawBlock(&p, QPointF(left + 11, textTop), nameWidth,
+                {folder->name, footerFont, secondary, 1, 0, Qt::ElideRight});
             right = left - 6;
         }
         const double nameLeft = iconRect.right() + 6;
         drawBlock(&p, QPointF(nameLeft, textTop), std::max(0.0, right - nameLeft),
-                  {item.sourceAppName, footerFont, secondary, 1, 0, Qt::ElideRight});
+            {item.sourceAppName, footerFont, secondary, 1, 0, Qt::ElideRight});
     }
     p.restore();
 }

@@ -20,9 +20,7 @@
 
 namespace gloamer {
 
-ClipCardView::ClipCardView(const CardContext& context, QWidget* parent)
-    : QWidget(parent)
-    , m_context(context)
+ClipCardView::ClipCardView(const CardContext& context, QWidget* parent) : QWidget(parent), m_context(context)
 {
     // The row hit-tests the rounded squares and hands the pointer to the right card.
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -90,15 +88,16 @@ ClipCardFace ClipCardView::face() const
     face.suggestionFieldName = m_input.suggestionFieldName;
     face.pasteChord = m_input.pasteChord;
     face.chipsClickable = bool(m_callbacks.onChipTap);
-    face.showsNotSecret = CardFaceRules::offersNotSecret(m_input.item, m_input.isSuggestion, m_hovering, m_input.selected);
+    face.showsNotSecret
+        = CardFaceRules::offersNotSecret(m_input.item, m_input.isSuggestion, m_hovering, m_input.selected);
     face.selection = m_textSelection;
     face.now = m_context.scheduler ? m_context.scheduler->now() : QDateTime::currentDateTimeUtc();
     if (!m_input.isSuggestion && m_context.icons)
         face.appIcon = m_context.icons->icon(m_input.item.sourceBundleID);
     if (m_input.item.renderType == RenderType::image && m_input.item.imageFileName && m_context.cache) {
         const bool extraRow = CardFaceRules::showsChipRow(false, CardFaceRules::tagList(m_input.item, m_input.allTags));
-        face.image = m_context.cache->thumbnail(*m_input.item.imageFileName, ClipCardFace::imageArea(extraRow),
-                                               m_context.clipImage);
+        face.image = m_context.cache->thumbnail(
+            *m_input.item.imageFileName, ClipCardFace::imageArea(extraRow), m_context.clipImage);
     }
     return face;
 }
@@ -124,12 +123,14 @@ QString ClipCardView::faceCacheKey(const ClipCardFace& face) const
 {
     const ClipItem& item = face.item;
     QString key = item.id.toString(QUuid::WithoutBraces);
-    key += u'|' + QString::number(qHashMulti(0, item.content, item.displayValue, item.label, item.customLabel.value_or(QString()),
-                                             item.linkTitle.value_or(QString()), item.linkHost.value_or(QString()),
-                                             item.sourceAppName, item.sourceBundleID.value_or(QString())));
+    key += u'|'
+        + QString::number(qHashMulti(0, item.content, item.displayValue, item.label,
+            item.customLabel.value_or(QString()), item.linkTitle.value_or(QString()), item.linkHost.value_or(QString()),
+            item.sourceAppName, item.sourceBundleID.value_or(QString())));
     key += u'|' + QString::number(int(item.secretTier())) + u'|' + QString::number(int(item.renderType));
     key += u'|' + QString::number(face.revealSecrets) + QString::number(face.isSuggestion)
-           + QString::number(face.showsNotSecret) + QString::number(face.chipsClickable) + QString::number(face.image.has_value());
+        + QString::number(face.showsNotSecret) + QString::number(face.chipsClickable)
+        + QString::number(face.image.has_value());
     key += u'|' + CardFaceRules::relativeShort(item.date, face.now);
     for (const Tag& tag : CardFaceRules::tagList(item, face.allTags))
         key += u'|' + tag.name + tag.colorHex;
@@ -140,7 +141,8 @@ QString ClipCardView::faceCacheKey(const ClipCardFace& face) const
     return key;
 }
 
-QPixmap ClipCardView::renderFace(const ClipCardFace& face, const AppearanceState& appearance, ClipCardFace::Hot hot) const
+QPixmap ClipCardView::renderFace(
+    const ClipCardFace& face, const AppearanceState& appearance, ClipCardFace::Hot hot) const
 {
     const qreal ratio = m_context.cache ? m_context.cache->devicePixelRatio() : devicePixelRatioF();
     QPixmap pixmap(QSize(int(std::ceil(side * ratio)), int(std::ceil(side * ratio))));
@@ -235,7 +237,7 @@ void ClipCardView::pointerAt(const QPointF& pos)
     const ClipCardFace::Layout box = face().layout();
     const QPointF local = pos - cardRect().topLeft();
     const ClipCardFace::Hot hot{box.notSecretButton && box.notSecretButton->contains(local),
-                                box.dismissButton && box.dismissButton->contains(local)};
+        box.dismissButton && box.dismissButton->contains(local)};
     if (hot.notSecret != m_hot.notSecret || hot.dismiss != m_hot.dismiss) {
         m_hot = hot;
         update();
@@ -332,7 +334,8 @@ void ClipCardView::click(const QPointF& pos)
         if (m_callbacks.onActivate)
             m_callbacks.onActivate();
         break;
-    case CardFaceRules::TapOutcome::none: break;
+    case CardFaceRules::TapOutcome::none:
+        break;
     }
 }
 
@@ -423,12 +426,24 @@ QMenu* ClipCardView::buildMenu(QWidget* parent)
         using CardFaceRules::MenuEntry;
         const QString title = CardFaceRules::menuTitle(entry);
         switch (entry) {
-        case MenuEntry::separator: menu->addSeparator(); break;
-        case MenuEntry::paste: menu->addAction(title, menu, call(m_callbacks.onActivate)); break;
-        case MenuEntry::copy: menu->addAction(title, menu, call(m_callbacks.onCopy)); break;
-        case MenuEntry::copyText: menu->addAction(title, menu, call(m_callbacks.onCopyText)); break;
-        case MenuEntry::edit: menu->addAction(title, menu, call(m_callbacks.onBeginEdit)); break;
-        case MenuEntry::remove: menu->addAction(title, menu, call(m_callbacks.onDelete)); break;
+        case MenuEntry::separator:
+            menu->addSeparator();
+            break;
+        case MenuEntry::paste:
+            menu->addAction(title, menu, call(m_callbacks.onActivate));
+            break;
+        case MenuEntry::copy:
+            menu->addAction(title, menu, call(m_callbacks.onCopy));
+            break;
+        case MenuEntry::copyText:
+            menu->addAction(title, menu, call(m_callbacks.onCopyText));
+            break;
+        case MenuEntry::edit:
+            menu->addAction(title, menu, call(m_callbacks.onBeginEdit));
+            break;
+        case MenuEntry::remove:
+            menu->addAction(title, menu, call(m_callbacks.onDelete));
+            break;
         case MenuEntry::notSecret:
         case MenuEntry::markSecret: {
             const SecretChoice choice = entry == MenuEntry::notSecret ? SecretChoice::notSecret : SecretChoice::secret;
@@ -480,20 +495,20 @@ void ClipCardView::openNewTagAlert()
     QPointer<ClipCardView> self(this);
     const QUuid clip = m_input.item.id;
     m_newTagAlert = TextAlert::open(this,
-                                   {.title = QStringLiteral("New Tag"),
-                                    .field = QStringLiteral("Tag name"),
-                                    .fieldText = m_newTagName,
-                                    .defaultButton = QStringLiteral("Create")},
-                                   [self, clip](const TextAlert::Result& result) {
-                                       if (!self || self->m_input.item.id != clip)
-                                           return;
-                                       self->m_newTagName.clear();
-                                       if (result.choice != TextAlert::Choice::defaultButton)
-                                           return;
-                                       if (const std::optional<QString> name = CardFaceRules::newTagName(result.text))
-                                           if (self->m_callbacks.onCreateTag)
-                                               self->m_callbacks.onCreateTag(*name);
-                                   });
+        {.title = QStringLiteral("New Tag"),
+            .field = QStringLiteral("Tag name"),
+            .fieldText = m_newTagName,
+            .defaultButton = QStringLiteral("Create")},
+        [self, clip](const TextAlert::Result& result) {
+            if (!self || self->m_input.item.id != clip)
+                return;
+            self->m_newTagName.clear();
+            if (result.choice != TextAlert::Choice::defaultButton)
+                return;
+            if (const std::optional<QString> name = CardFaceRules::newTagName(result.text))
+                if (self->m_callbacks.onCreateTag)
+                    self->m_callbacks.onCreateTag(*name);
+        });
 }
 
 } // namespace gloamer

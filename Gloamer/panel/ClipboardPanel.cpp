@@ -27,26 +27,32 @@ void ClipboardPanel::changeEvent(QEvent* event)
 void ClipboardPanel::checkFocusLater()
 {
     QPointer<ClipboardPanel> self(this);
-    QMetaObject::invokeMethod(this, [self] {
-        if (!self || self->appHoldsKey())
-            return;
-        self->cancel();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self || self->appHoldsKey())
+                return;
+            self->cancel();
+        },
+        Qt::QueuedConnection);
 }
 
 void ClipboardPanel::regainKeyAfterPickerClosed(bool closedFromInside)
 {
     QPointer<ClipboardPanel> self(this);
-    QMetaObject::invokeMethod(this, [self, closedFromInside] {
-        if (!self || self->appHoldsKey())
-            return;
-        if (closedFromInside) {
-            self->raise();
-            self->activateWindow();
-        } else {
-            self->cancel();
-        }
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [self, closedFromInside] {
+            if (!self || self->appHoldsKey())
+                return;
+            if (closedFromInside) {
+                self->raise();
+                self->activateWindow();
+            } else {
+                self->cancel();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace gloamer

@@ -14,9 +14,7 @@
 
 namespace gloamer {
 
-ClipboardView::ClipboardView(const PanelEnvironment& environment, QWidget* parent)
-    : QWidget(parent)
-    , m_env(environment)
+ClipboardView::ClipboardView(const PanelEnvironment& environment, QWidget* parent) : QWidget(parent), m_env(environment)
 {
     setObjectName(QStringLiteral("ClipboardView"));
     // The window is translucent; the surface paints the slab and the corners stay clear.
@@ -33,7 +31,7 @@ ClipboardView::ClipboardView(const PanelEnvironment& environment, QWidget* paren
     if (SettingsStore* settings = m_env.settings) {
         m_surface->setTransparency(settings->panelOpacity());
         connect(settings, &SettingsStore::panelOpacityChanged, m_surface,
-                [this](double value) { m_surface->setTransparency(value); });
+            [this](double value) { m_surface->setTransparency(value); });
     }
 
     auto* stack = new QVBoxLayout(m_surface);
@@ -54,19 +52,19 @@ ClipboardView::ClipboardView(const PanelEnvironment& environment, QWidget* paren
     stack->addWidget(m_header);
 
     ClipImageStore* images = m_env.images;
-    const auto loadImage = [images](const QString& fileName) {
-        return images ? images->image(fileName) : std::optional<QImage>();
-    };
+    const auto loadImage
+        = [images](const QString& fileName) { return images ? images->image(fileName) : std::optional<QImage>(); };
     const CardContext context{m_env.appearance, m_env.scheduler, m_cache, loadImage, m_env.icons, m_env.fonts};
     m_row = new CardRow(model, context, m_surface);
-    m_row->setCallbacksFor([this](const ClipItem& item, bool isSuggestion) { return cardCallbacks(item, isSuggestion); });
+    m_row->setCallbacksFor(
+        [this](const ClipItem& item, bool isSuggestion) { return cardCallbacks(item, isSuggestion); });
     m_emptyState = new EmptyStateView(m_env.appearance, m_env.fonts, m_surface);
     stack->addWidget(m_row);
     stack->addWidget(m_emptyState);
     stack->addStretch(1);
 
     for (auto signal : {&ClipboardViewModel::filteredItemsChanged, &ClipboardViewModel::suggestionChanged,
-                        &ClipboardViewModel::activeFolderChanged})
+             &ClipboardViewModel::activeFolderChanged})
         connect(m_model, signal, this, &ClipboardView::updateContent);
     updateContent();
 }

@@ -15,8 +15,7 @@
 namespace gloamer {
 
 ClipboardViewModel::ClipboardViewModel(const PanelEnvironment& environment, QObject* parent)
-    : QObject(parent)
-    , m_env(environment)
+    : QObject(parent), m_env(environment)
 {
     if (m_env.store)
         connect(m_env.store, &ClipStore::itemsChanged, this, [this] { dropFiltered(); });
@@ -58,8 +57,8 @@ void ClipboardViewModel::observeNotifications()
         centre->observe(AppNotification::panelDidHide, this, [this](const Notification&) { panelDidHide(); }));
     m_observations.push_back(
         centre->observe(AppNotification::panelWillShow, this, [this](const Notification&) { panelWillShow(); }));
-    m_observations.push_back(centre->observe(AppNotification::accessibilityTrustChanged, this,
-                                            [this](const Notification&) { refreshAccessibility(); }));
+    m_observations.push_back(centre->observe(
+        AppNotification::accessibilityTrustChanged, this, [this](const Notification&) { refreshAccessibility(); }));
 }
 
 // State setters -------------------------------------------------------------------------------------
@@ -187,7 +186,7 @@ bool ClipboardViewModel::matches(const ClipItem& item, const QString& query) con
         // Qt compares case-folded; the query is lower-cased already, as the fields are in effect.
         const auto has = [&query](const QString& field) { return field.contains(query, Qt::CaseInsensitive); };
         bool hit = has(item.content) || has(item.label) || has(item.sourceAppName)
-                   || (item.recognizedText && has(*item.recognizedText));
+            || (item.recognizedText && has(*item.recognizedText));
         if (!hit && m_env.tagStore) {
             for (const QUuid& id : item.tagIDs) {
                 const std::optional<Tag> tag = m_env.tagStore->tag(id);
@@ -222,8 +221,8 @@ const QList<ClipItem>& ClipboardViewModel::filteredItems() const
     const std::optional<Folder> folder = activeFolder();
     static const QList<ClipItem> none;
     const QList<ClipItem>& source = m_narrowFrom ? *m_narrowFrom
-                                    : folder    ? folder->items
-                                                : (m_env.store ? m_env.store->items() : none);
+        : folder                                 ? folder->items
+                                                 : (m_env.store ? m_env.store->items() : none);
     QList<ClipItem> shown;
     if (query.isEmpty() && m_selectedTagIDs.isEmpty()) {
         shown = source; // shares the store's list: nothing is copied
@@ -353,7 +352,7 @@ void ClipboardViewModel::refreshAccessibility()
     const bool trusted = m_env.accessibilityTrust ? m_env.accessibilityTrust->isTrusted() : false;
     if (!trusted)
         DebugLog::shared().warn(QStringLiteral("permissions"),
-                                QStringLiteral("accessibility not trusted - paste-on-activate + suggestions disabled"));
+            QStringLiteral("accessibility not trusted - paste-on-activate + suggestions disabled"));
     if (trusted == m_accessibilityOK)
         return;
     m_accessibilityOK = trusted;

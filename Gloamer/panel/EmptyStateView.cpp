@@ -11,9 +11,7 @@
 namespace gloamer {
 
 EmptyStateView::EmptyStateView(Appearance* appearance, FontLibrary* fonts, QWidget* parent)
-    : QWidget(parent)
-    , m_appearance(appearance)
-    , m_fonts(fonts)
+    : QWidget(parent), m_appearance(appearance), m_fonts(fonts)
 {
     setObjectName(QStringLiteral("EmptyStateView"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -43,8 +41,8 @@ void EmptyStateView::paintEvent(QPaintEvent*)
     const double top = (height - total) / 2;
     const double cx = width() / 2.0;
     // A light symbol: a thin stroke.
-    Symbols::paint(p, QRectF(cx - symbol / 2, top, symbol, symbol), u"doc.on.clipboard",
-                   Semantic::textSecondary.color(a), 1.2);
+    Symbols::paint(
+        p, QRectF(cx - symbol / 2, top, symbol, symbol), u"doc.on.clipboard", Semantic::textSecondary.color(a), 1.2);
     p.setFont(font);
     p.setPen(Semantic::textPrimary.color(a));
     p.drawText(QRectF(0, top + symbol + 12, width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop, m_message);

@@ -12,9 +12,7 @@
 namespace gloamer {
 
 HeaderBar::HeaderBar(ClipboardViewModel& bindings, Callbacks callbacks, QWidget* parent)
-    : QWidget(parent)
-    , m_bindings(bindings)
-    , m_callbacks(std::move(callbacks))
+    : QWidget(parent), m_bindings(bindings), m_callbacks(std::move(callbacks))
 {
     setObjectName(QStringLiteral("HeaderBar"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -50,8 +48,8 @@ void HeaderBar::applyStyle()
     Appearance* appearance = m_bindings.environment().appearance;
     const AppearanceState a = appearance ? appearance->current() : AppearanceState{};
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
-                                          " border-radius: 9px; padding: 0 10px; }")
-                               .arg(Semantic::fieldBackground.color(a).name(QColor::HexArgb),
+                                           " border-radius: 9px; padding: 0 10px; }")
+                                .arg(Semantic::fieldBackground.color(a).name(QColor::HexArgb),
                                     Semantic::textPrimary.color(a).name(QColor::HexArgb),
                                     Semantic::groupStroke.color(a).name(QColor::HexArgb)));
 }

@@ -12,12 +12,12 @@ public:
     virtual ~PanelActions() = default;
 
     // Closes the panel (and the other floating windows) and shows the settings window.
-    virtual void showSettings() {}
+    virtual void showSettings() { }
     // The header's tag picker has closed; from inside the application the panel takes the keyboard
     // back, from outside it hides.
     virtual void tagPickerDidClose(bool closedFromInside) { (void)closedFromInside; }
-    virtual void allowAccessibility() {}
-    virtual void showOnboarding() {}
+    virtual void allowAccessibility() { }
+    virtual void showOnboarding() { }
     // A value pasted from the panel, recorded as learned for the field that had the keyboard.
     virtual void recordPaste(const QString& value, bool fromOtherDevice)
     {
@@ -26,7 +26,7 @@ public:
     }
     virtual void forgetLearnedValue(const QString& value) { (void)value; }
     // Stops suggesting for the field the current suggestion is for and clears the suggestion.
-    virtual void dismissSuggestionField() {}
+    virtual void dismissSuggestionField() { }
 };
 
 } // namespace gloamer

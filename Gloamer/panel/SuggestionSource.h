@@ -12,7 +12,7 @@ namespace gloamer {
 class SuggestionSource : public QObject {
     Q_OBJECT
 public:
-    explicit SuggestionSource(QObject* parent = nullptr) : QObject(parent) {}
+    explicit SuggestionSource(QObject* parent = nullptr) : QObject(parent) { }
     ~SuggestionSource() override = default;
 
     // The suggested text, or nothing.

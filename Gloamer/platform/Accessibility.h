@@ -15,15 +15,16 @@ namespace gloamer {
 // Error codes of an accessibility read or write, one set for every platform.
 namespace AXError {
 inline constexpr int success = 0;
-inline constexpr int invalidElement = -25202;        // the element (or its application) is gone
-inline constexpr int cannotComplete = -25204;        // the application did not answer in time
-inline constexpr int attributeUnsupported = -25205;  // the element has no such attribute
-inline constexpr int noValue = -25212;               // the attribute exists but holds nothing
+inline constexpr int invalidElement = -25202; // the element (or its application) is gone
+inline constexpr int cannotComplete = -25204; // the application did not answer in time
+inline constexpr int attributeUnsupported = -25205; // the element has no such attribute
+inline constexpr int noValue = -25212; // the attribute exists but holds nothing
 } // namespace AXError
 
 // An attribute's value: nothing, a text, an element, a list of elements, a number, a flag or a
 // rectangle in screen coordinates.
-using AccessibilityValue = std::variant<std::monostate, QString, FieldNode, std::vector<FieldNode>, qint64, bool, QRect>;
+using AccessibilityValue
+    = std::variant<std::monostate, QString, FieldNode, std::vector<FieldNode>, qint64, bool, QRect>;
 
 // One attribute read: the value and the code the accessibility layer answered with. The code is kept
 // even when the value is missing for another reason, so a caller can tell a missing attribute from an
@@ -47,7 +48,7 @@ struct AccessibleApplication {
     QString busName;
     qint64 pid = 0;
     QString name;
-    FieldNode node;  // its root element
+    FieldNode node; // its root element
     bool operator==(const AccessibleApplication&) const = default;
 };
 

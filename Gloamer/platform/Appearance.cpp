@@ -2,7 +2,7 @@
 
 namespace gloamer {
 
-Appearance::Appearance(QObject* parent) : QObject(parent) {}
+Appearance::Appearance(QObject* parent) : QObject(parent) { }
 
 Appearance::~Appearance() = default;
 

@@ -12,11 +12,14 @@ namespace gloamer {
 
 namespace {
 
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    explicit FileDescriptor(int fd) : m_fd(fd) { }
     ~FileDescriptor() { close(); }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -61,8 +64,8 @@ std::expected<void, QString> AtomicFileWriter::write(const QString& path, const 
 
     FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0)
-        return std::unexpected(QStringLiteral("could not create a file in %1: %2")
-                                   .arg(info.absolutePath(), systemError(errno)));
+        return std::unexpected(
+            QStringLiteral("could not create a file in %1: %2").arg(info.absolutePath(), systemError(errno)));
     const auto fail = [&](const QString& what) -> std::expected<void, QString> {
         const QString message = what + ": " + systemError(errno);
         fd.close();

@@ -114,14 +114,22 @@ std::optional<QVariant> DefaultsDomain::normalized(const QVariant& value)
 std::optional<DefaultsDomain::Type> DefaultsDomain::typeOfVariant(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::Bool: return Type::Bool;
-    case QMetaType::LongLong: return Type::Int;
-    case QMetaType::Double: return Type::Double;
-    case QMetaType::QString: return Type::String;
-    case QMetaType::QStringList: return Type::StringList;
-    case QMetaType::QVariantMap: return Type::Dictionary;
-    case QMetaType::QByteArray: return Type::Data;
-    default: break;
+    case QMetaType::Bool:
+        return Type::Bool;
+    case QMetaType::LongLong:
+        return Type::Int;
+    case QMetaType::Double:
+        return Type::Double;
+    case QMetaType::QString:
+        return Type::String;
+    case QMetaType::QStringList:
+        return Type::StringList;
+    case QMetaType::QVariantMap:
+        return Type::Dictionary;
+    case QMetaType::QByteArray:
+        return Type::Data;
+    default:
+        break;
     }
     if (auto n = normalized(value))
         return typeOfVariant(*n);

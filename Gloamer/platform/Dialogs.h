@@ -20,8 +20,9 @@ public:
     // An open picker for image files, several at once; the chosen paths in the picker's order.
     virtual QStringList openImageFiles() = 0;
     // A warning with the confirming button first; true when it was chosen.
-    virtual bool confirm(const QString& message, const QString& informative, const QString& confirmButton,
-                         const QString& cancelButton) = 0;
+    virtual bool confirm(
+        const QString& message, const QString& informative, const QString& confirmButton, const QString& cancelButton)
+        = 0;
     // A warning with one "OK" button.
     virtual void alert(const QString& title, const QString& informative) = 0;
     // An application-modal busy indicator that does not block the main loop; shown until hidden.

@@ -15,8 +15,8 @@ using NativeWindowId = quint64;
 // ("org.gnome.Terminal", "firefox"), absent when none can be worked out.
 struct RunningApplication {
     std::optional<QString> bundleID;
-    QString name;  // empty when unknown
-    qint64 pid = 0;  // 0 when unknown
+    QString name; // empty when unknown
+    qint64 pid = 0; // 0 when unknown
     NativeWindowId window = 0;
     bool operator==(const RunningApplication&) const = default;
 };

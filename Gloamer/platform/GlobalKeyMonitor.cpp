@@ -4,4 +4,4 @@ namespace gloamer {
 
 GlobalKeyMonitor::~GlobalKeyMonitor() = default;
 
-}  // namespace gloamer
+} // namespace gloamer

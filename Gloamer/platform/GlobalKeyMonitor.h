@@ -30,4 +30,4 @@ signals:
     void pastePressed(gloamer::PasteKeyPress press);
 };
 
-}  // namespace gloamer
+} // namespace gloamer

@@ -12,17 +12,17 @@ namespace gloamer {
 
 // Carbon modifier bits, the form in which chords are stored in the defaults.
 namespace CarbonModifier {
-inline constexpr std::uint32_t command = 0x100;  // Super on X11
+inline constexpr std::uint32_t command = 0x100; // Super on X11
 inline constexpr std::uint32_t shift = 0x200;
-inline constexpr std::uint32_t option = 0x800;   // Alt on X11
+inline constexpr std::uint32_t option = 0x800; // Alt on X11
 inline constexpr std::uint32_t control = 0x1000;
 inline constexpr std::uint32_t all = command | shift | option | control;
 } // namespace CarbonModifier
 
 enum class HotKeyError {
-    unavailable,   // no display connection (offscreen platform, Wayland without XWayland)
-    unmappedKey,   // the key code has no key on this keyboard (or no entry in the ANSI key table)
-    alreadyTaken,  // another client holds the chord (BadAccess)
+    unavailable, // no display connection (offscreen platform, Wayland without XWayland)
+    unmappedKey, // the key code has no key on this keyboard (or no entry in the ANSI key table)
+    alreadyTaken, // another client holds the chord (BadAccess)
 };
 
 QString describe(HotKeyError error);
@@ -56,9 +56,9 @@ public:
     using QObject::QObject;
     ~HotKeyRegistrar() override = default;
 
-    virtual std::expected<HotKeyRegistration, HotKeyError>
-    registerChord(std::uint32_t carbonKeyCode, std::uint32_t carbonModifiers,
-                  std::function<void()> onPressed) = 0;
+    virtual std::expected<HotKeyRegistration, HotKeyError> registerChord(
+        std::uint32_t carbonKeyCode, std::uint32_t carbonModifiers, std::function<void()> onPressed)
+        = 0;
 
     // Sends the chord to the focused application as if typed (the magic-paste pass-through). The caller
     // releases its own registration of the chord first, or the synthetic press is caught again.

@@ -33,8 +33,8 @@ struct SyntheticChord {
 
 enum class KeySendResult {
     Sent,
-    Unavailable,  // no display connection or no XTest extension
-    Failed,       // the server refused an event; modifiers were released again
+    Unavailable, // no display connection or no XTest extension
+    Failed, // the server refused an event; modifiers were released again
 };
 
 class KeySender {

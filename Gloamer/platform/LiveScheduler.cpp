@@ -7,7 +7,7 @@
 
 namespace gloamer {
 
-LiveScheduler::LiveScheduler(QObject* parent) : QObject(parent) {}
+LiveScheduler::LiveScheduler(QObject* parent) : QObject(parent) { }
 
 LiveScheduler::~LiveScheduler() = default; // child timers go with it; handles only touch shared state
 
@@ -73,7 +73,10 @@ void LiveScheduler::post(QObject* context, Action action)
         Qt::QueuedConnection);
 }
 
-QDateTime LiveScheduler::now() const { return QDateTime::currentDateTimeUtc(); }
+QDateTime LiveScheduler::now() const
+{
+    return QDateTime::currentDateTimeUtc();
+}
 
 Scheduler::Duration LiveScheduler::uptime() const
 {

@@ -7,7 +7,10 @@ NotificationObservation::NotificationObservation(std::shared_ptr<detail::Observa
 {
 }
 
-NotificationObservation::~NotificationObservation() { end(); }
+NotificationObservation::~NotificationObservation()
+{
+    end();
+}
 
 NotificationObservation::NotificationObservation(NotificationObservation&& other) noexcept
     : m_state(std::move(other.m_state))
@@ -31,7 +34,10 @@ void NotificationObservation::end()
     }
 }
 
-bool NotificationObservation::isActive() const { return m_state && m_state->active.load(); }
+bool NotificationObservation::isActive() const
+{
+    return m_state && m_state->active.load();
+}
 
 bool NotificationCenter::Observer::isLive() const
 {
@@ -68,22 +74,22 @@ void NotificationCenter::post(const QString& name, QObject* sender, const QVaria
     }
 }
 
-NotificationObservation NotificationCenter::observe(const QString& name, QObject* context, Handler handler,
-                                                    const QObject* sender)
+NotificationObservation NotificationCenter::observe(
+    const QString& name, QObject* context, Handler handler, const QObject* sender)
 {
     auto state = std::make_shared<detail::ObservationState>();
     QMutexLocker locker(&m_lock);
     std::erase_if(m_observers, [](const Observer& o) { return !o.isLive(); });
     m_observers.push_back(Observer{name, context != nullptr, QPointer<QObject>(context), sender,
-                                  std::make_shared<Handler>(std::move(handler)), state});
+        std::make_shared<Handler>(std::move(handler)), state});
     return NotificationObservation(state);
 }
 
 int NotificationCenter::observerCount(const QString& name) const
 {
     QMutexLocker locker(&m_lock);
-    return int(std::count_if(m_observers.begin(), m_observers.end(),
-                             [&](const Observer& o) { return o.name == name && o.isLive(); }));
+    return int(std::count_if(
+        m_observers.begin(), m_observers.end(), [&](const Observer& o) { return o.name == name && o.isLive(); }));
 }
 
 } // namespace gloamer

@@ -73,8 +73,8 @@ public:
     // Calls `handler` for every notification of that name (and, when `sender` is given, from that
     // sender only) until the returned observation is destroyed or `context` is destroyed, whichever
     // comes first. `context` may be null: then only the observation handle ends it.
-    [[nodiscard]] NotificationObservation observe(const QString& name, QObject* context, Handler handler,
-                                                  const QObject* sender = nullptr);
+    [[nodiscard]] NotificationObservation observe(
+        const QString& name, QObject* context, Handler handler, const QObject* sender = nullptr);
 
     // Observations still live (for tests and leak checks).
     int observerCount(const QString& name) const;

@@ -11,7 +11,7 @@ namespace {
 const QStringList& words()
 {
     static const QStringList list = {QStringLiteral("password"), QStringLiteral("passwd"), QStringLiteral("passcode"),
-                                     QString::fromUtf8("סיסמה"), QString::fromUtf8("סיסמא")};
+        QString::fromUtf8("סיסמה"), QString::fromUtf8("סיסמא")};
     return list;
 }
 

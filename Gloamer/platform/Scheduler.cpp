@@ -2,11 +2,14 @@
 
 namespace gloamer {
 
-ScheduledTask::ScheduledTask(std::shared_ptr<detail::ScheduledTaskState> state) : m_state(std::move(state)) {}
+ScheduledTask::ScheduledTask(std::shared_ptr<detail::ScheduledTaskState> state) : m_state(std::move(state)) { }
 
-ScheduledTask::~ScheduledTask() { cancel(); }
+ScheduledTask::~ScheduledTask()
+{
+    cancel();
+}
 
-ScheduledTask::ScheduledTask(ScheduledTask&& other) noexcept : m_state(std::move(other.m_state)) {}
+ScheduledTask::ScheduledTask(ScheduledTask&& other) noexcept : m_state(std::move(other.m_state)) { }
 
 ScheduledTask& ScheduledTask::operator=(ScheduledTask&& other) noexcept
 {

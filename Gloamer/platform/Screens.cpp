@@ -12,15 +12,14 @@ QRect toQt(const QRectF& modelFrame, const QRect& primaryQtGeometry)
     const double x = primaryQtGeometry.x() + modelFrame.x();
     const double y = bottomEdge - (modelFrame.y() + modelFrame.height());
     return QRect(int(std::lround(x)), int(std::lround(y)), int(std::lround(modelFrame.width())),
-                 int(std::lround(modelFrame.height())));
+        int(std::lround(modelFrame.height())));
 }
 
 QRectF fromQt(const QRect& qtGeometry, const QRect& primaryQtGeometry)
 {
     const double bottomEdge = primaryQtGeometry.y() + primaryQtGeometry.height();
-    return QRectF(qtGeometry.x() - primaryQtGeometry.x(),
-                  bottomEdge - (qtGeometry.y() + qtGeometry.height()), qtGeometry.width(),
-                  qtGeometry.height());
+    return QRectF(qtGeometry.x() - primaryQtGeometry.x(), bottomEdge - (qtGeometry.y() + qtGeometry.height()),
+        qtGeometry.width(), qtGeometry.height());
 }
 
 } // namespace gloamer::ScreenGeometry

@@ -6,9 +6,9 @@
 namespace gloamer {
 
 enum class InstanceClaim {
-    primary,        // this process is the one instance; reopen requests will arrive here
-    forwarded,      // another instance runs and was asked to reopen; this process should exit
-    failed,         // neither: the rendezvous could not be set up (see the debug log)
+    primary, // this process is the one instance; reopen requests will arrive here
+    forwarded, // another instance runs and was asked to reopen; this process should exit
+    failed, // neither: the rendezvous could not be set up (see the debug log)
 };
 
 // One running instance per user session. A second launch does not start a second application: it

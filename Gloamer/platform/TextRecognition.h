@@ -19,8 +19,7 @@ public:
     virtual QStringList supportedLanguages() const = 0;
 
     // `languages` empty: the engine's default. The error text is a short description for the log.
-    virtual std::expected<QStringList, QString> recognize(const QImage& image,
-                                                          const QStringList& languages) = 0;
+    virtual std::expected<QStringList, QString> recognize(const QImage& image, const QStringList& languages) = 0;
 };
 
 } // namespace gloamer

@@ -158,7 +158,8 @@ TextRegex::TextRegex(QStringView pattern, unsigned options) : d(std::make_unique
         if (d->templ)
             uregex_close(d->templ);
         d->templ = nullptr;
-        d->error = QStringLiteral("%1 at offset %2").arg(QString::fromLatin1(u_errorName(status))).arg(parseError.offset);
+        d->error
+            = QStringLiteral("%1 at offset %2").arg(QString::fromLatin1(u_errorName(status))).arg(parseError.offset);
         return;
     }
     d->groupCount = uregex_groupCount(d->templ, &status);
@@ -168,11 +169,26 @@ TextRegex::~TextRegex() = default;
 TextRegex::TextRegex(TextRegex&&) noexcept = default;
 TextRegex& TextRegex::operator=(TextRegex&&) noexcept = default;
 
-bool TextRegex::isValid() const { return d && d->templ; }
-QString TextRegex::errorString() const { return d ? d->error : QString(); }
-QString TextRegex::pattern() const { return d ? d->pattern : QString(); }
-unsigned TextRegex::options() const { return d ? d->options : NoOptions; }
-int TextRegex::captureGroupCount() const { return d ? d->groupCount : 0; }
+bool TextRegex::isValid() const
+{
+    return d && d->templ;
+}
+QString TextRegex::errorString() const
+{
+    return d ? d->error : QString();
+}
+QString TextRegex::pattern() const
+{
+    return d ? d->pattern : QString();
+}
+unsigned TextRegex::options() const
+{
+    return d ? d->options : NoOptions;
+}
+int TextRegex::captureGroupCount() const
+{
+    return d ? d->groupCount : 0;
+}
 
 bool TextRegex::matches(QStringView text) const
 {
@@ -241,8 +257,8 @@ QString TextRegex::replaceAll(QStringView text, QStringView replacement) const
     QString out(needed, Qt::Uninitialized);
     status = U_ZERO_ERROR;
     uregex_reset(m.get(), 0, &status);
-    uregex_replaceAll(m.get(), unitsOf(replacement), lengthOf(replacement),
-                      reinterpret_cast<UChar*>(out.data()), needed, &status);
+    uregex_replaceAll(
+        m.get(), unitsOf(replacement), lengthOf(replacement), reinterpret_cast<UChar*>(out.data()), needed, &status);
     if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
         return text.toString();
     return out;

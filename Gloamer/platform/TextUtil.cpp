@@ -18,7 +18,10 @@ const UChar* unitsOf(QStringView text)
     return text.isEmpty() ? empty : reinterpret_cast<const UChar*>(text.utf16());
 }
 
-int32_t lengthOf(QStringView text) { return static_cast<int32_t>(text.size()); }
+int32_t lengthOf(QStringView text)
+{
+    return static_cast<int32_t>(text.size());
+}
 
 // Below U+0300 the only multi-unit grapheme cluster is CR LF: no combining marks, no surrogates,
 // no Hangul jamo, no joiners. Most clips are all below it, so the break iterator is skipped for them.
@@ -140,8 +143,7 @@ qsizetype offsetAfterCharacters(QStringView text, qsizetype count)
     return pos;
 }
 
-template <typename Convert>
-QString convertWithGrowth(QStringView text, qsizetype guess, Convert&& convert)
+template <typename Convert> QString convertWithGrowth(QStringView text, qsizetype guess, Convert&& convert)
 {
     QString out(std::max<qsizetype>(guess, 1), Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
@@ -184,8 +186,7 @@ const UNormalizer2* nfd()
     return U_SUCCESS(status) ? n : nullptr;
 }
 
-template <typename Pred>
-QStringView trimmedBy(QStringView text, Pred&& drop)
+template <typename Pred> QStringView trimmedBy(QStringView text, Pred&& drop)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -214,7 +215,10 @@ QStringView trimmedBy(QStringView text, Pred&& drop)
     return text.mid(begin, end - begin);
 }
 
-int8_t categoryOf(char32_t c) { return u_charType(static_cast<UChar32>(c)); }
+int8_t categoryOf(char32_t c)
+{
+    return u_charType(static_cast<UChar32>(c));
+}
 
 } // namespace
 
@@ -368,10 +372,22 @@ bool anyCharacter(QStringView text, bool (*predicate)(QStringView character))
     return !forEachCharacter(text, [predicate](QStringView character) { return !predicate(character); });
 }
 
-bool isLetterCharacter(QStringView character) { return isAlphabetic(firstScalar(character)); }
-bool isNumericCharacter(QStringView character) { return hasNumericType(firstScalar(character)); }
-bool isUppercaseCharacter(QStringView character) { return isUppercase(firstScalar(character)); }
-bool isLowercaseCharacter(QStringView character) { return isLowercase(firstScalar(character)); }
+bool isLetterCharacter(QStringView character)
+{
+    return isAlphabetic(firstScalar(character));
+}
+bool isNumericCharacter(QStringView character)
+{
+    return hasNumericType(firstScalar(character));
+}
+bool isUppercaseCharacter(QStringView character)
+{
+    return isUppercase(firstScalar(character));
+}
+bool isLowercaseCharacter(QStringView character)
+{
+    return isLowercase(firstScalar(character));
+}
 
 // --- Lengths ------------------------------------------------------------------------------------
 
@@ -440,12 +456,27 @@ bool isNewline(char32_t c)
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-bool isWhitespaceOrNewline(char32_t c) { return isWhitespace(c) || isNewline(c); }
+bool isWhitespaceOrNewline(char32_t c)
+{
+    return isWhitespace(c) || isNewline(c);
+}
 
-QStringView trimmedWhitespace(QStringView text) { return trimmedBy(text, isWhitespace); }
-QStringView trimmedWhitespaceAndNewlines(QStringView text) { return trimmedBy(text, isWhitespaceOrNewline); }
-QString trimmingWhitespace(QStringView text) { return trimmedWhitespace(text).toString(); }
-QString trimmingWhitespaceAndNewlines(QStringView text) { return trimmedWhitespaceAndNewlines(text).toString(); }
+QStringView trimmedWhitespace(QStringView text)
+{
+    return trimmedBy(text, isWhitespace);
+}
+QStringView trimmedWhitespaceAndNewlines(QStringView text)
+{
+    return trimmedBy(text, isWhitespaceOrNewline);
+}
+QString trimmingWhitespace(QStringView text)
+{
+    return trimmedWhitespace(text).toString();
+}
+QString trimmingWhitespaceAndNewlines(QStringView text)
+{
+    return trimmedWhitespaceAndNewlines(text).toString();
+}
 
 // --- Case ---------------------------------------------------------------------------------------
 
@@ -501,8 +532,8 @@ QString capitalized(QStringView text)
         // Title-case the word as one segment: ICU's word breaker would also start a word after the
         // dot in "README.md", which is not what a user expects from capitalising words.
         out.append(convertWithGrowth(word, word.size() + 8, [&](UChar* dest, int32_t cap, UErrorCode& st) {
-            return icu::CaseMap::toTitle("", U_TITLECASE_WHOLE_STRING, nullptr, unitsOf(word), lengthOf(word),
-                                         dest, cap, nullptr, st);
+            return icu::CaseMap::toTitle(
+                "", U_TITLECASE_WHOLE_STRING, nullptr, unitsOf(word), lengthOf(word), dest, cap, nullptr, st);
         }));
         i = end;
     }
@@ -511,7 +542,10 @@ QString capitalized(QStringView text)
 
 // --- Comparison ---------------------------------------------------------------------------------
 
-QString normalizedNFC(QStringView text) { return normalized(nfc(), text); }
+QString normalizedNFC(QStringView text)
+{
+    return normalized(nfc(), text);
+}
 
 bool canonicallyEqual(QStringView a, QStringView b)
 {
@@ -590,7 +624,10 @@ bool isDecimalDigit(char32_t c)
     return categoryOf(c) == U_DECIMAL_DIGIT_NUMBER;
 }
 
-bool isAlphanumeric(char32_t c) { return isLetterOrMark(c) || isNumber(c); }
+bool isAlphanumeric(char32_t c)
+{
+    return isLetterOrMark(c) || isNumber(c);
+}
 bool isAlphabetic(char32_t c)
 {
     if (c < 0x80)

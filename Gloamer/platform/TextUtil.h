@@ -24,12 +24,12 @@ bool forEachCharacter(QStringView text, bool (*visit)(void*, QStringView), void*
 }
 // Calls `f(character)` for each character in order, without building a list; `f` returns false to
 // stop early, and the result says whether the walk reached the end. `f` may use this layer itself.
-template <typename F>
-bool forEachCharacter(QStringView text, F&& f)
+template <typename F> bool forEachCharacter(QStringView text, F&& f)
 {
     using Fn = std::remove_reference_t<F>;
     return detail::forEachCharacter(
-        text, [](void* context, QStringView character) { return static_cast<bool>((*static_cast<Fn*>(context))(character)); },
+        text,
+        [](void* context, QStringView character) { return static_cast<bool>((*static_cast<Fn*>(context))(character)); },
         const_cast<void*>(static_cast<const void*>(&f)));
 }
 // The first code point of a character (a slice as `characters` returns it); 0 for an empty slice.
@@ -116,8 +116,7 @@ bool containsNumber(QStringView text);
 bool containsAlphabetic(QStringView text);
 
 // Calls `f(codePoint, offsetInUtf16)` for each code point; an unpaired surrogate is passed as is.
-template <typename F>
-void forEachCodePoint(QStringView text, F&& f)
+template <typename F> void forEachCodePoint(QStringView text, F&& f)
 {
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n;) {

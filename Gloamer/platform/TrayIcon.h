@@ -13,13 +13,12 @@ namespace gloamer {
 // One line of the tray menu. A separator carries nothing else.
 struct TrayMenuEntry {
     QString title;
-    QString shortcut;  // shown beside the title ("Ctrl+Q"); empty for none
+    QString shortcut; // shown beside the title ("Ctrl+Q"); empty for none
     bool enabled = true;
     bool separator = false;
     std::function<void()> action;
 
-    static TrayMenuEntry item(QString title, std::function<void()> action, QString shortcut = {},
-                              bool enabled = true);
+    static TrayMenuEntry item(QString title, std::function<void()> action, QString shortcut = {}, bool enabled = true);
     static TrayMenuEntry makeSeparator();
 };
 

@@ -16,8 +16,14 @@ namespace gloamer {
 // than only on the desktop where it was first shown. A trait of the window that the live presenter
 // hands to the window manager each time it shows the window; false unless set.
 inline constexpr const char* joinsAllDesktopsProperty = "gloamer.joinsAllDesktops";
-inline void setJoinsAllDesktops(QObject& window, bool joins) { window.setProperty(joinsAllDesktopsProperty, joins); }
-inline bool joinsAllDesktops(const QObject& window) { return window.property(joinsAllDesktopsProperty).toBool(); }
+inline void setJoinsAllDesktops(QObject& window, bool joins)
+{
+    window.setProperty(joinsAllDesktopsProperty, joins);
+}
+inline bool joinsAllDesktops(const QObject& window)
+{
+    return window.property(joinsAllDesktopsProperty).toBool();
+}
 
 // The timing curves of the window animations (cubic Bézier curves, as the usual named ones).
 enum class AnimationCurve { linear, easeIn, easeOut, easeInEaseOut };
@@ -42,7 +48,8 @@ public:
     // animation of the same window replaces it). Alpha 0 leaves the window shown: hiding it is the
     // caller's business, in `onComplete`.
     virtual void animateSlide(QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,
-                              AnimationCurve curve, std::function<void()> onComplete = {}) = 0;
+        AnimationCurve curve, std::function<void()> onComplete = {})
+        = 0;
     virtual bool isVisible(const QWidget& window) const = 0;
 
     // The window's frame in model coordinates, and setting it (with its alpha) at once, without

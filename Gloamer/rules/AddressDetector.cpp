@@ -53,16 +53,21 @@ const QSet<QString>& directions()
 struct Patterns {
     TextRegex houseNumber{uR"(^\d{1,5}[A-Za-z]?(?:[-/]\d{1,5}[A-Za-z]?)?$)"};
     TextRegex ordinal{uR"(^\d{1,3}(?:st|nd|rd|th|e|er|ème|º|ª)$)", TextRegex::CaseInsensitive};
-    TextRegex unit{uR"(^(?:(?:apt|apartment|suite|ste|unit|flat|floor|fl|room|rm|bldg|building|dept)\.?\s*#?\s*[A-Za-z0-9\-]{1,6}|#\s*[A-Za-z0-9\-]{1,6}|\d{1,2}(?:st|nd|rd|th)\s+floor)$)",
-                   TextRegex::CaseInsensitive};
+    TextRegex unit{
+        uR"(^(?:(?:apt|apartment|suite|ste|unit|flat|floor|fl|room|rm|bldg|building|dept)\.?\s*#?\s*[A-Za-z0-9\-]{1,6}|#\s*[A-Za-z0-9\-]{1,6}|\d{1,2}(?:st|nd|rd|th)\s+floor)$)",
+        TextRegex::CaseInsensitive};
     // A postcode before the town: DE/FR/IT/ES/AT/CH/BE (4-5 digits), PT (4-3), SE (3+2), PL (2-3), NL
     // (4 digits and 2 letters), with an optional country letter prefix ("D-10117", "CH-8001").
-    TextRegex postcodeTown{uR"(^(?:[A-Z]{1,2}-)?(?:\d{4}-\d{3}|\d{4,5}|\d{3} \d{2}|\d{2}-\d{3}|\d{4} ?[A-Z]{2})\s+\p{Lu}[\p{L}\p{M}.'’\- ]{0,40}$)"};
+    TextRegex postcodeTown{
+        uR"(^(?:[A-Z]{1,2}-)?(?:\d{4}-\d{3}|\d{4,5}|\d{3} \d{2}|\d{2}-\d{3}|\d{4} ?[A-Z]{2})\s+\p{Lu}[\p{L}\p{M}.'’\- ]{0,40}$)"};
     // A town followed by a region and/or postcode: US, UK, Canada, Australia.
-    TextRegex townPostcode{uR"(^\p{Lu}[\p{L}\p{M}.'’\- ]{0,40}?,?\s+(?:(?:[A-Z]{2,3}\s+)?(?:\d{5}(?:-\d{4})?|\d{4})|(?:[A-Z]{2}\s+)?[A-Z]\d[A-Z]\s?\d[A-Z]\d|[A-Z]{1,2}\d[A-Z\d]?\s*\d[A-Z]{2}|[A-Z]{2,3})$)"};
+    TextRegex townPostcode{
+        uR"(^\p{Lu}[\p{L}\p{M}.'’\- ]{0,40}?,?\s+(?:(?:[A-Z]{2,3}\s+)?(?:\d{5}(?:-\d{4})?|\d{4})|(?:[A-Z]{2}\s+)?[A-Z]\d[A-Z]\s?\d[A-Z]\d|[A-Z]{1,2}\d[A-Z\d]?\s*\d[A-Z]{2}|[A-Z]{2,3})$)"};
     // A postcode or region and postcode on its own.
-    TextRegex postalAlone{uR"(^(?:(?:[A-Z]{2,3}\s+)?(?:\d{5}(?:-\d{4})?|\d{4})|(?:[A-Z]{2}\s+)?[A-Z]\d[A-Z]\s?\d[A-Z]\d|[A-Z]{1,2}\d[A-Z\d]?\s*\d[A-Z]{2})$)"};
-    TextRegex townAlone{uR"(^\p{Lu}[\p{L}\p{M}.'’\-]*(?:\s+(?:\p{Lu}[\p{L}\p{M}.'’\-]*|de|del|la|le|les|am|an|der|im|sur|upon|on|en|di|da|do|dos|das|von|van|of))*$)"};
+    TextRegex postalAlone{
+        uR"(^(?:(?:[A-Z]{2,3}\s+)?(?:\d{5}(?:-\d{4})?|\d{4})|(?:[A-Z]{2}\s+)?[A-Z]\d[A-Z]\s?\d[A-Z]\d|[A-Z]{1,2}\d[A-Z\d]?\s*\d[A-Z]{2})$)"};
+    TextRegex townAlone{
+        uR"(^\p{Lu}[\p{L}\p{M}.'’\-]*(?:\s+(?:\p{Lu}[\p{L}\p{M}.'’\-]*|de|del|la|le|les|am|an|der|im|sur|upon|on|en|di|da|do|dos|das|von|van|of))*$)"};
 };
 
 const Patterns& patterns()
@@ -246,7 +251,10 @@ bool isStreetNameOnly(QStringView part)
     return named;
 }
 
-bool isPartBreak(char16_t c) { return c == u',' || c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029; }
+bool isPartBreak(char16_t c)
+{
+    return c == u',' || c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
+}
 
 // The part that starts at or after `from`: its trimmed range and the offset after its delimiter.
 struct Part {

@@ -60,8 +60,7 @@ QString titleFor(const QUrl& url, const QString& host)
 }
 
 // Visits the first scalar of each character; `f` returns false to stop.
-template <typename F>
-void forEachCharacterScalar(QStringView t, F&& f)
+template <typename F> void forEachCharacterScalar(QStringView t, F&& f)
 {
     TextUtil::forEachCharacter(t, [&](QStringView character) { return f(TextUtil::firstScalar(character)); });
 }
@@ -323,8 +322,8 @@ namespace gloamer {
 void reclassifyContent(ClipItem& clip, const QString& text)
 {
     const ClipItem fresh = Categorizer::classify(text, clip.sourceAppName, clip.sourceBundleID);
-    const bool changed = TextUtil::trimmedWhitespaceAndNewlines(fresh.content)
-        != TextUtil::trimmedWhitespaceAndNewlines(clip.content);
+    const bool changed
+        = TextUtil::trimmedWhitespaceAndNewlines(fresh.content) != TextUtil::trimmedWhitespaceAndNewlines(clip.content);
     clip.content = fresh.content;
     clip.category = fresh.category;
     clip.renderType = fresh.renderType;

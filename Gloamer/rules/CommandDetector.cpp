@@ -155,8 +155,8 @@ Judgement judge(const Segment& segment, const LineFacts& facts)
         return (hasArgs || facts.strong || facts.fromTerminal) ? Judgement::convincing : Judgement::notConvincing;
 
     if (wordPrograms().contains(program)) {
-        const bool convincing = facts.strong || (hasArgs && facts.fromTerminal)
-            || (noProseArgs && hasSoftSignal(program, segment.args));
+        const bool convincing
+            = facts.strong || (hasArgs && facts.fromTerminal) || (noProseArgs && hasSoftSignal(program, segment.args));
         return convincing ? Judgement::convincing : Judgement::notConvincing;
     }
 
@@ -383,8 +383,8 @@ bool isCommand(QStringView text, const std::optional<QString>& sourceBundleID)
 
 const QStringList& prompts()
 {
-    static const QStringList list = {QStringLiteral("$ "), QStringLiteral("% "), QStringLiteral("❯ "),
-                                     QStringLiteral("➜ ")};
+    static const QStringList list
+        = {QStringLiteral("$ "), QStringLiteral("% "), QStringLiteral("❯ "), QStringLiteral("➜ ")};
     return list;
 }
 

@@ -6,20 +6,34 @@ namespace gloamer::CommandDetector {
 
 namespace {
 
-bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool isAsciiAlnum(char16_t c) { return isAsciiLetter(c) || isAsciiDigit(c); }
-bool isNameByte(char16_t c) { return isAsciiAlnum(c) || c == u'_' || c == u'-'; }
+bool isAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+bool isAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+bool isAsciiAlnum(char16_t c)
+{
+    return isAsciiLetter(c) || isAsciiDigit(c);
+}
+bool isNameByte(char16_t c)
+{
+    return isAsciiAlnum(c) || c == u'_' || c == u'-';
+}
 
-bool isSpace(char16_t c) { return TextUtil::isWhitespaceOrNewline(c); }
+bool isSpace(char16_t c)
+{
+    return TextUtil::isWhitespaceOrNewline(c);
+}
 
 bool isAsciiSpace(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
 }
 
-template <typename Pred>
-bool allOf(QStringView s, Pred&& pred)
+template <typename Pred> bool allOf(QStringView s, Pred&& pred)
 {
     for (QChar c : s) {
         if (!pred(c.unicode()))
@@ -40,8 +54,8 @@ char32_t baseOfCharacterBefore(QStringView text, qsizetype end)
             --start;
             c = QChar::surrogateToUcs4(text[start], text[start + 1]);
         }
-        const bool extends = TextUtil::isMark(c) || c == 0x200D
-            || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x1F3FB && c <= 0x1F3FF);
+        const bool extends
+            = TextUtil::isMark(c) || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x1F3FB && c <= 0x1F3FF);
         if (!extends)
             return c;
         i = start;

@@ -17,7 +17,7 @@ namespace gloamer::CommandDetector {
 inline constexpr char16_t kQuotePlaceholder = u'\uFFFC';
 
 struct QuoteScan {
-    QString bare;          // the line with every quoted string replaced by the placeholder
+    QString bare; // the line with every quoted string replaced by the placeholder
     bool variable = false; // a shell variable, command substitution or backtick was seen
     bool operator==(const QuoteScan&) const = default;
 };
@@ -38,7 +38,7 @@ struct OperatorPiece {
 
 struct OperatorSplit {
     std::vector<OperatorPiece> segments; // blank pieces dropped
-    int operators = 0;                   // counts operators next to dropped pieces too
+    int operators = 0; // counts operators next to dropped pieces too
 };
 
 // Splits at "&&", "||", "|" and ";". A lone "&" stays in the piece ("2>&1", a trailing "&").
@@ -52,7 +52,7 @@ struct Segment {
     std::optional<QString> program; // absent when only assignments, wrappers and their flags
     QStringList args;
     bool hasAssignment = false;
-    bool elevated = false;       // "sudo" or "doas"
+    bool elevated = false; // "sudo" or "doas"
     bool hasWrapperFlag = false; // a flag right after a wrapper
     bool followsPipeOrAnd = false;
 

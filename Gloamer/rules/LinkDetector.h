@@ -12,7 +12,7 @@ namespace gloamer {
 
 struct LinkMatch {
     TextRange range; // UTF-16 units of the searched text
-    QString url;     // the link as a URL: "http://" added to bare hosts, "mailto:" to e-mail addresses
+    QString url; // the link as a URL: "http://" added to bare hosts, "mailto:" to e-mail addresses
     bool operator==(const LinkMatch&) const = default;
 };
 

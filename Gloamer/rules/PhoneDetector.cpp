@@ -30,14 +30,13 @@ qsizetype utf16Length(const std::string& utf8, size_t from, size_t to)
     return units;
 }
 
-template <typename Visit>
-void scan(QStringView text, const QString& region, Visit&& visit)
+template <typename Visit> void scan(QStringView text, const QString& region, Visit&& visit)
 {
     if (text.isEmpty())
         return;
     const std::string utf8 = text.toUtf8().toStdString();
-    PhoneNumberMatcher matcher(*PhoneNumberUtil::GetInstance(), utf8, region.toStdString(),
-                               PhoneNumberMatcher::VALID, INT_MAX);
+    PhoneNumberMatcher matcher(
+        *PhoneNumberUtil::GetInstance(), utf8, region.toStdString(), PhoneNumberMatcher::VALID, INT_MAX);
     qsizetype units = 0;
     size_t bytes = 0;
     while (matcher.HasNext()) {
@@ -61,8 +60,8 @@ QString defaultRegion()
 {
     static const QString region = [] {
         const QLocale locale = QLocale::system();
-        const QString code = locale.territory() == QLocale::AnyTerritory ? QString()
-                                                                          : QLocale::territoryToCode(locale.territory());
+        const QString code
+            = locale.territory() == QLocale::AnyTerritory ? QString() : QLocale::territoryToCode(locale.territory());
         return code.size() == 2 ? code : QStringLiteral("US");
     }();
     return region;

@@ -13,22 +13,20 @@ namespace gloamer::SecretModel {
 namespace {
 
 struct Tables {
-    QSet<QString> keyWords{"password", "passwd", "passphrase", "pwd", "secret", "token",
-                           "auth", "authorization", "credential", "credentials", "apikey"};
+    QSet<QString> keyWords{"password", "passwd", "passphrase", "pwd", "secret", "token", "auth", "authorization",
+        "credential", "credentials", "apikey"};
     std::vector<std::pair<QString, QString>> keyPairs{{"api", "key"}, {"access", "key"}, {"private", "key"}};
     // A key ending in one of these describes a credential (its name, length, expiry...) rather
     // than holding one.
-    QSet<QString> descriptorParts{"name",    "names", "id",     "ids",    "ref",    "path",  "file",
-                                  "dir",     "url",   "uri",    "type",   "length", "len",   "size",
-                                  "count",   "expiry", "expires", "ttl",  "header", "field", "policy",
-                                  "prefix",  "version", "min",  "max",    "hint"};
+    QSet<QString> descriptorParts{"name", "names", "id", "ids", "ref", "path", "file", "dir", "url", "uri", "type",
+        "length", "len", "size", "count", "expiry", "expires", "ttl", "header", "field", "policy", "prefix", "version",
+        "min", "max", "hint"};
     // The shell's own directory variables; "pwd" in any other spelling still names a password.
     QSet<QString> shellDirectoryKeys{"PWD", "OLDPWD"};
     // Type names, option keywords and words that merely repeat the key.
-    QSet<QString> nonValues{"string",  "str",       "number",   "int",         "integer",  "bool",
-                            "boolean", "any",       "object",   "none",        "null",     "nil",
-                            "undefined", "true",    "false",    "include",     "omit",     "same-origin",
-                            "required", "optional", "secret",   "password",    "token"};
+    QSet<QString> nonValues{"string", "str", "number", "int", "integer", "bool", "boolean", "any", "object", "none",
+        "null", "nil", "undefined", "true", "false", "include", "omit", "same-origin", "required", "optional", "secret",
+        "password", "token"};
     QSet<QString> literalNonValues{"true", "false", "null", "none"};
     // Values that refer to a secret held elsewhere.
     QStringList referencePrefixes{"self.", "this.", "process.env", "os.environ", "env.", "getenv"};
@@ -57,8 +55,8 @@ QStringView trimmedQuotes(QStringView text)
 // Every character of the text is the given ASCII character.
 bool consistsOf(const std::vector<QStringView>& characters, char16_t only)
 {
-    return std::all_of(characters.begin(), characters.end(),
-                       [only](QStringView c) { return c.size() == 1 && c[0] == only; });
+    return std::all_of(
+        characters.begin(), characters.end(), [only](QStringView c) { return c.size() == 1 && c[0] == only; });
 }
 
 // Runs of letters of the text, each cut into camel-case words.
@@ -214,9 +212,8 @@ bool isCamelCaseWords(QStringView text)
             tailLower = TextUtil::isLowercaseCharacter(chars[i]);
         if (!tailLower)
             continue;
-        const bool hasVowel = std::any_of(word.begin(), word.end(), [](QChar c) {
-            return QStringView(u"aeiouAEIOU").contains(c);
-        });
+        const bool hasVowel
+            = std::any_of(word.begin(), word.end(), [](QChar c) { return QStringView(u"aeiouAEIOU").contains(c); });
         if (!hasVowel)
             continue;
         ++counted;

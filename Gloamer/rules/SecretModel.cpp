@@ -19,7 +19,7 @@ bool groupOnCharacterBoundaries(QStringView text, const RegexMatch& match, int g
 {
     const TextRange range = match.group(group);
     return range.isValid() && TextUtil::isCharacterBoundary(text, range.start)
-           && TextUtil::isCharacterBoundary(text, range.end());
+        && TextUtil::isCharacterBoundary(text, range.end());
 }
 
 bool findsPrefixedToken(const TextRegex& pattern, const SecretPatterns::LiteralSet& prefixes, QStringView text)
@@ -120,7 +120,8 @@ bool isAppleGeneratedPassword(QStringView text)
         return false;
     if (!SecretPatterns::get().applePassword.matches(text))
         return false;
-    return TextUtil::anyCharacter(text, TextUtil::isNumericCharacter) && TextUtil::anyCharacter(text, TextUtil::isUppercaseCharacter);
+    return TextUtil::anyCharacter(text, TextUtil::isNumericCharacter)
+        && TextUtil::anyCharacter(text, TextUtil::isUppercaseCharacter);
 }
 
 bool isTOTPSeed(QStringView text)

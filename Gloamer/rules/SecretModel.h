@@ -68,8 +68,7 @@ bool isIBAN(QStringView text);
 bool isOpaqueIdentifier(QStringView text);
 // Nothing when the text is not a single token that can be judged by its shape. The value may be
 // negative or above 100; callers use it only from 60 up.
-std::optional<int> shapeScore(QStringView text, QStringView lower, RenderType classified,
-                              const SecretContext& context);
+std::optional<int> shapeScore(QStringView text, QStringView lower, RenderType classified, const SecretContext& context);
 
 // Lower-cased ids of password managers (macOS bundle ids and the Linux desktop-entry ids of the
 // same applications).

@@ -9,12 +9,24 @@ namespace gloamer::SecretPatterns {
 namespace {
 
 const QStringList kCredentialMarkers = {
-    QStringLiteral("password="),      QStringLiteral("password:"),   QStringLiteral("passwd="),
-    QStringLiteral("pwd="),           QStringLiteral("secret="),     QStringLiteral("secret:"),
-    QStringLiteral("client_secret"),  QStringLiteral("api_key"),     QStringLiteral("apikey"),
-    QStringLiteral("access_key"),     QStringLiteral("secret_key"),  QStringLiteral("private_key"),
-    QStringLiteral("auth_token"),     QStringLiteral("token="),      QStringLiteral("token:"),
-    QStringLiteral("bearer "),        QStringLiteral("authorization:"), QStringLiteral("aws_secret_access_key"),
+    QStringLiteral("password="),
+    QStringLiteral("password:"),
+    QStringLiteral("passwd="),
+    QStringLiteral("pwd="),
+    QStringLiteral("secret="),
+    QStringLiteral("secret:"),
+    QStringLiteral("client_secret"),
+    QStringLiteral("api_key"),
+    QStringLiteral("apikey"),
+    QStringLiteral("access_key"),
+    QStringLiteral("secret_key"),
+    QStringLiteral("private_key"),
+    QStringLiteral("auth_token"),
+    QStringLiteral("token="),
+    QStringLiteral("token:"),
+    QStringLiteral("bearer "),
+    QStringLiteral("authorization:"),
+    QStringLiteral("aws_secret_access_key"),
     QStringLiteral("connectionstring"),
 };
 
@@ -30,9 +42,10 @@ QString alternation(const QStringList& literals)
 QString providerPatternSource(QStringList prefixes)
 {
     // Longest first, so "sk-proj-" is tried before "sk-"; equal lengths keep their table order.
-    std::stable_sort(prefixes.begin(), prefixes.end(),
-                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    return QStringLiteral(R"((?<![A-Za-z0-9_\-])()") + alternation(prefixes) + QStringLiteral(R"()[A-Za-z0-9_\-]{16,})");
+    std::stable_sort(
+        prefixes.begin(), prefixes.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    return QStringLiteral(R"((?<![A-Za-z0-9_\-])()") + alternation(prefixes)
+        + QStringLiteral(R"()[A-Za-z0-9_\-]{16,})");
 }
 
 Patterns build()
@@ -45,7 +58,7 @@ Patterns build()
         .jwt = TextRegex(uR"(\beyJ[A-Za-z0-9_-]{10,}\.eyJ[A-Za-z0-9_-]{10,}\.[A-Za-z0-9_-]{10,})"),
         .provider = TextRegex(providerPatternSource(providerPrefixes)),
         .aws = TextRegex(QStringLiteral(R"((?<![A-Za-z0-9_\-])()") + alternation(awsPrefixes)
-                         + QStringLiteral(R"()[A-Z0-9]{16}(?![A-Za-z0-9_\-]))")),
+            + QStringLiteral(R"()[A-Z0-9]{16}(?![A-Za-z0-9_\-]))")),
         .credentialTail = TextRegex(uR"(://[^/\s:@]+:[^/\s@]+@)"),
         .otpauth = TextRegex(uR"(otpauth://\S*[?&]secret=)", O::CaseInsensitive),
         .bearer = TextRegex(uR"(bearer [A-Za-z0-9_\-.]{16,})", O::CaseInsensitive),
@@ -59,7 +72,8 @@ Patterns build()
 
         .hexColour = TextRegex(uR"(^#(?:[0-9A-Fa-f]{3,4}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})$)"),
         .drivePath = TextRegex(uR"(^[A-Za-z]:\\)"),
-        .isoDate = TextRegex(uR"(^\d{4}-\d{2}-\d{2}(?:T\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?(?:Z|[+-]\d{2}(?::?\d{2})?)?)?$)"),
+        .isoDate
+        = TextRegex(uR"(^\d{4}-\d{2}-\d{2}(?:T\d{2}:\d{2}(?::\d{2}(?:\.\d+)?)?(?:Z|[+-]\d{2}(?::?\d{2})?)?)?$)"),
         .iban = TextRegex(uR"(^[A-Z]{2}\d{2}[A-Z0-9]{11,30}$)"),
         .ups = TextRegex(uR"(^1Z[0-9A-Z]{16}$)"),
         .s10 = TextRegex(uR"(^[A-Z]{2}\d{9}[A-Z]{2}$)"),
@@ -70,8 +84,9 @@ Patterns build()
         .reverseDNS = TextRegex(uR"(^[a-z][a-z0-9]*(?:\.[a-z][a-z0-9_-]*){2,}$)"),
         .snake = TextRegex(uR"(^(?:[a-z][a-z0-9]*(?:_[a-z0-9]+)+|[A-Z][A-Z0-9]*(?:_[A-Z0-9]+)+)$)"),
 
-        .assignment = TextRegex(uR"(^[ \t]*(?:export[ \t]+)?["']?([A-Za-z_][A-Za-z0-9_.\-]*)["']?[ \t]*[:=][ \t]*["']?(\S+))",
-                                O::MultiLine),
+        .assignment
+        = TextRegex(uR"(^[ \t]*(?:export[ \t]+)?["']?([A-Za-z_][A-Za-z0-9_.\-]*)["']?[ \t]*[:=][ \t]*["']?(\S+))",
+            O::MultiLine),
         .assignmentCodeHead = TextRegex(uR"(^(?:\$\(|`|[a-z_][a-z0-9_]*(?:(?:\.|::)[a-z_][a-z0-9_]*)+\())"),
         .assignmentPlainCall = TextRegex(uR"(^[a-z_][a-z0-9_]*\((?:\)|["']|[a-z_][a-z0-9_]*(?:[),]|$)))"),
 

@@ -70,9 +70,9 @@ struct Patterns {
     LiteralSet credentialMarkerSet;
     LiteralSet vendorMarkerSet;
 
-    QStringList providerPrefixes;      // table order
-    QStringList awsPrefixes;           // long-term, temporary
-    QStringList credentialMarkers;     // lower case
+    QStringList providerPrefixes; // table order
+    QStringList awsPrefixes; // long-term, temporary
+    QStringList credentialMarkers; // lower case
     QStringList vendorMarkers;
 };
 

@@ -27,25 +27,22 @@ constexpr std::array<int, 5> kClassBonus = {0, 0, 10, 20, 40};
 const QSet<QString>& passwordManagerBundleIDs()
 {
     static const QSet<QString> ids{
-        "com.agilebits.onepassword7",         // 1Password 7
-        "com.agilebits.onepassword-osx",      // older 1Password for Mac
-        "com.1password.1password",            // 1Password 8
-        "com.bitwarden.desktop",              // Bitwarden (also its Flatpak id)
-        "org.keepassxc.keepassxc",            // KeePassXC (also its desktop-entry id)
-        "com.markmcguill.strongbox.mac",      // Strongbox, Mac edition
-        "com.markmcguill.strongbox.mac.pro",  // Strongbox, Mac Pro edition
-        "com.markmcguill.strongbox",          // Strongbox, universal edition
-        "com.dashlane.dashlanephonefinal",    // Dashlane
-        "com.dashlane.dashlane",              // Dashlane
-        "in.sinew.enpass-desktop",            // Enpass
-        "com.lastpass.lastpass",              // LastPass
-        "me.proton.pass.electron",            // Proton Pass
+        "com.agilebits.onepassword7", // 1Password 7
+        "com.agilebits.onepassword-osx", // older 1Password for Mac
+        "com.1password.1password", // 1Password 8
+        "com.bitwarden.desktop", // Bitwarden (also its Flatpak id)
+        "org.keepassxc.keepassxc", // KeePassXC (also its desktop-entry id)
+        "com.markmcguill.strongbox.mac", // Strongbox, Mac edition
+        "com.markmcguill.strongbox.mac.pro", // Strongbox, Mac Pro edition
+        "com.markmcguill.strongbox", // Strongbox, universal edition
+        "com.dashlane.dashlanephonefinal", // Dashlane
+        "com.dashlane.dashlane", // Dashlane
+        "in.sinew.enpass-desktop", // Enpass
+        "com.lastpass.lastpass", // LastPass
+        "me.proton.pass.electron", // Proton Pass
         // The desktop-entry ids under which the same applications run on Linux.
-        "1password",
-        "bitwarden",
-        "enpass",
-        "proton-pass",
-        "me.proton.pass",                     // Proton Pass from Flathub
+        "1password", "bitwarden", "enpass", "proton-pass",
+        "me.proton.pass", // Proton Pass from Flathub
     };
     return ids;
 }
@@ -88,8 +85,8 @@ bool isKnownNonSecret(QStringView text)
     const SecretPatterns::Patterns& p = SecretPatterns::get();
     if (p.hexColour.matches(text))
         return true;
-    const bool pathLike = text.startsWith(u'/') || text.startsWith(u"~/") || text.startsWith(u"./")
-                          || p.drivePath.matches(text);
+    const bool pathLike
+        = text.startsWith(u'/') || text.startsWith(u"~/") || text.startsWith(u"./") || p.drivePath.matches(text);
     if (pathLike && !text.contains(u'+') && !text.contains(u'=')
         && SecretHeuristic::isReadableSlug(text, kPathSeparators))
         return true;
@@ -111,8 +108,7 @@ bool isOpaqueIdentifier(QStringView text)
     return TextUtil::hasMoreCharactersThan(text, 256) && p.base64Token.matches(text);
 }
 
-std::optional<int> shapeScore(QStringView text, QStringView lower, RenderType classified,
-                              const SecretContext& context)
+std::optional<int> shapeScore(QStringView text, QStringView lower, RenderType classified, const SecretContext& context)
 {
     // The cheap gates first: most texts that reach here are prose, which the white-space gate ends
     // before any character is segmented. A character is white space exactly when its first code
@@ -120,9 +116,8 @@ std::optional<int> shapeScore(QStringView text, QStringView lower, RenderType cl
     if (text.size() < 8 || (classified != RenderType::text && classified != RenderType::number))
         return std::nullopt;
     bool hasWhitespace = false;
-    TextUtil::forEachCodePoint(text, [&](char32_t c, qsizetype) {
-        hasWhitespace = hasWhitespace || TextUtil::isWhitespaceOrNewline(c);
-    });
+    TextUtil::forEachCodePoint(
+        text, [&](char32_t c, qsizetype) { hasWhitespace = hasWhitespace || TextUtil::isWhitespaceOrNewline(c); });
     if (hasWhitespace || TextUtil::hasMoreCharactersThan(text, 256))
         return std::nullopt;
     const std::vector<QStringView> chars = TextUtil::characters(text);
@@ -146,13 +141,13 @@ std::optional<int> shapeScore(QStringView text, QStringView lower, RenderType cl
     else if (ratio >= 0.75)
         score += 10;
 
-    if (std::any_of(kPasswordWords.begin(), kPasswordWords.end(),
-                    [lower](QStringView word) { return lower.contains(word); }))
+    if (std::any_of(
+            kPasswordWords.begin(), kPasswordWords.end(), [lower](QStringView word) { return lower.contains(word); }))
         score += 10;
 
     const SecretPatterns::Patterns& p = SecretPatterns::get();
-    if (SecretHeuristic::isReadableSlug(text, kSlugSeparators) || p.reverseDNS.matches(text)
-        || p.snake.matches(text) || isCamelCaseWords(text))
+    if (SecretHeuristic::isReadableSlug(text, kSlugSeparators) || p.reverseDNS.matches(text) || p.snake.matches(text)
+        || isCamelCaseWords(text))
         score -= 40;
 
     if (!context.fromOtherDevice) {

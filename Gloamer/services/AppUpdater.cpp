@@ -7,7 +7,7 @@
 namespace gloamer {
 
 AppUpdater::AppUpdater(UpdaterPolicy::Decision decision, std::unique_ptr<UpdateDriver> driver, Scheduler* scheduler,
-                       UpdateInstaller::SnapshotSupplier snapshot, QObject* parent)
+    UpdateInstaller::SnapshotSupplier snapshot, QObject* parent)
     : QObject(parent), m_decision(std::move(decision))
 {
     if (!std::holds_alternative<UpdaterPolicy::Enabled>(m_decision) || !driver || !scheduler)
@@ -16,21 +16,23 @@ AppUpdater::AppUpdater(UpdaterPolicy::Decision decision, std::unique_ptr<UpdateD
     m_installer = std::make_unique<UpdateInstaller>(*scheduler, std::move(snapshot));
     QPointer<AppUpdater> self(this);
     m_driver->setEvents({
-        .onReminder = [self](UpdateReminder reminder) {
-            if (self)
-                self->setReminder(reminder);
-        },
-        .onUpdateReady = [self](std::function<void()> install) {
-            if (self && self->m_installer)
-                self->m_installer->updateReady(std::move(install));
-        },
+        .onReminder =
+            [self](UpdateReminder reminder) {
+                if (self)
+                    self->setReminder(reminder);
+            },
+        .onUpdateReady =
+            [self](std::function<void()> install) {
+                if (self && self->m_installer)
+                    self->m_installer->updateReady(std::move(install));
+            },
     });
 }
 
 AppUpdater::~AppUpdater() = default;
 
-std::unique_ptr<AppUpdater> AppUpdater::live(bool isRunningTests, Scheduler& scheduler,
-                                             UpdateInstaller::SnapshotSupplier snapshot)
+std::unique_ptr<AppUpdater> AppUpdater::live(
+    bool isRunningTests, Scheduler& scheduler, UpdateInstaller::SnapshotSupplier snapshot)
 {
     // Developer mode does not stop updates.
     auto decision = UpdaterPolicy::decide(UpdaterPolicy::buildInfo(), isRunningTests, false);
@@ -51,7 +53,10 @@ void AppUpdater::start()
     }
 }
 
-bool AppUpdater::canCheckForUpdates() const { return m_driver && m_driver->canCheckForUpdates(); }
+bool AppUpdater::canCheckForUpdates() const
+{
+    return m_driver && m_driver->canCheckForUpdates();
+}
 
 void AppUpdater::checkForUpdates()
 {
@@ -59,7 +64,10 @@ void AppUpdater::checkForUpdates()
         m_driver->checkForUpdates();
 }
 
-bool AppUpdater::automaticallyChecksForUpdates() const { return m_driver && m_driver->automaticallyChecksForUpdates(); }
+bool AppUpdater::automaticallyChecksForUpdates() const
+{
+    return m_driver && m_driver->automaticallyChecksForUpdates();
+}
 
 void AppUpdater::setAutomaticallyChecksForUpdates(bool on)
 {
@@ -67,7 +75,10 @@ void AppUpdater::setAutomaticallyChecksForUpdates(bool on)
         m_driver->setAutomaticallyChecksForUpdates(on);
 }
 
-bool AppUpdater::automaticallyDownloadsUpdates() const { return m_driver && m_driver->automaticallyDownloadsUpdates(); }
+bool AppUpdater::automaticallyDownloadsUpdates() const
+{
+    return m_driver && m_driver->automaticallyDownloadsUpdates();
+}
 
 void AppUpdater::setReminder(UpdateReminder reminder)
 {

@@ -20,13 +20,13 @@ class AppUpdater : public QObject {
 public:
     // The driver and the installer are kept only for an enabled decision.
     AppUpdater(UpdaterPolicy::Decision decision, std::unique_ptr<UpdateDriver> driver, Scheduler* scheduler,
-               UpdateInstaller::SnapshotSupplier snapshot, QObject* parent = nullptr);
+        UpdateInstaller::SnapshotSupplier snapshot, QObject* parent = nullptr);
     ~AppUpdater() override;
 
     // The program's updater: decided over this build's entries. This platform has no update driver
     // (the package manager updates), so it never gets one.
-    static std::unique_ptr<AppUpdater> live(bool isRunningTests, Scheduler& scheduler,
-                                            UpdateInstaller::SnapshotSupplier snapshot);
+    static std::unique_ptr<AppUpdater> live(
+        bool isRunningTests, Scheduler& scheduler, UpdateInstaller::SnapshotSupplier snapshot);
     static std::unique_ptr<AppUpdater> disabled(UpdaterPolicy::Reason reason);
 
     const UpdaterPolicy::Decision& decision() const { return m_decision; }

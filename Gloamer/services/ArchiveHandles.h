@@ -27,13 +27,13 @@ using EntryHandle = std::unique_ptr<archive_entry, EntryFree>;
 class FileHandle {
 public:
     FileHandle() = default;
-    explicit FileHandle(int fd) : m_fd(fd) {}
+    explicit FileHandle(int fd) : m_fd(fd) { }
     ~FileHandle()
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    FileHandle(FileHandle&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FileHandle(FileHandle&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) { }
     FileHandle& operator=(FileHandle&& other) noexcept
     {
         std::swap(m_fd, other.m_fd);

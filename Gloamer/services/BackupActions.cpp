@@ -17,8 +17,8 @@
 
 namespace gloamer {
 
-BackupActions::BackupActions(Dialogs& dialogs, Scheduler& scheduler, StoreWriter& writer, QString dataDirectory,
-                             Hooks hooks, QObject* parent)
+BackupActions::BackupActions(
+    Dialogs& dialogs, Scheduler& scheduler, StoreWriter& writer, QString dataDirectory, Hooks hooks, QObject* parent)
     : QObject(parent), m_dialogs(dialogs), m_scheduler(scheduler), m_writer(writer),
       m_dataDirectory(std::move(dataDirectory)), m_hooks(std::move(hooks))
 {
@@ -35,18 +35,18 @@ BackupActions::~BackupActions()
 void BackupActions::runOnWorker(std::function<std::function<void()>()> work)
 {
     m_busy = true;
-    QThreadPool::globalInstance()->start([this, work = std::move(work), cancelled = m_cancelled, self = QPointer(this),
-                                          scheduler = &m_scheduler] {
-        auto done = work();
-        if (cancelled->load())
-            return;
-        // The context drops the hand-over when the actions are gone by then.
-        scheduler->post(self.data(), [this, done = std::move(done)] {
-            m_dialogs.hideProgress();
-            m_busy = false;
-            done();
+    QThreadPool::globalInstance()->start(
+        [this, work = std::move(work), cancelled = m_cancelled, self = QPointer(this), scheduler = &m_scheduler] {
+            auto done = work();
+            if (cancelled->load())
+                return;
+            // The context drops the hand-over when the actions are gone by then.
+            scheduler->post(self.data(), [this, done = std::move(done)] {
+                m_dialogs.hideProgress();
+                m_busy = false;
+                done();
+            });
         });
-    });
 }
 
 void BackupActions::exportData()
@@ -57,20 +57,21 @@ void BackupActions::exportData()
     if (!destination)
         return;
     // The new archive is complete beside the destination before it replaces anything there.
-    const QString temporary = QFileInfo(*destination).absolutePath() + QStringLiteral("/.gloamer-export-") +
-                              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".zip");
+    const QString temporary = QFileInfo(*destination).absolutePath() + QStringLiteral("/.gloamer-export-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".zip");
     m_writer.flush();
     m_dialogs.showProgress(QStringLiteral("Exporting..."));
     runOnWorker([this, data = m_dataDirectory, destination = *destination, temporary, cancelled = m_cancelled] {
-        const auto exported =
-            BackupService::exportData(data, temporary, [cancelled] { return cancelled->load(); });
+        const auto exported = BackupService::exportData(data, temporary, [cancelled] { return cancelled->load(); });
         return std::function<void()>([this, exported, destination, temporary] {
             std::optional<BackupError> failure;
             if (!exported)
                 failure = exported.error();
-            else if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(destination).constData()) != 0)
-                failure = BackupError::fileSystemError(QStringLiteral("Couldn't put the archive at %1: %2")
-                                                           .arg(destination, QString::fromLocal8Bit(std::strerror(errno))));
+            else if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(destination).constData())
+                != 0)
+                failure
+                    = BackupError::fileSystemError(QStringLiteral("Couldn't put the archive at %1: %2")
+                                                       .arg(destination, QString::fromLocal8Bit(std::strerror(errno))));
             if (failure) {
                 QFile::remove(temporary);
                 m_dialogs.alert(QStringLiteral("Export failed"), failure->description());
@@ -88,14 +89,14 @@ void BackupActions::importData()
     if (!archive)
         return;
     if (!m_dialogs.confirm(QStringLiteral("Replace all current data with this backup?"),
-                          QStringLiteral("Your current clips, tags, folders, and suggestions will be replaced. "
-                                         "This can't be undone - export a backup first if you're unsure."),
-                          QStringLiteral("Replace"), QStringLiteral("Cancel")))
+            QStringLiteral("Your current clips, tags, folders, and suggestions will be replaced. "
+                           "This can't be undone - export a backup first if you're unsure."),
+            QStringLiteral("Replace"), QStringLiteral("Cancel")))
         return;
     m_dialogs.showProgress(QStringLiteral("Importing..."));
     runOnWorker([this, data = m_dataDirectory, archive = *archive, cancelled = m_cancelled] {
-        const auto staged = BackupService::stageImport(archive, data, BackupService::Limits::forDataFolder(data),
-                                                       [cancelled] { return cancelled->load(); });
+        const auto staged = BackupService::stageImport(
+            archive, data, BackupService::Limits::forDataFolder(data), [cancelled] { return cancelled->load(); });
         return std::function<void()>([this, staged] {
             if (!staged) {
                 m_dialogs.alert(QStringLiteral("Import failed"), staged.error().description());

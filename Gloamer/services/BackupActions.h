@@ -29,7 +29,7 @@ public:
     };
 
     BackupActions(Dialogs& dialogs, Scheduler& scheduler, StoreWriter& writer, QString dataDirectory, Hooks hooks,
-                  QObject* parent = nullptr);
+        QObject* parent = nullptr);
     // Stops the worker between two entries; a staging folder it leaves goes at the next import.
     ~BackupActions() override;
 

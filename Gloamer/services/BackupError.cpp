@@ -10,8 +10,8 @@ bool isHidden(char32_t c)
 {
     // C0, DEL and C1 controls; the bidi embeddings, overrides, isolates and marks that can reorder what
     // the reader sees; line and paragraph separators.
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
-           c == 0x200E || c == 0x200F || c == 0x061C || c == 0x2028 || c == 0x2029;
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)
+        || c == 0x200E || c == 0x200F || c == 0x061C || c == 0x2028 || c == 0x2029;
 }
 
 } // namespace
@@ -37,7 +37,8 @@ QString BackupError::description() const
     case Kind::notAGloamerBackup:
         return QStringLiteral("That file doesn't look like a Gloamer backup.");
     case Kind::unsafe:
-        return QStringLiteral("That backup can't be imported safely (%1: %2).").arg(message, displayableEntryName(entry));
+        return QStringLiteral("That backup can't be imported safely (%1: %2).")
+            .arg(message, displayableEntryName(entry));
     case Kind::nothingToExport:
         return QStringLiteral("There is nothing to export yet.");
     case Kind::insideDataFolder:

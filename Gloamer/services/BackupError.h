@@ -7,19 +7,22 @@ namespace gloamer {
 // Why an export or an import did not happen; `description()` is the text of the alert.
 struct BackupError {
     enum class Kind {
-        archive,          // the archive library failed: its status and message
+        archive, // the archive library failed: its status and message
         notAGloamerBackup,
-        unsafe,           // an entry that could write outside the data or hide as something else
+        unsafe, // an entry that could write outside the data or hide as something else
         nothingToExport,
         insideDataFolder, // the export would land in the folder it archives
-        fileSystem,       // a file operation failed: its message
+        fileSystem, // a file operation failed: its message
     };
     Kind kind = Kind::fileSystem;
     int status = 0;
-    QString message;  // archive, fileSystem: the cause; unsafe: the reason
-    QString entry;    // unsafe: the entry's name as the archive holds it
+    QString message; // archive, fileSystem: the cause; unsafe: the reason
+    QString entry; // unsafe: the entry's name as the archive holds it
 
-    static BackupError archiveStep(int status, QString message) { return {Kind::archive, status, std::move(message), {}}; }
+    static BackupError archiveStep(int status, QString message)
+    {
+        return {Kind::archive, status, std::move(message), {}};
+    }
     static BackupError unsafeEntry(QString reason, QString entry)
     {
         return {Kind::unsafe, 0, std::move(reason), std::move(entry)};

@@ -40,12 +40,15 @@ BackupError archiveError(archive* a, int status)
     return BackupError::archiveStep(status, text ? QString::fromUtf8(text).trimmed() : QString());
 }
 
-QByteArray encoded(const QString& name) { return QFile::encodeName(name); }
+QByteArray encoded(const QString& name)
+{
+    return QFile::encodeName(name);
+}
 
 // ---- export ----
 
 struct Walked {
-    QString relative;  // "" for the folder itself, else "a/b"
+    QString relative; // "" for the folder itself, else "a/b"
     bool isFolder;
 };
 
@@ -59,11 +62,11 @@ std::vector<Walked> walk(const QString& root)
         const QString folder = folders.back();
         folders.pop_back();
         const QString path = folder.isEmpty() ? root : root + u'/' + folder;
-        const QStringList names =
-            QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        const QStringList names
+            = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& name : names) {
             const QString relative = folder.isEmpty() ? name : folder + u'/' + name;
-            struct stat info {};
+            struct stat info { };
             if (::lstat(encoded(root + u'/' + relative).constData(), &info) != 0)
                 continue;
             if (S_ISDIR(info.st_mode)) {
@@ -82,8 +85,8 @@ bool isInside(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder + u'/');
 }
 
-std::expected<void, BackupError> writeArchive(const QString& dataDirectory, const QString& topName, int fd,
-                                              const Cancelled& cancelled)
+std::expected<void, BackupError> writeArchive(
+    const QString& dataDirectory, const QString& topName, int fd, const Cancelled& cancelled)
 {
     ArchiveWriter writer(archive_write_new());
     archive* a = writer.get();
@@ -102,9 +105,10 @@ std::expected<void, BackupError> writeArchive(const QString& dataDirectory, cons
         const QString path = item.relative.isEmpty() ? dataDirectory : dataDirectory + u'/' + item.relative;
         const QString name = topName + (item.relative.isEmpty() ? QString() : u'/' + item.relative);
         EntryHandle entry(archive_entry_new());
-        archive_entry_set_pathname_utf8(entry.get(), (name + (item.isFolder ? QStringLiteral("/") : QString())).toUtf8());
+        archive_entry_set_pathname_utf8(
+            entry.get(), (name + (item.isFolder ? QStringLiteral("/") : QString())).toUtf8());
         FileHandle file;
-        struct stat info {};
+        struct stat info { };
         if (item.isFolder) {
             if (::lstat(encoded(path).constData(), &info) != 0)
                 return std::unexpected(BackupError::fileSystemError(systemError(path)));
@@ -198,7 +202,7 @@ QString comparable(QString name)
 
 struct Survey {
     std::vector<Header> headers;
-    QString root;  // "Gloamer/" or ""
+    QString root; // "Gloamer/" or ""
 };
 
 std::expected<void, BackupError> openArchive(archive* a, const QString& path)
@@ -209,7 +213,6 @@ std::expected<void, BackupError> openArchive(archive* a, const QString& path)
         return std::unexpected(archiveError(a, status));
     return {};
 }
-
 
 quint64 little(const QByteArray& bytes, qsizetype at, int size)
 {
@@ -237,8 +240,8 @@ std::optional<BackupError> refuseSpecialMembers(const QString& path)
     quint64 count = little(tail, end + 10, 2);
     quint64 length = little(tail, end + 12, 4);
     quint64 offset = little(tail, end + 16, 4);
-    if ((count == 0xFFFF || length == 0xFFFF'FFFF || offset == 0xFFFF'FFFF) && end >= 20 &&
-        tail.mid(end - 20, 4) == QByteArrayLiteral("PK\x06\x07")) {
+    if ((count == 0xFFFF || length == 0xFFFF'FFFF || offset == 0xFFFF'FFFF) && end >= 20
+        && tail.mid(end - 20, 4) == QByteArrayLiteral("PK\x06\x07")) {
         file.seek(qint64(little(tail, end - 20 + 8, 8)));
         const QByteArray record = file.read(56);
         if (record.size() < 56 || !record.startsWith(QByteArrayLiteral("PK\x06\x06")))
@@ -259,8 +262,8 @@ std::optional<BackupError> refuseSpecialMembers(const QString& path)
         const qsizetype rest = nameLength + qsizetype(little(directory, at + 30, 2) + little(directory, at + 32, 2));
         const quint32 type = (quint32(little(directory, at + 38, 4)) >> 16) & 0170000;
         if (system == 3 && type != 0 && type != 0100000 && type != 0040000)
-            return BackupError::unsafeEntry(QStringLiteral("not a plain file or folder"),
-                                            QString::fromUtf8(directory.mid(at + 46, nameLength)));
+            return BackupError::unsafeEntry(
+                QStringLiteral("not a plain file or folder"), QString::fromUtf8(directory.mid(at + 46, nameLength)));
         at += 46 + rest;
     }
     return std::nullopt;
@@ -274,7 +277,7 @@ std::expected<Survey, BackupError> survey(const QString& path, const Limits& lim
     if (auto opened = openArchive(a, path); !opened)
         return std::unexpected(opened.error());
     Survey result;
-    QHash<QString, QString> seen;  // comparable name -> name
+    QHash<QString, QString> seen; // comparable name -> name
     QSet<QString> files;
     archive_entry* entry = nullptr;
     int status;
@@ -302,7 +305,8 @@ std::expected<Survey, BackupError> survey(const QString& path, const Limits& lim
         const QString key = comparable(header.name);
         for (qsizetype slash = key.indexOf(u'/'); slash > 0; slash = key.indexOf(u'/', slash + 1))
             if (files.contains(key.left(slash)))
-                return std::unexpected(BackupError::unsafeEntry(QStringLiteral("a file used as a folder"), header.name));
+                return std::unexpected(
+                    BackupError::unsafeEntry(QStringLiteral("a file used as a folder"), header.name));
     }
     const QString top = QLatin1String(topFolder);
     const bool hasTop = std::any_of(result.headers.begin(), result.headers.end(), [&](const Header& h) {
@@ -311,8 +315,8 @@ std::expected<Survey, BackupError> survey(const QString& path, const Limits& lim
     result.root = hasTop ? top + u'/' : QString();
     const bool hasStore = std::any_of(result.headers.begin(), result.headers.end(), [&](const Header& h) {
         return !h.isFolder && std::any_of(std::begin(storeFiles), std::end(storeFiles), [&](const char* file) {
-                   return h.name == result.root + QLatin1String(file);
-               });
+            return h.name == result.root + QLatin1String(file);
+        });
     });
     if (!hasStore)
         return std::unexpected(BackupError::of(BackupError::Kind::notAGloamerBackup));
@@ -327,8 +331,8 @@ FileHandle enterFolder(int parent, const QByteArray& name)
     return FileHandle(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-std::expected<void, BackupError> unpack(const QString& path, const QString& root, int dataFd, const Limits& limits,
-                                        const Cancelled& cancelled)
+std::expected<void, BackupError> unpack(
+    const QString& path, const QString& root, int dataFd, const Limits& limits, const Cancelled& cancelled)
 {
     ArchiveReader reader(archive_read_new());
     archive* a = reader.get();
@@ -367,8 +371,8 @@ std::expected<void, BackupError> unpack(const QString& path, const QString& root
         }
         if (header.isFolder)
             continue;
-        FileHandle file(::openat(folder, encoded(parts.last()).constData(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        FileHandle file(::openat(
+            folder, encoded(parts.last()).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!file || ::fchmod(file.get(), 0600) != 0)
             return std::unexpected(BackupError::fileSystemError(systemError(header.name)));
         for (;;) {
@@ -411,14 +415,14 @@ Limits Limits::forDataFolder(const QString& dataDirectory)
 {
     Limits limits;
     limits.maxBytes = std::max(8 * gib, 2 * dataDirectorySize(dataDirectory));
-    struct statvfs space {};
+    struct statvfs space { };
     if (::statvfs(encoded(realParent(dataDirectory)).constData(), &space) == 0)
         limits.maxBytes = std::min(limits.maxBytes, std::max<qint64>(0, qint64(space.f_bavail) * space.f_frsize - gib));
     return limits;
 }
 
-std::expected<void, BackupError> exportData(const QString& dataDirectory, const QString& destination,
-                                            const Cancelled& cancelled)
+std::expected<void, BackupError> exportData(
+    const QString& dataDirectory, const QString& destination, const Cancelled& cancelled)
 {
     const QFileInfo data(dataDirectory);
     if (!data.isDir())
@@ -426,16 +430,18 @@ std::expected<void, BackupError> exportData(const QString& dataDirectory, const 
     const QString realData = data.canonicalFilePath();
     const QString realFolder = QFileInfo(QFileInfo(destination).absolutePath()).canonicalFilePath();
     if (realFolder.isEmpty())
-        return std::unexpected(BackupError::fileSystemError(systemError(QFileInfo(destination).absolutePath(), ENOENT)));
+        return std::unexpected(
+            BackupError::fileSystemError(systemError(QFileInfo(destination).absolutePath(), ENOENT)));
     if (isInside(realFolder, realData))
         return std::unexpected(BackupError::of(BackupError::Kind::insideDataFolder));
     return writeZip(realData, QLatin1String(topFolder), destination, cancelled);
 }
 
-std::expected<void, BackupError> writeZip(const QString& folder, const QString& topName, const QString& destination,
-                                          const Cancelled& cancelled)
+std::expected<void, BackupError> writeZip(
+    const QString& folder, const QString& topName, const QString& destination, const Cancelled& cancelled)
 {
-    FileHandle file(::open(encoded(destination).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileHandle file(
+        ::open(encoded(destination).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file)
         return std::unexpected(BackupError::fileSystemError(systemError(destination)));
     auto written = writeArchive(folder, topName, file.get(), cancelled);
@@ -444,13 +450,13 @@ std::expected<void, BackupError> writeZip(const QString& folder, const QString& 
     return written;
 }
 
-std::expected<StagedImport, BackupError> stageImport(const QString& archive, const QString& dataDirectory,
-                                                     const Limits& limits, const Cancelled& cancelled)
+std::expected<StagedImport, BackupError> stageImport(
+    const QString& archive, const QString& dataDirectory, const Limits& limits, const Cancelled& cancelled)
 {
     const QString parent = realParent(dataDirectory);
     // A quit during an earlier import leaves its staging folder; nothing else refers to it.
-    for (const QString& name : QDir(parent).entryList({QLatin1String(stagingPrefix) + u'*'},
-                                                      QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
+    for (const QString& name :
+        QDir(parent).entryList({QLatin1String(stagingPrefix) + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
         QDir(parent + u'/' + name).removeRecursively();
 
     auto surveyed = survey(archive, limits, cancelled);
@@ -458,7 +464,8 @@ std::expected<StagedImport, BackupError> stageImport(const QString& archive, con
         return std::unexpected(surveyed.error());
 
     StagedImport staged;
-    staged.stagingFolder = parent + u'/' + QLatin1String(stagingPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    staged.stagingFolder
+        = parent + u'/' + QLatin1String(stagingPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces);
     staged.data = staged.stagingFolder + u'/' + QLatin1String(topFolder);
     if (::mkdir(encoded(staged.stagingFolder).constData(), 0700) != 0)
         return std::unexpected(BackupError::fileSystemError(systemError(staged.stagingFolder)));
@@ -482,7 +489,7 @@ qint64 dataDirectorySize(const QString& dataDirectory)
         return 0;
     qint64 total = 0;
     for (const Walked& item : walk(dataDirectory)) {
-        struct stat info {};
+        struct stat info { };
         if (!item.isFolder && ::lstat(encoded(dataDirectory + u'/' + item.relative).constData(), &info) == 0)
             total += info.st_size;
     }

@@ -30,24 +30,24 @@ using Cancelled = std::function<bool()>;
 // Writes the archive of `dataDirectory` to `destination`, a new file (created exclusively, mode 0600,
 // synced). PNG files are stored as they are, the rest deflated fast. The file is removed when writing
 // fails. Refuses a destination inside the data folder and a missing data folder.
-std::expected<void, BackupError> exportData(const QString& dataDirectory, const QString& destination,
-                                            const Cancelled& cancelled = {});
+std::expected<void, BackupError> exportData(
+    const QString& dataDirectory, const QString& destination, const Cancelled& cancelled = {});
 
 // The zip writer behind the export: `folder`'s regular files and folders under "<topName>/", into a
 // new file at `destination` (exclusive, 0600, synced; removed on failure).
-std::expected<void, BackupError> writeZip(const QString& folder, const QString& topName, const QString& destination,
-                                          const Cancelled& cancelled = {});
+std::expected<void, BackupError> writeZip(
+    const QString& folder, const QString& topName, const QString& destination, const Cancelled& cancelled = {});
 
 struct StagedImport {
-    QString stagingFolder;  // "larkspin-import-<UUID>" beside the data folder, mode 0700
-    QString data;           // the unpacked data folder inside it
+    QString stagingFolder; // "larkspin-import-<UUID>" beside the data folder, mode 0700
+    QString data; // the unpacked data folder inside it
 };
 
 // Checks every header of `archive` before writing anything, then unpacks the chosen root (the
 // "Gloamer" folder, else the top level) into a new staging folder beside `dataDirectory`. Leftover
 // staging folders of earlier imports are removed first. On failure nothing is left behind.
-std::expected<StagedImport, BackupError> stageImport(const QString& archive, const QString& dataDirectory,
-                                                     const Limits& limits, const Cancelled& cancelled = {});
+std::expected<StagedImport, BackupError> stageImport(
+    const QString& archive, const QString& dataDirectory, const Limits& limits, const Cancelled& cancelled = {});
 
 // The bytes of every regular file under the folder; 0 when it is missing. No links are followed.
 qint64 dataDirectorySize(const QString& dataDirectory);

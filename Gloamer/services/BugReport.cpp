@@ -19,12 +19,18 @@ namespace gloamer::BugReport {
 
 namespace {
 
-QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
-QString lastError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+QString lastError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 bool exists(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::lstat(encoded(path).constData(), &info) == 0;
 }
 
@@ -96,14 +102,14 @@ std::optional<Result> create(const QString& description, const QStringList& scre
 
     QStringList copied;
     for (qsizetype i = 0; i < screenshots.size(); ++i) {
-        const QString fileName =
-            QStringLiteral("screenshot-%1.%2").arg(QString::number(i + 1), extensionOf(screenshots.at(i)));
+        const QString fileName
+            = QStringLiteral("screenshot-%1.%2").arg(QString::number(i + 1), extensionOf(screenshots.at(i)));
         if (auto result = copyPrivately(screenshots.at(i), folder + u'/' + fileName); result)
             copied << fileName;
         else
-            log.warn(QStringLiteral("report"), QStringLiteral("failed to copy screenshot ") +
-                                                   QFileInfo(screenshots.at(i)).fileName() + QStringLiteral(": ") +
-                                                   result.error());
+            log.warn(QStringLiteral("report"),
+                QStringLiteral("failed to copy screenshot ") + QFileInfo(screenshots.at(i)).fileName()
+                    + QStringLiteral(": ") + result.error());
     }
 
     Result result;
@@ -118,7 +124,8 @@ std::optional<Result> create(const QString& description, const QStringList& scre
     result.zip = zipFolder(folder, name, environment.desktop);
     log.info("report", [&] {
         return QStringLiteral("created %1 (%2 screenshots, zip=%3)")
-            .arg(name, QString::number(result.screenshotCount), result.zip ? QStringLiteral("true") : QStringLiteral("false"));
+            .arg(name, QString::number(result.screenshotCount),
+                result.zip ? QStringLiteral("true") : QStringLiteral("false"));
     });
     return result;
 }
@@ -141,7 +148,8 @@ QString markdownBody(const QString& description, const QStringList& fileNames, c
     if (!fileNames.isEmpty()) {
         body += QStringLiteral("## Screenshots\n\n");
         for (qsizetype k = 0; k < fileNames.size(); ++k)
-            body += QStringLiteral("### Screenshot %1\n\n![screenshot %1](%2)\n\n").arg(QString::number(k + 1), fileNames.at(k));
+            body += QStringLiteral("### Screenshot %1\n\n![screenshot %1](%2)\n\n")
+                        .arg(QString::number(k + 1), fileNames.at(k));
     }
     body += QStringLiteral("## Environment & debug log\n\n```\n") + logExport + QStringLiteral("```\n");
     return body;

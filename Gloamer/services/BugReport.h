@@ -21,13 +21,14 @@ struct Result {
 };
 
 struct Environment {
-    QString desktop;   // where the report goes
-    QDateTime now;     // names the report
+    QString desktop; // where the report goes
+    QDateTime now; // names the report
     QString logExport; // the debug log's export text, ending in a line feed
 };
 
 // Nothing when the folder or the report can't be written (logged in "report").
-std::optional<Result> create(const QString& description, const QStringList& screenshots, const Environment& environment);
+std::optional<Result> create(
+    const QString& description, const QStringList& screenshots, const Environment& environment);
 // "<directory>/<name>.zip" with the folder at its top, or nothing when it could not be written.
 std::optional<QString> zipFolder(const QString& folder, const QString& name, const QString& directory);
 QString markdownBody(const QString& description, const QStringList& fileNames, const QString& logExport);

@@ -20,27 +20,32 @@ BugReportActions::BugReportActions(Services services, QObject* parent)
 {
 }
 
-BugReportActions::~BugReportActions() { delete m_window.data(); }
+BugReportActions::~BugReportActions()
+{
+    delete m_window.data();
+}
 
 void BugReportActions::showBugReport()
 {
     if (!m_window) {
         QPointer<BugReportActions> self(this);
-        m_window = new BugReportView({
-            [self](auto done) {
-                if (self)
-                    self->captureScreenshot(std::move(done));
-            },
-            [self] { return self ? self->m_services.dialogs.openImageFiles() : QStringList(); },
-            [self](const QString& description, const QStringList& shots) {
-                if (self)
-                    self->submitBugReport(description, shots);
-            },
-            [self] {
-                if (self)
-                    self->hideBugReport();
-            },
-        }, m_services.fonts);
+        m_window
+            = new BugReportView({
+                                    [self](auto done) {
+                                        if (self)
+                                            self->captureScreenshot(std::move(done));
+                                    },
+                                    [self] { return self ? self->m_services.dialogs.openImageFiles() : QStringList(); },
+                                    [self](const QString& description, const QStringList& shots) {
+                                        if (self)
+                                            self->submitBugReport(description, shots);
+                                    },
+                                    [self] {
+                                        if (self)
+                                            self->hideBugReport();
+                                    },
+                                },
+                m_services.fonts);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame = m_window->frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());
@@ -85,10 +90,10 @@ void BugReportActions::submitBugReport(const QString& description, const QString
     if (m_services.logSnapshot)
         m_services.logSnapshot();
     const auto result = BugReport::create(description, screenshots,
-                                          {m_services.desktopPath, m_services.scheduler.now().toLocalTime(),
-                                           DebugLog::shared().exportText()});
+        {m_services.desktopPath, m_services.scheduler.now().toLocalTime(), DebugLog::shared().exportText()});
     if (!result) {
-        DebugLog::shared().warn(QStringLiteral("report"), QStringLiteral("bug report creation failed; leaving composer open"));
+        DebugLog::shared().warn(
+            QStringLiteral("report"), QStringLiteral("bug report creation failed; leaving composer open"));
         return;
     }
     m_services.desktop.revealFile(result->zip.value_or(result->folder));

@@ -30,7 +30,7 @@ public:
         DesktopServices& desktop;
         Scheduler& scheduler;
         FontLibrary& fonts;
-        QString desktopPath;        // where reports and log exports go
+        QString desktopPath; // where reports and log exports go
         QString temporaryDirectory; // holds the private screenshot folder
         // Records the state of the application in the log, before its export.
         std::function<void()> logSnapshot;

@@ -43,13 +43,15 @@ public:
         reader.setAutoTransform(true);
         const QImage image = reader.read();
         if (!image.isNull())
-            m_picture = image.scaled(size() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            m_picture
+                = image.scaled(size() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         auto* close = new QToolButton(this);
         close->setText(QStringLiteral("\u2715"));
         close->setAccessibleName(QStringLiteral("Remove screenshot"));
         close->setAutoRaise(true);
         close->setFixedSize(18, 18);
-        close->setStyleSheet(QStringLiteral("QToolButton { color: white; background: rgba(0,0,0,153); border-radius: 9px; }"));
+        close->setStyleSheet(
+            QStringLiteral("QToolButton { color: white; background: rgba(0,0,0,153); border-radius: 9px; }"));
         close->move(width() - 3 - close->width(), 3);
         connect(close, &QToolButton::clicked, this, [remove = std::move(remove)] { remove(); });
     }
@@ -68,8 +70,8 @@ protected:
         } else {
             painter.setClipPath(shape);
             const QSizeF shown = QSizeF(m_picture.size()) / devicePixelRatioF();
-            painter.drawImage(QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown),
-                              m_picture);
+            painter.drawImage(
+                QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown), m_picture);
             painter.setClipping(false);
         }
         secondary.setAlphaF(0.3);
@@ -97,10 +99,11 @@ BugReportView::BugReportView(Actions actions, FontLibrary& fonts, QWidget* paren
     auto* header = new QVBoxLayout;
     header->setSpacing(3);
     header->addWidget(label(fonts, QStringLiteral("Report a Bug"), 17, FontWeight::semibold, this));
-    auto* explanation = label(fonts, QStringLiteral("Describe what went wrong and attach screenshots. Exports a report "
-                                             "(+ recent logs and environment) to your Desktop, ready to attach to a "
-                                             "bug report."),
-                              11.5, FontWeight::regular, this);
+    auto* explanation = label(fonts,
+        QStringLiteral("Describe what went wrong and attach screenshots. Exports a report "
+                       "(+ recent logs and environment) to your Desktop, ready to attach to a "
+                       "bug report."),
+        11.5, FontWeight::regular, this);
     explanation->setWordWrap(true);
     explanation->setForegroundRole(QPalette::PlaceholderText);
     header->addWidget(explanation);
@@ -113,7 +116,7 @@ BugReportView::BugReportView(Actions actions, FontLibrary& fonts, QWidget* paren
     m_editor->setFont(fonts.ui(13, FontWeight::regular));
     m_editor->setMinimumHeight(120);
     m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { padding: 6px; border-radius: 7px; "
-                                          "border: 1px solid rgba(128,128,128,77); }"));
+                                           "border: 1px solid rgba(128,128,128,77); }"));
     descriptionColumn->addWidget(m_editor);
     column->addLayout(descriptionColumn);
 
@@ -134,9 +137,10 @@ BugReportView::BugReportView(Actions actions, FontLibrary& fonts, QWidget* paren
     m_strip->setFixedHeight(88);
     m_strip->setAcceptDrops(true);
     m_strip->installEventFilter(this);
-    auto* placeholder = label(fonts, QStringLiteral("No screenshots. Capture a region or add an image.\nYou can also drop "
-                                             "image files here."),
-                              11, FontWeight::regular, m_strip);
+    auto* placeholder = label(fonts,
+        QStringLiteral("No screenshots. Capture a region or add an image.\nYou can also drop "
+                       "image files here."),
+        11, FontWeight::regular, m_strip);
     placeholder->setObjectName(QStringLiteral("placeholder"));
     placeholder->setAlignment(Qt::AlignCenter);
     placeholder->setForegroundRole(QPalette::PlaceholderText);
@@ -175,7 +179,10 @@ BugReportView::BugReportView(Actions actions, FontLibrary& fonts, QWidget* paren
     rebuildStrip();
 }
 
-QString BugReportView::description() const { return m_editor->toPlainText(); }
+QString BugReportView::description() const
+{
+    return m_editor->toPlainText();
+}
 
 bool BugReportView::handleDrop(const QMimeData& data)
 {
@@ -295,7 +302,8 @@ void BugReportView::rebuildStrip()
         delete item;
     }
     for (int i = 0; i < m_screenshots.size(); ++i)
-        m_thumbnailRow->addWidget(new Thumbnail(m_screenshots.at(i), [this, i] { removeScreenshot(i); }, m_thumbnails));
+        m_thumbnailRow->addWidget(new Thumbnail(
+            m_screenshots.at(i), [this, i] { removeScreenshot(i); }, m_thumbnails));
     m_thumbnailRow->addStretch();
     m_strip->setCurrentIndex(m_screenshots.isEmpty() ? 0 : 1);
 }

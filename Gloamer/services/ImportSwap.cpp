@@ -25,7 +25,10 @@ namespace {
 // Where the old data waits when the folders can't be exchanged in one step and are moved one by one.
 constexpr const char* previousName = "previous";
 
-QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 QString systemError(const QString& what, int error = errno)
 {
@@ -34,7 +37,7 @@ QString systemError(const QString& what, int error = errno)
 
 bool exists(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::lstat(encoded(path).constData(), &info) == 0;
 }
 
@@ -105,9 +108,9 @@ std::optional<Journal> readJournal(const Places& places)
     }
     // Only a staging folder of ours beside the data, and a marker name without a path, are trusted.
     const QFileInfo staging(journal.staging);
-    if (staging.absolutePath() != places.parent ||
-        !staging.fileName().startsWith(QLatin1String(BackupService::stagingPrefix)) ||
-        !journal.marker.startsWith(QStringLiteral(".gloamer-import-")) || journal.marker.contains(u'/'))
+    if (staging.absolutePath() != places.parent
+        || !staging.fileName().startsWith(QLatin1String(BackupService::stagingPrefix))
+        || !journal.marker.startsWith(QStringLiteral(".gloamer-import-")) || journal.marker.contains(u'/'))
         return Journal{};
     return journal;
 }
@@ -135,11 +138,17 @@ void finish(const Places& places, const Journal& journal)
 
 } // namespace
 
-QString parkedPath(const QString& dataDirectory) { return placesOf(dataDirectory).parked; }
-QString journalPath(const QString& dataDirectory) { return placesOf(dataDirectory).journal; }
+QString parkedPath(const QString& dataDirectory)
+{
+    return placesOf(dataDirectory).parked;
+}
+QString journalPath(const QString& dataDirectory)
+{
+    return placesOf(dataDirectory).journal;
+}
 
-std::expected<void, BackupError> swapIn(const BackupService::StagedImport& staged, const QString& dataDirectory,
-                                        const Faults& faults)
+std::expected<void, BackupError> swapIn(
+    const BackupService::StagedImport& staged, const QString& dataDirectory, const Faults& faults)
 {
     const Places places = placesOf(dataDirectory);
     const auto failAt = [&](Step step) { return faults.failAt && faults.failAt(step); };
@@ -151,10 +160,11 @@ std::expected<void, BackupError> swapIn(const BackupService::StagedImport& stage
         return std::unexpected(BackupError::fileSystemError(message));
     };
 
-    Journal journal{staged.stagingFolder, QStringLiteral(".gloamer-import-") + QUuid::createUuid().toString(QUuid::Id128)};
+    Journal journal{
+        staged.stagingFolder, QStringLiteral(".gloamer-import-") + QUuid::createUuid().toString(QUuid::Id128)};
     {
         FileHandle marker(::open(encoded(staged.data + u'/' + journal.marker).constData(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!marker)
             return cleanUp(systemError(staged.data));
         // One sync of the whole file system: every unpacked file is on disk before the journal says so.
@@ -221,8 +231,7 @@ void discardStaging(const BackupService::StagedImport& staged)
 }
 
 std::expected<void, BackupError> replaceLiveData(const BackupService::StagedImport& staged,
-                                                 const QString& dataDirectory, StoreWriter& writer,
-                                                 const std::function<void()>& reload)
+    const QString& dataDirectory, StoreWriter& writer, const std::function<void()>& reload)
 {
     StoreWriterHold hold = writer.hold();
     auto swapped = swapIn(staged, dataDirectory);

@@ -27,8 +27,8 @@ QString journalPath(const QString& dataDirectory);
 // Any failure leaves the live data as it was and removes the staging folder. After a success the
 // staging folder holds what is thrown away (the copy kept by the previous import) until
 // `discardStaging`, which may take long and so belongs on a worker.
-std::expected<void, BackupError> swapIn(const BackupService::StagedImport& staged, const QString& dataDirectory,
-                                        const Faults& faults = {});
+std::expected<void, BackupError> swapIn(
+    const BackupService::StagedImport& staged, const QString& dataDirectory, const Faults& faults = {});
 
 void discardStaging(const BackupService::StagedImport& staged);
 
@@ -36,8 +36,7 @@ void discardStaging(const BackupService::StagedImport& staged);
 // and go with it), nothing lands while the folders change, saves queued meanwhile are dropped, and
 // `reload` runs before the writer goes on.
 std::expected<void, BackupError> replaceLiveData(const BackupService::StagedImport& staged,
-                                                 const QString& dataDirectory, StoreWriter& writer,
-                                                 const std::function<void()>& reload);
+    const QString& dataDirectory, StoreWriter& writer, const std::function<void()>& reload);
 
 // At launch, before anything reads the data folder: finishes an interrupted swap that went through,
 // undoes one that did not. Nothing else is moved. True when a journal was found.

@@ -12,7 +12,7 @@ namespace LoginItemManager {
 struct Outcome {
     enum class Kind { done, needsApproval, failed };
     Kind kind = Kind::done;
-    QString message;  // only for `failed`
+    QString message; // only for `failed`
 
     static Outcome done() { return {Kind::done, {}}; }
     static Outcome needsApproval() { return {Kind::needsApproval, {}}; }

@@ -22,8 +22,8 @@ struct Snapshot {
 // No surface shown, no session active, and no copy or paste in the last minute (or none at all).
 inline bool isQuiet(const Snapshot& s)
 {
-    if (s.panelShown || s.settingsShown || s.fillAllShown || s.onboardingShown || s.notchSessionActive ||
-        s.typedSessionActive)
+    if (s.panelShown || s.settingsShown || s.fillAllShown || s.onboardingShown || s.notchSessionActive
+        || s.typedSessionActive)
         return false;
     return !s.secondsSinceCopyOrPaste || *s.secondsSinceCopyOrPaste >= 60.0;
 }

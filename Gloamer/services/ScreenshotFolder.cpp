@@ -18,14 +18,17 @@ ScreenshotFolder::ScreenshotFolder(QString base)
     clear();
 }
 
-ScreenshotFolder::~ScreenshotFolder() { clear(); }
+ScreenshotFolder::~ScreenshotFolder()
+{
+    clear();
+}
 
 void ScreenshotFolder::clear() const
 {
     const QByteArray encoded = QFile::encodeName(m_path);
     ::mkdir(encoded.constData(), 0700);
     // The name is predictable in a shared folder: use it only when it is our own private folder.
-    struct stat info {};
+    struct stat info { };
     if (::lstat(encoded.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
         return;
     ::chmod(encoded.constData(), 0700);
@@ -36,20 +39,20 @@ void ScreenshotFolder::clear() const
 std::optional<QString> ScreenshotFolder::save(const QImage& image) const
 {
     const QByteArray encoded = QFile::encodeName(m_path);
-    struct stat info {};
-    if (::lstat(encoded.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
-        (info.st_mode & 077) != 0)
+    struct stat info { };
+    if (::lstat(encoded.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
+        || (info.st_mode & 077) != 0)
         clear();
-    if (::lstat(encoded.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
-        (info.st_mode & 077) != 0)
+    if (::lstat(encoded.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
+        || (info.st_mode & 077) != 0)
         return std::nullopt;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (image.isNull() || !image.save(&buffer, "PNG"))
         return std::nullopt;
-    const QString path = m_path + QStringLiteral("/glbug-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
-                         QStringLiteral(".png");
+    const QString path = m_path + QStringLiteral("/glbug-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
     if (!AtomicFileWriter::write(path, png, 0600))
         return std::nullopt;
     return path;

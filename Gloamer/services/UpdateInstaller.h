@@ -28,7 +28,7 @@ private:
     Scheduler& m_scheduler;
     SnapshotSupplier m_snapshot;
     Install m_install;
-    ScheduledTask m_ticker;  // owned, so a destroyed installer is never ticked
+    ScheduledTask m_ticker; // owned, so a destroyed installer is never ticked
 };
 
 } // namespace gloamer

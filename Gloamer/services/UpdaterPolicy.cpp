@@ -10,22 +10,21 @@ namespace {
 
 bool isValidFeed(const QString& text)
 {
-    static const QRegularExpression shape(QStringLiteral("\\Ahttps://") +
-                                          QRegularExpression::escape(QLatin1String(updateHost)) +
-                                          QStringLiteral("(/[A-Za-z0-9._~/-]*)?\\z"));
+    static const QRegularExpression shape(QStringLiteral("\\Ahttps://")
+        + QRegularExpression::escape(QLatin1String(updateHost)) + QStringLiteral("(/[A-Za-z0-9._~/-]*)?\\z"));
     if (!shape.match(text).hasMatch())
         return false;
     const QUrl url(text, QUrl::StrictMode);
-    return url.isValid() && url.scheme() == u"https" && url.host() == QLatin1String(updateHost) &&
-           url.userName().isEmpty() && url.password().isEmpty() && url.port() == -1;
+    return url.isValid() && url.scheme() == u"https" && url.host() == QLatin1String(updateHost)
+        && url.userName().isEmpty() && url.password().isEmpty() && url.port() == -1;
 }
 
 bool isPublicKey(const QVariant& value)
 {
     if (value.typeId() != QMetaType::QString)
         return false;
-    const auto decoded =
-        QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded
+        = QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     return decoded && !value.toString().isEmpty() && decoded.decoded.size() == 32;
 }
 
@@ -58,12 +57,18 @@ QVariantMap buildInfo()
 QString reasonName(Reason reason)
 {
     switch (reason) {
-    case Reason::underTest: return QStringLiteral("underTest");
-    case Reason::devMode: return QStringLiteral("devMode");
-    case Reason::notDistributionBuild: return QStringLiteral("notDistributionBuild");
-    case Reason::missingFeed: return QStringLiteral("missingFeed");
-    case Reason::invalidFeed: return QStringLiteral("invalidFeed");
-    case Reason::missingPublicKey: return QStringLiteral("missingPublicKey");
+    case Reason::underTest:
+        return QStringLiteral("underTest");
+    case Reason::devMode:
+        return QStringLiteral("devMode");
+    case Reason::notDistributionBuild:
+        return QStringLiteral("notDistributionBuild");
+    case Reason::missingFeed:
+        return QStringLiteral("missingFeed");
+    case Reason::invalidFeed:
+        return QStringLiteral("invalidFeed");
+    case Reason::missingPublicKey:
+        return QStringLiteral("missingPublicKey");
     }
     return {};
 }

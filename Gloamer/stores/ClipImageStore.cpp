@@ -19,9 +19,9 @@ namespace {
 
 const QString category = QStringLiteral("image");
 
-}  // namespace
+} // namespace
 
-ClipImageStore::ClipImageStore(QString folder) : m_folder(std::move(folder)) {}
+ClipImageStore::ClipImageStore(QString folder) : m_folder(std::move(folder)) { }
 
 QString ClipImageStore::dir() const
 {
@@ -31,28 +31,26 @@ QString ClipImageStore::dir() const
     return m_folder;
 }
 
-std::optional<QString> ClipImageStore::path(const QString &name) const
+std::optional<QString> ClipImageStore::path(const QString& name) const
 {
-    const bool plain = !name.isEmpty() && !name.startsWith(QLatin1Char('.')) &&
-                       !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-                       !name.contains(QChar(0));
+    const bool plain = !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/'))
+        && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
     if (!plain) {
-        DebugLog::shared().error(category,
-                                 QStringLiteral("rejected an image filename that is not a plain component"));
+        DebugLog::shared().error(category, QStringLiteral("rejected an image filename that is not a plain component"));
         return std::nullopt;
     }
     const QString folder = dir();
     const QString candidate = folder + QLatin1Char('/') + name;
     const QString parent = QDir::cleanPath(QFileInfo(candidate).absolutePath());
     if (parent != QDir::cleanPath(QFileInfo(folder).absoluteFilePath())) {
-        DebugLog::shared().error(category,
-                                 QStringLiteral("rejected an image filename that escapes the images directory"));
+        DebugLog::shared().error(
+            category, QStringLiteral("rejected an image filename that escapes the images directory"));
         return std::nullopt;
     }
     return candidate;
 }
 
-std::optional<QString> ClipImageStore::save(const QByteArray &bytes) const
+std::optional<QString> ClipImageStore::save(const QByteArray& bytes) const
 {
     const QString name = uuidText(QUuid::createUuid()) + QStringLiteral(".png");
     const auto target = path(name);
@@ -66,11 +64,11 @@ std::optional<QString> ClipImageStore::save(const QByteArray &bytes) const
     return name;
 }
 
-std::optional<QImage> ClipImageStore::image(const QString &name)
+std::optional<QImage> ClipImageStore::image(const QString& name)
 {
     {
         QMutexLocker locker(&m_lock);
-        if (const QImage *cached = m_cache.object(name))
+        if (const QImage* cached = m_cache.object(name))
             return *cached;
     }
     const auto file = path(name);
@@ -86,13 +84,13 @@ std::optional<QImage> ClipImageStore::image(const QString &name)
     return decoded;
 }
 
-void ClipImageStore::evict(const QString &name)
+void ClipImageStore::evict(const QString& name)
 {
     QMutexLocker locker(&m_lock);
     m_cache.remove(name);
 }
 
-void ClipImageStore::remove(const QString &name)
+void ClipImageStore::remove(const QString& name)
 {
     evict(name);
     if (const auto file = path(name))
@@ -105,7 +103,7 @@ void ClipImageStore::purgeCache()
     m_cache.clear();
 }
 
-bool ClipImageStore::isCached(const QString &name) const
+bool ClipImageStore::isCached(const QString& name) const
 {
     QMutexLocker locker(&m_lock);
     return m_cache.contains(name);
@@ -121,7 +119,7 @@ QString ClipImageStore::fingerprint(QByteArrayView bytes)
     return QStringLiteral("img:%1:%2").arg(bytes.size()).arg(hash, 0, 16);
 }
 
-std::optional<QByteArray> ClipImageStore::pngData(const QImage &image)
+std::optional<QByteArray> ClipImageStore::pngData(const QImage& image)
 {
     if (image.isNull())
         return std::nullopt;
@@ -132,11 +130,11 @@ std::optional<QByteArray> ClipImageStore::pngData(const QImage &image)
     return bytes;
 }
 
-qint64 ClipImageStore::cacheCost(const QImage &image)
+qint64 ClipImageStore::cacheCost(const QImage& image)
 {
     const QSizeF points = image.deviceIndependentSize();
     const double cost = points.width() * points.height() * 4.0 * 2.0;
     return std::max<qint64>(1, qint64(cost));
 }
 
-}  // namespace gloamer
+} // namespace gloamer

@@ -21,31 +21,31 @@ public:
 
     // `folder` holds the image files; it is made (private, with parents) when first needed.
     explicit ClipImageStore(QString folder);
-    ClipImageStore(const ClipImageStore &) = delete;
-    ClipImageStore &operator=(const ClipImageStore &) = delete;
+    ClipImageStore(const ClipImageStore&) = delete;
+    ClipImageStore& operator=(const ClipImageStore&) = delete;
 
     // The images folder; created (with parents) on every call when missing, a failure ignored.
     QString dir() const;
     // The path of a file in the images folder, or nothing (with an error line) when the name is not a
     // plain file name or would lie anywhere but directly in that folder.
-    std::optional<QString> path(const QString &name) const;
+    std::optional<QString> path(const QString& name) const;
     // Writes the bytes atomically under a new name and answers it; nothing when writing failed.
-    std::optional<QString> save(const QByteArray &bytes) const;
+    std::optional<QString> save(const QByteArray& bytes) const;
     // The decoded image, from the cache or the file; nothing (and nothing cached) when the file is
     // missing or undecodable.
-    std::optional<QImage> image(const QString &name);
+    std::optional<QImage> image(const QString& name);
     // Evicts the name from the cache and deletes its file; a missing file is no error.
-    void remove(const QString &name);
-    void evict(const QString &name);
+    void remove(const QString& name);
+    void evict(const QString& name);
     void purgeCache();
-    bool isCached(const QString &name) const;
+    bool isCached(const QString& name) const;
 
     // "img:<byte count>:<FNV-1a 64 in lower-case hex>": the content of an image clip, equal for
     // equal bytes on every machine.
     static QString fingerprint(QByteArrayView bytes);
-    static std::optional<QByteArray> pngData(const QImage &image);
+    static std::optional<QByteArray> pngData(const QImage& image);
     // What an image costs in the cache: points wide x high x 4 x 2, at least 1.
-    static qint64 cacheCost(const QImage &image);
+    static qint64 cacheCost(const QImage& image);
 
 private:
     QString m_folder;
@@ -53,4 +53,4 @@ private:
     QCache<QString, QImage> m_cache{cacheCostLimit};
 };
 
-}  // namespace gloamer
+} // namespace gloamer

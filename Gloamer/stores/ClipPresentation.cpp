@@ -7,12 +7,12 @@ namespace gloamer::ClipPresentation {
 
 namespace {
 
-bool isBlank(const std::optional<QString> &text)
+bool isBlank(const std::optional<QString>& text)
 {
     return !text || TextUtil::trimmedWhitespaceAndNewlines(*text).isEmpty();
 }
 
-bool isMaskedTier(const ClipItem &item)
+bool isMaskedTier(const ClipItem& item)
 {
     return item.secretTier() >= SecretTier::masked;
 }
@@ -47,9 +47,9 @@ QString kindHeadline(SecretKind kind)
 
 constexpr qsizetype searchedUtf8Limit = 65536;
 
-}  // namespace
+} // namespace
 
-std::optional<QUrl> linkURL(const QString &text)
+std::optional<QUrl> linkURL(const QString& text)
 {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
@@ -62,7 +62,7 @@ std::optional<QUrl> linkURL(const QString &text)
     return prefixed;
 }
 
-std::optional<QString> linkPath(const ClipItem &item)
+std::optional<QString> linkPath(const ClipItem& item)
 {
     if (item.renderType != RenderType::link)
         return std::nullopt;
@@ -75,7 +75,7 @@ std::optional<QString> linkPath(const ClipItem &item)
     return path;
 }
 
-QString symbolName(const ClipItem &item)
+QString symbolName(const ClipItem& item)
 {
     if (isMaskedTier(item))
         return QStringLiteral("lock");
@@ -99,14 +99,14 @@ QString symbolName(const ClipItem &item)
     return QStringLiteral("text.alignleft");
 }
 
-std::optional<QString> customTitle(const ClipItem &item)
+std::optional<QString> customTitle(const ClipItem& item)
 {
     if (isBlank(item.customLabel))
         return std::nullopt;
     return *item.customLabel;
 }
 
-QString headline(const ClipItem &item)
+QString headline(const ClipItem& item)
 {
     if (!isBlank(item.customLabel))
         return *item.customLabel;
@@ -117,7 +117,7 @@ QString headline(const ClipItem &item)
     return kindHeadline(item.secret->kind);
 }
 
-ClipCategory colorCategory(const ClipItem &item)
+ClipCategory colorCategory(const ClipItem& item)
 {
     if (isMaskedTier(item))
         return ClipCategory::keys;
@@ -126,7 +126,7 @@ ClipCategory colorCategory(const ClipItem &item)
     return item.category;
 }
 
-QString maskedText(const ClipItem &item, bool reveal)
+QString maskedText(const ClipItem& item, bool reveal)
 {
     if (reveal)
         return item.content;
@@ -142,7 +142,7 @@ QString maskedText(const ClipItem &item, bool reveal)
     if (item.content.size() > searchedUtf8Limit / 3 && item.content.toUtf8().size() > searchedUtf8Limit)
         searched = TextUtil::prefixCharacters(item.content, searchedUtf8Limit);
 
-    const auto &patterns = SecretPatterns::get();
+    const auto& patterns = SecretPatterns::get();
     switch (kind) {
     case SecretKind::jwt:
         return QStringLiteral("eyJ") + mask;
@@ -162,7 +162,7 @@ QString maskedText(const ClipItem &item, bool reveal)
     }
 }
 
-bool isShortCode(const ClipItem &item)
+bool isShortCode(const ClipItem& item)
 {
     if (item.renderType != RenderType::number || item.label == QLatin1String("Phone"))
         return false;
@@ -173,4 +173,4 @@ bool isShortCode(const ClipItem &item)
     return std::all_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-}  // namespace gloamer::ClipPresentation
+} // namespace gloamer::ClipPresentation

@@ -17,17 +17,17 @@ namespace ClipPresentation {
 inline constexpr QStringView bulletMask = u"\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022";
 
 // The address a link clip's text stands for: as written when it has a host, else with "https://".
-std::optional<QUrl> linkURL(const QString &text);
+std::optional<QUrl> linkURL(const QString& text);
 // The path of a link clip's address when it says more than "/".
-std::optional<QString> linkPath(const ClipItem &item);
+std::optional<QString> linkPath(const ClipItem& item);
 // A symbol name of the system symbol set ("lock", "text.alignleft", "link"...); the design layer
 // maps these to its icons.
-QString symbolName(const ClipItem &item);
-QString headline(const ClipItem &item);
-std::optional<QString> customTitle(const ClipItem &item);
-ClipCategory colorCategory(const ClipItem &item);
-QString maskedText(const ClipItem &item, bool reveal);
-bool isShortCode(const ClipItem &item);
+QString symbolName(const ClipItem& item);
+QString headline(const ClipItem& item);
+std::optional<QString> customTitle(const ClipItem& item);
+ClipCategory colorCategory(const ClipItem& item);
+QString maskedText(const ClipItem& item, bool reveal);
+bool isShortCode(const ClipItem& item);
 
-}  // namespace ClipPresentation
-}  // namespace gloamer
+} // namespace ClipPresentation
+} // namespace gloamer

@@ -20,10 +20,10 @@ namespace {
 
 // Below U+0300 no character has a canonical equivalent other than itself, so two such texts are
 // equivalent only when they are identical; the ICU comparison is needed only beyond that.
-bool mayHaveCanonicalVariants(const QString &text)
+bool mayHaveCanonicalVariants(const QString& text)
 {
     // constData, not utf16: the latter may rewrite a literal's storage, which copies on other threads share.
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         if (p[i] >= 0x300)
@@ -35,15 +35,14 @@ bool mayHaveCanonicalVariants(const QString &text)
 constexpr qint64 secondsPerDay = 86400;
 constexpr qint64 clockSanityLimitSeconds = 365 * secondsPerDay;
 
-}  // namespace
+} // namespace
 
-ClipStore::ClipStore(QString savePath, Scheduler &scheduler, ClipImageStore &images, StoreWriter &writer,
-                     QObject *parent)
+ClipStore::ClipStore(
+    QString savePath, Scheduler& scheduler, ClipImageStore& images, StoreWriter& writer, QObject* parent)
     : QObject(parent), m_savePath(std::move(savePath)), m_scheduler(scheduler), m_images(images), m_writer(writer),
-      m_retentionDays([] { return 0; }),
-      m_imageRetainedElsewhere([](const QString &) { return false; })
+      m_retentionDays([] { return 0; }), m_imageRetainedElsewhere([](const QString&) { return false; })
 {
-    connect(&m_writer, &StoreWriter::saveFailed, this, [this](const QString &path) {
+    connect(&m_writer, &StoreWriter::saveFailed, this, [this](const QString& path) {
         if (path == m_savePath)
             emit saveFailed();
     });
@@ -54,27 +53,27 @@ ClipStore::~ClipStore() = default;
 
 namespace {
 
-const UNormalizer2 *nfc()
+const UNormalizer2* nfc()
 {
-    static const UNormalizer2 *normalizer = [] {
+    static const UNormalizer2* normalizer = [] {
         UErrorCode status = U_ZERO_ERROR;
-        const UNormalizer2 *n = unorm2_getNFCInstance(&status);
+        const UNormalizer2* n = unorm2_getNFCInstance(&status);
         return U_SUCCESS(status) ? n : nullptr;
     }();
     return normalizer;
 }
 
 // True only when ICU can tell at once that the text is in NFC (the usual case for copied text).
-bool isSurelyNFC(const QString &text)
+bool isSurelyNFC(const QString& text)
 {
     if (!mayHaveCanonicalVariants(text))
         return true;
-    const UNormalizer2 *n = nfc();
+    const UNormalizer2* n = nfc();
     if (!n)
         return false;
     UErrorCode status = U_ZERO_ERROR;
-    const UNormalizationCheckResult result =
-        unorm2_quickCheck(n, reinterpret_cast<const UChar *>(text.constData()), int32_t(text.size()), &status);
+    const UNormalizationCheckResult result
+        = unorm2_quickCheck(n, reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()), &status);
     return U_SUCCESS(status) && result == UNORM_YES;
 }
 
@@ -83,9 +82,9 @@ bool isSurelyNFC(const QString &text)
 // matches exactly when it equals the text's NFC form.
 class ContentMatcher {
 public:
-    explicit ContentMatcher(const QString &text) : m_text(text), m_nfc(TextUtil::normalizedNFC(text)) {}
+    explicit ContentMatcher(const QString& text) : m_text(text), m_nfc(TextUtil::normalizedNFC(text)) { }
 
-    bool matches(const QString &stored) const
+    bool matches(const QString& stored) const
     {
         if (stored == m_text || stored == m_nfc)
             return true;
@@ -100,13 +99,13 @@ public:
     }
 
 private:
-    const QString &m_text;
+    const QString& m_text;
     QString m_nfc;
 };
 
-}  // namespace
+} // namespace
 
-bool ClipStore::sameContent(const QString &a, const QString &b)
+bool ClipStore::sameContent(const QString& a, const QString& b)
 {
     if (a == b)
         return true;
@@ -115,11 +114,11 @@ bool ClipStore::sameContent(const QString &a, const QString &b)
     return TextUtil::canonicallyEqual(a, b);
 }
 
-bool ClipStore::isWrittenToDisk(const ClipItem &clip)
+bool ClipStore::isWrittenToDisk(const ClipItem& clip)
 {
     if (!clip.secret)
         return true;
-    const SecretVerdict &v = *clip.secret;
+    const SecretVerdict& v = *clip.secret;
     if (v.choice)
         return *v.choice == SecretChoice::notSecret;
     if (v.score < kMaskedScore)
@@ -129,8 +128,7 @@ bool ClipStore::isWrittenToDisk(const ClipItem &clip)
     return false;
 }
 
-template <typename F>
-void ClipStore::change(F &&mutate)
+template <typename F> void ClipStore::change(F&& mutate)
 {
     emit itemsAboutToChange();
     mutate(m_items);
@@ -142,18 +140,18 @@ void ClipStore::setRetentionDaysProvider(std::function<int()> provider)
     m_retentionDays = provider ? std::move(provider) : [] { return 0; };
 }
 
-void ClipStore::setImageRetainedElsewhere(std::function<bool(const QString &)> check)
+void ClipStore::setImageRetainedElsewhere(std::function<bool(const QString&)> check)
 {
-    m_imageRetainedElsewhere = check ? std::move(check) : [](const QString &) { return false; };
+    m_imageRetainedElsewhere = check ? std::move(check) : [](const QString&) { return false; };
 }
 
-const ClipItem *ClipStore::find(const QUuid &id) const
+const ClipItem* ClipStore::find(const QUuid& id) const
 {
     const qsizetype i = indexOf(id);
     return i < 0 ? nullptr : &m_items.at(i);
 }
 
-qsizetype ClipStore::indexOf(const QUuid &id) const
+qsizetype ClipStore::indexOf(const QUuid& id) const
 {
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         if (m_items.at(i).id == id)
@@ -165,7 +163,7 @@ qsizetype ClipStore::indexOf(const QUuid &id) const
 void ClipStore::load()
 {
     if (auto clips = RecordCodec::readStoreFile(m_savePath, label, &RecordCodec::decodeClips, &m_lostAtLoad))
-        change([&](QList<ClipItem> &items) { items = std::move(*clips); });
+        change([&](QList<ClipItem>& items) { items = std::move(*clips); });
     // The file's bytes and parse tree were freed between the texts the history keeps, in pages the
     // allocator would otherwise hold for the life of the program (5 MB for a full history).
     malloc_trim(0);
@@ -173,17 +171,17 @@ void ClipStore::load()
 
 void ClipStore::save()
 {
-    m_writer.save(m_savePath, label,
-                 [items = m_items] { return RecordCodec::encodeClips(items, &ClipStore::isWrittenToDisk); });
+    m_writer.save(
+        m_savePath, label, [items = m_items] { return RecordCodec::encodeClips(items, &ClipStore::isWrittenToDisk); });
 }
 
-void ClipStore::deleteImageUnlessRetained(const ClipItem &clip)
+void ClipStore::deleteImageUnlessRetained(const ClipItem& clip)
 {
     if (clip.imageFileName && !m_imageRetainedElsewhere(*clip.imageFileName))
         m_images.remove(*clip.imageFileName);
 }
 
-QUuid ClipStore::add(const ClipItem &incoming)
+QUuid ClipStore::add(const ClipItem& incoming)
 {
     ClipItem working = incoming;
     const ContentMatcher sameAsIncoming(incoming.content);
@@ -195,7 +193,7 @@ QUuid ClipStore::add(const ClipItem &incoming)
         }
     }
     if (existingIndex >= 0) {
-        const ClipItem &existing = m_items.at(existingIndex);
+        const ClipItem& existing = m_items.at(existingIndex);
         working.id = existing.id;
         working.tagIDs = existing.tagIDs;
         working.customLabel = existing.customLabel;
@@ -209,15 +207,15 @@ QUuid ClipStore::add(const ClipItem &incoming)
 
     if (existingIndex == 0) {
         if (m_items.first().secret != working.secret) {
-            change([&](QList<ClipItem> &items) { items.first().secret = working.secret; });
+            change([&](QList<ClipItem>& items) { items.first().secret = working.secret; });
             save();
         }
         return m_items.first().id;
     }
 
-    change([&](QList<ClipItem> &items) {
+    change([&](QList<ClipItem>& items) {
         if (existingIndex > 0) {
-            items.removeIf([&](const ClipItem &c) { return sameAsIncoming.matches(c.content); });
+            items.removeIf([&](const ClipItem& c) { return sameAsIncoming.matches(c.content); });
         }
         items.prepend(working);
     });
@@ -233,27 +231,27 @@ void ClipStore::pruneExpired(bool persist)
     if (days >= 1 && !m_items.isEmpty()) {
         const QDateTime cutoff = m_scheduler.now().addSecs(-qint64(days) * secondsPerDay);
         QDateTime newest = m_items.first().date;
-        for (const ClipItem &c : std::as_const(m_items)) {
+        for (const ClipItem& c : std::as_const(m_items)) {
             if (c.date > newest)
                 newest = c.date;
         }
         if (newest.msecsTo(cutoff) > clockSanityLimitSeconds * 1000) {
             DebugLog::shared().warn(QStringLiteral("store"),
-                                    QStringLiteral("skipping prune: the cutoff is over a year past the newest "
-                                                   "clip - the system clock looks wrong"));
+                QStringLiteral("skipping prune: the cutoff is over a year past the newest "
+                               "clip - the system clock looks wrong"));
         } else {
             bool any = false;
-            for (const ClipItem &c : std::as_const(m_items)) {
+            for (const ClipItem& c : std::as_const(m_items)) {
                 if (c.date < cutoff) {
                     any = true;
                     break;
                 }
             }
             if (any) {
-                change([&](QList<ClipItem> &items) {
+                change([&](QList<ClipItem>& items) {
                     QList<ClipItem> kept;
                     kept.reserve(items.size());
-                    for (ClipItem &c : items) {
+                    for (ClipItem& c : items) {
                         if (c.date < cutoff)
                             removed.append(std::move(c));
                         else
@@ -265,86 +263,86 @@ void ClipStore::pruneExpired(bool persist)
         }
     }
     if (m_items.size() > hardCap) {
-        change([&](QList<ClipItem> &items) {
+        change([&](QList<ClipItem>& items) {
             for (qsizetype i = hardCap; i < items.size(); ++i)
                 removed.append(std::move(items[i]));
             items.resize(hardCap);
         });
     }
-    for (const ClipItem &c : std::as_const(removed))
+    for (const ClipItem& c : std::as_const(removed))
         deleteImageUnlessRetained(c);
     if (persist && !removed.isEmpty())
         save();
 }
 
-void ClipStore::remove(const QUuid &id)
+void ClipStore::remove(const QUuid& id)
 {
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
     ClipItem clip = m_items.at(i);
-    change([&](QList<ClipItem> &items) { items.removeAt(i); });
+    change([&](QList<ClipItem>& items) { items.removeAt(i); });
     pushUndo(DeleteAction{std::move(clip), i});
     save();
 }
 
 void ClipStore::clear()
 {
-    for (const ClipItem &c : std::as_const(m_items))
+    for (const ClipItem& c : std::as_const(m_items))
         deleteImageUnlessRetained(c);
-    change([](QList<ClipItem> &items) { items.clear(); });
+    change([](QList<ClipItem>& items) { items.clear(); });
     m_undoStack.clear();
     save();
 }
 
-void ClipStore::update(const QUuid &id, const std::function<void(ClipItem &)> &edit)
+void ClipStore::update(const QUuid& id, const std::function<void(ClipItem&)>& edit)
 {
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
     ClipItem previous = m_items.at(i);
-    change([&](QList<ClipItem> &items) { edit(items[i]); });
+    change([&](QList<ClipItem>& items) { edit(items[i]); });
     pushUndo(SnapshotAction{id, std::move(previous)});
     save();
 }
 
-void ClipStore::setSecretVerdict(const QUuid &id, const SecretVerdict &verdict)
+void ClipStore::setSecretVerdict(const QUuid& id, const SecretVerdict& verdict)
 {
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
-    change([&](QList<ClipItem> &items) { items[i].secret = verdict; });
+    change([&](QList<ClipItem>& items) { items[i].secret = verdict; });
     save();
 }
 
-void ClipStore::attachRecognizedText(const QUuid &id, const QString &text)
+void ClipStore::attachRecognizedText(const QUuid& id, const QString& text)
 {
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
-    change([&](QList<ClipItem> &items) { items[i].recognizedText = text; });
+    change([&](QList<ClipItem>& items) { items[i].recognizedText = text; });
     save();
 }
 
-void ClipStore::applySecretVerdicts(const QHash<QUuid, SecretVerdict> &verdicts,
-                                    const QHash<QUuid, QString> &scoredContent)
+void ClipStore::applySecretVerdicts(
+    const QHash<QUuid, SecretVerdict>& verdicts, const QHash<QUuid, QString>& scoredContent)
 {
     if (verdicts.isEmpty() || m_items.isEmpty())
         return;
     QList<ClipItem> copy = m_items;
     bool changed = false;
-    for (ClipItem &clip : copy)
+    for (ClipItem& clip : copy)
         changed |= SecretRescoring::takeScoredVerdict(clip, verdicts, scoredContent, &ClipStore::sameContent);
     if (!changed)
         return;
-    change([&](QList<ClipItem> &items) { items = std::move(copy); });
+    change([&](QList<ClipItem>& items) { items = std::move(copy); });
     save();
 }
 
-RescoreJob ClipStore::refreshSecretVerdicts(const NotSecretSnapshot &notSecret)
+RescoreJob ClipStore::refreshSecretVerdicts(const NotSecretSnapshot& notSecret)
 {
-    const bool anyNeeds =
-        std::any_of(m_items.cbegin(), m_items.cend(), [](const ClipItem &c) { return SecretRescoring::needsScoring(c); });
+    const bool anyNeeds = std::any_of(
+        m_items.cbegin(), m_items.cend(), [](const ClipItem& c) { return SecretRescoring::needsScoring(c); });
     if (!anyNeeds)
         return {};
     const int epoch = m_reloadEpoch;
@@ -372,11 +370,11 @@ std::optional<QUuid> ClipStore::undo()
         return std::nullopt;
     UndoAction action = m_undoStack.takeLast();
     std::optional<QUuid> result;
-    if (auto *snapshot = std::get_if<SnapshotAction>(&action)) {
+    if (auto* snapshot = std::get_if<SnapshotAction>(&action)) {
         const qsizetype i = indexOf(snapshot->id);
         if (i >= 0) {
-            change([&](QList<ClipItem> &items) {
-                ClipItem &current = items[i];
+            change([&](QList<ClipItem>& items) {
+                ClipItem& current = items[i];
                 ClipItem restored = snapshot->previous;
                 restored.recognizedText = current.recognizedText;
                 if (sameContent(restored.content, current.content))
@@ -386,8 +384,8 @@ std::optional<QUuid> ClipStore::undo()
             result = snapshot->id;
         }
     } else {
-        auto &deleted = std::get<DeleteAction>(action);
-        change([&](QList<ClipItem> &items) {
+        auto& deleted = std::get<DeleteAction>(action);
+        change([&](QList<ClipItem>& items) {
             items.insert(std::min(deleted.index, items.size()), std::move(deleted.clip));
         });
     }
@@ -397,11 +395,11 @@ std::optional<QUuid> ClipStore::undo()
 
 void ClipStore::reload()
 {
-    m_writer.flush();  // the file must hold the history before it is read back
+    m_writer.flush(); // the file must hold the history before it is read back
     ++m_reloadEpoch;
-    change([](QList<ClipItem> &items) { items.clear(); });
+    change([](QList<ClipItem>& items) { items.clear(); });
     m_undoStack.clear();
     load();
 }
 
-}  // namespace gloamer
+} // namespace gloamer

@@ -33,20 +33,20 @@ public:
     // Loads the file at once. The scheduler gives the clock for pruning and carries background
     // results back to the main thread; `images` holds the picture files of the image clips, which
     // go with their clips; the writer, which outlives the store, saves the file.
-    ClipStore(QString savePath, Scheduler &scheduler, ClipImageStore &images, StoreWriter &writer,
-              QObject *parent = nullptr);
+    ClipStore(
+        QString savePath, Scheduler& scheduler, ClipImageStore& images, StoreWriter& writer, QObject* parent = nullptr);
     ~ClipStore() override;
 
-    const QList<ClipItem> &items() const { return m_items; }
-    const ClipItem *find(const QUuid &id) const;
-    const QString &savePath() const { return m_savePath; }
-    ClipImageStore &images() const { return m_images; }
+    const QList<ClipItem>& items() const { return m_items; }
+    const ClipItem* find(const QUuid& id) const;
+    const QString& savePath() const { return m_savePath; }
+    ClipImageStore& images() const { return m_images; }
 
     // Days a clip stays; below 1 clips never expire by age. Default: 0.
     void setRetentionDaysProvider(std::function<int()> provider);
     // Whether an image file is still needed outside the history (a folder copy), so removing a clip
     // must not delete it. Default: never.
-    void setImageRetainedElsewhere(std::function<bool(const QString &)> check);
+    void setImageRetainedElsewhere(std::function<bool(const QString&)> check);
 
     // Raised at every reload, so background work can tell that the history it began from is gone.
     int reloadEpoch() const { return m_reloadEpoch; }
@@ -56,19 +56,18 @@ public:
 
     // The capture path: merges with a clip of equal content (keeping its id, tags, title and
     // recognised text, merging the verdict) and moves it to the front; answers the id now holding it.
-    QUuid add(const ClipItem &clip);
+    QUuid add(const ClipItem& clip);
     void pruneExpired(bool persist);
-    void remove(const QUuid &id);  // undoable
-    void clear();                  // not undoable
-    void update(const QUuid &id, const std::function<void(ClipItem &)> &edit);  // undoable
-    void setSecretVerdict(const QUuid &id, const SecretVerdict &verdict);
-    void attachRecognizedText(const QUuid &id, const QString &text);
-    void applySecretVerdicts(const QHash<QUuid, SecretVerdict> &verdicts,
-                             const QHash<QUuid, QString> &scoredContent);
+    void remove(const QUuid& id); // undoable
+    void clear(); // not undoable
+    void update(const QUuid& id, const std::function<void(ClipItem&)>& edit); // undoable
+    void setSecretVerdict(const QUuid& id, const SecretVerdict& verdict);
+    void attachRecognizedText(const QUuid& id, const QString& text);
+    void applySecretVerdicts(const QHash<QUuid, SecretVerdict>& verdicts, const QHash<QUuid, QString>& scoredContent);
     // Scores the clips that need it off the main thread and applies the result unless the history was
     // reloaded meanwhile or the returned job was cancelled (destroying it cancels). An invalid job
     // when nothing needs scoring.
-    [[nodiscard]] RescoreJob refreshSecretVerdicts(const NotSecretSnapshot &notSecret);
+    [[nodiscard]] RescoreJob refreshSecretVerdicts(const NotSecretSnapshot& notSecret);
     // Reverts the newest undoable action; the id of a clip whose earlier value came back, if any.
     std::optional<QUuid> undo();
     int undoDepth() const { return int(m_undoStack.size()); }
@@ -76,9 +75,9 @@ public:
 
     // Whether a clip goes into "history.json": not when the user called it secret, nor when scored
     // masked at capture or certain at any time.
-    static bool isWrittenToDisk(const ClipItem &clip);
+    static bool isWrittenToDisk(const ClipItem& clip);
     // Equal under Unicode canonical equivalence.
-    static bool sameContent(const QString &a, const QString &b);
+    static bool sameContent(const QString& a, const QString& b);
 
 signals:
     // A save did not reach the disk (already written to the debug log); the owner tells the user.
@@ -100,21 +99,20 @@ private:
     void load();
     void save();
     void pushUndo(UndoAction action);
-    qsizetype indexOf(const QUuid &id) const;
-    void deleteImageUnlessRetained(const ClipItem &clip);
-    template <typename F>
-    void change(F &&mutate);
+    qsizetype indexOf(const QUuid& id) const;
+    void deleteImageUnlessRetained(const ClipItem& clip);
+    template <typename F> void change(F&& mutate);
 
     QString m_savePath;
-    Scheduler &m_scheduler;
-    ClipImageStore &m_images;
-    StoreWriter &m_writer;
+    Scheduler& m_scheduler;
+    ClipImageStore& m_images;
+    StoreWriter& m_writer;
     QList<ClipItem> m_items;
     std::function<int()> m_retentionDays;
-    std::function<bool(const QString &)> m_imageRetainedElsewhere;
+    std::function<bool(const QString&)> m_imageRetainedElsewhere;
     QList<UndoAction> m_undoStack;
     int m_reloadEpoch = 0;
     bool m_lostAtLoad = false;
 };
 
-}  // namespace gloamer
+} // namespace gloamer

@@ -13,4 +13,4 @@ struct NotSecretSnapshot {
     QSet<QString> fingerprints;
 };
 
-}  // namespace gloamer
+} // namespace gloamer

@@ -35,12 +35,11 @@ using Encoded = std::expected<QByteArray, QString>;
 
 // "history.json" and the like: an array of clip records. `include` picks the clips written; a large
 // list is encoded on worker threads, so `include` must be safe to call from any thread.
-Encoded encodeClips(const QList<ClipItem> &clips,
-                       const std::function<bool(const ClipItem &)> &include = {});
-Encoded encodeClip(const ClipItem &clip);
-Encoded encodeFolders(const QList<Folder> &folders);
-Encoded encodeTags(const QList<Tag> &tags);
-Encoded encodeVerdict(const SecretVerdict &verdict);
+Encoded encodeClips(const QList<ClipItem>& clips, const std::function<bool(const ClipItem&)>& include = {});
+Encoded encodeClip(const ClipItem& clip);
+Encoded encodeFolders(const QList<Folder>& folders);
+Encoded encodeTags(const QList<Tag>& tags);
+Encoded encodeVerdict(const SecretVerdict& verdict);
 
 // Every clip read, from history or folder, has its command classification re-derived.
 std::expected<QList<ClipItem>, DecodeError> decodeClips(QByteArray bytes);
@@ -55,7 +54,7 @@ std::optional<SecretVerdict> decodeVerdict(QByteArray bytes);
 // `unreadable`, when given, learns whether a file with content gave nothing (set aside or unreadable),
 // so whoever relies on the store being complete can tell an empty store from a lost one.
 template <typename Decode>
-auto readStoreFile(const QString &path, const QString &label, Decode decode, bool *unreadable = nullptr)
+auto readStoreFile(const QString& path, const QString& label, Decode decode, bool* unreadable = nullptr)
     -> std::optional<typename decltype(decode(QByteArray()))::value_type>
 {
     const QFileInfo before(path);
@@ -70,8 +69,8 @@ auto readStoreFile(const QString &path, const QString &label, Decode decode, boo
     }
     auto decoded = decode(std::move(*bytes));
     if (!decoded) {
-        DebugLog::shared().error(QStringLiteral("store"),
-                                 QStringLiteral("%1: cannot decode (%2)").arg(label, decoded.error().message));
+        DebugLog::shared().error(
+            QStringLiteral("store"), QStringLiteral("%1: cannot decode (%2)").arg(label, decoded.error().message));
         StoreFile::quarantine(path, label);
         if (unreadable)
             *unreadable = true;
@@ -80,5 +79,5 @@ auto readStoreFile(const QString &path, const QString &label, Decode decode, boo
     return std::move(*decoded);
 }
 
-}  // namespace RecordCodec
-}  // namespace gloamer
+} // namespace RecordCodec
+} // namespace gloamer

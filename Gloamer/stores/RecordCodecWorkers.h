@@ -5,6 +5,6 @@
 namespace gloamer::RecordCodec {
 
 // The threads that encode and re-check a full history in slices; callers wait for their slices.
-QThreadPool &workerPool();
+QThreadPool& workerPool();
 
-}  // namespace gloamer::RecordCodec
+} // namespace gloamer::RecordCodec

@@ -18,12 +18,12 @@ namespace {
 
 using Value = rapidjson::Value;
 
-std::string_view view(const Value &v)
+std::string_view view(const Value& v)
 {
     return {v.GetString(), v.GetStringLength()};
 }
 
-QString toQString(const Value &v)
+QString toQString(const Value& v)
 {
     // Decoding reserves one UTF-16 unit per UTF-8 byte; text beyond ASCII needs fewer, and a history
     // holds its texts for their whole life, so the spare room is given back.
@@ -36,7 +36,7 @@ QString toQString(const Value &v)
 // Short strings that repeat across a history (labels, application names, hosts) share one copy.
 class Interner {
 public:
-    QString get(const Value &v)
+    QString get(const Value& v)
     {
         const std::string_view key = view(v);
         auto it = m_strings.find(key);
@@ -53,8 +53,8 @@ private:
 };
 
 template <std::size_t N>
-void collectMembers(const Value &object, const std::array<std::string_view, N> &keys,
-                    std::array<const Value *, N> &found)
+void collectMembers(
+    const Value& object, const std::array<std::string_view, N>& keys, std::array<const Value*, N>& found)
 {
     found.fill(nullptr);
     for (auto m = object.MemberBegin(); m != object.MemberEnd(); ++m) {
@@ -73,19 +73,19 @@ void collectMembers(const Value &object, const std::array<std::string_view, N> &
     }
 }
 
-std::unexpected<DecodeError> fail(const QString &where, std::string_view key, const char *what)
+std::unexpected<DecodeError> fail(const QString& where, std::string_view key, const char* what)
 {
-    return std::unexpected(DecodeError{QStringLiteral("%1: \"%2\" %3")
-                                           .arg(where, QLatin1StringView(key.data(), qsizetype(key.size())),
-                                                QLatin1StringView(what))});
+    return std::unexpected(
+        DecodeError{QStringLiteral("%1: \"%2\" %3")
+                        .arg(where, QLatin1StringView(key.data(), qsizetype(key.size())), QLatin1StringView(what))});
 }
 
-std::optional<std::int64_t> integerOf(const Value &v)
+std::optional<std::int64_t> integerOf(const Value& v)
 {
     if (v.IsInt64())
         return v.GetInt64();
     if (v.IsUint64())
-        return std::nullopt;  // beyond a signed 64-bit number
+        return std::nullopt; // beyond a signed 64-bit number
     if (v.IsDouble()) {
         const double d = v.GetDouble();
         if (d == std::floor(d) && d >= -9.2e18 && d <= 9.2e18)
@@ -94,14 +94,14 @@ std::optional<std::int64_t> integerOf(const Value &v)
     return std::nullopt;
 }
 
-std::optional<SecretVerdict> readVerdict(const Value &v)
+std::optional<SecretVerdict> readVerdict(const Value& v)
 {
     if (!v.IsObject())
         return std::nullopt;
-    static constexpr std::array<std::string_view, 6> keys{
-        SecretVerdictJson::kScore,  SecretVerdictJson::kKind,         SecretVerdictJson::kFromOtherDevice,
-        SecretVerdictJson::kChoice, SecretVerdictJson::kModelVersion, SecretVerdictJson::kAssessedLater};
-    std::array<const Value *, 6> s{};
+    static constexpr std::array<std::string_view, 6> keys{SecretVerdictJson::kScore, SecretVerdictJson::kKind,
+        SecretVerdictJson::kFromOtherDevice, SecretVerdictJson::kChoice, SecretVerdictJson::kModelVersion,
+        SecretVerdictJson::kAssessedLater};
+    std::array<const Value*, 6> s{};
     collectMembers(v, keys, s);
     SecretVerdictJson::Fields fields;
     if (s[0]) {
@@ -140,13 +140,13 @@ std::optional<SecretVerdict> readVerdict(const Value &v)
     return *verdict;
 }
 
-std::expected<QList<QUuid>, bool> readUuidArray(const Value &v)
+std::expected<QList<QUuid>, bool> readUuidArray(const Value& v)
 {
     if (!v.IsArray())
         return std::unexpected(false);
     QList<QUuid> ids;
     ids.reserve(v.Size());
-    for (const Value &e : v.GetArray()) {
+    for (const Value& e : v.GetArray()) {
         if (!e.IsString())
             return std::unexpected(false);
         const auto id = uuidFromText(view(e));
@@ -164,11 +164,11 @@ enum class JsonType { string, boolean, number, any };
 
 struct ClipReading {
     ClipItem clip;
-    Interner &interner;
-    const Value *content = nullptr;  // the raw content, which the display value usually repeats
+    Interner& interner;
+    const Value* content = nullptr; // the raw content, which the display value usually repeats
 };
 
-using Taker = const char *(*)(const Value &v, ClipReading &r);
+using Taker = const char* (*)(const Value& v, ClipReading& r);
 
 struct ClipField {
     std::string_view key;
@@ -178,14 +178,13 @@ struct ClipField {
 };
 
 template <std::optional<QString> ClipItem::*member, bool intern>
-const char *takeOptionalString(const Value &v, ClipReading &r)
+const char* takeOptionalString(const Value& v, ClipReading& r)
 {
     r.clip.*member = intern ? r.interner.get(v) : toQString(v);
     return nullptr;
 }
 
-template <QString ClipItem::*member>
-const char *takeInterned(const Value &v, ClipReading &r)
+template <QString ClipItem::*member> const char* takeInterned(const Value& v, ClipReading& r)
 {
     r.clip.*member = r.interner.get(v);
     return nullptr;
@@ -193,78 +192,78 @@ const char *takeInterned(const Value &v, ClipReading &r)
 
 constexpr ClipField clipFields[] = {
     {"id", JsonType::string, true,
-     [](const Value &v, ClipReading &r) -> const char * {
-         const auto uuid = uuidFromText(view(v));
-         if (!uuid)
-             return "is not a UUID";
-         r.clip.id = *uuid;
-         return nullptr;
-     }},
+        [](const Value& v, ClipReading& r) -> const char* {
+            const auto uuid = uuidFromText(view(v));
+            if (!uuid)
+                return "is not a UUID";
+            r.clip.id = *uuid;
+            return nullptr;
+        }},
     {"content", JsonType::string, true,
-     [](const Value &v, ClipReading &r) -> const char * {
-         r.clip.content = toQString(v);
-         r.content = &v;
-         return nullptr;
-     }},
+        [](const Value& v, ClipReading& r) -> const char* {
+            r.clip.content = toQString(v);
+            r.content = &v;
+            return nullptr;
+        }},
     {"category", JsonType::string, true,
-     [](const Value &v, ClipReading &r) -> const char * {
-         const auto category = clipCategoryFromStoredName(view(v));
-         if (!category)
-             return "is not a known category";
-         r.clip.category = *category;
-         return nullptr;
-     }},
+        [](const Value& v, ClipReading& r) -> const char* {
+            const auto category = clipCategoryFromStoredName(view(v));
+            if (!category)
+                return "is not a known category";
+            r.clip.category = *category;
+            return nullptr;
+        }},
     {"renderType", JsonType::string, true,
-     [](const Value &v, ClipReading &r) -> const char * {
-         const auto render = renderTypeFromStoredName(view(v));
-         if (!render)
-             return "is not a known render type";
-         r.clip.renderType = *render;
-         return nullptr;
-     }},
+        [](const Value& v, ClipReading& r) -> const char* {
+            const auto render = renderTypeFromStoredName(view(v));
+            if (!render)
+                return "is not a known render type";
+            r.clip.renderType = *render;
+            return nullptr;
+        }},
     {"label", JsonType::string, true, takeInterned<&ClipItem::label>},
     {"displayValue", JsonType::string, true,
-     [](const Value &v, ClipReading &r) -> const char * {
-         // The display value is usually the content itself; sharing the one copy halves the memory a
-         // large history takes.
-         if (view(v) == view(*r.content))
-             r.clip.displayValue = r.clip.content;
-         else
-             r.clip.displayValue = toQString(v);
-         return nullptr;
-     }},
+        [](const Value& v, ClipReading& r) -> const char* {
+            // The display value is usually the content itself; sharing the one copy halves the memory a
+            // large history takes.
+            if (view(v) == view(*r.content))
+                r.clip.displayValue = r.clip.content;
+            else
+                r.clip.displayValue = toQString(v);
+            return nullptr;
+        }},
     {"big", JsonType::boolean, true,
-     [](const Value &v, ClipReading &r) -> const char * {
-         r.clip.big = v.GetBool();
-         return nullptr;
-     }},
+        [](const Value& v, ClipReading& r) -> const char* {
+            r.clip.big = v.GetBool();
+            return nullptr;
+        }},
     {"linkTitle", JsonType::string, false, takeOptionalString<&ClipItem::linkTitle, false>},
     {"linkHost", JsonType::string, false, takeOptionalString<&ClipItem::linkHost, true>},
     {"sourceAppName", JsonType::string, true, takeInterned<&ClipItem::sourceAppName>},
     {"sourceBundleID", JsonType::string, false, takeOptionalString<&ClipItem::sourceBundleID, true>},
     {"date", JsonType::number, true,
-     [](const Value &v, ClipReading &r) -> const char * {
-         r.clip.date = dateFromReferenceSeconds(v.GetDouble());
-         return nullptr;
-     }},
+        [](const Value& v, ClipReading& r) -> const char* {
+            r.clip.date = dateFromReferenceSeconds(v.GetDouble());
+            return nullptr;
+        }},
     {"meta", JsonType::string, true, takeInterned<&ClipItem::meta>},
     {"tagIDs", JsonType::any, false,
-     [](const Value &v, ClipReading &r) -> const char * {
-         auto tags = readUuidArray(v);
-         if (!tags)
-             return "is not an array of UUID strings";
-         r.clip.tagIDs = std::move(*tags);
-         return nullptr;
-     }},
+        [](const Value& v, ClipReading& r) -> const char* {
+            auto tags = readUuidArray(v);
+            if (!tags)
+                return "is not an array of UUID strings";
+            r.clip.tagIDs = std::move(*tags);
+            return nullptr;
+        }},
     {"imageFileName", JsonType::string, false, takeOptionalString<&ClipItem::imageFileName, false>},
     {"customLabel", JsonType::string, false, takeOptionalString<&ClipItem::customLabel, false>},
     {"recognizedText", JsonType::string, false, takeOptionalString<&ClipItem::recognizedText, false>},
     // An unreadable verdict is dropped; the clip is scored again later.
     {"secret", JsonType::any, false,
-     [](const Value &v, ClipReading &r) -> const char * {
-         r.clip.secret = readVerdict(v);
-         return nullptr;
-     }},
+        [](const Value& v, ClipReading& r) -> const char* {
+            r.clip.secret = readVerdict(v);
+            return nullptr;
+        }},
 };
 
 constexpr std::size_t kClipFieldCount = std::size(clipFields);
@@ -276,39 +275,47 @@ constexpr std::array<std::string_view, kClipFieldCount> clipKeys = [] {
     return keys;
 }();
 
-bool hasType(const Value &v, JsonType type)
+bool hasType(const Value& v, JsonType type)
 {
     switch (type) {
-    case JsonType::string: return v.IsString();
-    case JsonType::boolean: return v.IsBool();
-    case JsonType::number: return v.IsNumber();
-    case JsonType::any: return true;
+    case JsonType::string:
+        return v.IsString();
+    case JsonType::boolean:
+        return v.IsBool();
+    case JsonType::number:
+        return v.IsNumber();
+    case JsonType::any:
+        return true;
     }
     return false;
 }
 
 // What the log says of a key whose value is absent or of another type.
-const char *typeError(JsonType type, bool required)
+const char* typeError(JsonType type, bool required)
 {
     switch (type) {
-    case JsonType::string: return required ? "is missing or not a string" : "is not a string";
-    case JsonType::boolean: return required ? "is missing or not a Boolean" : "is not a Boolean";
-    case JsonType::number: return required ? "is missing or not a number" : "is not a number";
-    case JsonType::any: break;
+    case JsonType::string:
+        return required ? "is missing or not a string" : "is not a string";
+    case JsonType::boolean:
+        return required ? "is missing or not a Boolean" : "is not a Boolean";
+    case JsonType::number:
+        return required ? "is missing or not a number" : "is not a number";
+    case JsonType::any:
+        break;
     }
     return "is missing";
 }
 
-std::expected<ClipItem, DecodeError> readClip(const Value &v, const QString &where, Interner &interner)
+std::expected<ClipItem, DecodeError> readClip(const Value& v, const QString& where, Interner& interner)
 {
     if (!v.IsObject())
         return std::unexpected(DecodeError{where + QStringLiteral(": not an object")});
-    std::array<const Value *, kClipFieldCount> found{};
+    std::array<const Value*, kClipFieldCount> found{};
     collectMembers(v, clipKeys, found);
 
     ClipReading reading{ClipItem(), interner};
     for (std::size_t k = 0; k < kClipFieldCount; ++k) {
-        const ClipField &field = clipFields[k];
+        const ClipField& field = clipFields[k];
         if (!found[k]) {
             if (field.required)
                 return fail(where, field.key, typeError(field.type, true));
@@ -316,21 +323,20 @@ std::expected<ClipItem, DecodeError> readClip(const Value &v, const QString &whe
         }
         if (!hasType(*found[k], field.type))
             return fail(where, field.key, typeError(field.type, field.required));
-        if (const char *refused = field.take(*found[k], reading))
+        if (const char* refused = field.take(*found[k], reading))
             return fail(where, field.key, refused);
     }
     return std::move(reading.clip);
 }
 
-std::expected<QList<ClipItem>, DecodeError> readClipArray(const Value &v, const QString &where,
-                                                         Interner &interner)
+std::expected<QList<ClipItem>, DecodeError> readClipArray(const Value& v, const QString& where, Interner& interner)
 {
     if (!v.IsArray())
         return std::unexpected(DecodeError{where + QStringLiteral(": not an array")});
     QList<ClipItem> clips;
     clips.reserve(v.Size());
     int index = 0;
-    for (const Value &e : v.GetArray()) {
+    for (const Value& e : v.GetArray()) {
         auto clip = readClip(e, where + QStringLiteral("[%1]").arg(index++), interner);
         if (!clip)
             return std::unexpected(clip.error());
@@ -339,12 +345,12 @@ std::expected<QList<ClipItem>, DecodeError> readClipArray(const Value &v, const 
     return clips;
 }
 
-std::expected<Folder, DecodeError> readFolder(const Value &v, const QString &where, Interner &interner)
+std::expected<Folder, DecodeError> readFolder(const Value& v, const QString& where, Interner& interner)
 {
     if (!v.IsObject())
         return std::unexpected(DecodeError{where + QStringLiteral(": not an object")});
     static constexpr std::array<std::string_view, 5> keys{"id", "name", "colorHex", "items", "itemIDs"};
-    std::array<const Value *, 5> s{};
+    std::array<const Value*, 5> s{};
     collectMembers(v, keys, s);
     Folder folder;
     if (!s[0] || !s[0]->IsString())
@@ -374,12 +380,12 @@ std::expected<Folder, DecodeError> readFolder(const Value &v, const QString &whe
     return folder;
 }
 
-std::expected<Tag, DecodeError> readTag(const Value &v, const QString &where)
+std::expected<Tag, DecodeError> readTag(const Value& v, const QString& where)
 {
     if (!v.IsObject())
         return std::unexpected(DecodeError{where + QStringLiteral(": not an object")});
     static constexpr std::array<std::string_view, 3> keys{"id", "name", "colorHex"};
-    std::array<const Value *, 3> s{};
+    std::array<const Value*, 3> s{};
     collectMembers(v, keys, s);
     Tag tag;
     for (std::size_t k = 0; k < 3; ++k) {
@@ -396,14 +402,13 @@ std::expected<Tag, DecodeError> readTag(const Value &v, const QString &where)
 }
 
 // Parses in place: the strings of the document point into `bytes`, which must outlive it.
-std::expected<rapidjson::Document, DecodeError> parse(QByteArray &bytes)
+std::expected<rapidjson::Document, DecodeError> parse(QByteArray& bytes)
 {
     rapidjson::Document document;
     if (StoreJson::parseInPlace(document, bytes).IsError()) {
-        return std::unexpected(DecodeError{
-            QStringLiteral("not valid JSON (error %1 at offset %2)")
-                .arg(int(document.GetParseError()))
-                .arg(qulonglong(document.GetErrorOffset()))});
+        return std::unexpected(DecodeError{QStringLiteral("not valid JSON (error %1 at offset %2)")
+                                               .arg(int(document.GetParseError()))
+                                               .arg(qulonglong(document.GetErrorOffset()))});
     }
     return document;
 }
@@ -411,17 +416,17 @@ std::expected<rapidjson::Document, DecodeError> parse(QByteArray &bytes)
 // The last step of reading every clip: an improved command detector re-files clips stored by an
 // older one. The detector is pure and costs a few microseconds a clip, the largest part of loading a
 // full history, so a large list is checked on all cores.
-void rederiveCommandTypes(QList<ClipItem> &clips)
+void rederiveCommandTypes(QList<ClipItem>& clips)
 {
     constexpr qsizetype chunk = 512;
     const qsizetype n = clips.size();
-    ClipItem *data = clips.data();  // detaches here, on the calling thread
+    ClipItem* data = clips.data(); // detaches here, on the calling thread
     if (n <= chunk) {
         for (qsizetype i = 0; i < n; ++i)
             deriveCommandType(data[i]);
         return;
     }
-    QThreadPool *pool = &workerPool();
+    QThreadPool* pool = &workerPool();
     QSemaphore done;
     int tasks = 0;
     for (qsizetype begin = chunk; begin < n; begin += chunk, ++tasks) {
@@ -437,7 +442,7 @@ void rederiveCommandTypes(QList<ClipItem> &clips)
     done.acquire(tasks);
 }
 
-}  // namespace
+} // namespace
 
 std::expected<QList<ClipItem>, DecodeError> decodeClips(QByteArray bytes)
 {
@@ -473,7 +478,7 @@ std::expected<QList<Folder>, DecodeError> decodeFolders(QByteArray bytes)
     Interner interner;
     QList<Folder> folders;
     int index = 0;
-    for (const Value &e : document->GetArray()) {
+    for (const Value& e : document->GetArray()) {
         auto folder = readFolder(e, QStringLiteral("folder[%1]").arg(index++), interner);
         if (!folder)
             return std::unexpected(folder.error());
@@ -492,7 +497,7 @@ std::expected<QList<Tag>, DecodeError> decodeTags(QByteArray bytes)
         return std::unexpected(DecodeError{QStringLiteral("tags: not an array")});
     QList<Tag> tags;
     int index = 0;
-    for (const Value &e : document->GetArray()) {
+    for (const Value& e : document->GetArray()) {
         auto tag = readTag(e, QStringLiteral("tag[%1]").arg(index++));
         if (!tag)
             return std::unexpected(tag.error());
@@ -509,4 +514,4 @@ std::optional<SecretVerdict> decodeVerdict(QByteArray bytes)
     return readVerdict(*document);
 }
 
-}  // namespace gloamer::RecordCodec
+} // namespace gloamer::RecordCodec

@@ -13,10 +13,10 @@
 
 namespace gloamer::RecordCodec {
 
-QThreadPool &workerPool()
+QThreadPool& workerPool()
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
         p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
         return p;
     }();
@@ -39,7 +39,7 @@ public:
         if (qsizetype(m_buffer.size()) < needed)
             m_buffer.resize(std::size_t(needed));
         QStringEncoder encoder(QStringEncoder::Utf8);
-        char *end = encoder.appendToBuffer(m_buffer.data(), text);
+        char* end = encoder.appendToBuffer(m_buffer.data(), text);
         return {m_buffer.data(), std::size_t(end - m_buffer.data())};
     }
 
@@ -47,41 +47,41 @@ private:
     std::vector<char> m_buffer;
 };
 
-Utf8Scratch &scratch()
+Utf8Scratch& scratch()
 {
     thread_local Utf8Scratch instance;
     return instance;
 }
 
-void writeKey(JsonWriter &w, std::string_view key)
+void writeKey(JsonWriter& w, std::string_view key)
 {
     w.Key(key.data(), rapidjson::SizeType(key.size()));
 }
 
-bool writeString(JsonWriter &w, QStringView text)
+bool writeString(JsonWriter& w, QStringView text)
 {
     const std::string_view utf8 = scratch().convert(text);
     return w.String(utf8.data(), rapidjson::SizeType(utf8.size()));
 }
 
-bool writeLatin1(JsonWriter &w, QLatin1StringView text)
+bool writeLatin1(JsonWriter& w, QLatin1StringView text)
 {
     return w.String(text.data(), rapidjson::SizeType(text.size()));
 }
 
-bool writeAscii(JsonWriter &w, std::string_view text)
+bool writeAscii(JsonWriter& w, std::string_view text)
 {
     return w.String(text.data(), rapidjson::SizeType(text.size()));
 }
 
-bool writeUuid(JsonWriter &w, const QUuid &id)
+bool writeUuid(JsonWriter& w, const QUuid& id)
 {
     char out[36];
     uuidChars(id, out);
     return w.String(out, 36);
 }
 
-bool writeOptionalString(JsonWriter &w, std::string_view key, const std::optional<QString> &value)
+bool writeOptionalString(JsonWriter& w, std::string_view key, const std::optional<QString>& value)
 {
     if (!value)
         return true;
@@ -89,7 +89,7 @@ bool writeOptionalString(JsonWriter &w, std::string_view key, const std::optiona
     return writeString(w, *value);
 }
 
-bool writeVerdict(JsonWriter &w, const SecretVerdict &v)
+bool writeVerdict(JsonWriter& w, const SecretVerdict& v)
 {
     bool ok = w.StartObject();
     writeKey(w, "score");
@@ -110,7 +110,7 @@ bool writeVerdict(JsonWriter &w, const SecretVerdict &v)
     return ok;
 }
 
-bool writeClip(JsonWriter &w, const ClipItem &c)
+bool writeClip(JsonWriter& w, const ClipItem& c)
 {
     bool ok = w.StartObject();
     writeKey(w, "id");
@@ -133,12 +133,12 @@ bool writeClip(JsonWriter &w, const ClipItem &c)
     ok &= writeString(w, c.sourceAppName);
     ok &= writeOptionalString(w, "sourceBundleID", c.sourceBundleID);
     writeKey(w, "date");
-    ok &= w.Double(referenceSeconds(c.date));  // refuses a non-finite value, as the file layer must
+    ok &= w.Double(referenceSeconds(c.date)); // refuses a non-finite value, as the file layer must
     writeKey(w, "meta");
     ok &= writeString(w, c.meta);
     writeKey(w, "tagIDs");
     ok &= w.StartArray();
-    for (const QUuid &tag : c.tagIDs)
+    for (const QUuid& tag : c.tagIDs)
         ok &= writeUuid(w, tag);
     ok &= w.EndArray();
     ok &= writeOptionalString(w, "imageFileName", c.imageFileName);
@@ -152,7 +152,7 @@ bool writeClip(JsonWriter &w, const ClipItem &c)
     return ok;
 }
 
-bool writeFolder(JsonWriter &w, const Folder &f)
+bool writeFolder(JsonWriter& w, const Folder& f)
 {
     bool ok = w.StartObject();
     writeKey(w, "id");
@@ -163,7 +163,7 @@ bool writeFolder(JsonWriter &w, const Folder &f)
     ok &= writeString(w, f.colorHex);
     writeKey(w, "items");
     ok &= w.StartArray();
-    for (const ClipItem &clip : f.items)
+    for (const ClipItem& clip : f.items)
         ok &= writeClip(w, clip);
     ok &= w.EndArray();
     // A folder still holding ids that named no history clip keeps them on disk, so that the
@@ -171,7 +171,7 @@ bool writeFolder(JsonWriter &w, const Folder &f)
     if (!f.legacyItemIDs.isEmpty()) {
         writeKey(w, "itemIDs");
         ok &= w.StartArray();
-        for (const QUuid &id : f.legacyItemIDs)
+        for (const QUuid& id : f.legacyItemIDs)
             ok &= writeUuid(w, id);
         ok &= w.EndArray();
     }
@@ -179,7 +179,7 @@ bool writeFolder(JsonWriter &w, const Folder &f)
     return ok;
 }
 
-bool writeTag(JsonWriter &w, const Tag &t)
+bool writeTag(JsonWriter& w, const Tag& t)
 {
     bool ok = w.StartObject();
     writeKey(w, "id");
@@ -192,17 +192,16 @@ bool writeTag(JsonWriter &w, const Tag &t)
     return ok;
 }
 
-Encoded finish(bool ok, const rapidjson::StringBuffer &buffer)
+Encoded finish(bool ok, const rapidjson::StringBuffer& buffer)
 {
     if (!ok)
         return std::unexpected(QStringLiteral("a value could not be encoded (a date that is not a finite number)"));
     return QByteArray(buffer.GetString(), qsizetype(buffer.GetSize()));
 }
 
+} // namespace
 
-}  // namespace
-
-Encoded encodeClips(const QList<ClipItem> &clips, const std::function<bool(const ClipItem &)> &include)
+Encoded encodeClips(const QList<ClipItem>& clips, const std::function<bool(const ClipItem&)>& include)
 {
     // A full history is encoded in slices on all cores (the values are only read, and the caller
     // waits), then the slices are joined with commas. Every slice is a run of complete records.
@@ -218,7 +217,7 @@ Encoded encodeClips(const QList<ClipItem> &clips, const std::function<bool(const
         std::size_t estimate = 16;
         for (qsizetype i = begin; i < end; ++i)
             estimate += 400 + std::size_t(clips.at(i).content.size() + clips.at(i).displayValue.size()) * 11 / 10;
-        rapidjson::StringBuffer &buffer = parts[std::size_t(index)];
+        rapidjson::StringBuffer& buffer = parts[std::size_t(index)];
         buffer.Reserve(estimate);
         // Each slice is written as an array so the writer's comma handling stays its own; the
         // brackets are dropped when the slices are joined.
@@ -226,7 +225,7 @@ Encoded encodeClips(const QList<ClipItem> &clips, const std::function<bool(const
         bool good = w.StartArray();
         bool any = false;
         for (qsizetype i = begin; i < end; ++i) {
-            const ClipItem &clip = clips.at(i);
+            const ClipItem& clip = clips.at(i);
             if (!include || include(clip)) {
                 good &= writeClip(w, clip);
                 any = true;
@@ -252,8 +251,7 @@ Encoded encodeClips(const QList<ClipItem> &clips, const std::function<bool(const
     std::size_t total = 2;
     for (qsizetype index = 0; index < sliceCount; ++index) {
         if (!ok[std::size_t(index)])
-            return std::unexpected(
-                QStringLiteral("a value could not be encoded (a date that is not a finite number)"));
+            return std::unexpected(QStringLiteral("a value could not be encoded (a date that is not a finite number)"));
         total += parts[std::size_t(index)].GetSize();
     }
     QByteArray bytes;
@@ -263,7 +261,7 @@ Encoded encodeClips(const QList<ClipItem> &clips, const std::function<bool(const
     for (qsizetype index = 0; index < sliceCount; ++index) {
         if (empty[std::size_t(index)])
             continue;
-        const rapidjson::StringBuffer &part = parts[std::size_t(index)];
+        const rapidjson::StringBuffer& part = parts[std::size_t(index)];
         if (!first)
             bytes.append(',');
         bytes.append(part.GetString() + 1, qsizetype(part.GetSize()) - 2);
@@ -273,40 +271,40 @@ Encoded encodeClips(const QList<ClipItem> &clips, const std::function<bool(const
     return bytes;
 }
 
-Encoded encodeClip(const ClipItem &clip)
+Encoded encodeClip(const ClipItem& clip)
 {
     rapidjson::StringBuffer buffer;
     JsonWriter w(buffer);
     return finish(writeClip(w, clip), buffer);
 }
 
-Encoded encodeFolders(const QList<Folder> &folders)
+Encoded encodeFolders(const QList<Folder>& folders)
 {
     rapidjson::StringBuffer buffer;
     JsonWriter w(buffer);
     bool ok = w.StartArray();
-    for (const Folder &folder : folders)
+    for (const Folder& folder : folders)
         ok &= writeFolder(w, folder);
     ok &= w.EndArray();
     return finish(ok, buffer);
 }
 
-Encoded encodeTags(const QList<Tag> &tags)
+Encoded encodeTags(const QList<Tag>& tags)
 {
     rapidjson::StringBuffer buffer;
     JsonWriter w(buffer);
     bool ok = w.StartArray();
-    for (const Tag &tag : tags)
+    for (const Tag& tag : tags)
         ok &= writeTag(w, tag);
     ok &= w.EndArray();
     return finish(ok, buffer);
 }
 
-Encoded encodeVerdict(const SecretVerdict &verdict)
+Encoded encodeVerdict(const SecretVerdict& verdict)
 {
     rapidjson::StringBuffer buffer;
     JsonWriter w(buffer);
     return finish(writeVerdict(w, verdict), buffer);
 }
 
-}  // namespace gloamer::RecordCodec
+} // namespace gloamer::RecordCodec

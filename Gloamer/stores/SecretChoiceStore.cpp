@@ -17,7 +17,7 @@ namespace gloamer {
 namespace {
 const QString label = QStringLiteral("secret choices");
 
-QByteArray encode(const QByteArray &salt, const QList<QString> &notSecret)
+QByteArray encode(const QByteArray& salt, const QList<QString>& notSecret)
 {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
@@ -27,7 +27,7 @@ QByteArray encode(const QByteArray &salt, const QList<QString> &notSecret)
     w.String(base64.constData(), rapidjson::SizeType(base64.size()));
     w.Key("notSecret");
     w.StartArray();
-    for (const QString &f : notSecret) {
+    for (const QString& f : notSecret) {
         const QByteArray utf8 = f.toUtf8();
         w.String(utf8.constData(), rapidjson::SizeType(utf8.size()));
     }
@@ -35,12 +35,12 @@ QByteArray encode(const QByteArray &salt, const QList<QString> &notSecret)
     w.EndObject();
     return QByteArray(buffer.GetString(), qsizetype(buffer.GetSize()));
 }
-}  // namespace
+} // namespace
 
-SecretChoiceStore::SecretChoiceStore(QString savePath, StoreWriter &writer, QObject *parent)
+SecretChoiceStore::SecretChoiceStore(QString savePath, StoreWriter& writer, QObject* parent)
     : QObject(parent), m_savePath(std::move(savePath)), m_writer(writer), m_salt(makeSalt())
 {
-    connect(&m_writer, &StoreWriter::saveFailed, this, [this](const QString &path) {
+    connect(&m_writer, &StoreWriter::saveFailed, this, [this](const QString& path) {
         if (path == m_savePath)
             emit saveFailed();
     });
@@ -49,7 +49,7 @@ SecretChoiceStore::SecretChoiceStore(QString savePath, StoreWriter &writer, QObj
 
 void SecretChoiceStore::reload()
 {
-    m_writer.flush();  // the file must hold the choices before they are read back
+    m_writer.flush(); // the file must hold the choices before they are read back
     m_salt = makeSalt();
     m_notSecret.clear();
     m_notSecretSet.clear();
@@ -73,8 +73,8 @@ void SecretChoiceStore::load()
 
 void SecretChoiceStore::save()
 {
-    m_writer.save(m_savePath, label,
-                 [salt = m_salt, list = m_notSecret] { return StoreFile::Encoded(encode(salt, list)); });
+    m_writer.save(
+        m_savePath, label, [salt = m_salt, list = m_notSecret] { return StoreFile::Encoded(encode(salt, list)); });
 }
 
 void SecretChoiceStore::markNotSecret(QStringView value)
@@ -90,7 +90,7 @@ void SecretChoiceStore::markNotSecret(QStringView value)
             m_notSecretSet.remove(m_notSecret.at(i));
         m_notSecret.remove(0, drop);
         // The list may hold a fingerprint twice (an older file); keep the set true to the list.
-        for (const QString &kept : std::as_const(m_notSecret))
+        for (const QString& kept : std::as_const(m_notSecret))
             m_notSecretSet.insert(kept);
     }
     save();
@@ -119,15 +119,15 @@ std::optional<SecretChoiceStore::FileContents> SecretChoiceStore::decode(QByteAr
     const auto list = doc.FindMember("notSecret");
     if (salt == doc.MemberEnd() || list == doc.MemberEnd() || !salt->value.IsString() || !list->value.IsArray())
         return std::nullopt;
-    auto decoded = QByteArray::fromBase64Encoding(
-        QByteArray(salt->value.GetString(), qsizetype(salt->value.GetStringLength())),
-        QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded
+        = QByteArray::fromBase64Encoding(QByteArray(salt->value.GetString(), qsizetype(salt->value.GetStringLength())),
+            QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     FileContents contents;
     contents.salt = *decoded;
     contents.notSecret.reserve(list->value.Size());
-    for (const auto &e : list->value.GetArray()) {
+    for (const auto& e : list->value.GetArray()) {
         if (!e.IsString())
             return std::nullopt;
         contents.notSecret.append(QString::fromUtf8(e.GetString(), qsizetype(e.GetStringLength())));
@@ -135,7 +135,7 @@ std::optional<SecretChoiceStore::FileContents> SecretChoiceStore::decode(QByteAr
     return contents;
 }
 
-QString SecretChoiceStore::fingerprint(QStringView value, const QByteArray &salt)
+QString SecretChoiceStore::fingerprint(QStringView value, const QByteArray& salt)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(salt);
@@ -146,8 +146,8 @@ QString SecretChoiceStore::fingerprint(QStringView value, const QByteArray &salt
 QByteArray SecretChoiceStore::makeSalt()
 {
     QByteArray salt(32, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), 8);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), 8);
     return salt;
 }
 
-}  // namespace gloamer
+} // namespace gloamer

@@ -24,7 +24,7 @@ public:
     static constexpr int maxFingerprints = 10000;
 
     // The writer, which outlives the store, saves the file.
-    SecretChoiceStore(QString savePath, StoreWriter &writer, QObject *parent = nullptr);
+    SecretChoiceStore(QString savePath, StoreWriter& writer, QObject* parent = nullptr);
 
     // Back to a fresh salt and an empty list, then the file again.
     void reload();
@@ -34,15 +34,15 @@ public:
     // Whether the value was declared not secret; hashes nothing while the list is empty.
     bool isMarkedNotSecret(QStringView value) const;
 
-    const QByteArray &salt() const { return m_salt; }
-    const QSet<QString> &notSecretSet() const { return m_notSecretSet; }
-    const QList<QString> &notSecretList() const { return m_notSecret; }
+    const QByteArray& salt() const { return m_salt; }
+    const QSet<QString>& notSecretSet() const { return m_notSecretSet; }
+    const QList<QString>& notSecretList() const { return m_notSecret; }
     // A copy for background re-scoring.
     NotSecretSnapshot snapshot() const { return {m_salt, m_notSecretSet}; }
 
     // 64 lower-case hex digits: SHA-256 over the salt, then the UTF-8 of the value trimmed of white
     // space and line breaks.
-    static QString fingerprint(QStringView value, const QByteArray &salt);
+    static QString fingerprint(QStringView value, const QByteArray& salt);
     // 32 bytes from the system's cryptographic random source.
     static QByteArray makeSalt();
 
@@ -62,10 +62,10 @@ private:
     void save();
 
     QString m_savePath;
-    StoreWriter &m_writer;
+    StoreWriter& m_writer;
     QByteArray m_salt;
     QList<QString> m_notSecret;
     QSet<QString> m_notSecretSet;
 };
 
-}  // namespace gloamer
+} // namespace gloamer

@@ -13,10 +13,10 @@ namespace {
 
 // Re-scoring runs the whole secret model over a history; it gets threads of its own at low
 // priority so it neither competes with the interface nor queues behind other pool work.
-QThreadPool &utilityPool()
+QThreadPool& utilityPool()
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
         p->setMaxThreadCount(1);
         p->setThreadPriority(QThread::LowPriority);
         return p;
@@ -24,9 +24,9 @@ QThreadPool &utilityPool()
     return *pool;
 }
 
-}  // namespace
+} // namespace
 
-bool SecretRescoring::needsScoring(const ClipItem &clip)
+bool SecretRescoring::needsScoring(const ClipItem& clip)
 {
     if (clip.renderType == RenderType::image)
         return false;
@@ -35,8 +35,8 @@ bool SecretRescoring::needsScoring(const ClipItem &clip)
     return !clip.secret->choice && clip.secret->modelVersion <= 0;
 }
 
-bool SecretRescoring::takeScoredVerdict(ClipItem &clip, const QHash<QUuid, SecretVerdict> &verdicts,
-                                        const QHash<QUuid, QString> &scoredContent, SameContent sameContent)
+bool SecretRescoring::takeScoredVerdict(ClipItem& clip, const QHash<QUuid, SecretVerdict>& verdicts,
+    const QHash<QUuid, QString>& scoredContent, SameContent sameContent)
 {
     const auto verdict = verdicts.constFind(clip.id);
     const auto scored = scoredContent.constFind(clip.id);
@@ -44,26 +44,25 @@ bool SecretRescoring::takeScoredVerdict(ClipItem &clip, const QHash<QUuid, Secre
         return false;
     if (clip.renderType == RenderType::image || !sameContent(*scored, clip.content))
         return false;
-    const bool replace =
-        !clip.secret || (!clip.secret->choice && clip.secret->modelVersion < 1 && *clip.secret != *verdict);
+    const bool replace
+        = !clip.secret || (!clip.secret->choice && clip.secret->modelVersion < 1 && *clip.secret != *verdict);
     if (replace)
         clip.secret = *verdict;
     return replace;
 }
 
-QHash<QUuid, SecretVerdict> SecretRescoring::scoreAll(const QList<ClipItem> &clips,
-                                                      const NotSecretSnapshot &notSecret,
-                                                      const std::atomic<bool> *cancelled)
+QHash<QUuid, SecretVerdict> SecretRescoring::scoreAll(
+    const QList<ClipItem>& clips, const NotSecretSnapshot& notSecret, const std::atomic<bool>* cancelled)
 {
     QHash<QUuid, SecretVerdict> verdicts;
-    for (const ClipItem &clip : clips) {
+    for (const ClipItem& clip : clips) {
         if (!needsScoring(clip))
             continue;
         if (cancelled && cancelled->load(std::memory_order_relaxed))
             break;
         std::optional<SecretChoice> choice;
-        if (!notSecret.fingerprints.isEmpty() &&
-            notSecret.fingerprints.contains(SecretChoiceStore::fingerprint(clip.content, notSecret.salt)))
+        if (!notSecret.fingerprints.isEmpty()
+            && notSecret.fingerprints.contains(SecretChoiceStore::fingerprint(clip.content, notSecret.salt)))
             choice = SecretChoice::notSecret;
         const bool remote = clip.secret ? clip.secret->fromOtherDevice : false;
         SecretContext context;
@@ -83,12 +82,12 @@ QHash<QUuid, SecretVerdict> SecretRescoring::scoreAll(const QList<ClipItem> &cli
     return verdicts;
 }
 
-RescoreResult SecretRescoring::score(const QList<ClipItem> &clips, const NotSecretSnapshot &notSecret,
-                                     const std::atomic<bool> *cancelled)
+RescoreResult SecretRescoring::score(
+    const QList<ClipItem>& clips, const NotSecretSnapshot& notSecret, const std::atomic<bool>* cancelled)
 {
     RescoreResult result;
     result.verdicts = scoreAll(clips, notSecret, cancelled);
-    for (const ClipItem &clip : clips) {
+    for (const ClipItem& clip : clips) {
         if (result.verdicts.contains(clip.id))
             result.scoredContent.insert(clip.id, clip.content);
     }
@@ -100,7 +99,7 @@ RescoreJob::~RescoreJob()
     cancel();
 }
 
-RescoreJob &RescoreJob::operator=(RescoreJob &&other) noexcept
+RescoreJob& RescoreJob::operator=(RescoreJob&& other) noexcept
 {
     if (this != &other) {
         cancel();
@@ -120,18 +119,18 @@ bool RescoreJob::isRunning() const
     return m_state && !m_state->finished.load() && !m_state->cancelled.load();
 }
 
-RescoreJob RescoreJob::start(QList<ClipItem> clips, NotSecretSnapshot notSecret, Scheduler &scheduler,
-                             QObject *context, std::function<void(RescoreResult)> done)
+RescoreJob RescoreJob::start(QList<ClipItem> clips, NotSecretSnapshot notSecret, Scheduler& scheduler, QObject* context,
+    std::function<void(RescoreResult)> done)
 {
     RescoreJob job;
     job.m_state = std::make_shared<State>();
     auto state = job.m_state;
-    Scheduler *sched = &scheduler;
+    Scheduler* sched = &scheduler;
     // The guard is made here, on the main thread, and read only there: the worker never touches the
     // context, which may be destroyed while it scores.
     QPointer<QObject> guard(context);
     utilityPool().start([state, sched, guard, clips = std::move(clips), notSecret = std::move(notSecret),
-                         done = std::move(done)]() mutable {
+                            done = std::move(done)]() mutable {
         RescoreResult result = SecretRescoring::score(clips, notSecret, &state->cancelled);
         clips.clear();
         sched->post(nullptr, [state, guard, result = std::move(result), done = std::move(done)]() mutable {
@@ -149,4 +148,4 @@ void RescoreJob::waitForWorkers()
     utilityPool().waitForDone();
 }
 
-}  // namespace gloamer
+} // namespace gloamer

@@ -27,29 +27,29 @@ namespace SecretRescoring {
 
 // Clips that are not images and have no verdict, or one without a user choice from a scoring older
 // than the current model (model version 0 or below).
-bool needsScoring(const ClipItem &clip);
+bool needsScoring(const ClipItem& clip);
 
 // How a store tells that a clip still holds the text that was scored: the history by its own test of
 // equal content (canonical equivalence), a folder copy, which is only ever filed by id, exactly.
-using SameContent = bool (*)(const QString &scored, const QString &current);
+using SameContent = bool (*)(const QString& scored, const QString& current);
 
 // The one rule by which a background result reaches a clip of the history or of a folder: the clip
 // takes the verdict found for its id when the text scored for that id is still its content and it is
 // not an image, and when it has no verdict yet or one without a user choice from an older model
 // (version below 1) that differs. True when the clip's verdict changed.
-bool takeScoredVerdict(ClipItem &clip, const QHash<QUuid, SecretVerdict> &verdicts,
-                       const QHash<QUuid, QString> &scoredContent, SameContent sameContent);
+bool takeScoredVerdict(ClipItem& clip, const QHash<QUuid, SecretVerdict>& verdicts,
+    const QHash<QUuid, QString>& scoredContent, SameContent sameContent);
 
 // Scores every clip that needs it, in order, with model version 1 and marked as assessed later;
 // a clip whose content's fingerprint is in the snapshot gets the choice notSecret. Checks `cancelled`
 // before each clip and returns what it has when it is set. Pure otherwise; any thread.
-QHash<QUuid, SecretVerdict> scoreAll(const QList<ClipItem> &clips, const NotSecretSnapshot &notSecret,
-                                     const std::atomic<bool> *cancelled = nullptr);
+QHash<QUuid, SecretVerdict> scoreAll(
+    const QList<ClipItem>& clips, const NotSecretSnapshot& notSecret, const std::atomic<bool>* cancelled = nullptr);
 // scoreAll plus the content each verdict was computed from.
-RescoreResult score(const QList<ClipItem> &clips, const NotSecretSnapshot &notSecret,
-                    const std::atomic<bool> *cancelled = nullptr);
+RescoreResult score(
+    const QList<ClipItem>& clips, const NotSecretSnapshot& notSecret, const std::atomic<bool>* cancelled = nullptr);
 
-}  // namespace SecretRescoring
+} // namespace SecretRescoring
 
 // One re-scoring running on the utility worker pool. Destroying or replacing the handle cancels it:
 // the worker stops before its next clip and its result is dropped on the main thread.
@@ -57,15 +57,15 @@ class RescoreJob {
 public:
     RescoreJob() = default;
     ~RescoreJob();
-    RescoreJob(RescoreJob &&other) noexcept = default;
-    RescoreJob &operator=(RescoreJob &&other) noexcept;
-    RescoreJob(const RescoreJob &) = delete;
-    RescoreJob &operator=(const RescoreJob &) = delete;
+    RescoreJob(RescoreJob&& other) noexcept = default;
+    RescoreJob& operator=(RescoreJob&& other) noexcept;
+    RescoreJob(const RescoreJob&) = delete;
+    RescoreJob& operator=(const RescoreJob&) = delete;
 
     // Scores `clips` off the main thread and hands the result to `done` on the main thread (through
     // the scheduler), unless the job was cancelled or `context` is gone by then.
-    static RescoreJob start(QList<ClipItem> clips, NotSecretSnapshot notSecret, Scheduler &scheduler,
-                            QObject *context, std::function<void(RescoreResult)> done);
+    static RescoreJob start(QList<ClipItem> clips, NotSecretSnapshot notSecret, Scheduler& scheduler, QObject* context,
+        std::function<void(RescoreResult)> done);
 
     void cancel();
     // True from start until the result was handed over or dropped.
@@ -85,4 +85,4 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-}  // namespace gloamer
+} // namespace gloamer

@@ -16,14 +16,14 @@ namespace gloamer {
 
 namespace {
 
-bool isNumber(const QVariant &v)
+bool isNumber(const QVariant& v)
 {
     const auto type = DefaultsDomain::typeOfVariant(v);
     return type == DefaultsDomain::Type::Int || type == DefaultsDomain::Type::Double;
 }
 
 // A stored Boolean, or a number that is exactly 0 or 1.
-std::optional<bool> exactBool(const std::optional<QVariant> &raw)
+std::optional<bool> exactBool(const std::optional<QVariant>& raw)
 {
     if (!raw)
         return std::nullopt;
@@ -40,7 +40,7 @@ std::optional<bool> exactBool(const std::optional<QVariant> &raw)
     return std::nullopt;
 }
 
-std::optional<qint64> exactInt(const std::optional<QVariant> &raw)
+std::optional<qint64> exactInt(const std::optional<QVariant>& raw)
 {
     if (!raw)
         return std::nullopt;
@@ -55,7 +55,7 @@ std::optional<qint64> exactInt(const std::optional<QVariant> &raw)
     return std::nullopt;
 }
 
-std::optional<double> anyNumber(const std::optional<QVariant> &raw)
+std::optional<double> anyNumber(const std::optional<QVariant>& raw)
 {
     if (!raw || !isNumber(*raw))
         return std::nullopt;
@@ -65,7 +65,7 @@ std::optional<double> anyNumber(const std::optional<QVariant> &raw)
 // The domain's own lenient Boolean reading: numbers by being non-zero, strings that start with
 // Y, T or a non-zero digit (after leading spaces, one sign and leading zeros, so "+1" and "007"
 // count); anything else (or nothing) is false.
-bool lenientBool(const std::optional<QVariant> &raw)
+bool lenientBool(const std::optional<QVariant>& raw)
 {
     if (!raw)
         return false;
@@ -96,17 +96,17 @@ int clampToInt(qint64 v)
     return int(std::clamp<qint64>(v, INT_MIN, INT_MAX));
 }
 
-}  // namespace
+} // namespace
 
-SettingsStore::SettingsStore(DefaultsDomain &defaults, InstalledCheck isInstalled, QObject *parent)
+SettingsStore::SettingsStore(DefaultsDomain& defaults, InstalledCheck isInstalled, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_availableModules([] { return ModuleAvailability::implemented(); })
 {
     m_smartFillEnabled = exactBool(m_defaults.value(smartFillKey)).value_or(true);
     m_suggestionBubbleEnabled = exactBool(m_defaults.value(suggestionBubbleKey)).value_or(true);
     m_pasteShapingEnabled = exactBool(m_defaults.value(pasteShapingKey)).value_or(true);
     m_retentionDays = clampToInt(exactInt(m_defaults.value(retentionDaysKey)).value_or(30));
-    m_panelOpacity = std::clamp(anyNumber(m_defaults.value(panelOpacityKey)).value_or(0.5), minPanelOpacity,
-                               maxPanelOpacity);
+    m_panelOpacity
+        = std::clamp(anyNumber(m_defaults.value(panelOpacityKey)).value_or(0.5), minPanelOpacity, maxPanelOpacity);
     if (std::isnan(m_panelOpacity))
         m_panelOpacity = 0.5;
     m_monitoringPaused = lenientBool(m_defaults.value(monitoringPausedKey));
@@ -118,27 +118,26 @@ SettingsStore::SettingsStore(DefaultsDomain &defaults, InstalledCheck isInstalle
     m_continueGrantAfterMove = lenientBool(m_defaults.value(continueAfterMoveKey));
 }
 
-#define GLOAMER_BOOL_SETTER(setter, member, signal, key)                                                \
-    void SettingsStore::setter(bool value)                                                             \
-    {                                                                                                   \
-        member = value;                                                                                 \
-        emit signal(value);                                                                             \
-        m_defaults.setBool(key, value);                                                                  \
+#define GLOAMER_BOOL_SETTER(setter, member, signal, key)                                                               \
+    void SettingsStore::setter(bool value)                                                                             \
+    {                                                                                                                  \
+        member = value;                                                                                                \
+        emit signal(value);                                                                                            \
+        m_defaults.setBool(key, value);                                                                                \
     }
 
 GLOAMER_BOOL_SETTER(setSmartFillEnabled, m_smartFillEnabled, smartFillEnabledChanged, smartFillKey)
-GLOAMER_BOOL_SETTER(setSuggestionBubbleEnabled, m_suggestionBubbleEnabled, suggestionBubbleEnabledChanged,
-                    suggestionBubbleKey)
+GLOAMER_BOOL_SETTER(
+    setSuggestionBubbleEnabled, m_suggestionBubbleEnabled, suggestionBubbleEnabledChanged, suggestionBubbleKey)
 GLOAMER_BOOL_SETTER(setPasteShapingEnabled, m_pasteShapingEnabled, pasteShapingEnabledChanged, pasteShapingKey)
 GLOAMER_BOOL_SETTER(setMonitoringPaused, m_monitoringPaused, monitoringPausedChanged, monitoringPausedKey)
-GLOAMER_BOOL_SETTER(setImageTextRecognitionEnabled, m_imageTextRecognitionEnabled,
-                    imageTextRecognitionEnabledChanged, imageTextRecognitionKey)
+GLOAMER_BOOL_SETTER(setImageTextRecognitionEnabled, m_imageTextRecognitionEnabled, imageTextRecognitionEnabledChanged,
+    imageTextRecognitionKey)
 GLOAMER_BOOL_SETTER(setLearnFromTyping, m_learnFromTyping, learnFromTypingChanged, learnFromTypingKey)
-GLOAMER_BOOL_SETTER(setOnboardingDismissed, m_onboardingDismissed, onboardingDismissedChanged,
-                    onboardingDismissedKey)
+GLOAMER_BOOL_SETTER(setOnboardingDismissed, m_onboardingDismissed, onboardingDismissedChanged, onboardingDismissedKey)
 GLOAMER_BOOL_SETTER(setLastKnownTrusted, m_lastKnownTrusted, lastKnownTrustedChanged, lastKnownTrustedKey)
-GLOAMER_BOOL_SETTER(setContinueGrantAfterMove, m_continueGrantAfterMove, continueGrantAfterMoveChanged,
-                    continueAfterMoveKey)
+GLOAMER_BOOL_SETTER(
+    setContinueGrantAfterMove, m_continueGrantAfterMove, continueGrantAfterMoveChanged, continueAfterMoveKey)
 
 #undef GLOAMER_BOOL_SETTER
 
@@ -162,7 +161,7 @@ void SettingsStore::setPanelOpacity(double value)
     m_defaults.setDouble(panelOpacityKey, value);
 }
 
-void SettingsStore::setIgnoredApps(const QList<IgnoredApp> &value)
+void SettingsStore::setIgnoredApps(const QList<IgnoredApp>& value)
 {
     m_ignoredApps = value;
     emit ignoredAppsChanged(value);
@@ -175,12 +174,12 @@ void SettingsStore::setModuleToggleRevision(int value)
     emit moduleToggleRevisionChanged(value);
 }
 
-bool SettingsStore::isIgnoredApp(const std::optional<QString> &bundleID) const
+bool SettingsStore::isIgnoredApp(const std::optional<QString>& bundleID) const
 {
     if (!bundleID)
         return false;
-    return std::any_of(m_ignoredApps.cbegin(), m_ignoredApps.cend(),
-                       [&](const IgnoredApp &app) { return app.bundleID == *bundleID; });
+    return std::any_of(
+        m_ignoredApps.cbegin(), m_ignoredApps.cend(), [&](const IgnoredApp& app) { return app.bundleID == *bundleID; });
 }
 
 QString SettingsStore::moduleEnabledKey(ModuleID id)
@@ -207,7 +206,7 @@ void SettingsStore::setAvailableModules(std::function<QSet<ModuleID>()> availabl
     m_availableModules = std::move(available);
 }
 
-const QList<IgnoredApp> &SettingsStore::defaultIgnoredApps()
+const QList<IgnoredApp>& SettingsStore::defaultIgnoredApps()
 {
     static const QList<IgnoredApp> apps{
         {QStringLiteral("com.apple.Passwords"), QStringLiteral("Passwords")},
@@ -218,12 +217,12 @@ const QList<IgnoredApp> &SettingsStore::defaultIgnoredApps()
     return apps;
 }
 
-QByteArray SettingsStore::encodeIgnoredApps(const QList<IgnoredApp> &apps)
+QByteArray SettingsStore::encodeIgnoredApps(const QList<IgnoredApp>& apps)
 {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
     w.StartArray();
-    for (const IgnoredApp &app : apps) {
+    for (const IgnoredApp& app : apps) {
         const QByteArray id = app.bundleID.toUtf8();
         const QByteArray name = app.name.toUtf8();
         w.StartObject();
@@ -237,14 +236,14 @@ QByteArray SettingsStore::encodeIgnoredApps(const QList<IgnoredApp> &apps)
     return QByteArray(buffer.GetString(), qsizetype(buffer.GetSize()));
 }
 
-std::optional<QList<IgnoredApp>> SettingsStore::decodeIgnoredApps(const QByteArray &data)
+std::optional<QList<IgnoredApp>> SettingsStore::decodeIgnoredApps(const QByteArray& data)
 {
     QByteArray bytes = data;
     rapidjson::Document doc;
     if (StoreJson::parseInPlace(doc, bytes).IsError() || !doc.IsArray())
         return std::nullopt;
     QList<IgnoredApp> apps;
-    for (const auto &e : doc.GetArray()) {
+    for (const auto& e : doc.GetArray()) {
         if (!e.IsObject())
             return std::nullopt;
         const auto id = e.FindMember("bundleID");
@@ -252,18 +251,18 @@ std::optional<QList<IgnoredApp>> SettingsStore::decodeIgnoredApps(const QByteArr
         if (id == e.MemberEnd() || name == e.MemberEnd() || !id->value.IsString() || !name->value.IsString())
             return std::nullopt;
         apps.append({QString::fromUtf8(id->value.GetString(), qsizetype(id->value.GetStringLength())),
-                     QString::fromUtf8(name->value.GetString(), qsizetype(name->value.GetStringLength()))});
+            QString::fromUtf8(name->value.GetString(), qsizetype(name->value.GetStringLength()))});
     }
     return apps;
 }
 
-bool SettingsStore::persistIgnoredApps(const QList<IgnoredApp> &apps, DefaultsDomain &defaults)
+bool SettingsStore::persistIgnoredApps(const QList<IgnoredApp>& apps, DefaultsDomain& defaults)
 {
     // Strings always encode; a refusal by the domain is the only way this fails.
     return defaults.setValue(ignoredAppsKey, QVariant(encodeIgnoredApps(apps)));
 }
 
-QList<IgnoredApp> SettingsStore::loadIgnoredApps(DefaultsDomain &defaults, const InstalledCheck &isInstalled)
+QList<IgnoredApp> SettingsStore::loadIgnoredApps(DefaultsDomain& defaults, const InstalledCheck& isInstalled)
 {
     QList<IgnoredApp> list;
     if (const auto data = defaults.dataValue(ignoredAppsKey)) {
@@ -272,15 +271,15 @@ QList<IgnoredApp> SettingsStore::loadIgnoredApps(DefaultsDomain &defaults, const
             // The stored data stays untouched until the user next changes the list, so nothing is
             // lost; but an empty list means copies from those applications are captured again.
             DebugLog::shared().warn(QStringLiteral("settings"),
-                                    QStringLiteral("privacy.ignoredApps could not be decoded - no application is "
-                                                   "ignored until the list is set again"));
+                QStringLiteral("privacy.ignoredApps could not be decoded - no application is "
+                               "ignored until the list is set again"));
             return {};
         }
         list = std::move(*decoded);
     } else if (defaults.contains(ignoredAppsKey)) {
         DebugLog::shared().warn(QStringLiteral("settings"),
-                                QStringLiteral("privacy.ignoredApps is not data - no application is ignored until "
-                                               "the list is set again"));
+            QStringLiteral("privacy.ignoredApps is not data - no application is ignored until "
+                           "the list is set again"));
         return {};
     }
     QSet<QString> seeded;
@@ -297,17 +296,16 @@ QList<IgnoredApp> SettingsStore::loadIgnoredApps(DefaultsDomain &defaults, const
     return newList;
 }
 
-std::pair<QList<IgnoredApp>, QSet<QString>> SettingsStore::seedDefaultIgnoredApps(QList<IgnoredApp> list,
-                                                                                  QSet<QString> alreadySeeded,
-                                                                                  const InstalledCheck &isInstalled)
+std::pair<QList<IgnoredApp>, QSet<QString>> SettingsStore::seedDefaultIgnoredApps(
+    QList<IgnoredApp> list, QSet<QString> alreadySeeded, const InstalledCheck& isInstalled)
 {
-    for (const IgnoredApp &app : defaultIgnoredApps()) {
+    for (const IgnoredApp& app : defaultIgnoredApps()) {
         if (alreadySeeded.contains(app.bundleID))
             continue;
         if (!isInstalled || !isInstalled(app.bundleID))
             continue;
-        const bool listed = std::any_of(list.cbegin(), list.cend(),
-                                        [&](const IgnoredApp &a) { return a.bundleID == app.bundleID; });
+        const bool listed
+            = std::any_of(list.cbegin(), list.cend(), [&](const IgnoredApp& a) { return a.bundleID == app.bundleID; });
         if (!listed)
             list.append(app);
         alreadySeeded.insert(app.bundleID);
@@ -315,7 +313,7 @@ std::pair<QList<IgnoredApp>, QSet<QString>> SettingsStore::seedDefaultIgnoredApp
     return {std::move(list), std::move(alreadySeeded)};
 }
 
-bool SettingsStore::isAppInstalled(const QString &bundleID)
+bool SettingsStore::isAppInstalled(const QString& bundleID)
 {
     if (bundleID.isEmpty() || bundleID.contains(QLatin1Char('/')))
         return false;
@@ -323,4 +321,4 @@ bool SettingsStore::isAppInstalled(const QString &bundleID)
                 .isEmpty();
 }
 
-}  // namespace gloamer
+} // namespace gloamer

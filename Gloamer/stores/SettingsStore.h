@@ -23,7 +23,7 @@ class DefaultsDomain;
 class SettingsStore : public QObject {
     Q_OBJECT
 public:
-    using InstalledCheck = std::function<bool(const QString &bundleID)>;
+    using InstalledCheck = std::function<bool(const QString& bundleID)>;
 
     // Keys in the defaults domain.
     static inline const QString smartFillKey = QStringLiteral("smartFill.enabled");
@@ -45,7 +45,7 @@ public:
 
     // `isInstalled` decides which of the default ignored applications are seeded; an empty check
     // counts no application as installed.
-    SettingsStore(DefaultsDomain &defaults, InstalledCheck isInstalled, QObject *parent = nullptr);
+    SettingsStore(DefaultsDomain& defaults, InstalledCheck isInstalled, QObject* parent = nullptr);
 
     bool smartFillEnabled() const { return m_smartFillEnabled; }
     bool suggestionBubbleEnabled() const { return m_suggestionBubbleEnabled; }
@@ -56,7 +56,7 @@ public:
     bool monitoringPaused() const { return m_monitoringPaused; }
     bool imageTextRecognitionEnabled() const { return m_imageTextRecognitionEnabled; }
     bool learnFromTyping() const { return m_learnFromTyping; }
-    const QList<IgnoredApp> &ignoredApps() const { return m_ignoredApps; }
+    const QList<IgnoredApp>& ignoredApps() const { return m_ignoredApps; }
     bool onboardingDismissed() const { return m_onboardingDismissed; }
     bool lastKnownTrusted() const { return m_lastKnownTrusted; }
     bool continueGrantAfterMove() const { return m_continueGrantAfterMove; }
@@ -65,20 +65,20 @@ public:
     void setSmartFillEnabled(bool value);
     void setSuggestionBubbleEnabled(bool value);
     void setPasteShapingEnabled(bool value);
-    void setRevealSecrets(bool value);  // not stored
+    void setRevealSecrets(bool value); // not stored
     void setRetentionDays(int value);
-    void setPanelOpacity(double value);  // stored as given, not clamped
+    void setPanelOpacity(double value); // stored as given, not clamped
     void setMonitoringPaused(bool value);
     void setImageTextRecognitionEnabled(bool value);
     void setLearnFromTyping(bool value);
-    void setIgnoredApps(const QList<IgnoredApp> &value);
+    void setIgnoredApps(const QList<IgnoredApp>& value);
     void setOnboardingDismissed(bool value);
     void setLastKnownTrusted(bool value);
     void setContinueGrantAfterMove(bool value);
-    void setModuleToggleRevision(int value);  // not stored
+    void setModuleToggleRevision(int value); // not stored
 
     // Case-sensitive; nothing is never ignored.
-    bool isIgnoredApp(const std::optional<QString> &bundleID) const;
+    bool isIgnoredApp(const std::optional<QString>& bundleID) const;
 
     // The stored switch when it reads as a Boolean; otherwise on only for the one available module.
     bool isModuleEnabled(ModuleID id) const;
@@ -90,17 +90,16 @@ public:
     // The system's password and keyring applications, seeded into the ignored list once each, when
     // installed. The first two are the identifiers other platforms use; the Linux keyring managers
     // follow.
-    static const QList<IgnoredApp> &defaultIgnoredApps();
-    static bool persistIgnoredApps(const QList<IgnoredApp> &apps, DefaultsDomain &defaults);
-    static QList<IgnoredApp> loadIgnoredApps(DefaultsDomain &defaults, const InstalledCheck &isInstalled);
-    static std::pair<QList<IgnoredApp>, QSet<QString>> seedDefaultIgnoredApps(QList<IgnoredApp> list,
-                                                                              QSet<QString> alreadySeeded,
-                                                                              const InstalledCheck &isInstalled);
+    static const QList<IgnoredApp>& defaultIgnoredApps();
+    static bool persistIgnoredApps(const QList<IgnoredApp>& apps, DefaultsDomain& defaults);
+    static QList<IgnoredApp> loadIgnoredApps(DefaultsDomain& defaults, const InstalledCheck& isInstalled);
+    static std::pair<QList<IgnoredApp>, QSet<QString>> seedDefaultIgnoredApps(
+        QList<IgnoredApp> list, QSet<QString> alreadySeeded, const InstalledCheck& isInstalled);
     // Whether a desktop entry with this id is installed (XDG applications folders).
-    static bool isAppInstalled(const QString &bundleID);
+    static bool isAppInstalled(const QString& bundleID);
 
-    static QByteArray encodeIgnoredApps(const QList<IgnoredApp> &apps);
-    static std::optional<QList<IgnoredApp>> decodeIgnoredApps(const QByteArray &data);
+    static QByteArray encodeIgnoredApps(const QList<IgnoredApp>& apps);
+    static std::optional<QList<IgnoredApp>> decodeIgnoredApps(const QByteArray& data);
 
 signals:
     void smartFillEnabledChanged(bool value);
@@ -112,14 +111,14 @@ signals:
     void monitoringPausedChanged(bool value);
     void imageTextRecognitionEnabledChanged(bool value);
     void learnFromTypingChanged(bool value);
-    void ignoredAppsChanged(const QList<gloamer::IgnoredApp> &value);
+    void ignoredAppsChanged(const QList<gloamer::IgnoredApp>& value);
     void onboardingDismissedChanged(bool value);
     void lastKnownTrustedChanged(bool value);
     void continueGrantAfterMoveChanged(bool value);
     void moduleToggleRevisionChanged(int value);
 
 private:
-    DefaultsDomain &m_defaults;
+    DefaultsDomain& m_defaults;
     bool m_smartFillEnabled = true;
     bool m_suggestionBubbleEnabled = true;
     bool m_pasteShapingEnabled = true;
@@ -137,4 +136,4 @@ private:
     std::function<QSet<ModuleID>()> m_availableModules;
 };
 
-}  // namespace gloamer
+} // namespace gloamer

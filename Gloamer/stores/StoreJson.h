@@ -16,11 +16,11 @@ inline constexpr qsizetype kPadding = 16;
 // The parse is iterative (its depth costs heap, never stack), so a file of a million nested brackets
 // fails or parses like any other instead of overflowing the stack. `bytes` gains `kPadding` zero
 // bytes; the text ends at the first zero byte, as it always has.
-inline rapidjson::ParseResult parseInPlace(rapidjson::Document &document, QByteArray &bytes)
+inline rapidjson::ParseResult parseInPlace(rapidjson::Document& document, QByteArray& bytes)
 {
     bytes.append(QByteArray(kPadding, '\0'));
     document.ParseInsitu<rapidjson::kParseIterativeFlag>(bytes.data());
     return {document.GetParseError(), document.GetErrorOffset()};
 }
 
-}  // namespace gloamer::StoreJson
+} // namespace gloamer::StoreJson

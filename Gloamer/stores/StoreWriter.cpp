@@ -4,7 +4,7 @@
 
 namespace gloamer {
 
-StoreWriter::StoreWriter(QObject *parent) : QObject(parent)
+StoreWriter::StoreWriter(QObject* parent) : QObject(parent)
 {
     m_thread = std::thread([this] { run(); });
     ::pthread_setname_np(m_thread.native_handle(), "store writer");
@@ -21,7 +21,7 @@ StoreWriter::~StoreWriter()
     m_thread.join();
 }
 
-void StoreWriter::save(const QString &path, const QString &label, Encode encode)
+void StoreWriter::save(const QString& path, const QString& label, Encode encode)
 {
     Pending replaced;
     {
@@ -78,14 +78,14 @@ void StoreWriter::run()
     for (;;) {
         m_wake.wait(locker, [this] { return m_stopping || (m_holds == 0 && !m_order.isEmpty()); });
         if (m_holds > 0 || m_order.isEmpty())
-            return;  // stopping, and nothing left that may be written
+            return; // stopping, and nothing left that may be written
         const QString path = m_order.takeFirst();
         Pending job = m_pending.take(path);
         m_writing = true;
         locker.unlock();
 
         auto written = StoreFile::replace(job.encode(), path);
-        job.encode = {};  // the snapshot goes with the work done
+        job.encode = {}; // the snapshot goes with the work done
 
         locker.lock();
         m_writing = false;
@@ -104,13 +104,13 @@ void StoreWriter::reportFailures()
         std::lock_guard locker(m_lock);
         failures.swap(m_failures);
     }
-    for (const Failure &failure : std::as_const(failures)) {
+    for (const Failure& failure : std::as_const(failures)) {
         StoreFile::reportSaveFailure(failure.label, failure.error);
         emit saveFailed(failure.path);
     }
 }
 
-StoreWriterHold &StoreWriterHold::operator=(StoreWriterHold &&other) noexcept
+StoreWriterHold& StoreWriterHold::operator=(StoreWriterHold&& other) noexcept
 {
     if (this != &other) {
         release();
@@ -127,8 +127,8 @@ void StoreWriterHold::discardQueued()
 
 void StoreWriterHold::release()
 {
-    if (auto *writer = std::exchange(m_writer, nullptr).data())
+    if (auto* writer = std::exchange(m_writer, nullptr).data())
         writer->release();
 }
 
-}  // namespace gloamer
+} // namespace gloamer

@@ -14,7 +14,6 @@
 #include <thread>
 #include <utility>
 
-
 namespace gloamer {
 
 class StoreWriterHold;
@@ -31,14 +30,14 @@ class StoreWriter : public QObject {
 public:
     using Encode = std::function<StoreFile::Encoded()>;
 
-    explicit StoreWriter(QObject *parent = nullptr);
+    explicit StoreWriter(QObject* parent = nullptr);
     // Writes what is queued (nothing more once held), then ends the thread.
     ~StoreWriter() override;
 
     // Queues the value of the file at `path`; a value of that file still waiting is dropped for it, as
     // the newer one holds all of it. `encode` runs on the writer thread, so it may read only its own
     // copies.
-    void save(const QString &path, const QString &label, Encode encode);
+    void save(const QString& path, const QString& label, Encode encode);
 
     // Blocks until every queued save is on disk or has failed, and reports the failures before
     // returning. For whoever reads the files (quit, backups, a reload). While held, waits only for a
@@ -51,7 +50,7 @@ public:
 
 signals:
     // The save of the file at `path` did not reach the disk (its log line is written).
-    void saveFailed(const QString &path);
+    void saveFailed(const QString& path);
 
 private:
     friend class StoreWriterHold;
@@ -71,9 +70,9 @@ private:
     void discardQueued();
 
     std::mutex m_lock;
-    std::condition_variable m_wake;  // the thread: work queued, a hold released, or the end
-    std::condition_variable m_idle;  // flush: a write finished
-    QList<QString> m_order;          // paths in the order they were first queued
+    std::condition_variable m_wake; // the thread: work queued, a hold released, or the end
+    std::condition_variable m_idle; // flush: a write finished
+    QList<QString> m_order; // paths in the order they were first queued
     QHash<QString, Pending> m_pending;
     QList<Failure> m_failures;
     bool m_writing = false;
@@ -88,10 +87,10 @@ class StoreWriterHold {
 public:
     StoreWriterHold() = default;
     ~StoreWriterHold() { release(); }
-    StoreWriterHold(StoreWriterHold &&other) noexcept : m_writer(std::exchange(other.m_writer, nullptr)) {}
-    StoreWriterHold &operator=(StoreWriterHold &&other) noexcept;
-    StoreWriterHold(const StoreWriterHold &) = delete;
-    StoreWriterHold &operator=(const StoreWriterHold &) = delete;
+    StoreWriterHold(StoreWriterHold&& other) noexcept : m_writer(std::exchange(other.m_writer, nullptr)) { }
+    StoreWriterHold& operator=(StoreWriterHold&& other) noexcept;
+    StoreWriterHold(const StoreWriterHold&) = delete;
+    StoreWriterHold& operator=(const StoreWriterHold&) = delete;
 
     // Forgets every save queued so far: they hold the values of files that were replaced meanwhile.
     void discardQueued();
@@ -100,9 +99,9 @@ public:
 
 private:
     friend class StoreWriter;
-    explicit StoreWriterHold(StoreWriter *writer) : m_writer(writer) {}
+    explicit StoreWriterHold(StoreWriter* writer) : m_writer(writer) { }
 
     QPointer<StoreWriter> m_writer;
 };
 
-}  // namespace gloamer
+} // namespace gloamer

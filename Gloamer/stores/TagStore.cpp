@@ -6,17 +6,17 @@
 
 namespace gloamer {
 
-TagStore::TagStore(QString savePath, StoreWriter &writer, QObject *parent)
+TagStore::TagStore(QString savePath, StoreWriter& writer, QObject* parent)
     : QObject(parent), m_savePath(std::move(savePath)), m_writer(writer)
 {
-    connect(&m_writer, &StoreWriter::saveFailed, this, [this](const QString &path) {
+    connect(&m_writer, &StoreWriter::saveFailed, this, [this](const QString& path) {
         if (path == m_savePath)
             emit saveFailed();
     });
     load();
 }
 
-std::optional<Tag> TagStore::tag(const QUuid &id) const
+std::optional<Tag> TagStore::tag(const QUuid& id) const
 {
     const auto it = m_byID.constFind(id);
     if (it == m_byID.cend())
@@ -49,12 +49,12 @@ void TagStore::save()
 
 void TagStore::reload()
 {
-    m_writer.flush();  // the file must hold the tags before it is read back
+    m_writer.flush(); // the file must hold the tags before it is read back
     assign({});
     load();
 }
 
-Tag TagStore::add(const QString &name, const QString &colorHex)
+Tag TagStore::add(const QString& name, const QString& colorHex)
 {
     Tag tag{QUuid::createUuid(), name, colorHex};
     QList<Tag> list = m_tags;
@@ -64,7 +64,7 @@ Tag TagStore::add(const QString &name, const QString &colorHex)
     return tag;
 }
 
-void TagStore::rename(const QUuid &id, const QString &name)
+void TagStore::rename(const QUuid& id, const QString& name)
 {
     const auto it = m_byID.constFind(id);
     if (it == m_byID.cend())
@@ -75,7 +75,7 @@ void TagStore::rename(const QUuid &id, const QString &name)
     save();
 }
 
-void TagStore::recolor(const QUuid &id, const QString &colorHex)
+void TagStore::recolor(const QUuid& id, const QString& colorHex)
 {
     const auto it = m_byID.constFind(id);
     if (it == m_byID.cend())
@@ -86,12 +86,12 @@ void TagStore::recolor(const QUuid &id, const QString &colorHex)
     save();
 }
 
-void TagStore::remove(const QUuid &id)
+void TagStore::remove(const QUuid& id)
 {
     QList<Tag> list = m_tags;
-    list.removeIf([&](const Tag &t) { return t.id == id; });
+    list.removeIf([&](const Tag& t) { return t.id == id; });
     assign(std::move(list));
     save();
 }
 
-}  // namespace gloamer
+} // namespace gloamer

@@ -24,17 +24,17 @@ public:
     static inline const QString label = QStringLiteral("tags");
 
     // The writer, which outlives the store, saves the file.
-    TagStore(QString savePath, StoreWriter &writer, QObject *parent = nullptr);
+    TagStore(QString savePath, StoreWriter& writer, QObject* parent = nullptr);
 
-    const QList<Tag> &tags() const { return m_tags; }
+    const QList<Tag>& tags() const { return m_tags; }
     // The first tag with that id.
-    std::optional<Tag> tag(const QUuid &id) const;
+    std::optional<Tag> tag(const QUuid& id) const;
 
     void reload();
-    Tag add(const QString &name, const QString &colorHex);
-    void rename(const QUuid &id, const QString &name);
-    void recolor(const QUuid &id, const QString &colorHex);
-    void remove(const QUuid &id);
+    Tag add(const QString& name, const QString& colorHex);
+    void rename(const QUuid& id, const QString& name);
+    void recolor(const QUuid& id, const QString& colorHex);
+    void remove(const QUuid& id);
 
 signals:
     // A save did not reach the disk (already written to the debug log); the owner tells the user.
@@ -48,9 +48,9 @@ private:
     void save();
 
     QString m_savePath;
-    StoreWriter &m_writer;
+    StoreWriter& m_writer;
     QList<Tag> m_tags;
     QHash<QUuid, qsizetype> m_byID;
 };
 
-}  // namespace gloamer
+} // namespace gloamer

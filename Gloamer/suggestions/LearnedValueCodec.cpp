@@ -83,8 +83,7 @@ const Value* member(const Value& object, const char* key)
 }
 
 // The fields both record kinds share; nothing when one is missing or mistyped.
-template <typename Entry>
-bool readCommon(const Value& v, Entry& entry)
+template <typename Entry> bool readCommon(const Value& v, Entry& entry)
 {
     if (!v.IsObject())
         return false;
@@ -165,10 +164,10 @@ std::expected<rapidjson::Document, DecodeError> parse(const QByteArray& bytes)
     return doc;
 }
 
-}  // namespace
+} // namespace
 
-StoreFile::Encoded encodeSuggestions(const QHash<QString, QList<FieldSuggestion>>& entries,
-                                     const QSet<QString>& blockedSignatures)
+StoreFile::Encoded encodeSuggestions(
+    const QHash<QString, QList<FieldSuggestion>>& entries, const QSet<QString>& blockedSignatures)
 {
     rapidjson::StringBuffer buffer;
     JsonWriter w(buffer);
@@ -287,4 +286,4 @@ std::expected<RolesFile, DecodeError> decodeRoles(const QByteArray& bytes)
     return file;
 }
 
-}  // namespace gloamer::LearnedValueCodec
+} // namespace gloamer::LearnedValueCodec

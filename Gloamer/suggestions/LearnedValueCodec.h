@@ -33,14 +33,14 @@ struct RolesFile {
 
 inline constexpr qint64 kRolesVersion = 1;
 
-StoreFile::Encoded encodeSuggestions(const QHash<QString, QList<FieldSuggestion>>& entries,
-                                     const QSet<QString>& blockedSignatures);
+StoreFile::Encoded encodeSuggestions(
+    const QHash<QString, QList<FieldSuggestion>>& entries, const QSet<QString>& blockedSignatures);
 // The current object; an "entries" of single records (older); or a top level of single records (oldest).
 std::expected<SuggestionsFile, DecodeError> decodeSuggestions(const QByteArray& bytes);
 
 StoreFile::Encoded encodeRoles(const QHash<SemanticRole, QList<RoleValue>>& roles);
 std::expected<RolesFile, DecodeError> decodeRoles(const QByteArray& bytes);
 
-}  // namespace LearnedValueCodec
+} // namespace LearnedValueCodec
 
-}  // namespace gloamer
+} // namespace gloamer

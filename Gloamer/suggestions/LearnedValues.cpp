@@ -40,8 +40,7 @@ QString signatureDigest(const QString& signature)
 
 namespace {
 
-template <typename Entry>
-void absorbCommon(Entry& into, const Entry& other)
+template <typename Entry> void absorbCommon(Entry& into, const Entry& other)
 {
     into.count += other.count;
     if (other.lastUsed >= into.lastUsed)
@@ -52,7 +51,7 @@ void absorbCommon(Entry& into, const Entry& other)
         into.typedOnly.reset();
 }
 
-}  // namespace
+} // namespace
 
 void absorb(FieldSuggestion& into, const FieldSuggestion& other)
 {
@@ -70,4 +69,4 @@ void absorb(RoleValue& into, const RoleValue& other)
         into.promotingSignatures = into.promotingSignatures.mid(into.promotingSignatures.size() - 8);
 }
 
-}  // namespace gloamer::LearnedValues
+} // namespace gloamer::LearnedValues

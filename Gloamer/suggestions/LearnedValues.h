@@ -32,8 +32,7 @@ QString comparisonForm(const QString& value);
 QString signatureDigest(const QString& signature);
 
 // More uses first, then the later last use; equals keep their order.
-template <typename Entry>
-QList<Entry> rankedByUse(QList<Entry> list)
+template <typename Entry> QList<Entry> rankedByUse(QList<Entry> list)
 {
     std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) {
         if (a.count != b.count)
@@ -49,14 +48,13 @@ void absorb(FieldSuggestion& into, const FieldSuggestion& other);
 void absorb(RoleValue& into, const RoleValue& other);
 
 // E-mail spellings lower-cased and equal values merged into their first appearance; not ranked.
-template <typename Entry>
-QList<Entry> mergingSpellings(const QList<Entry>& list)
+template <typename Entry> QList<Entry> mergingSpellings(const QList<Entry>& list)
 {
     QList<Entry> result;
     for (Entry entry : list) {
         entry.value = normalizedSpelling(entry.value);
-        auto same = std::find_if(result.begin(), result.end(),
-                                 [&](const Entry& kept) { return kept.value == entry.value; });
+        auto same
+            = std::find_if(result.begin(), result.end(), [&](const Entry& kept) { return kept.value == entry.value; });
         if (same != result.end())
             absorb(*same, entry);
         else
@@ -66,8 +64,7 @@ QList<Entry> mergingSpellings(const QList<Entry>& list)
 }
 
 // Every typed-only value dropped; keys left empty dropped.
-template <typename Key, typename Entry>
-QHash<Key, QList<Entry>> removingTypedOnly(const QHash<Key, QList<Entry>>& map)
+template <typename Key, typename Entry> QHash<Key, QList<Entry>> removingTypedOnly(const QHash<Key, QList<Entry>>& map)
 {
     QHash<Key, QList<Entry>> result;
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
@@ -100,6 +97,6 @@ QHash<Key, QList<Entry>> removingValue(const QHash<Key, QList<Entry>>& map, cons
     return result;
 }
 
-}  // namespace LearnedValues
+} // namespace LearnedValues
 
-}  // namespace gloamer
+} // namespace gloamer

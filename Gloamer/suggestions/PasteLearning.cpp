@@ -8,12 +8,18 @@ namespace gloamer::PasteLearning {
 std::optional<QLatin1StringView> logLine(PasteSkip skip)
 {
     switch (skip) {
-    case PasteSkip::extraModifier: return std::nullopt;
-    case PasteSkip::ownPaste: return QLatin1StringView("skip: our own synthetic paste");
-    case PasteSkip::pausedOrIgnored: return QLatin1StringView("skip: capture paused / clipboard from an ignored app");
-    case PasteSkip::privacyMarker: return QLatin1StringView("skip: concealed/transient pasteboard marker");
-    case PasteSkip::noText: return QLatin1StringView("skip: no text on clipboard");
-    case PasteSkip::secret: return QLatin1StringView("skip: value might be a secret");
+    case PasteSkip::extraModifier:
+        return std::nullopt;
+    case PasteSkip::ownPaste:
+        return QLatin1StringView("skip: our own synthetic paste");
+    case PasteSkip::pausedOrIgnored:
+        return QLatin1StringView("skip: capture paused / clipboard from an ignored app");
+    case PasteSkip::privacyMarker:
+        return QLatin1StringView("skip: concealed/transient pasteboard marker");
+    case PasteSkip::noText:
+        return QLatin1StringView("skip: no text on clipboard");
+    case PasteSkip::secret:
+        return QLatin1StringView("skip: value might be a secret");
     }
     return std::nullopt;
 }
@@ -37,4 +43,4 @@ std::optional<PasteSkip> skipReason(const PasteKeyPress& press, bool ownPaste, c
     return std::nullopt;
 }
 
-}  // namespace gloamer::PasteLearning
+} // namespace gloamer::PasteLearning

@@ -32,6 +32,6 @@ std::optional<QLatin1StringView> logLine(PasteSkip skip);
 // applies.
 std::optional<PasteSkip> skipReason(const PasteKeyPress& press, bool ownPaste, const PasteClipboard& clipboard);
 
-}  // namespace PasteLearning
+} // namespace PasteLearning
 
-}  // namespace gloamer
+} // namespace gloamer

@@ -40,39 +40,48 @@ struct Tables {
 const char* const* phrasesOf(SemanticRole role)
 {
     static const char* const givenName[] = {"first", "first name", "firstname", "given", "given name", "forename",
-                                            "name", "פרטי", "שם פרטי", "שם", nullptr};
+        "name", "פרטי", "שם פרטי", "שם", nullptr};
     static const char* const familyName[] = {"last", "last name", "lastname", "surname", "family", "family name",
-                                             "name", "משפחה", "שם משפחה", "שם", nullptr};
-    static const char* const fullName[] = {"full", "full name", "fullname", "name", "full address", "מלא", "שם מלא",
-                                           "שם", nullptr};
+        "name", "משפחה", "שם משפחה", "שם", nullptr};
+    static const char* const fullName[]
+        = {"full", "full name", "fullname", "name", "full address", "מלא", "שם מלא", "שם", nullptr};
     static const char* const email[] = {"email", "email address", "emailaddress", "mail", "mail address", "e mail",
-                                        "אימייל", "מייל", "דואר", "דואר אלקטרוני", "כתובת אימייל", "כתובת מייל",
-                                        "כתובת דואר אלקטרוני", nullptr};
+        "אימייל", "מייל", "דואר", "דואר אלקטרוני", "כתובת אימייל", "כתובת מייל", "כתובת דואר אלקטרוני", nullptr};
     static const char* const tel[] = {"phone", "phone number", "phonenumber", "tel", "telephone", "mobile",
-                                      "mobile number", "cell", "number", "טלפון", "מספר טלפון", "נייד", "מספר",
-                                      nullptr};
-    static const char* const streetAddress[] = {"street", "street address", "address", "addr", "address line",
-                                                "line1", "רחוב", "כתובת", "כתובת רחוב", nullptr};
+        "mobile number", "cell", "number", "טלפון", "מספר טלפון", "נייד", "מספר", nullptr};
+    static const char* const streetAddress[] = {
+        "street", "street address", "address", "addr", "address line", "line1", "רחוב", "כתובת", "כתובת רחוב", nullptr};
     static const char* const city[] = {"city", "town", "עיר", "יישוב", nullptr};
-    static const char* const postalCode[] = {"zip", "zip code", "zipcode", "postal", "postal code", "postcode",
-                                             "number", "מיקוד", "מספר", nullptr};
+    static const char* const postalCode[]
+        = {"zip", "zip code", "zipcode", "postal", "postal code", "postcode", "number", "מיקוד", "מספר", nullptr};
     static const char* const country[] = {"country", "nation", "מדינה", "ארץ", nullptr};
-    static const char* const organization[] = {"company", "company name", "organization", "org", "employer",
-                                               "company address", "חברה", "ארגון", nullptr};
-    static const char* const nationalID[] = {"ssn", "nin", "national", "national id", "id number", "number", "זהות",
-                                             "תעודת זהות", "תעודת", "מספר", nullptr};
+    static const char* const organization[]
+        = {"company", "company name", "organization", "org", "employer", "company address", "חברה", "ארגון", nullptr};
+    static const char* const nationalID[] = {
+        "ssn", "nin", "national", "national id", "id number", "number", "זהות", "תעודת זהות", "תעודת", "מספר", nullptr};
     switch (role) {
-    case SemanticRole::givenName: return givenName;
-    case SemanticRole::familyName: return familyName;
-    case SemanticRole::fullName: return fullName;
-    case SemanticRole::email: return email;
-    case SemanticRole::tel: return tel;
-    case SemanticRole::streetAddress: return streetAddress;
-    case SemanticRole::city: return city;
-    case SemanticRole::postalCode: return postalCode;
-    case SemanticRole::country: return country;
-    case SemanticRole::organization: return organization;
-    case SemanticRole::nationalID: return nationalID;
+    case SemanticRole::givenName:
+        return givenName;
+    case SemanticRole::familyName:
+        return familyName;
+    case SemanticRole::fullName:
+        return fullName;
+    case SemanticRole::email:
+        return email;
+    case SemanticRole::tel:
+        return tel;
+    case SemanticRole::streetAddress:
+        return streetAddress;
+    case SemanticRole::city:
+        return city;
+    case SemanticRole::postalCode:
+        return postalCode;
+    case SemanticRole::country:
+        return country;
+    case SemanticRole::organization:
+        return organization;
+    case SemanticRole::nationalID:
+        return nationalID;
     }
     return nullptr;
 }
@@ -97,14 +106,14 @@ const Tables& tables()
         for (SemanticRole role : allSemanticRoles) {
             for (auto phrase = phrasesOf(role); *phrase; ++phrase) {
                 const QString text = QString::fromUtf8(*phrase);
-                t.byRole[std::size_t(role)].push_back({splitAtSpaces(text), rolesPerPhrase.value(text) >= 2 ? 0.5 : 1.0});
+                t.byRole[std::size_t(role)].push_back(
+                    {splitAtSpaces(text), rolesPerPhrase.value(text) >= 2 ? 0.5 : 1.0});
             }
         }
-        for (const char* part :
-             {"street number", "house number", "building number", "apartment number", "apt number", "unit number",
-              "floor", "suite", "address line 2", "address line 3", "line 2", "line 3", "address line2",
-              "address line3", "line2", "line3", "address 2", "address 3", "address2", "address3", "מספר בית",
-              "דירה", "קומה"})
+        for (const char* part : {"street number", "house number", "building number", "apartment number", "apt number",
+                 "unit number", "floor", "suite", "address line 2", "address line 3", "line 2", "line 3",
+                 "address line2", "address line3", "line2", "line3", "address 2", "address 3", "address2", "address3",
+                 "מספר בית", "דירה", "קומה"})
             t.unfillableParts.push_back(splitAtSpaces(QString::fromUtf8(part)));
         t.conjunctive = {QStringLiteral("and"), QStringLiteral("ו")};
         t.disjunctive = {QStringLiteral("or"), QStringLiteral("או")};
@@ -152,16 +161,15 @@ bool namesAnUnfillablePart(const QStringList& tokens)
 bool joinsTwoRoles(const QStringList& tokens)
 {
     const Tables& t = tables();
-    const bool joined = std::any_of(tokens.cbegin(), tokens.cend(), [&](const QString& token) {
-        return t.conjunctive.contains(token) || t.disjunctive.contains(token);
-    });
+    const bool joined = std::any_of(tokens.cbegin(), tokens.cend(),
+        [&](const QString& token) { return t.conjunctive.contains(token) || t.disjunctive.contains(token); });
     if (!joined)
         return false;
     int named = 0;
     for (SemanticRole role : allSemanticRoles) {
         const auto& entries = t.byRole[std::size_t(role)];
         if (std::any_of(entries.cbegin(), entries.cend(),
-                        [&](const PatternEntry& entry) { return isFoundIn(entry.tokens, tokens); }))
+                [&](const PatternEntry& entry) { return isFoundIn(entry.tokens, tokens); }))
             ++named;
     }
     return named > 1;
@@ -203,7 +211,7 @@ QList<RoleConfidence> roleScores(const Signal& signal)
 QList<RoleConfidence> rankedByConfidence(QList<RoleConfidence> pairs)
 {
     std::stable_sort(pairs.begin(), pairs.end(),
-                     [](const RoleConfidence& a, const RoleConfidence& b) { return a.confidence > b.confidence; });
+        [](const RoleConfidence& a, const RoleConfidence& b) { return a.confidence > b.confidence; });
     return pairs;
 }
 
@@ -251,7 +259,7 @@ QList<SemanticRole> disjunctiveRoles(const Signal& signal)
     return roles;
 }
 
-}  // namespace
+} // namespace
 
 QList<RoleConfidence> score(const FieldContext& context)
 {
@@ -284,15 +292,15 @@ std::optional<DisjunctiveWinner> disjunctiveWinner(const FieldContext& context)
     const QSet<QString>& disjunctive = tables().disjunctive;
     const bool anyDisjunctive = std::any_of(signalList.cbegin(), signalList.cend(), [&](const Signal& signal) {
         return std::any_of(signal.tokens.cbegin(), signal.tokens.cend(),
-                           [&](const QString& token) { return disjunctive.contains(token); });
+            [&](const QString& token) { return disjunctive.contains(token); });
     });
     if (signalList.isEmpty() || !anyDisjunctive)
         return std::nullopt;
     double strongest = 0;
     for (const Signal& signal : signalList)
         strongest = std::max(strongest, signal.weight);
-    std::stable_sort(signalList.begin(), signalList.end(),
-                     [](const Signal& a, const Signal& b) { return a.weight > b.weight; });
+    std::stable_sort(
+        signalList.begin(), signalList.end(), [](const Signal& a, const Signal& b) { return a.weight > b.weight; });
     for (const Signal& signal : signalList) {
         QList<SemanticRole> roles = disjunctiveRoles(signal);
         if (!roles.isEmpty())
@@ -303,7 +311,8 @@ std::optional<DisjunctiveWinner> disjunctiveWinner(const FieldContext& context)
 
 NamedRoles naming(const FieldContext& context)
 {
-    if (auto winner = disjunctiveWinner(context); winner && winner->strongest <= winner->weight && !winner->roles.isEmpty())
+    if (auto winner = disjunctiveWinner(context);
+        winner && winner->strongest <= winner->weight && !winner->roles.isEmpty())
         return {NamedRoles::Kind::alternatives, winner->roles, 0};
     if (auto top = confidentTop(score(context)))
         return {NamedRoles::Kind::classified, {top->role}, top->confidence};
@@ -320,4 +329,4 @@ std::optional<SemanticRole> singleRole(const FieldContext& context)
     return std::nullopt;
 }
 
-}  // namespace gloamer::RoleClassifier
+} // namespace gloamer::RoleClassifier

@@ -24,8 +24,8 @@ struct RoleConfidence {
 struct NamedRoles {
     enum class Kind { alternatives, classified, none };
     Kind kind = Kind::none;
-    QList<SemanticRole> roles;  // alternatives: one or two; classified: the one role
-    double confidence = 0;      // classified only
+    QList<SemanticRole> roles; // alternatives: one or two; classified: the one role
+    double confidence = 0; // classified only
 
     static NamedRoles nothing() { return {}; }
     bool operator==(const NamedRoles&) const = default;
@@ -33,8 +33,8 @@ struct NamedRoles {
 
 struct DisjunctiveWinner {
     QList<SemanticRole> roles;
-    double weight = 0;     // of the signal that gave them
-    double strongest = 0;  // of the field's most trusted signal
+    double weight = 0; // of the signal that gave them
+    double strongest = 0; // of the field's most trusted signal
     bool operator==(const DisjunctiveWinner&) const = default;
 };
 
@@ -48,6 +48,6 @@ std::optional<RoleConfidence> confidentTop(const QList<RoleConfidence>& ranked);
 // The roles of the field's most trusted either/or text.
 std::optional<DisjunctiveWinner> disjunctiveWinner(const FieldContext& context);
 
-}  // namespace RoleClassifier
+} // namespace RoleClassifier
 
-}  // namespace gloamer
+} // namespace gloamer

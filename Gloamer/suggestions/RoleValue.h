@@ -23,4 +23,4 @@ struct RoleValue {
     bool operator==(const RoleValue&) const = default;
 };
 
-}  // namespace gloamer
+} // namespace gloamer

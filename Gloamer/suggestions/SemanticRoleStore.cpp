@@ -28,7 +28,7 @@ QStringList adding(const QString& digest, QStringList digests)
     return digests;
 }
 
-}  // namespace
+} // namespace
 
 SemanticRoleStore::SemanticRoleStore(QString savePath, Clock clock, QObject* parent)
     : QObject(parent), m_savePath(std::move(savePath)), m_clock(std::move(clock))
@@ -56,23 +56,23 @@ void SemanticRoleStore::load()
     const bool newer = file->version > current;
     if (newer) {
         StoreFile::quarantine(m_savePath, label);
-        DebugLog::shared().warn(kCategory, QStringLiteral("roles.json is version %1, newer than this build's %2 - "
-                                                          "copied it aside before writing; reading the roles this "
-                                                          "build recognizes")
-                                               .arg(file->version)
-                                               .arg(current));
+        DebugLog::shared().warn(kCategory,
+            QStringLiteral("roles.json is version %1, newer than this build's %2 - "
+                           "copied it aside before writing; reading the roles this "
+                           "build recognizes")
+                .arg(file->version)
+                .arg(current));
     } else if (file->version < current) {
-        DebugLog::shared().warn(
-            kCategory, QStringLiteral("roles.json is version %1 (this build writes %2) - reading the roles it recognizes")
-                           .arg(file->version)
-                           .arg(current));
+        DebugLog::shared().warn(kCategory,
+            QStringLiteral("roles.json is version %1 (this build writes %2) - reading the roles it recognizes")
+                .arg(file->version)
+                .arg(current));
     }
     Roles roles;
     for (const auto& [name, list] : file->roles) {
         const auto role = semanticRoleFromStoredName(name);
         if (!role) {
-            DebugLog::shared().warn(kCategory, QStringLiteral("unknown role '%1' in roles.json - skipped")
-                                                   .arg(name));
+            DebugLog::shared().warn(kCategory, QStringLiteral("unknown role '%1' in roles.json - skipped").arg(name));
             continue;
         }
         roles.insert(*role, LearnedValues::rankedByUse(LearnedValues::mergingSpellings(list)));
@@ -96,8 +96,7 @@ void SemanticRoleStore::save()
     StoreFile::write(LearnedValueCodec::encodeRoles(m_roles), m_savePath, label);
 }
 
-void SemanticRoleStore::record(SemanticRole role, const QString& rawValue, const QString& signature,
-                               LearnSource source)
+void SemanticRoleStore::record(SemanticRole role, const QString& rawValue, const QString& signature, LearnSource source)
 {
     const QString value = LearnedValues::normalizedSpelling(rawValue);
     if (value.isEmpty() || signature.isEmpty())
@@ -155,8 +154,8 @@ QList<RoleValue> SemanticRoleStore::capped(const QList<RoleValue>& ranked)
     for (qsizetype i = 0; i < maxOffered; ++i)
         keep.insert(ranked.at(i).value);
     QList<RoleValue> rest = ranked.mid(maxOffered);
-    std::stable_sort(rest.begin(), rest.end(),
-                     [](const RoleValue& a, const RoleValue& b) { return a.lastUsed > b.lastUsed; });
+    std::stable_sort(
+        rest.begin(), rest.end(), [](const RoleValue& a, const RoleValue& b) { return a.lastUsed > b.lastUsed; });
     for (qsizetype i = 0; i < std::min(maxOffered, rest.size()); ++i)
         keep.insert(rest.at(i).value);
     QList<RoleValue> result;
@@ -240,4 +239,4 @@ void SemanticRoleStore::clearAll()
     save();
 }
 
-}  // namespace gloamer
+} // namespace gloamer

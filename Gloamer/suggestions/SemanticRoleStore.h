@@ -60,4 +60,4 @@ private:
     Roles m_roles;
 };
 
-}  // namespace gloamer
+} // namespace gloamer

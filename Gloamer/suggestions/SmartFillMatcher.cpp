@@ -19,12 +19,12 @@ bool isSpaceLike(char32_t c)
 
 const QSet<QString>& genericStopwords()
 {
-    static const QSet<QString> words{QStringLiteral("מספר"), QStringLiteral("number"), QStringLiteral("no"),
-                                     QStringLiteral("num")};
+    static const QSet<QString> words{
+        QStringLiteral("מספר"), QStringLiteral("number"), QStringLiteral("no"), QStringLiteral("num")};
     return words;
 }
 
-}  // namespace
+} // namespace
 
 QStringList normalizedTokens(const QString& text)
 {
@@ -57,8 +57,8 @@ std::optional<QString> matchText(const FieldContext& context)
         return context.fieldLabel;
     if (context.fieldPlaceholder && !context.fieldPlaceholder->isEmpty())
         return context.fieldPlaceholder;
-    const std::optional<QString>& identifier =
-        context.fieldIdentifier ? context.fieldIdentifier : context.fieldDOMIdentifier;
+    const std::optional<QString>& identifier
+        = context.fieldIdentifier ? context.fieldIdentifier : context.fieldDOMIdentifier;
     if (identifier && IdentifierHeuristic::isWordy(*identifier))
         return identifier;
     return std::nullopt;
@@ -110,4 +110,4 @@ std::optional<ClipItem> bestMatch(const QString& fieldText, const QList<Prepared
     return best->clip;
 }
 
-}  // namespace gloamer::SmartFillMatcher
+} // namespace gloamer::SmartFillMatcher

@@ -18,7 +18,7 @@ namespace SmartFillMatcher {
 
 struct PreparedClip {
     ClipItem clip;
-    QSet<QString> distinctive;  // never empty
+    QSet<QString> distinctive; // never empty
 };
 
 // Lower-case words: punctuation, symbols and control characters count as spaces.
@@ -32,6 +32,6 @@ QList<PreparedClip> prepare(const QList<ClipItem>& clips);
 // The clip whose label tokens overlap the field's best; the first of equals.
 std::optional<ClipItem> bestMatch(const QString& fieldText, const QList<PreparedClip>& clips);
 
-}  // namespace SmartFillMatcher
+} // namespace SmartFillMatcher
 
-}  // namespace gloamer
+} // namespace gloamer

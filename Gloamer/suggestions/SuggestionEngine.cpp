@@ -48,10 +48,10 @@ QList<FieldSuggestion> withoutRepeats(const QList<FieldSuggestion>& list)
     return kept;
 }
 
-}  // namespace
+} // namespace
 
 SuggestionEngine::SuggestionEngine(const SettingsStore& settings, SuggestionStore& suggestions,
-                                   SemanticRoleStore& roles, Clips clips, SecretTest isMarkedSecret, QObject* parent)
+    SemanticRoleStore& roles, Clips clips, SecretTest isMarkedSecret, QObject* parent)
     : QObject(parent), m_settings(settings), m_suggestions(suggestions), m_roles(roles), m_clips(std::move(clips)),
       m_isMarkedSecret(std::move(isMarkedSecret))
 {
@@ -67,7 +67,7 @@ const QList<SmartFillMatcher::PreparedClip>& SuggestionEngine::preparedClips()
 {
     if (!m_prepared)
         m_prepared = smartFillEnabled() && m_clips ? SmartFillMatcher::prepare(m_clips())
-                                                 : QList<SmartFillMatcher::PreparedClip>();
+                                                   : QList<SmartFillMatcher::PreparedClip>();
     return *m_prepared;
 }
 
@@ -92,8 +92,8 @@ bool SuggestionEngine::mayLearn(const QString& value) const
     return !(m_isMarkedSecret && m_isMarkedSecret(value));
 }
 
-QList<FieldSuggestion> SuggestionEngine::resolveCandidates(const std::optional<FieldContext>& context,
-                                                           SmartFill smartFill)
+QList<FieldSuggestion> SuggestionEngine::resolveCandidates(
+    const std::optional<FieldContext>& context, SmartFill smartFill)
 {
     if (!context)
         return {};
@@ -101,7 +101,8 @@ QList<FieldSuggestion> SuggestionEngine::resolveCandidates(const std::optional<F
         log().debug(kSuggest, [] { return QStringLiteral("suppressed: destination app is on the Ignored list"); });
         return {};
     }
-    if (const auto signature = context->signature(); signature && m_suggestions.blockedSignatures().contains(*signature)) {
+    if (const auto signature = context->signature();
+        signature && m_suggestions.blockedSignatures().contains(*signature)) {
         log().debug(kSuggest, [&] { return QStringLiteral("blocked sig=") + redactedSignature(*context); });
         return {};
     }
@@ -121,8 +122,8 @@ QList<FieldSuggestion> SuggestionEngine::resolveCandidates(const std::optional<F
         });
         return candidates;
     }
-    const std::optional<FieldSuggestion> guess =
-        smartFill ? smartFill(*context) : smartFillSuggestion(*context, preparedClips());
+    const std::optional<FieldSuggestion> guess
+        = smartFill ? smartFill(*context) : smartFillSuggestion(*context, preparedClips());
     if (guess && isOffered(guess->value))
         return {*guess};
     return {};
@@ -168,7 +169,8 @@ std::optional<FieldSuggestion> SuggestionEngine::smartFillSuggestion(
     const FieldContext& context, const QList<SmartFillMatcher::PreparedClip>& clips) const
 {
     if (!smartFillEnabled()) {
-        log().debug(kSuggest, [&] { return QStringLiteral("no learned + Smart Fill off sig=") + redactedSignature(context); });
+        log().debug(
+            kSuggest, [&] { return QStringLiteral("no learned + Smart Fill off sig=") + redactedSignature(context); });
         return std::nullopt;
     }
     const std::optional<QString> text = SmartFillMatcher::matchText(context);
@@ -279,8 +281,7 @@ QString SuggestionEngine::promotedSummary() const
 }
 
 FillAllRow SuggestionEngine::fillAllRow(int index, const std::optional<FieldContext>& context,
-                                        const std::optional<QString>& existingValue,
-                                        const QList<SmartFillMatcher::PreparedClip>& clips)
+    const std::optional<QString>& existingValue, const QList<SmartFillMatcher::PreparedClip>& clips)
 {
     FillAllRow row;
     row.id = index;
@@ -304,14 +305,13 @@ FillAllRow SuggestionEngine::fillAllRow(int index, const std::optional<FieldCont
             row.candidates << s.value;
     }
     row.tier = row.candidates.isEmpty() ? FillAllRow::Tier::NoValue
-               : guessed                ? FillAllRow::Tier::TitleGuess
+        : guessed                       ? FillAllRow::Tier::TitleGuess
                                         : FillAllRow::Tier::Remembered;
     return row;
 }
 
 QMap<int, FillRowOutcome> SuggestionEngine::recordFillOutcomes(const std::vector<FillRowOutcome>& outcomes,
-                                                               const QList<FillAllChoice>& choices,
-                                                               const QList<std::optional<FieldContext>>& contexts)
+    const QList<FillAllChoice>& choices, const QList<std::optional<FieldContext>>& contexts)
 {
     QMap<int, FillRowOutcome> result;
     const qsizetype pairs = std::min<qsizetype>(qsizetype(outcomes.size()), choices.size());
@@ -333,4 +333,4 @@ QMap<int, FillRowOutcome> SuggestionEngine::recordFillOutcomes(const std::vector
     return result;
 }
 
-}  // namespace gloamer
+} // namespace gloamer

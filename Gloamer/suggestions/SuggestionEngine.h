@@ -35,15 +35,15 @@ public:
     using SecretTest = std::function<bool(const QString& value)>;
     using SmartFill = std::function<std::optional<FieldSuggestion>(const FieldContext&)>;
 
-    SuggestionEngine(const SettingsStore& settings, SuggestionStore& suggestions, SemanticRoleStore& roles,
-                     Clips clips, SecretTest isMarkedSecret, QObject* parent = nullptr);
+    SuggestionEngine(const SettingsStore& settings, SuggestionStore& suggestions, SemanticRoleStore& roles, Clips clips,
+        SecretTest isMarkedSecret, QObject* parent = nullptr);
 
     // `smartFill` defaults to the engine's own guess over the whole history.
     QList<FieldSuggestion> resolveCandidates(const std::optional<FieldContext>& context, SmartFill smartFill = {});
     // The promoted values of the roles the field names, at most 6.
     QList<FieldSuggestion> roleCandidates(const FieldContext& context) const;
-    std::optional<FieldSuggestion> smartFillSuggestion(const FieldContext& context,
-                                                       const QList<SmartFillMatcher::PreparedClip>& clips) const;
+    std::optional<FieldSuggestion> smartFillSuggestion(
+        const FieldContext& context, const QList<SmartFillMatcher::PreparedClip>& clips) const;
     bool smartFillEnabled() const;
     // The history made ready for Smart Fill, kept until the history or the switch changes; empty
     // while Smart Fill is off.
@@ -59,12 +59,10 @@ public:
 
     // One row of the Fill All preview.
     FillAllRow fillAllRow(int index, const std::optional<FieldContext>& context,
-                          const std::optional<QString>& existingValue,
-                          const QList<SmartFillMatcher::PreparedClip>& clips);
+        const std::optional<QString>& existingValue, const QList<SmartFillMatcher::PreparedClip>& clips);
     // Records the values really filled; the outcome per row id.
     QMap<int, FillRowOutcome> recordFillOutcomes(const std::vector<FillRowOutcome>& outcomes,
-                                                 const QList<FillAllChoice>& choices,
-                                                 const QList<std::optional<FieldContext>>& contexts);
+        const QList<FillAllChoice>& choices, const QList<std::optional<FieldContext>>& contexts);
 
     // Whether a value may be learned at all: not too long, not a likely secret, not masked.
     bool mayLearn(const QString& value) const;
@@ -82,4 +80,4 @@ private:
     std::optional<QList<SmartFillMatcher::PreparedClip>> m_prepared;
 };
 
-}  // namespace gloamer
+} // namespace gloamer

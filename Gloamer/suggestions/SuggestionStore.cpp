@@ -255,4 +255,4 @@ std::optional<int> SuggestionStore::pruneSearchBoxes(const std::function<bool(co
     return int((fromEntries | fromBlocked).size());
 }
 
-}  // namespace gloamer
+} // namespace gloamer

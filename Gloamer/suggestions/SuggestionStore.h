@@ -81,4 +81,4 @@ private:
     std::optional<QString> m_currentSuggestionFieldName;
 };
 
-}  // namespace gloamer
+} // namespace gloamer

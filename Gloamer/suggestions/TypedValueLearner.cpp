@@ -16,19 +16,17 @@ QString roleText(const QList<SemanticRole>& roles)
     return QStringLiteral("role=") + logNames(roles);
 }
 
-}  // namespace
+} // namespace
 
-TypedValueLearner::Driver TypedValueLearner::sourceDriver(
-    FocusedFieldSource& source, Scheduler& scheduler, std::function<TypedLearningGates(const QString&)> gates,
-    std::function<std::optional<QString>()> clipboardText,
+TypedValueLearner::Driver TypedValueLearner::sourceDriver(FocusedFieldSource& source, Scheduler& scheduler,
+    std::function<TypedLearningGates(const QString&)> gates, std::function<std::optional<QString>()> clipboardText,
     std::function<void(const QString&, const FieldContext&)> record)
 {
     auto connection = std::make_shared<QMetaObject::Connection>();
     QPointer<FocusedFieldSource> guarded(&source);
     Driver driver;
-    driver.readValue = [guarded](const FieldNode& node) {
-        return guarded ? guarded->readValue(node).read : ValueRead::failed();
-    };
+    driver.readValue
+        = [guarded](const FieldNode& node) { return guarded ? guarded->readValue(node).read : ValueRead::failed(); };
     driver.readRoleAndSubrole = [guarded](const FieldNode& node) -> std::optional<RoleAndSubrole> {
         return guarded ? guarded->readRoleAndSubrole(node) : std::nullopt;
     };
@@ -39,8 +37,8 @@ TypedValueLearner::Driver TypedValueLearner::sourceDriver(
         if (!guarded)
             return;
         QObject::disconnect(*connection);
-        *connection = QObject::connect(guarded.data(), &FocusedFieldSource::valueChanged, guarded.data(),
-                                       std::move(onChange));
+        *connection
+            = QObject::connect(guarded.data(), &FocusedFieldSource::valueChanged, guarded.data(), std::move(onChange));
         guarded->observeValue(node);
     };
     driver.stopObserving = [guarded, connection] {
@@ -52,9 +50,8 @@ TypedValueLearner::Driver TypedValueLearner::sourceDriver(
     driver.schedule = [&scheduler](std::chrono::milliseconds delay, std::function<void()> action) {
         return scheduler.runAfter(delay, std::move(action));
     };
-    driver.log = [](const QString& message) {
-        DebugLog::shared().debug(QStringLiteral("typed"), [&] { return message; });
-    };
+    driver.log
+        = [](const QString& message) { DebugLog::shared().debug(QStringLiteral("typed"), [&] { return message; }); };
     driver.record = std::move(record);
     return driver;
 }
@@ -108,8 +105,8 @@ FieldReadPlan TypedValueLearner::readPlan(bool notchWants, const std::optional<Q
     return {FieldReadPlan::Kind::readWithPrefilter, TypedValueRules::prefilter()};
 }
 
-void TypedValueLearner::focusChanged(const std::optional<FocusedField>& reported,
-                                     const std::optional<QString>& frontmostBundleID)
+void TypedValueLearner::focusChanged(
+    const std::optional<FocusedField>& reported, const std::optional<QString>& frontmostBundleID)
 {
     const std::optional<FocusedField> field = wantsFieldRead(frontmostBundleID) ? reported : std::nullopt;
     if (m_session && m_session->pausedAt && m_session->pausedAt->secsTo(m_driver.now()) > maxPauseSeconds)
@@ -244,8 +241,8 @@ void TypedValueLearner::end()
         log(QStringLiteral("not learned: nothing to learn ") + roles);
         return;
     }
-    const TypedValueVerdict verdict = TypedValueRules::valueToLearn(*candidate, session.roles, session.baseline,
-                                                                    session.context, m_driver.clipboardText);
+    const TypedValueVerdict verdict = TypedValueRules::valueToLearn(
+        *candidate, session.roles, session.baseline, session.context, m_driver.clipboardText);
     if (const auto* reason = std::get_if<TypedSkipReason>(&verdict.result)) {
         log(QStringLiteral("not learned: %1 %2 len=%3")
                 .arg(storedName(*reason), roles)
@@ -291,8 +288,8 @@ void TypedValueLearner::notePaste()
         m_session->pasted = true;
 }
 
-std::optional<QString> TypedValueLearner::read(const FieldNode& node, const QString& kind,
-                                               const QList<SemanticRole>& roles)
+std::optional<QString> TypedValueLearner::read(
+    const FieldNode& node, const QString& kind, const QList<SemanticRole>& roles)
 {
     const ValueRead value = m_driver.readValue(node);
     if (value.isFailed()) {
@@ -303,4 +300,4 @@ std::optional<QString> TypedValueLearner::read(const FieldNode& node, const QStr
     return value.text;
 }
 
-}  // namespace gloamer
+} // namespace gloamer

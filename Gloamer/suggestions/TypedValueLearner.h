@@ -23,7 +23,7 @@ enum class TypedLearningState { idle, observing, paused };
 struct FieldReadPlan {
     enum class Kind { noRead, read, readWithPrefilter };
     Kind kind = Kind::noRead;
-    std::optional<FieldPrefilter> prefilter;  // readWithPrefilter only
+    std::optional<FieldPrefilter> prefilter; // readWithPrefilter only
 };
 
 // Learns what the user types into other applications' fields: reads the value when focus enters a
@@ -54,9 +54,8 @@ public:
 
     // The driver over the one road of field reads and events.
     static Driver sourceDriver(FocusedFieldSource& source, Scheduler& scheduler,
-                               std::function<TypedLearningGates(const QString&)> gates,
-                               std::function<std::optional<QString>()> clipboardText,
-                               std::function<void(const QString&, const FieldContext&)> record);
+        std::function<TypedLearningGates(const QString&)> gates, std::function<std::optional<QString>()> clipboardText,
+        std::function<void(const QString&, const FieldContext&)> record);
 
     TypedValueLearner(std::optional<QString> selfBundleID, Driver driver, QObject* parent = nullptr);
     ~TypedValueLearner() override;
@@ -96,4 +95,4 @@ private:
     ScheduledTask m_settleTimer;
 };
 
-}  // namespace gloamer
+} // namespace gloamer

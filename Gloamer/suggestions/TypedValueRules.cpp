@@ -14,16 +14,26 @@ namespace gloamer {
 QLatin1StringView storedName(TypedSkipReason reason)
 {
     switch (reason) {
-    case TypedSkipReason::empty: return QLatin1StringView("empty");
-    case TypedSkipReason::tooLong: return QLatin1StringView("tooLong");
-    case TypedSkipReason::multiLine: return QLatin1StringView("multiLine");
-    case TypedSkipReason::unchanged: return QLatin1StringView("unchanged");
-    case TypedSkipReason::matchesPlaceholderOrLabel: return QLatin1StringView("matchesPlaceholderOrLabel");
-    case TypedSkipReason::matchesClipboard: return QLatin1StringView("matchesClipboard");
-    case TypedSkipReason::secret: return QLatin1StringView("secret");
-    case TypedSkipReason::cardNumber: return QLatin1StringView("cardNumber");
-    case TypedSkipReason::doesNotFitRole: return QLatin1StringView("doesNotFitRole");
-    case TypedSkipReason::fitsSeveralRoles: return QLatin1StringView("fitsSeveralRoles");
+    case TypedSkipReason::empty:
+        return QLatin1StringView("empty");
+    case TypedSkipReason::tooLong:
+        return QLatin1StringView("tooLong");
+    case TypedSkipReason::multiLine:
+        return QLatin1StringView("multiLine");
+    case TypedSkipReason::unchanged:
+        return QLatin1StringView("unchanged");
+    case TypedSkipReason::matchesPlaceholderOrLabel:
+        return QLatin1StringView("matchesPlaceholderOrLabel");
+    case TypedSkipReason::matchesClipboard:
+        return QLatin1StringView("matchesClipboard");
+    case TypedSkipReason::secret:
+        return QLatin1StringView("secret");
+    case TypedSkipReason::cardNumber:
+        return QLatin1StringView("cardNumber");
+    case TypedSkipReason::doesNotFitRole:
+        return QLatin1StringView("doesNotFitRole");
+    case TypedSkipReason::fitsSeveralRoles:
+        return QLatin1StringView("fitsSeveralRoles");
     }
     return {};
 }
@@ -37,8 +47,8 @@ const QSet<QString>& passwordMarkers()
     static const QSet<QString> words = [] {
         QSet<QString> set;
         for (const char* w : {"password", "passwd", "passcode", "pin", "otp", "totp", "2fa", "mfa", "code",
-                              "verification", "verify", "cvv", "cvc", "csc", "ssn", "iban", "card", "security",
-                              "סיסמה", "סיסמא", "קוד", "אימות", "כרטיס", "אשראי"})
+                 "verification", "verify", "cvv", "cvc", "csc", "ssn", "iban", "card", "security", "סיסמה", "סיסמא",
+                 "קוד", "אימות", "כרטיס", "אשראי"})
             set.insert(QString::fromUtf8(w));
         return set;
     }();
@@ -47,8 +57,8 @@ const QSet<QString>& passwordMarkers()
 
 const QSet<QChar>& hebrewPrefixLetters()
 {
-    static const QSet<QChar> letters{QChar(0x05D4), QChar(0x05D5), QChar(0x05D1), QChar(0x05DC),
-                                     QChar(0x05DE), QChar(0x05E9), QChar(0x05DB)};
+    static const QSet<QChar> letters{
+        QChar(0x05D4), QChar(0x05D5), QChar(0x05D1), QChar(0x05DC), QChar(0x05DE), QChar(0x05E9), QChar(0x05DB)};
     return letters;
 }
 
@@ -84,10 +94,10 @@ bool hasLetter(const QString& value)
     return found;
 }
 
-}  // namespace
+} // namespace
 
 TypedValueVerdict valueToLearn(const QString& rawValue, const QList<SemanticRole>& roles, const QString& baseline,
-                               const FieldContext& context, const std::function<std::optional<QString>()>& clipboard)
+    const FieldContext& context, const std::function<std::optional<QString>()>& clipboard)
 {
     const QString value = TextUtil::trimmingWhitespaceAndNewlines(rawValue);
     if (value.isEmpty())
@@ -112,7 +122,8 @@ TypedValueVerdict valueToLearn(const QString& rawValue, const QList<SemanticRole
         return TypedValueVerdict::skip(TypedSkipReason::secret);
     if (looksLikeCardNumber(value))
         return TypedValueVerdict::skip(TypedSkipReason::cardNumber);
-    const qsizetype fitting = std::count_if(roles.cbegin(), roles.cend(), [&](SemanticRole r) { return fitsRole(value, r); });
+    const qsizetype fitting
+        = std::count_if(roles.cbegin(), roles.cend(), [&](SemanticRole r) { return fitsRole(value, r); });
     if (fitting == 1)
         return TypedValueVerdict::learn(value);
     return TypedValueVerdict::skip(fitting == 0 ? TypedSkipReason::doesNotFitRole : TypedSkipReason::fitsSeveralRoles);
@@ -221,6 +232,6 @@ FieldPrefilter prefilter()
             }};
 }
 
-}  // namespace TypedValueRules
+} // namespace TypedValueRules
 
-}  // namespace gloamer
+} // namespace gloamer

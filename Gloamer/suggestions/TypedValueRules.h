@@ -63,7 +63,7 @@ inline constexpr qsizetype kMaxTypedLength = 256;
 
 // `clipboard` is read at most once, and only when every earlier test passed.
 TypedValueVerdict valueToLearn(const QString& value, const QList<SemanticRole>& roles, const QString& baseline,
-                               const FieldContext& context, const std::function<std::optional<QString>()>& clipboard);
+    const FieldContext& context, const std::function<std::optional<QString>()>& clipboard);
 bool looksLikeCardNumber(const QString& value);
 bool fitsRole(const QString& value, SemanticRole role);
 bool hasPasswordOrCodeMarker(const FieldContext& context, const QList<SemanticRole>& roles);
@@ -73,6 +73,6 @@ bool hasLearnableRole(const std::optional<QString>& role, const std::optional<QS
 QList<SemanticRole> learnableRoles(const FieldContext& context, const std::optional<QString>& subrole);
 FieldPrefilter prefilter();
 
-}  // namespace TypedValueRules
+} // namespace TypedValueRules
 
-}  // namespace gloamer
+} // namespace gloamer

@@ -168,13 +168,13 @@ TEST_F(AppDelegateTest, AFailedStoreSaveIsPostedOnTheEnvironmentsCentre)
         std::function<void(AppDelegate&)> change;
     } cases[] = {
         {"history.json",
-         [](AppDelegate& d) {
-             ClipItem note;
-             note.id = QUuid::createUuid();
-             note.content = QStringLiteral("a note");
-             note.date = QDateTime::currentDateTimeUtc();
-             d.store().add(note);
-         }},
+            [](AppDelegate& d) {
+                ClipItem note;
+                note.id = QUuid::createUuid();
+                note.content = QStringLiteral("a note");
+                note.date = QDateTime::currentDateTimeUtc();
+                d.store().add(note);
+            }},
         {"tags.json", [](AppDelegate& d) { d.tagStore().add("Work", "4A90E2"); }},
         {"folders.json", [](AppDelegate& d) { d.folderStore().add("Receipts", "4A90E2"); }},
     };
@@ -220,10 +220,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("x");
     }
-    QStringList remaining() const
-    {
-        return QDir(delegate->images().dir()).entryList(QDir::Files, QDir::Name);
-    }
+    QStringList remaining() const { return QDir(delegate->images().dir()).entryList(QDir::Files, QDir::Name); }
     static ClipItem clip(const QString& content, std::optional<QString> image = std::nullopt)
     {
         ClipItem c;

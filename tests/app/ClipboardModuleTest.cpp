@@ -19,8 +19,8 @@ using namespace std::chrono_literals;
 
 using test::NotificationLog;
 
-const QStringList panelNotifications{AppNotification::panelWillShow, AppNotification::panelWillHide,
-                                     AppNotification::panelDidHide};
+const QStringList panelNotifications{
+    AppNotification::panelWillShow, AppNotification::panelWillHide, AppNotification::panelDidHide};
 
 class ClipboardModuleTest : public ::testing::Test {
 protected:
@@ -86,8 +86,7 @@ TEST_F(ClipboardModuleTest, TheSlidesRiseAndDropUnlessMotionIsReduced)
     std::vector<std::pair<QRectF, double>> starts;
     auto animate = module->context()->animate;
     module->context()->animate = [&, animate](QWidget& window, const QRectF& frame, double alpha,
-                                              Scheduler::Duration duration, AnimationCurve curve,
-                                              std::function<void()> done) {
+                                     Scheduler::Duration duration, AnimationCurve curve, std::function<void()> done) {
         starts.emplace_back(sim.windows.frame(window), sim.windows.alpha(window));
         animate(window, frame, alpha, duration, curve, std::move(done));
     };
@@ -96,7 +95,7 @@ TEST_F(ClipboardModuleTest, TheSlidesRiseAndDropUnlessMotionIsReduced)
         QRectF showStart;
         QRectF hideTarget;
     } cases[] = {{false, QRectF(12, -16, 1488, 318), QRectF(12, -4, 1488, 318)},
-                 {true, QRectF(12, 8, 1488, 318), QRectF(12, 8, 1488, 318)}};
+        {true, QRectF(12, 8, 1488, 318), QRectF(12, 8, 1488, 318)}};
     for (const auto& c : cases) {
         starts.clear();
         sim.appearance.setReduceMotion(c.reduceMotion);
@@ -124,8 +123,7 @@ TEST_F(ClipboardModuleTest, AShowDuringTheHideSlideTakesThePanelBackFromWhereItI
     std::optional<QRectF> slideStart;
     auto animate = module->context()->animate;
     module->context()->animate = [&, animate](QWidget& window, const QRectF& frame, double alpha,
-                                              Scheduler::Duration duration, AnimationCurve curve,
-                                              std::function<void()> done) {
+                                     Scheduler::Duration duration, AnimationCurve curve, std::function<void()> done) {
         slideStart = sim.windows.frame(window);
         animate(window, frame, alpha, duration, curve, std::move(done));
     };
@@ -137,8 +135,8 @@ TEST_F(ClipboardModuleTest, AShowDuringTheHideSlideTakesThePanelBackFromWhereItI
 
     sim.windows.finishAnimations(); // the stale hide completion runs here and must do nothing
     EXPECT_TRUE(panelVisible());
-    EXPECT_EQ(log.posted, (QStringList{AppNotification::panelWillShow, AppNotification::panelWillHide,
-                                       AppNotification::panelWillShow}));
+    EXPECT_EQ(log.posted,
+        (QStringList{AppNotification::panelWillShow, AppNotification::panelWillHide, AppNotification::panelWillShow}));
 }
 
 TEST_F(ClipboardModuleTest, HidingTwiceDoesNothingTheSecondTime)
@@ -207,9 +205,12 @@ TEST_F(ClipboardModuleTest, OnlyTheHotKeyMenuAndALateReopenShowThePanel)
         double now;
         bool shows;
     } cases[] = {
-        {PanelTrigger::hotkey, 100.0, true},   {PanelTrigger::menu, 100.0, true},
-        {PanelTrigger::reopen, 101.4, false},  {PanelTrigger::reopen, 101.5, true},
-        {PanelTrigger::launch, 500.0, false},  {PanelTrigger::moduleActivation, 500.0, false},
+        {PanelTrigger::hotkey, 100.0, true},
+        {PanelTrigger::menu, 100.0, true},
+        {PanelTrigger::reopen, 101.4, false},
+        {PanelTrigger::reopen, 101.5, true},
+        {PanelTrigger::launch, 500.0, false},
+        {PanelTrigger::moduleActivation, 500.0, false},
     };
     for (const auto& c : cases) {
         module->showPanel(c.trigger, c.now);

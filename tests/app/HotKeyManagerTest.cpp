@@ -147,7 +147,7 @@ TEST_F(HotKeyManagerTest, AChordHeldByAnotherApplicationIsReportedAndLogged)
     manager.install();
     ASSERT_EQ(manager.registrationFailures().size(), 1u);
     EXPECT_EQ(manager.registrationFailures()[0],
-              (HotKeyFailure{HotKeySlot::panel, KeyChord{2, 256}, HotKeyError::alreadyTaken}));
+        (HotKeyFailure{HotKeySlot::panel, KeyChord{2, 256}, HotKeyError::alreadyTaken}));
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(manager.isRegistered(HotKeySlot::magicPaste));
     const auto entries = DebugLog::shared().entries();
@@ -194,9 +194,8 @@ TEST(KeyChordTest, NamesEveryKeyOfTheTableAndFallsBackToTheCode)
     struct Case {
         std::uint32_t code;
         const char* name;
-    } cases[] = {{0, "A"}, {2, "D"}, {9, "V"}, {50, "`"}, {42, "\\"}, {43, ","}, {49, "Space"},
-                 {36, "↩"}, {53, "⎋"}, {126, "↑"}, {116, "Page Up"}, {122, "F1"}, {111, "F12"},
-                 {200, "Key 200"}, {10, "Key 10"}};
+    } cases[] = {{0, "A"}, {2, "D"}, {9, "V"}, {50, "`"}, {42, "\\"}, {43, ","}, {49, "Space"}, {36, "↩"}, {53, "⎋"},
+        {126, "↑"}, {116, "Page Up"}, {122, "F1"}, {111, "F12"}, {200, "Key 200"}, {10, "Key 10"}};
     for (const auto& c : cases)
         EXPECT_EQ(KeyChord::keyName(c.code), QString::fromUtf8(c.name)) << c.code;
 }
@@ -204,8 +203,7 @@ TEST(KeyChordTest, NamesEveryKeyOfTheTableAndFallsBackToTheCode)
 TEST(KeyChordTest, DisplaySymbolsFollowControlOptionShiftCommandOrder)
 {
     EXPECT_EQ((KeyChord{9, 768}).displaySymbols(), (QStringList{"⇧", "⌘", "V"}));
-    EXPECT_EQ((KeyChord{49, 4096 + 2048 + 512 + 256}).displaySymbols(),
-              (QStringList{"⌃", "⌥", "⇧", "⌘", "Space"}));
+    EXPECT_EQ((KeyChord{49, 4096 + 2048 + 512 + 256}).displaySymbols(), (QStringList{"⌃", "⌥", "⇧", "⌘", "Space"}));
     EXPECT_EQ((KeyChord{2, 1 << 16}).displaySymbols(), QStringList{"D"}); // unknown bits carried, not shown
 }
 

@@ -19,11 +19,7 @@ namespace {
 // A module that counts its transitions and can be told to refuse activation.
 class FakeModule : public SuiteModule {
 public:
-    explicit FakeModule(ModuleID id, std::vector<SettingsPane> panes = {})
-        : m_id(id)
-        , m_panes(std::move(panes))
-    {
-    }
+    explicit FakeModule(ModuleID id, std::vector<SettingsPane> panes = {}) : m_id(id), m_panes(std::move(panes)) { }
     ModuleID id() const override { return m_id; }
     bool isActive() const override { return active; }
     std::expected<void, QString> activate(SuiteContext&) override

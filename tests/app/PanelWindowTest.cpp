@@ -15,8 +15,8 @@ using gloamer::test::waitFor;
 
 namespace {
 
-template <typename Panel>
-class PanelEscapeTest : public ::testing::Test {};
+template <typename Panel> class PanelEscapeTest : public ::testing::Test {
+};
 
 using PanelTypes = ::testing::Types<ClipboardPanel, SettingsPanel>;
 TYPED_TEST_SUITE(PanelEscapeTest, PanelTypes);
@@ -113,7 +113,7 @@ TEST_F(ClipboardPanelFocusTest, FocusLeavingTheApplicationCancels)
     ASSERT_TRUE(activate(panel));
     // What the platform reports when the user clicks into another application.
     QApplication::setActiveWindow(nullptr);
-    EXPECT_EQ(cancels, 0);  // decided one turn of the event loop later
+    EXPECT_EQ(cancels, 0); // decided one turn of the event loop later
     ASSERT_TRUE(waitFor([&] { return cancels == 1; }, "the panel cancels"));
     EXPECT_FALSE(panel.appHoldsKey());
 }
@@ -124,7 +124,7 @@ TEST_F(ClipboardPanelFocusTest, PickerClosingRegainsOrCancelsOnlyWhenNoWindowHol
     ASSERT_TRUE(activate(other));
     panel.regainKeyAfterPickerClosed(false);
     QCoreApplication::processEvents();
-    EXPECT_EQ(cancels, 0);  // another window of the application holds focus
+    EXPECT_EQ(cancels, 0); // another window of the application holds focus
 
     QApplication::setActiveWindow(nullptr);
     QCoreApplication::processEvents();

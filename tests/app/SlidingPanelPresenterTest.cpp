@@ -18,15 +18,15 @@ protected:
     SlidingPanelPresenter& make(SlidingPanelPresenter::Notifications names, bool activatesApp)
     {
         const SlidingPanelPresenter::Motion motion{.rise = 20,
-                                                   .drop = 10,
-                                                   .showDuration = 200ms,
-                                                   .hideDuration = 100ms,
-                                                   .stillWhenMotionReduced = true,
-                                                   .activatesApp = activatesApp};
-        presenter = std::make_unique<SlidingPanelPresenter>(
-            sim.windows, sim.notifications, &sim.appearance, std::move(names), motion,
+            .drop = 10,
+            .showDuration = 200ms,
+            .hideDuration = 100ms,
+            .stillWhenMotionReduced = true,
+            .activatesApp = activatesApp};
+        presenter = std::make_unique<SlidingPanelPresenter>(sim.windows, sim.notifications, &sim.appearance,
+            std::move(names), motion,
             [this](QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,
-                   AnimationCurve curve, std::function<void()> done) {
+                AnimationCurve curve, std::function<void()> done) {
                 sim.windows.animateSlide(window, frame, alpha, duration, curve, std::move(done));
             });
         presenter->adopt(new SettingsPanel());
@@ -47,13 +47,13 @@ TEST_F(SlidingPanelPresenterTest, AShowAndHideCyclePostsItsNamesInOrder)
         QStringList posted;
     } cases[] = {
         {"panel", false, "test.didHide",
-         {WindowCall::shownActivated(), WindowCall::slide(target, 1), WindowCall::slide(target.translated(0, -10), 0),
-          WindowCall::hidden()},
-         {"test.willShow", "test.willHide", "test.didHide"}},
+            {WindowCall::shownActivated(), WindowCall::slide(target, 1),
+                WindowCall::slide(target.translated(0, -10), 0), WindowCall::hidden()},
+            {"test.willShow", "test.willHide", "test.didHide"}},
         {"window without a did-hide", true, {},
-         {WindowCall::activate(), WindowCall::shownActivated(), WindowCall::slide(target, 1),
-          WindowCall::slide(target.translated(0, -10), 0), WindowCall::hidden()},
-         {"test.willShow", "test.willHide"}},
+            {WindowCall::activate(), WindowCall::shownActivated(), WindowCall::slide(target, 1),
+                WindowCall::slide(target.translated(0, -10), 0), WindowCall::hidden()},
+            {"test.willShow", "test.willHide"}},
     };
     for (const auto& c : cases) {
         NotificationLog log(sim.notifications, {"test.willShow", "test.willHide", "test.didHide"});

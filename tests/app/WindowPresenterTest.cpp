@@ -28,8 +28,7 @@ TEST_F(SimulatedWindowPresenterTest, RecordsCallsInOrderWithoutWindowsOrTimings)
     presenter.hide(panel);
 
     const std::vector<WindowCall> expected{WindowCall::activate(), WindowCall::shownActivated(),
-                                           WindowCall::shownWithoutFocus(),
-                                           WindowCall::slide(QRectF(12, 8, 1488, 318), 1.0), WindowCall::hidden()};
+        WindowCall::shownWithoutFocus(), WindowCall::slide(QRectF(12, 8, 1488, 318), 1.0), WindowCall::hidden()};
     EXPECT_EQ(presenter.calls(), expected);
 }
 
@@ -50,7 +49,7 @@ TEST_F(SimulatedWindowPresenterTest, KeyWindowFollowsFocusableWindowsOnly)
     EXPECT_TRUE(presenter.isVisible(noFocus));
     EXPECT_EQ(presenter.keyWindow(), &panel);
 
-    presenter.hide(other);  // another window leaves focus alone
+    presenter.hide(other); // another window leaves focus alone
     EXPECT_EQ(presenter.keyWindow(), &panel);
     presenter.hide(panel);
     EXPECT_EQ(presenter.keyWindow(), nullptr);
@@ -76,8 +75,8 @@ TEST_F(SimulatedWindowPresenterTest, CompletionsWaitUntilTheTestFinishesTheAnima
     presenter.animateSlide(panel, QRectF(0, 0, 10, 10), 0, 120ms, AnimationCurve::easeIn, [&] {
         done.push_back(2);
         // A completion that starts another slide: that one waits for the next finish.
-        presenter.animateSlide(panel, QRectF(0, 0, 10, 10), 1, 100ms, AnimationCurve::linear,
-                               [&] { done.push_back(3); });
+        presenter.animateSlide(
+            panel, QRectF(0, 0, 10, 10), 1, 100ms, AnimationCurve::linear, [&] { done.push_back(3); });
     });
     EXPECT_EQ(presenter.pendingAnimations(), 2);
     EXPECT_TRUE(done.empty());
@@ -110,7 +109,7 @@ struct ConversionCase {
     QRect qt;
 };
 
-class ScreenGeometryTest : public ::testing::TestWithParam<ConversionCase> {};
+class ScreenGeometryTest : public ::testing::TestWithParam<ConversionCase> { };
 
 TEST_P(ScreenGeometryTest, ConvertsBetweenBottomLeftAndTopLeftBothWays)
 {
@@ -119,20 +118,22 @@ TEST_P(ScreenGeometryTest, ConvertsBetweenBottomLeftAndTopLeftBothWays)
     EXPECT_EQ(ScreenGeometry::fromQt(c.qt, c.primary), c.model);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScreenGeometryTest,
-    ::testing::Values(
-        ConversionCase{"panelStripAtBottom", QRect(0, 0, 1512, 982), QRectF(12, 8, 1488, 318), QRect(12, 656, 1488, 318)},
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenGeometryTest,
+    ::testing::Values(ConversionCase{"panelStripAtBottom", QRect(0, 0, 1512, 982), QRectF(12, 8, 1488, 318),
+                          QRect(12, 656, 1488, 318)},
         ConversionCase{"wholePrimary", QRect(0, 0, 1440, 900), QRectF(0, 0, 1440, 900), QRect(0, 0, 1440, 900)},
-        ConversionCase{"belowTheScreenEdge", QRect(0, 0, 1512, 982), QRectF(12, -16, 1488, 318), QRect(12, 680, 1488, 318)},
-        ConversionCase{"screenAbovePrimary", QRect(0, 0, 1920, 1080), QRectF(0, 1080, 1920, 1200), QRect(0, -1200, 1920, 1200)},
-        ConversionCase{"primaryNotAtOrigin", QRect(1920, 0, 1280, 1024), QRectF(0, 0, 1280, 1024), QRect(1920, 0, 1280, 1024)}),
+        ConversionCase{
+            "belowTheScreenEdge", QRect(0, 0, 1512, 982), QRectF(12, -16, 1488, 318), QRect(12, 680, 1488, 318)},
+        ConversionCase{
+            "screenAbovePrimary", QRect(0, 0, 1920, 1080), QRectF(0, 1080, 1920, 1200), QRect(0, -1200, 1920, 1200)},
+        ConversionCase{
+            "primaryNotAtOrigin", QRect(1920, 0, 1280, 1024), QRectF(0, 0, 1280, 1024), QRect(1920, 0, 1280, 1024)}),
     [](const ::testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
 
 TEST(SimulatedScreensTest, MainScreenFallsBackToPrimaryAndNoScreenMeansNone)
 {
     SimulatedScreens screens({SimulatedScreens::screen("a", QRectF(0, 0, 1512, 982)),
-                              SimulatedScreens::screen("b", QRectF(1512, 0, 1920, 1080))});
+        SimulatedScreens::screen("b", QRectF(1512, 0, 1920, 1080))});
     screens.setMainScreenIndex(1);
     EXPECT_EQ(screens.mainScreen()->name, "b");
     screens.setMainScreenIndex(7);

@@ -20,8 +20,8 @@
 namespace gloamer::test {
 
 // A text clip as the history holds one, with the given verdict (none: never scored).
-inline ClipItem clipWith(const QString& content, std::optional<SecretVerdict> verdict,
-                         RenderType type = RenderType::text)
+inline ClipItem clipWith(
+    const QString& content, std::optional<SecretVerdict> verdict, RenderType type = RenderType::text)
 {
     ClipItem clip;
     clip.id = QUuid::createUuid();
@@ -44,7 +44,8 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         store = std::make_unique<ClipStore>(dir.filePath(QStringLiteral("history.json")), scheduler, images, writer);
-        frontmost.activate(RunningApplication{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 4242, 77});
+        frontmost.activate(
+            RunningApplication{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 4242, 77});
         monitor = std::make_unique<ClipboardMonitor>(*store, pasteboard, frontmost, scheduler);
     }
 

@@ -51,7 +51,7 @@ struct SetsCase {
     bool marked;
 };
 
-class SecretValueSets : public testing::TestWithParam<SetsCase> {};
+class SecretValueSets : public testing::TestWithParam<SetsCase> { };
 
 TEST_P(SecretValueSets, SortsTheClipIntoTheRightSets)
 {
@@ -73,7 +73,7 @@ const SetsCase setsCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SecretValueSets, testing::ValuesIn(setsCases),
-                         [](const testing::TestParamInfo<SetsCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SetsCase>& info) { return std::string(info.param.name); });
 
 TEST(SecretUpkeepNormalForm, TrimsAndLowerCasesOnlyEmailAddresses)
 {
@@ -93,7 +93,8 @@ protected:
         store = std::make_unique<ClipStore>(dir.filePath(QStringLiteral("history.json")), scheduler, images, writer);
         tags = std::make_unique<TagStore>(dir.filePath(QStringLiteral("tags.json")), writer);
         folders = std::make_unique<FolderStore>(dir.filePath(QStringLiteral("folders.json")), scheduler, writer);
-        context = std::make_unique<SuiteContext>(SuiteContext{*settings, *hotKeys, *store, *tags, *folders, {}, {}, {}, {}, {}, {}});
+        context = std::make_unique<SuiteContext>(
+            SuiteContext{*settings, *hotKeys, *store, *tags, *folders, {}, {}, {}, {}, {}, {}});
         frontmost.activate(RunningApplication{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 31, 9});
         wiring = std::make_unique<CaptureWiring>(
             CapturePlatform{pasteboard, frontmost, keys, trust, recognition, scheduler, notifications}, dir.path(),

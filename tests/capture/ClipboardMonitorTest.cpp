@@ -82,7 +82,7 @@ struct MarkerCase {
     QByteArray data;
 };
 
-class ClipboardMonitorMarkers : public CaptureFixture, public testing::WithParamInterface<MarkerCase> {};
+class ClipboardMonitorMarkers : public CaptureFixture, public testing::WithParamInterface<MarkerCase> { };
 
 TEST_P(ClipboardMonitorMarkers, MarkedCopyIsSkippedWithoutReadingItsValue)
 {
@@ -105,7 +105,7 @@ const MarkerCase markerCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ClipboardMonitorMarkers, testing::ValuesIn(markerCases),
-                         [](const testing::TestParamInfo<MarkerCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<MarkerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ClipboardMonitorTest, PasswordManagerHintWithAnotherValueIsCaptured)
 {

@@ -24,19 +24,20 @@ struct StorableCase {
 
 const StorableCase storableCases[] = {
     {"private_key_block_yields_nothing",
-     "$ cat id_ed25519\n-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----",
-     ""},
+        "$ cat id_ed25519\n-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE "
+        "KEY-----",
+        ""},
     {"words_private_key_without_armour_filtered_by_line", "Rotate the private key monthly\nsee the wiki",
-     "Rotate the private key monthly\nsee the wiki"},
+        "Rotate the private key monthly\nsee the wiki"},
     {"token_line_dropped_blank_lines_kept",
-     "Deploy notes\n\nghp_A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6Q7r8\n\nrun the job tomorrow",
-     "Deploy notes\n\n\nrun the job tomorrow"},
+        "Deploy notes\n\nghp_A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6Q7r8\n\nrun the job tomorrow",
+        "Deploy notes\n\n\nrun the job tomorrow"},
     {"only_dropped_and_blank_lines", "\nghp_A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6Q7r8\n  \n", ""},
     {"plain_text_untouched", "Order #A-5521 shipped", "Order #A-5521 shipped"},
     {"empty", "", ""},
 };
 
-class StorableText : public testing::TestWithParam<StorableCase> {};
+class StorableText : public testing::TestWithParam<StorableCase> { };
 
 TEST_P(StorableText, KeepsOnlyWhatMayBeStored)
 {
@@ -44,18 +45,18 @@ TEST_P(StorableText, KeepsOnlyWhatMayBeStored)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StorableText, testing::ValuesIn(storableCases),
-                         [](const testing::TestParamInfo<StorableCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<StorableCase>& info) { return std::string(info.param.name); });
 
 TEST(ImageTextRecognizerLanguages, FollowPreferredLanguagesInOrder)
 {
-    const QStringList supported{QStringLiteral("eng"), QStringLiteral("fra"), QStringLiteral("deu"),
-                                QStringLiteral("chi_sim")};
+    const QStringList supported{
+        QStringLiteral("eng"), QStringLiteral("fra"), QStringLiteral("deu"), QStringLiteral("chi_sim")};
     EXPECT_EQ(ImageTextRecognizer::recognitionLanguages(supported, {QStringLiteral("en-GB"), QStringLiteral("fr")}),
-              (QStringList{QStringLiteral("eng"), QStringLiteral("fra")}));
+        (QStringList{QStringLiteral("eng"), QStringLiteral("fra")}));
     EXPECT_EQ(ImageTextRecognizer::recognitionLanguages(supported, {QStringLiteral("de-CH"), QStringLiteral("en")}),
-              (QStringList{QStringLiteral("deu"), QStringLiteral("eng")}));
+        (QStringList{QStringLiteral("deu"), QStringLiteral("eng")}));
     EXPECT_EQ(ImageTextRecognizer::recognitionLanguages(supported, {QStringLiteral("zh-Hans")}),
-              QStringList{QStringLiteral("chi_sim")});
+        QStringList{QStringLiteral("chi_sim")});
     EXPECT_TRUE(ImageTextRecognizer::recognitionLanguages(supported, {QStringLiteral("ja")}).isEmpty());
     EXPECT_TRUE(ImageTextRecognizer::recognitionLanguages({}, {QStringLiteral("en")}).isEmpty());
 }
@@ -93,15 +94,16 @@ bool writeUniformPng(const QString& path, quint32 width, quint32 height, bool in
         char length[4];
         char crc[4];
         qToBigEndian<quint32>(quint32(data.size()), length);
-        qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))), crc);
+        qToBigEndian<quint32>(
+            quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))), crc);
         return QByteArray(length, 4) + body + QByteArray(crc, 4);
     };
     struct Pass {
         quint32 x, y, dx, dy;
     };
-    const QList<Pass> passes = interlaced ? QList<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                                        {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
-                                          : QList<Pass>{{0, 0, 1, 1}};
+    const QList<Pass> passes = interlaced
+        ? QList<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+        : QList<Pass>{{0, 0, 1, 1}};
     z_stream stream{};
     deflateInit(&stream, 1);
     QByteArray compressed;
@@ -132,8 +134,8 @@ bool writeUniformPng(const QString& path, quint32 width, quint32 height, bool in
     QByteArray header(13, '\0');
     qToBigEndian<quint32>(width, header.data());
     qToBigEndian<quint32>(height, header.data() + 4);
-    header[8] = 8;                    // bits a channel
-    header[9] = 6;                    // RGBA
+    header[8] = 8; // bits a channel
+    header[9] = 6; // RGBA
     header[12] = interlaced ? 1 : 0;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -161,7 +163,7 @@ const LargeImageCase largeImageCases[] = {
     {"one_pixel_wider_than_the_largest", 16385, 16, false, QSize()},
 };
 
-class LargeImages : public testing::TestWithParam<LargeImageCase> {};
+class LargeImages : public testing::TestWithParam<LargeImageCase> { };
 
 TEST_P(LargeImages, AreRecognisedDownscaledUpToTheLargestSize)
 {
@@ -184,15 +186,15 @@ TEST_P(LargeImages, AreRecognisedDownscaledUpToTheLargestSize)
         EXPECT_TRUE(engine.imageSizes().isEmpty());
         ASSERT_GT(entries.size(), logged);
         EXPECT_EQ(entries.back().message,
-                  QStringLiteral("the image is %1 x %2 pixels, more than the 16384 x 16384 that text recognition "
-                                 "reads - no text stored")
-                      .arg(c.width)
-                      .arg(c.height));
+            QStringLiteral("the image is %1 x %2 pixels, more than the 16384 x 16384 that text recognition "
+                           "reads - no text stored")
+                .arg(c.width)
+                .arg(c.height));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LargeImages, testing::ValuesIn(largeImageCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImageTextRecognizerTest, FileThatIsNoImageGivesEmptyTextAndAWarning)
 {
@@ -222,12 +224,12 @@ TEST_F(ImageTextRecognizerTest, EngineErrorGivesEmptyTextAndAWarning)
 TEST_F(ImageTextRecognizerTest, ResultArrivesOnTheMainThreadFilteredAndJoined)
 {
     engine.setResult({QStringLiteral("Invoice 42"), QStringLiteral("ghp_A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6Q7r8"),
-                      QStringLiteral("Total 12.50")});
+        QStringLiteral("Total 12.50")});
     ImageTextRecognizer recognizer(engine, scheduler, {QStringLiteral("en")});
     QObject context;
     std::optional<QString> result;
-    recognizer.recognize(writeImage(QStringLiteral("b.png"), 20, 20), &context,
-                         [&](const QString& text) { result = text; });
+    recognizer.recognize(
+        writeImage(QStringLiteral("b.png"), 20, 20), &context, [&](const QString& text) { result = text; });
     recognizer.waitForIdle();
     EXPECT_FALSE(result.has_value()) << "delivered only through the main loop";
     scheduler.runDue();

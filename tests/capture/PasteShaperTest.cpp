@@ -24,35 +24,35 @@ const ShapeCase shapeCases[] = {
     {"phone_without_separators_unchanged", "5550132", tel, RenderType::number, true, "5550132"},
     {"plus_alone_not_dialable", "+ ", tel, RenderType::text, true, "+ "},
     {"fraction_is_not_a_digit", QString::fromUtf8("555 01\u00BD"), tel, RenderType::text, true,
-     QString::fromUtf8("555 01\u00BD")},
+        QString::fromUtf8("555 01\u00BD")},
     {"postal_code_digits", "10 115", postal, RenderType::number, true, "10115"},
     {"postal_code_letters", "SW1A 1AA", postal, RenderType::text, true, "SW1A1AA"},
     {"postal_code_nbsp", QString::fromUtf8("K1A\u00A00B1"), postal, RenderType::text, true, "K1A0B1"},
     {"postal_four_letter_run_unchanged", "ABCD 12", postal, RenderType::text, true, "ABCD 12"},
     {"postal_too_long_unchanged", "123456 789012", postal, RenderType::number, true, "123456 789012"},
     {"tel_rule_before_postal_rule", "12-34", QList<SemanticRole>{SemanticRole::tel, SemanticRole::postalCode},
-     RenderType::number, true, "1234"},
+        RenderType::number, true, "1234"},
     {"postal_rule_when_tel_does_not_apply", "SW1A 1AA",
-     QList<SemanticRole>{SemanticRole::tel, SemanticRole::postalCode}, RenderType::text, true, "SW1A1AA"},
+        QList<SemanticRole>{SemanticRole::tel, SemanticRole::postalCode}, RenderType::text, true, "SW1A1AA"},
     {"no_role_no_change", "10 115", {}, RenderType::number, true, "10 115"},
-    {"link_tracking_removed_fragment_kept", "https://example.com/p?utm_source=x&id=7#top", {}, RenderType::link,
-     true, "https://example.com/p?id=7#top"},
+    {"link_tracking_removed_fragment_kept", "https://example.com/p?utm_source=x&id=7#top", {}, RenderType::link, true,
+        "https://example.com/p?id=7#top"},
     {"link_whole_query_tracking", "https://example.com/p?UTM_Source=x", {}, RenderType::link, true,
-     "https://example.com/p"},
+        "https://example.com/p"},
     {"link_whole_query_tracking_fragment", "https://example.com/p?gclid=1#f", {}, RenderType::link, true,
-     "https://example.com/p#f"},
+        "https://example.com/p#f"},
     {"link_without_tracking_keeps_empty_piece", "https://example.com/p?id=7&&x=1", {}, RenderType::link, true,
-     "https://example.com/p?id=7&&x=1"},
-    {"link_empty_pieces_dropped_after_removal", "https://example.com/p?id=7&fbclid=1&&x=2", {}, RenderType::link,
-     true, "https://example.com/p?id=7&x=2"},
+        "https://example.com/p?id=7&&x=1"},
+    {"link_empty_pieces_dropped_after_removal", "https://example.com/p?id=7&fbclid=1&&x=2", {}, RenderType::link, true,
+        "https://example.com/p?id=7&x=2"},
     {"link_without_query_unchanged", "https://example.com/p", {}, RenderType::link, true, "https://example.com/p"},
     {"text_type_not_rewritten", "https://example.com/p?utm_source=x", {}, RenderType::text, true,
-     "https://example.com/p?utm_source=x"},
+        "https://example.com/p?utm_source=x"},
     {"link_with_credentials_never_rewritten", "https://admin:Sup3rS3cretPassw0rd@example.com/x?utm_source=a", {},
-     RenderType::link, true, "https://admin:Sup3rS3cretPassw0rd@example.com/x?utm_source=a"},
+        RenderType::link, true, "https://admin:Sup3rS3cretPassw0rd@example.com/x?utm_source=a"},
 };
 
-class PasteShaperShape : public testing::TestWithParam<ShapeCase> {};
+class PasteShaperShape : public testing::TestWithParam<ShapeCase> { };
 
 TEST_P(PasteShaperShape, GivesExpectedValue)
 {
@@ -61,7 +61,7 @@ TEST_P(PasteShaperShape, GivesExpectedValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PasteShaperShape, testing::ValuesIn(shapeCases),
-                         [](const testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
 TEST(PasteShaper, HugeValueIsReturnedUnchanged)
 {

@@ -66,11 +66,11 @@ struct SequenceCase {
     const char* name;
     bool replacingSelection;
     QList<SyntheticChord> chords;
-    QList<qint64> offsets;  // ms after the call
+    QList<qint64> offsets; // ms after the call
     qint64 restoreAt;
 };
 
-class PasterSequence : public PasterTest, public testing::WithParamInterface<SequenceCase> {};
+class PasterSequence : public PasterTest, public testing::WithParamInterface<SequenceCase> { };
 
 TEST_P(PasterSequence, SendsTheChordsWithTheirWaits)
 {
@@ -104,7 +104,7 @@ const SequenceCase sequenceCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PasterSequence, testing::ValuesIn(sequenceCases),
-                         [](const testing::TestParamInfo<SequenceCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SequenceCase>& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
     const char* name;
@@ -112,7 +112,7 @@ struct RefusalCase {
     QStringList promised;
 };
 
-class PasterRefusal : public PasterTest, public testing::WithParamInterface<RefusalCase> {};
+class PasterRefusal : public PasterTest, public testing::WithParamInterface<RefusalCase> { };
 
 TEST_P(PasterRefusal, RefusesAndKeepsTheClipboard)
 {
@@ -154,7 +154,7 @@ const RefusalCase refusalCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PasterRefusal, testing::ValuesIn(refusalCases),
-                         [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PasterTest, SecondMagicPasteWhileOneRunsOnlyNotesActivity)
 {

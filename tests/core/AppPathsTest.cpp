@@ -92,7 +92,7 @@ TEST_F(LegacyMoveTest, BothHoldingDataWarnsAtEveryLaunchAndTouchesNothing)
         EXPECT_EQ(entry.level, DebugLog::Level::Warn);
         EXPECT_EQ(entry.category, "migration");
         EXPECT_EQ(entry.message,
-                  "both Gloamer and Larkspindle hold data - keeping Gloamer, leaving the legacy folder untouched");
+            "both Gloamer and Larkspindle hold data - keeping Gloamer, leaving the legacy folder untouched");
     }
 }
 
@@ -197,7 +197,7 @@ TEST_F(LegacyMoveTest, CopyWhileAParkedFolderExistsLeavesTheLegacyDataForTheNext
 
     AppPaths::migrateLegacyDirectory(m_base.path(), failingMove);
     EXPECT_EQ(m_capture.messages().last(),
-              "both Gloamer and Larkspindle hold data - keeping Gloamer, leaving the legacy folder untouched");
+        "both Gloamer and Larkspindle hold data - keeping Gloamer, leaving the legacy folder untouched");
 }
 
 TEST_F(LegacyMoveTest, FailedCopyLeavesTheLegacyDataUntouched)
@@ -205,8 +205,8 @@ TEST_F(LegacyMoveTest, FailedCopyLeavesTheLegacyDataUntouched)
     put("Larkspindle/history.json", "[1]");
     ::chmod(QFile::encodeName(at("Larkspindle/history.json")).constData(), 0);
 
-    const bool enforced =
-        test::runWithoutFileOverride([&] { AppPaths::migrateLegacyDirectory(m_base.path(), failingMove); });
+    const bool enforced
+        = test::runWithoutFileOverride([&] { AppPaths::migrateLegacyDirectory(m_base.path(), failingMove); });
     ::chmod(QFile::encodeName(at("Larkspindle/history.json")).constData(), 0600);
 
     if (!enforced)

@@ -24,7 +24,10 @@ DebugLog::Entry entryAt(int h, int m, int s, int ms, Level level, const QString&
     return {QDateTime(QDate::currentDate(), QTime(h, m, s, ms)), level, category, message};
 }
 
-bool openGate() { return true; }
+bool openGate()
+{
+    return true;
+}
 
 } // namespace
 
@@ -44,8 +47,14 @@ TEST(DebugLog, ClosedGateRecordsNoDebugOrInfoAndNeverBuildsTheMessage)
 {
     DebugLog log; // the standard gate
     int built = 0;
-    log.debug("store", [&] { ++built; return QString("debug"); });
-    log.info("store", [&] { ++built; return QString("info"); });
+    log.debug("store", [&] {
+        ++built;
+        return QString("debug");
+    });
+    log.info("store", [&] {
+        ++built;
+        return QString("info");
+    });
     EXPECT_EQ(built, 0);
     EXPECT_TRUE(log.entries().isEmpty());
 
@@ -61,7 +70,10 @@ TEST(DebugLog, ClosedGateRecordsNoDebugOrInfoAndNeverBuildsTheMessage)
 TEST(DebugLog, OpenGateRecordsDebugAndInfo)
 {
     int gateCalls = 0;
-    DebugLog log([&] { ++gateCalls; return true; });
+    DebugLog log([&] {
+        ++gateCalls;
+        return true;
+    });
     log.debug(u"focus", [] { return QString("d"); });
     log.info("focus", [] { return QStringLiteral("i"); });
     const auto entries = log.entries();
@@ -111,8 +123,8 @@ TEST(DebugLog, SensitiveGivesStableShortTokens)
 
 TEST(DebugLog, LevelNames)
 {
-    for (auto [level, name] : {std::pair{Level::Debug, "DEBUG"}, {Level::Info, "INFO"}, {Level::Warn, "WARN"},
-                               {Level::Error, "ERROR"}}) {
+    for (auto [level, name] :
+        {std::pair{Level::Debug, "DEBUG"}, {Level::Info, "INFO"}, {Level::Warn, "WARN"}, {Level::Error, "ERROR"}}) {
         EXPECT_EQ(DebugLog::levelName(level), name);
         EXPECT_EQ(DebugLog::levelFromName(QString(name)), level);
     }
@@ -127,7 +139,7 @@ TEST(DebugLog, FormatsOneLinePerEntryWithoutTrailingNewline)
         entryAt(23, 0, 0, 0, Level::Error, "ocr", "first\nsecond"),
     };
     EXPECT_EQ(DebugLog::formatEntries(entries),
-              "09:41:05.027 [WARN] [store] history: SAVE FAILED\n23:00:00.000 [ERROR] [ocr] first\nsecond");
+        "09:41:05.027 [WARN] [store] history: SAVE FAILED\n23:00:00.000 [ERROR] [ocr] first\nsecond");
     EXPECT_EQ(DebugLog::formatEntries({}), "");
 }
 
@@ -147,8 +159,7 @@ TEST(DebugLog, ExportOfAnEmptyLogIsThirteenHeaderLinesAndAnEmptyLine)
     EXPECT_EQ(lines[0], "=== Gloamer debug export ===");
 
     const char* labels[] = {"exported:", "build commit:", "build branch:", "build date:", "build flavor:",
-                            "app version:", "linux:", "dev mode:", "accessibility:", "frontmost app:",
-                            "log lines:"};
+        "app version:", "linux:", "dev mode:", "accessibility:", "frontmost app:", "log lines:"};
     for (int i = 0; i < 11; ++i) {
         const QString& line = lines[i + 1];
         EXPECT_TRUE(line.startsWith(QString(labels[i]).leftJustified(15, ' '))) << line.toStdString();
@@ -160,8 +171,8 @@ TEST(DebugLog, ExportOfAnEmptyLogIsThirteenHeaderLinesAndAnEmptyLine)
     const auto orUnknown = [](const QString& value) { return value.isEmpty() ? QString("?") : value; };
     EXPECT_EQ(lines[2].mid(15), orUnknown(BuildInfo::commit()));
     EXPECT_EQ(lines[3].mid(15), orUnknown(BuildInfo::branch()));
-    EXPECT_EQ(lines[5].mid(15), BuildInfo::isDistribution() ? "GLOAMER_BUILD_FLAVOR=distribution"
-                                                            : "GLOAMER_BUILD_FLAVOR=development");
+    EXPECT_EQ(lines[5].mid(15),
+        BuildInfo::isDistribution() ? "GLOAMER_BUILD_FLAVOR=distribution" : "GLOAMER_BUILD_FLAVOR=development");
     EXPECT_TRUE(lines[6].mid(15).startsWith(BuildInfo::version() + " ("));
     EXPECT_TRUE(lines[7].contains("kernel"));
     EXPECT_EQ(lines[8], "dev mode:      false");

@@ -46,7 +46,7 @@ protected:
     {
         const auto messages = m_capture.messages();
         return int(std::count_if(messages.begin(), messages.end(),
-                                 [](const QString& m) { return m.contains(QLatin1String(": SAVE FAILED (")); }));
+            [](const QString& m) { return m.contains(QLatin1String(": SAVE FAILED (")); }));
     }
 
     QTemporaryDir m_dir;
@@ -90,7 +90,8 @@ TEST_F(StoreFileTest, EncodingFailureIsReportedLikeAFailedWriteAndLeavesTheFile)
     const QString file = path("tags.json");
     put(file, "[\"kept\"]");
     EXPECT_FALSE(StoreFile::write(std::unexpected(QString("a number is not finite")), file, "tags"));
-    EXPECT_EQ(m_capture.messages(), QStringList{"tags: SAVE FAILED (a number is not finite) - changes are not on disk"});
+    EXPECT_EQ(
+        m_capture.messages(), QStringList{"tags: SAVE FAILED (a number is not finite) - changes are not on disk"});
     EXPECT_EQ(saveFailures(), 1);
     EXPECT_EQ(contents(file), "[\"kept\"]");
 }
@@ -147,7 +148,8 @@ TEST_F(StoreFileTest, UnreadableFileWithoutPermissionIsSetAside)
     const auto messages = m_capture.messages();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("folders: unreadable (Permission denied"));
-    EXPECT_TRUE(messages[0].endsWith(") - starting empty, file moved aside to folders.json.unreadable-2025-01-02T01-00-00Z"));
+    EXPECT_TRUE(
+        messages[0].endsWith(") - starting empty, file moved aside to folders.json.unreadable-2025-01-02T01-00-00Z"));
     EXPECT_EQ(contents(file), "[]");
     EXPECT_EQ(saveFailures(), 0);
     const QString aside = path("folders.json.unreadable-2025-01-02T01-00-00Z");
@@ -192,8 +194,8 @@ TEST_F(StoreFileTest, UndecodableFileIsMovedAsideUnderACorruptName)
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_EQ(contents(*aside), "{not json");
     EXPECT_EQ(m_capture.messages(),
-              QStringList{"history: undecodable - moved aside to history.json.corrupt-2025-01-02T03-04-05Z. "
-                          "Starting empty; the old data is recoverable there."});
+        QStringList{"history: undecodable - moved aside to history.json.corrupt-2025-01-02T03-04-05Z. "
+                    "Starting empty; the old data is recoverable there."});
 }
 
 TEST_F(StoreFileTest, TwoQuarantinesInOneSecondBothKeepTheirData)
@@ -271,7 +273,8 @@ TEST_F(StoreFileTest, BackupOntoAFolderIsRefused)
     put(file, "v1");
     QDir().mkpath(file + ".bak");
     EXPECT_FALSE(StoreFile::backup(file, ".bak", "suggestions"));
-    EXPECT_EQ(m_capture.messages(), QStringList{"suggestions: backup NOT written - suggestions.json.bak is a directory"});
+    EXPECT_EQ(
+        m_capture.messages(), QStringList{"suggestions: backup NOT written - suggestions.json.bak is a directory"});
 }
 
 TEST_F(StoreFileTest, BackupCopyFailureIsReported)
@@ -287,7 +290,7 @@ TEST_F(StoreFileTest, BackupCopyFailureIsReported)
 TEST(StoreFileStamp, IsUtcIsoWithDashesForColons)
 {
     EXPECT_EQ(StoreFile::timeStamp(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 678), QTimeZone::utc())),
-              "2025-01-02T03-04-05Z");
-    EXPECT_EQ(StoreFile::timeStamp(QDateTime(QDate(2025, 1, 2), QTime(4, 4, 5), QTimeZone(3600))),
-              "2025-01-02T03-04-05Z");
+        "2025-01-02T03-04-05Z");
+    EXPECT_EQ(
+        StoreFile::timeStamp(QDateTime(QDate(2025, 1, 2), QTime(4, 4, 5), QTimeZone(3600))), "2025-01-02T03-04-05Z");
 }

@@ -10,7 +10,10 @@ using namespace gloamer;
 
 namespace {
 
-constexpr double u(int byte) { return byte / 255.0; }
+constexpr double u(int byte)
+{
+    return byte / 255.0;
+}
 
 struct HexCase {
     const char* name;
@@ -18,7 +21,7 @@ struct HexCase {
     RGBA expected;
 };
 
-class HexParsing : public ::testing::TestWithParam<HexCase> {};
+class HexParsing : public ::testing::TestWithParam<HexCase> { };
 
 TEST_P(HexParsing, ParsesLikeTheStoredColoursExpect)
 {
@@ -30,18 +33,17 @@ TEST_P(HexParsing, ParsesLikeTheStoredColoursExpect)
 
 const RGBA kAabbcc{u(0xaa), u(0xbb), u(0xcc), 0.5};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HexParsing,
+INSTANTIATE_TEST_SUITE_P(Cases, HexParsing,
     ::testing::Values(HexCase{"hash_short", "#abc", kAabbcc}, HexCase{"short", "abc", kAabbcc},
-                      HexCase{"hash_runs_both_ends", "##abc#", kAabbcc}, HexCase{"long", "aabbcc", kAabbcc},
-                      HexCase{"upper", "AABBCC", kAabbcc}, HexCase{"prefix_0x", "0xaabbcc", kAabbcc},
-                      HexCase{"text_primary", "#1c1c22", RGBA{u(28), u(28), u(34), 0.5}},
-                      HexCase{"no_digits", "zzz", RGBA{0, 0, 0, 0.5}}, HexCase{"empty", "", RGBA{0, 0, 0, 0.5}},
-                      HexCase{"stops_at_non_digit", "12zz56", RGBA{0, 0, u(0x12), 0.5}},
-                      HexCase{"top_byte_ignored", "ff112233", RGBA{u(0x11), u(0x22), u(0x33), 0.5}},
-                      HexCase{"overflow_reads_all_ones", "123456789abcdef0123", RGBA{1, 1, 1, 0.5}},
-                      HexCase{"hash_in_middle_stops_scan", "ab#cdef", RGBA{0, 0, u(0xab), 0.5}},
-                      HexCase{"leading_space", " 0000ff", RGBA{0, 0, 1, 0.5}}),
+        HexCase{"hash_runs_both_ends", "##abc#", kAabbcc}, HexCase{"long", "aabbcc", kAabbcc},
+        HexCase{"upper", "AABBCC", kAabbcc}, HexCase{"prefix_0x", "0xaabbcc", kAabbcc},
+        HexCase{"text_primary", "#1c1c22", RGBA{u(28), u(28), u(34), 0.5}},
+        HexCase{"no_digits", "zzz", RGBA{0, 0, 0, 0.5}}, HexCase{"empty", "", RGBA{0, 0, 0, 0.5}},
+        HexCase{"stops_at_non_digit", "12zz56", RGBA{0, 0, u(0x12), 0.5}},
+        HexCase{"top_byte_ignored", "ff112233", RGBA{u(0x11), u(0x22), u(0x33), 0.5}},
+        HexCase{"overflow_reads_all_ones", "123456789abcdef0123", RGBA{1, 1, 1, 0.5}},
+        HexCase{"hash_in_middle_stops_scan", "ab#cdef", RGBA{0, 0, u(0xab), 0.5}},
+        HexCase{"leading_space", " 0000ff", RGBA{0, 0, 1, 0.5}}),
     [](const ::testing::TestParamInfo<HexCase>& info) { return std::string(info.param.name); });
 
 TEST(HexParsingText, SkipsAnyUnicodeSpaceBeforeTheNumber)
@@ -92,7 +94,7 @@ struct AppearanceCase {
     RGBA separator;
 };
 
-class TokenResolution : public ::testing::TestWithParam<AppearanceCase> {};
+class TokenResolution : public ::testing::TestWithParam<AppearanceCase> { };
 
 TEST_P(TokenResolution, PicksTheVariantOfTheAppearance)
 {
@@ -108,15 +110,14 @@ constexpr AppearanceState kDark{ColorScheme::dark};
 constexpr AppearanceState kLightHC{ColorScheme::light, true};
 constexpr AppearanceState kDarkHC{ColorScheme::dark, true};
 
-INSTANTIATE_TEST_SUITE_P(
-    FourAppearances, TokenResolution,
-    ::testing::Values(
-        AppearanceCase{"light", kLight, RGBA::fromHex("1c1c22"), RGBA::fromHex("f3f3f6"), RGBA::fromHex("000000", 0.09)},
+INSTANTIATE_TEST_SUITE_P(FourAppearances, TokenResolution,
+    ::testing::Values(AppearanceCase{"light", kLight, RGBA::fromHex("1c1c22"), RGBA::fromHex("f3f3f6"),
+                          RGBA::fromHex("000000", 0.09)},
         AppearanceCase{"dark", kDark, RGBA::fromHex("f4f4f8"), RGBA::fromHex("1c1c23"), RGBA::fromHex("ffffff", 0.09)},
-        AppearanceCase{"light_high_contrast", kLightHC, RGBA{0, 0, 0, 1}, RGBA::fromHex("f3f3f6"),
-                       RGBA::fromHex("000000", 0.30)},
-        AppearanceCase{"dark_high_contrast", kDarkHC, RGBA{1, 1, 1, 1}, RGBA::fromHex("1c1c23"),
-                       RGBA::fromHex("ffffff", 0.30)}),
+        AppearanceCase{
+            "light_high_contrast", kLightHC, RGBA{0, 0, 0, 1}, RGBA::fromHex("f3f3f6"), RGBA::fromHex("000000", 0.30)},
+        AppearanceCase{
+            "dark_high_contrast", kDarkHC, RGBA{1, 1, 1, 1}, RGBA::fromHex("1c1c23"), RGBA::fromHex("ffffff", 0.30)}),
     [](const ::testing::TestParamInfo<AppearanceCase>& info) { return std::string(info.param.name); });
 
 TEST(SemanticTokens, TableShape)
@@ -135,7 +136,7 @@ TEST(SemanticTokens, TableShape)
 
     // Equality is over the colours only.
     const SemanticToken copy{Semantic::textPrimary.light, Semantic::textPrimary.dark,
-                             Semantic::textPrimary.lightHighContrast, Semantic::textPrimary.darkHighContrast};
+        Semantic::textPrimary.lightHighContrast, Semantic::textPrimary.darkHighContrast};
     EXPECT_EQ(copy, Semantic::textPrimary);
     EXPECT_NE(Semantic::textPrimary, Semantic::textSecondary);
     // Resolution follows a change of appearance without rebuilding the token.
@@ -145,9 +146,12 @@ TEST(SemanticTokens, TableShape)
 TEST(SemanticTokens, EveryClipCategoryHasItsOwnColour)
 {
     const std::pair<ClipCategory, const SemanticToken*> expected[] = {
-        {ClipCategory::links, &Semantic::clipLink},       {ClipCategory::keys, &Semantic::clipKey},
-        {ClipCategory::addresses, &Semantic::clipAddress}, {ClipCategory::numbers, &Semantic::clipNumber},
-        {ClipCategory::emails, &Semantic::clipEmail},     {ClipCategory::commands, &Semantic::clipCommand},
+        {ClipCategory::links, &Semantic::clipLink},
+        {ClipCategory::keys, &Semantic::clipKey},
+        {ClipCategory::addresses, &Semantic::clipAddress},
+        {ClipCategory::numbers, &Semantic::clipNumber},
+        {ClipCategory::emails, &Semantic::clipEmail},
+        {ClipCategory::commands, &Semantic::clipCommand},
         {ClipCategory::text, &Semantic::clipText},
     };
     for (const auto& [category, token] : expected)

@@ -30,8 +30,8 @@ TEST(SettingsHoverButtonTest, HoverColourWhileHoveredOrPressed)
 {
     SimulatedAppearance appearance;
     // Opaque tokens, so the sampled pixel is the token itself.
-    SettingsHoverButtonStyle style{SettingsHoverButtonStyle::Shape::circle, Semantic::groupBackground,
-                                   Semantic::accentFill};
+    SettingsHoverButtonStyle style{
+        SettingsHoverButtonStyle::Shape::circle, Semantic::groupBackground, Semantic::accentFill};
     SettingsHoverButton button(style, &appearance);
     button.resize(24, 24);
     const QColor rest = Semantic::groupBackground.color(appearance.current());
@@ -58,9 +58,9 @@ TEST(SettingsHoverButtonTest, TheWholeShapeTakesClicksAndNothingOutsideIt)
     };
     const Case cases[] = {
         {SettingsHoverButtonStyle::Shape::circle, {24, 24}, {12, 12}, true},
-        {SettingsHoverButtonStyle::Shape::circle, {24, 24}, {1, 1}, false},  // corner outside the circle
+        {SettingsHoverButtonStyle::Shape::circle, {24, 24}, {1, 1}, false}, // corner outside the circle
         {SettingsHoverButtonStyle::Shape::capsule, {80, 20}, {3, 10}, true},
-        {SettingsHoverButtonStyle::Shape::capsule, {80, 20}, {1, 1}, false},  // (0, 0) would mean the centre to QTest
+        {SettingsHoverButtonStyle::Shape::capsule, {80, 20}, {1, 1}, false}, // (0, 0) would mean the centre to QTest
         {SettingsHoverButtonStyle::Shape::roundedRect, {80, 20}, {2, 10}, true},
     };
     SimulatedAppearance appearance;
@@ -80,9 +80,11 @@ TEST(TextAlertTest, WindowModalTransientAndReportsTheField)
     panel.resize(400, 200);
     panel.show();
     std::optional<TextAlert::Result> result;
-    TextAlert* alert = TextAlert::open(&panel, {.title = QStringLiteral("New Tag"), .field = QStringLiteral("Tag name"),
-                                               .defaultButton = QStringLiteral("Create")},
-                                       [&](const TextAlert::Result& r) { result = r; });
+    TextAlert* alert = TextAlert::open(&panel,
+        {.title = QStringLiteral("New Tag"),
+            .field = QStringLiteral("Tag name"),
+            .defaultButton = QStringLiteral("Create")},
+        [&](const TextAlert::Result& r) { result = r; });
     EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
     EXPECT_EQ(alert->parentWidget(), &panel);
     EXPECT_TRUE(alert->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -102,11 +104,11 @@ TEST(TextAlertTest, EscapeCancelsOnce)
     int calls = 0;
     std::optional<TextAlert::Result> result;
     TextAlert* alert = TextAlert::open(&panel,
-                                       {.title = QStringLiteral("Delete Folder?"), .destructiveButton = QStringLiteral("Delete")},
-                                       [&](const TextAlert::Result& r) {
-                                           ++calls;
-                                           result = r;
-                                       });
+        {.title = QStringLiteral("Delete Folder?"), .destructiveButton = QStringLiteral("Delete")},
+        [&](const TextAlert::Result& r) {
+            ++calls;
+            result = r;
+        });
     EXPECT_EQ(alert->field(), nullptr);
     QTest::keyClick(alert, Qt::Key_Escape);
     EXPECT_EQ(calls, 1);

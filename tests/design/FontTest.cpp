@@ -128,7 +128,12 @@ TEST(FontCacheTest, FirstStoredFontWins)
     EXPECT_EQ(cache.store(key, first), first);
     EXPECT_EQ(cache.store(key, second), first);
     int made = 0;
-    EXPECT_EQ(cache.font(key, [&] { ++made; return second; }), first);
+    EXPECT_EQ(cache.font(key,
+                  [&] {
+                      ++made;
+                      return second;
+                  }),
+        first);
     EXPECT_EQ(made, 0);
     EXPECT_EQ(cache.size(), 1);
 }
@@ -143,8 +148,12 @@ protected:
 TEST_F(FontLibraryTest, RepeatedRequestIsServedFromCache)
 {
     int registrations = 0;
-    FontLibrary library([&] { ++registrations; return test::stagedFonts()(); },
-                        cache, fallback);
+    FontLibrary library(
+        [&] {
+            ++registrations;
+            return test::stagedFonts()();
+        },
+        cache, fallback);
     const QFont a = library.ui(13, FontWeight::semibold, false);
     const QFont b = library.ui(13, FontWeight::semibold, false);
     EXPECT_EQ(a, b);
@@ -177,13 +186,15 @@ TEST_F(FontLibraryTest, MissingFaceFallsBackAndWarnsOncePerFace)
     library.ui(15, FontWeight::regular, true);
     library.ui(13, FontWeight::light, false);
     EXPECT_NE(QFontInfo(regular).family(), "Geist");
-    EXPECT_EQ(warnings(log), (QStringList{"Geist fonts directory not found; drawing the system font",
-                                          "Geist-Regular is not available; drawing the system font"}));
+    EXPECT_EQ(warnings(log),
+        (QStringList{"Geist fonts directory not found; drawing the system font",
+            "Geist-Regular is not available; drawing the system font"}));
     library.ui(13, FontWeight::medium, false);
     library.mono(12, FontWeight::regular);
     library.mono(14, FontWeight::regular);
-    EXPECT_EQ(warnings(log).mid(2), (QStringList{"Geist-Medium is not available; drawing the system font",
-                                                 "GeistMono-Regular is not available; drawing the system font"}));
+    EXPECT_EQ(warnings(log).mid(2),
+        (QStringList{"Geist-Medium is not available; drawing the system font",
+            "GeistMono-Regular is not available; drawing the system font"}));
 }
 
 TEST(TypeScaleTest, TabularStylesLineUpDigits)

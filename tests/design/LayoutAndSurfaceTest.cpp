@@ -46,7 +46,7 @@ struct SurfaceCase {
     ClipboardPanelSurface::Kind expected;
 };
 
-class SurfaceKind : public ::testing::TestWithParam<SurfaceCase> {};
+class SurfaceKind : public ::testing::TestWithParam<SurfaceCase> { };
 
 TEST_P(SurfaceKind, FollowsSettingAndAccessibility)
 {
@@ -62,19 +62,17 @@ constexpr AppearanceState kContrast{ColorScheme::light, true};
 constexpr AppearanceState kReduce{ColorScheme::dark, false, true};
 constexpr AppearanceState kBoth{ColorScheme::light, true, true};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SurfaceKind,
+INSTANTIATE_TEST_SUITE_P(Cases, SurfaceKind,
     ::testing::Values(SurfaceCase{"default_setting", 0.5, kPlain, Kind::translucent(0.7633)},
-                      SurfaceCase{"lowest_setting", 0.15, kPlain, Kind::translucent(0.6)},
-                      SurfaceCase{"highest_setting", 0.9, kPlain, Kind::translucent(0.95)},
-                      SurfaceCase{"below_range", 0.05, kPlain, Kind::translucent(0.6)},
-                      SurfaceCase{"above_range", 1.0, kPlain, Kind::translucent(0.95)},
-                      SurfaceCase{"point_three", 0.3, kPlain, Kind::translucent(0.67)},
-                      SurfaceCase{"not_a_number", std::numeric_limits<double>::quiet_NaN(), kPlain,
-                                  Kind::translucent(0.6)},
-                      SurfaceCase{"increased_contrast", 0.2, kContrast, Kind::translucent(0.95)},
-                      SurfaceCase{"reduce_transparency", 0.5, kReduce, Kind::opaque()},
-                      SurfaceCase{"reduce_transparency_wins_over_contrast", 0.5, kBoth, Kind::opaque()}),
+        SurfaceCase{"lowest_setting", 0.15, kPlain, Kind::translucent(0.6)},
+        SurfaceCase{"highest_setting", 0.9, kPlain, Kind::translucent(0.95)},
+        SurfaceCase{"below_range", 0.05, kPlain, Kind::translucent(0.6)},
+        SurfaceCase{"above_range", 1.0, kPlain, Kind::translucent(0.95)},
+        SurfaceCase{"point_three", 0.3, kPlain, Kind::translucent(0.67)},
+        SurfaceCase{"not_a_number", std::numeric_limits<double>::quiet_NaN(), kPlain, Kind::translucent(0.6)},
+        SurfaceCase{"increased_contrast", 0.2, kContrast, Kind::translucent(0.95)},
+        SurfaceCase{"reduce_transparency", 0.5, kReduce, Kind::opaque()},
+        SurfaceCase{"reduce_transparency_wins_over_contrast", 0.5, kBoth, Kind::opaque()}),
     [](const ::testing::TestParamInfo<SurfaceCase>& info) { return std::string(info.param.name); });
 
 QImage renderSurface(const ClipboardPanelSurface& surface, const AppearanceState& appearance)

@@ -22,7 +22,8 @@ TEST(GloamerMarkGeometry, FullMarkSpansTheCanvasWithFourUnitGaps)
     // The bottom scoop asks for 24 at the top and 10 at the bottom; 26 units tall, it fits 16 and 10.
     EXPECT_EQ(s[0].topRadius, 24);
     EXPECT_EQ(s[0].bottomRadius, 10);
-    EXPECT_EQ(GloamerMark::fittedRadii(s[0].rect.size(), s[0].topRadius, s[0].bottomRadius), (GloamerMark::Radii{16, 10}));
+    EXPECT_EQ(
+        GloamerMark::fittedRadii(s[0].rect.size(), s[0].topRadius, s[0].bottomRadius), (GloamerMark::Radii{16, 10}));
     EXPECT_EQ(s[1].rect.top() - s[2].rect.bottom(), 4);
     EXPECT_EQ(s[0].rect.top() - s[1].rect.bottom(), 4);
     EXPECT_EQ(s[0].colorOnLight, RGBA::fromHex("4a86e8"));
@@ -46,7 +47,7 @@ TEST(GloamerMarkGeometry, TightenShortensAboutTheCentreAndFitsRadii)
     for (const auto& scoop : GloamerMark::scoops(30)) {
         EXPECT_EQ(scoop.rect.height(), 2);
         EXPECT_EQ(GloamerMark::fittedRadii(scoop.rect.size(), scoop.topRadius, scoop.bottomRadius),
-                  (GloamerMark::Radii{1, 1}));
+            (GloamerMark::Radii{1, 1}));
     }
     // Narrow scoops: neither radius passes half the width, together never the height.
     EXPECT_EQ(GloamerMark::fittedRadii(QSizeF(10, 40), 24, 10), (GloamerMark::Radii{5, 5}));
@@ -112,8 +113,8 @@ TEST(GloamerIconTileTest, SixtyFourPointTile)
 {
     const QImage tile = GloamerIconTile::image(64);
     EXPECT_EQ(tile.size(), QSize(64, 64));
-    EXPECT_EQ(qAlpha(tile.pixel(0, 0)), 0);               // outside the rounded corner
-    EXPECT_EQ(qAlpha(tile.pixel(32, 4)), 255);            // ground
+    EXPECT_EQ(qAlpha(tile.pixel(0, 0)), 0); // outside the rounded corner
+    EXPECT_EQ(qAlpha(tile.pixel(32, 4)), 255); // ground
     // The mark: 40 points centred, so its bottom scoop (canvas y 80...106) sits at y 12 + 40 * 93 / 120.
     EXPECT_EQ(tile.pixelColor(32, 12 + 31), RGBA::fromHex("5e9eff").color());
 }

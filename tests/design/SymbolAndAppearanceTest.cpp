@@ -38,7 +38,7 @@ TEST(SymbolsTest, EveryMappedSymbolDrawsInTheGivenColour)
     }
     EXPECT_EQ(names.size(), qsizetype(Symbols::mapping().size()));
     for (const char* used : {"lock", "link", "phone", "envelope", "terminal", "globe", "xmark", "checkmark",
-                             "doc.on.clipboard", "text.alignleft", "number", "mappin.and.ellipse", "photo"})
+             "doc.on.clipboard", "text.alignleft", "number", "mappin.and.ellipse", "photo"})
         EXPECT_TRUE(Symbols::contains(QString::fromLatin1(used))) << used;
 }
 

@@ -11,7 +11,7 @@ using namespace gloamer;
 namespace {
 
 FieldContext field(std::optional<QString> id, std::optional<QString> placeholder, std::optional<QString> label,
-                   std::optional<QString> domId = std::nullopt, std::optional<QString> role = QStringLiteral("AXTextField"))
+    std::optional<QString> domId = std::nullopt, std::optional<QString> role = QStringLiteral("AXTextField"))
 {
     FieldContext context;
     context.appBundleID = QStringLiteral("org.example.app");
@@ -33,17 +33,19 @@ TEST(FieldContext, SignatureTakesTheFirstStableKey)
         FieldContext context;
         std::optional<QString> signature;
     } cases[] = {
-        {"worthy id beats placeholder", field("firstName", "Jane", "First"), "org.example.app||id=firstName|role=AXTextField"},
+        {"worthy id beats placeholder", field("firstName", "Jane", "First"),
+            "org.example.app||id=firstName|role=AXTextField"},
         {"41-character id", field(longId, "Jane", std::nullopt), "org.example.app||ph=Jane|role=AXTextField"},
         {"id with colon", field("name:1", std::nullopt, "Name"), "org.example.app||lb=Name|role=AXTextField"},
         {"id under half letters", field("a1b2c3d4", "P", std::nullopt), "org.example.app||ph=P|role=AXTextField"},
         {"letters never run to three", field("ab-cd-ef", std::nullopt, std::nullopt, "emailAddress"),
-         "org.example.app||id=emailAddress|role=AXTextField"},
-        {"empty placeholder passed over", field(std::nullopt, "", "Label"), "org.example.app||lb=Label|role=AXTextField"},
+            "org.example.app||id=emailAddress|role=AXTextField"},
+        {"empty placeholder passed over", field(std::nullopt, "", "Label"),
+            "org.example.app||lb=Label|role=AXTextField"},
         {"space placeholder kept", field(std::nullopt, " ", "Label"), "org.example.app||ph= |role=AXTextField"},
         {"nothing stable", field("x1", "", std::nullopt, "a:b"), std::nullopt},
         {"absent role", field("email", std::nullopt, std::nullopt, std::nullopt, std::nullopt),
-         "org.example.app||id=email|role="},
+            "org.example.app||id=email|role="},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.context.signature(), c.signature) << c.name;
@@ -117,7 +119,7 @@ TEST(FieldSignatureDisplay, DescribesWhatAndWhere)
         QString oneLine;
     } cases[] = {
         {"firefox|shop.example|lb=Email|role=AXTextField", {"Email", "Firefox \u00b7 shop.example"},
-         "Email \u00b7 Firefox \u00b7 shop.example"},
+            "Email \u00b7 Firefox \u00b7 shop.example"},
         {"org.gnome.gedit||ph=Name|role=AXTextField", {"Name", "org.gnome.gedit"}, "Name \u00b7 org.gnome.gedit"},
         {"firefox|shop.example", {"shop.example", "Firefox"}, "shop.example \u00b7 Firefox"},
         {"firefox||role=AXTextField", {"Firefox", ""}, "Firefox"},

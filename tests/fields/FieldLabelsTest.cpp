@@ -5,7 +5,10 @@
 using namespace gloamer;
 
 namespace {
-FieldNode node(const char* path) { return {QStringLiteral(":1.5"), QString::fromLatin1(path)}; }
+FieldNode node(const char* path)
+{
+    return {QStringLiteral(":1.5"), QString::fromLatin1(path)};
+}
 } // namespace
 
 TEST(FieldLabelChain, AsksTitleElementThenOwnTitleThenDescription)
@@ -18,7 +21,7 @@ TEST(FieldLabelChain, AsksTitleElementThenOwnTitleThenDescription)
     chain.answer(std::optional<FieldNode>(node("/label")));
     ASSERT_EQ(chain.pending().size(), 4u);
     EXPECT_EQ(chain.pending()[0], (FieldLabelChain::Read{Kind::String, node("/label"), "AXValue"}));
-    chain.answer(std::optional<QString>());  // empty value
+    chain.answer(std::optional<QString>()); // empty value
     chain.answer(std::optional<QString>("Name"));
     EXPECT_TRUE(chain.isFinished());
     EXPECT_EQ(chain.label(), QStringLiteral("Name"));
@@ -27,7 +30,7 @@ TEST(FieldLabelChain, AsksTitleElementThenOwnTitleThenDescription)
     untitled.answer(std::optional<FieldNode>());
     ASSERT_EQ(untitled.pending().size(), 2u);
     EXPECT_EQ(untitled.pending()[0].attribute, QStringLiteral("AXTitle"));
-    untitled.answer(std::optional<FieldNode>(node("/x")));  // wrong kind: taken as no title
+    untitled.answer(std::optional<FieldNode>(node("/x"))); // wrong kind: taken as no title
     untitled.answer(std::optional<QString>("Described"));
     EXPECT_EQ(untitled.label(), QStringLiteral("Described"));
     untitled.answer(std::optional<QString>("ignored"));

@@ -16,7 +16,7 @@ TEST(FieldFollowing, ReportsEachBurstOnce150msAfterItsLastChange)
     const FieldNode c = world.textField(world.window);
     QSignalSpy reports(&world.source, &FocusedFieldSource::focusChanged);
     world.source.startFollowing();
-    world.source.startFollowing();  // a second start changes nothing
+    world.source.startFollowing(); // a second start changes nothing
 
     world.ax.focus(a);
     world.scheduler.advance(40);

@@ -51,10 +51,10 @@ TEST(FieldWalk, ListsEligibleFieldsInTreeOrderUpToTheCap)
 TEST(FieldWalk, CollectsContextAndExistingValue)
 {
     FieldWorld world;
-    const FieldNode both = world.textField(world.window, {{AX::identifier, "email"}, {AX::domIdentifier, "mail"},
-                                                         {AX::value, "a@b.c"}});
-    const FieldNode area = world.textField(world.window, {{AX::role, AX::textArea}, {AX::placeholderValue, "Notes"},
-                                                         {AX::value, ""}});
+    const FieldNode both
+        = world.textField(world.window, {{AX::identifier, "email"}, {AX::domIdentifier, "mail"}, {AX::value, "a@b.c"}});
+    const FieldNode area
+        = world.textField(world.window, {{AX::role, AX::textArea}, {AX::placeholderValue, "Notes"}, {AX::value, ""}});
     const FieldEnumeration result = walk(world, world.window);
     ASSERT_EQ(result.fields.size(), 2u);
     EXPECT_EQ(result.fields[0].node, both);
@@ -162,7 +162,7 @@ TEST(FieldWalk, NodeBudgetDeadlineAndTimeOutStopTheWalk)
         int reads = 0;
         world.ax.setClock([&](std::chrono::milliseconds d) {
             world.scheduler.advance(d);
-            if (++reads == 15)  // the next read is the second field's title element
+            if (++reads == 15) // the next read is the second field's title element
                 world.ax.setHung(FieldWorld::formBus, true);
         });
         const FieldEnumeration result = walk(world, world.window);
@@ -184,22 +184,32 @@ TEST(FieldLabels, NeighbourHarvestOverTheTree)
     };
     const Case cases[] = {
         {"first child", [](FieldWorld&, const FieldNode&) {}, std::nullopt},
-        {"two texts", [](FieldWorld& w, const FieldNode& p) { w.staticText(p, "Card"); w.staticText(p, "number *"); },
-         "Card number"},
-        {"check box just before", [](FieldWorld& w, const FieldNode& p) {
-             w.staticText(p, "Name");
-             w.ax.addNode(p, attrs({{AX::role, "AXCheckBox"}}));
-         }, std::nullopt},
-        {"group holding a field", [](FieldWorld& w, const FieldNode& p) {
-             w.staticText(p, "Far");
-             const FieldNode group = w.ax.addNode(p, attrs({{AX::role, "AXGroup"}}));
-             w.staticText(group, "Near");
-             w.textField(group);
-         }, std::nullopt},
-        {"nested text", [](FieldWorld& w, const FieldNode& p) {
-             const FieldNode group = w.ax.addNode(p, attrs({{AX::role, "AXGroup"}}));
-             w.staticText(w.ax.addNode(group), "City:");
-         }, "City"},
+        {"two texts",
+            [](FieldWorld& w, const FieldNode& p) {
+                w.staticText(p, "Card");
+                w.staticText(p, "number *");
+            },
+            "Card number"},
+        {"check box just before",
+            [](FieldWorld& w, const FieldNode& p) {
+                w.staticText(p, "Name");
+                w.ax.addNode(p, attrs({{AX::role, "AXCheckBox"}}));
+            },
+            std::nullopt},
+        {"group holding a field",
+            [](FieldWorld& w, const FieldNode& p) {
+                w.staticText(p, "Far");
+                const FieldNode group = w.ax.addNode(p, attrs({{AX::role, "AXGroup"}}));
+                w.staticText(group, "Near");
+                w.textField(group);
+            },
+            std::nullopt},
+        {"nested text",
+            [](FieldWorld& w, const FieldNode& p) {
+                const FieldNode group = w.ax.addNode(p, attrs({{AX::role, "AXGroup"}}));
+                w.staticText(w.ax.addNode(group), "City:");
+            },
+            "City"},
     };
     for (const Case& c : cases) {
         FieldWorld world;
@@ -214,14 +224,16 @@ TEST(BrowserPages, AddressOfTheOutermostDocument)
 {
     FieldWorld world(QStringLiteral("firefox-esr"));
     const FieldTree tree = FieldTree::over(world.ax);
-    const FieldNode page = world.ax.addNode(world.window, attrs({{AX::role, AX::webArea}, {AX::url, "https://Localhost:8080/form"}}));
-    const FieldNode frame = world.ax.addNode(page, attrs({{AX::role, AX::webArea}, {AX::url, "http://127.0.0.1/inner"}}));
+    const FieldNode page
+        = world.ax.addNode(world.window, attrs({{AX::role, AX::webArea}, {AX::url, "https://Localhost:8080/form"}}));
+    const FieldNode frame
+        = world.ax.addNode(page, attrs({{AX::role, AX::webArea}, {AX::url, "http://127.0.0.1/inner"}}));
     const FieldNode inFrame = world.textField(frame);
     const FieldNode toolbar = world.textField(world.window);
     EXPECT_EQ(BrowserPages::hostOf(BrowserPages::pageURL(inFrame, tree)), QStringLiteral("localhost"));
     // Nothing above the toolbar: the focused window's document answers.
     EXPECT_EQ(BrowserPages::hostOf(BrowserPages::currentURL("firefox-esr", toolbar, world.window, tree)),
-              QStringLiteral("localhost"));
+        QStringLiteral("localhost"));
     EXPECT_EQ(BrowserPages::currentURL("org.gnome.gedit", inFrame, world.window, tree), std::nullopt);
     world.ax.set(page, AX::url, QStringLiteral("about:blank"));
     EXPECT_EQ(BrowserPages::hostOf(BrowserPages::pageURL(inFrame, tree)), std::nullopt);
@@ -232,7 +244,8 @@ TEST(BrowserPages, AddressOfTheOutermostDocument)
 TEST(FieldLabels, HarvestAndPageWalkStopAtTheFirstTimedOutRead)
 {
     FieldWorld world(QStringLiteral("firefox"));
-    const FieldNode doc = world.ax.addNode(world.window, attrs({{AX::role, AX::webArea}, {AX::url, "https://a.example/"}}));
+    const FieldNode doc
+        = world.ax.addNode(world.window, attrs({{AX::role, AX::webArea}, {AX::url, "https://a.example/"}}));
     const FieldNode group = world.ax.addNode(doc, attrs({{AX::role, "AXGroup"}}));
     for (const char* word : {"Delivery", "address", "line", "one"})
         world.staticText(group, word);

@@ -32,17 +32,16 @@ TEST(FillAllModel, OutcomeEnabledRowsAndSelection)
         int selection;
     } cases[] = {
         {"no rows", {}, FillAllOutcome::nothingExposed(), {}, 0},
-        {"all not examined",
-         {row(0, Tier::NotExamined), row(1, Tier::NotExamined), row(2, Tier::NotExamined)},
-         FillAllOutcome::nothingExamined(3), {false, false, false}, 0},
-        {"nothing remembered",
-         {row(0, Tier::NoValue), row(1, Tier::NotExamined), row(2, Tier::NoValue)},
-         FillAllOutcome::nothingRemembered(2, 1), {false, false, false}, 0},
-        {"already filled with a candidate", {row(0, Tier::Remembered, {"a"}, true)}, FillAllOutcome::rows(), {false}, 0},
+        {"all not examined", {row(0, Tier::NotExamined), row(1, Tier::NotExamined), row(2, Tier::NotExamined)},
+            FillAllOutcome::nothingExamined(3), {false, false, false}, 0},
+        {"nothing remembered", {row(0, Tier::NoValue), row(1, Tier::NotExamined), row(2, Tier::NoValue)},
+            FillAllOutcome::nothingRemembered(2, 1), {false, false, false}, 0},
+        {"already filled with a candidate", {row(0, Tier::Remembered, {"a"}, true)}, FillAllOutcome::rows(), {false},
+            0},
         {"noValue holding a candidate", {row(0, Tier::NoValue, {"a"})}, FillAllOutcome::rows(), {false}, 0},
         {"selection on first enabled",
-         {row(0, Tier::NoValue), row(1, Tier::TitleGuess, {"x"}), row(2, Tier::Remembered, {"y"}, false, 5)},
-         FillAllOutcome::rows(), {false, true, false}, 1},
+            {row(0, Tier::NoValue), row(1, Tier::TitleGuess, {"x"}), row(2, Tier::Remembered, {"y"}, false, 5)},
+            FillAllOutcome::rows(), {false, true, false}, 1},
     };
     for (const Case& c : cases) {
         const FillAllModel model = FillAllModel::make(c.rows, true);
@@ -65,11 +64,16 @@ TEST(FillAllModel, KeysMoveClampAndCycleWithoutWrapping)
         int selection;
         int candidateOfRow0;
     } steps[] = {
-        {FillAllKey::Up, FillAllCommand::Handled, 0, 2},   {FillAllKey::Right, FillAllCommand::Handled, 0, 2},
-        {FillAllKey::Left, FillAllCommand::Handled, 0, 1}, {FillAllKey::Left, FillAllCommand::Handled, 0, 0},
-        {FillAllKey::Left, FillAllCommand::Handled, 0, 0}, {FillAllKey::Down, FillAllCommand::Handled, 1, 0},
-        {FillAllKey::Down, FillAllCommand::Handled, 1, 0}, {FillAllKey::Right, FillAllCommand::Handled, 1, 0},
-        {FillAllKey::Return, FillAllCommand::Confirm, 1, 0}, {FillAllKey::Escape, FillAllCommand::Dismiss, 1, 0},
+        {FillAllKey::Up, FillAllCommand::Handled, 0, 2},
+        {FillAllKey::Right, FillAllCommand::Handled, 0, 2},
+        {FillAllKey::Left, FillAllCommand::Handled, 0, 1},
+        {FillAllKey::Left, FillAllCommand::Handled, 0, 0},
+        {FillAllKey::Left, FillAllCommand::Handled, 0, 0},
+        {FillAllKey::Down, FillAllCommand::Handled, 1, 0},
+        {FillAllKey::Down, FillAllCommand::Handled, 1, 0},
+        {FillAllKey::Right, FillAllCommand::Handled, 1, 0},
+        {FillAllKey::Return, FillAllCommand::Confirm, 1, 0},
+        {FillAllKey::Escape, FillAllCommand::Dismiss, 1, 0},
     };
     for (const Step& s : steps) {
         EXPECT_EQ(model.apply(s.key), s.command);
@@ -88,12 +92,13 @@ TEST(FillAllModel, KeysMoveClampAndCycleWithoutWrapping)
 TEST(FillAllModel, ConfirmedChoicesUseRowIdsAndSkipUnusableRows)
 {
     FillAllModel model = FillAllModel::make(
-        {row(7, Tier::Remembered, {"a"}), row(3, Tier::NoValue), row(9, Tier::TitleGuess, {"x", "y"}, false, 1)}, false);
+        {row(7, Tier::Remembered, {"a"}), row(3, Tier::NoValue), row(9, Tier::TitleGuess, {"x", "y"}, false, 1)},
+        false);
     model.apply(FillAllKey::Down);
     EXPECT_EQ(model.apply(FillAllKey::Space), FillAllCommand::Handled);
-    EXPECT_TRUE(model.rows[1].enabled);  // switched on without a candidate...
+    EXPECT_TRUE(model.rows[1].enabled); // switched on without a candidate...
     const std::vector<FillAllChoice> expected = {{7, "a"}, {9, "y"}};
-    EXPECT_EQ(model.confirmedChoices(), expected);  // ...yet left out
+    EXPECT_EQ(model.confirmedChoices(), expected); // ...yet left out
 }
 
 TEST(FillAllModel, KeyCodesAndTierNames)

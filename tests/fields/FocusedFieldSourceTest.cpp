@@ -18,11 +18,11 @@ TEST(FocusedFieldSource, ReadsOrRefusesTheFocusedField)
     struct Case {
         const char* name;
         Attrs field;
-        const char* neighbour;  // a static text before the field, or null
-        std::optional<FieldContext> expected;  // appBundleID filled in below
+        const char* neighbour; // a static text before the field, or null
+        std::optional<FieldContext> expected; // appBundleID filled in below
     };
     auto context = [](std::optional<QString> role, std::optional<QString> id, std::optional<QString> domId,
-                      std::optional<QString> ph, std::optional<QString> label, bool harvested) {
+                       std::optional<QString> ph, std::optional<QString> label, bool harvested) {
         FieldContext c;
         c.appBundleID = QStringLiteral("org.example.form");
         c.fieldRole = role;
@@ -41,19 +41,19 @@ TEST(FocusedFieldSource, ReadsOrRefusesTheFocusedField)
         {"search subrole", {{AX::subrole, AX::searchField}}, nullptr, std::nullopt},
         {"button", {{AX::role, "AXButton"}, {AX::title, "OK"}}, nullptr, std::nullopt},
         {"combo box", {{AX::role, AX::comboBox}, {AX::title, "Country"}}, nullptr,
-         context(AX::comboBox, none, none, none, "Country", false)},
+            context(AX::comboBox, none, none, none, "Country", false)},
         {"identifier q", {{AX::identifier, "q"}, {AX::title, "Go"}}, nullptr, std::nullopt},
         {"identifier searchInput", {{AX::identifier, "searchInput"}}, nullptr, std::nullopt},
         {"search placeholder", {{AX::placeholderValue, "Search products"}}, nullptr, std::nullopt},
         {"own label Message", {{AX::title, "Message"}}, nullptr, std::nullopt},
         {"both identifiers keep the first", {{AX::identifier, "emailField"}, {AX::domIdentifier, "email"}}, nullptr,
-         context(tf, "emailField", none, none, none, false)},
+            context(tf, "emailField", none, none, none, false)},
         {"web identifier only", {{AX::domIdentifier, "shipping-city"}}, nullptr,
-         context(tf, none, "shipping-city", none, none, false)},
+            context(tf, none, "shipping-city", none, none, false)},
         {"bare text area", {{AX::role, AX::textArea}}, "Notes", std::nullopt},
         {"harvested neighbour", {}, "Card number:", context(tf, none, none, none, "Card number", true)},
         {"nothing to harvest", {}, nullptr, context(tf, none, none, none, none, true)},
-        {"title element label", {}, nullptr, std::nullopt},  // replaced below
+        {"title element label", {}, nullptr, std::nullopt}, // replaced below
     };
     for (Case& c : cases) {
         FieldWorld world;
@@ -93,7 +93,8 @@ TEST(FocusedFieldSource, PasswordIsRefusedBeforeItsIdentifiersAreRead)
 TEST(FocusedFieldSource, PrefilterRefusesByRoleFirstAndSeesNoHost)
 {
     FieldWorld world(QStringLiteral("firefox"));
-    const FieldNode doc = world.ax.addNode(world.window, attrs({{AX::role, AX::webArea}, {AX::url, "https://Shop.Example/a"}}));
+    const FieldNode doc
+        = world.ax.addNode(world.window, attrs({{AX::role, AX::webArea}, {AX::url, "https://Shop.Example/a"}}));
     const FieldNode area = world.textField(doc, {{AX::role, AX::textArea}, {AX::placeholderValue, "Notes"}});
     const FieldNode email = world.textField(doc, {{AX::placeholderValue, "Email"}});
 
@@ -171,7 +172,7 @@ TEST(FocusedFieldSource, MatchesASandboxedWindowByTitleAndFrame)
 
     const RunningApplication active{QStringLiteral("org.example.Sandboxed"), "Sandboxed", 9999, 0x500001};
     world.frontmost.activate(active);
-    EXPECT_FALSE(world.source.frontmost());  // nothing tells the window apart yet
+    EXPECT_FALSE(world.source.frontmost()); // nothing tells the window apart yet
 
     world.frontmost.setWindowFacts(active.window, {QStringLiteral("Notes — Sandboxed"), QRect(10, 20, 640, 480)});
     const auto app = world.source.frontmost();

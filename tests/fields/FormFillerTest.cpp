@@ -24,14 +24,14 @@ namespace {
 struct FakeTarget {
     struct Field {
         bool takesFocus = true;
-        bool editable = false;  // offers replacing its text directly
+        bool editable = false; // offers replacing its text directly
         std::optional<QString> value;
         enum class Paste { takes, ignores, wraps, unreadableAfter } paste = Paste::takes;
     };
     SimulatedScheduler scheduler;
     QHash<FieldNode, Field> fields;
     QStringList calls;
-    int frontmostAnswersLeft = 1000;  // then the user has switched away
+    int frontmostAnswersLeft = 1000; // then the user has switched away
     bool preservable = true;
     QString staged;
     FieldNode focused;
@@ -68,10 +68,17 @@ struct FakeTarget {
             calls << "ctrl+v";
             Field& f = fields[focused];
             switch (f.paste) {
-            case Field::Paste::takes: f.value = staged; break;
-            case Field::Paste::ignores: break;
-            case Field::Paste::wraps: f.value = "<" + staged + ">"; break;
-            case Field::Paste::unreadableAfter: f.value.reset(); break;
+            case Field::Paste::takes:
+                f.value = staged;
+                break;
+            case Field::Paste::ignores:
+                break;
+            case Field::Paste::wraps:
+                f.value = "<" + staged + ">";
+                break;
+            case Field::Paste::unreadableAfter:
+                f.value.reset();
+                break;
             }
         };
         d.readValue = [this](const FieldNode& n) { return fields[n].value; };
@@ -79,7 +86,9 @@ struct FakeTarget {
         d.wait = [this](std::chrono::milliseconds delay, Scheduler::Action action) {
             return scheduler.runAfter(delay, std::move(action));
         };
-        d.onProgress = [this](int index, int remaining) { calls << QStringLiteral("row %1 (%2 left)").arg(index).arg(remaining); };
+        d.onProgress = [this](int index, int remaining) {
+            calls << QStringLiteral("row %1 (%2 left)").arg(index).arg(remaining);
+        };
         return d;
     }
 
@@ -154,7 +163,7 @@ TEST(FormFiller, StopsWhenTheTargetIsNoLongerFrontmost)
 {
     struct Case {
         const char* name;
-        int frontmostAnswers;  // true answers before the switch
+        int frontmostAnswers; // true answers before the switch
         std::vector<Outcome> outcomes;
         bool keysSent;
     } cases[] = {
@@ -219,8 +228,8 @@ TEST(FormFiller, LiveDriverKeepsTheUsersClipboard)
     FormFiller filler;
     std::optional<FillReport> report;
     filler.fill({{editable, "Ada"}, {plain, "Paris"}},
-                FormFiller::liveDriver(world.source, *target, monitor, paster, keys, world.scheduler),
-                [&](const FillReport& r) { report = r; });
+        FormFiller::liveDriver(world.source, *target, monitor, paster, keys, world.scheduler),
+        [&](const FillReport& r) { report = r; });
     world.scheduler.advance(1s);
     ASSERT_TRUE(report);
     EXPECT_EQ(report->outcomes[0], Outcome::Filled);

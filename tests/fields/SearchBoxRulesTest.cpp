@@ -37,8 +37,8 @@ TEST(SearchBoxRules, MarkersByWordSubstringAndPhrase)
         {"busqueda", true},
         {"b\u00fasqueda", true},
         {"Busqueda", true},
-        {"\u691c\u7d22\u30ad\u30fc\u30ef\u30fc\u30c9", true},  // 検索 inside a longer word
-        {"\u05d4\u05d7\u05d9\u05e4\u05d5\u05e9", true},          // Hebrew "the search", prefix joined
+        {"\u691c\u7d22\u30ad\u30fc\u30ef\u30fc\u30c9", true}, // 検索 inside a longer word
+        {"\u05d4\u05d7\u05d9\u05e4\u05d5\u05e9", true}, // Hebrew "the search", prefix joined
         {"How can I help you today?", true},
         {"how can i hel", false},
         {"Email address", false},
@@ -54,8 +54,14 @@ TEST(SearchBoxRules, BareSearchNames)
         QString identifier;
         bool bare;
     } cases[] = {
-        {"q", true},         {"Q", false},          {"searchInput", true}, {"search_query_box", true},
-        {"query", true},     {"textarea", false},   {"inputBox", false},   {"searchResults", false},
+        {"q", true},
+        {"Q", false},
+        {"searchInput", true},
+        {"search_query_box", true},
+        {"query", true},
+        {"textarea", false},
+        {"inputBox", false},
+        {"searchResults", false},
         {"", false},
     };
     for (const Case& c : cases)

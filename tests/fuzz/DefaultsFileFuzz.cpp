@@ -5,7 +5,7 @@
 
 using namespace gloamer;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const auto values = FileDefaultsDomain::decode(fuzz::bytes(data, size));
     if (!values)
@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::check(again.has_value() && again->keys() == values->keys(), "encoded defaults decode to the same keys");
     for (auto it = values->begin(); it != values->end(); ++it)
         fuzz::check(DefaultsDomain::typeOfVariant(*it) == DefaultsDomain::typeOfVariant(again->value(it.key())),
-                    "encoded defaults keep their types");
+            "encoded defaults keep their types");
     return 0;
 }

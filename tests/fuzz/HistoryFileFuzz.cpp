@@ -6,7 +6,7 @@
 
 using namespace gloamer;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const auto clips = RecordCodec::decodeClips(fuzz::bytes(data, size));
     if (!clips)

@@ -6,27 +6,26 @@
 #include <QFileInfo>
 #include <QFile>
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     int inputs = 0;
     for (int i = 1; i < argc; ++i) {
         QStringList files;
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (QFileInfo(arg).isDir()) {
-            for (const QString &name : QDir(arg).entryList(QDir::Files, QDir::Name))
+            for (const QString& name : QDir(arg).entryList(QDir::Files, QDir::Name))
                 files.append(arg + u'/' + name);
         } else {
             files.append(arg);
         }
-        for (const QString &path : files) {
+        for (const QString& path : files) {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly)) {
                 std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
                 return 1;
             }
             const QByteArray input = file.readAll();
-            LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(input.constData()),
-                                   std::size_t(input.size()));
+            LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.constData()), std::size_t(input.size()));
             ++inputs;
         }
     }

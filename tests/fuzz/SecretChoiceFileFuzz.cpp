@@ -5,10 +5,10 @@
 
 using namespace gloamer;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (const auto contents = SecretChoiceStore::decode(fuzz::bytes(data, size))) {
-        for (const QString &f : contents->notSecret)
+        for (const QString& f : contents->notSecret)
             (void)SecretChoiceStore::fingerprint(f, contents->salt);
     }
     return 0;

@@ -5,7 +5,7 @@
 
 using namespace gloamer;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const auto tags = RecordCodec::decodeTags(fuzz::bytes(data, size));
     if (!tags)

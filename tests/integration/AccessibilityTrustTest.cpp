@@ -52,8 +52,8 @@ protected:
         config.close();
 
         daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
-                      QStringLiteral("--print-address=1")});
+            {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                QStringLiteral("--print-address=1")});
         ASSERT_TRUE(waitFor([&] { return daemon.canReadLine(); }, "the address of the test's own dbus-daemon"));
         address = QString::fromUtf8(daemon.readLine()).trimmed();
         bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, kBusName));
@@ -82,7 +82,7 @@ protected:
         launcher.start(kLauncher, {});
         ASSERT_TRUE(launcher.waitForStarted(kDeadlineMs));
         ASSERT_TRUE(waitFor([&] { return bus->interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")); },
-                            "the launcher owning org.a11y.Bus"));
+            "the launcher owning org.a11y.Bus"));
     }
 
     void stopLauncher()
@@ -100,11 +100,10 @@ protected:
     {
         QProcess send;
         send.start(QStringLiteral("dbus-send"),
-                   {QStringLiteral("--bus=") + address, QStringLiteral("--print-reply"),
-                    QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                    QStringLiteral("org.freedesktop.DBus.Properties.Set"), QStringLiteral("string:org.a11y.Status"),
-                    QStringLiteral("string:") + property,
-                    QStringLiteral("variant:boolean:") + (on ? QStringLiteral("true") : QStringLiteral("false"))});
+            {QStringLiteral("--bus=") + address, QStringLiteral("--print-reply"), QStringLiteral("--dest=org.a11y.Bus"),
+                QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties.Set"),
+                QStringLiteral("string:org.a11y.Status"), QStringLiteral("string:") + property,
+                QStringLiteral("variant:boolean:") + (on ? QStringLiteral("true") : QStringLiteral("false"))});
         ASSERT_TRUE(send.waitForFinished(kDeadlineMs));
         ASSERT_EQ(send.exitCode(), 0) << send.readAllStandardError().toStdString();
     }
@@ -114,9 +113,7 @@ protected:
     void settle()
     {
         QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
-                                                              QStringLiteral("/org/a11y/bus"),
-                                                              QStringLiteral("org.freedesktop.DBus.Peer"),
-                                                              QStringLiteral("Ping"));
+            QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
         QDBusPendingCallWatcher call(bus->asyncCall(message));
         QSignalSpy answered(&call, &QDBusPendingCallWatcher::finished);
         ASSERT_TRUE(answered.wait(kDeadlineMs));
@@ -132,7 +129,7 @@ protected:
     testing::AssertionResult waitForChangeTo(bool trusted)
     {
         return waitFor([&] { return !changes->isEmpty() && changes->last().at(0).toBool() == trusted; },
-                       trusted ? "a change to trusted" : "a change to untrusted");
+            trusted ? "a change to trusted" : "a change to untrusted");
     }
 
     QTemporaryDir dir;
@@ -170,8 +167,8 @@ TEST_F(AccessibilityTrustOnABus, FollowsTheLaunchersStatusFlips)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // What goes on goes first, so that no flip passes through a moment without trust.
-        const std::pair<QString, bool> flips[] = {{QStringLiteral("IsEnabled"), c.isEnabled},
-                                                  {QStringLiteral("ScreenReaderEnabled"), c.screenReaderEnabled}};
+        const std::pair<QString, bool> flips[] = {
+            {QStringLiteral("IsEnabled"), c.isEnabled}, {QStringLiteral("ScreenReaderEnabled"), c.screenReaderEnabled}};
         for (bool on : {true, false}) {
             for (const auto& [property, value] : flips) {
                 if (value == on)

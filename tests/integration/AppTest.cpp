@@ -30,7 +30,7 @@ using gloamer::test::waitFor;
 // Reads the display as any other X client would.
 class XView {
 public:
-    XView() : m_display(XOpenDisplay(nullptr)) {}
+    XView() : m_display(XOpenDisplay(nullptr)) { }
     ~XView()
     {
         if (m_display)
@@ -89,8 +89,10 @@ private:
         unsigned long items, after;
         unsigned char* data = nullptr;
         std::vector<long> result;
-        if (XGetWindowProperty(m_display, w, atom(name), 0, count, False, type, &actualType, &format, &items,
-                               &after, &data) == Success && data && format == 32) {
+        if (XGetWindowProperty(
+                m_display, w, atom(name), 0, count, False, type, &actualType, &format, &items, &after, &data)
+                == Success
+            && data && format == 32) {
             auto* values = reinterpret_cast<long*>(data);
             result.assign(values, values + items);
         }
@@ -141,10 +143,12 @@ protected:
         environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
         environment.insert("XDG_RUNTIME_DIR", home.path() + "/run");
         QDir().mkpath(home.path() + "/run");
-        QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-        tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
-                              "--SetDockType", "false"});
+        tray.start("trayer",
+            {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24", "--SetDockType",
+                "false"});
         ASSERT_TRUE(tray.waitForStarted(5000));
         ASSERT_TRUE(waitFor([&] { return trayHostReady(); }, "the tray host", 10000));
     }
@@ -175,17 +179,14 @@ protected:
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(binary, {});
         ASSERT_TRUE(app.waitForStarted(5000));
-        ASSERT_TRUE(waitFor([&] { return !x.windowsOf(app.processId()).embedded.empty(); },
-                            "the tray icon embedded", 10000));
+        ASSERT_TRUE(
+            waitFor([&] { return !x.windowsOf(app.processId()).embedded.empty(); }, "the tray icon embedded", 10000));
         embedded.start();
     }
 
     std::vector<Window> shownWindows() const { return x.windowsOf(app.processId()).topLevel; }
 
-    static void key(const QString& chord)
-    {
-        QProcess::execute("xdotool", {"key", "--clearmodifiers", chord});
-    }
+    static void key(const QString& chord) { QProcess::execute("xdotool", {"key", "--clearmodifiers", chord}); }
 
     QString binary;
     QTemporaryDir home;

@@ -23,10 +23,13 @@ protected:
         image.fill(Qt::blue);
         m_iconPath = m_home.path() + "/tool.png";
         ASSERT_TRUE(image.save(m_iconPath));
-        writeEntry("org.example.Tool.desktop", "[Desktop Entry]\nType=Application\nName=Example Tool\nExec=/bin/true\n"
-                                               "Icon=" + m_iconPath.toUtf8() + "\n");
-        writeEntry("hidden-helper.desktop", "[Desktop Entry]\nType=Application\nName=Helper\nExec=/bin/true\n"
-                                            "NoDisplay=true\n");
+        writeEntry("org.example.Tool.desktop",
+            "[Desktop Entry]\nType=Application\nName=Example Tool\nExec=/bin/true\n"
+            "Icon="
+                + m_iconPath.toUtf8() + "\n");
+        writeEntry("hidden-helper.desktop",
+            "[Desktop Entry]\nType=Application\nName=Helper\nExec=/bin/true\n"
+            "NoDisplay=true\n");
         qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
         qputenv("XDG_DATA_DIRS", (m_home.path() + "/none").toUtf8());
     }

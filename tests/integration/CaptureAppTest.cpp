@@ -58,8 +58,8 @@ TEST_F(CaptureAppTest, PasswordManagerCopyLeavesNoTraceInTheProgramsFiles)
     const QString secret = QStringLiteral("Zr8!pQw3-app-integration-Secr3t");
     clipOwner.stop();
     ClientProcess keeper;
-    ASSERT_TRUE(keeper.start(HarnessPaths::client(), {QStringLiteral("copy"), secret,
-                                                      PasteboardPrivacy::passwordManagerHint + QStringLiteral("=secret")}));
+    ASSERT_TRUE(keeper.start(HarnessPaths::client(),
+        {QStringLiteral("copy"), secret, PasteboardPrivacy::passwordManagerHint + QStringLiteral("=secret")}));
     ASSERT_TRUE(keeper.waitForLine(QStringLiteral("owned"), 5000));
     // The program looks at the hint, and only at the hint: the value itself is never fetched.
     ASSERT_TRUE(keeper.waitForLine(QStringLiteral("served:") + PasteboardPrivacy::passwordManagerHint, 2000));
@@ -90,33 +90,39 @@ TEST_F(CaptureAppTest, CopiedPngBecomesImageClipWithItsFileAndRecognisedText)
     const QString png = home.filePath(QStringLiteral("copied.png"));
     ASSERT_TRUE(image.save(png, "PNG"));
     clipOwner.stop();
-    ASSERT_TRUE(clipOwner.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                          QStringLiteral("-t"), QStringLiteral("image/png"),
-                                                          QStringLiteral("-quiet"), QStringLiteral("-i"), png}));
+    ASSERT_TRUE(clipOwner.start(QStringLiteral("xclip"),
+        {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"), QStringLiteral("image/png"),
+            QStringLiteral("-quiet"), QStringLiteral("-i"), png}));
 
     std::optional<QJsonObject> clip;
-    ASSERT_TRUE(waitFor([&] {
-        for (const auto& value : history()) {
-            if (value.toObject().value(QStringLiteral("renderType")).toString() == QLatin1String("image"))
-                clip = value.toObject();
-        }
-        return clip.has_value();
-    }, "an image clip in the history"));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const auto& value : history()) {
+                if (value.toObject().value(QStringLiteral("renderType")).toString() == QLatin1String("image"))
+                    clip = value.toObject();
+            }
+            return clip.has_value();
+        },
+        "an image clip in the history"));
     EXPECT_EQ(clip->value(QStringLiteral("label")).toString(), QStringLiteral("Image"));
     const QString fileName = clip->value(QStringLiteral("imageFileName")).toString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-Fa-f-]{36}\\.png$")).match(fileName).hasMatch()) << fileName.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-Fa-f-]{36}\\.png$")).match(fileName).hasMatch())
+        << fileName.toStdString();
     EXPECT_TRUE(QFile::exists(dataDir() + QStringLiteral("/images/") + fileName));
 
     const QString id = clip->value(QStringLiteral("id")).toString();
     QString recognised;
-    ASSERT_TRUE(waitFor([&] {
-        for (const auto& value : history()) {
-            const QJsonObject object = value.toObject();
-            if (object.value(QStringLiteral("id")).toString() == id && object.contains(QStringLiteral("recognizedText")))
-                recognised = object.value(QStringLiteral("recognizedText")).toString();
-        }
-        return !recognised.isEmpty();
-    }, "recognised text attached to the clip", 20000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const auto& value : history()) {
+                const QJsonObject object = value.toObject();
+                if (object.value(QStringLiteral("id")).toString() == id
+                    && object.contains(QStringLiteral("recognizedText")))
+                    recognised = object.value(QStringLiteral("recognizedText")).toString();
+            }
+            return !recognised.isEmpty();
+        },
+        "recognised text attached to the clip", 20000));
     EXPECT_TRUE(recognised.contains(QStringLiteral("Meeting moved to Thursday"))) << recognised.toStdString();
     EXPECT_TRUE(recognised.contains(QStringLiteral("Room 4 at noon"))) << recognised.toStdString();
 }

@@ -51,14 +51,16 @@ public:
     testing::AssertionResult waitForLine(const QString& line, int timeoutMs = 5000, bool prefix = false)
     {
         const std::string what = (prefix ? "a line starting with " : "the line ") + line.toStdString();
-        return waitFor([&] {
-            readLines();
-            for (const QString& seen : std::as_const(lines)) {
-                if (prefix ? seen.startsWith(line) : seen == line)
-                    return true;
-            }
-            return false;
-        }, what, timeoutMs);
+        return waitFor(
+            [&] {
+                readLines();
+                for (const QString& seen : std::as_const(lines)) {
+                    if (prefix ? seen.startsWith(line) : seen == line)
+                        return true;
+                }
+                return false;
+            },
+            what, timeoutMs);
     }
 
     // Adds the lines written so far to `lines`.
@@ -155,19 +157,23 @@ protected:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         app.process.setProcessEnvironment(environment);
         ASSERT_TRUE(app.start(qEnvironmentVariable("GLOAMER_BINARY"), {}));
-        ASSERT_TRUE(waitFor([&] {
-            const QString probe = QStringLiteral("readiness probe ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-            copyText(probe);
-            return bool(waitFor([&] { return record(probe).has_value(); }, "the probe in the history", 1000));
-        }, "the program capturing a copy", 20000));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const QString probe
+                    = QStringLiteral("readiness probe ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+                copyText(probe);
+                return bool(waitFor([&] { return record(probe).has_value(); }, "the probe in the history", 1000));
+            },
+            "the program capturing a copy", 20000));
     }
 
     void copyText(const QString& text)
     {
         clipOwner.stop();
         clipOwner.lines.clear();
-        ASSERT_TRUE(clipOwner.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                              QStringLiteral("-quiet"), QStringLiteral("-i")}));
+        ASSERT_TRUE(clipOwner.start(QStringLiteral("xclip"),
+            {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet"),
+                QStringLiteral("-i")}));
         clipOwner.process.write(text.toUtf8());
         // Handed over at once, also to a caller that runs no event loop next.
         ASSERT_TRUE(clipOwner.process.waitForBytesWritten(5000));

@@ -45,14 +45,14 @@ TEST_F(CaptureIntegration, XclipCopyReachesTheHistoryFile)
 {
     const QString text = QStringLiteral("https://example.org/capture-integration");
     ClientProcess xclip;
-    ASSERT_TRUE(xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                      QStringLiteral("-quiet"), QStringLiteral("-i")}));
+    ASSERT_TRUE(xclip.start(QStringLiteral("xclip"),
+        {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet"), QStringLiteral("-i")}));
     xclip.process.write(text.toUtf8());
     xclip.process.closeWriteChannel();
 
     std::optional<QJsonObject> record;
-    ASSERT_TRUE(waitFor([&] { return (record = recordWithContent(historyPath(), text)).has_value(); },
-                        "the copy in history.json"));
+    ASSERT_TRUE(waitFor(
+        [&] { return (record = recordWithContent(historyPath(), text)).has_value(); }, "the copy in history.json"));
     EXPECT_EQ(record->value(QStringLiteral("category")).toString(), QStringLiteral("links"));
     EXPECT_EQ(record->value(QStringLiteral("renderType")).toString(), QStringLiteral("link"));
     EXPECT_TRUE(record->value(QStringLiteral("secret")).isObject());
@@ -63,11 +63,11 @@ TEST_F(CaptureIntegration, PasswordManagerCopyIsNeverCapturedNorWrittenAnywhere)
     const QString secret = QStringLiteral("Vq7#kLm2-integration-Pa55word");
     const qint64 before = pasteboard->changeCount();
     ClientProcess keeper;
-    ASSERT_TRUE(keeper.start(clientPath(), {QStringLiteral("copy"), secret,
-                                            PasteboardPrivacy::passwordManagerHint + QStringLiteral("=secret")}));
+    ASSERT_TRUE(keeper.start(clientPath(),
+        {QStringLiteral("copy"), secret, PasteboardPrivacy::passwordManagerHint + QStringLiteral("=secret")}));
     ASSERT_TRUE(keeper.waitForLine(QStringLiteral("owned"), 5000));
     ASSERT_TRUE(waitFor([&] { return monitor->lastChangeCount() > before && monitor->lastClipboardSuppressed(); },
-                        "the monitor passing over the copy"));
+        "the monitor passing over the copy"));
     // The keeper reports a fetch before it answers it, so any fetch of the value is in its output by now.
     keeper.readLines();
     for (const QString& line : std::as_const(keeper.lines))
@@ -76,8 +76,9 @@ TEST_F(CaptureIntegration, PasswordManagerCopyIsNeverCapturedNorWrittenAnywhere)
     // A later ordinary copy is captured, so the monitor was looking all along.
     ClientProcess ordinary;
     ASSERT_TRUE(ordinary.start(clientPath(), {QStringLiteral("copy"), QStringLiteral("an ordinary note")}));
-    ASSERT_TRUE(waitFor([&] { return recordWithContent(historyPath(), QStringLiteral("an ordinary note")).has_value(); },
-                        "the ordinary copy in history.json"));
+    ASSERT_TRUE(
+        waitFor([&] { return recordWithContent(historyPath(), QStringLiteral("an ordinary note")).has_value(); },
+            "the ordinary copy in history.json"));
 
     for (const ClipItem& clip : store->items())
         EXPECT_FALSE(clip.content.contains(QStringLiteral("Vq7#kLm2")));

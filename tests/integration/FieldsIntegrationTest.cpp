@@ -35,7 +35,8 @@ protected:
         ASSERT_TRUE(form.start(HarnessPaths::client(), {QStringLiteral("form")}));
         ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 10000));
         // A Qt client joins the accessibility bus about a second after it starts.
-        ASSERT_TRUE(waitFor([&] { return labelOfFocus() == QStringLiteral("First name:"); }, "the first field focused", 10000))
+        ASSERT_TRUE(
+            waitFor([&] { return labelOfFocus() == QStringLiteral("First name:"); }, "the first field focused", 10000))
             << "focused field never read";
     }
 
@@ -61,7 +62,7 @@ TEST_F(FieldsIntegration, TabGivesOneReportAndTheNextFieldsContext)
     source->startFollowing();
     tab();
     ASSERT_TRUE(waitFor([&] { return reports.count() >= 1; }, "a focus report", 3000));
-    QTest::qWait(400);  // a second report would come within the debounce
+    QTest::qWait(400); // a second report would come within the debounce
     EXPECT_EQ(reports.count(), 1);
     const auto field = source->currentField();
     ASSERT_TRUE(field);
@@ -101,7 +102,7 @@ TEST_F(FieldsIntegration, FillsFiveRowsEachRoadKeepingTheClipboard)
         pasteboard->write(PasteboardContent::fromText(QStringLiteral("the user's own copy")));
         const qint64 changeCount = pasteboard->changeCount();
         monitor->start();
-        QTest::qWait(600);  // the monitor has seen the copy
+        QTest::qWait(600); // the monitor has seen the copy
         const qsizetype clips = store->items().size();
         Paster paster(*monitor, *keys, trust, *frontmost, *scheduler);
         const FieldEnumeration fields = source->enumerateFrontmostFields();
@@ -126,7 +127,7 @@ TEST_F(FieldsIntegration, FillsFiveRowsEachRoadKeepingTheClipboard)
         EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
         if (!throughKeys)
             EXPECT_EQ(pasteboard->changeCount(), changeCount);
-        QTest::qWait(1200);  // two polls: the restore is not taken for a copy
+        QTest::qWait(1200); // two polls: the restore is not taken for a copy
         EXPECT_EQ(store->items().size(), clips);
         monitor->stop();
     }
@@ -145,10 +146,12 @@ TEST_F(FieldsIntegration, AClientSwitchMovesTheValueObserver)
     ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("form")}));
     ASSERT_TRUE(other.waitForLine(QStringLiteral("ready"), 10000));
     std::optional<FocusedField> moved;
-    ASSERT_TRUE(waitFor([&] {
-        moved = source->currentField();
-        return moved && moved->node.busName != first.busName;
-    }, "focus in the other client", 10000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            moved = source->currentField();
+            return moved && moved->node.busName != first.busName;
+        },
+        "focus in the other client", 10000));
     source->observeValue(moved->node);
     const int before = changes.count();
     ASSERT_TRUE(source->setTextContents(first, QStringLiteral("not watched")));
@@ -171,18 +174,21 @@ protected:
         chromium = std::make_unique<ChromiumAccessibility>(*accessibility);
         source = std::make_unique<FocusedFieldSource>(*accessibility, *frontmost, trust, *chromium, *scheduler);
         ASSERT_TRUE(form.start(QStringLiteral("/usr/bin/python3"),
-                               {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), version}));
-        ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 15000)) << "is python3-gi with the GTK typelibs installed?";
+            {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), version}));
+        ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 15000))
+            << "is python3-gi with the GTK typelibs installed?";
         ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, "a focused GTK field", 10000));
     }
 
     // Every node below `node` whose role and subrole pass the test, in tree order.
-    std::vector<FieldNode> find(const FieldNode& node, const std::function<bool(const RoleAndSubrole&)>& test, int depth = 0)
+    std::vector<FieldNode> find(
+        const FieldNode& node, const std::function<bool(const RoleAndSubrole&)>& test, int depth = 0)
     {
         std::vector<FieldNode> found;
         if (depth > 12)
             return found;
-        for (const FieldNode& child : accessibility->read(node, AX::children).elements().value_or(std::vector<FieldNode>())) {
+        for (const FieldNode& child :
+            accessibility->read(node, AX::children).elements().value_or(std::vector<FieldNode>())) {
             if (const auto roles = source->readRoleAndSubrole(child); roles && test(*roles))
                 found.push_back(child);
             const auto below = find(child, test, depth + 1);
@@ -209,7 +215,9 @@ TEST_F(GtkFieldsIntegration, Gtk3LabelsPlaceholdersAndRefusals)
     const auto secure = find(*window, [](const RoleAndSubrole& r) { return r.subrole == AX::secureTextField; });
     ASSERT_EQ(secure.size(), 1u);
     source->focus(secure.front());
-    ASSERT_TRUE(waitFor([&] { return accessibility->read(secure.front(), AX::focused).value == AccessibilityValue(true); }, "the password field focused", 3000));
+    ASSERT_TRUE(
+        waitFor([&] { return accessibility->read(secure.front(), AX::focused).value == AccessibilityValue(true); },
+            "the password field focused", 3000));
     EXPECT_FALSE(source->currentField());
 
     const FieldEnumeration fields = source->enumerateFrontmostFields();

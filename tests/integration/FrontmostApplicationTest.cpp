@@ -37,7 +37,7 @@ protected:
     {
         const unsigned long value = window;
         XChangeProperty(display, DefaultRootWindow(display), activeWindowAtom, XA_WINDOW, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&value), 1);
+            reinterpret_cast<const unsigned char*>(&value), 1);
         XFlush(display);
     }
 
@@ -52,8 +52,8 @@ TEST_F(FrontmostApplicationTermination, AnActiveApplicationIsReportedGoneWhenIts
 {
     const qint64 pid = client.process.processId();
     std::optional<RunningApplication> app;
-    ASSERT_TRUE(waitFor([&] { return (app = frontmost->frontmost()) && app->pid == pid; },
-                        "the client as the frontmost application"));
+    ASSERT_TRUE(waitFor(
+        [&] { return (app = frontmost->frontmost()) && app->pid == pid; }, "the client as the frontmost application"));
 
     QSignalSpy activated(frontmost.get(), &FrontmostApplication::applicationActivated);
     QSignalSpy terminated(frontmost.get(), &FrontmostApplication::applicationTerminated);

@@ -29,7 +29,7 @@ bool setLayout(const QString& layouts)
 // them whatever the layout.
 class Keyboard {
 public:
-    Keyboard() : m_display(XOpenDisplay(nullptr)) {}
+    Keyboard() : m_display(XOpenDisplay(nullptr)) { }
     ~Keyboard()
     {
         if (m_display)
@@ -65,7 +65,7 @@ struct Press {
     std::optional<PasteKeyPress> heard;
 };
 
-}  // namespace
+} // namespace
 
 TEST(GlobalKeyMonitor, HearsControlVWithItsModifiersInEveryLayout)
 {

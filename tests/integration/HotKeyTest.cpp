@@ -30,11 +30,13 @@ bool runTool(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-           && process.exitCode() == 0;
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-bool xdotool(const QStringList& arguments) { return runTool(QStringLiteral("xdotool"), arguments); }
+bool xdotool(const QStringList& arguments)
+{
+    return runTool(QStringLiteral("xdotool"), arguments);
+}
 
 // A second X client, to hold grabs of its own and to receive synthetic keys.
 class OtherClient {
@@ -71,8 +73,8 @@ public:
     // Grabs the key with exactly these modifiers; false on BadAccess.
     bool grab(xcb_keysym_t sym, std::uint16_t mods)
     {
-        auto cookie = xcb_grab_key_checked(m_connection, 0, m_root, mods, keycode(sym), XCB_GRAB_MODE_ASYNC,
-                                           XCB_GRAB_MODE_ASYNC);
+        auto cookie = xcb_grab_key_checked(
+            m_connection, 0, m_root, mods, keycode(sym), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
             free(error);
             return false;
@@ -184,10 +186,10 @@ TEST_F(HotKeyIntegrationTest, AChordReleasedWhileHeldCountsAgainOnceRegisteredAn
 
 struct LockCase {
     const char* name;
-    QStringList toggles;  // lock keys switched on before the press and off again after it
+    QStringList toggles; // lock keys switched on before the press and off again after it
 };
 
-class HotKeyLockTest : public HotKeyIntegrationTest, public ::testing::WithParamInterface<LockCase> {};
+class HotKeyLockTest : public HotKeyIntegrationTest, public ::testing::WithParamInterface<LockCase> { };
 
 TEST_P(HotKeyLockTest, ChordsFireWhateverTheLockKeys)
 {
@@ -213,10 +215,9 @@ TEST_P(HotKeyLockTest, ChordsFireWhateverTheLockKeys)
 }
 
 INSTANTIATE_TEST_SUITE_P(Locks, HotKeyLockTest,
-                         ::testing::Values(LockCase{"none", {}}, LockCase{"numLock", {"Num_Lock"}},
-                                           LockCase{"capsLock", {"Caps_Lock"}},
-                                           LockCase{"both", {"Num_Lock", "Caps_Lock"}}),
-                         [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(LockCase{"none", {}}, LockCase{"numLock", {"Num_Lock"}}, LockCase{"capsLock", {"Caps_Lock"}},
+        LockCase{"both", {"Num_Lock", "Caps_Lock"}}),
+    [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HotKeyIntegrationTest, AChordHeldByAnotherClientIsReportedNotRegistered)
 {
@@ -243,7 +244,7 @@ TEST_F(HotKeyIntegrationTest, ReleasingTheLastRegistrationOfAChordUngrabsIt)
     ASSERT_TRUE(waitFor([&] { return second == 1; }, "the chord at the second registrar"));
     EXPECT_EQ(first, 1);
 
-    a->reset();  // the chord stays grabbed for the other registration
+    a->reset(); // the chord stays grabbed for the other registration
     EXPECT_FALSE(other.grab(XK_d, XCB_MOD_MASK_4));
     ASSERT_TRUE(xdotool({"key", "super+d"}));
     ASSERT_TRUE(waitFor([&] { return second == 2; }, "the chord at the second registrar again"));
@@ -259,7 +260,7 @@ TEST_F(HotKeyIntegrationTest, RegistrationsOutlivingTheRegistrarAreHarmless)
 {
     auto registration = registrar->registerChord(kD, kCommand, [] {});
     ASSERT_TRUE(registration.has_value());
-    registrar.reset();  // ungrabs everything it held
+    registrar.reset(); // ungrabs everything it held
     EXPECT_TRUE(waitFor([&] { return other.grab(XK_d, XCB_MOD_MASK_4); }, "the chord free for another client"));
     registration->reset();
 }
@@ -279,14 +280,16 @@ TEST_F(HotKeyIntegrationTest, ChordsFollowTheirKeyToANewLayout)
     struct Restore {
         ~Restore() { runTool(QStringLiteral("setxkbmap"), {"us"}); }
     } restore;
-    OtherClient fresh;  // reads the new keymap
+    OtherClient fresh; // reads the new keymap
     ASSERT_NE(fresh.keycode(XK_a), usKey);
 
     // The keymap change reaches the registrar as an event of its own: press until it has caught up.
-    ASSERT_TRUE(waitFor([&] {
-        xdotool({"key", "super+a"});
-        return bool(waitFor([&] { return presses > 0; }, "a press", 300));
-    }, "the chord grabbed again at its new key", 8000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            xdotool({"key", "super+a"});
+            return bool(waitFor([&] { return presses > 0; }, "a press", 300));
+        },
+        "the chord grabbed again at its new key", 8000));
 }
 
 TEST_F(HotKeyIntegrationTest, KeysOutsideTheTableAreUnmapped)
@@ -305,7 +308,8 @@ TEST_F(HotKeyIntegrationTest, SendChordTypesTheChordForWhoeverHoldsIt)
     ASSERT_TRUE(registrar->sendChord(kV, kCommand | kShift));
     ASSERT_TRUE(waitFor([&] { return other.receivedPress(XK_v); }, "the chord at the other client"));
     // Every modifier went up again.
-    ASSERT_TRUE(waitFor([&] { return (other.pointerModifiers() & (XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT)) == 0; }, "every modifier released"));
+    ASSERT_TRUE(waitFor([&] { return (other.pointerModifiers() & (XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT)) == 0; },
+        "every modifier released"));
 }
 
 struct KeysymCase {
@@ -316,16 +320,42 @@ struct KeysymCase {
 TEST(CarbonKeysTest, AnsiCodesMapToTheirKeysyms)
 {
     const KeysymCase cases[] = {
-        {0, XK_a}, {2, XK_d}, {9, XK_v}, {18, XK_1}, {29, XK_0}, {24, XK_equal}, {27, XK_minus},
-        {30, XK_bracketright}, {33, XK_bracketleft}, {39, XK_apostrophe}, {42, XK_backslash},
-        {43, XK_comma}, {47, XK_period}, {50, XK_grave}, {36, XK_Return}, {48, XK_Tab}, {49, XK_space},
-        {51, XK_BackSpace}, {117, XK_Delete}, {53, XK_Escape}, {123, XK_Left}, {124, XK_Right},
-        {125, XK_Down}, {126, XK_Up}, {115, XK_Home}, {119, XK_End}, {116, XK_Page_Up},
-        {121, XK_Page_Down}, {122, XK_F1}, {120, XK_F2}, {99, XK_F3}, {111, XK_F12},
+        {0, XK_a},
+        {2, XK_d},
+        {9, XK_v},
+        {18, XK_1},
+        {29, XK_0},
+        {24, XK_equal},
+        {27, XK_minus},
+        {30, XK_bracketright},
+        {33, XK_bracketleft},
+        {39, XK_apostrophe},
+        {42, XK_backslash},
+        {43, XK_comma},
+        {47, XK_period},
+        {50, XK_grave},
+        {36, XK_Return},
+        {48, XK_Tab},
+        {49, XK_space},
+        {51, XK_BackSpace},
+        {117, XK_Delete},
+        {53, XK_Escape},
+        {123, XK_Left},
+        {124, XK_Right},
+        {125, XK_Down},
+        {126, XK_Up},
+        {115, XK_Home},
+        {119, XK_End},
+        {116, XK_Page_Up},
+        {121, XK_Page_Down},
+        {122, XK_F1},
+        {120, XK_F2},
+        {99, XK_F3},
+        {111, XK_F12},
     };
     for (const KeysymCase& c : cases)
         EXPECT_EQ(CarbonKeys::keysym(c.carbon), c.keysym) << "carbon code " << c.carbon;
-    EXPECT_FALSE(CarbonKeys::keysym(10).has_value());  // the ISO section key has no ANSI name
+    EXPECT_FALSE(CarbonKeys::keysym(10).has_value()); // the ISO section key has no ANSI name
     EXPECT_FALSE(CarbonKeys::keysym(200).has_value());
 }
 

@@ -24,7 +24,8 @@ TEST_F(OcrIntegration, CopiedPngBecomesImageClipWithRecognisedText)
         const ClipItem* clip = store->find(id);
         ASSERT_NE(clip, nullptr);
         const auto path = store->images().path(*clip->imageFileName);
-        recognizer.recognize(*path, store.get(), [this, id](const QString& text) { store->attachRecognizedText(id, text); });
+        recognizer.recognize(
+            *path, store.get(), [this, id](const QString& text) { store->attachRecognizedText(id, text); });
     });
 
     QImage image(640, 120, QImage::Format_RGB32);
@@ -35,16 +36,18 @@ TEST_F(OcrIntegration, CopiedPngBecomesImageClipWithRecognisedText)
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(28);
         painter.setFont(font);
-        painter.drawText(QRect(16, 10, 620, 50), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Order A-5521 shipped today"));
-        painter.drawText(QRect(16, 60, 620, 50), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tracking number follows"));
+        painter.drawText(
+            QRect(16, 10, 620, 50), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Order A-5521 shipped today"));
+        painter.drawText(
+            QRect(16, 60, 620, 50), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tracking number follows"));
     }
     const QString png = dir.filePath(QStringLiteral("copied.png"));
     ASSERT_TRUE(image.save(png, "PNG"));
 
     ClientProcess xclip;
-    ASSERT_TRUE(xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                      QStringLiteral("-t"), QStringLiteral("image/png"),
-                                                      QStringLiteral("-quiet"), QStringLiteral("-i"), png}));
+    ASSERT_TRUE(xclip.start(QStringLiteral("xclip"),
+        {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"), QStringLiteral("image/png"),
+            QStringLiteral("-quiet"), QStringLiteral("-i"), png}));
 
     ASSERT_TRUE(waitFor([&] { return !store->items().isEmpty(); }, "the image clip"));
     const ClipItem clip = store->items().front();
@@ -52,8 +55,9 @@ TEST_F(OcrIntegration, CopiedPngBecomesImageClipWithRecognisedText)
     EXPECT_EQ(clip.label, QStringLiteral("Image"));
     EXPECT_EQ(clip.displayValue, QStringLiteral("640 \u00D7 120"));
     ASSERT_TRUE(clip.imageFileName.has_value());
-    const QRegularExpression uuidPng(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.png$"),
-                                     QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression uuidPng(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.png$"),
+        QRegularExpression::CaseInsensitiveOption);
     EXPECT_TRUE(uuidPng.match(*clip.imageFileName).hasMatch()) << clip.imageFileName->toStdString();
     const auto path = store->images().path(*clip.imageFileName);
     ASSERT_TRUE(path.has_value());
@@ -61,7 +65,7 @@ TEST_F(OcrIntegration, CopiedPngBecomesImageClipWithRecognisedText)
     EXPECT_TRUE(QFileInfo::exists(*path));
 
     ASSERT_TRUE(waitFor([&] { return store->find(clip.id) && store->find(clip.id)->recognizedText; },
-                        "recognised text on the clip", 15000));
+        "recognised text on the clip", 15000));
     const QString text = *store->find(clip.id)->recognizedText;
     EXPECT_TRUE(text.contains(QStringLiteral("Order A-5521 shipped today"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Tracking number follows"))) << text.toStdString();

@@ -37,14 +37,17 @@ protected:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/run"));
         QDir().mkpath(home.path() + QStringLiteral("/run"));
         QFile::setPermissions(home.path() + QStringLiteral("/run"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         app.process.setProcessEnvironment(environment);
         ASSERT_TRUE(app.start(binary, {}));
-        ASSERT_TRUE(waitFor([&] {
-            const QString probe = QStringLiteral("readiness probe ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-            copyText(probe);
-            return bool(waitFor([&] { return captured(probe); }, "the probe in the history", 500));
-        }, "the program capturing a copy", 15000));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const QString probe
+                    = QStringLiteral("readiness probe ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+                copyText(probe);
+                return bool(waitFor([&] { return captured(probe); }, "the probe in the history", 500));
+            },
+            "the program capturing a copy", 15000));
     }
 
     void TearDown() override
@@ -61,8 +64,9 @@ protected:
     void copyText(const QString& text)
     {
         clipOwner.stop();
-        ASSERT_TRUE(clipOwner.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                              QStringLiteral("-quiet"), QStringLiteral("-i")}));
+        ASSERT_TRUE(clipOwner.start(QStringLiteral("xclip"),
+            {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet"),
+                QStringLiteral("-i")}));
         clipOwner.process.write(text.toUtf8());
         clipOwner.process.closeWriteChannel();
     }
@@ -87,7 +91,8 @@ protected:
     // The frame of the first visible window of a process, from xdotool's shell output.
     static std::optional<QRect> windowFrame(qint64 pid)
     {
-        const QStringList ids = xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList ids
+            = xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}).split(u'\n', Qt::SkipEmptyParts);
         for (const QString& id : ids) {
             const QStringList lines = xdotool({"getwindowgeometry", "--shell", id}).split(u'\n');
             QHash<QString, int> values;
@@ -118,7 +123,8 @@ TEST_F(PanelAppTest, HotKeyShowsTheCardsACopyWhileOpenLeadsAndACardDragsIntoAnot
 
     xdotool({"key", "--clearmodifiers", "super+d"});
     std::optional<QRect> panel;
-    ASSERT_TRUE(waitFor([&] { return (panel = windowFrame(app.process.processId())).has_value(); }, "the panel showing"));
+    ASSERT_TRUE(
+        waitFor([&] { return (panel = windowFrame(app.process.processId())).has_value(); }, "the panel showing"));
 
     const auto grabPanel = [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(*panel); };
     // Waits until the panel has looked the same for a third of a second (slides and fades are over).
@@ -126,18 +132,21 @@ TEST_F(PanelAppTest, HotKeyShowsTheCardsACopyWhileOpenLeadsAndACardDragsIntoAnot
         QElapsedTimer unchanged;
         unchanged.start();
         image = grabPanel();
-        return waitFor([&] {
-            const QImage now = grabPanel();
-            if (now != image) {
-                image = now;
-                unchanged.restart();
-            }
-            return unchanged.elapsed() > 330;
-        }, "the panel looking the same for a third of a second");
+        return waitFor(
+            [&] {
+                const QImage now = grabPanel();
+                if (now != image) {
+                    image = now;
+                    unchanged.restart();
+                }
+                return unchanged.elapsed() > 330;
+            },
+            "the panel looking the same for a third of a second");
     };
     QImage before;
     ASSERT_TRUE(settled(before));
-    const QString copied = QStringLiteral("copied while open ") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+    const QString copied
+        = QStringLiteral("copied while open ") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
     copyText(copied);
     ASSERT_TRUE(waitFor([&] { return captured(copied); }, "the copy made while the panel is open in the history"));
     // The new first card has been painted once the panel looks different.

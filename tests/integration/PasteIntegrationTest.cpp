@@ -39,7 +39,8 @@ protected:
     static QString clipboardText()
     {
         QProcess xclip;
-        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+        xclip.start(
+            QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
         // xclip asks this process for the selection; keep serving it while waiting.
         EXPECT_TRUE(waitFor([&] { return xclip.state() == QProcess::NotRunning; }, "xclip reading the clipboard"));
         return QString::fromUtf8(xclip.readAllStandardOutput());
@@ -53,7 +54,8 @@ protected:
 
 TEST_F(PasteIntegration, ClipPasteTypesTheClipIntoTheFocusedFieldOfAnotherClient)
 {
-    ASSERT_EQ(paster->activate(textClip(QStringLiteral("pasted through the engine"))), Paster::ClipPasteResult::started);
+    ASSERT_EQ(
+        paster->activate(textClip(QStringLiteral("pasted through the engine"))), Paster::ClipPasteResult::started);
     EXPECT_TRUE(target.waitForLine(QStringLiteral("text:pasted through the engine"), 5000))
         << target.lines.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(clipboardText(), QStringLiteral("pasted through the engine"));
@@ -87,8 +89,9 @@ TEST_F(PasteIntegration, FrontmostApplicationIsTheFocusedClientAndAClipPasteGoes
 TEST_F(PasteIntegration, MagicPasteTypesTheValueAndGivesTheUsersClipboardBack)
 {
     ClientProcess owner;
-    ASSERT_TRUE(owner.start(clientPath(), {QStringLiteral("copy"), QStringLiteral("the user's own copy"),
-                                           QStringLiteral("text/html=<i>the user's own copy</i>")}));
+    ASSERT_TRUE(owner.start(clientPath(),
+        {QStringLiteral("copy"), QStringLiteral("the user's own copy"),
+            QStringLiteral("text/html=<i>the user's own copy</i>")}));
     ASSERT_TRUE(owner.waitForLine(QStringLiteral("owned"), 5000));
     ASSERT_TRUE(waitFor([&] { return !store->items().isEmpty(); }, "the user's copy in the history"));
     const qsizetype clips = store->items().size();

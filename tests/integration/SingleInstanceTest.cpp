@@ -71,7 +71,7 @@ struct MessageCase {
     QByteArray bytes;
 };
 
-class SingleInstanceMessageTest : public SingleInstanceTest, public ::testing::WithParamInterface<MessageCase> {};
+class SingleInstanceMessageTest : public SingleInstanceTest, public ::testing::WithParamInterface<MessageCase> { };
 
 TEST_P(SingleInstanceMessageTest, AnythingButTheReopenRequestIsIgnored)
 {
@@ -85,14 +85,14 @@ TEST_P(SingleInstanceMessageTest, AnythingButTheReopenRequestIsIgnored)
     client.write(GetParam().bytes);
     ASSERT_TRUE(client.waitForBytesWritten(5000));
     // The instance hangs up once it has judged the message.
-    ASSERT_TRUE(waitFor([&] { return client.state() == QLocalSocket::UnconnectedState; }, "the instance to drop the client"));
+    ASSERT_TRUE(
+        waitFor([&] { return client.state() == QLocalSocket::UnconnectedState; }, "the instance to drop the client"));
     EXPECT_EQ(reopened.count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, SingleInstanceMessageTest,
+INSTANTIATE_TEST_SUITE_P(Messages, SingleInstanceMessageTest,
     ::testing::Values(MessageCase{"otherWord", "quit\n"}, MessageCase{"reopenWithTail", "reopen please\n"},
-                      MessageCase{"oversized", QByteArray(4096, 'x')}),
+        MessageCase{"oversized", QByteArray(4096, 'x')}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
 TEST(SingleInstanceProcessTest, ASecondApplicationLaunchExitsAtOnce)
@@ -112,8 +112,9 @@ TEST(SingleInstanceProcessTest, ASecondApplicationLaunchExitsAtOnce)
     first.setProcessEnvironment(env);
     first.start(binary, {});
     ASSERT_TRUE(first.waitForStarted(5000));
-    QString socket = home.filePath(QStringLiteral("gloamer-%1.sock")
-                                       .arg(qEnvironmentVariable("DISPLAY").replace(QRegularExpression("[^A-Za-z0-9.]"), "_")));
+    QString socket
+        = home.filePath(QStringLiteral("gloamer-%1.sock")
+                            .arg(qEnvironmentVariable("DISPLAY").replace(QRegularExpression("[^A-Za-z0-9.]"), "_")));
     ASSERT_TRUE(waitFor([&] { return QFile::exists(socket); }, "the first instance's socket", 10000));
 
     QProcess second;

@@ -20,9 +20,9 @@ namespace {
 
 // When, after a copy, the program is killed.
 enum class Moment {
-    atOnce,          // as the clipboard changes: capture and save may not have begun
-    duringTheWrite,  // as soon as the writer's temporary file stands beside the history
-    afterTheWrite,   // once the copy is in the history file
+    atOnce, // as the clipboard changes: capture and save may not have begun
+    duringTheWrite, // as soon as the writer's temporary file stands beside the history
+    afterTheWrite, // once the copy is in the history file
 };
 
 class StoreCrashTest : public ProgramFixture {
@@ -81,7 +81,7 @@ protected:
         if (error.error != QJsonParseError::NoError || !document.isArray())
             return std::nullopt;
         QSet<QString> texts;
-        for (const QJsonValue &record : document.array())
+        for (const QJsonValue& record : document.array())
             texts.insert(record.toObject().value(QStringLiteral("content")).toString());
         return texts;
     }
@@ -90,13 +90,12 @@ protected:
     {
         return !QDir(dataDir()).entryList({QStringLiteral(".history.json.*")}, QDir::Files | QDir::Hidden).isEmpty();
     }
-
 };
 
 TEST_F(StoreCrashTest, AKillAtAnyMomentLeavesEveryFileWholeAndLosesAtMostTheLastChange)
 {
     struct Case {
-        const char *name;
+        const char* name;
         Moment moment;
     };
     const Case cases[] = {
@@ -108,7 +107,7 @@ TEST_F(StoreCrashTest, AKillAtAnyMomentLeavesEveryFileWholeAndLosesAtMostTheLast
         {"after the write, again", Moment::afterTheWrite},
     };
     int killedDuringAWrite = 0;
-    for (const Case &tc : cases) {
+    for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
         // Each launch gets a runtime folder of its own, so a killed instance's rendezvous is no obstacle.
         ASSERT_NO_FATAL_FAILURE(
@@ -122,12 +121,11 @@ TEST_F(StoreCrashTest, AKillAtAnyMomentLeavesEveryFileWholeAndLosesAtMostTheLast
             // Looked for without a pause: a write of this history lasts a few milliseconds.
             QElapsedTimer clock;
             clock.start();
-            while (!writerIsWriting() && clock.elapsed() < 5000) {
-            }
+            while (!writerIsWriting() && clock.elapsed() < 5000) { }
             ASSERT_TRUE(writerIsWriting() || clock.elapsed() < 5000) << "no save of the copy began";
         } else if (tc.moment == Moment::afterTheWrite) {
-            ASSERT_TRUE(waitFor([&] { return contents().value_or(QSet<QString>()).contains(last); },
-                                "the last change in the history"));
+            ASSERT_TRUE(waitFor(
+                [&] { return contents().value_or(QSet<QString>()).contains(last); }, "the last change in the history"));
         }
         const bool writing = writerIsWriting();
         ASSERT_NO_FATAL_FAILURE(kill());
@@ -135,7 +133,7 @@ TEST_F(StoreCrashTest, AKillAtAnyMomentLeavesEveryFileWholeAndLosesAtMostTheLast
 
         const std::optional<QSet<QString>> after = contents();
         ASSERT_TRUE(after.has_value()) << "history.json is not whole";
-        for (const QString &name : QDir(dataDir()).entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        for (const QString& name : QDir(dataDir()).entryList({QStringLiteral("*.json")}, QDir::Files)) {
             QFile file(dataDir() + u'/' + name);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             QJsonParseError error;
@@ -144,8 +142,8 @@ TEST_F(StoreCrashTest, AKillAtAnyMomentLeavesEveryFileWholeAndLosesAtMostTheLast
         }
         // A write cut short leaves its temporary file behind; it is no store file, and it would look
         // like a write under way in the next round.
-        for (const QString &name :
-             QDir(dataDir()).entryList({QStringLiteral(".history.json.*")}, QDir::Files | QDir::Hidden))
+        for (const QString& name :
+            QDir(dataDir()).entryList({QStringLiteral(".history.json.*")}, QDir::Files | QDir::Hidden))
             QFile::remove(dataDir() + u'/' + name);
         EXPECT_TRUE(after->contains(*before)) << "a change before the last one was lost";
         QSet<QString> added = *after - *before;
@@ -157,5 +155,5 @@ TEST_F(StoreCrashTest, AKillAtAnyMomentLeavesEveryFileWholeAndLosesAtMostTheLast
     RecordProperty("killedDuringAWrite", killedDuringAWrite);
 }
 
-}  // namespace
-}  // namespace gloamer::test
+} // namespace
+} // namespace gloamer::test

@@ -40,8 +40,9 @@ protected:
 
     bool startHost()
     {
-        host.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "pixel",
-                                              "--width", "120", "--height", "24", "--SetDockType", "false"});
+        host.start(QStringLiteral("trayer"),
+            {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120", "--height", "24",
+                "--SetDockType", "false"});
         return host.waitForStarted(5000);
     }
 
@@ -73,14 +74,16 @@ TEST_F(TrayIntegrationTest, IconSitsInTheTrayHostAndItsMenuIsBuiltWhenOpened)
         }
         entries.push_back(TrayMenuEntry::item("Settings...", [] {}));
         entries.push_back(TrayMenuEntry::makeSeparator());
-        entries.push_back(TrayMenuEntry::item("Quit Gloamer", [] {}, "Ctrl+Q"));
+        entries.push_back(TrayMenuEntry::item(
+            "Quit Gloamer", [] {}, "Ctrl+Q"));
         return entries;
     });
     tray.setIcon(markIcon());
     tray.show();
     EXPECT_TRUE(tray.isShown());
     // Embedded: the host gave the icon a place on screen.
-    ASSERT_TRUE(waitFor([&] { return !tray.systemTrayIcon()->geometry().isEmpty(); }, "the icon embedded in the tray", 10000));
+    ASSERT_TRUE(
+        waitFor([&] { return !tray.systemTrayIcon()->geometry().isEmpty(); }, "the icon embedded in the tray", 10000));
 
     auto titles = [&] {
         QStringList t;
@@ -108,7 +111,8 @@ TEST_F(TrayIntegrationTest, ShortcutOfAnEntryWorksInTheOpenMenu)
     int quits = 0;
     tray.setMenuProvider([&] {
         return std::vector<TrayMenuEntry>{TrayMenuEntry::item("Settings...", [] {}),
-                                          TrayMenuEntry::item("Quit Gloamer", [&] { ++quits; }, "Ctrl+Q")};
+            TrayMenuEntry::item(
+                "Quit Gloamer", [&] { ++quits; }, "Ctrl+Q")};
     });
     tray.menu()->popup(QPoint(10, 10));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tray.menu()));

@@ -132,9 +132,12 @@ protected:
         windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         windowManager.start("openbox", {"--sm-disable", "--config-file", config});
         ASSERT_TRUE(windowManager.waitForStarted(5000));
-        ASSERT_TRUE(waitFor([&] {
-            return x.cardinal(x.root(), "_NET_SUPPORTING_WM_CHECK") && x.cardinal(x.root(), "_NET_NUMBER_OF_DESKTOPS") == 2u;
-        }, "openbox managing the display with two desktops", 10000));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return x.cardinal(x.root(), "_NET_SUPPORTING_WM_CHECK")
+                    && x.cardinal(x.root(), "_NET_NUMBER_OF_DESKTOPS") == 2u;
+            },
+            "openbox managing the display with two desktops", 10000));
 
         screens = std::make_unique<LiveScreens>();
         presenter = std::make_unique<LiveWindowPresenter>(*screens);
@@ -156,7 +159,8 @@ protected:
         // The tests after this one expect a display without a window manager: the desktops, the active
         // window and the rest of what openbox published go with it.
         for (const xcb_atom_t property : x.rootProperties())
-            if (std::find(rootPropertiesBefore.begin(), rootPropertiesBefore.end(), property) == rootPropertiesBefore.end())
+            if (std::find(rootPropertiesBefore.begin(), rootPropertiesBefore.end(), property)
+                == rootPropertiesBefore.end())
                 x.deleteRootProperty(property);
     }
 
@@ -169,13 +173,15 @@ protected:
             sinceRequest.start();
         };
         request();
-        ASSERT_TRUE(waitFor([&] {
-            if (x.cardinal(x.root(), "_NET_CURRENT_DESKTOP") == desktop)
-                return true;
-            if (sinceRequest.elapsed() > 500)
-                request();
-            return false;
-        }, "the desktop switch"));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                if (x.cardinal(x.root(), "_NET_CURRENT_DESKTOP") == desktop)
+                    return true;
+                if (sinceRequest.elapsed() > 500)
+                    request();
+                return false;
+            },
+            "the desktop switch"));
     }
 
     QRectF panelFrame() const
@@ -203,7 +209,7 @@ TEST_F(WindowManagerTest, APanelShowsOnTheCurrentDesktopAndStaysInViewWhenTheUse
     presenter->showActivated(panel);
     control.show();
     ASSERT_TRUE(waitFor([&] { return x.isViewable(id(panel)) && x.isViewable(id(control)); },
-                        "the panel and the ordinary window in view on the second desktop"));
+        "the panel and the ordinary window in view on the second desktop"));
     EXPECT_EQ(x.cardinal(id(panel), "_NET_WM_DESKTOP"), 0xFFFFFFFFu);
 
     switchToDesktop(0);

@@ -116,7 +116,7 @@ TEST_F(WindowIntegrationTest, ShownPanelSlidesUpTakesKeyboardFocusAndHides)
         hidden = true;
         presenter->hide(panel);
     });
-    EXPECT_TRUE(presenter->isVisible(panel));  // a fade to 0 leaves the window ordered in
+    EXPECT_TRUE(presenter->isVisible(panel)); // a fade to 0 leaves the window ordered in
     ASSERT_TRUE(waitFor([&] { return hidden; }, "the slide out to end"));
     EXPECT_FALSE(presenter->isVisible(panel));
 }
@@ -127,10 +127,10 @@ TEST_F(WindowIntegrationTest, ANewSlideEndsTheOneInFlight)
     presenter->setFrame(panel, target, 1.0);
     presenter->showWithoutFocus(panel);
     int hideCompletions = 0, showCompletions = 0;
-    presenter->animateSlide(panel, target.translated(0, -12), 0.0, 5000ms, AnimationCurve::easeIn,
-                            [&] { ++hideCompletions; });
+    presenter->animateSlide(
+        panel, target.translated(0, -12), 0.0, 5000ms, AnimationCurve::easeIn, [&] { ++hideCompletions; });
     presenter->animateSlide(panel, target, 1.0, 50ms, AnimationCurve::easeOut, [&] { ++showCompletions; });
-    EXPECT_EQ(hideCompletions, 1);  // replaced at once, not left hanging
+    EXPECT_EQ(hideCompletions, 1); // replaced at once, not left hanging
     ASSERT_TRUE(waitFor([&] { return showCompletions == 1; }, "the new slide to end"));
     EXPECT_EQ(presenter->frame(panel), target);
     EXPECT_EQ(hideCompletions, 1);
@@ -144,7 +144,7 @@ TEST_F(WindowIntegrationTest, AnInstantSlideStillCompletesLater)
     presenter->animateSlide(panel, target, 0.5, 0ms, AnimationCurve::linear, [&] { done = true; });
     EXPECT_FALSE(done);
     EXPECT_EQ(presenter->frame(panel), target);
-    EXPECT_NEAR(panel.windowOpacity(), 0.5, 0.01);  // X keeps opacity in 1/255 steps
+    EXPECT_NEAR(panel.windowOpacity(), 0.5, 0.01); // X keeps opacity in 1/255 steps
     ASSERT_TRUE(waitFor([&] { return done; }, "the instant slide to complete"));
 }
 
@@ -166,8 +166,8 @@ TEST_F(WindowIntegrationTest, AccessoryModeKeepsEveryShowingOutOfTheTaskbar)
         const QStringList state = netWmState(panel);
         EXPECT_TRUE(state.contains("_NET_WM_STATE_SKIP_TASKBAR")) << state.join(' ').toStdString();
         EXPECT_TRUE(state.contains("_NET_WM_STATE_SKIP_PAGER"));
-        EXPECT_TRUE(state.contains("_NET_WM_STATE_ABOVE"));  // Qt's own state survives
-        EXPECT_TRUE(state.contains("_NET_WM_STATE_STICKY"));  // asked anew at every showing
+        EXPECT_TRUE(state.contains("_NET_WM_STATE_ABOVE")); // Qt's own state survives
+        EXPECT_TRUE(state.contains("_NET_WM_STATE_STICKY")); // asked anew at every showing
         presenter->hide(panel);
     }
     QApplication::setQuitOnLastWindowClosed(true);

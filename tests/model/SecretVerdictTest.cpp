@@ -10,8 +10,7 @@ using namespace gloamer;
 namespace {
 
 SecretVerdict verdict(std::int64_t score, std::int64_t version = 1, bool fromOtherDevice = false,
-                      std::optional<SecretChoice> choice = std::nullopt, SecretKind kind = SecretKind::token,
-                      bool assessedLater = false)
+    std::optional<SecretChoice> choice = std::nullopt, SecretKind kind = SecretKind::token, bool assessedLater = false)
 {
     return SecretVerdict{score, kind, fromOtherDevice, choice, version, assessedLater};
 }
@@ -24,9 +23,15 @@ TEST(SecretVerdictTest, ScoreTiersChangeAtThirtySixtyAndNinety)
         std::int64_t score;
         SecretTier tier;
     } cases[] = {
-        {-5, SecretTier::none},   {0, SecretTier::none},     {29, SecretTier::none},
-        {30, SecretTier::suspect}, {59, SecretTier::suspect}, {60, SecretTier::masked},
-        {89, SecretTier::masked},  {90, SecretTier::certain}, {100, SecretTier::certain},
+        {-5, SecretTier::none},
+        {0, SecretTier::none},
+        {29, SecretTier::none},
+        {30, SecretTier::suspect},
+        {59, SecretTier::suspect},
+        {60, SecretTier::masked},
+        {89, SecretTier::masked},
+        {90, SecretTier::certain},
+        {100, SecretTier::certain},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(verdict(c.score).tier(), c.tier) << "score " << c.score;
@@ -77,32 +82,31 @@ TEST(SecretVerdictTest, MergeTable)
     } cases[] = {
         {"both absent", std::nullopt, std::nullopt, std::nullopt},
         {"no existing keeps incoming unchanged", std::nullopt, verdict(42, 0, true, C::secret),
-         verdict(42, 0, true, C::secret)},
+            verdict(42, 0, true, C::secret)},
         {"no incoming keeps existing unchanged", verdict(42, 1, false, C::notSecret), std::nullopt,
-         verdict(42, 1, false, C::notSecret)},
-        {"existing choice survives beside the fresh score",
-         verdict(95, 1, false, C::notSecret, SecretKind::jwt, false),
-         verdict(20, 0, false, std::nullopt, SecretKind::marker, true),
-         verdict(20, 0, false, C::notSecret, SecretKind::marker, true)},
+            verdict(42, 1, false, C::notSecret)},
+        {"existing choice survives beside the fresh score", verdict(95, 1, false, C::notSecret, SecretKind::jwt, false),
+            verdict(20, 0, false, std::nullopt, SecretKind::marker, true),
+            verdict(20, 0, false, C::notSecret, SecretKind::marker, true)},
         {"existing choice wins over an incoming choice", verdict(10, 1, false, C::secret),
-         verdict(70, 1, false, C::notSecret), verdict(70, 1, false, C::secret)},
+            verdict(70, 1, false, C::notSecret), verdict(70, 1, false, C::secret)},
         {"incoming choice taken whole", verdict(95, 1), verdict(5, 0, false, C::notSecret, SecretKind::none),
-         verdict(5, 0, false, C::notSecret, SecretKind::none)},
+            verdict(5, 0, false, C::notSecret, SecretKind::none)},
         {"same version, same tier: incoming wins", verdict(65, 1, false, std::nullopt, SecretKind::marker),
-         verdict(70, 1), verdict(70, 1)},
+            verdict(70, 1), verdict(70, 1)},
         {"same version, higher existing tier wins", verdict(95, 1, false, std::nullopt, SecretKind::jwt),
-         verdict(70, 1), verdict(95, 1, false, std::nullopt, SecretKind::jwt)},
-        {"same version, higher incoming tier wins", verdict(35, 1), verdict(60, 1, false, std::nullopt, SecretKind::jwt),
-         verdict(60, 1, false, std::nullopt, SecretKind::jwt)},
+            verdict(70, 1), verdict(95, 1, false, std::nullopt, SecretKind::jwt)},
+        {"same version, higher incoming tier wins", verdict(35, 1),
+            verdict(60, 1, false, std::nullopt, SecretKind::jwt), verdict(60, 1, false, std::nullopt, SecretKind::jwt)},
         {"older from another device: higher tier wins", verdict(80, 0, true), verdict(10, 1, false),
-         verdict(80, 0, true)},
+            verdict(80, 0, true)},
         {"older from another device, incoming higher tier", verdict(10, 0, true), verdict(80, 1, false),
-         verdict(80, 1, true)},
+            verdict(80, 1, true)},
         {"older from another device, equal tiers: incoming", verdict(0, 1, false, std::nullopt, SecretKind::none),
-         verdict(10, 0, true), verdict(10, 0, true)},
+            verdict(10, 0, true), verdict(10, 0, true)},
         {"newer existing wins outright", verdict(80, 1, false), verdict(10, 0, false), verdict(80, 1, false)},
         {"newer incoming wins outright, even with a lower tier", verdict(95, 0, false), verdict(10, 1, false),
-         verdict(10, 1, false)},
+            verdict(10, 1, false)},
         {"newer from another device wins", verdict(10, 1, true), verdict(95, 0, false), verdict(10, 1, true)},
     };
     for (const Case& c : cases)
@@ -121,11 +125,11 @@ TEST(SecretVerdictTest, JsonDecodingRequiresEveryKeyButChoice)
 {
     using namespace SecretVerdictJson;
     const Fields full{.score = 75,
-                      .kind = "assignment",
-                      .fromOtherDevice = true,
-                      .choice = "secret",
-                      .modelVersion = 1,
-                      .assessedLater = true};
+        .kind = "assignment",
+        .fromOtherDevice = true,
+        .choice = "secret",
+        .modelVersion = 1,
+        .assessedLater = true};
     EXPECT_EQ(decode(full), verdict(75, 1, true, SecretChoice::secret, SecretKind::assignment, true));
 
     Fields noChoice = full;

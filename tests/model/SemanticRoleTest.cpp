@@ -20,5 +20,5 @@ TEST(SemanticRole, LogNamesJoinInGivenOrder)
     EXPECT_EQ(logNames({SemanticRole::email, SemanticRole::tel}), QStringLiteral("email|tel"));
 }
 
-}  // namespace
-}  // namespace gloamer
+} // namespace
+} // namespace gloamer

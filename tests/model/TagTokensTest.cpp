@@ -7,7 +7,7 @@ using namespace gloamer::TagTokenInput;
 
 namespace {
 
-Tag tag(const QString &name)
+Tag tag(const QString& name)
 {
     return Tag{QUuid::createUuid(), name, QStringLiteral("ff0000")};
 }
@@ -39,7 +39,7 @@ TEST(TagTokens, PickerReturnMatchesIgnoringCaseAndDiacritics)
     EXPECT_EQ(pickerSubmit(u"", tags), PickerSubmit::toggle(work));
     EXPECT_EQ(pickerSubmit(u"", {}), PickerSubmit::nothing());
     EXPECT_EQ(pickerSubmit(u"CAFE ", tags), PickerSubmit::toggle(cafe));
-    EXPECT_EQ(pickerSubmit(u"é c", tags), PickerSubmit::toggle(cafe));  // "Le Café" holds "e C"
+    EXPECT_EQ(pickerSubmit(u"é c", tags), PickerSubmit::toggle(cafe)); // "Le Café" holds "e C"
     EXPECT_EQ(pickerSubmit(u" OR", tags), PickerSubmit::toggle(work));
     EXPECT_EQ(pickerSubmit(u"zebra ", tags), PickerSubmit::search(QStringLiteral("#zebra")));
 }
@@ -53,4 +53,4 @@ TEST(TagTokens, TagsWithOneIdButOtherColoursAreDistinct)
     EXPECT_EQ(QSet<Tag>({a, b}).size(), 2);
 }
 
-}  // namespace
+} // namespace

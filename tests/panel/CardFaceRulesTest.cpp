@@ -36,9 +36,9 @@ TEST(CardFaceRulesTest, RelativeShort)
         const char* text;
     };
     const Case cases[] = {
-        {9.9, "just now"},   {10, "10s ago"},        {59.9, "59s ago"},       {60, "1 min ago"},
-        {3599, "59 min ago"}, {3600, "1 hr ago"},    {86399, "23 hr ago"},    {86400, "yesterday"},
-        {172800, "2 days ago"}, {-3600, "just now"}, // a date in the future
+        {9.9, "just now"}, {10, "10s ago"}, {59.9, "59s ago"}, {60, "1 min ago"}, {3599, "59 min ago"},
+        {3600, "1 hr ago"}, {86399, "23 hr ago"}, {86400, "yesterday"}, {172800, "2 days ago"},
+        {-3600, "just now"}, // a date in the future
     };
     for (const Case& c : cases)
         EXPECT_EQ(CardFaceRules::relativeShort(now.addMSecs(qint64(-c.secondsAgo * 1000)), now), c.text)
@@ -106,19 +106,23 @@ TEST(CardFaceRulesTest, MenuEntriesPerClipKind)
         QList<MenuEntry> entries;
     };
     const Case cases[] = {
-        {"text", ofType(RenderType::text), head + middle + QList{MenuEntry::edit, MenuEntry::markSecret, MenuEntry::remove}},
+        {"text", ofType(RenderType::text),
+            head + middle + QList{MenuEntry::edit, MenuEntry::markSecret, MenuEntry::remove}},
         {"text with empty recognised text", blankScan,
-         head + middle + QList{MenuEntry::edit, MenuEntry::markSecret, MenuEntry::remove}},
+            head + middle + QList{MenuEntry::edit, MenuEntry::markSecret, MenuEntry::remove}},
         {"image with text", scanned,
-         QList{MenuEntry::paste, MenuEntry::copy, MenuEntry::copyText} + middle + QList{MenuEntry::remove}},
-        {"masked secret", ofType(RenderType::text, 75), head + middle + QList{MenuEntry::edit, MenuEntry::notSecret, MenuEntry::remove}},
+            QList{MenuEntry::paste, MenuEntry::copy, MenuEntry::copyText} + middle + QList{MenuEntry::remove}},
+        {"masked secret", ofType(RenderType::text, 75),
+            head + middle + QList{MenuEntry::edit, MenuEntry::notSecret, MenuEntry::remove}},
         {"masked only as a key", ofType(RenderType::key),
-         head + middle + QList{MenuEntry::edit, MenuEntry::notSecret, MenuEntry::remove}},
-        {"suspect", ofType(RenderType::text, 35), head + middle + QList{MenuEntry::edit, MenuEntry::markSecret, MenuEntry::remove}},
+            head + middle + QList{MenuEntry::edit, MenuEntry::notSecret, MenuEntry::remove}},
+        {"suspect", ofType(RenderType::text, 35),
+            head + middle + QList{MenuEntry::edit, MenuEntry::markSecret, MenuEntry::remove}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CardFaceRules::menuEntries(c.item), c.entries) << c.name;
-    EXPECT_EQ(CardFaceRules::suggestionMenuEntries(), (QList{MenuEntry::paste, MenuEntry::separator, MenuEntry::remove}));
+    EXPECT_EQ(
+        CardFaceRules::suggestionMenuEntries(), (QList{MenuEntry::paste, MenuEntry::separator, MenuEntry::remove}));
 }
 
 TEST(CardFaceRulesTest, NotSecretControlOnlyWhenHoveredOrSelected)
@@ -129,8 +133,10 @@ TEST(CardFaceRulesTest, NotSecretControlOnlyWhenHoveredOrSelected)
     };
     const ClipItem masked = ofType(RenderType::text, 70);
     const Case cases[] = {
-        {masked, false, false, false, false}, {masked, false, true, false, true},
-        {masked, false, false, true, true},   {masked, true, true, true, false},
+        {masked, false, false, false, false},
+        {masked, false, true, false, true},
+        {masked, false, false, true, true},
+        {masked, true, true, true, false},
         {ofType(RenderType::text, 40), false, true, true, false},
     };
     for (const Case& c : cases)

@@ -52,13 +52,13 @@ TEST_F(ClipboardViewModelTest, FilterBySearchTextAndTags)
     const QStringList everything{"xabcx", "zzz", "img:1:ff", "first", "second", "ab cd"};
     const Case cases[] = {
         {"", {}, MatchMode::any, everything},
-        {"ABC", {}, MatchMode::any, {"xabcx"}},                        // both sides lower-cased
-        {" cd", {}, MatchMode::any, {"ab cd"}},                        // the blank belongs to the query
+        {"ABC", {}, MatchMode::any, {"xabcx"}}, // both sides lower-cased
+        {" cd", {}, MatchMode::any, {"ab cd"}}, // the blank belongs to the query
         {"abc ", {}, MatchMode::any, {}},
-        {"invoice", {}, MatchMode::any, {}},                           // custom title is not searched
-        {"receipt", {}, MatchMode::any, {"img:1:ff"}},                 // recognised text is
-        {"work", {}, MatchMode::any, {"first", "second"}},             // and tag names are
-        {"editor", {}, MatchMode::any, everything},                    // source application
+        {"invoice", {}, MatchMode::any, {}}, // custom title is not searched
+        {"receipt", {}, MatchMode::any, {"img:1:ff"}}, // recognised text is
+        {"work", {}, MatchMode::any, {"first", "second"}}, // and tag names are
+        {"editor", {}, MatchMode::any, everything}, // source application
         {"", {work.id, home.id}, MatchMode::any, {"first", "second"}},
         {"", {work.id, home.id}, MatchMode::all, {"second"}},
         {"sec", {work.id}, MatchMode::all, {"second"}},
@@ -148,7 +148,7 @@ TEST_F(ClipboardViewModelTest, HideAndShowReturnToHistoryWithTheFirstClipSelecte
     EXPECT_FALSE(model.isHiding());
     EXPECT_TRUE(model.searchText().isEmpty());
     EXPECT_EQ(model.selectedTagIDs(), QSet<QUuid>{tag.id}); // the tag filter stays
-    EXPECT_EQ(model.selectedID(), items[2].id);              // first shown clip
+    EXPECT_EQ(model.selectedID(), items[2].id); // first shown clip
     EXPECT_EQ(model.focus(), Focus::grid);
     EXPECT_TRUE(model.gridActive());
 }
@@ -209,7 +209,7 @@ TEST_F(ClipboardViewModelTest, AccessibilityNoticeFollowsTheTrust)
 {
     QSignalSpy spy(&model, &ClipboardViewModel::accessibilityOKChanged);
     LogCapture log;
-    world.trust.setTrusted(false);  // the seam's own change signal is enough
+    world.trust.setTrusted(false); // the seam's own change signal is enough
     EXPECT_FALSE(model.accessibilityOK());
     EXPECT_TRUE(log.messages().contains("accessibility not trusted - paste-on-activate + suggestions disabled"));
     world.trust.setTrusted(true);

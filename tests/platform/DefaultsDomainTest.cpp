@@ -103,7 +103,7 @@ TEST_P(DefaultsContract, UnsupportedValuesAreRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, DefaultsContract, ::testing::Values("file", "memory"),
-                         [](const auto& info) { return std::string(info.param); });
+    [](const auto& info) { return std::string(info.param); });
 
 TEST(FileDefaultsDomain, ValuesAndTheirTypesSurviveARestart)
 {

@@ -9,8 +9,8 @@ TEST(NotificationCenter, DeliversNameSenderAndUserInfoToObserversOfThatName)
     NotificationCenter center;
     QObject sender;
     QList<Notification> received;
-    auto observation = center.observe(AppNotification::accessibilityTrustChanged, nullptr,
-                                      [&](const Notification& n) { received << n; });
+    auto observation = center.observe(
+        AppNotification::accessibilityTrustChanged, nullptr, [&](const Notification& n) { received << n; });
     center.post(AppNotification::panelWillShow);
     center.post(AppNotification::accessibilityTrustChanged, &sender, {{"trusted", true}});
 
@@ -41,7 +41,8 @@ TEST(NotificationCenter, SenderFilterLetsOnlyThatSenderThrough)
     NotificationCenter center;
     QObject monitor, other;
     int count = 0;
-    auto observation = center.observe("Gloamer.x", nullptr, [&](const Notification&) { ++count; }, &monitor);
+    auto observation = center.observe(
+        "Gloamer.x", nullptr, [&](const Notification&) { ++count; }, &monitor);
     center.post("Gloamer.x", &other);
     center.post("Gloamer.x");
     center.post("Gloamer.x", &monitor);
@@ -63,4 +64,3 @@ TEST(NotificationCenter, HandlersMayEndObservationsAndPostWhileDelivering)
     center.post("Gloamer.a");
     EXPECT_EQ(order, (QStringList{"first", "nested"}));
 }
-

@@ -16,8 +16,8 @@ TEST(PasswordWords, WholeWordsAndOneHebrewPrefix)
         {"Passwords", false},
         {"passwordless login", false},
         {"Email", false},
-        {"\u05e1\u05d9\u05e1\u05de\u05d4", true},              // סיסמה
-        {"\u05d4\u05e1\u05d9\u05e1\u05de\u05d0", true},        // הסיסמא: "the password"
+        {"\u05e1\u05d9\u05e1\u05de\u05d4", true}, // סיסמה
+        {"\u05d4\u05e1\u05d9\u05e1\u05de\u05d0", true}, // הסיסמא: "the password"
         {"\u05d4\u05d4\u05e1\u05d9\u05e1\u05de\u05d4", false}, // two prefixes
         {"", false},
     };

@@ -22,7 +22,7 @@ TEST(SimulatedAccessibility, AnswersWithValuesAndErrorCodes)
         bool hasString;
     } cases[] = {
         {field, AX::role, AXError::success, true},
-        {field, AX::value, AXError::success, false},  // the empty text reads as no text
+        {field, AX::value, AXError::success, false}, // the empty text reads as no text
         {field, AX::placeholderValue, AXError::noValue, false},
         {field, AX::title, AXError::attributeUnsupported, false},
         {FieldNode{":1.99", "/root"}, AX::role, AXError::invalidElement, false},

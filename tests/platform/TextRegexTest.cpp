@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <thread>
 
-using gloamer::TextRegex;
 using gloamer::TextRange;
+using gloamer::TextRegex;
 
 namespace {
 
@@ -58,7 +58,8 @@ TEST(TextRegex, OptionsChangeWhatMatches)
         const TextRegex re(QStringView(c.pattern), c.options);
         ASSERT_TRUE(re.isValid()) << QStringView(c.pattern).toString().toStdString();
         EXPECT_EQ(re.matches(QStringView(c.text)), c.expected)
-            << QStringView(c.pattern).toString().toStdString() << " on " << QStringView(c.text).toString().toStdString();
+            << QStringView(c.pattern).toString().toStdString() << " on "
+            << QStringView(c.text).toString().toStdString();
     }
 }
 

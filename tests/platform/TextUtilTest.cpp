@@ -7,7 +7,10 @@
 namespace T = gloamer::TextUtil;
 
 namespace {
-std::string s(QStringView v) { return v.toString().toStdString(); }
+std::string s(QStringView v)
+{
+    return v.toString().toStdString();
+}
 } // namespace
 
 TEST(TextUtil, CharacterCountFollowsGraphemeClusters)
@@ -17,21 +20,14 @@ TEST(TextUtil, CharacterCountFollowsGraphemeClusters)
         qsizetype expected;
     };
     const Case cases[] = {
-        {u"", 0},
-        {u"abc", 3},
-        {u"a\r\nb", 3},             // CR LF is one character
-        {u"\r\r\n\n", 3},
-        {u"e\u0301", 1},            // combining acute
-        {u"\u00e9", 1},
-        {u"😀", 1},                  // surrogate pair
-        {u"👍🏽", 1},                 // skin-tone modifier
-        {u"👨‍👩‍👧‍👦", 1},             // family sequence joined by ZWJ
-        {u"🇩🇪🇫🇷", 2},               // two flags
-        {u"한국어", 3},
-        {u"x\u0301\u0302\u0303y", 2},
-        {u"a😀b’—日本", 7},          // code points that never join count one each
-        {u"😀\r\n😀", 3},
-        {u"😀\U0001F3FD", 1},        // a modifier joins the emoji before it
+        {u"", 0}, {u"abc", 3}, {u"a\r\nb", 3}, // CR LF is one character
+        {u"\r\r\n\n", 3}, {u"e\u0301", 1}, // combining acute
+        {u"\u00e9", 1}, {u"😀", 1}, // surrogate pair
+        {u"👍🏽", 1}, // skin-tone modifier
+        {u"👨‍👩‍👧‍👦", 1}, // family sequence joined by ZWJ
+        {u"🇩🇪🇫🇷", 2}, // two flags
+        {u"한국어", 3}, {u"x\u0301\u0302\u0303y", 2}, {u"a😀b’—日本", 7}, // code points that never join count one each
+        {u"😀\r\n😀", 3}, {u"😀\U0001F3FD", 1}, // a modifier joins the emoji before it
     };
     for (const Case& c : cases)
         EXPECT_EQ(T::characterCount(QStringView(c.text)), c.expected) << s(c.text);
@@ -72,12 +68,10 @@ TEST(TextUtil, TrimsTellWhitespaceFromNewlines)
         const char16_t* both;
     };
     const Case cases[] = {
-        {u"  a b \t", u"a b", u"a b"},
-        {u"\n a \r\n", u"\n a \r\n", u"a"},
-        {u"\u00a0\u2003x\u3000", u"x", u"x"},       // no-break, em and ideographic spaces
+        {u"  a b \t", u"a b", u"a b"}, {u"\n a \r\n", u"\n a \r\n", u"a"},
+        {u"\u00a0\u2003x\u3000", u"x", u"x"}, // no-break, em and ideographic spaces
         {u"\u2028x\u0085", u"\u2028x\u0085", u"x"}, // line separator, next line
-        {u" \t\n ", u"\n", u""},
-        {u"\u200bx", u"\u200bx", u"\u200bx"},       // zero-width space is not white space
+        {u" \t\n ", u"\n", u""}, {u"\u200bx", u"\u200bx", u"\u200bx"}, // zero-width space is not white space
     };
     for (const Case& c : cases) {
         EXPECT_EQ(T::trimmedWhitespace(QStringView(c.text)), QStringView(c.whitespace)) << s(c.text);
@@ -88,9 +82,9 @@ TEST(TextUtil, TrimsTellWhitespaceFromNewlines)
 TEST(TextUtil, CaseMappingIsFullUnicode)
 {
     EXPECT_EQ(T::uppercased(u"straße"), QStringLiteral("STRASSE"));
-    EXPECT_EQ(T::lowercased(u"İ"), QStringLiteral("i\u0307"));  // dotted capital I keeps its dot
-    EXPECT_EQ(T::lowercased(u"I"), QStringLiteral("i"));        // no Turkish rules without a locale
-    EXPECT_EQ(T::lowercased(u"ΣΟΦΟΣ"), QStringLiteral("σοφος"));  // final sigma
+    EXPECT_EQ(T::lowercased(u"İ"), QStringLiteral("i\u0307")); // dotted capital I keeps its dot
+    EXPECT_EQ(T::lowercased(u"I"), QStringLiteral("i")); // no Turkish rules without a locale
+    EXPECT_EQ(T::lowercased(u"ΣΟΦΟΣ"), QStringLiteral("σοφος")); // final sigma
     EXPECT_EQ(T::uppercased(u"ǆ"), QStringLiteral("Ǆ"));
     EXPECT_EQ(T::lowercased(u"MiXeD 123"), QStringLiteral("mixed 123"));
     EXPECT_EQ(T::uppercased(u"😀a"), QStringLiteral("😀A"));
@@ -107,7 +101,7 @@ TEST(TextUtil, CapitalizedSplitsWordsAtWhitespaceOnly)
         {u"hello wORLD", u"Hello World"},
         {u"  two\tspaces\nline", u"  Two\tSpaces\nLine"},
         {u"o'neil-smith", u"O'neil-smith"},
-        {u"élan ǆungla", u"Élan ǅungla"},   // title case, not upper case, for the digraph
+        {u"élan ǆungla", u"Élan ǅungla"}, // title case, not upper case, for the digraph
         {u"123abc", u"123abc"},
         {u"", u""},
     };
@@ -118,10 +112,10 @@ TEST(TextUtil, CapitalizedSplitsWordsAtWhitespaceOnly)
 TEST(TextUtil, CanonicalEquivalence)
 {
     EXPECT_TRUE(T::canonicallyEqual(u"caf\u00e9", u"cafe\u0301"));
-    EXPECT_TRUE(T::canonicallyEqual(u"\u212b", u"\u00c5"));            // Angstrom sign
+    EXPECT_TRUE(T::canonicallyEqual(u"\u212b", u"\u00c5")); // Angstrom sign
     EXPECT_TRUE(T::canonicallyEqual(u"q\u0307\u0323", u"q\u0323\u0307")); // mark order
     EXPECT_FALSE(T::canonicallyEqual(u"cafe", u"caf\u00e9"));
-    EXPECT_FALSE(T::canonicallyEqual(u"\ufb01", u"fi"));               // compatibility, not canonical
+    EXPECT_FALSE(T::canonicallyEqual(u"\ufb01", u"fi")); // compatibility, not canonical
     EXPECT_TRUE(T::canonicallyEqual(u"", u""));
 }
 
@@ -155,11 +149,11 @@ TEST(TextUtil, LetterAndNumberClasses)
     EXPECT_FALSE(T::isLetter(U'\u0301'));
     EXPECT_TRUE(T::isLetterOrMark(U'\u0301'));
     EXPECT_FALSE(T::isLetter(U'1'));
-    EXPECT_TRUE(T::isNumber(U'٣'));      // Arabic-Indic digit
+    EXPECT_TRUE(T::isNumber(U'٣')); // Arabic-Indic digit
     EXPECT_TRUE(T::isNumber(U'½'));
     EXPECT_FALSE(T::isDecimalDigit(U'½'));
     EXPECT_TRUE(T::isDecimalDigit(U'٣'));
-    EXPECT_TRUE(T::isLetter(U'𝒜'));      // outside the basic plane
+    EXPECT_TRUE(T::isLetter(U'𝒜')); // outside the basic plane
     EXPECT_TRUE(T::containsLetter(u"123😀x"));
     EXPECT_FALSE(T::containsLetter(u"123-456 😀"));
     EXPECT_TRUE(T::containsNumber(u"abc٣"));
@@ -172,12 +166,8 @@ TEST(TextUtil, Utf8LengthsAndTheirLimit)
         QString text;
         qsizetype bytes;
     } cases[] = {
-        {QString(), 0},
-        {QStringLiteral("abc"), 3},
-        {QStringLiteral("\u00e9"), 2},
-        {QStringLiteral("\u20ac"), 3},
-        {QStringLiteral("\U0001F600"), 4},
-        {QString(QChar(0xD800)), 3}, // an unpaired surrogate is written as U+FFFD
+        {QString(), 0}, {QStringLiteral("abc"), 3}, {QStringLiteral("\u00e9"), 2}, {QStringLiteral("\u20ac"), 3},
+        {QStringLiteral("\U0001F600"), 4}, {QString(QChar(0xD800)), 3}, // an unpaired surrogate is written as U+FFFD
     };
     for (const Case& c : cases) {
         EXPECT_EQ(T::utf8Length(c.text), c.bytes) << s(c.text);

@@ -7,7 +7,10 @@ using namespace gloamer;
 
 namespace {
 
-std::string s(QStringView v) { return v.toString().toStdString(); }
+std::string s(QStringView v)
+{
+    return v.toString().toStdString();
+}
 
 enum class Outcome { key, email, link, phone, address, number, command, text };
 
@@ -22,14 +25,22 @@ struct Expected {
 Expected expectedFor(Outcome o)
 {
     switch (o) {
-    case Outcome::key: return {ClipCategory::keys, RenderType::key, "API Key", "Hidden", false};
-    case Outcome::email: return {ClipCategory::emails, RenderType::email, "Email", "Email", false};
-    case Outcome::link: return {ClipCategory::links, RenderType::link, "Link", "URL", false};
-    case Outcome::phone: return {ClipCategory::numbers, RenderType::number, "Phone", "Phone", true};
-    case Outcome::address: return {ClipCategory::addresses, RenderType::address, "Address", "Address", false};
-    case Outcome::number: return {ClipCategory::numbers, RenderType::number, "Number", "Number", true};
-    case Outcome::command: return {ClipCategory::commands, RenderType::command, "Command", nullptr, false};
-    case Outcome::text: return {ClipCategory::text, RenderType::text, "Text", nullptr, false};
+    case Outcome::key:
+        return {ClipCategory::keys, RenderType::key, "API Key", "Hidden", false};
+    case Outcome::email:
+        return {ClipCategory::emails, RenderType::email, "Email", "Email", false};
+    case Outcome::link:
+        return {ClipCategory::links, RenderType::link, "Link", "URL", false};
+    case Outcome::phone:
+        return {ClipCategory::numbers, RenderType::number, "Phone", "Phone", true};
+    case Outcome::address:
+        return {ClipCategory::addresses, RenderType::address, "Address", "Address", false};
+    case Outcome::number:
+        return {ClipCategory::numbers, RenderType::number, "Number", "Number", true};
+    case Outcome::command:
+        return {ClipCategory::commands, RenderType::command, "Command", nullptr, false};
+    case Outcome::text:
+        return {ClipCategory::text, RenderType::text, "Text", nullptr, false};
     }
     return {};
 }
@@ -41,8 +52,8 @@ struct Case {
 
 const Case kCases[] = {
     // Keys by prefix: 16 characters are needed, and then even spaces do not matter.
-    {u"sk_live_1234567", Outcome::text},             // 15 characters
-    {u"sk_live_12345678", Outcome::key},             // 16
+    {u"sk_live_1234567", Outcome::text}, // 15 characters
+    {u"sk_live_12345678", Outcome::key}, // 16
     {u"Bearer abc def gh", Outcome::key},
     {u"ghp_aBcDeFgHiJkLmNoPqRsTuVwXyZ012345", Outcome::key},
     {u"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln", Outcome::key},
@@ -62,11 +73,11 @@ const Case kCases[] = {
     {u"1.234", Outcome::number},
     // Keys by shape
     {u"Zx8Qp2Lm9Rt4Vb7Nc1Kd6Hf3Jg5Ws0", Outcome::key},
-    {u"550e8400-e29b-41d4-a716-446655440000", Outcome::text},     // UUID
+    {u"550e8400-e29b-41d4-a716-446655440000", Outcome::text}, // UUID
     {u"da39a3ee5e6b4b0d3255bfef95601890afd80709", Outcome::text}, // 40-hex hash
     {u"0xda39a3ee5e6b4b0d3255bfef95601890afd80709", Outcome::text},
-    {u"my-project-name-2024-release-x", Outcome::text},           // two words: a slug
-    {u"aaaaaaaaaaaaaaaaaaaaaaaa1", Outcome::text},                // too little entropy
+    {u"my-project-name-2024-release-x", Outcome::text}, // two words: a slug
+    {u"aaaaaaaaaaaaaaaaaaaaaaaa1", Outcome::text}, // too little entropy
     // Phones
     {u"+1 650-253-0000", Outcome::phone},
     {u"(650) 253-0000", Outcome::phone},
@@ -80,9 +91,9 @@ const Case kCases[] = {
     {u"12a", Outcome::text},
     {u"1 2 3 x", Outcome::text},
     {u"(12) 34-56 #7", Outcome::number},
-    {u"1+\u0301234", Outcome::text},   // "+" with a combining mark is not the allowed "+"
-    {u"١٢٣", Outcome::number},           // Arabic-Indic digits are numeric
-    {u"1 2 3\n4 5 6", Outcome::text},    // multi-line: never a number
+    {u"1+\u0301234", Outcome::text}, // "+" with a combining mark is not the allowed "+"
+    {u"١٢٣", Outcome::number}, // Arabic-Indic digits are numeric
+    {u"1 2 3\n4 5 6", Outcome::text}, // multi-line: never a number
     // Commands and text
     {u"git status", Outcome::command},
     {u"brew update \\\n  && brew doctor", Outcome::command},
@@ -96,7 +107,8 @@ TEST(Categorizer, OutcomeTable)
 {
     for (const Case& c : kCases) {
         const QString text = QStringView(c.text).toString();
-        const ClipItem item = Categorizer::classify(text, QStringLiteral("Editor"), QStringLiteral("org.gnome.TextEditor"));
+        const ClipItem item
+            = Categorizer::classify(text, QStringLiteral("Editor"), QStringLiteral("org.gnome.TextEditor"));
         const Expected e = expectedFor(c.outcome);
         EXPECT_EQ(item.category, e.category) << s(text);
         EXPECT_EQ(item.renderType, e.render) << s(text);
@@ -131,7 +143,8 @@ TEST(Categorizer, FreshClipFields)
 TEST(Categorizer, MetaCountsCharactersWithoutPlural)
 {
     EXPECT_EQ(Categorizer::classify(QStringLiteral("x"), {}, {}).meta, QStringLiteral("1 chars"));
-    EXPECT_EQ(Categorizer::classify(QStringLiteral("👨‍👩‍👧 e\u0301"), {}, {}).meta, QStringLiteral("3 chars"));
+    EXPECT_EQ(
+        Categorizer::classify(QStringLiteral("👨‍👩‍👧 e\u0301"), {}, {}).meta, QStringLiteral("3 chars"));
     EXPECT_EQ(Categorizer::classify(QStringLiteral("a\r\nb"), {}, {}).meta, QStringLiteral("3 chars"));
     EXPECT_EQ(Categorizer::classify(QString(12345, u'w'), {}, {}).meta, QStringLiteral("12345 chars"));
 }
@@ -175,10 +188,10 @@ TEST(Categorizer, LinkTitlesAndHosts)
 TEST(Categorizer, PhoneDigitLimitsDependOnThePlusSign)
 {
     // 12 digits: a phone only with "+".
-    EXPECT_TRUE(Categorizer::isPhone(u"+49 30 2277 5000"));     // 11 digits, international
-    EXPECT_TRUE(Categorizer::isPhone(u"+44 20 7946 0958"));      // 12 digits with "+"
-    EXPECT_FALSE(Categorizer::isPhone(u"0044 20 7946 0958"));    // 13 digits without "+"
-    EXPECT_FALSE(Categorizer::isPhone(u"253-0000"));             // 7 digits, but not a valid number
+    EXPECT_TRUE(Categorizer::isPhone(u"+49 30 2277 5000")); // 11 digits, international
+    EXPECT_TRUE(Categorizer::isPhone(u"+44 20 7946 0958")); // 12 digits with "+"
+    EXPECT_FALSE(Categorizer::isPhone(u"0044 20 7946 0958")); // 13 digits without "+"
+    EXPECT_FALSE(Categorizer::isPhone(u"253-0000")); // 7 digits, but not a valid number
 }
 
 TEST(Categorizer, Predicates)
@@ -191,9 +204,9 @@ TEST(Categorizer, Predicates)
     EXPECT_TRUE(Categorizer::isHexIdentifier(u"a1b2c3d"));
     EXPECT_TRUE(Categorizer::isHexIdentifier(u"0xDEADBEEF1"));
     EXPECT_FALSE(Categorizer::isHexIdentifier(u"0XDEADBEEF1")); // only a lower-case x
-    EXPECT_FALSE(Categorizer::isHexIdentifier(u"a1b2c3"));      // 6 digits
-    EXPECT_FALSE(Categorizer::isHexIdentifier(u"1234567"));     // no letter
-    EXPECT_FALSE(Categorizer::isHexIdentifier(u"abcdefa"));     // no digit
+    EXPECT_FALSE(Categorizer::isHexIdentifier(u"a1b2c3")); // 6 digits
+    EXPECT_FALSE(Categorizer::isHexIdentifier(u"1234567")); // no letter
+    EXPECT_FALSE(Categorizer::isHexIdentifier(u"abcdefa")); // no digit
     EXPECT_FALSE(Categorizer::isHexIdentifier(QString(129, u'a') + u'1'));
 
     EXPECT_DOUBLE_EQ(Categorizer::shannonEntropy(u""), 0.0);
@@ -208,7 +221,8 @@ TEST(Categorizer, Predicates)
 
 TEST(ReclassifyContent, TakesTheNewClassificationAndKeepsIdentity)
 {
-    ClipItem clip = Categorizer::classify(QStringLiteral("Hello, world"), QStringLiteral("Notes"), QStringLiteral("notes"));
+    ClipItem clip
+        = Categorizer::classify(QStringLiteral("Hello, world"), QStringLiteral("Notes"), QStringLiteral("notes"));
     clip.customLabel = QStringLiteral("Mine");
     clip.tagIDs = {QUuid::createUuid()};
     clip.recognizedText = QStringLiteral("ocr");

@@ -7,7 +7,10 @@ using namespace gloamer;
 namespace CD = gloamer::CommandDetector;
 
 namespace {
-std::string s(QStringView v) { return v.toString().toStdString(); }
+std::string s(QStringView v)
+{
+    return v.toString().toStdString();
+}
 const std::optional<QString> kEditor = QStringLiteral("org.gnome.TextEditor");
 const std::optional<QString> kTerminal = QStringLiteral("com.apple.Terminal");
 } // namespace
@@ -27,7 +30,7 @@ TEST(CommandDetector, TextsFromAnEditorAndATerminal)
 {
     struct Case {
         const char16_t* text;
-        bool editor;   // copied from a non-terminal application
+        bool editor; // copied from a non-terminal application
         bool terminal; // copied from a terminal
     };
     const Case cases[] = {
@@ -57,7 +60,7 @@ TEST(CommandDetector, TextsFromAnEditorAndATerminal)
         {u"/usr/local/bin/tool --verbose", true, true},
         {u"sudo -u admin apt update", false, true},
         {u"brew update \\\n  && brew doctor", true, true},
-        {u"brew update \\\r\n  && brew doctor\r\n", true, true},  // CR LF continuation
+        {u"brew update \\\r\n  && brew doctor\r\n", true, true}, // CR LF continuation
         {u"docker run \\\r\n  --rm \\\r\n  alpine", true, true},
         {u"git status\nThis line is prose.", false, false},
         {u"don't stop", false, false},
@@ -104,11 +107,10 @@ TEST(CommandDetector, SizeGates)
 TEST(CommandDetector, LogicalLinesJoinContinuations)
 {
     const QStringList lines = {QStringLiteral("brew update \\"), QStringLiteral("  && brew doctor"),
-                               QStringLiteral("# note"), QStringLiteral("cat a |"), QStringLiteral("wc -l"),
-                               QStringLiteral("tail \\")};
+        QStringLiteral("# note"), QStringLiteral("cat a |"), QStringLiteral("wc -l"), QStringLiteral("tail \\")};
     EXPECT_EQ(CD::logicalLines(lines),
-              (QStringList{QStringLiteral("brew update  && brew doctor"), QStringLiteral("cat a | wc -l"),
-                           QStringLiteral("tail ")}));
+        (QStringList{
+            QStringLiteral("brew update  && brew doctor"), QStringLiteral("cat a | wc -l"), QStringLiteral("tail ")}));
 }
 
 TEST(CommandDetector, LineVerdicts)
@@ -146,9 +148,12 @@ TEST(DeriveCommandType, FollowsTheCurrentRules)
         const char* expectedLabel;
     };
     const Case cases[] = {
-        {ClipCategory::text, RenderType::text, "Text", u"git status", ClipCategory::commands, RenderType::command, "Command"},
-        {ClipCategory::commands, RenderType::command, "Command", u"Hello, world", ClipCategory::text, RenderType::text, "Text"},
-        {ClipCategory::commands, RenderType::text, "Snippet", u"plain words", ClipCategory::text, RenderType::text, "Snippet"},
+        {ClipCategory::text, RenderType::text, "Text", u"git status", ClipCategory::commands, RenderType::command,
+            "Command"},
+        {ClipCategory::commands, RenderType::command, "Command", u"Hello, world", ClipCategory::text, RenderType::text,
+            "Text"},
+        {ClipCategory::commands, RenderType::text, "Snippet", u"plain words", ClipCategory::text, RenderType::text,
+            "Snippet"},
         {ClipCategory::links, RenderType::link, "Link", u"git status", ClipCategory::links, RenderType::link, "Link"},
         {ClipCategory::text, RenderType::image, "Image", u"git status", ClipCategory::text, RenderType::image, "Image"},
     };

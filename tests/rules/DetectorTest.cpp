@@ -11,7 +11,10 @@
 using namespace gloamer;
 
 namespace {
-std::string s(QStringView v) { return v.toString().toStdString(); }
+std::string s(QStringView v)
+{
+    return v.toString().toStdString();
+}
 } // namespace
 
 TEST(AddressDetector, FixtureOfAddressesInSeveralCountries)
@@ -31,7 +34,8 @@ TEST(AddressDetector, FixtureOfAddressesInSeveralCountries)
             ++positives;
             ASSERT_TRUE(match) << "missed: " << s(text);
             EXPECT_EQ(match->start, 0) << s(text);
-            EXPECT_EQ(match->length, text.size()) << "partly: " << s(text) << " -> " << s(QStringView(text).mid(match->start, match->length));
+            EXPECT_EQ(match->length, text.size())
+                << "partly: " << s(text) << " -> " << s(QStringView(text).mid(match->start, match->length));
             EXPECT_TRUE(Categorizer::isAddress(text)) << s(text);
         } else {
             ++negatives;
@@ -61,13 +65,15 @@ TEST(LinkDetector, FindsLinksInTextWithoutTheirPunctuation)
     QStringList found;
     for (const LinkMatch& m : LinkDetector::matches(text))
         found << QStringView(text).mid(m.range.start, m.range.length).toString() + QStringLiteral(" => ") + m.url;
-    EXPECT_EQ(found, (QStringList{
-                         QStringLiteral("https://example.com/a?b=1 => https://example.com/a?b=1"),
-                         QStringLiteral("www.example.org => http://www.example.org"),
-                         QStringLiteral("docs.python.org/3/ => http://docs.python.org/3/"),
-                         QStringLiteral("me@example.com => mailto:me@example.com"),
-                         QStringLiteral("https://en.wikipedia.org/wiki/Gloam_(light) => https://en.wikipedia.org/wiki/Gloam_(light)"),
-                     }));
+    EXPECT_EQ(found,
+        (QStringList{
+            QStringLiteral("https://example.com/a?b=1 => https://example.com/a?b=1"),
+            QStringLiteral("www.example.org => http://www.example.org"),
+            QStringLiteral("docs.python.org/3/ => http://docs.python.org/3/"),
+            QStringLiteral("me@example.com => mailto:me@example.com"),
+            QStringLiteral(
+                "https://en.wikipedia.org/wiki/Gloam_(light) => https://en.wikipedia.org/wiki/Gloam_(light)"),
+        }));
 }
 
 TEST(LinkDetector, WholeTextLinks)
@@ -128,16 +134,10 @@ TEST(PhoneDetector, ValidNumbersOnly)
         bool whole;
     };
     const Case cases[] = {
-        {u"+1 650-253-0000", "DE", true},
-        {u"(650) 253-0000", "US", true},
-        {u"650.253.0000", "US", true},
-        {u"+44 20 7946 0958", "US", true},
-        {u"020 7946 0958", "GB", true},
-        {u"030 901820", "DE", true},
+        {u"+1 650-253-0000", "DE", true}, {u"(650) 253-0000", "US", true}, {u"650.253.0000", "US", true},
+        {u"+44 20 7946 0958", "US", true}, {u"020 7946 0958", "GB", true}, {u"030 901820", "DE", true},
         {u"(650) 253-0000", "DE", false}, // a national US number read in Germany
-        {u"2024-01-02", "US", false},
-        {u"1.2.3.4", "US", false},
-        {u"123", "US", false},
+        {u"2024-01-02", "US", false}, {u"1.2.3.4", "US", false}, {u"123", "US", false},
         {u"call +1 650-253-0000", "US", false}, // found, but not the whole text
     };
     for (const Case& c : cases)

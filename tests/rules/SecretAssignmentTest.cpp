@@ -112,9 +112,18 @@ TEST(SecretAssignmentTest, CredentialKeys)
         QString key;
         bool expected;
     } cases[] = {
-        {"DB_PASSWORD", true}, {"apiKey", true},       {"API_KEY", true},     {"private-key", true},
-        {"access.key", true},  {"Authorization", true}, {"pwd", true},         {"PWD", false},
-        {"keyApi", false},     {"token_ttl", false},    {"passwordHint", false}, {"username", false},
+        {"DB_PASSWORD", true},
+        {"apiKey", true},
+        {"API_KEY", true},
+        {"private-key", true},
+        {"access.key", true},
+        {"Authorization", true},
+        {"pwd", true},
+        {"PWD", false},
+        {"keyApi", false},
+        {"token_ttl", false},
+        {"passwordHint", false},
+        {"username", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SecretModel::isCredentialKey(c.key, SecretModel::keyParts(c.key)), c.expected) << c.key.toStdString();

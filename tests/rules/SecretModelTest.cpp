@@ -101,21 +101,21 @@ TEST(SecretModelTest, DefiniteFormats)
         {"private key", kPem, {100, SecretKind::privateKey}},
         {"private key inside other text", "config:\n" + kPem + "\nend", {100, SecretKind::privateKey}},
         {"openssh private key", QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXk\n"),
-         {100, SecretKind::privateKey}},
+            {100, SecretKind::privateKey}},
         {"12 words", words(12), {100, SecretKind::seedPhrase}},
         {"12 words on lines with runs of spaces", words(12, u"  \n "), {100, SecretKind::seedPhrase}},
         {"24 words", words(24), {100, SecretKind::seedPhrase}},
         {"jwt", QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.") + token(u"", 24),
-         {95, SecretKind::jwt}},
+            {95, SecretKind::jwt}},
         {"vendor prefix with 16 characters", token(u"ghp_", 16), {95, SecretKind::providerToken}},
         {"vendor token inside a sentence", "use " + token(u"glpat-", 20) + " here", {95, SecretKind::providerToken}},
         {"longer prefix of a shorter one", token(u"sk-proj-", 40), {95, SecretKind::providerToken}},
         {"aws access key id", "id " + QStringLiteral("AKIA") + QStringLiteral("ABCDEFGH23456789") + " end",
-         {95, SecretKind::providerToken}},
+            {95, SecretKind::providerToken}},
         {"credential url", QStringLiteral("postgres://admin:s3cretPass@db.example.com:5432/app"),
-         {95, SecretKind::credentialURL}},
+            {95, SecretKind::credentialURL}},
         {"otpauth uri", QStringLiteral("otpauth://totp/Example:alice@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Ex"),
-         {95, SecretKind::totpSeed}},
+            {95, SecretKind::totpSeed}},
         {"bearer", "Authorization: Bearer " + token(u"", 16), {90, SecretKind::bearerToken}},
         {"bearer in upper case", "BEARER " + token(u"", 16), {90, SecretKind::bearerToken}},
         {"basic auth", QStringLiteral("Authorization: Basic dXNlcjpwYXNz"), {90, SecretKind::bearerToken}},
@@ -130,36 +130,35 @@ TEST(SecretModelTest, NearMissesOfDefiniteFormats)
 {
     QString capitalised = words(12);
     capitalised[0] = capitalised[0].toUpper();
-    expectNotKind({{"public key", QStringLiteral("-----BEGIN PUBLIC KEY-----\nMIIBIjANBgkqhkiG9w0B\n-----END PUBLIC KEY-----")},
-                   {"certificate", QStringLiteral("-----BEGIN CERTIFICATE-----\nMIIBIjANBgkqhkiG9w0B\n")}},
-                  SecretKind::privateKey);
-    expectNotKind({{"11 words", words(11)},
-                   {"13 words", words(13)},
-                   {"capitalised word", capitalised},
-                   {"word not in the list", words(11) + " zebras"}},
-                  SecretKind::seedPhrase);
-    expectNotKind({{"eyJ only in another case", QStringLiteral("EYJhbGciOiJIUzI1NiJ9.EYJzdWIiOiIxMjM0NTY3ODkwIn0.abcdefghijkl")}},
-                  SecretKind::jwt);
+    expectNotKind(
+        {{"public key", QStringLiteral("-----BEGIN PUBLIC KEY-----\nMIIBIjANBgkqhkiG9w0B\n-----END PUBLIC KEY-----")},
+            {"certificate", QStringLiteral("-----BEGIN CERTIFICATE-----\nMIIBIjANBgkqhkiG9w0B\n")}},
+        SecretKind::privateKey);
+    expectNotKind({{"11 words", words(11)}, {"13 words", words(13)}, {"capitalised word", capitalised},
+                      {"word not in the list", words(11) + " zebras"}},
+        SecretKind::seedPhrase);
+    expectNotKind(
+        {{"eyJ only in another case", QStringLiteral("EYJhbGciOiJIUzI1NiJ9.EYJzdWIiOiIxMjM0NTY3ODkwIn0.abcdefghijkl")}},
+        SecretKind::jwt);
     expectNotKind({{"15 characters after the prefix", token(u"ghp_", 15)},
-                   {"prefix after a letter", token(u"xghp_", 20)},
-                   {"prefix after a hyphen", token(u"my-ghp_", 20)},
-                   {"aws id glued to a letter after", QStringLiteral("AKIAABCDEFGH23456789X")},
-                   {"aws id glued to a digit before", QStringLiteral("9AKIAABCDEFGH23456789")}},
-                  SecretKind::providerToken);
+                      {"prefix after a letter", token(u"xghp_", 20)}, {"prefix after a hyphen", token(u"my-ghp_", 20)},
+                      {"aws id glued to a letter after", QStringLiteral("AKIAABCDEFGH23456789X")},
+                      {"aws id glued to a digit before", QStringLiteral("9AKIAABCDEFGH23456789")}},
+        SecretKind::providerToken);
     expectNotKind({{"only a user", QStringLiteral("https://alice@example.com/path")},
-                   {"scheme without a letter", QStringLiteral("12://user:pass@host")}},
-                  SecretKind::credentialURL);
+                      {"scheme without a letter", QStringLiteral("12://user:pass@host")}},
+        SecretKind::credentialURL);
     expectNotKind({{"otpauth without secret", QStringLiteral("otpauth://totp/Example?issuer=Example")},
-                   {"secret after a space", QStringLiteral("otpauth://totp/Example?issuer=x &secret=JBSWY3DP")}},
-                  SecretKind::totpSeed);
+                      {"secret after a space", QStringLiteral("otpauth://totp/Example?issuer=x &secret=JBSWY3DP")}},
+        SecretKind::totpSeed);
     expectNotKind({{"bearer with 15 characters", "Bearer " + token(u"", 15)},
-                   {"basic with 7 characters", QStringLiteral("Authorization: Basic dXNlcjp")}},
-                  SecretKind::bearerToken);
-    expectNotKind({{"no digit or capital", QStringLiteral("abcdef-ghijkl-mnopqr")}},
-                  SecretKind::appleGeneratedPassword);
+                      {"basic with 7 characters", QStringLiteral("Authorization: Basic dXNlcjp")}},
+        SecretKind::bearerToken);
+    expectNotKind(
+        {{"no digit or capital", QStringLiteral("abcdef-ghijkl-mnopqr")}}, SecretKind::appleGeneratedPassword);
     expectNotKind({{"lower-case base32", QStringLiteral("jbsw y3dp ehpk 3pxp jbsw y3dp ehpk 3pxp")},
-                   {"double space", QStringLiteral("JBSW  Y3DP EHPK 3PXP")}},
-                  SecretKind::totpSeed);
+                      {"double space", QStringLiteral("JBSW  Y3DP EHPK 3PXP")}},
+        SecretKind::totpSeed);
 }
 
 TEST(SecretModelTest, ScoresOnlyTheFirst65536Characters)
@@ -181,9 +180,9 @@ TEST(SecretModelTest, ScoresOnlyTheFirst65536Characters)
 
 TEST(SecretModelTest, ShapeDecidesSingleTokens)
 {
-    const QString mixed20 = QStringLiteral("Xq7mK2pLw9Rt4vBn8cZs");          // 3 classes, all distinct
+    const QString mixed20 = QStringLiteral("Xq7mK2pLw9Rt4vBn8cZs"); // 3 classes, all distinct
     const QString mixed30 = QStringLiteral("Xq7mK2pLw9Rt4vBn8cZs3hJd6fGy5W");
-    const QString lower20 = QStringLiteral("k3m9x2p7q4w8z5r6t1y0");          // 2 classes
+    const QString lower20 = QStringLiteral("k3m9x2p7q4w8z5r6t1y0"); // 2 classes
     const QString lower30 = lower20 + QStringLiteral("abcdefghij");
     expectAssessments({
         {"random 20 characters", mixed20, {85, SecretKind::password}},
@@ -193,20 +192,21 @@ TEST(SecretModelTest, ShapeDecidesSingleTokens)
         {"camel-case identifier", QStringLiteral("getUserNames"), {0, SecretKind::none}},
     });
     expectAssessments({{"from a password manager", mixed20, {100, SecretKind::password}}},
-                      contextOf(RenderType::text, false, QStringLiteral("org.KeePassXC.KeePassXC")));
-    expectAssessments({{"from another device", mixed20, {100, SecretKind::password}}},
-                      contextOf(RenderType::text, true));
+        contextOf(RenderType::text, false, QStringLiteral("org.KeePassXC.KeePassXC")));
+    expectAssessments(
+        {{"from another device", mixed20, {100, SecretKind::password}}}, contextOf(RenderType::text, true));
     expectAssessments({{"from a terminal", mixed20, {95, SecretKind::password}}},
-                      contextOf(RenderType::text, false, QStringLiteral("com.apple.Terminal")));
+        contextOf(RenderType::text, false, QStringLiteral("com.apple.Terminal")));
 }
 
 TEST(SecretModelTest, RuleScoreAndCaps)
 {
     const SecretContext asKey = contextOf(RenderType::key);
-    expectAssessments({{"key render type", QStringLiteral("some opaque key text"), {60, SecretKind::token}},
-                       {"harmless form held at 40", QStringLiteral("2024-05-01T12:30:00Z"), {40, SecretKind::none}},
-                       {"opaque id", QStringLiteral("123e4567-e89b-12d3-a456-426614174000"), {40, SecretKind::opaqueIdentifier}}},
-                      asKey);
+    expectAssessments(
+        {{"key render type", QStringLiteral("some opaque key text"), {60, SecretKind::token}},
+            {"harmless form held at 40", QStringLiteral("2024-05-01T12:30:00Z"), {40, SecretKind::none}},
+            {"opaque id", QStringLiteral("123e4567-e89b-12d3-a456-426614174000"), {40, SecretKind::opaqueIdentifier}}},
+        asKey);
     expectAssessments({
         {"marker in a path is harmless", QStringLiteral("/home/me/api_key/notes"), {40, SecretKind::none}},
         {"eyJ without a token", QStringLiteral("prefix eyJ and words"), {40, SecretKind::marker}},
@@ -214,8 +214,10 @@ TEST(SecretModelTest, RuleScoreAndCaps)
         {"uuid", QStringLiteral("123e4567-e89b-12d3-a456-426614174000"), {40, SecretKind::opaqueIdentifier}},
         {"sha-1", QStringLiteral("da39a3ee5e6b4b0d3255bfef95601890afd80709"), {40, SecretKind::opaqueIdentifier}},
         {"data uri", QStringLiteral("data:text/plain;base64,SGVsbG8sIFdvcmxkIQ=="), {40, SecretKind::opaqueIdentifier}},
-        {"png base64", QStringLiteral("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg=="),
-         {40, SecretKind::opaqueIdentifier}},
+        {"png base64",
+            QStringLiteral(
+                "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg=="),
+            {40, SecretKind::opaqueIdentifier}},
         {"base64 blob of 300", token(u"", 300), {40, SecretKind::opaqueIdentifier}},
         {"iban", QStringLiteral("DE89 3704 0044 0532 0130 00"), {0, SecretKind::none}},
         {"ups parcel", QStringLiteral("1Z999AA10123456784"), {0, SecretKind::none}},
@@ -231,17 +233,16 @@ TEST(SecretModelTest, ClassifiesTheTextItselfWithoutARenderType)
     // back to the vendor marker.
     EXPECT_EQ(SecretModel::assess(QStringLiteral("hello world")), (SecretAssessment{0, SecretKind::none}));
     EXPECT_GE(SecretModel::assess(token(u"sk_live_", 8)).score, 40);
-    EXPECT_EQ(SecretModel::assess(QStringLiteral("123e4567-e89b-12d3-a456-426614174000")).kind,
-              SecretKind::opaqueIdentifier);
+    EXPECT_EQ(
+        SecretModel::assess(QStringLiteral("123e4567-e89b-12d3-a456-426614174000")).kind, SecretKind::opaqueIdentifier);
 }
 
 TEST(SecretModelTest, VendorPrefixTableExtendsTheClassifierKeyPrefixes)
 {
     const QStringList& prefixes = SecretModel::providerPrefixes();
     ASSERT_EQ(prefixes.size(), 26);
-    const QStringList fromClassifier = {"sk_live_", "sk_test_", "pk_live_", "pk_test_", "sk-",
-                                        "ghp_",     "gho_",     "github_pat_", "glpat-", "hf_",
-                                        "npm_",     "xox",      "AIza",     "ya29.",   "shpat_"};
+    const QStringList fromClassifier = {"sk_live_", "sk_test_", "pk_live_", "pk_test_", "sk-", "ghp_", "gho_",
+        "github_pat_", "glpat-", "hf_", "npm_", "xox", "AIza", "ya29.", "shpat_"};
     EXPECT_EQ(prefixes.mid(0, 15), fromClassifier);
     EXPECT_EQ(SecretModel::awsAccessKeyPrefixes(), (QStringList{"AKIA", "ASIA"}));
     // Every row is recognised with 16 token characters after it.
@@ -253,9 +254,9 @@ TEST(SecretModelTest, VendorPrefixTableExtendsTheClassifierKeyPrefixes)
 TEST(SecretModelTest, ConcurrentAssessmentsAgreeWithSerialOnes)
 {
     const std::vector<QString> texts = {kPem, words(12), token(u"ghp_", 30), "export API_KEY=" + token(u"", 20),
-                                        QStringLiteral("Xq7mK2pLw9Rt4vBn8cZs"), QStringLiteral("hello world"),
-                                        QStringLiteral("123e4567-e89b-12d3-a456-426614174000"),
-                                        QStringLiteral("postgres://admin:s3cretPass@db.example.com/app")};
+        QStringLiteral("Xq7mK2pLw9Rt4vBn8cZs"), QStringLiteral("hello world"),
+        QStringLiteral("123e4567-e89b-12d3-a456-426614174000"),
+        QStringLiteral("postgres://admin:s3cretPass@db.example.com/app")};
     std::vector<SecretAssessment> serial;
     for (const QString& text : texts)
         serial.push_back(SecretModel::assess(text));
@@ -284,11 +285,49 @@ TEST(SecretModelTest, ArbitraryTextAlwaysGetsAnAssessmentInRange)
     // Fragments that steer the text into every rule, glued with lone surrogates, combining marks,
     // emoji and line breaks.
     const QStringList fragments = {
-        "ghp_", "AKIA", "eyJ", "://", "user:pw@", "=", ": ", "export ", "API_KEY", "Bearer ", "-----BEGIN ",
-        "PRIVATE KEY", "otpauth://x?secret=", "JBSW", " ", "  ", "\r\n", "\n", "\t", "abandon", "zoo", "DE89",
-        "1Z", "#1a2b3c", "/usr/", "2024-05-01", "v1.2", "data:", "iVBORw0KGgo", "$(", "`", "'", "\"", "x",
-        "Xq7mK2pLw9Rt4vBn8cZs", QString(QChar(0xD800)), QString(QChar(0xDC00)), "e\u0301", "\U0001F468\u200D\U0001F469",
-        "\u0600", "\u00A0", "\u2028", "\u0130",
+        "ghp_",
+        "AKIA",
+        "eyJ",
+        "://",
+        "user:pw@",
+        "=",
+        ": ",
+        "export ",
+        "API_KEY",
+        "Bearer ",
+        "-----BEGIN ",
+        "PRIVATE KEY",
+        "otpauth://x?secret=",
+        "JBSW",
+        " ",
+        "  ",
+        "\r\n",
+        "\n",
+        "\t",
+        "abandon",
+        "zoo",
+        "DE89",
+        "1Z",
+        "#1a2b3c",
+        "/usr/",
+        "2024-05-01",
+        "v1.2",
+        "data:",
+        "iVBORw0KGgo",
+        "$(",
+        "`",
+        "'",
+        "\"",
+        "x",
+        "Xq7mK2pLw9Rt4vBn8cZs",
+        QString(QChar(0xD800)),
+        QString(QChar(0xDC00)),
+        "e\u0301",
+        "\U0001F468\u200D\U0001F469",
+        "\u0600",
+        "\u00A0",
+        "\u2028",
+        "\u0130",
     };
     std::mt19937 random(7);
     for (int round = 0; round < 3000; ++round) {

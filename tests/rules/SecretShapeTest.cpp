@@ -63,10 +63,10 @@ TEST(SecretShapeTest, ShapeScoreGatesAndPoints)
     auto shape = [&](const QString& text, RenderType type = RenderType::text) {
         return SecretModel::shapeScore(text, text.toLower(), type, none);
     };
-    EXPECT_EQ(shape("Xq7mK2p"), std::nullopt);                    // 7 characters
-    EXPECT_EQ(shape("Xq7mK2p Lw9Rt4"), std::nullopt);             // white space
-    EXPECT_EQ(shape("1234567890123"), std::nullopt);              // digits only
-    EXPECT_EQ(shape(QString(257, u'a')), std::nullopt);           // too long
+    EXPECT_EQ(shape("Xq7mK2p"), std::nullopt); // 7 characters
+    EXPECT_EQ(shape("Xq7mK2p Lw9Rt4"), std::nullopt); // white space
+    EXPECT_EQ(shape("1234567890123"), std::nullopt); // digits only
+    EXPECT_EQ(shape(QString(257, u'a')), std::nullopt); // too long
     EXPECT_EQ(shape("Xq7mK2pLw9Rt4vBn8cZs", RenderType::link), std::nullopt);
     EXPECT_EQ(shape("Xq7mK2pLw9Rt4vBn8cZs", RenderType::number), 85);
     EXPECT_EQ(shape("Xq7mK2pLw9Rt4vBn8cZs"), 85);
@@ -109,10 +109,10 @@ TEST(SecretShapeTest, MarkerRules)
     EXPECT_TRUE(legacy("Xq7mK2pLw9Rt4vBn8cZs"));
     EXPECT_TRUE(legacy("Xq7mK2pLw9Rt4vBn8cZs", RenderType::command));
     EXPECT_FALSE(legacy("Xq7mK2pLw9Rt4vBn8cZs", RenderType::email));
-    EXPECT_FALSE(legacy("Xq7mK2pLw9R"));                          // 11 characters
-    EXPECT_FALSE(legacy("k3m9x2p7q4w8z5r6t1y0"));                 // two classes
-    EXPECT_FALSE(legacy("Hello-World-2024"));                     // readable slug
-    EXPECT_FALSE(legacy("Aa1Aa1Aa1Aa1Aa1"));                      // low entropy
+    EXPECT_FALSE(legacy("Xq7mK2pLw9R")); // 11 characters
+    EXPECT_FALSE(legacy("k3m9x2p7q4w8z5r6t1y0")); // two classes
+    EXPECT_FALSE(legacy("Hello-World-2024")); // readable slug
+    EXPECT_FALSE(legacy("Aa1Aa1Aa1Aa1Aa1")); // low entropy
 
     EXPECT_EQ(SecretHeuristic::characterClasses(u"aB3-"), 4);
     EXPECT_EQ(SecretHeuristic::characterClasses(u"aB3-", u"-"), 3);
@@ -135,8 +135,8 @@ TEST(SecretShapeTest, IbanChecksum)
 TEST(SecretShapeTest, PasswordManagersByBundleOrDesktopId)
 {
     for (const char* id : {"com.1password.1password", "com.agilebits.onepassword7", "org.keepassxc.KeePassXC",
-                           "com.bitwarden.desktop", "com.markmcguill.strongbox.mac", "me.proton.pass.electron",
-                           "1password", "bitwarden", "enpass", "proton-pass"})
+             "com.bitwarden.desktop", "com.markmcguill.strongbox.mac", "me.proton.pass.electron", "1password",
+             "bitwarden", "enpass", "proton-pass"})
         EXPECT_TRUE(SecretModel::isPasswordManager(QString::fromUtf8(id))) << id;
     for (const char* id : {"firefox", "org.gnome.Terminal", "", "keepassxc.org"})
         EXPECT_FALSE(SecretModel::isPasswordManager(QString::fromUtf8(id))) << id;

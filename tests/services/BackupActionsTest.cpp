@@ -24,14 +24,13 @@ protected:
         test::writeFile(data + "/history.json", "[old]");
         test::writeFile(data + "/images/1.png", "png");
         QDir().mkpath(root.filePath("out"));
-        actions = std::make_unique<BackupActions>(
-            dialogs, scheduler, writer, data,
+        actions = std::make_unique<BackupActions>(dialogs, scheduler, writer, data,
             BackupActions::Hooks{[this] { events << "pause"; }, [this] { events << "resume"; },
-                                 [this] {
-                                     events << "reload";
-                                     writer.save(data + "/history.json", "history",
-                                                 [] { return StoreFile::Encoded(QByteArray("[reloaded]")); });
-                                 }});
+                [this] {
+                    events << "reload";
+                    writer.save(
+                        data + "/history.json", "history", [] { return StoreFile::Encoded(QByteArray("[reloaded]")); });
+                }});
     }
     // Lets the worker finish and hands its result to the main thread.
     testing::AssertionResult settle()
@@ -81,8 +80,8 @@ TEST_F(BackupActionsTest, AFailedExportLeavesTheDestinationAndNoTemporaryFile)
     dialogs.savePath = inside;
     actions->exportData();
     ASSERT_TRUE(settle());
-    EXPECT_EQ(dialogs.alerts, (QList<SimulatedDialogs::Alert>{
-                                  {"Export failed", "Choose a place outside Gloamer's data folder."}}));
+    EXPECT_EQ(dialogs.alerts,
+        (QList<SimulatedDialogs::Alert>{{"Export failed", "Choose a place outside Gloamer's data folder."}}));
     EXPECT_TRUE(leftovers(data + "/images").isEmpty());
     EXPECT_FALSE(QFileInfo::exists(inside));
 
@@ -124,7 +123,7 @@ TEST_F(BackupActionsTest, ImportThatDoesNotHappenChangesNothing)
         {"no file chosen", std::nullopt, true, {}},
         {"not confirmed", hostile, false, {}},
         {"refused", hostile, true,
-         {{"Import failed", "That backup can't be imported safely (name leaves its folder: Gloamer/../x)."}}},
+            {{"Import failed", "That backup can't be imported safely (name leaves its folder: Gloamer/../x)."}}},
     };
     const auto before = test::treeOf(data);
     for (const Case& c : cases) {

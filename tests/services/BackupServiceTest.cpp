@@ -82,10 +82,11 @@ TEST_F(BackupTest, ExportThenImportGivesTheSameFilesPrivately)
 
     // Compressed images are stored as they are; the rest is deflated.
     QProcess python;
-    python.start("/usr/bin/python3", {"-c",
-                                      "import sys, zipfile\n"
-                                      "for i in zipfile.ZipFile(sys.argv[1]).infolist(): print(i.filename, i.compress_type)",
-                                      archive});
+    python.start("/usr/bin/python3",
+        {"-c",
+            "import sys, zipfile\n"
+            "for i in zipfile.ZipFile(sys.argv[1]).infolist(): print(i.filename, i.compress_type)",
+            archive});
     ASSERT_TRUE(python.waitForFinished());
     const QString listing = QString::fromUtf8(python.readAllStandardOutput());
     EXPECT_TRUE(listing.contains("Gloamer/images/0A1B.png 0\n")) << listing.toStdString();
@@ -117,7 +118,7 @@ TEST_F(BackupTest, ExportRefusals)
         EXPECT_EQ(result.error().kind, c.expected);
     }
     EXPECT_EQ(BackupError::of(BackupError::Kind::insideDataFolder).description(),
-              "Choose a place outside Gloamer's data folder.");
+        "Choose a place outside Gloamer's data folder.");
     EXPECT_EQ(BackupError::of(BackupError::Kind::nothingToExport).description(), "There is nothing to export yet.");
     EXPECT_FALSE(QFileInfo::exists(data + "/a.zip"));
     QFile taken(root.filePath("taken.zip"));
@@ -137,7 +138,8 @@ TEST_F(BackupTest, HostileArchivesAreRefusedBeforeAnythingIsWritten)
     const QString nfc = QString::fromUtf8("Gloamer/images/caf\xc3\xa9.png");
     const QString nfd = QString::fromUtf8("Gloamer/images/cafe\xcc\x81.png");
     const Case cases[] = {
-        {"symbolic link", {history, {"Gloamer/images/x.png", "/etc/passwd", Kind::symlink}}, "not a plain file or folder"},
+        {"symbolic link", {history, {"Gloamer/images/x.png", "/etc/passwd", Kind::symlink}},
+            "not a plain file or folder"},
         {"link folder", {{"Gloamer", "/tmp", Kind::symlink}, history}, "not a plain file or folder"},
         {"fifo", {history, {"Gloamer/pipe", "", Kind::fifo}}, "not a plain file or folder"},
         {"device", {history, {"Gloamer/dev", "", Kind::device}}, "not a plain file or folder"},
@@ -150,7 +152,7 @@ TEST_F(BackupTest, HostileArchivesAreRefusedBeforeAnythingIsWritten)
         {"case collision", {history, {"Gloamer/images/A.png", "1"}, {"Gloamer/images/a.png", "2"}}, "names that clash"},
         {"NFC and NFD", {history, {nfc, "1"}, {nfd, "2"}}, "names that clash"},
         {"folder named twice", {history, {"Gloamer/images/", "", Kind::folder}, {"Gloamer/Images", "", Kind::folder}},
-         "names that clash"},
+            "names that clash"},
         {"file under a file", {history, {"Gloamer/history.json/x.png", "x"}}, "a file used as a folder"},
         {"too many entries", {history, {"Gloamer/a", "1"}, {"Gloamer/b", "2"}}, "too many entries", {2, 1 << 20}},
         {"too large", {history, {"Gloamer/big", QByteArray(4096, 'z')}}, "larger than allowed", {100, 1000}},
@@ -164,7 +166,8 @@ TEST_F(BackupTest, HostileArchivesAreRefusedBeforeAnythingIsWritten)
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind, BackupError::Kind::unsafe);
         EXPECT_EQ(result.error().message, c.reason);
-        EXPECT_TRUE(result.error().description().startsWith("That backup can't be imported safely (" + c.reason + ": "));
+        EXPECT_TRUE(
+            result.error().description().startsWith("That backup can't be imported safely (" + c.reason + ": "));
         EXPECT_EQ(test::treeOf(data), before);
         EXPECT_EQ(test::treeOf(root.filePath("outside")), outside);
         EXPECT_FALSE(QFileInfo::exists(root.filePath("evil.json")));
@@ -203,7 +206,10 @@ TEST_F(BackupTest, NamesInTheMessageArePlainAndShort)
 {
     const auto markup = BackupError::unsafeEntry("encrypted", "<a href='x'>click</a>").description();
     EXPECT_EQ(markup, "That backup can't be imported safely (encrypted: <a href='x'>click</a>).");
-    const auto bidi = BackupError::unsafeEntry("encrypted", QString::fromUtf8("gpj.\xe2\x80\xae" "exe")).description();
+    const auto bidi = BackupError::unsafeEntry("encrypted",
+        QString::fromUtf8("gpj.\xe2\x80\xae"
+                          "exe"))
+                          .description();
     EXPECT_FALSE(bidi.contains(QChar(0x202E)));
     EXPECT_TRUE(bidi.contains(QChar(0xFFFD)));
     const auto longName = BackupError::unsafeEntry("encrypted", QString(500, 'n')).description();
@@ -217,15 +223,15 @@ TEST_F(BackupTest, RootAndRecognitionOfABackup)
     struct Case {
         const char* name;
         QList<ZipMember> members;
-        std::optional<QMap<QString, QByteArray>> expected;  // nothing: not a backup
+        std::optional<QMap<QString, QByteArray>> expected; // nothing: not a backup
     };
     const Case cases[] = {
         {"enclosing folder", {{"Gloamer/tags.json", "[1]"}, {"stray.txt", "x"}},
-         QMap<QString, QByteArray>{{"tags.json", "[1]"}}},
+            QMap<QString, QByteArray>{{"tags.json", "[1]"}}},
         {"files at the top", {{"roles.json", "{}"}, {"images/1.png", "p"}},
-         QMap<QString, QByteArray>{{"roles.json", "{}"}, {"images", "/"}, {"images/1.png", "p"}}},
+            QMap<QString, QByteArray>{{"roles.json", "{}"}, {"images", "/"}, {"images/1.png", "p"}}},
         {"top files ignored beside the folder", {{"history.json", "top"}, {"Gloamer/folders.json", "in"}},
-         QMap<QString, QByteArray>{{"folders.json", "in"}}},
+            QMap<QString, QByteArray>{{"folders.json", "in"}}},
         {"only secret choices", {{"Gloamer/secret-choices.json", "{}"}}, std::nullopt},
         {"only images", {{"Gloamer/images/1.png", "p"}}, std::nullopt},
         {"store file one level too deep", {{"Gloamer/x/history.json", "[]"}}, std::nullopt},
@@ -254,7 +260,8 @@ TEST_F(BackupTest, NotAZipFailsAtTheArchiveStep)
     const auto result = import(root.filePath("notes.zip"));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, BackupError::Kind::archive);
-    EXPECT_TRUE(result.error().description().startsWith("Archive step failed (-30). ")) << result.error().description().toStdString();
+    EXPECT_TRUE(result.error().description().startsWith("Archive step failed (-30). "))
+        << result.error().description().toStdString();
     EXPECT_EQ(test::treeOf(data), before);
     EXPECT_TRUE(stagingLeft().isEmpty());
 }
@@ -327,7 +334,8 @@ TEST_F(BackupTest, ALaunchAfterACrashFinishesOrUndoesTheSwap)
         QDir(data).removeRecursively();
         QDir(ImportSwap::parkedPath(data)).removeRecursively();
         for (auto it = old.begin(); it != old.end(); ++it)
-            it.value() == "/" ? void(QDir().mkpath(data + "/" + it.key())) : test::writeFile(data + "/" + it.key(), it.value());
+            it.value() == "/" ? void(QDir().mkpath(data + "/" + it.key()))
+                              : test::writeFile(data + "/" + it.key(), it.value());
 
         auto staged = BackupService::stageImport(archive, data, roomy);
         ASSERT_TRUE(staged);

@@ -32,11 +32,20 @@ inline bool makeZip(const QString& path, const QList<ZipMember>& members)
     for (const ZipMember& m : members) {
         int mode = 0100644;
         switch (m.kind) {
-        case ZipMember::Kind::file: break;
-        case ZipMember::Kind::folder: mode = 040755; break;
-        case ZipMember::Kind::symlink: mode = 0120777; break;
-        case ZipMember::Kind::fifo: mode = 010644; break;
-        case ZipMember::Kind::device: mode = 020644; break;
+        case ZipMember::Kind::file:
+            break;
+        case ZipMember::Kind::folder:
+            mode = 040755;
+            break;
+        case ZipMember::Kind::symlink:
+            mode = 0120777;
+            break;
+        case ZipMember::Kind::fifo:
+            mode = 010644;
+            break;
+        case ZipMember::Kind::device:
+            mode = 020644;
+            break;
         }
         list.append(QJsonObject{{"name", m.name}, {"data", QString::fromLatin1(m.data.toBase64())}, {"mode", mode}});
     }
@@ -64,8 +73,8 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
 inline QMap<QString, QByteArray> treeOf(const QString& root)
 {
     QMap<QString, QByteArray> tree;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(
+        root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = QDir(root).relativeFilePath(path);
@@ -85,7 +94,7 @@ inline QMap<QString, QByteArray> treeOf(const QString& root)
 
 inline int modeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     ::lstat(QFile::encodeName(path).constData(), &info);
     return int(info.st_mode & 07777);
 }

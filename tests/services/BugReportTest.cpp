@@ -20,12 +20,12 @@ TEST(BugReportTest, MarkdownBody)
     const QString tail = "## Environment & debug log\n\n```\nLOG\n```\n";
     const Case cases[] = {
         {"blank", " \n\t ", {}, "# Gloamer bug report\n\n## What went wrong\n\n_(no description provided)_\n\n" + tail},
-        {"trimmed text", "\n It broke. \n", {},
-         "# Gloamer bug report\n\n## What went wrong\n\nIt broke.\n\n" + tail},
+        {"trimmed text", "\n It broke. \n", {}, "# Gloamer bug report\n\n## What went wrong\n\nIt broke.\n\n" + tail},
         {"two screenshots", "x", {"screenshot-1.png", "screenshot-3.JPG"},
-         "# Gloamer bug report\n\n## What went wrong\n\nx\n\n## Screenshots\n\n"
-         "### Screenshot 1\n\n![screenshot 1](screenshot-1.png)\n\n"
-         "### Screenshot 2\n\n![screenshot 2](screenshot-3.JPG)\n\n" + tail},
+            "# Gloamer bug report\n\n## What went wrong\n\nx\n\n## Screenshots\n\n"
+            "### Screenshot 1\n\n![screenshot 1](screenshot-1.png)\n\n"
+            "### Screenshot 2\n\n![screenshot 2](screenshot-3.JPG)\n\n"
+                + tail},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,8 +55,8 @@ protected:
 
 TEST_F(BugReportFolderTest, CopiesWhatItCanPrivatelyAndZipsTheFolder)
 {
-    const auto result = BugReport::create(
-        "It broke", {root.filePath("shot.JPG"), root.filePath("missing.png"), root.filePath("noext"), root.filePath("odd.p)ng")},
+    const auto result = BugReport::create("It broke",
+        {root.filePath("shot.JPG"), root.filePath("missing.png"), root.filePath("noext"), root.filePath("odd.p)ng")},
         environment());
     ASSERT_TRUE(result);
     const QString name = "Gloamer-bug-2025-03-04-050607";
@@ -73,12 +73,12 @@ TEST_F(BugReportFolderTest, CopiesWhatItCanPrivatelyAndZipsTheFolder)
     ASSERT_TRUE(result->zip);
     EXPECT_EQ(*result->zip, desktop + "/" + name + ".zip");
     QProcess python;
-    python.start("/usr/bin/python3", {"-c", "import sys, zipfile\nprint(sorted(zipfile.ZipFile(sys.argv[1]).namelist()))",
-                                      *result->zip});
+    python.start("/usr/bin/python3",
+        {"-c", "import sys, zipfile\nprint(sorted(zipfile.ZipFile(sys.argv[1]).namelist()))", *result->zip});
     ASSERT_TRUE(python.waitForFinished());
     EXPECT_EQ(python.readAllStandardOutput().trimmed(),
-              "['" + name.toUtf8() + "/', '" + name.toUtf8() + "/report.md', '" + name.toUtf8() + "/screenshot-1.JPG', '" +
-                  name.toUtf8() + "/screenshot-3.png', '" + name.toUtf8() + "/screenshot-4.png']");
+        "['" + name.toUtf8() + "/', '" + name.toUtf8() + "/report.md', '" + name.toUtf8() + "/screenshot-1.JPG', '"
+            + name.toUtf8() + "/screenshot-3.png', '" + name.toUtf8() + "/screenshot-4.png']");
 }
 
 TEST_F(BugReportFolderTest, ReportsInTheSameSecondGetTheirOwnNames)
@@ -90,8 +90,9 @@ TEST_F(BugReportFolderTest, ReportsInTheSameSecondGetTheirOwnNames)
         folders << QFileInfo(result->folder).fileName();
         ASSERT_TRUE(result->zip);
     }
-    EXPECT_EQ(folders, (QStringList{"Gloamer-bug-2025-03-04-050607", "Gloamer-bug-2025-03-04-050607-2",
-                                    "Gloamer-bug-2025-03-04-050607-3"}));
+    EXPECT_EQ(folders,
+        (QStringList{
+            "Gloamer-bug-2025-03-04-050607", "Gloamer-bug-2025-03-04-050607-2", "Gloamer-bug-2025-03-04-050607-3"}));
     EXPECT_TRUE(test::treeOf(desktop + "/" + folders.first()).value("report.md").contains("first"));
 }
 

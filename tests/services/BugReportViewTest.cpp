@@ -19,11 +19,13 @@ namespace {
 class BugReportViewTest : public ::testing::Test {
 protected:
     BugReportViewTest()
-        : view({[this](auto done) { captureDone = std::move(done); },
-                [this] { return picked; },
-                [this](const QString& description, const QStringList& shots) { submitted << description; submittedShots = shots; },
-                [this] { ++cancels; }},
-               fonts)
+        : view({[this](auto done) { captureDone = std::move(done); }, [this] { return picked; },
+                   [this](const QString& description, const QStringList& shots) {
+                       submitted << description;
+                       submittedShots = shots;
+                   },
+                   [this] { ++cancels; }},
+            fonts)
     {
     }
     std::unique_ptr<QMimeData> files(const QStringList& names)
@@ -87,7 +89,7 @@ TEST_F(BugReportViewTest, CaptureGreysOutUntilItsAnswerArrives)
 {
     view.capture();
     EXPECT_TRUE(view.isCapturing());
-    view.capture();  // ignored while one runs
+    view.capture(); // ignored while one runs
     ASSERT_TRUE(captureDone);
     std::exchange(captureDone, nullptr)(std::nullopt);
     EXPECT_FALSE(view.isCapturing());

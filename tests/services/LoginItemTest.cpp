@@ -89,7 +89,7 @@ TEST(XdgAutostartExecTest, QuotesWhatTheRulesReserveAndReadsItBack)
 {
     struct Case {
         QString program;
-        QString value;  // as it stands in the file
+        QString value; // as it stands in the file
     };
     const Case cases[] = {
         {"/usr/bin/gloamer", "/usr/bin/gloamer"},
@@ -129,7 +129,7 @@ protected:
     XdgAutostartLoginItem item(const QString& programPath = {}) const
     {
         return XdgAutostartLoginItem({root.filePath("home"), {root.filePath("sys1"), root.filePath("sys2")},
-                                      programPath.isEmpty() ? program : programPath});
+            programPath.isEmpty() ? program : programPath});
     }
     void writeEntry(const QString& folder, const QByteArray& body) const
     {
@@ -148,8 +148,8 @@ TEST_F(XdgAutostartTest, StatusFollowsTheUserEntryElseTheSystemOnes)
 {
     struct Case {
         const char* name;
-        QByteArray user;    // empty: no user entry
-        QByteArray system;  // written into the second system folder; empty: none
+        QByteArray user; // empty: no user entry
+        QByteArray system; // written into the second system folder; empty: none
         LoginItemStatus expected;
     };
     const QByteArray exec = "Exec=@PROGRAM@ --flag\n";

@@ -38,7 +38,7 @@ TEST(UpdaterPolicyTest, FirstRuleThatAppliesDecides)
     const Case cases[] = {
         {"valid", info(true, feed, validKey), false, false, UpdaterPolicy::Enabled{QUrl(feed)}},
         {"host only", info(true, "https://updates.brackenloft.com", validKey), false, false,
-         UpdaterPolicy::Enabled{QUrl("https://updates.brackenloft.com")}},
+            UpdaterPolicy::Enabled{QUrl("https://updates.brackenloft.com")}},
         {"test run wins", info(true, feed, validKey), true, true, Reason::underTest},
         {"dev mode", info(true, feed, validKey), false, true, Reason::devMode},
         {"no distribution flag", info({}, feed, validKey), false, false, Reason::notDistributionBuild},
@@ -53,17 +53,17 @@ TEST(UpdaterPolicyTest, FirstRuleThatAppliesDecides)
         {"fragment", info(true, feed + "#top", validKey), false, false, Reason::invalidFeed},
         {"http", info(true, "http://updates.brackenloft.com/a", validKey), false, false, Reason::invalidFeed},
         {"upper-case scheme", info(true, "HTTPS://updates.brackenloft.com/a", validKey), false, false,
-         Reason::invalidFeed},
+            Reason::invalidFeed},
         {"other host", info(true, "https://updates.example.com/a", validKey), false, false, Reason::invalidFeed},
         {"host as prefix", info(true, "https://updates.brackenloft.com.evil.net/a", validKey), false, false,
-         Reason::invalidFeed},
+            Reason::invalidFeed},
         {"dot is literal", info(true, "https://updatesxbrackenloft.com/a", validKey), false, false,
-         Reason::invalidFeed},
+            Reason::invalidFeed},
         {"no key", info(true, feed, {}), false, false, Reason::missingPublicKey},
         {"31-byte key", info(true, feed, QString(QByteArray(31, 'k').toBase64())), false, false,
-         Reason::missingPublicKey},
+            Reason::missingPublicKey},
         {"33-byte key", info(true, feed, QString(QByteArray(33, 'k').toBase64())), false, false,
-         Reason::missingPublicKey},
+            Reason::missingPublicKey},
         {"key not base64", info(true, feed, "not*base64!"), false, false, Reason::missingPublicKey},
     };
     for (const Case& c : cases) {
@@ -75,8 +75,8 @@ TEST(UpdaterPolicyTest, FirstRuleThatAppliesDecides)
 TEST(UpdaterPolicyTest, BuildsOfThisPlatformCarryNoFeed)
 {
     const auto decision = UpdaterPolicy::decide(UpdaterPolicy::buildInfo(), false, false);
-    EXPECT_TRUE(decision == UpdaterPolicy::Decision(Reason::missingFeed) ||
-                decision == UpdaterPolicy::Decision(Reason::notDistributionBuild));
+    EXPECT_TRUE(decision == UpdaterPolicy::Decision(Reason::missingFeed)
+        || decision == UpdaterPolicy::Decision(Reason::notDistributionBuild));
     SimulatedScheduler scheduler;
     const auto updater = AppUpdater::live(false, scheduler, nullptr);
     EXPECT_FALSE(updater->hasDriver());
@@ -89,8 +89,8 @@ protected:
     {
         auto owned = std::make_unique<SimulatedUpdateDriver>();
         driver = owned.get();
-        return std::make_unique<AppUpdater>(std::move(decision), std::move(owned), &scheduler,
-                                            [this] { return snapshot; });
+        return std::make_unique<AppUpdater>(
+            std::move(decision), std::move(owned), &scheduler, [this] { return snapshot; });
     }
     std::function<void()> countingInstall()
     {
@@ -106,7 +106,7 @@ protected:
 TEST_F(AppUpdaterTest, DisabledUpdaterHasNoDriverAndDoesNothing)
 {
     auto updater = makeUpdater(Reason::notDistributionBuild);
-    driver = nullptr;  // dropped with the decision
+    driver = nullptr; // dropped with the decision
     updater->start();
     updater->checkForUpdates();
     updater->setAutomaticallyChecksForUpdates(true);
@@ -147,7 +147,7 @@ TEST_F(AppUpdaterTest, InstallWaitsForTheFirstQuietTick)
 {
     struct Case {
         const char* name;
-        QuietMoment::Snapshot busy;  // the state during the first tick; quiet afterwards
+        QuietMoment::Snapshot busy; // the state during the first tick; quiet afterwards
         int installedAfterFirstTick;
     };
     QuietMoment::Snapshot panel;

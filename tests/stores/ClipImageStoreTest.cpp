@@ -24,8 +24,8 @@ protected:
 
 TEST_F(ClipImageStoreTest, RefusesNamesThatAreNotPlainComponents)
 {
-    const char *refused[] = {"", ".png", "..", ".hidden", "a/b.png", "a\\b.png", "../x.png", "/etc/passwd"};
-    for (const char *name : refused) {
+    const char* refused[] = {"", ".png", "..", ".hidden", "a/b.png", "a\\b.png", "../x.png", "/etc/passwd"};
+    for (const char* name : refused) {
         LogCapture log;
         EXPECT_FALSE(images.path(QString::fromUtf8(name)).has_value()) << name;
         EXPECT_EQ(log.messages(), QStringList{"rejected an image filename that is not a plain component"}) << name;
@@ -66,7 +66,7 @@ TEST_F(ClipImageStoreTest, SavesUnderFreshNamesAndCachesOnlyDecodedImages)
     images.remove(*first);
     EXPECT_FALSE(images.isCached(*first));
     EXPECT_FALSE(QFile::exists(*images.path(*first)));
-    images.remove(*first);  // already gone: no message
+    images.remove(*first); // already gone: no message
     EXPECT_TRUE(log.messages().isEmpty());
     images.remove(*second);
 }
@@ -119,4 +119,4 @@ TEST_F(ClipImageStoreTest, KeepsItsFilesAndCacheApartFromAnotherFolder)
     EXPECT_FALSE(other.isCached(*name));
 }
 
-}  // namespace
+} // namespace

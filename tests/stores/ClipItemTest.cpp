@@ -19,14 +19,18 @@ TEST(ClipItem, TierFollowsChoiceThenScoreThenRenderType)
         SecretTier want;
     };
     const Case cases[] = {
-        {verdict(29), RenderType::text, SecretTier::none},       {verdict(30), RenderType::text, SecretTier::suspect},
-        {verdict(59), RenderType::text, SecretTier::suspect},    {verdict(60), RenderType::text, SecretTier::masked},
-        {verdict(89), RenderType::text, SecretTier::masked},     {verdict(90), RenderType::text, SecretTier::certain},
+        {verdict(29), RenderType::text, SecretTier::none},
+        {verdict(30), RenderType::text, SecretTier::suspect},
+        {verdict(59), RenderType::text, SecretTier::suspect},
+        {verdict(60), RenderType::text, SecretTier::masked},
+        {verdict(89), RenderType::text, SecretTier::masked},
+        {verdict(90), RenderType::text, SecretTier::certain},
         {verdict(100, SecretChoice::notSecret), RenderType::key, SecretTier::none},
         {verdict(0, SecretChoice::secret), RenderType::text, SecretTier::certain},
-        {std::nullopt, RenderType::key, SecretTier::masked},     {std::nullopt, RenderType::text, SecretTier::none},
+        {std::nullopt, RenderType::key, SecretTier::masked},
+        {std::nullopt, RenderType::text, SecretTier::none},
     };
-    for (const Case &tc : cases) {
+    for (const Case& tc : cases) {
         ClipItem c = textClip("v");
         c.secret = tc.verdict;
         c.renderType = tc.render;
@@ -49,7 +53,7 @@ TEST(ClipItem, IdsAreWrittenUpperCaseAndParsedInEitherCase)
     const QString text = uuidText(id);
     EXPECT_EQ(text, id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_EQ(uuidFromText(QStringView(text.toLower())), id);
-    EXPECT_FALSE(uuidFromText(QStringView(id.toString())));  // braces are not the stored form
+    EXPECT_FALSE(uuidFromText(QStringView(id.toString()))); // braces are not the stored form
     EXPECT_FALSE(uuidFromText(QStringView(u"not a uuid")));
 }
 
@@ -107,4 +111,4 @@ TEST(ClipItem, ReclassifyKeepsIdentityAndKeepsVerdictOnlyForWhitespaceEdits)
     EXPECT_EQ(c.sourceBundleID, before.sourceBundleID);
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,7 @@ namespace {
 
 const QString mask = ClipPresentation::bulletMask.toString();
 
-ClipItem keyClip(const QString &content, std::optional<SecretVerdict> v)
+ClipItem keyClip(const QString& content, std::optional<SecretVerdict> v)
 {
     ClipItem c = textClip(content);
     c.category = ClipCategory::keys;
@@ -49,13 +49,12 @@ TEST(ClipPresentation, HeadlineByKindAndCustomTitle)
 {
     struct Case {
         SecretKind kind;
-        const char *headline;
+        const char* headline;
     };
     const Case cases[] = {{SecretKind::privateKey, "Private Key"}, {SecretKind::seedPhrase, "Seed Phrase"},
-                          {SecretKind::assignment, "Credentials"}, {SecretKind::password, "Password"},
-                          {SecretKind::totpSeed, "2FA Secret"},    {SecretKind::bearerToken, "Token"},
-                          {SecretKind::marker, "Secret"}};
-    for (const Case &tc : cases) {
+        {SecretKind::assignment, "Credentials"}, {SecretKind::password, "Password"},
+        {SecretKind::totpSeed, "2FA Secret"}, {SecretKind::bearerToken, "Token"}, {SecretKind::marker, "Secret"}};
+    for (const Case& tc : cases) {
         ClipItem c = textClip("x");
         c.secret = kindVerdict(tc.kind);
         EXPECT_EQ(ClipPresentation::headline(c), QString::fromUtf8(tc.headline));
@@ -73,7 +72,7 @@ TEST(ClipPresentation, HeadlineByKindAndCustomTitle)
 TEST(ClipPresentation, MaskShowsAtMostASchemeWordOrPrefix)
 {
     struct Case {
-        const char *name;
+        const char* name;
         SecretKind kind;
         QString content;
         QString want;
@@ -82,12 +81,12 @@ TEST(ClipPresentation, MaskShowsAtMostASchemeWordOrPrefix)
         {"jwt", SecretKind::jwt, "eyJhbGciOi.eyJzdWIi.sig", QStringLiteral("eyJ") + mask},
         {"seed", SecretKind::seedPhrase, "abandon ability able", mask},
         {"bearer any case", SecretKind::bearerToken, "Authorization: bearer abcdefghijklmnopqrst",
-         QStringLiteral("Bearer ") + mask},
+            QStringLiteral("Bearer ") + mask},
         {"basic", SecretKind::bearerToken, "Authorization: Basic dXNlcjpwYXNz", QStringLiteral("Basic ") + mask},
         {"aws", SecretKind::providerToken, "AKIAIOSFODNN7EXAMPLE and more", QStringLiteral("AKIA") + mask},
         {"no prefix", SecretKind::providerToken, "zzzz", mask},
     };
-    for (const Case &tc : cases) {
+    for (const Case& tc : cases) {
         ClipItem c = textClip(tc.content);
         c.secret = kindVerdict(tc.kind);
         EXPECT_EQ(ClipPresentation::maskedText(c, false), tc.want) << tc.name;
@@ -97,14 +96,12 @@ TEST(ClipPresentation, MaskShowsAtMostASchemeWordOrPrefix)
 TEST(ClipPresentation, LinkPaths)
 {
     struct Case {
-        const char *content;
+        const char* content;
         std::optional<QString> path;
     };
-    const Case cases[] = {{"example.com/docs/a", QStringLiteral("/docs/a")},
-                          {"https://example.com/", std::nullopt},
-                          {"https://example.com", std::nullopt},
-                          {"not a link at all %%", std::nullopt}};
-    for (const Case &tc : cases) {
+    const Case cases[] = {{"example.com/docs/a", QStringLiteral("/docs/a")}, {"https://example.com/", std::nullopt},
+        {"https://example.com", std::nullopt}, {"not a link at all %%", std::nullopt}};
+    for (const Case& tc : cases) {
         ClipItem c = textClip(QString::fromUtf8(tc.content));
         c.renderType = RenderType::link;
         EXPECT_EQ(ClipPresentation::linkPath(c), tc.path) << tc.content;
@@ -117,14 +114,13 @@ TEST(ClipPresentation, ShortCodes)
 {
     struct Case {
         QString content;
-        const char *label;
+        const char* label;
         bool want;
     };
-    const Case cases[] = {{"123456", "Number", true},   {"1234", "Number", true},      {"12345678", "Number", true},
-                          {"123", "Number", false},     {"123456789", "Number", false}, {" 123456 ", "Number", true},
-                          {QStringLiteral("\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16"), "Number", false},
-                          {"123456", "Phone", false}};
-    for (const Case &tc : cases) {
+    const Case cases[] = {{"123456", "Number", true}, {"1234", "Number", true}, {"12345678", "Number", true},
+        {"123", "Number", false}, {"123456789", "Number", false}, {" 123456 ", "Number", true},
+        {QStringLiteral("\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16"), "Number", false}, {"123456", "Phone", false}};
+    for (const Case& tc : cases) {
         ClipItem c = textClip(tc.content);
         c.renderType = RenderType::number;
         c.label = QString::fromUtf8(tc.label);
@@ -146,4 +142,4 @@ TEST(ClipPresentation, SymbolsByRenderType)
     EXPECT_EQ(ClipPresentation::symbolName(c), QStringLiteral("lock"));
 }
 
-}  // namespace
+} // namespace

@@ -16,7 +16,7 @@ namespace {
 
 class ClipStoreTest : public StoreFixture {
 protected:
-    ClipStoreTest() : StoreFixture(QStringLiteral("history.json")) {}
+    ClipStoreTest() : StoreFixture(QStringLiteral("history.json")) { }
 
     std::unique_ptr<ClipStore> makeStore()
     {
@@ -69,12 +69,12 @@ TEST_F(ClipStoreTest, AddingOlderContentMovesItToTheFrontKeepingIdentity)
     store->add(old);
     store->add(textClip("other", now().addSecs(-50)));
 
-    ClipItem incoming = textClip(QStringLiteral("cafe\u0301"), now());  // canonically equal
+    ClipItem incoming = textClip(QStringLiteral("cafe\u0301"), now()); // canonically equal
     incoming.sourceAppName = QStringLiteral("Terminal");
     incoming.secret = verdict(20);
     EXPECT_EQ(store->add(incoming), old.id);
     ASSERT_EQ(store->items().size(), 2);
-    const ClipItem &front = store->items().first();
+    const ClipItem& front = store->items().first();
     EXPECT_EQ(front.id, old.id);
     EXPECT_EQ(front.tagIDs, old.tagIDs);
     EXPECT_EQ(front.customLabel, old.customLabel);
@@ -117,18 +117,18 @@ TEST_F(ClipStoreTest, TheTenThousandFirstClipDropsTheLastAndItsImage)
     ASSERT_TRUE(writeAll(path(), *RecordCodec::encodeClips(history)));
 
     auto store = makeStore();
-    store->setImageRetainedElsewhere([&](const QString &name) { return name == *kept; });
+    store->setImageRetainedElsewhere([&](const QString& name) { return name == *kept; });
     ASSERT_EQ(store->items().size(), ClipStore::hardCap);
     QSignalSpy changes(store.get(), &ClipStore::itemsChanged);
     store->add(textClip("newest", now()));
     EXPECT_EQ(store->items().size(), ClipStore::hardCap);
     EXPECT_EQ(store->items().last().content, QStringLiteral("clip 9998"));
     EXPECT_FALSE(QFile::exists(*m_images.path(*dropped)));
-    EXPECT_EQ(changes.count(), 2);  // insert, cap
+    EXPECT_EQ(changes.count(), 2); // insert, cap
     EXPECT_EQ(onDisk().size(), ClipStore::hardCap);
 
     // A clip whose image a folder still uses keeps its file.
-    store->update(store->items().last().id, [&](ClipItem &c) { c.imageFileName = kept; });
+    store->update(store->items().last().id, [&](ClipItem& c) { c.imageFileName = kept; });
     store->add(textClip("newer", now()));
     EXPECT_TRUE(QFile::exists(*m_images.path(*kept)));
     m_images.remove(*kept);
@@ -136,12 +136,12 @@ TEST_F(ClipStoreTest, TheTenThousandFirstClipDropsTheLastAndItsImage)
 
 TEST_F(ClipStoreTest, RetentionPrunesByAgeWithAClockGuard)
 {
-    const QString warning =
-        QStringLiteral("skipping prune: the cutoff is over a year past the newest clip - the system clock looks wrong");
+    const QString warning = QStringLiteral(
+        "skipping prune: the cutoff is over a year past the newest clip - the system clock looks wrong");
     struct Case {
-        const char *name;
+        const char* name;
         int days;
-        QList<qint64> agesInSeconds;  // newest first
+        QList<qint64> agesInSeconds; // newest first
         int kept;
         bool warned;
     };
@@ -152,7 +152,7 @@ TEST_F(ClipStoreTest, RetentionPrunesByAgeWithAClockGuard)
         {"clock looks wrong", 30, {400 * day, 401 * day}, 2, true},
         {"old but plausible", 30, {390 * day, 391 * day}, 0, false},
     };
-    for (const Case &tc : cases) {
+    for (const Case& tc : cases) {
         QList<ClipItem> clips;
         for (qint64 age : tc.agesInSeconds)
             clips.append(textClip(QStringLiteral("age %1").arg(age), now().addSecs(-age)));
@@ -164,14 +164,14 @@ TEST_F(ClipStoreTest, RetentionPrunesByAgeWithAClockGuard)
         store->pruneExpired(true);
         EXPECT_EQ(store->items().size(), tc.kept) << tc.name;
         EXPECT_EQ(log.messages().contains(warning), tc.warned) << tc.name;
-        EXPECT_EQ(written(), tc.kept != clips.size()) << tc.name;  // nothing removed, nothing written
+        EXPECT_EQ(written(), tc.kept != clips.size()) << tc.name; // nothing removed, nothing written
     }
 }
 
 TEST_F(ClipStoreTest, WhichClipsReachTheFile)
 {
     struct Case {
-        const char *name;
+        const char* name;
         std::optional<SecretVerdict> verdict;
         bool written;
     };
@@ -185,7 +185,7 @@ TEST_F(ClipStoreTest, WhichClipsReachTheFile)
         {"certain later", verdict(90, std::nullopt, 1, true), false},
     };
     auto store = makeStore();
-    for (const Case &tc : cases) {
+    for (const Case& tc : cases) {
         ClipItem c = textClip(QString::fromUtf8(tc.name));
         c.secret = tc.verdict;
         EXPECT_EQ(ClipStore::isWrittenToDisk(c), tc.written) << tc.name;
@@ -193,7 +193,7 @@ TEST_F(ClipStoreTest, WhichClipsReachTheFile)
     }
     EXPECT_EQ(store->items().size(), std::size(cases));
     const QByteArray file = bytes();
-    for (const Case &tc : cases)
+    for (const Case& tc : cases)
         EXPECT_EQ(file.contains(QByteArray("\"") + tc.name + "\""), tc.written) << tc.name;
     EXPECT_EQ(QFile(path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
 }
@@ -203,7 +203,7 @@ TEST_F(ClipStoreTest, UndoKeepsTheNewestTwentyActions)
     auto store = makeStore();
     const QUuid id = store->add(textClip("v0"));
     for (int i = 1; i <= 21; ++i)
-        store->update(id, [i](ClipItem &c) { c.customLabel = QStringLiteral("t%1").arg(i); });
+        store->update(id, [i](ClipItem& c) { c.customLabel = QStringLiteral("t%1").arg(i); });
     EXPECT_EQ(store->undoDepth(), ClipStore::maxUndo);
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(store->undo(), id);
@@ -220,7 +220,7 @@ TEST_F(ClipStoreTest, UndoRestoresDeletionsAndSnapshotsSensibly)
     for (int i = 9; i >= 0; --i)
         ids.prepend(store->add(textClip(QStringLiteral("c%1").arg(i), now().addSecs(-i))));
     store->remove(ids[7]);
-    store->update(ids[0], [](ClipItem &c) { c.tagIDs = {QUuid::createUuid()}; });
+    store->update(ids[0], [](ClipItem& c) { c.tagIDs = {QUuid::createUuid()}; });
     store->attachRecognizedText(ids[0], QStringLiteral("late text"));
     EXPECT_EQ(store->undo(), ids[0]);
     EXPECT_TRUE(store->items().first().tagIDs.isEmpty());
@@ -230,13 +230,13 @@ TEST_F(ClipStoreTest, UndoRestoresDeletionsAndSnapshotsSensibly)
     m_scheduler.advance(std::chrono::hours(24) - std::chrono::seconds(2));
     store->pruneExpired(true);
     ASSERT_EQ(store->items().size(), 3);
-    EXPECT_EQ(store->undo(), std::nullopt);  // a deletion comes back without an id
+    EXPECT_EQ(store->undo(), std::nullopt); // a deletion comes back without an id
     EXPECT_EQ(store->items().at(3).id, ids[7]);
 
     // A content edit brings back the old verdict with the old content.
     const QUuid edited = store->items().first().id;
     store->setSecretVerdict(edited, verdict(10));
-    store->update(edited, [](ClipItem &c) {
+    store->update(edited, [](ClipItem& c) {
         c.content = QStringLiteral("new");
         c.secret = verdict(80);
     });
@@ -251,7 +251,7 @@ TEST_F(ClipStoreTest, OperationsOnUnknownIdsWriteNothing)
     forgetFile();
     const QUuid unknown = QUuid::createUuid();
     store->remove(unknown);
-    store->update(unknown, [](ClipItem &c) { c.label = "y"; });
+    store->update(unknown, [](ClipItem& c) { c.label = "y"; });
     store->setSecretVerdict(unknown, verdict(1));
     store->attachRecognizedText(unknown, "t");
     EXPECT_FALSE(written());
@@ -277,11 +277,10 @@ TEST_F(ClipStoreTest, BackgroundVerdictsApplyOnlyToUnchangedUndecidedClips)
     const QUuid composedID = store->add(textClip(QStringLiteral("caf\u00e9")));
 
     const SecretVerdict later = verdict(70, std::nullopt, 1, true);
-    QHash<QUuid, SecretVerdict> verdicts{{fresh, later}, {decidedID, later}, {currentID, later}, {oldID, later},
-                                         {editedID, later}, {composedID, later}};
+    QHash<QUuid, SecretVerdict> verdicts{
+        {fresh, later}, {decidedID, later}, {currentID, later}, {oldID, later}, {editedID, later}, {composedID, later}};
     QHash<QUuid, QString> scored{{fresh, "no verdict"}, {decidedID, "decided"}, {currentID, "current model"},
-                                 {oldID, "old model"}, {editedID, "before the edit"},
-                                 {composedID, QStringLiteral("cafe\u0301")}};
+        {oldID, "old model"}, {editedID, "before the edit"}, {composedID, QStringLiteral("cafe\u0301")}};
     store->applySecretVerdicts(verdicts, scored);
     EXPECT_EQ(store->find(fresh)->secret, later);
     EXPECT_EQ(store->find(composedID)->secret, later);
@@ -299,12 +298,12 @@ TEST_F(ClipStoreTest, RescoringRunsOffTheMainThreadAndIsDroppedAfterAReload)
         RescoreJob job = store->refreshSecretVerdicts({});
         ASSERT_TRUE(job.isValid());
         RescoreJob::waitForWorkers();
-        EXPECT_FALSE(store->find(id)->secret.has_value());  // not before the main thread takes it
+        EXPECT_FALSE(store->find(id)->secret.has_value()); // not before the main thread takes it
         m_scheduler.runDue();
         ASSERT_TRUE(store->find(id)->secret.has_value());
         EXPECT_TRUE(store->find(id)->secret->assessedLater);
         EXPECT_EQ(store->find(id)->secret->modelVersion, 1);
-        EXPECT_FALSE(store->refreshSecretVerdicts({}).isValid());  // nothing left to score
+        EXPECT_FALSE(store->refreshSecretVerdicts({}).isValid()); // nothing left to score
     }
     {
         forgetFile();
@@ -314,7 +313,7 @@ TEST_F(ClipStoreTest, RescoringRunsOffTheMainThreadAndIsDroppedAfterAReload)
         RescoreJob::waitForWorkers();
         store->reload();
         m_scheduler.runDue();
-        for (const ClipItem &c : store->items())
+        for (const ClipItem& c : store->items())
             EXPECT_FALSE(c.secret.has_value());
     }
     {
@@ -352,4 +351,4 @@ TEST_F(ClipStoreTest, AFailedSaveIsSignalledOncePerSave)
     EXPECT_EQ(failed.count(), 2);
 }
 
-}  // namespace
+} // namespace

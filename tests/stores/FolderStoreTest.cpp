@@ -15,14 +15,14 @@ namespace {
 
 class FolderStoreTest : public StoreFixture {
 protected:
-    FolderStoreTest() : StoreFixture(QStringLiteral("folders.json")) {}
+    FolderStoreTest() : StoreFixture(QStringLiteral("folders.json")) { }
 
     QString backupPath() const { return path() + QStringLiteral(".pre-v2.bak"); }
     std::unique_ptr<FolderStore> makeStore() { return open<FolderStore>(); }
-    QList<QUuid> idsOf(const Folder &f) const
+    QList<QUuid> idsOf(const Folder& f) const
     {
         QList<QUuid> ids;
-        for (const ClipItem &c : f.items)
+        for (const ClipItem& c : f.items)
             ids.append(c.id);
         return ids;
     }
@@ -68,23 +68,28 @@ TEST_F(FolderStoreTest, WhatSavesAndWhatDoesNot)
     const Folder a = store->add("A", "5e9eff");
     const Folder b = store->add("B", "ff0000");
     struct Case {
-        const char *name;
+        const char* name;
         std::function<void()> act;
         bool saves;
     };
     const Case cases[] = {
-        {"remove item from unknown folder", [&] { store->removeItem(QUuid::createUuid(), QUuid::createUuid()); }, false},
+        {"remove item from unknown folder", [&] { store->removeItem(QUuid::createUuid(), QUuid::createUuid()); },
+            false},
         {"remove absent item from known folder", [&] { store->removeItem(QUuid::createUuid(), a.id); }, true},
         {"rename to empty", [&] { store->rename(a.id, ""); }, false},
         {"rename unknown", [&] { store->rename(QUuid::createUuid(), "X"); }, false},
         {"rename to same", [&] { store->rename(a.id, "A"); }, false},
         {"rename", [&] { store->rename(a.id, " A2 "); }, true},
-        {"order unchanged", [&] { store->setOrder({a.id, b.id}); }, false},
+        {"order unchanged",
+            [&] {
+                store->setOrder({a.id, b.id});
+            },
+            false},
         {"empty order", [&] { store->setOrder({}); }, false},
         {"remove unknown folder", [&] { store->remove(QUuid::createUuid()); }, true},
-        {"edit clip in no folder", [&] { store->updateItemEverywhere(QUuid::createUuid(), [](ClipItem &) {}); }, false},
+        {"edit clip in no folder", [&] { store->updateItemEverywhere(QUuid::createUuid(), [](ClipItem&) {}); }, false},
     };
-    for (const Case &tc : cases) {
+    for (const Case& tc : cases) {
         forgetFile();
         tc.act();
         EXPECT_EQ(written(), tc.saves) << tc.name;
@@ -98,7 +103,7 @@ TEST_F(FolderStoreTest, OrderingPutsListedFoldersFirstAtTheirFirstPosition)
     const Folder a = store->add("A", "1"), b = store->add("B", "2"), c = store->add("C", "3"), d = store->add("D", "4");
     store->setOrder({c.id, a.id, c.id});
     QList<QString> names;
-    for (const Folder &f : store->folders())
+    for (const Folder& f : store->folders())
         names.append(f.name);
     EXPECT_EQ(names, (QList<QString>{"C", "A", "B", "D"}));
 }
@@ -111,7 +116,7 @@ TEST_F(FolderStoreTest, EditsReachTheFirstCopyInEveryFolder)
     Folder b{QUuid::createUuid(), "B", "2", {clip}, {}};
     ASSERT_TRUE(writeAll(path(), *RecordCodec::encodeFolders({a, b})));
     auto store = makeStore();
-    EXPECT_TRUE(store->updateItemEverywhere(clip.id, [](ClipItem &c) { c.label = "Edited"; }));
+    EXPECT_TRUE(store->updateItemEverywhere(clip.id, [](ClipItem& c) { c.label = "Edited"; }));
     EXPECT_EQ(store->folders()[0].items[0].label, QStringLiteral("Edited"));
     EXPECT_EQ(store->folders()[0].items[1].label, QStringLiteral("Text"));
     EXPECT_EQ(store->folders()[1].items[0].label, QStringLiteral("Edited"));
@@ -125,12 +130,12 @@ TEST_F(FolderStoreTest, BackgroundVerdictsSkipEditedAndDecidedCopies)
     ClipItem edited = textClip("edited");
     ClipItem decided = textClip("decided");
     decided.secret = verdict(5, SecretChoice::notSecret, 0);
-    for (const ClipItem &c : {fresh, edited, decided})
+    for (const ClipItem& c : {fresh, edited, decided})
         store->addItem(c, a.id);
     const SecretVerdict later = verdict(70, std::nullopt, 1, true);
     store->applySecretVerdicts({{fresh.id, later}, {edited.id, later}, {decided.id, later}},
-                               {{fresh.id, "fresh"}, {edited.id, "before"}, {decided.id, "decided"}});
-    const auto &items = store->folders()[0].items;
+        {{fresh.id, "fresh"}, {edited.id, "before"}, {decided.id, "decided"}});
+    const auto& items = store->folders()[0].items;
     EXPECT_EQ(items[0].secret, later);
     EXPECT_FALSE(items[1].secret.has_value());
     EXPECT_EQ(items[2].secret, decided.secret);
@@ -169,7 +174,7 @@ TEST_F(FolderStoreTest, LegacyConversionResolvesWhatItCanAndKeepsTheRest)
 
     auto store = makeStore();
     LogCapture log;
-    store->migrateLegacyItems([&](const QUuid &id) -> std::optional<ClipItem> {
+    store->migrateLegacyItems([&](const QUuid& id) -> std::optional<ClipItem> {
         if (id == ca.id)
             return ca;
         if (id == cc.id)
@@ -180,8 +185,9 @@ TEST_F(FolderStoreTest, LegacyConversionResolvesWhatItCanAndKeepsTheRest)
     EXPECT_EQ(idsOf(store->folders()[0]), (QList<QUuid>{existing.id, ca.id, cc.id}));
     EXPECT_TRUE(store->folders()[0].legacyItemIDs.isEmpty());
     EXPECT_EQ(store->folders()[1].legacyItemIDs.size(), 1);
-    EXPECT_EQ(log.messages(), QStringList{"migrated 2/3 clips in folder 'Work 100%4'; 1 id(s) no longer resolve to a "
-                                          "history clip (original ids kept in folders.json.pre-v2.bak)"});
+    EXPECT_EQ(log.messages(),
+        QStringList{"migrated 2/3 clips in folder 'Work 100%4'; 1 id(s) no longer resolve to a "
+                    "history clip (original ids kept in folders.json.pre-v2.bak)"});
 
     // The unresolved folder keeps its ids through the save and a restart, for a later attempt.
     auto reloaded = makeStore();
@@ -190,7 +196,7 @@ TEST_F(FolderStoreTest, LegacyConversionResolvesWhatItCanAndKeepsTheRest)
     // Nothing resolves now: nothing is written, and the first backup stays.
     ASSERT_TRUE(writeAll(backupPath(), "first backup"));
     forgetFile();
-    reloaded->migrateLegacyItems([](const QUuid &) { return std::nullopt; });
+    reloaded->migrateLegacyItems([](const QUuid&) { return std::nullopt; });
     EXPECT_FALSE(written());
     EXPECT_EQ(readAll(backupPath()), QByteArray("first backup"));
 }
@@ -200,11 +206,11 @@ TEST_F(FolderStoreTest, LegacyConversionStopsWhenTheBackupCannotBeTaken)
     Folder work{QUuid::createUuid(), "Work", "1", {}, {QUuid::createUuid()}};
     ASSERT_TRUE(writeAll(path(), *RecordCodec::encodeFolders({work})));
     auto store = makeStore();
-    QFile::remove(path());  // the file went away after loading
+    QFile::remove(path()); // the file went away after loading
     LogCapture log;
-    store->migrateLegacyItems([&](const QUuid &) { return textClip("x"); });
-    EXPECT_EQ(log.messages(),
-              QStringList{"skipping folder-format migration: could not read folders.json to back it up"});
+    store->migrateLegacyItems([&](const QUuid&) { return textClip("x"); });
+    EXPECT_EQ(
+        log.messages(), QStringList{"skipping folder-format migration: could not read folders.json to back it up"});
     EXPECT_EQ(store->folders()[0].legacyItemIDs.size(), 1);
     EXPECT_FALSE(written());
 }
@@ -217,10 +223,10 @@ TEST_F(FolderStoreTest, LegacyConversionStopsWhenTheBackupCannotBeWritten)
     auto store = makeStore();
     QFile folder(m_dir.path());
     const auto permissions = folder.permissions();
-    ASSERT_TRUE(folder.setPermissions(QFile::ReadOwner | QFile::ExeOwner));  // no new files here
+    ASSERT_TRUE(folder.setPermissions(QFile::ReadOwner | QFile::ExeOwner)); // no new files here
     LogCapture log;
-    const bool enforced = runWithoutFileOverride(
-        [&] { store->migrateLegacyItems([&](const QUuid &) { return textClip("x"); }); });
+    const bool enforced
+        = runWithoutFileOverride([&] { store->migrateLegacyItems([&](const QUuid&) { return textClip("x"); }); });
     folder.setPermissions(permissions);
     if (!enforced)
         GTEST_SKIP() << "file permissions cannot be enforced here";
@@ -232,4 +238,4 @@ TEST_F(FolderStoreTest, LegacyConversionStopsWhenTheBackupCannotBeWritten)
     EXPECT_EQ(bytes(), original);
 }
 
-}  // namespace
+} // namespace

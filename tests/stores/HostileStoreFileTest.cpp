@@ -22,13 +22,13 @@ namespace {
 
 // Files no release ever wrote, but which a disk, a sync tool or a hostile program can leave behind:
 // the store must start, set them aside and start empty.
-QByteArray nested(qsizetype depth, const QByteArray &open, const QByteArray &close)
+QByteArray nested(qsizetype depth, const QByteArray& open, const QByteArray& close)
 {
     return open.repeated(depth) + close.repeated(depth);
 }
 
 struct Hostile {
-    const char *name;
+    const char* name;
     QByteArray bytes;
 };
 
@@ -40,9 +40,9 @@ const Hostile hostileFiles[] = {
 };
 
 struct Store {
-    const char *fileName;
+    const char* fileName;
     // Loads the file at the path; true when the store came up empty.
-    std::function<bool(const QString &)> loadsEmpty;
+    std::function<bool(const QString&)> loadsEmpty;
 };
 
 TEST(HostileStoreFile, DeeplyNestedFilesAreSetAsideAndEveryStoreStartsEmpty)
@@ -52,13 +52,14 @@ TEST(HostileStoreFile, DeeplyNestedFilesAreSetAsideAndEveryStoreStartsEmpty)
     ClipImageStore images(imageDir.path());
     StoreWriter writer;
     const Store stores[] = {
-        {"history.json", [&](const QString &p) { return ClipStore(p, scheduler, images, writer).items().isEmpty(); }},
-        {"folders.json", [&](const QString &p) { return FolderStore(p, scheduler, writer).folders().isEmpty(); }},
-        {"tags.json", [&](const QString &p) { return TagStore(p, writer).tags().isEmpty(); }},
-        {"secret-choices.json", [&](const QString &p) { return SecretChoiceStore(p, writer).notSecretList().isEmpty(); }},
+        {"history.json", [&](const QString& p) { return ClipStore(p, scheduler, images, writer).items().isEmpty(); }},
+        {"folders.json", [&](const QString& p) { return FolderStore(p, scheduler, writer).folders().isEmpty(); }},
+        {"tags.json", [&](const QString& p) { return TagStore(p, writer).tags().isEmpty(); }},
+        {"secret-choices.json",
+            [&](const QString& p) { return SecretChoiceStore(p, writer).notSecretList().isEmpty(); }},
     };
-    for (const Store &store : stores) {
-        for (const Hostile &file : hostileFiles) {
+    for (const Store& store : stores) {
+        for (const Hostile& file : hostileFiles) {
             SCOPED_TRACE(std::string(store.fileName) + ": " + file.name);
             QTemporaryDir dir;
             const QString path = dir.path() + u'/' + QString::fromLatin1(store.fileName);
@@ -72,4 +73,4 @@ TEST(HostileStoreFile, DeeplyNestedFilesAreSetAsideAndEveryStoreStartsEmpty)
     }
 }
 
-}  // namespace
+} // namespace

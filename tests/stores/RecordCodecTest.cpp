@@ -33,19 +33,19 @@ ClipItem fullClip()
     return c;
 }
 
-QByteArray encoded(const ClipItem &c)
+QByteArray encoded(const ClipItem& c)
 {
     auto bytes = RecordCodec::encodeClip(c);
     EXPECT_TRUE(bytes.has_value());
     return bytes.value_or(QByteArray());
 }
 
-QJsonObject asObject(const QByteArray &bytes)
+QJsonObject asObject(const QByteArray& bytes)
 {
     return QJsonDocument::fromJson(bytes).object();
 }
 
-QByteArray withValue(const ClipItem &c, const QString &key, const QJsonValue &value)
+QByteArray withValue(const ClipItem& c, const QString& key, const QJsonValue& value)
 {
     QJsonObject o = asObject(encoded(c));
     if (value.isUndefined())
@@ -63,17 +63,17 @@ TEST(RecordCodec, FullClipRoundTripsWithKeysInTableOrder)
     ASSERT_TRUE(back.has_value()) << back.error().message.toStdString();
     EXPECT_EQ(*back, c);
 
-    const QStringList order{"id",       "content", "category",   "renderType",    "label",       "displayValue",
-                            "big",      "linkTitle", "linkHost", "sourceAppName", "sourceBundleID", "date",
-                            "meta",     "tagIDs",  "imageFileName", "customLabel", "recognizedText", "secret"};
+    const QStringList order{"id", "content", "category", "renderType", "label", "displayValue", "big", "linkTitle",
+        "linkHost", "sourceAppName", "sourceBundleID", "date", "meta", "tagIDs", "imageFileName", "customLabel",
+        "recognizedText", "secret"};
     qsizetype last = -1;
-    for (const QString &key : order) {
+    for (const QString& key : order) {
         const qsizetype at = bytes.indexOf(QByteArray("\"") + key.toUtf8() + "\":");
         ASSERT_GT(at, last) << key.toStdString();
         last = at;
     }
-    EXPECT_FALSE(bytes.contains(' ') && bytes.contains("\": "));  // compact
-    EXPECT_TRUE(bytes.contains(uuidText(c.id).toUtf8()));        // ids upper case
+    EXPECT_FALSE(bytes.contains(' ') && bytes.contains("\": ")); // compact
+    EXPECT_TRUE(bytes.contains(uuidText(c.id).toUtf8())); // ids upper case
 }
 
 TEST(RecordCodec, AbsentOptionalsWriteNoKeyAndEmptyTagsWriteEmptyArray)
@@ -81,8 +81,8 @@ TEST(RecordCodec, AbsentOptionalsWriteNoKeyAndEmptyTagsWriteEmptyArray)
     const ClipItem c = textClip(QStringLiteral("plain"));
     const QByteArray bytes = encoded(c);
     EXPECT_FALSE(bytes.contains("null"));
-    for (const char *key : {"linkTitle", "linkHost", "sourceBundleID", "imageFileName", "customLabel",
-                            "recognizedText", "secret"})
+    for (const char* key :
+        {"linkTitle", "linkHost", "sourceBundleID", "imageFileName", "customLabel", "recognizedText", "secret"})
         EXPECT_FALSE(bytes.contains(key)) << key;
     EXPECT_TRUE(bytes.contains("\"tagIDs\":[]"));
 }
@@ -107,15 +107,15 @@ TEST(RecordCodec, NullReadsAsAnAbsentKey)
 {
     const ClipItem c = fullClip();
     // An optional key holding null is none (tags: empty), and the clip writes no null back.
-    for (const char *key : {"linkTitle", "linkHost", "sourceBundleID", "tagIDs", "imageFileName", "customLabel",
-                            "recognizedText", "secret"}) {
+    for (const char* key : {"linkTitle", "linkHost", "sourceBundleID", "tagIDs", "imageFileName", "customLabel",
+             "recognizedText", "secret"}) {
         const auto clips = RecordCodec::decodeClips(withValue(c, key, QJsonValue::Null));
         ASSERT_TRUE(clips.has_value()) << key;
         EXPECT_FALSE(asObject(encoded(clips->first())).contains(key) && QString(key) != "tagIDs") << key;
         EXPECT_FALSE(encoded(clips->first()).contains("null")) << key;
     }
     // A required key holding null is missing, which fails the record.
-    for (const char *key : {"id", "content", "label", "big", "sourceAppName", "date", "meta"})
+    for (const char* key : {"id", "content", "label", "big", "sourceAppName", "date", "meta"})
         EXPECT_FALSE(RecordCodec::decodeClips(withValue(c, key, QJsonValue::Null)).has_value()) << key;
 }
 
@@ -126,7 +126,7 @@ TEST(RecordCodec, UnreadableVerdictIsDroppedAndTheRestReads)
     QJsonObject secret = asObject(encoded(c)).value("secret").toObject();
 
     struct Case {
-        const char *name;
+        const char* name;
         QJsonValue value;
     };
     QJsonObject noVersion = secret;
@@ -137,12 +137,9 @@ TEST(RecordCodec, UnreadableVerdictIsDroppedAndTheRestReads)
     badChoice.insert("choice", "maybe");
     QJsonObject stringScore = secret;
     stringScore.insert("score", "70");
-    const Case cases[] = {{"no modelVersion", noVersion},
-                          {"kind in other case", badKind},
-                          {"unknown choice", badChoice},
-                          {"score as string", stringScore},
-                          {"not an object", QJsonValue(5)}};
-    for (const Case &tc : cases) {
+    const Case cases[] = {{"no modelVersion", noVersion}, {"kind in other case", badKind},
+        {"unknown choice", badChoice}, {"score as string", stringScore}, {"not an object", QJsonValue(5)}};
+    for (const Case& tc : cases) {
         const auto clips = RecordCodec::decodeClips(withValue(c, "secret", tc.value));
         ASSERT_TRUE(clips.has_value()) << tc.name;
         ClipItem expected = c;
@@ -161,16 +158,23 @@ TEST(RecordCodec, OneBadRecordFailsTheWholeArray)
 {
     const ClipItem c = textClip(QStringLiteral("fine"));
     struct Case {
-        const char *key;
+        const char* key;
         QJsonValue value;
     };
     const Case cases[] = {
-        {"category", "snippets"},       {"renderType", "video"},  {"id", "not-a-uuid"},
-        {"id", QJsonValue::Undefined},  {"big", 1},               {"date", "2025-01-01"},
-        {"tagIDs", QJsonArray{"zz"}},   {"linkTitle", 3},         {"content", QJsonValue::Null},
-        {"meta", QJsonValue::Undefined}, {"customLabel", QJsonArray{}},
+        {"category", "snippets"},
+        {"renderType", "video"},
+        {"id", "not-a-uuid"},
+        {"id", QJsonValue::Undefined},
+        {"big", 1},
+        {"date", "2025-01-01"},
+        {"tagIDs", QJsonArray{"zz"}},
+        {"linkTitle", 3},
+        {"content", QJsonValue::Null},
+        {"meta", QJsonValue::Undefined},
+        {"customLabel", QJsonArray{}},
     };
-    for (const Case &tc : cases) {
+    for (const Case& tc : cases) {
         QJsonArray array{asObject(encoded(textClip("ok"))), asObject(withValue(c, tc.key, tc.value).mid(1).chopped(1))};
         const auto clips = RecordCodec::decodeClips(QJsonDocument(array).toJson(QJsonDocument::Compact));
         EXPECT_FALSE(clips.has_value()) << tc.key;
@@ -194,28 +198,28 @@ TEST(RecordCodec, UnknownKeysAreIgnoredAndLowerCaseIdsRead)
 TEST(RecordCodec, CommandClassificationIsDerivedAgainOnRead)
 {
     struct Case {
-        const char *name;
-        const char *content;
+        const char* name;
+        const char* content;
         ClipCategory category;
         RenderType render;
-        const char *label;
+        const char* label;
         ClipCategory wantCategory;
         RenderType wantRender;
-        const char *wantLabel;
+        const char* wantLabel;
     };
     const Case cases[] = {
         {"stale command", "Dear Anna, see you at noon.", ClipCategory::commands, RenderType::command, "Command",
-         ClipCategory::text, RenderType::text, "Text"},
+            ClipCategory::text, RenderType::text, "Text"},
         {"text that is a command", "git status", ClipCategory::text, RenderType::text, "Note", ClipCategory::commands,
-         RenderType::command, "Command"},
+            RenderType::command, "Command"},
         {"other label kept", "Dear Anna, see you at noon.", ClipCategory::text, RenderType::command, "Snippet",
-         ClipCategory::text, RenderType::text, "Snippet"},
+            ClipCategory::text, RenderType::text, "Snippet"},
         {"links untouched", "git status", ClipCategory::links, RenderType::link, "Link", ClipCategory::links,
-         RenderType::link, "Link"},
+            RenderType::link, "Link"},
         {"keys untouched", "git status", ClipCategory::keys, RenderType::command, "Command", ClipCategory::keys,
-         RenderType::command, "Command"},
+            RenderType::command, "Command"},
     };
-    for (const Case &tc : cases) {
+    for (const Case& tc : cases) {
         ClipItem c = textClip(QString::fromUtf8(tc.content));
         c.category = tc.category;
         c.renderType = tc.render;
@@ -256,14 +260,14 @@ TEST(RecordCodec, ControlCharactersAreWrittenEscapedAndReadRawOrEscaped)
 
     // The same file as an earlier build could write it, the characters raw, reads the same.
     QByteArray raw = *bytes;
-    for (const auto &[escaped, control] : {std::pair{"\\b", '\b'}, {"\\t", '\t'}, {"\\n", '\n'},
-                                            {"\\f", '\f'}, {"\\r", '\r'}})
+    for (const auto& [escaped, control] :
+        {std::pair{"\\b", '\b'}, {"\\t", '\t'}, {"\\n", '\n'}, {"\\f", '\f'}, {"\\r", '\r'}})
         raw.replace(escaped, QByteArray(1, control));
     for (char control = 0x01; control < 0x20; ++control)
         raw.replace("\\u00" + QByteArray::number(control, 16).rightJustified(2, '0').toUpper(), QByteArray(1, control));
     ASSERT_FALSE(raw.contains("\\"));
 
-    for (const QByteArray &file : {*bytes, raw}) {
+    for (const QByteArray& file : {*bytes, raw}) {
         const auto back = RecordCodec::decodeClips(file);
         ASSERT_TRUE(back.has_value()) << qPrintable(back.error().message);
         ASSERT_EQ(back->size(), clips.size());
@@ -278,7 +282,8 @@ TEST(RecordCodec, VerdictJsonFormLeavesOutAbsentChoice)
     v.fromOtherDevice = true;
     auto bytes = RecordCodec::encodeVerdict(v);
     ASSERT_TRUE(bytes.has_value());
-    EXPECT_EQ(*bytes, QByteArray(R"({"score":95,"kind":"token","fromOtherDevice":true,"modelVersion":1,"assessedLater":false})"));
+    EXPECT_EQ(*bytes,
+        QByteArray(R"({"score":95,"kind":"token","fromOtherDevice":true,"modelVersion":1,"assessedLater":false})"));
     EXPECT_EQ(RecordCodec::decodeVerdict(*bytes), v);
     v.choice = SecretChoice::secret;
     EXPECT_TRUE(RecordCodec::encodeVerdict(v)->contains(R"("fromOtherDevice":true,"choice":"secret","modelVersion")"));
@@ -301,25 +306,29 @@ TEST(RecordCodec, FolderRecords)
 
     // Neither items nor ids: an empty folder, written back with "items":[] and no ids.
     const QString id = uuidText(f.id);
-    back = RecordCodec::decodeFolders(QStringLiteral(R"([{"id":"%1","name":"A","colorHex":"fff000"}])").arg(id).toUtf8());
+    back = RecordCodec::decodeFolders(
+        QStringLiteral(R"([{"id":"%1","name":"A","colorHex":"fff000"}])").arg(id).toUtf8());
     ASSERT_TRUE(back.has_value());
     EXPECT_TRUE(back->first().items.isEmpty());
     EXPECT_EQ(*RecordCodec::encodeFolders(*back),
-              QStringLiteral(R"([{"id":"%1","name":"A","colorHex":"fff000","items":[]}])").arg(id).toUtf8());
+        QStringLiteral(R"([{"id":"%1","name":"A","colorHex":"fff000","items":[]}])").arg(id).toUtf8());
 
     // Older form: ids only. They are kept on disk while unresolved, so the conversion can retry.
     const QString legacy = uuidText(QUuid::createUuid());
     back = RecordCodec::decodeFolders(
-        QStringLiteral(R"([{"id":"%1","name":"A","colorHex":"fff000","itemIDs":["%2"],"x":1}])").arg(id, legacy).toUtf8());
+        QStringLiteral(R"([{"id":"%1","name":"A","colorHex":"fff000","itemIDs":["%2"],"x":1}])")
+            .arg(id, legacy)
+            .toUtf8());
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->first().legacyItemIDs, QList<QUuid>{*uuidFromText(QStringView(legacy))});
     EXPECT_TRUE(RecordCodec::encodeFolders(*back)->contains(legacy.toUtf8()));
 
     // A bad clip inside a folder fails the whole file.
     EXPECT_FALSE(RecordCodec::decodeFolders(
-                     QStringLiteral(R"([{"id":"%1","name":"A","colorHex":"f","items":[{"id":"%1"}]}])").arg(id).toUtf8())
+        QStringLiteral(R"([{"id":"%1","name":"A","colorHex":"f","items":[{"id":"%1"}]}])").arg(id).toUtf8())
                      .has_value());
-    EXPECT_FALSE(RecordCodec::decodeFolders(QStringLiteral(R"([{"id":"%1","name":"A"}])").arg(id).toUtf8()).has_value());
+    EXPECT_FALSE(
+        RecordCodec::decodeFolders(QStringLiteral(R"([{"id":"%1","name":"A"}])").arg(id).toUtf8()).has_value());
 }
 
 TEST(RecordCodec, TagRecords)
@@ -327,9 +336,11 @@ TEST(RecordCodec, TagRecords)
     const Tag t{QUuid::createUuid(), QStringLiteral("urgent"), QStringLiteral("ff0000")};
     const auto bytes = RecordCodec::encodeTags({t});
     ASSERT_TRUE(bytes.has_value());
-    EXPECT_EQ(*bytes, QStringLiteral(R"([{"id":"%1","name":"urgent","colorHex":"ff0000"}])").arg(uuidText(t.id)).toUtf8());
+    EXPECT_EQ(
+        *bytes, QStringLiteral(R"([{"id":"%1","name":"urgent","colorHex":"ff0000"}])").arg(uuidText(t.id)).toUtf8());
     EXPECT_EQ(RecordCodec::decodeTags(*bytes)->first(), t);
-    EXPECT_FALSE(RecordCodec::decodeTags(QStringLiteral(R"([{"id":"%1","name":"a"}])").arg(uuidText(t.id)).toUtf8()).has_value());
+    EXPECT_FALSE(RecordCodec::decodeTags(QStringLiteral(R"([{"id":"%1","name":"a"}])").arg(uuidText(t.id)).toUtf8())
+                     .has_value());
 }
 
-}  // namespace
+} // namespace

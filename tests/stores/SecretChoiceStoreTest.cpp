@@ -15,7 +15,7 @@ namespace {
 
 class SecretChoiceStoreTest : public StoreFixture {
 protected:
-    SecretChoiceStoreTest() : StoreFixture(QStringLiteral("secret-choices.json")) {}
+    SecretChoiceStoreTest() : StoreFixture(QStringLiteral("secret-choices.json")) { }
 };
 
 TEST_F(SecretChoiceStoreTest, FingerprintsAreSaltedTrimmedSha256)
@@ -32,7 +32,7 @@ TEST_F(SecretChoiceStoreTest, FingerprintsAreSaltedTrimmedSha256)
 TEST_F(SecretChoiceStoreTest, MarkingWritesOnceAndTheSaltSurvivesRestarts)
 {
     auto store = open<SecretChoiceStore>();
-    EXPECT_FALSE(written());  // a fresh salt reaches the disk with the first mark
+    EXPECT_FALSE(written()); // a fresh salt reaches the disk with the first mark
     store->unmarkNotSecret(u"never marked");
     EXPECT_FALSE(written());
     store->markNotSecret(u" value ");
@@ -51,7 +51,7 @@ TEST_F(SecretChoiceStoreTest, MarkingWritesOnceAndTheSaltSurvivesRestarts)
     EXPECT_FALSE(again->isMarkedNotSecret(u"value"));
     const QByteArray after = bytes();
     EXPECT_FALSE(after.contains(SecretChoiceStore::fingerprint(u"value", store->salt()).toUtf8()));
-    EXPECT_FALSE(after.contains("value\""));  // only fingerprints, never values
+    EXPECT_FALSE(after.contains("value\"")); // only fingerprints, never values
 }
 
 TEST_F(SecretChoiceStoreTest, TheTenThousandFirstMarkDropsTheOldest)
@@ -82,15 +82,14 @@ TEST_F(SecretChoiceStoreTest, TheTenThousandFirstMarkDropsTheOldest)
 
 TEST_F(SecretChoiceStoreTest, BadFilesAreSetAsideAndTheStoreStartsFresh)
 {
-    const char *bad[] = {R"({"salt":"AAAA"})", R"({"notSecret":[]})", R"({"salt":"@@@","notSecret":[]})",
-                         R"([1,2])"};
-    for (const char *contents : bad) {
+    const char* bad[] = {R"({"salt":"AAAA"})", R"({"notSecret":[]})", R"({"salt":"@@@","notSecret":[]})", R"([1,2])"};
+    for (const char* contents : bad) {
         ASSERT_TRUE(writeAll(path(), contents));
         auto store = open<SecretChoiceStore>();
         EXPECT_TRUE(store->notSecretSet().isEmpty()) << contents;
         EXPECT_EQ(store->salt().size(), 32) << contents;
         EXPECT_FALSE(QFileInfo::exists(path())) << contents;
-        for (const QString &f : QDir(m_dir.path()).entryList({"secret-choices.json.corrupt-*"}))
+        for (const QString& f : QDir(m_dir.path()).entryList({"secret-choices.json.corrupt-*"}))
             QFile::remove(m_dir.path() + '/' + f);
     }
 }
@@ -130,4 +129,4 @@ TEST(SecretRescoring, CancellationReturnsWhatWasScoredSoFar)
     EXPECT_TRUE(none.scoredContent.isEmpty());
 }
 
-}  // namespace
+} // namespace

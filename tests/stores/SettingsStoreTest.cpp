@@ -11,12 +11,12 @@ using namespace gloamer::test;
 
 namespace {
 
-const SettingsStore::InstalledCheck everyAppInstalled = [](const QString &) { return true; };
+const SettingsStore::InstalledCheck everyAppInstalled = [](const QString&) { return true; };
 
-QStringList ids(const QList<IgnoredApp> &apps)
+QStringList ids(const QList<IgnoredApp>& apps)
 {
     QStringList out;
-    for (const IgnoredApp &a : apps)
+    for (const IgnoredApp& a : apps)
         out.append(a.bundleID);
     return out;
 }
@@ -24,7 +24,7 @@ QStringList ids(const QList<IgnoredApp> &apps)
 TEST(SettingsStore, FreshDomainGivesDefaultsAndSeedsInstalledKeyrings)
 {
     InMemoryDefaultsDomain domain;
-    const auto installed = [](const QString &id) { return id != QStringLiteral("com.apple.keychainaccess"); };
+    const auto installed = [](const QString& id) { return id != QStringLiteral("com.apple.keychainaccess"); };
     SettingsStore store(domain, installed);
     EXPECT_TRUE(store.smartFillEnabled());
     EXPECT_TRUE(store.suggestionBubbleEnabled());
@@ -38,10 +38,10 @@ TEST(SettingsStore, FreshDomainGivesDefaultsAndSeedsInstalledKeyrings)
     EXPECT_FALSE(store.onboardingDismissed());
     EXPECT_FALSE(store.lastKnownTrusted());
     EXPECT_FALSE(store.continueGrantAfterMove());
-    EXPECT_EQ(ids(store.ignoredApps()), (QStringList{"com.apple.Passwords", "org.gnome.seahorse.Application",
-                                                     "org.kde.kwalletmanager5"}));
+    EXPECT_EQ(ids(store.ignoredApps()),
+        (QStringList{"com.apple.Passwords", "org.gnome.seahorse.Application", "org.kde.kwalletmanager5"}));
     EXPECT_EQ(domain.stringListValue(SettingsStore::seededIgnoredAppsKey),
-              (QStringList{"com.apple.Passwords", "org.gnome.seahorse.Application", "org.kde.kwalletmanager5"}));
+        (QStringList{"com.apple.Passwords", "org.gnome.seahorse.Application", "org.kde.kwalletmanager5"}));
     // Only the seeding wrote anything.
     EXPECT_EQ(domain.keys().size(), 2);
 }
@@ -49,15 +49,15 @@ TEST(SettingsStore, FreshDomainGivesDefaultsAndSeedsInstalledKeyrings)
 TEST(SettingsStore, TypedReadsFallBackAndOpacityIsClampedOnRead)
 {
     struct Case {
-        const char *key;
+        const char* key;
         QVariant stored;
-        std::function<QVariant(const SettingsStore &)> read;
+        std::function<QVariant(const SettingsStore&)> read;
         QVariant want;
     };
-    const auto smartFill = [](const SettingsStore &s) { return QVariant(s.smartFillEnabled()); };
-    const auto retention = [](const SettingsStore &s) { return QVariant(s.retentionDays()); };
-    const auto opacity = [](const SettingsStore &s) { return QVariant(s.panelOpacity()); };
-    const auto paused = [](const SettingsStore &s) { return QVariant(s.monitoringPaused()); };
+    const auto smartFill = [](const SettingsStore& s) { return QVariant(s.smartFillEnabled()); };
+    const auto retention = [](const SettingsStore& s) { return QVariant(s.retentionDays()); };
+    const auto opacity = [](const SettingsStore& s) { return QVariant(s.panelOpacity()); };
+    const auto paused = [](const SettingsStore& s) { return QVariant(s.monitoringPaused()); };
     const Case cases[] = {
         {"smartFill.enabled", QString("false"), smartFill, true},
         {"smartFill.enabled", 0, smartFill, false},
@@ -75,7 +75,7 @@ TEST(SettingsStore, TypedReadsFallBackAndOpacityIsClampedOnRead)
         {"privacy.monitoringPaused", QString("no"), paused, false},
         {"privacy.monitoringPaused", QString("+yes"), paused, false},
     };
-    for (const Case &tc : cases) {
+    for (const Case& tc : cases) {
         InMemoryDefaultsDomain domain;
         ASSERT_TRUE(domain.setValue(tc.key, tc.stored));
         SettingsStore store(domain, everyAppInstalled);
@@ -102,9 +102,9 @@ TEST(SettingsStore, RemovedDefaultsStayRemovedAndLateInstallsAreSeeded)
 {
     InMemoryDefaultsDomain domain;
     bool seahorseInstalled = false;
-    const auto installed = [&](const QString &id) {
-        return id == QStringLiteral("com.apple.Passwords") ||
-               (seahorseInstalled && id == QStringLiteral("org.gnome.seahorse.Application"));
+    const auto installed = [&](const QString& id) {
+        return id == QStringLiteral("com.apple.Passwords")
+            || (seahorseInstalled && id == QStringLiteral("org.gnome.seahorse.Application"));
     };
     {
         SettingsStore store(domain, installed);
@@ -119,8 +119,8 @@ TEST(SettingsStore, RemovedDefaultsStayRemovedAndLateInstallsAreSeeded)
     InMemoryDefaultsDomain listed;
     SettingsStore::persistIgnoredApps({{"org.gnome.seahorse.Application", "Mine"}}, listed);
     SettingsStore withOwn(listed, installed);
-    EXPECT_EQ(withOwn.ignoredApps(), (QList<IgnoredApp>{{"org.gnome.seahorse.Application", "Mine"},
-                                                        {"com.apple.Passwords", "Passwords"}}));
+    EXPECT_EQ(withOwn.ignoredApps(),
+        (QList<IgnoredApp>{{"org.gnome.seahorse.Application", "Mine"}, {"com.apple.Passwords", "Passwords"}}));
 }
 
 TEST(SettingsStore, UndecodableIgnoredListIsEmptyLoggedAndLeftInPlace)
@@ -140,7 +140,7 @@ TEST(SettingsStore, UndecodableIgnoredListIsEmptyLoggedAndLeftInPlace)
 TEST(SettingsStore, IgnoredAppsAreMatchedExactly)
 {
     InMemoryDefaultsDomain domain;
-    SettingsStore store(domain, [](const QString &) { return false; });
+    SettingsStore store(domain, [](const QString&) { return false; });
     store.setIgnoredApps({{"org.keepassxc.KeePassXC", "KeePassXC"}});
     EXPECT_TRUE(store.isIgnoredApp(QStringLiteral("org.keepassxc.KeePassXC")));
     EXPECT_FALSE(store.isIgnoredApp(QStringLiteral("org.keepassxc.keepassxc")));
@@ -165,4 +165,4 @@ TEST(SettingsStore, ModuleSwitches)
     EXPECT_EQ(moduleIDFromStoredName(u"Clipboard"), std::nullopt);
 }
 
-}  // namespace
+} // namespace

@@ -18,7 +18,8 @@
 
 namespace gloamer::test {
 
-inline ClipItem textClip(const QString &content, const QDateTime &date = QDateTime::fromSecsSinceEpoch(1735787045, Qt::UTC))
+inline ClipItem textClip(
+    const QString& content, const QDateTime& date = QDateTime::fromSecsSinceEpoch(1735787045, Qt::UTC))
 {
     ClipItem clip;
     clip.id = QUuid::createUuid();
@@ -34,7 +35,7 @@ inline ClipItem textClip(const QString &content, const QDateTime &date = QDateTi
 }
 
 inline SecretVerdict verdict(std::int64_t score, std::optional<SecretChoice> choice = std::nullopt,
-                             std::int64_t modelVersion = 1, bool assessedLater = false)
+    std::int64_t modelVersion = 1, bool assessedLater = false)
 {
     SecretVerdict v;
     v.score = score;
@@ -45,7 +46,7 @@ inline SecretVerdict verdict(std::int64_t score, std::optional<SecretChoice> cho
     return v;
 }
 
-inline QByteArray readAll(const QString &path)
+inline QByteArray readAll(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -53,7 +54,7 @@ inline QByteArray readAll(const QString &path)
     return file.readAll();
 }
 
-inline bool writeAll(const QString &path, const QByteArray &bytes)
+inline bool writeAll(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -65,7 +66,7 @@ inline bool writeAll(const QString &path, const QByteArray &bytes)
 // Every look at the file waits for the writer first, so a test sees what the stores have saved.
 class StoreFixture : public ::testing::Test {
 protected:
-    explicit StoreFixture(QString fileName) : m_fileName(std::move(fileName)) {}
+    explicit StoreFixture(QString fileName) : m_fileName(std::move(fileName)) { }
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
     QString path() const { return m_dir.filePath(m_fileName); }
@@ -87,11 +88,10 @@ protected:
         QFile::remove(path());
     }
     // A store over the file, as it stands once what earlier stores saved is written.
-    template <typename Store>
-    std::unique_ptr<Store> open()
+    template <typename Store> std::unique_ptr<Store> open()
     {
         flush();
-        if constexpr (std::is_constructible_v<Store, QString, Scheduler &, StoreWriter &>)
+        if constexpr (std::is_constructible_v<Store, QString, Scheduler&, StoreWriter&>)
             return std::make_unique<Store>(path(), m_scheduler, m_writer);
         else
             return std::make_unique<Store>(path(), m_writer);
@@ -99,10 +99,10 @@ protected:
 
     QTemporaryDir m_dir;
     SimulatedScheduler m_scheduler;
-    StoreWriter m_writer;  // after the folder: it is gone before the folder is
+    StoreWriter m_writer; // after the folder: it is gone before the folder is
 
 private:
     QString m_fileName;
 };
 
-}  // namespace gloamer::test
+} // namespace gloamer::test

@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        QObject::connect(&m_writer, &StoreWriter::saveFailed, [this](const QString &path) {
+        QObject::connect(&m_writer, &StoreWriter::saveFailed, [this](const QString& path) {
             m_failedPaths.append(path);
             m_onMainThread = QThread::currentThread() == qApp->thread();
             const QStringList messages = m_log.messages();
@@ -30,10 +30,10 @@ protected:
         });
     }
 
-    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
 
     // An encoding step that counts its runs, as a store's would encode its copy.
-    StoreWriter::Encode value(const QByteArray &bytes, std::atomic<int> *runs = nullptr)
+    StoreWriter::Encode value(const QByteArray& bytes, std::atomic<int>* runs = nullptr)
     {
         return [bytes, runs]() -> StoreFile::Encoded {
             if (runs)
@@ -47,7 +47,7 @@ protected:
     QStringList m_failedPaths;
     bool m_onMainThread = false;
     QString m_messageAtSignal;
-    StoreWriter m_writer;  // last: what it reports on its way out still has somewhere to go
+    StoreWriter m_writer; // last: what it reports on its way out still has somewhere to go
 };
 
 TEST_F(StoreWriterTest, OnlyTheNewestValueOfEachFileIsEncodedAndWritten)
@@ -66,7 +66,7 @@ TEST_F(StoreWriterTest, OnlyTheNewestValueOfEachFileIsEncodedAndWritten)
     EXPECT_EQ(first + second, 0);
     EXPECT_EQ(third, 1);
     EXPECT_EQ(other, 1);
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary left
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary left
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(path("history.json")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -95,7 +95,7 @@ TEST_F(StoreWriterTest, AHoldWritesWhatCameBeforeAndKeepsLaterSavesOffTheDisk)
 
     std::atomic<int> stale = 0;
     m_writer.save(file, "folders", value("stale", &stale));
-    m_writer.flush();  // returns while held, the save still queued
+    m_writer.flush(); // returns while held, the save still queued
     EXPECT_EQ(readAll(file), "before");
 
     // The files were replaced meanwhile (an import): what was queued must not land on them.
@@ -119,23 +119,23 @@ TEST_F(StoreWriterTest, AHoldWritesWhatCameBeforeAndKeepsLaterSavesOffTheDisk)
 TEST_F(StoreWriterTest, AFailedSaveIsReportedOnceOnTheMainThread)
 {
     struct Case {
-        const char *name;
+        const char* name;
         QString file;
         StoreWriter::Encode encode;
         QString label;
-        QString expected;  // the whole message, or its start when it ends in "("
-        bool byFlush;      // reported by flush, else by the event loop
+        QString expected; // the whole message, or its start when it ends in "("
+        bool byFlush; // reported by flush, else by the event loop
     };
     const Case cases[] = {
         {"value cannot be encoded", path("tags.json"),
-         [] { return StoreFile::Encoded(std::unexpected(QStringLiteral("a number is not finite"))); }, "tags",
-         "tags: SAVE FAILED (a number is not finite) - changes are not on disk", true},
+            [] { return StoreFile::Encoded(std::unexpected(QStringLiteral("a number is not finite"))); }, "tags",
+            "tags: SAVE FAILED (a number is not finite) - changes are not on disk", true},
         {"folder missing", path("missing/history.json"), value("[]"), "history", "history: SAVE FAILED (", false},
         {"folder missing, flushed", path("missing/folders.json"), value("[]"), "folders", "folders: SAVE FAILED (",
-         true},
+            true},
     };
     ASSERT_TRUE(writeAll(path("tags.json"), "[\"kept\"]"));
-    for (const Case &tc : cases) {
+    for (const Case& tc : cases) {
         m_failedPaths.clear();
         LogCapture log;
         m_writer.save(tc.file, tc.label, tc.encode);
@@ -154,11 +154,11 @@ TEST_F(StoreWriterTest, AFailedSaveIsReportedOnceOnTheMainThread)
         EXPECT_EQ(log.entries()[0].category, QStringLiteral("store")) << tc.name;
         EXPECT_EQ(m_failedPaths, QStringList{tc.file}) << tc.name;
         EXPECT_TRUE(m_onMainThread) << tc.name;
-        EXPECT_EQ(m_messageAtSignal, messages[0]) << tc.name;  // the line comes first
+        EXPECT_EQ(m_messageAtSignal, messages[0]) << tc.name; // the line comes first
     }
     m_writer.flush();
     EXPECT_EQ(readAll(path("tags.json")), "[\"kept\"]");
-    EXPECT_EQ(m_failedPaths.size(), 1);  // nothing reported twice
+    EXPECT_EQ(m_failedPaths.size(), 1); // nothing reported twice
 }
 
 // A file that could be neither read nor set aside holds the only copy of the user's data: the writer
@@ -171,7 +171,7 @@ TEST_F(StoreWriterTest, AFileThatCouldNotBeReadNorSetAsideIsNotReplaced)
     ::chmod(QFile::encodeName(file).constData(), 0);
     ::chmod(QFile::encodeName(path("locked")).constData(), 0500);
     const bool enforced = runWithoutFileOverride([&] { EXPECT_EQ(StoreFile::read(file, "history"), std::nullopt); });
-    ::chmod(QFile::encodeName(path("locked")).constData(), 0700);  // the writer could replace it now
+    ::chmod(QFile::encodeName(path("locked")).constData(), 0700); // the writer could replace it now
     if (!enforced) {
         ::chmod(QFile::encodeName(file).constData(), 0600);
         GTEST_SKIP() << "file permissions cannot be enforced here";
@@ -182,9 +182,10 @@ TEST_F(StoreWriterTest, AFileThatCouldNotBeReadNorSetAsideIsNotReplaced)
     ::chmod(QFile::encodeName(file).constData(), 0600);
     EXPECT_EQ(readAll(file), "[1]");
     ASSERT_EQ(log.messages().size(), 1);
-    EXPECT_EQ(log.messages()[0], "history: SAVE FAILED (history.json could not be read nor set aside, so it is kept "
-                                 "as it is) - changes are not on disk");
+    EXPECT_EQ(log.messages()[0],
+        "history: SAVE FAILED (history.json could not be read nor set aside, so it is kept "
+        "as it is) - changes are not on disk");
     EXPECT_EQ(m_failedPaths, QStringList{file});
 }
 
-}  // namespace
+} // namespace

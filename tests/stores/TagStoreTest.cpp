@@ -14,7 +14,7 @@ namespace {
 
 class TagStoreTest : public StoreFixture {
 protected:
-    TagStoreTest() : StoreFixture(QStringLiteral("tags.json")) {}
+    TagStoreTest() : StoreFixture(QStringLiteral("tags.json")) { }
 };
 
 TEST_F(TagStoreTest, ChangesSaveAndPublishOnceEach)
@@ -24,7 +24,7 @@ TEST_F(TagStoreTest, ChangesSaveAndPublishOnceEach)
     const Tag a = store->add("work", "5e9eff");
     EXPECT_EQ(store->tag(a.id), a);
     struct Case {
-        const char *name;
+        const char* name;
         std::function<void()> act;
         bool saves;
     };
@@ -35,7 +35,7 @@ TEST_F(TagStoreTest, ChangesSaveAndPublishOnceEach)
         {"recolor unknown", [&] { store->recolor(QUuid::createUuid(), "000000"); }, false},
         {"remove unknown", [&] { store->remove(QUuid::createUuid()); }, true},
     };
-    for (const Case &tc : cases) {
+    for (const Case& tc : cases) {
         forgetFile();
         const int before = spy.count();
         tc.act();
@@ -50,9 +50,10 @@ TEST_F(TagStoreTest, ChangesSaveAndPublishOnceEach)
 TEST_F(TagStoreTest, DuplicateIdsFromAFile)
 {
     const QString id = uuidText(QUuid::createUuid());
-    ASSERT_TRUE(writeAll(path(), QStringLiteral(R"([{"id":"%1","name":"first","colorHex":"1"},{"id":"%1","name":"second","colorHex":"2"}])")
-                                     .arg(id)
-                                     .toUtf8()));
+    ASSERT_TRUE(writeAll(path(),
+        QStringLiteral(R"([{"id":"%1","name":"first","colorHex":"1"},{"id":"%1","name":"second","colorHex":"2"}])")
+            .arg(id)
+            .toUtf8()));
     auto store = open<TagStore>();
     const QUuid uuid = *uuidFromText(QStringView(id));
     EXPECT_EQ(store->tags().size(), 2);
@@ -75,4 +76,4 @@ TEST_F(TagStoreTest, UnreadableFileIsSetAsideAndTheFirstTagWritesAFreshOne)
     EXPECT_TRUE(bytes().contains("fresh"));
 }
 
-}  // namespace
+} // namespace

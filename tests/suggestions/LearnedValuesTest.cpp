@@ -10,10 +10,8 @@ const QDateTime february(QDate(2026, 2, 10), QTime(8, 0), Qt::UTC);
 
 TEST(LearnedValues, RankByUsesThenRecencyStably)
 {
-    const QList<FieldSuggestion> list{{"twice-old", 2, january, {}},
-                                      {"thrice", 3, january, {}},
-                                      {"twice-new", 2, february, {}},
-                                      {"twice-old-b", 2, january, {}}};
+    const QList<FieldSuggestion> list{{"twice-old", 2, january, {}}, {"thrice", 3, january, {}},
+        {"twice-new", 2, february, {}}, {"twice-old-b", 2, january, {}}};
     QStringList order;
     for (const auto& s : LearnedValues::rankedByUse(list))
         order << s.value;
@@ -22,15 +20,10 @@ TEST(LearnedValues, RankByUsesThenRecencyStably)
 
 TEST(LearnedValues, SpellingsOfOneAddressMerge)
 {
-    const QList<FieldSuggestion> list{{"Ada@Example.com", 2, january, true},
-                                      {"Other", 1, january, {}},
-                                      {"ada@example.com", 3, february, {}},
-                                      {"other", 1, january, {}},
-                                      {"ada@example.com ", 1, january, {}}};
-    const QList<FieldSuggestion> expected{{"ada@example.com", 5, february, {}},
-                                          {"Other", 1, january, {}},
-                                          {"other", 1, january, {}},
-                                          {"ada@example.com ", 1, january, {}}};
+    const QList<FieldSuggestion> list{{"Ada@Example.com", 2, january, true}, {"Other", 1, january, {}},
+        {"ada@example.com", 3, february, {}}, {"other", 1, january, {}}, {"ada@example.com ", 1, january, {}}};
+    const QList<FieldSuggestion> expected{{"ada@example.com", 5, february, {}}, {"Other", 1, january, {}},
+        {"other", 1, january, {}}, {"ada@example.com ", 1, january, {}}};
     EXPECT_EQ(LearnedValues::mergingSpellings(list), expected);
 
     const QList<FieldSuggestion> bothTyped{{"A@B.io", 1, january, true}, {"a@b.io", 1, january, true}};
@@ -39,8 +32,7 @@ TEST(LearnedValues, SpellingsOfOneAddressMerge)
 
 TEST(LearnedValues, ForgettingDropsKeysLeftEmpty)
 {
-    const QHash<QString, QList<FieldSuggestion>> map{
-        {"typed", {{"t", 1, january, true}}},
+    const QHash<QString, QList<FieldSuggestion>> map{{"typed", {{"t", 1, january, true}}},
         {"mixed", {{"t", 1, january, true}, {"kept", 1, january, false}}},
         {"spaced", {{" ADA@x.org ", 1, january, {}}, {"ada@x.org", 1, january, {}}}}};
     const auto withoutTyped = LearnedValues::removingTypedOnly(map);
@@ -56,8 +48,8 @@ TEST(LearnedValues, LengthLimitCountsCharacters)
 {
     EXPECT_FALSE(LearnedValues::isOverLengthLimit(QString(65536, u'a')));
     EXPECT_TRUE(LearnedValues::isOverLengthLimit(QString(65537, u'a')));
-    EXPECT_FALSE(LearnedValues::isOverLengthLimit(QString(65536, QChar(0x05D0))));  // 2 bytes each, 65,536 letters
+    EXPECT_FALSE(LearnedValues::isOverLengthLimit(QString(65536, QChar(0x05D0)))); // 2 bytes each, 65,536 letters
 }
 
-}  // namespace
-}  // namespace gloamer
+} // namespace
+} // namespace gloamer

@@ -52,4 +52,4 @@ inline FieldContext fieldNamed(const QString& identifier, const QString& label =
     return context;
 }
 
-}  // namespace gloamer::test
+} // namespace gloamer::test

@@ -40,16 +40,16 @@ const PasteCase pasteCases[] = {
     {"own_paste", {}, true, withText(kAddress), PasteSkip::ownPaste},
     {"capture_paused", {}, false, with(withText(kAddress), &PasteClipboard::capturePaused), PasteSkip::pausedOrIgnored},
     {"copied_in_ignored_app", {}, false, with(withText(kAddress), &PasteClipboard::lastCopySuppressed),
-     PasteSkip::pausedOrIgnored},
+        PasteSkip::pausedOrIgnored},
     {"concealed_or_transient", {}, false, with(withText(kAddress), &PasteClipboard::hasPrivacyMarker),
-     PasteSkip::privacyMarker},
+        PasteSkip::privacyMarker},
     {"no_text", {}, false, PasteClipboard{}, PasteSkip::noText},
     {"empty_text", {}, false, withText(QString()), PasteSkip::noText},
     {"65537_characters", {}, false, withText(QString(65537, u'a')), PasteSkip::secret},
     {"token", {}, false, withText(QStringLiteral("ghp_abcdefghijklmnopqrstuvwxyz0123456789")), PasteSkip::secret},
 };
 
-class PasteLearningCases : public testing::TestWithParam<PasteCase> {};
+class PasteLearningCases : public testing::TestWithParam<PasteCase> { };
 
 TEST_P(PasteLearningCases, DecidesAsExpected)
 {
@@ -58,7 +58,7 @@ TEST_P(PasteLearningCases, DecidesAsExpected)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pastes, PasteLearningCases, testing::ValuesIn(pasteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimulatedGlobalKeyMonitor, ReportsOnlyWhileStarted)
 {
@@ -73,5 +73,5 @@ TEST(SimulatedGlobalKeyMonitor, ReportsOnlyWhileStarted)
     EXPECT_EQ(presses.first().first().value<PasteKeyPress>(), (PasteKeyPress{true, false, false}));
 }
 
-}  // namespace
-}  // namespace gloamer
+} // namespace
+} // namespace gloamer

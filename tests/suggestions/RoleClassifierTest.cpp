@@ -41,7 +41,8 @@ const NamingCase namingCases[] = {
     {"no_texts", nullptr, false, nullptr, nullptr, nullptr, Kind::none, {}, 0},
     {"name_is_shared_by_three_roles", "Name", false, nullptr, nullptr, nullptr, Kind::none, {}, 0},
     {"full_name_longest_phrase", "Full name", false, nullptr, nullptr, nullptr, Kind::classified, {R::fullName}, 1.0},
-    {"full_address_is_full_name", "Full address", false, nullptr, nullptr, nullptr, Kind::classified, {R::fullName}, 1.0},
+    {"full_address_is_full_name", "Full address", false, nullptr, nullptr, nullptr, Kind::classified, {R::fullName},
+        1.0},
     {"company_address", "Company address", false, nullptr, nullptr, nullptr, Kind::classified, {R::organization}, 1.0},
     {"e_mail_two_tokens", "E-mail", false, nullptr, nullptr, nullptr, Kind::classified, {R::email}, 1.0},
     {"e_mail_address", "E-mail address", false, nullptr, nullptr, nullptr, Kind::classified, {R::email}, 1.0},
@@ -55,14 +56,14 @@ const NamingCase namingCases[] = {
     {"first_and_last_name_joined", "First and last name", false, nullptr, nullptr, nullptr, Kind::none, {}, 0},
     {"email_or_phone", "Email or phone", false, nullptr, nullptr, nullptr, Kind::alternatives, {R::email, R::tel}, 0},
     {"email_or_phone_harvested_below_placeholder", "Email or phone", true, "Contact details", nullptr, nullptr,
-     Kind::none, {}, 0},
+        Kind::none, {}, 0},
     {"email_or_phone_harvested_alone", "Email or phone", true, nullptr, nullptr, nullptr, Kind::alternatives,
-     {R::email, R::tel}, 0},
+        {R::email, R::tel}, 0},
     {"phone_or_mobile_one_role", "Phone or mobile", false, nullptr, nullptr, nullptr, Kind::alternatives, {R::tel}, 0},
     {"email_slash_phone_ties", "Email / Phone", false, nullptr, nullptr, nullptr, Kind::none, {}, 0},
     {"label_beats_identifier", "Email", false, nullptr, "phone", nullptr, Kind::classified, {R::email}, 1.0},
     {"placeholder_with_at_ignored", "Email", true, "you@example.com", nullptr, nullptr, Kind::classified, {R::email},
-     0.65},
+        0.65},
     {"identifier_words", nullptr, false, nullptr, "phoneNumber", nullptr, Kind::classified, {R::tel}, 0.8},
     {"identifier_line2_unfillable", nullptr, false, nullptr, "addressLine2", nullptr, Kind::none, {}, 0},
     {"identifier_address2_unfillable", nullptr, false, nullptr, "address2", nullptr, Kind::none, {}, 0},
@@ -73,10 +74,10 @@ const NamingCase namingCases[] = {
     {"hebrew_phone_or_mobile", "טלפון או נייד", false, nullptr, nullptr, nullptr, Kind::alternatives, {R::tel}, 0},
     {"hebrew_house_number_unfillable", "מספר בית", false, nullptr, nullptr, nullptr, Kind::none, {}, 0},
     {"hebrew_email_or_phone", "אימייל או טלפון", false, nullptr, nullptr, nullptr, Kind::alternatives,
-     {R::email, R::tel}, 0},
+        {R::email, R::tel}, 0},
 };
 
-class RoleNaming : public testing::TestWithParam<NamingCase> {};
+class RoleNaming : public testing::TestWithParam<NamingCase> { };
 
 TEST_P(RoleNaming, NamesTheExpectedRoles)
 {
@@ -93,8 +94,8 @@ TEST_P(RoleNaming, NamesTheExpectedRoles)
         EXPECT_EQ(single, std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Labels, RoleNaming, testing::ValuesIn(namingCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Labels, RoleNaming, testing::ValuesIn(namingCases), [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RoleClassifier, ScoreKeepsEachRolesBestAndOrdersTiesByRole)
 {
@@ -128,5 +129,5 @@ TEST(RoleClassifier, DisjunctiveWinnerReportsWeakerEitherOrText)
     EXPECT_DOUBLE_EQ(winner->strongest, 0.9);
 }
 
-}  // namespace
-}  // namespace gloamer
+} // namespace
+} // namespace gloamer

@@ -45,7 +45,7 @@ TEST_F(SemanticRoleStoreTest, PromotedByASecondUseOrASecondPlace)
     store->record(R::email, QStringLiteral("b@x.org"), QStringLiteral("sig2"), LearnSource::Explicit);
     EXPECT_EQ(offered(R::email), (QStringList{"a@x.org", "b@x.org"}));
     EXPECT_EQ(entry(R::email, "b@x.org").promotingSignatures,
-              (QStringList{LearnedValues::signatureDigest("sig1"), LearnedValues::signatureDigest("sig2")}));
+        (QStringList{LearnedValues::signatureDigest("sig1"), LearnedValues::signatureDigest("sig2")}));
     EXPECT_FALSE(world.readFile("roles.json").contains("sig1"));
 }
 
@@ -71,7 +71,7 @@ TEST_F(SemanticRoleStoreTest, ThirteenthValueDropsTheStalestBelowTheTopSix)
     const QList<RoleValue> list = store->roles().value(R::city);
     EXPECT_EQ(list.size(), 12);
     EXPECT_EQ(entry(R::city, "new").count, 1);
-    EXPECT_EQ(entry(R::city, "c6").count, 0);  // gone: the least recent of the rest
+    EXPECT_EQ(entry(R::city, "c6").count, 0); // gone: the least recent of the rest
     EXPECT_EQ(offered(R::city).size(), 6);
 }
 
@@ -79,7 +79,7 @@ TEST_F(SemanticRoleStoreTest, NeverRecordsSecretsOverlongOrEmpty)
 {
     store->record(R::nationalID, QString(65537, u'7'), QStringLiteral("s"), LearnSource::Explicit);
     store->record(R::nationalID, QStringLiteral("ghp_abcdefghijklmnopqrstuvwxyz0123456789"), QStringLiteral("s"),
-                  LearnSource::Explicit);
+        LearnSource::Explicit);
     store->record(R::nationalID, QString(), QStringLiteral("s"), LearnSource::Explicit);
     store->record(R::nationalID, QStringLiteral("x"), QString(), LearnSource::Explicit);
     EXPECT_TRUE(store->roles().isEmpty());
@@ -99,7 +99,7 @@ const ResetCase resetCases[] = {
     {"never_promoted", 1, 1, 0},
 };
 
-class RoleResetCount : public testing::TestWithParam<ResetCase> {};
+class RoleResetCount : public testing::TestWithParam<ResetCase> { };
 
 TEST_P(RoleResetCount, LeavesTheExpectedCount)
 {
@@ -108,13 +108,13 @@ TEST_P(RoleResetCount, LeavesTheExpectedCount)
     SemanticRoleStore store(world.path("roles.json"), world.clock());
     for (int i = 0; i < c.count; ++i)
         store.record(R::tel, QStringLiteral("0501234567"), QStringLiteral("s%1").arg(i < c.places ? i : 0),
-                     LearnSource::Explicit);
+            LearnSource::Explicit);
     store.resetCount(R::tel, QStringLiteral("0501234567"));
     EXPECT_EQ(store.roles().value(R::tel).first().count, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, RoleResetCount, testing::ValuesIn(resetCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SemanticRoleStoreTest, TypedOnlyLastsUntilTheFirstExplicitUse)
 {
@@ -149,24 +149,26 @@ struct RolesFileCase {
 };
 
 const RolesFileCase rolesFileCases[] = {
-    {"current", R"({"version":1,"roles":{"email":[{"value":"a@x.org","count":2,"lastUsed":0,"promotingSignatures":["d1"]}]}})",
-     1, false, nullptr},
+    {"current",
+        R"({"version":1,"roles":{"email":[{"value":"a@x.org","count":2,"lastUsed":0,"promotingSignatures":["d1"]}]}})",
+        1, false, nullptr},
     {"version_0_read_with_warning",
-     R"({"version":0,"roles":{"city":[{"value":"Haifa","count":1,"lastUsed":0,"promotingSignatures":[]}]}})", 1, false,
-     "roles.json is version 0 (this build writes 1) - reading the roles it recognizes"},
+        R"({"version":0,"roles":{"city":[{"value":"Haifa","count":1,"lastUsed":0,"promotingSignatures":[]}]}})", 1,
+        false, "roles.json is version 0 (this build writes 1) - reading the roles it recognizes"},
     {"version_3_set_aside_and_read",
-     R"({"version":3,"roles":{"city":[{"value":"Haifa","count":1,"lastUsed":0,"promotingSignatures":[]}]}})", 1, true,
-     "roles.json is version 3, newer than this build's 1 - copied it aside before writing; reading the roles this "
-     "build recognizes"},
+        R"({"version":3,"roles":{"city":[{"value":"Haifa","count":1,"lastUsed":0,"promotingSignatures":[]}]}})", 1,
+        true,
+        "roles.json is version 3, newer than this build's 1 - copied it aside before writing; reading the roles this "
+        "build recognizes"},
     {"unknown_role_skipped",
-     R"({"version":1,"roles":{"homePhone":[],"tel":[{"value":"1","count":1,"lastUsed":0,"promotingSignatures":[]}]}})",
-     1, false, "unknown role 'homePhone' in roles.json - skipped"},
+        R"({"version":1,"roles":{"homePhone":[],"tel":[{"value":"1","count":1,"lastUsed":0,"promotingSignatures":[]}]}})",
+        1, false, "unknown role 'homePhone' in roles.json - skipped"},
     {"missing_version", R"({"roles":{}})", 0, true, nullptr},
     {"record_missing_digests", R"({"version":1,"roles":{"tel":[{"value":"1","count":1,"lastUsed":0}]}})", 0, true,
-     nullptr},
+        nullptr},
 };
 
-class RolesFileForms : public testing::TestWithParam<RolesFileCase> {};
+class RolesFileForms : public testing::TestWithParam<RolesFileCase> { };
 
 TEST_P(RolesFileForms, LoadWarnOrSetAside)
 {
@@ -182,12 +184,12 @@ TEST_P(RolesFileForms, LoadWarnOrSetAside)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RolesFileForms, testing::ValuesIn(rolesFileCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SemanticRoleStoreTest, NewerFileIsReplacedByTheCurrentFormAtOnce)
 {
     world.writeFile("roles.json",
-                    R"({"version":3,"roles":{"city":[{"value":"Haifa","count":2,"lastUsed":0,"promotingSignatures":[]}]}})");
+        R"({"version":3,"roles":{"city":[{"value":"Haifa","count":2,"lastUsed":0,"promotingSignatures":[]}]}})");
     reopen();
     // A restart without any change in between still finds the roles.
     reopen();
@@ -195,5 +197,5 @@ TEST_F(SemanticRoleStoreTest, NewerFileIsReplacedByTheCurrentFormAtOnce)
     EXPECT_TRUE(world.readFile("roles.json").startsWith(R"({"version":1,)"));
 }
 
-}  // namespace
-}  // namespace gloamer
+} // namespace
+} // namespace gloamer

@@ -27,8 +27,8 @@ TEST(SmartFillMatcher, TokensDropPunctuationAndKeepHebrew)
 struct MatchCase {
     const char* name;
     const char* field;
-    QStringList labels;  // history order, newest first
-    int expected;        // index into labels, -1 for no match
+    QStringList labels; // history order, newest first
+    int expected; // index into labels, -1 for no match
 };
 
 const MatchCase matchCases[] = {
@@ -40,7 +40,7 @@ const MatchCase matchCases[] = {
     {"first_of_equals", "Passport", {"Passport", "Passport"}, 0},
 };
 
-class SmartFillBestMatch : public testing::TestWithParam<MatchCase> {};
+class SmartFillBestMatch : public testing::TestWithParam<MatchCase> { };
 
 TEST_P(SmartFillBestMatch, PicksTheExpectedClip)
 {
@@ -56,16 +56,16 @@ TEST_P(SmartFillBestMatch, PicksTheExpectedClip)
 }
 
 INSTANTIATE_TEST_SUITE_P(Labels, SmartFillBestMatch, testing::ValuesIn(matchCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SmartFillMatcher, SecretsKeysHugeAndUnlabelledClipsAreNeverPrepared)
 {
     ClipItem unlabelled = labelled(QStringLiteral("x"), {});
     unlabelled.customLabel.reset();
     const QList<ClipItem> clips{labelled(QStringLiteral("ghp_abcdefghijklmnopqrstuvwxyz0123456789"), "Token"),
-                                labelled(QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\nabc\n-----END OPENSSH PRIVATE KEY-----"), "Key"),
-                                labelled(QString(65537, u'a'), "Huge"), labelled(QStringLiteral("x"), "No."), unlabelled,
-                                labelled(QStringLiteral("kept"), "Passport")};
+        labelled(QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\nabc\n-----END OPENSSH PRIVATE KEY-----"), "Key"),
+        labelled(QString(65537, u'a'), "Huge"), labelled(QStringLiteral("x"), "No."), unlabelled,
+        labelled(QStringLiteral("kept"), "Passport")};
     const auto prepared = SmartFillMatcher::prepare(clips);
     ASSERT_EQ(prepared.size(), 1);
     EXPECT_EQ(prepared.first().clip.content, QStringLiteral("kept"));
@@ -83,5 +83,5 @@ TEST(SmartFillMatcher, MatchTextNeedsAWordyIdentifier)
     EXPECT_EQ(SmartFillMatcher::matchText(context), QStringLiteral("Passport No."));
 }
 
-}  // namespace
-}  // namespace gloamer
+} // namespace
+} // namespace gloamer

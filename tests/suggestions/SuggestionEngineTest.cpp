@@ -30,11 +30,11 @@ protected:
     int clipReads = 0;
     QSet<QString> masked;
     SuggestionEngine engine{settings, suggestions, roles,
-                            [this] {
-                                ++clipReads;
-                                return clips;
-                            },
-                            [this](const QString& value) { return masked.contains(value); }};
+        [this] {
+            ++clipReads;
+            return clips;
+        },
+        [this](const QString& value) { return masked.contains(value); }};
 
     FieldContext emailField = fieldNamed(QStringLiteral("workEmail"), QStringLiteral("Email"));
 
@@ -71,10 +71,10 @@ TEST_F(SuggestionEngineTest, FieldValuesComeFirstThenPromotedRoleValuesOnce)
     engine.recordLearned(QStringLiteral("role@x.org"), other, LearnSource::Explicit);
     engine.recordLearned(QStringLiteral("mine@x.org"), emailField, LearnSource::Explicit);
     engine.recordLearned(QStringLiteral("shared@x.org"), emailField, LearnSource::Explicit);
-    storeDirectly(emailField, QStringLiteral("Shared@x.org "));  // not an address: a value of its own
+    storeDirectly(emailField, QStringLiteral("Shared@x.org ")); // not an address: a value of its own
 
     EXPECT_EQ(values(engine.resolveCandidates(emailField)),
-              (QStringList{"mine@x.org", "shared@x.org", "Shared@x.org ", "role@x.org"}));
+        (QStringList{"mine@x.org", "shared@x.org", "Shared@x.org ", "role@x.org"}));
     EXPECT_EQ(values(engine.resolveCandidates(std::nullopt)), QStringList());
 }
 
@@ -158,7 +158,7 @@ TEST_F(SuggestionEngineTest, FieldWithoutSignatureStillGetsRoleValuesButStoresNo
     engine.recordLearned(QStringLiteral("ada@x.org"), mail, LearnSource::Explicit);
     FieldContext unnamed;
     unnamed.appBundleID = QStringLiteral("org.example.form");
-    unnamed.fieldIdentifier = QStringLiteral("email:12");  // a generated id: no key
+    unnamed.fieldIdentifier = QStringLiteral("email:12"); // a generated id: no key
     ASSERT_FALSE(unnamed.signature());
     EXPECT_EQ(values(engine.resolveCandidates(unnamed)), QStringList{"ada@x.org"});
     engine.recordLearned(QStringLiteral("new@x.org"), unnamed, LearnSource::Explicit);
@@ -170,8 +170,8 @@ TEST_F(SuggestionEngineTest, AcceptedAndFilledValuesAreNotRecordedWhileCaptureIs
 {
     settings.setMonitoringPaused(true);
     engine.recordAccepted(QStringLiteral("a@x.org"), emailField);
-    const auto outcomes = engine.recordFillOutcomes({FillRowOutcome::Filled}, {{0, QStringLiteral("a@x.org")}},
-                                                    {emailField});
+    const auto outcomes
+        = engine.recordFillOutcomes({FillRowOutcome::Filled}, {{0, QStringLiteral("a@x.org")}}, {emailField});
     EXPECT_EQ(outcomes.value(0), FillRowOutcome::Filled);
     EXPECT_TRUE(suggestions.entries().isEmpty());
 }
@@ -179,9 +179,9 @@ TEST_F(SuggestionEngineTest, AcceptedAndFilledValuesAreNotRecordedWhileCaptureIs
 TEST_F(SuggestionEngineTest, FillOutcomesRecordOnlyFilledRowsOfKnownFields)
 {
     const FieldContext city = fieldNamed(QStringLiteral("city"), QStringLiteral("City"));
-    const auto outcomes = engine.recordFillOutcomes(
-        {FillRowOutcome::Filled, FillRowOutcome::AlreadyCorrect, FillRowOutcome::Filled},
-        {{2, QStringLiteral("Haifa")}, {0, QStringLiteral("a@x.org")}}, {emailField, std::nullopt, city});
+    const auto outcomes
+        = engine.recordFillOutcomes({FillRowOutcome::Filled, FillRowOutcome::AlreadyCorrect, FillRowOutcome::Filled},
+            {{2, QStringLiteral("Haifa")}, {0, QStringLiteral("a@x.org")}}, {emailField, std::nullopt, city});
     EXPECT_EQ(outcomes.size(), 2);
     EXPECT_EQ(outcomes.value(0), FillRowOutcome::AlreadyCorrect);
     EXPECT_EQ(values(suggestions.candidates(city)), QStringList{"Haifa"});
@@ -201,8 +201,8 @@ TEST_F(SuggestionEngineTest, FillAllRowsNameTheirTier)
     EXPECT_EQ(remembered.tier, FillAllRow::Tier::Remembered);
     EXPECT_EQ(remembered.label, QStringLiteral("Email"));
     EXPECT_TRUE(remembered.alreadyFilled);
-    const FillAllRow guess = engine.fillAllRow(1, fieldNamed(QStringLiteral("p"), QStringLiteral("Passport")),
-                                               std::nullopt, prepared);
+    const FillAllRow guess
+        = engine.fillAllRow(1, fieldNamed(QStringLiteral("p"), QStringLiteral("Passport")), std::nullopt, prepared);
     EXPECT_EQ(guess.tier, FillAllRow::Tier::TitleGuess);
     EXPECT_EQ(guess.candidates, QStringList{"P1234567"});
     const FillAllRow nothing = engine.fillAllRow(2, blank, QString(), prepared);
@@ -222,5 +222,5 @@ TEST_F(SuggestionEngineTest, ResetCountReachesTheFieldAndItsRoles)
     EXPECT_EQ(engine.promotedSummary(), QStringLiteral("email:1"));
 }
 
-}  // namespace
-}  // namespace gloamer
+} // namespace
+} // namespace gloamer

@@ -159,19 +159,19 @@ struct FileFormCase {
 const FileFormCase fileFormCases[] = {
     {"current", R"({"entries":{"a|||role=AXTextField":[{"value":"x","count":2,"lastUsed":700000000,"typedOnly":true}]},
                     "blockedSignatures":["b"]})",
-     1, 1, false},
+        1, 1, false},
     {"entries_without_blocked", R"({"entries":{"a":[{"value":"x","count":1,"lastUsed":0}]}})", 1, 0, false},
     {"blocked_not_strings", R"({"entries":{"a":[{"value":"x","count":1,"lastUsed":0}]},"blockedSignatures":[1]})", 1, 0,
-     false},
-    {"older_single_records", R"({"entries":{"a":{"value":"x","count":1,"lastUsed":0}},"blockedSignatures":["b"]})", 1, 1,
-     false},
+        false},
+    {"older_single_records", R"({"entries":{"a":{"value":"x","count":1,"lastUsed":0}},"blockedSignatures":["b"]})", 1,
+        1, false},
     {"oldest_top_level", R"({"a":{"value":"x","count":1,"lastUsed":0},"c":{"value":"y","count":3,"lastUsed":5}})", 2, 0,
-     false},
+        false},
     {"record_missing_count", R"({"entries":{"a":[{"value":"x","lastUsed":0}]}})", 0, 0, true},
     {"not_json", "{entries", 0, 0, true},
 };
 
-class SuggestionFileForms : public testing::TestWithParam<FileFormCase> {};
+class SuggestionFileForms : public testing::TestWithParam<FileFormCase> { };
 
 TEST_P(SuggestionFileForms, LoadOrSetAside)
 {
@@ -185,12 +185,12 @@ TEST_P(SuggestionFileForms, LoadOrSetAside)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SuggestionFileForms, testing::ValuesIn(fileFormCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SuggestionStoreTest, OldestFormIsWrittenBackInCurrentFormAtNextChange)
 {
     world.writeFile(QStringLiteral("suggestions.json"),
-                    R"({"a":{"value":"Ada@Example.com","count":1,"lastUsed":0,"typedOnly":true}})");
+        R"({"a":{"value":"Ada@Example.com","count":1,"lastUsed":0,"typedOnly":true}})");
     reopen();
     EXPECT_EQ(store->entries().value(QStringLiteral("a")).first().value, QStringLiteral("ada@example.com"));
     store->record(email, QStringLiteral("x"), LearnSource::Explicit);
@@ -223,10 +223,10 @@ TEST_F(SuggestionStoreTest, PruneRemovesMarkedSignaturesAfterOneBackup)
 TEST_F(SuggestionStoreTest, PruneChangesNothingWhenTheBackupFails)
 {
     store->record(fieldNamed(QStringLiteral("searchQuery")), QStringLiteral("q"), LearnSource::Explicit);
-    ASSERT_TRUE(QDir().mkpath(file + SuggestionStore::pruneBackupSuffix));  // a folder where the backup goes
+    ASSERT_TRUE(QDir().mkpath(file + SuggestionStore::pruneBackupSuffix)); // a folder where the backup goes
     EXPECT_EQ(store->pruneSearchBoxes([](const QString&) { return true; }), std::nullopt);
     EXPECT_EQ(store->entries().size(), 1);
 }
 
-}  // namespace
-}  // namespace gloamer
+} // namespace
+} // namespace gloamer

@@ -37,7 +37,9 @@ protected:
 
         TypedValueLearner::Driver driver = TypedValueLearner::sourceDriver(
             world.source, world.scheduler, [this](const QString&) { return gates; }, [this] { return clipboard; },
-            [this](const QString& value, const FieldContext& context) { recorded.append({value, context}); });
+            [this](const QString& value, const FieldContext& context) {
+                recorded.append({value, context});
+            });
         driver.log = [this](const QString& line) { lines << line; };
         learner = std::make_unique<TypedValueLearner>(kSelf, std::move(driver));
         QObject::connect(&world.source, &FocusedFieldSource::focusChanged, learner.get(), [this] { report(); });
@@ -48,7 +50,10 @@ protected:
     {
         return {QStringLiteral("org.example.form"), QStringLiteral("Form"), FieldWorld::formPid, 0x400001};
     }
-    RunningApplication otherApp() const { return {QStringLiteral("org.example.notes"), QStringLiteral("Notes"), 4200, 0x500001}; }
+    RunningApplication otherApp() const
+    {
+        return {QStringLiteral("org.example.notes"), QStringLiteral("Notes"), 4200, 0x500001};
+    }
 
     void report()
     {
@@ -120,7 +125,7 @@ TEST_F(TypedValueLearnerTest, SwitchingAwayPausesAndComingBackResumes)
     switchTo(formApp(), email);
     typeAndSettle(email, QStringLiteral("grace@example.org"));
     world.frontmost.activate(otherApp());
-    world.ax.focus(other);  // nothing learnable focused there
+    world.ax.focus(other); // nothing learnable focused there
     world.scheduler.advance(FocusedFieldSource::debounceInterval);
     EXPECT_EQ(learner->state(), TypedLearningState::paused);
     world.scheduler.advance(60s);
@@ -212,5 +217,5 @@ TEST_F(TypedValueLearnerTest, OwnWindowsChangeNothing)
     EXPECT_EQ(learner->readPlan(true, kSelf).kind, FieldReadPlan::Kind::read);
 }
 
-}  // namespace
-}  // namespace gloamer
+} // namespace
+} // namespace gloamer

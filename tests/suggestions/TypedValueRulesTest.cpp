@@ -37,10 +37,11 @@ const VerdictCase verdictCases[] = {
     {"inner_line_feed", QStringLiteral("Ada\nLovelace"), {R::fullName}, {}, V::skip(S::multiLine)},
     {"inner_line_separator", QStringLiteral("Ada\u2028Lovelace"), {R::fullName}, {}, V::skip(S::multiLine)},
     {"address_differs_in_case_only", QStringLiteral("old@example.COM"), {R::email}, {}, V::skip(S::unchanged)},
-    {"placeholder_with_spaces", QStringLiteral("  Your name "), {R::fullName}, {}, V::skip(S::matchesPlaceholderOrLabel)},
+    {"placeholder_with_spaces", QStringLiteral("  Your name "), {R::fullName}, {},
+        V::skip(S::matchesPlaceholderOrLabel)},
     {"label", QStringLiteral("Contact"), {R::fullName}, {}, V::skip(S::matchesPlaceholderOrLabel)},
     {"clipboard", QStringLiteral("Ada Lovelace"), {R::fullName}, QStringLiteral(" Ada Lovelace\n"),
-     V::skip(S::matchesClipboard)},
+        V::skip(S::matchesClipboard)},
     {"long_clipboard_not_compared", QString(257, u'b'), {R::fullName}, QString(257, u'b'), V::skip(S::tooLong)},
     {"secret", QStringLiteral("Xq7mK2pLw9Rt4vBn8cZs"), {R::givenName}, {}, V::skip(S::secret)},
     {"luhn_card_spaced", QStringLiteral("4111 1111 1111 1111"), {R::tel}, {}, V::skip(S::cardNumber)},
@@ -56,17 +57,17 @@ const VerdictCase verdictCases[] = {
     {"hebrew_name", QStringLiteral("עדה"), {R::givenName}, {}, V::learn(QStringLiteral("עדה"))},
 };
 
-class TypedVerdict : public testing::TestWithParam<VerdictCase> {};
+class TypedVerdict : public testing::TestWithParam<VerdictCase> { };
 
 TEST_P(TypedVerdict, DecidesAsExpected)
 {
     const VerdictCase& c = GetParam();
-    EXPECT_EQ(TypedValueRules::valueToLearn(c.value, c.roles, kBaseline, form(), [&] { return c.clipboard; }),
-              c.expected);
+    EXPECT_EQ(
+        TypedValueRules::valueToLearn(c.value, c.roles, kBaseline, form(), [&] { return c.clipboard; }), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, TypedVerdict, testing::ValuesIn(verdictCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TypedValueRules, ClipboardIsReadOnlyWhenEarlierTestsPass)
 {
@@ -100,7 +101,7 @@ const MarkerCase markerCases[] = {
     {"plain_name", "firstName", "First name", {R::givenName}, false},
 };
 
-class TypedMarkers : public testing::TestWithParam<MarkerCase> {};
+class TypedMarkers : public testing::TestWithParam<MarkerCase> { };
 
 TEST_P(TypedMarkers, MarkOrNot)
 {
@@ -114,7 +115,7 @@ TEST_P(TypedMarkers, MarkOrNot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, TypedMarkers, testing::ValuesIn(markerCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TypedValueRules, OnlySignedSingleLineFieldsOfAllowedRolesAreLearnable)
 {
@@ -137,5 +138,5 @@ TEST(TypedValueRules, OnlySignedSingleLineFieldsOfAllowedRolesAreLearnable)
         EXPECT_TRUE(TypedValueRules::learnableRoles(context, std::nullopt).isEmpty());
 }
 
-}  // namespace
-}  // namespace gloamer
+} // namespace
+} // namespace gloamer

@@ -40,8 +40,7 @@ inline void clearDataDirectory()
 // Runs `done` on every turn of a real event loop until it answers true or `timeoutMs` passes, so a
 // test waits on the event it expects rather than on a fixed sleep. A timeout names what never
 // happened:  ASSERT_TRUE(waitFor([&] { return cancels == 1; }, "the panel cancels"));
-inline testing::AssertionResult waitFor(const std::function<bool()>& done, std::string_view what,
-                                        int timeoutMs = 5000)
+inline testing::AssertionResult waitFor(const std::function<bool()>& done, std::string_view what, int timeoutMs = 5000)
 {
     QElapsedTimer clock;
     clock.start();

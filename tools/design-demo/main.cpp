@@ -101,7 +101,7 @@ bool typeSpecimen(const QString& path)
 
     y += 16;
     text(p, {32, y}, fonts().ui(13, FontWeight::semibold), ink,
-         "Digits: proportional (left) and tabular (right), right-aligned columns");
+        "Digits: proportional (left) and tabular (right), right-aligned columns");
     y += 10;
     const QString numbers[] = {"1,111.11", "8,808.08", "1,234.50", "10,000.00", "711.17", "41.41"};
     const QFont prop = fonts().ui(15, FontWeight::regular, false);
@@ -140,7 +140,8 @@ bool typeSpecimen(const QString& path)
     y += 10;
     text(p, {32, y}, fonts().ui(13, FontWeight::semibold), ink, "Glyphs the faces lack fall back to a system font");
     y += 30;
-    text(p, {32, y}, fonts().ui(18, FontWeight::regular), ink, QString::fromUtf8("⌘D  ⇧⌘V  ⋯  → ← ↑ ↓  ⏎  ⌫  “quotes” — …"));
+    text(p, {32, y}, fonts().ui(18, FontWeight::regular), ink,
+        QString::fromUtf8("⌘D  ⇧⌘V  ⋯  → ← ↑ ↓  ⏎  ⌫  “quotes” — …"));
     return c.save(path);
 }
 
@@ -159,8 +160,7 @@ bool markSheet(const QString& path)
         const double x = 30 + i * 140;
         GloamerMark::paint(p, QRectF(x, 40, 120, 120), GloamerMark::Style::color, tightens[i]);
         text(p, {x, 180}, label, onDark, QStringLiteral("color, tighten %1").arg(tightens[i]));
-        GloamerMark::paint(p, QRectF(x, 210, 120, 120), GloamerMark::Style::monochrome, tightens[i],
-                           QColor("#f4f4f8"));
+        GloamerMark::paint(p, QRectF(x, 210, 120, 120), GloamerMark::Style::monochrome, tightens[i], QColor("#f4f4f8"));
         text(p, {x, 350}, label, onDark, QStringLiteral("monochrome, tighten %1").arg(tightens[i]));
 
         const double lx = 480 + i * 140;
@@ -185,7 +185,8 @@ bool markSheet(const QString& path)
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.drawImage(QRectF(x + 40, 400, 72, 72), tray);
         p.restore();
-        text(p, {x, 490}, label, ink, QStringLiteral("tray mark 18 px, tighten 3, %1 tray").arg(dark ? "dark" : "light"));
+        text(p, {x, 490}, label, ink,
+            QStringLiteral("tray mark 18 px, tighten 3, %1 tray").arg(dark ? "dark" : "light"));
     }
     return c.save(path);
 }
@@ -229,9 +230,10 @@ bool panelSurfaces(const QString& path)
         const auto surface = ClipboardPanelSurface::forSetting(0.5, cases[i].appearance);
         surface.paint(p, panel, cases[i].appearance);
         text(p, panel.topLeft() + QPointF(20, 34), fonts().ui(13, FontWeight::semibold),
-             Semantic::textPrimary.color(cases[i].appearance), QString::fromUtf8(cases[i].title));
+            Semantic::textPrimary.color(cases[i].appearance), QString::fromUtf8(cases[i].title));
         text(p, panel.topLeft() + QPointF(20, 58), fonts().ui(11, FontWeight::regular),
-             Semantic::textSecondary.color(cases[i].appearance), "24 pt continuous corners, 1 pt edge inside the outline");
+            Semantic::textSecondary.color(cases[i].appearance),
+            "24 pt continuous corners, 1 pt edge inside the outline");
     }
     return c.save(path);
 }
@@ -267,8 +269,8 @@ bool tokenSheet(const QString& path)
     const int rowH = 22;
     Canvas c(760, int(tokens.size()) * rowH + 60, QColor("#ffffff"));
     QPainter& p = c.painter;
-    const AppearanceState appearances[] = {
-        {}, {ColorScheme::dark}, {ColorScheme::light, true}, {ColorScheme::dark, true}};
+    const AppearanceState appearances[]
+        = {{}, {ColorScheme::dark}, {ColorScheme::light, true}, {ColorScheme::dark, true}};
     const char* titles[] = {"light", "dark", "light + contrast", "dark + contrast"};
     const QFont label = fonts().ui(11, FontWeight::regular);
     for (int a = 0; a < 4; ++a) {

@@ -60,7 +60,8 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("enumerate"), QStringLiteral("List every field of the frontmost window.")});
     parser.addOption({QStringLiteral("fill"), QStringLiteral("Fill the listed fields with the values given.")});
     parser.addOption({QStringLiteral("paste"), QStringLiteral("Fill through Ctrl+A and Ctrl+V.")});
-    parser.addOption({QStringLiteral("wait"), QStringLiteral("Wait before reading."), QStringLiteral("ms"), QStringLiteral("0")});
+    parser.addOption(
+        {QStringLiteral("wait"), QStringLiteral("Wait before reading."), QStringLiteral("ms"), QStringLiteral("0")});
     parser.addPositionalArgument(QStringLiteral("values"), QStringLiteral("Values for --fill, in field order."));
     parser.process(app);
 
@@ -112,7 +113,8 @@ int main(int argc, char** argv)
               << (fields.limit ? enumerationLimitName(*fields.limit) : QStringLiteral("none")) << " ("
               << clock.elapsed() << " ms)\n";
         for (const EnumeratedField& field : fields.fields) {
-            out() << "field " << field.node.busName << field.node.path << " value=" << text(field.existingValue) << '\n';
+            out() << "field " << field.node.busName << field.node.path << " value=" << text(field.existingValue)
+                  << '\n';
             if (field.context)
                 printContext(*field.context);
             else
@@ -133,8 +135,8 @@ int main(int argc, char** argv)
             QStringList outcomes;
             for (FillRowOutcome outcome : report.outcomes)
                 outcomes << fillRowOutcomeName(outcome);
-            out() << "filled (" << clock.elapsed() << " ms): " << outcomes.join(QStringLiteral(", ")) << " abort="
-                  << (report.abort ? fillAbortName(*report.abort) : QStringLiteral("none")) << '\n';
+            out() << "filled (" << clock.elapsed() << " ms): " << outcomes.join(QStringLiteral(", "))
+                  << " abort=" << (report.abort ? fillAbortName(*report.abort) : QStringLiteral("none")) << '\n';
             out().flush();
             // Keep serving the restored clipboard briefly: there is no clipboard manager to take it.
             QTimer::singleShot(500, &app, &QCoreApplication::quit);

@@ -152,7 +152,8 @@ struct Sample {
 QList<Sample> samples(World& w, const Tag& work, const Tag& home)
 {
     QList<Sample> out;
-    ClipItem chips = w.classified("Meeting notes: ship the panel on Thursday, then review the card faces together.", "Notes", 3);
+    ClipItem chips
+        = w.classified("Meeting notes: ship the panel on Thursday, then review the card faces together.", "Notes", 3);
     chips.tagIDs = {work.id, home.id};
     out.append({"text with chips", chips});
     out.append({"link with path", w.classified("https://github.com/brackenloft/gloamer/pull/42", "Firefox", 12)});
@@ -194,12 +195,12 @@ void renderCards(World& w, const QString& out, bool dark)
     const QList<Sample> all = samples(w, work, home);
     CardPaintCache cache(&w.appearance);
     const CardContext context{&w.appearance, &w.scheduler, &cache,
-                              [&w](const QString& name) { return w.images.image(name); }, nullptr, &fonts()};
+        [&w](const QString& name) { return w.images.image(name); }, nullptr, &fonts()};
     const double cell = ClipCardView::side + 2 * ClipCardView::margin;
     const int states = 3;
     const double labelHeight = 18;
     QImage sheet(QSize(int(states * cell * kScale), int(all.size() * (cell + labelHeight) * kScale)),
-                 QImage::Format_ARGB32_Premultiplied);
+        QImage::Format_ARGB32_Premultiplied);
     sheet.setDevicePixelRatio(kScale);
     QPainter p(&sheet);
     backdrop(p, QRectF(0, 0, states * cell, all.size() * (cell + labelHeight)), dark);
@@ -265,7 +266,7 @@ void renderPanel(World& w, ClipboardView& view, const QString& path, bool dark)
     view.show();
     QApplication::processEvents();
     QImage image(QSize(int((view.width() + 40) * kScale), int((view.height() + 40) * kScale)),
-                 QImage::Format_ARGB32_Premultiplied);
+        QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(kScale);
     QPainter p(&image);
     backdrop(p, QRectF(0, 0, view.width() + 40, view.height() + 40), dark);
@@ -307,8 +308,10 @@ int main(int argc, char** argv)
             w.appearance.setState(state);
             ClipboardView view(w.environment());
             renderPanel(w, view,
-                        out + QStringLiteral("/panel-%1-%2.png").arg(dark ? "dark" : "light", opacity < 0 ? "opaque" : "translucent"),
-                        dark);
+                out
+                    + QStringLiteral("/panel-%1-%2.png")
+                          .arg(dark ? "dark" : "light", opacity < 0 ? "opaque" : "translucent"),
+                dark);
         }
     }
     w.appearance.setState({});

@@ -22,14 +22,13 @@ constexpr int focusSearchBudget = 400;
 constexpr qsizetype nodeCacheLimit = 20000;
 
 // Frees a GLib-allocated pointer when it goes out of scope.
-template <typename T, void (*Free)(T*)>
-struct GPtr {
+template <typename T, void (*Free)(T*)> struct GPtr {
     T* p = nullptr;
     GPtr() = default;
-    explicit GPtr(T* pointer) : p(pointer) {}
+    explicit GPtr(T* pointer) : p(pointer) { }
     GPtr(const GPtr&) = delete;
     GPtr& operator=(const GPtr&) = delete;
-    GPtr(GPtr&& other) noexcept : p(std::exchange(other.p, nullptr)) {}
+    GPtr(GPtr&& other) noexcept : p(std::exchange(other.p, nullptr)) { }
     GPtr& operator=(GPtr&& other) noexcept
     {
         std::swap(p, other.p);
@@ -43,17 +42,27 @@ struct GPtr {
     T* get() const { return p; }
     explicit operator bool() const { return p != nullptr; }
 };
-template <typename T>
-void unrefAny(T* object) { g_object_unref(object); }
-void freeChars(gchar* text) { g_free(text); }
-void unrefTable(GHashTable* table) { g_hash_table_unref(table); }
-void freeError(GError* error) { g_error_free(error); }
+template <typename T> void unrefAny(T* object)
+{
+    g_object_unref(object);
+}
+void freeChars(gchar* text)
+{
+    g_free(text);
+}
+void unrefTable(GHashTable* table)
+{
+    g_hash_table_unref(table);
+}
+void freeError(GError* error)
+{
+    g_error_free(error);
+}
 
 using Chars = GPtr<gchar, freeChars>;
 using Table = GPtr<GHashTable, unrefTable>;
 using Error = GPtr<GError, freeError>;
-template <typename T>
-using Ref = GPtr<T, unrefAny<T>>;
+template <typename T> using Ref = GPtr<T, unrefAny<T>>;
 
 // AT-SPI reports failures as D-Bus errors; the readers need the platform-neutral codes.
 int codeOf(const GError* error)
@@ -245,7 +254,8 @@ std::optional<AccessibleApplication> LiveAccessibility::application(const QStrin
 
 AccessibilityRead LiveAccessibility::focusedElement(const FieldNode& appNode)
 {
-    if (AtspiAccessible* last = m_lastFocused.value(appNode.busName, nullptr); last && hasState(last, ATSPI_STATE_FOCUSED))
+    if (AtspiAccessible* last = m_lastFocused.value(appNode.busName, nullptr);
+        last && hasState(last, ATSPI_STATE_FOCUSED))
         return {remember(last), AXError::success};
     AtspiAccessible* app = resolve(appNode);
     if (!app)
@@ -263,12 +273,12 @@ AccessibilityRead LiveAccessibility::focusedElement(const FieldNode& appNode)
         if (Ref<AtspiCollection> collection{atspi_accessible_get_collection_iface(window.get())}) {
             Ref<AtspiStateSet> states(atspi_state_set_new(nullptr));
             atspi_state_set_add(states.get(), ATSPI_STATE_FOCUSED);
-            Ref<AtspiMatchRule> rule(atspi_match_rule_new(states.get(), ATSPI_Collection_MATCH_ALL, nullptr,
-                                                          ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE,
-                                                          nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
+            Ref<AtspiMatchRule> rule(
+                atspi_match_rule_new(states.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE,
+                    nullptr, ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
             GError* matchError = nullptr;
-            GArray* matches = atspi_collection_get_matches(collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL,
-                                                           1, TRUE, &matchError);
+            GArray* matches = atspi_collection_get_matches(
+                collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &matchError);
             Error ownedMatchError(matchError);
             if (matches) {
                 std::optional<FieldNode> found;
@@ -316,8 +326,8 @@ void LiveAccessibility::forgetTurnMemo()
     });
 }
 
-const QHash<QString, QString>& LiveAccessibility::attributesOf(const FieldNode& node, AtspiAccessible* accessible,
-                                                               int* error)
+const QHash<QString, QString>& LiveAccessibility::attributesOf(
+    const FieldNode& node, AtspiAccessible* accessible, int* error)
 {
     *error = AXError::success;
     if (const auto it = m_attributeMemo.constFind(node); it != m_attributeMemo.constEnd())
@@ -337,7 +347,8 @@ const QHash<QString, QString>& LiveAccessibility::attributesOf(const FieldNode& 
         gpointer value = nullptr;
         g_hash_table_iter_init(&iter, table.get());
         while (g_hash_table_iter_next(&iter, &key, &value))
-            attributes.insert(QString::fromUtf8(static_cast<const char*>(key)), QString::fromUtf8(static_cast<const char*>(value)));
+            attributes.insert(
+                QString::fromUtf8(static_cast<const char*>(key)), QString::fromUtf8(static_cast<const char*>(value)));
     }
     forgetTurnMemo();
     return *m_attributeMemo.insert(node, attributes);
@@ -512,7 +523,7 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
     }
     if (attribute == AX::value || attribute == AX::numberOfCharacters) {
         if (password)
-            return {{}, AXError::noValue};  // never asked for, whatever the caller wants
+            return {{}, AXError::noValue}; // never asked for, whatever the caller wants
         Ref<AtspiText> text(atspi_accessible_get_text_iface(accessible));
         if (!text)
             return {{}, AXError::noValue};
@@ -686,7 +697,7 @@ void LiveAccessibility::onEvent(AtspiEvent* event)
         emit windowActivated(node);
     } else if (type.startsWith("object:text-changed")) {
         if (node.busName == m_watchedBus)
-            emit valueChanged(node);  // what changed is never looked at
+            emit valueChanged(node); // what changed is never looked at
     }
 }
 

@@ -65,9 +65,9 @@ private:
     QString m_watchedBus;
     AtspiEventListener* m_listener = nullptr;
     AtspiEventListener* m_valueListener = nullptr;
-    QHash<FieldNode, AtspiAccessible*> m_nodes;  // each holds a reference
+    QHash<FieldNode, AtspiAccessible*> m_nodes; // each holds a reference
     QHash<QString, AccessibleApplication> m_apps;
-    QHash<QString, AtspiAccessible*> m_lastFocused;  // per bus name, referenced
+    QHash<QString, AtspiAccessible*> m_lastFocused; // per bus name, referenced
     QHash<FieldNode, QHash<QString, QString>> m_attributeMemo;
     QHash<FieldNode, std::optional<FieldNode>> m_labelMemo;
     bool m_memoClearQueued = false;

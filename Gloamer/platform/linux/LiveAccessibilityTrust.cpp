@@ -24,8 +24,7 @@ constexpr int kTimeoutMs = 1000;
 } // namespace
 
 LiveAccessibilityTrust::LiveAccessibilityTrust(std::optional<QDBusConnection> connection, QObject* parent)
-    : AccessibilityTrust(parent)
-    , m_connection(std::move(connection))
+    : AccessibilityTrust(parent), m_connection(std::move(connection))
 {
     QTimer::singleShot(0, this, &LiveAccessibilityTrust::start);
 }
@@ -44,10 +43,10 @@ void LiveAccessibilityTrust::start()
     // Both subscriptions name no sender: a signal hook on a well-known name makes Qt look its owner up
     // with a blocking call. The path and the interface argument are specific enough.
     m_connection->connect(QString(), kPath, kProperties, QStringLiteral("PropertiesChanged"), {kStatus}, QString(),
-                          this, SLOT(propertiesChanged(QDBusMessage)));
+        this, SLOT(propertiesChanged(QDBusMessage)));
     m_ownerWatcher = new QDBusServiceWatcher(kService, *m_connection, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_ownerWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString&, const QString&, const QString& newOwner) { ownerChanged(newOwner); });
+        [this](const QString&, const QString&, const QString& newOwner) { ownerChanged(newOwner); });
     refresh();
 }
 

@@ -22,8 +22,8 @@ class LiveAccessibilityTrust final : public AccessibilityTrust {
     Q_OBJECT
 public:
     // `connection` empty: the session bus.
-    explicit LiveAccessibilityTrust(std::optional<QDBusConnection> connection = std::nullopt,
-                                    QObject* parent = nullptr);
+    explicit LiveAccessibilityTrust(
+        std::optional<QDBusConnection> connection = std::nullopt, QObject* parent = nullptr);
 
     bool isTrusted() const override { return m_trusted; }
     void refresh() override;

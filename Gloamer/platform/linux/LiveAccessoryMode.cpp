@@ -84,7 +84,7 @@ public:
             if (a && std::ranges::find(atoms, a) == atoms.end())
                 atoms.push_back(a);
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, m_state, XCB_ATOM_ATOM, 32,
-                            std::uint32_t(atoms.size()), atoms.data());
+            std::uint32_t(atoms.size()), atoms.data());
         xcb_flush(m_connection);
     }
 
@@ -98,13 +98,13 @@ public:
         message.format = 32;
         message.window = xcb_window_t(w.winId());
         message.type = m_state;
-        message.data.data32[0] = 1;  // _NET_WM_STATE_ADD
+        message.data.data32[0] = 1; // _NET_WM_STATE_ADD
         message.data.data32[1] = m_skipTaskbar;
         message.data.data32[2] = m_skipPager;
-        message.data.data32[3] = 1;  // normal application
+        message.data.data32[3] = 1; // normal application
         xcb_send_event(m_connection, 0, m_root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char*>(&message));
+            XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+            reinterpret_cast<const char*>(&message));
         xcb_flush(m_connection);
     }
 

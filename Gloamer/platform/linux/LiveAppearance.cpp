@@ -51,7 +51,7 @@ LiveAppearance::LiveAppearance(QObject* parent) : Appearance(parent)
         // type system before the first connection, or the signal is silently never delivered.
         qRegisterMetaType<QDBusVariant>();
         bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                    SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+            SLOT(onSettingChanged(QString, QString, QDBusVariant)));
         // Asked asynchronously so a slow or absent portal never holds up start-up; until it answers
         // the palette decides.
         readFromPortal(kAppearanceNs, QStringLiteral("color-scheme"));
@@ -95,7 +95,7 @@ void LiveAppearance::applySetting(const QString& nameSpace, const QString& key, 
         // 0 no preference, 1 prefer dark, 2 prefer light.
         const uint v = value.toUInt();
         m_portalScheme = v == 1 ? std::optional(ColorScheme::dark)
-                       : v == 2 ? std::optional(ColorScheme::light)
+            : v == 2            ? std::optional(ColorScheme::light)
                                 : std::nullopt;
     } else if (nameSpace == kAppearanceNs && key == QLatin1String("contrast")) {
         m_portalContrast = value.toUInt() == 1;

@@ -17,9 +17,9 @@ void LiveDesktopServices::revealFile(const QString& path)
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
     // Asynchronous, so a slow or missing file manager never holds up the main thread.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));

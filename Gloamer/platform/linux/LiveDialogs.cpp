@@ -30,12 +30,15 @@ QMessageBox* warning(const QString& title, const QString& informative)
 } // namespace
 
 LiveDialogs::LiveDialogs() = default;
-LiveDialogs::~LiveDialogs() { delete m_progress; }
+LiveDialogs::~LiveDialogs()
+{
+    delete m_progress;
+}
 
 std::optional<QString> LiveDialogs::saveZipFile(const QString& proposedName)
 {
-    const QString path =
-        QFileDialog::getSaveFileName(nullptr, QString(), QDir::home().filePath(proposedName), zipFilter);
+    const QString path
+        = QFileDialog::getSaveFileName(nullptr, QString(), QDir::home().filePath(proposedName), zipFilter);
     return path.isEmpty() ? std::nullopt : std::optional(path);
 }
 
@@ -48,11 +51,11 @@ std::optional<QString> LiveDialogs::openZipFile()
 QStringList LiveDialogs::openImageFiles()
 {
     return QFileDialog::getOpenFileNames(nullptr, QString(), QDir::homePath(),
-                                         QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff)"));
+        QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff)"));
 }
 
-bool LiveDialogs::confirm(const QString& message, const QString& informative, const QString& confirmButton,
-                          const QString& cancelButton)
+bool LiveDialogs::confirm(
+    const QString& message, const QString& informative, const QString& confirmButton, const QString& cancelButton)
 {
     std::unique_ptr<QMessageBox> box(warning(message, informative));
     QPushButton* yes = box->addButton(confirmButton, QMessageBox::AcceptRole);

@@ -17,7 +17,7 @@ public:
     std::optional<QString> openZipFile() override;
     QStringList openImageFiles() override;
     bool confirm(const QString& message, const QString& informative, const QString& confirmButton,
-                 const QString& cancelButton) override;
+        const QString& cancelButton) override;
     void alert(const QString& title, const QString& informative) override;
     void showProgress(const QString& text) override;
     void hideProgress() override;

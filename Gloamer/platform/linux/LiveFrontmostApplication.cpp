@@ -29,14 +29,17 @@ struct LiveFrontmostApplication::X11 {
     Atom kdeDesktopFile = 0;
     Atom utf8String = 0;
     Atom netWmName = 0;
-    mutable QHash<QString, std::pair<std::optional<QString>, QString>> desktopEntries;  // by WM_CLASS
+    mutable QHash<QString, std::pair<std::optional<QString>, QString>> desktopEntries; // by WM_CLASS
 };
 
 namespace {
 
 // X errors on a window that vanished between two requests must not abort the process.
 int (*g_previousHandler)(Display*, XErrorEvent*) = nullptr;
-int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+int ignoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 struct ErrorTrap {
     explicit ErrorTrap(Display* display) : display(display)
@@ -58,8 +61,8 @@ std::optional<QByteArray> windowProperty(Display* display, Window window, Atom n
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* bytes = nullptr;
-    if (XGetWindowProperty(display, window, name, 0, 4096, False, type, &actualType, &format, &count,
-                           &after, &bytes) != Success
+    if (XGetWindowProperty(display, window, name, 0, 4096, False, type, &actualType, &format, &count, &after, &bytes)
+            != Success
         || !bytes) {
         return std::nullopt;
     }
@@ -163,9 +166,7 @@ int openPidfd(qint64 pid)
 } // namespace
 
 LiveFrontmostApplication::LiveFrontmostApplication(Scheduler& scheduler, QObject* parent)
-    : FrontmostApplication(parent)
-    , m_x(std::make_unique<X11>())
-    , m_scheduler(scheduler)
+    : FrontmostApplication(parent), m_x(std::make_unique<X11>()), m_scheduler(scheduler)
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->display())
@@ -395,8 +396,8 @@ void LiveFrontmostApplication::checkTerminations()
     for (qint64 pid : ended)
         terminated(pid);
     // The fallback look runs only while some application has no pidfd watching it.
-    const bool unwatched = std::any_of(m_seen.keyBegin(), m_seen.keyEnd(),
-                                       [this](qint64 pid) { return !m_watches.contains(pid); });
+    const bool unwatched
+        = std::any_of(m_seen.keyBegin(), m_seen.keyEnd(), [this](qint64 pid) { return !m_watches.contains(pid); });
     if (!unwatched && m_terminationCheck.isActive()) {
         m_terminationCheck.cancel();
         m_terminationCheck = {};

@@ -56,8 +56,8 @@ private:
     ScheduledTask m_terminationCheck;
     NativeWindowId m_remembered = 0;
     NativeWindowId m_lastActive = 0;
-    QHash<qint64, RunningApplication> m_seen;  // by pid
-    QHash<qint64, QSocketNotifier*> m_watches;  // by pid, those a pidfd watches (children of this)
+    QHash<qint64, RunningApplication> m_seen; // by pid
+    QHash<qint64, QSocketNotifier*> m_watches; // by pid, those a pidfd watches (children of this)
 };
 
 } // namespace gloamer

@@ -7,7 +7,7 @@ namespace gloamer {
 // No desktop interface plays haptic patterns on Linux; the detents are only logged by the panel.
 class LiveHaptics final : public Haptics {
 public:
-    void levelChange() override {}
+    void levelChange() override { }
 };
 
 } // namespace gloamer

@@ -38,8 +38,8 @@ LiveHotKeyRegistrar::LiveHotKeyRegistrar(QObject* parent) : HotKeyRegistrar(pare
     // Qt uses the XKB extension, so keymap changes reach this connection as XKB events rather than
     // as core MappingNotify; their event code is needed to recognise them.
     static constexpr char kXkb[] = "XKEYBOARD";
-    if (auto* ext = xcb_query_extension_reply(
-            m_connection, xcb_query_extension(m_connection, sizeof(kXkb) - 1, kXkb), nullptr)) {
+    if (auto* ext
+        = xcb_query_extension_reply(m_connection, xcb_query_extension(m_connection, sizeof(kXkb) - 1, kXkb), nullptr)) {
         if (ext->present)
             m_xkbEventBase = ext->first_event;
         free(ext);
@@ -86,7 +86,7 @@ void LiveHotKeyRegistrar::readModifierMasks()
     const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply);
     const int perModifier = reply->keycodes_per_modifier;
     ModifierMasks found;
-    for (int mod = 3; mod < 8; ++mod) {  // Mod1...Mod5
+    for (int mod = 3; mod < 8; ++mod) { // Mod1...Mod5
         for (int k = 0; k < perModifier; ++k) {
             const xcb_keycode_t code = codes[mod * perModifier + k];
             if (!code)
@@ -133,8 +133,8 @@ bool LiveHotKeyRegistrar::grab(const Grab& g)
 {
     std::vector<xcb_void_cookie_t> cookies;
     for (std::uint16_t lock : lockVariants())
-        cookies.push_back(xcb_grab_key_checked(m_connection, 0, m_root, std::uint16_t(g.mods | lock),
-                                               g.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        cookies.push_back(xcb_grab_key_checked(m_connection, 0, m_root, std::uint16_t(g.mods | lock), g.keycode,
+            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     // Checking each request waits for the server's answer: a grab held by another client comes back
     // as BadAccess here instead of as a stray error in the event queue.
     bool taken = false;
@@ -155,7 +155,7 @@ bool LiveHotKeyRegistrar::grab(const Grab& g)
 void LiveHotKeyRegistrar::ungrab(const Grab& g)
 {
     if (!g.keycode)
-        return;  // keycode 0 would mean every key
+        return; // keycode 0 would mean every key
     // Its release may now go to another client; a later grab must not take its next press for a repeat.
     m_held.erase(g.keycode);
     for (std::uint16_t lock : lockVariants())
@@ -163,9 +163,8 @@ void LiveHotKeyRegistrar::ungrab(const Grab& g)
     xcb_flush(m_connection);
 }
 
-std::expected<HotKeyRegistration, HotKeyError>
-LiveHotKeyRegistrar::registerChord(std::uint32_t carbonKeyCode, std::uint32_t carbonModifiers,
-                                   std::function<void()> onPressed)
+std::expected<HotKeyRegistration, HotKeyError> LiveHotKeyRegistrar::registerChord(
+    std::uint32_t carbonKeyCode, std::uint32_t carbonModifiers, std::function<void()> onPressed)
 {
     if (!m_connection)
         return std::unexpected(HotKeyError::unavailable);
@@ -179,9 +178,8 @@ LiveHotKeyRegistrar::registerChord(std::uint32_t carbonKeyCode, std::uint32_t ca
     const Grab g{std::uint8_t(keycode), xModifiers(carbonModifiers)};
     // A second registration of a chord this process already holds shares the grab: grabbing again would
     // replace it, and releasing either would drop both.
-    const bool alreadyOurs = std::ranges::any_of(m_entries, [&](const Entry& e) {
-        return e.grab.keycode == g.keycode && e.grab.mods == g.mods;
-    });
+    const bool alreadyOurs = std::ranges::any_of(
+        m_entries, [&](const Entry& e) { return e.grab.keycode == g.keycode && e.grab.mods == g.mods; });
     if (!alreadyOurs && !grab(g)) {
         qCWarning(lcHotKey).nospace() << "chord keyCode=" << carbonKeyCode << " modifiers=" << carbonModifiers
                                       << " is held by another application: not registered";
@@ -204,9 +202,8 @@ void LiveHotKeyRegistrar::release(quint64 id)
         return;
     const Grab g = it->grab;
     m_entries.erase(it);
-    const bool stillUsed = std::ranges::any_of(m_entries, [&](const Entry& e) {
-        return e.grab.keycode == g.keycode && e.grab.mods == g.mods;
-    });
+    const bool stillUsed = std::ranges::any_of(
+        m_entries, [&](const Entry& e) { return e.grab.keycode == g.keycode && e.grab.mods == g.mods; });
     if (!stillUsed)
         ungrab(g);
 }
@@ -229,12 +226,15 @@ bool LiveHotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* m
             // A layout switch sends a burst of these: grab again once, after the burst.
             m_regrabPending = true;
             QPointer<LiveHotKeyRegistrar> self(this);
-            QMetaObject::invokeMethod(this, [self] {
-                if (!self)
-                    return;
-                self->m_regrabPending = false;
-                self->regrabAfterKeymapChange();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [self] {
+                    if (!self)
+                        return;
+                    self->m_regrabPending = false;
+                    self->regrabAfterKeymapChange();
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
@@ -251,24 +251,26 @@ bool LiveHotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* m
     }
     const std::uint16_t relevant = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | m_masks.super | m_masks.alt;
     const Grab pressed{key->detail, std::uint16_t(key->state & relevant)};
-    const bool ours = std::ranges::any_of(m_entries, [&](const Entry& e) {
-        return e.grab.keycode == pressed.keycode && e.grab.mods == pressed.mods;
-    });
+    const bool ours = std::ranges::any_of(
+        m_entries, [&](const Entry& e) { return e.grab.keycode == pressed.keycode && e.grab.mods == pressed.mods; });
     if (!ours)
         return false;
     // A held chord auto-repeats: as further presses while it is down (detectable auto-repeat, which
     // Qt asks for), or as release-press pairs with one timestamp. Only the first press counts.
     const auto released = m_lastRelease.find(pressed.keycode);
-    const bool repeat = m_held.contains(pressed.keycode)
-                        || (released != m_lastRelease.end() && released->second == key->time);
+    const bool repeat
+        = m_held.contains(pressed.keycode) || (released != m_lastRelease.end() && released->second == key->time);
     m_held.insert(pressed.keycode);
     if (!repeat) {
         // Leave the X event dispatch before running application code, which may open windows.
         QPointer<LiveHotKeyRegistrar> self(this);
-        QMetaObject::invokeMethod(this, [self, pressed] {
-            if (self)
-                self->dispatch(pressed);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [self, pressed] {
+                if (self)
+                    self->dispatch(pressed);
+            },
+            Qt::QueuedConnection);
     }
     // Qt goes on to take the event's timestamp as the latest user interaction (it has no window for
     // the root, so nothing else happens); window managers with focus-stealing prevention then let the
@@ -282,10 +284,12 @@ void LiveHotKeyRegistrar::regrabAfterKeymapChange()
 {
     std::vector<Grab> old;
     for (const Entry& e : m_entries)
-        if (e.grab.keycode && std::ranges::none_of(old, [&](const Grab& g) { return g.keycode == e.grab.keycode && g.mods == e.grab.mods; }))
+        if (e.grab.keycode && std::ranges::none_of(old, [&](const Grab& g) {
+                return g.keycode == e.grab.keycode && g.mods == e.grab.mods;
+            }))
             old.push_back(e.grab);
     for (const Grab& g : old)
-        ungrab(g);  // with the lock variants of the old masks
+        ungrab(g); // with the lock variants of the old masks
     if (m_keymapStale) {
         // The key-symbol table is fetched again on its next use.
         xcb_key_symbols_free(m_keySymbols);
@@ -300,7 +304,8 @@ void LiveHotKeyRegistrar::regrabAfterKeymapChange()
         e.grab = wanted;
         if (!wanted.keycode)
             continue;
-        if (std::ranges::any_of(done, [&](const Grab& g) { return g.keycode == wanted.keycode && g.mods == wanted.mods; }))
+        if (std::ranges::any_of(
+                done, [&](const Grab& g) { return g.keycode == wanted.keycode && g.mods == wanted.mods; }))
             continue;
         if (grab(wanted)) {
             done.push_back(wanted);
@@ -323,7 +328,7 @@ void LiveHotKeyRegistrar::dispatch(const Grab& g)
     for (quint64 id : ids) {
         auto it = std::ranges::find_if(m_entries, [id](const Entry& e) { return e.id == id; });
         if (it == m_entries.end())
-            continue;  // released by an earlier callback
+            continue; // released by an earlier callback
         const auto keyCode = it->carbonKeyCode;
         const auto modifiers = it->carbonModifiers;
         if (auto callback = it->onPressed)

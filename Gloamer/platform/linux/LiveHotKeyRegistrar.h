@@ -25,9 +25,8 @@ public:
     explicit LiveHotKeyRegistrar(QObject* parent = nullptr);
     ~LiveHotKeyRegistrar() override;
 
-    std::expected<HotKeyRegistration, HotKeyError>
-    registerChord(std::uint32_t carbonKeyCode, std::uint32_t carbonModifiers,
-                  std::function<void()> onPressed) override;
+    std::expected<HotKeyRegistration, HotKeyError> registerChord(
+        std::uint32_t carbonKeyCode, std::uint32_t carbonModifiers, std::function<void()> onPressed) override;
     bool sendChord(std::uint32_t carbonKeyCode, std::uint32_t carbonModifiers) override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -42,7 +41,7 @@ private:
     };
     struct Grab {
         std::uint8_t keycode = 0;
-        std::uint16_t mods = 0;  // X modifier mask without the lock keys
+        std::uint16_t mods = 0; // X modifier mask without the lock keys
     };
     struct Entry {
         quint64 id;
@@ -55,7 +54,7 @@ private:
     void readModifierMasks();
     std::uint16_t xModifiers(std::uint32_t carbonModifiers) const;
     std::vector<std::uint16_t> lockVariants() const;
-    bool grab(const Grab& g);  // false when another client holds any variant
+    bool grab(const Grab& g); // false when another client holds any variant
     void ungrab(const Grab& g);
     void release(quint64 id);
     void dispatch(const Grab& g);
@@ -68,8 +67,8 @@ private:
     std::uint8_t m_xkbEventBase = 0;
     bool m_keymapStale = false;
     bool m_regrabPending = false;
-    std::set<std::uint8_t> m_held;                    // keycodes of chords down now
-    std::map<std::uint8_t, std::uint32_t> m_lastRelease;  // keycode -> server time of its release
+    std::set<std::uint8_t> m_held; // keycodes of chords down now
+    std::map<std::uint8_t, std::uint32_t> m_lastRelease; // keycode -> server time of its release
     std::uint32_t m_root = 0;
     ModifierMasks m_masks;
     std::vector<Entry> m_entries;

@@ -11,18 +11,16 @@ namespace {
 // Targets of the selection protocol itself, and Qt's in-process image alias: none of them is content.
 bool isProtocolTarget(const QString& type)
 {
-    static const QStringList targets{QStringLiteral("TARGETS"),      QStringLiteral("MULTIPLE"),
-                                     QStringLiteral("TIMESTAMP"),    QStringLiteral("SAVE_TARGETS"),
-                                     QStringLiteral("DELETE"),       QStringLiteral("INCR"),
-                                     QStringLiteral("application/x-qt-image")};
+    static const QStringList targets{QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"), QStringLiteral("TIMESTAMP"),
+        QStringLiteral("SAVE_TARGETS"), QStringLiteral("DELETE"), QStringLiteral("INCR"),
+        QStringLiteral("application/x-qt-image")};
     return targets.contains(type);
 }
 
 } // namespace
 
 LivePasteboard::LivePasteboard(QClipboard* clipboard, QObject* parent)
-    : Pasteboard(parent)
-    , m_clipboard(clipboard ? clipboard : QGuiApplication::clipboard())
+    : Pasteboard(parent), m_clipboard(clipboard ? clipboard : QGuiApplication::clipboard())
 {
     connect(m_clipboard, &QClipboard::dataChanged, this, &LivePasteboard::ownerChanged);
 }

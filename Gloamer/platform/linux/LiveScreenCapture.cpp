@@ -32,8 +32,8 @@ protected:
         painter.drawPixmap(rect(), m_frozen);
         painter.fillRect(rect(), QColor(0, 0, 0, 80));
         if (!selection().isEmpty()) {
-            const QRectF source(selection().topLeft() * m_frozen.devicePixelRatio(),
-                                selection().size() * m_frozen.devicePixelRatio());
+            const QRectF source(
+                selection().topLeft() * m_frozen.devicePixelRatio(), selection().size() * m_frozen.devicePixelRatio());
             painter.drawPixmap(QRectF(selection()), m_frozen, source);
             painter.setPen(QPen(Qt::white, 1));
             painter.drawRect(selection().adjusted(0, 0, -1, -1));
@@ -66,7 +66,7 @@ protected:
         // The frozen picture is in device pixels; the drag is in logical ones.
         const qreal ratio = m_frozen.devicePixelRatio();
         const QRect device(qRound(logical.x() * ratio), qRound(logical.y() * ratio), qRound(logical.width() * ratio),
-                           qRound(logical.height() * ratio));
+            qRound(logical.height() * ratio));
         finish(m_frozen.toImage().copy(device));
         close();
     }
@@ -95,7 +95,10 @@ private:
 
 LiveScreenCapture::LiveScreenCapture() = default;
 
-LiveScreenCapture::~LiveScreenCapture() { delete m_overlay; }
+LiveScreenCapture::~LiveScreenCapture()
+{
+    delete m_overlay;
+}
 
 void LiveScreenCapture::selectRegion(Done done)
 {

@@ -26,8 +26,8 @@ void LiveScreens::watch(QScreen* screen)
 
 ScreenInfo LiveScreens::info(const QScreen& screen) const
 {
-    return ScreenInfo{screen.name(), fromQt(screen.geometry()), fromQt(screen.availableGeometry()),
-                      screen.devicePixelRatio()};
+    return ScreenInfo{
+        screen.name(), fromQt(screen.geometry()), fromQt(screen.availableGeometry()), screen.devicePixelRatio()};
 }
 
 std::vector<ScreenInfo> LiveScreens::screens() const

@@ -26,7 +26,7 @@ LiveSingleInstance::LiveSingleInstance(QString socketPath, QObject* parent)
 LiveSingleInstance::~LiveSingleInstance()
 {
     if (m_server)
-        m_server->close();  // removes the socket file
+        m_server->close(); // removes the socket file
 }
 
 QString LiveSingleInstance::defaultSocketPath()

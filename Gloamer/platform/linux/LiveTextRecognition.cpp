@@ -53,7 +53,7 @@ struct LiveTextRecognition::Library {
 
 // One initialised TessBaseAPI.
 struct LiveTextRecognition::Engine {
-    Engine(const Library& library, TessBaseAPI* api) : library(library), api(api) {}
+    Engine(const Library& library, TessBaseAPI* api) : library(library), api(api) { }
     ~Engine()
     {
         library.end(api);
@@ -66,7 +66,7 @@ struct LiveTextRecognition::Engine {
     TessBaseAPI* api;
 };
 
-LiveTextRecognition::LiveTextRecognition(QString library) : m_libraryName(std::move(library)) {}
+LiveTextRecognition::LiveTextRecognition(QString library) : m_libraryName(std::move(library)) { }
 
 LiveTextRecognition::~LiveTextRecognition() = default;
 
@@ -146,8 +146,8 @@ QStringList LiveTextRecognition::supportedLanguages() const
     return *m_supported;
 }
 
-LiveTextRecognition::Engine* LiveTextRecognition::engineFor(const Library& library, const QString& languages,
-                                                            QString* error)
+LiveTextRecognition::Engine* LiveTextRecognition::engineFor(
+    const Library& library, const QString& languages, QString* error)
 {
     if (m_engine && m_loadedLanguages == languages)
         return m_engine.get();

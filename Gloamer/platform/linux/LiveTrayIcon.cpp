@@ -27,8 +27,14 @@ LiveTrayIcon::~LiveTrayIcon()
     m_icon->setContextMenu(nullptr);
 }
 
-void LiveTrayIcon::setIcon(const QIcon& icon) { m_icon->setIcon(icon); }
-void LiveTrayIcon::setToolTip(const QString& text) { m_icon->setToolTip(text); }
+void LiveTrayIcon::setIcon(const QIcon& icon)
+{
+    m_icon->setIcon(icon);
+}
+void LiveTrayIcon::setToolTip(const QString& text)
+{
+    m_icon->setToolTip(text);
+}
 
 void LiveTrayIcon::setMenuProvider(MenuProvider provider)
 {
@@ -36,10 +42,22 @@ void LiveTrayIcon::setMenuProvider(MenuProvider provider)
     rebuildMenu();
 }
 
-void LiveTrayIcon::show() { m_icon->show(); }
-void LiveTrayIcon::hide() { m_icon->hide(); }
-bool LiveTrayIcon::isShown() const { return m_icon->isVisible(); }
-bool LiveTrayIcon::isTrayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+void LiveTrayIcon::show()
+{
+    m_icon->show();
+}
+void LiveTrayIcon::hide()
+{
+    m_icon->hide();
+}
+bool LiveTrayIcon::isShown() const
+{
+    return m_icon->isVisible();
+}
+bool LiveTrayIcon::isTrayAvailable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 // An open menu holds the keyboard, and QMenu acts only on mnemonics and arrows: the entries'
 // shortcuts (Ctrl+Q) are matched here.
@@ -78,10 +96,13 @@ void LiveTrayIcon::rebuildMenu()
         }
         // Run after the menu has closed, so an action that opens a window gets the focus.
         auto run = entry.action;
-        connect(action, &QAction::triggered, this, [run] {
-            if (run)
-                run();
-        }, Qt::QueuedConnection);
+        connect(
+            action, &QAction::triggered, this,
+            [run] {
+                if (run)
+                    run();
+            },
+            Qt::QueuedConnection);
     }
 }
 

@@ -30,10 +30,14 @@ QEasingCurve easing(AnimationCurve curve)
         return e;
     };
     switch (curve) {
-    case AnimationCurve::linear: return QEasingCurve(QEasingCurve::Linear);
-    case AnimationCurve::easeIn: return bezier({0.42, 0.0}, {1.0, 1.0});
-    case AnimationCurve::easeOut: return bezier({0.0, 0.0}, {0.58, 1.0});
-    case AnimationCurve::easeInEaseOut: return bezier({0.42, 0.0}, {0.58, 1.0});
+    case AnimationCurve::linear:
+        return QEasingCurve(QEasingCurve::Linear);
+    case AnimationCurve::easeIn:
+        return bezier({0.42, 0.0}, {1.0, 1.0});
+    case AnimationCurve::easeOut:
+        return bezier({0.0, 0.0}, {0.58, 1.0});
+    case AnimationCurve::easeInEaseOut:
+        return bezier({0.42, 0.0}, {0.58, 1.0});
     }
     return QEasingCurve(QEasingCurve::Linear);
 }
@@ -60,8 +64,8 @@ private:
 
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
 {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t* reply
+        = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
@@ -89,8 +93,8 @@ void joinAllDesktopsBeforeMapping(QWidget& window)
     // Qt adds its own states at the map and keeps the ones it finds, so the sticky state is added to
     // what is there rather than replacing it.
     bool sticky = false;
-    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, id, stateAtom, XCB_ATOM_ATOM, 0, 1024), nullptr)) {
+    if (xcb_get_property_reply_t* reply
+        = xcb_get_property_reply(c, xcb_get_property(c, 0, id, stateAtom, XCB_ATOM_ATOM, 0, 1024), nullptr)) {
         const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
         const int count = reply->format == 32 ? xcb_get_property_value_length(reply) / 4 : 0;
         sticky = std::find(atoms, atoms + count, stickyAtom) != atoms + count;
@@ -102,7 +106,7 @@ void joinAllDesktopsBeforeMapping(QWidget& window)
 
 } // namespace
 
-LiveWindowPresenter::LiveWindowPresenter(const Screens& screens) : m_screens(screens) {}
+LiveWindowPresenter::LiveWindowPresenter(const Screens& screens) : m_screens(screens) { }
 
 void LiveWindowPresenter::activateApp()
 {
@@ -143,10 +147,13 @@ void LiveWindowPresenter::showWithoutFocus(QWidget& window)
     window.raise();
 }
 
-void LiveWindowPresenter::hide(QWidget& window) { window.hide(); }
+void LiveWindowPresenter::hide(QWidget& window)
+{
+    window.hide();
+}
 
 void LiveWindowPresenter::animateSlide(QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,
-                                       AnimationCurve curve, std::function<void()> onComplete)
+    AnimationCurve curve, std::function<void()> onComplete)
 {
     if (auto* running = window.property(kRunningSlide).value<QObject*>()) {
         auto* slide = static_cast<Slide*>(running);
@@ -191,9 +198,15 @@ void LiveWindowPresenter::animateSlide(QWidget& window, const QRectF& frame, dou
     slide->start();
 }
 
-bool LiveWindowPresenter::isVisible(const QWidget& window) const { return window.isVisible(); }
+bool LiveWindowPresenter::isVisible(const QWidget& window) const
+{
+    return window.isVisible();
+}
 
-QRectF LiveWindowPresenter::frame(const QWidget& window) const { return m_screens.fromQt(window.geometry()); }
+QRectF LiveWindowPresenter::frame(const QWidget& window) const
+{
+    return m_screens.fromQt(window.geometry());
+}
 
 void LiveWindowPresenter::setFrame(QWidget& window, const QRectF& frame, double alpha)
 {

@@ -58,12 +58,25 @@ QString unescapeString(const QString& value)
             continue;
         }
         switch (value.at(++i).unicode()) {
-        case 's': out += u' '; break;
-        case 'n': out += u'\n'; break;
-        case 't': out += u'\t'; break;
-        case 'r': out += u'\r'; break;
-        case '\\': out += u'\\'; break;
-        default: out += u'\\'; out += value.at(i); break;  // left for the Exec quoting rules
+        case 's':
+            out += u' ';
+            break;
+        case 'n':
+            out += u'\n';
+            break;
+        case 't':
+            out += u'\t';
+            break;
+        case 'r':
+            out += u'\r';
+            break;
+        case '\\':
+            out += u'\\';
+            break;
+        default:
+            out += u'\\';
+            out += value.at(i);
+            break; // left for the Exec quoting rules
         }
     }
     return out;
@@ -74,18 +87,34 @@ QString escapeString(const QString& value)
     QString out;
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case '\\': out += u"\\\\"; break;
-        case '\n': out += u"\\n"; break;
-        case '\t': out += u"\\t"; break;
-        case '\r': out += u"\\r"; break;
-        default: out += c; break;
+        case '\\':
+            out += u"\\\\";
+            break;
+        case '\n':
+            out += u"\\n";
+            break;
+        case '\t':
+            out += u"\\t";
+            break;
+        case '\r':
+            out += u"\\r";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;
 }
 
-bool isTrue(const QString& value) { return value.compare(u"true", Qt::CaseInsensitive) == 0; }
-bool isFalse(const QString& value) { return value.compare(u"false", Qt::CaseInsensitive) == 0; }
+bool isTrue(const QString& value)
+{
+    return value.compare(u"true", Qt::CaseInsensitive) == 0;
+}
+bool isFalse(const QString& value)
+{
+    return value.compare(u"false", Qt::CaseInsensitive) == 0;
+}
 
 bool programExists(const QString& program)
 {
@@ -99,8 +128,8 @@ bool programExists(const QString& program)
 
 LoginItemStatus statusOf(const Entry& entry)
 {
-    if (isTrue(entry.value(QStringLiteral("Hidden"))) ||
-        isFalse(entry.value(QStringLiteral("X-GNOME-Autostart-enabled"))))
+    if (isTrue(entry.value(QStringLiteral("Hidden")))
+        || isFalse(entry.value(QStringLiteral("X-GNOME-Autostart-enabled"))))
         return LoginItemStatus::notRegistered;
     const auto program = XdgAutostartLoginItem::execProgram(entry.value(QStringLiteral("Exec")));
     if (!program || !programExists(*program))
@@ -123,7 +152,7 @@ bool isBuildTree(const QString& program)
 
 } // namespace
 
-XdgAutostartLoginItem::XdgAutostartLoginItem(Places places) : m_places(std::move(places)) {}
+XdgAutostartLoginItem::XdgAutostartLoginItem(Places places) : m_places(std::move(places)) { }
 
 XdgAutostartLoginItem XdgAutostartLoginItem::fromEnvironment()
 {
@@ -168,15 +197,15 @@ std::expected<void, QString> XdgAutostartLoginItem::registerItem()
     if (program.isEmpty() || !QDir::isAbsolutePath(program))
         return std::unexpected(QStringLiteral("Gloamer couldn't find its own program file."));
     if (program.endsWith(QStringLiteral(" (deleted)")))
-        return std::unexpected(
-            QStringLiteral("Gloamer's program file was replaced after it started. Quit and reopen Gloamer, then try again."));
+        return std::unexpected(QStringLiteral(
+            "Gloamer's program file was replaced after it started. Quit and reopen Gloamer, then try again."));
     if (isBuildTree(program))
         return std::unexpected(
             QStringLiteral("Gloamer runs from its build folder. Install it before turning on Open at login."));
     if (!QDir().mkpath(QFileInfo(userEntryPath()).absolutePath()))
         return std::unexpected(QStringLiteral("Couldn't create the autostart folder."));
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Gloamer\nExec=") + execValue(program) +
-                         QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Gloamer\nExec=") + execValue(program)
+        + QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
     return AtomicFileWriter::write(userEntryPath(), text.toUtf8(), 0600);
 }
 
@@ -194,9 +223,8 @@ std::expected<void, QString> XdgAutostartLoginItem::unregisterItem()
             return {};
         if (!QDir().mkpath(QFileInfo(userEntryPath()).absolutePath()))
             return std::unexpected(QStringLiteral("Couldn't create the autostart folder."));
-        return AtomicFileWriter::write(userEntryPath(),
-                                       QByteArrayLiteral("[Desktop Entry]\nType=Application\nName=Gloamer\nHidden=true\n"),
-                                       0600);
+        return AtomicFileWriter::write(
+            userEntryPath(), QByteArrayLiteral("[Desktop Entry]\nType=Application\nName=Gloamer\nHidden=true\n"), 0600);
     }
     return {};
 }

@@ -13,9 +13,9 @@ namespace gloamer {
 class XdgAutostartLoginItem final : public LoginItemService {
 public:
     struct Places {
-        QString configHome;       // $XDG_CONFIG_HOME, default ~/.config
-        QStringList configDirs;   // $XDG_CONFIG_DIRS, default /etc/xdg
-        QString program;          // what the entry starts: $APPIMAGE when set, else this executable
+        QString configHome; // $XDG_CONFIG_HOME, default ~/.config
+        QStringList configDirs; // $XDG_CONFIG_DIRS, default /etc/xdg
+        QString program; // what the entry starts: $APPIMAGE when set, else this executable
     };
 
     explicit XdgAutostartLoginItem(Places places);
@@ -27,7 +27,7 @@ public:
     LoginItemStatus status() const override;
     std::expected<void, QString> registerItem() override;
     std::expected<void, QString> unregisterItem() override;
-    void openLoginItemsSettings() override {}
+    void openLoginItemsSettings() override { }
 
     QString userEntryPath() const;
 

@@ -2,7 +2,7 @@
 
 namespace gloamer {
 
-InMemoryDefaultsDomain::InMemoryDefaultsDomain(QObject* parent) : DefaultsDomain(parent) {}
+InMemoryDefaultsDomain::InMemoryDefaultsDomain(QObject* parent) : DefaultsDomain(parent) { }
 
 InMemoryDefaultsDomain::~InMemoryDefaultsDomain() = default;
 

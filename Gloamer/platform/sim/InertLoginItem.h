@@ -10,7 +10,7 @@ public:
     LoginItemStatus status() const override { return LoginItemStatus::notRegistered; }
     std::expected<void, QString> registerItem() override { return {}; }
     std::expected<void, QString> unregisterItem() override { return {}; }
-    void openLoginItemsSettings() override {}
+    void openLoginItemsSettings() override { }
 };
 
 } // namespace gloamer

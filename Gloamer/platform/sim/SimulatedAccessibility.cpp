@@ -4,7 +4,7 @@
 
 namespace gloamer {
 
-SimulatedAccessibility::SimulatedAccessibility(QObject* parent) : Accessibility(parent) {}
+SimulatedAccessibility::SimulatedAccessibility(QObject* parent) : Accessibility(parent) { }
 
 FieldNode SimulatedAccessibility::addApplication(const QString& busName, qint64 pid, const QString& name)
 {
@@ -133,7 +133,8 @@ int SimulatedAccessibility::write(const FieldNode& node, const QString& attribut
 
 bool SimulatedAccessibility::setTextContents(const FieldNode& node, const QString& text)
 {
-    if (!m_nodes.contains(node) || !m_nodes[node].editable || !m_apps.contains(node.busName) || m_apps[node.busName].hung)
+    if (!m_nodes.contains(node) || !m_nodes[node].editable || !m_apps.contains(node.busName)
+        || m_apps[node.busName].hung)
         return false;
     ++m_textWrites;
     type(node, text);

@@ -61,7 +61,7 @@ public:
 
     // --- What was asked ---
     int reads(const FieldNode& node, const QString& attribute) const;
-    int reads(const QString& attribute) const;  // over all nodes
+    int reads(const QString& attribute) const; // over all nodes
     int readsOfApplication(const QString& busName) const;
     int totalReads() const { return m_totalReads; }
     int textWrites() const { return m_textWrites; }

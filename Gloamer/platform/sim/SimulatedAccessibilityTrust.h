@@ -8,7 +8,7 @@ namespace gloamer {
 class SimulatedAccessibilityTrust final : public AccessibilityTrust {
     Q_OBJECT
 public:
-    explicit SimulatedAccessibilityTrust(bool trusted = true) : m_trusted(trusted) {}
+    explicit SimulatedAccessibilityTrust(bool trusted = true) : m_trusted(trusted) { }
 
     bool isTrusted() const override { return m_trusted; }
     void refresh() override { ++m_refreshes; }

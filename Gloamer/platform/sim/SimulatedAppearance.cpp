@@ -15,8 +15,7 @@ void SimulatedAppearance::setState(const AppearanceState& state)
     emit changed(m_state);
 }
 
-template <class T>
-void SimulatedAppearance::setField(T AppearanceState::*field, T value)
+template <class T> void SimulatedAppearance::setField(T AppearanceState::*field, T value)
 {
     auto next = m_state;
     next.*field = value;

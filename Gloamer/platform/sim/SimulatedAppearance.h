@@ -21,8 +21,7 @@ public:
 
 private:
     // One field changed, through `setState`.
-    template <class T>
-    void setField(T AppearanceState::*field, T value);
+    template <class T> void setField(T AppearanceState::*field, T value);
 
     AppearanceState m_state;
 };

@@ -7,7 +7,10 @@ void SimulatedApplicationDirectory::install(const QString& id, const QString& na
     m_apps.insert(normalizedId(id), App{name, icon});
 }
 
-void SimulatedApplicationDirectory::uninstall(const QString& id) { m_apps.remove(normalizedId(id)); }
+void SimulatedApplicationDirectory::uninstall(const QString& id)
+{
+    m_apps.remove(normalizedId(id));
+}
 
 std::optional<QString> SimulatedApplicationDirectory::displayName(const QString& id) const
 {
@@ -27,6 +30,9 @@ std::optional<QIcon> SimulatedApplicationDirectory::icon(const QString& id) cons
     return it->icon;
 }
 
-QStringList SimulatedApplicationDirectory::applicationIds() const { return m_apps.keys(); }
+QStringList SimulatedApplicationDirectory::applicationIds() const
+{
+    return m_apps.keys();
+}
 
 } // namespace gloamer

@@ -2,10 +2,7 @@
 
 namespace gloamer {
 
-SimulatedFrontmostApplication::SimulatedFrontmostApplication(QObject* parent)
-    : FrontmostApplication(parent)
-{
-}
+SimulatedFrontmostApplication::SimulatedFrontmostApplication(QObject* parent) : FrontmostApplication(parent) { }
 
 void SimulatedFrontmostApplication::rememberActiveWindow()
 {

@@ -30,4 +30,4 @@ private:
     bool m_available = true;
 };
 
-}  // namespace gloamer
+} // namespace gloamer

@@ -4,13 +4,15 @@
 
 namespace gloamer {
 
-SimulatedHotKeyRegistrar::SimulatedHotKeyRegistrar(QObject* parent) : HotKeyRegistrar(parent) {}
+SimulatedHotKeyRegistrar::SimulatedHotKeyRegistrar(QObject* parent) : HotKeyRegistrar(parent) { }
 
-SimulatedHotKeyRegistrar::~SimulatedHotKeyRegistrar() { *m_alive = false; }
+SimulatedHotKeyRegistrar::~SimulatedHotKeyRegistrar()
+{
+    *m_alive = false;
+}
 
-std::expected<HotKeyRegistration, HotKeyError>
-SimulatedHotKeyRegistrar::registerChord(std::uint32_t carbonKeyCode, std::uint32_t carbonModifiers,
-                                        std::function<void()> onPressed)
+std::expected<HotKeyRegistration, HotKeyError> SimulatedHotKeyRegistrar::registerChord(
+    std::uint32_t carbonKeyCode, std::uint32_t carbonModifiers, std::function<void()> onPressed)
 {
     if (!m_available)
         return std::unexpected(HotKeyError::unavailable);

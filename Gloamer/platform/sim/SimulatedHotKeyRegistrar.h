@@ -25,9 +25,8 @@ public:
     explicit SimulatedHotKeyRegistrar(QObject* parent = nullptr);
     ~SimulatedHotKeyRegistrar() override;
 
-    std::expected<HotKeyRegistration, HotKeyError>
-    registerChord(std::uint32_t carbonKeyCode, std::uint32_t carbonModifiers,
-                  std::function<void()> onPressed) override;
+    std::expected<HotKeyRegistration, HotKeyError> registerChord(
+        std::uint32_t carbonKeyCode, std::uint32_t carbonModifiers, std::function<void()> onPressed) override;
     bool sendChord(std::uint32_t carbonKeyCode, std::uint32_t carbonModifiers) override;
 
     // The chords registered now, oldest registration first (a chord may be registered more than once).

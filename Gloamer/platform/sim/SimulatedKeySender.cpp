@@ -2,10 +2,7 @@
 
 namespace gloamer {
 
-SimulatedKeySender::SimulatedKeySender(std::function<qint64()> clock)
-    : m_clock(std::move(clock))
-{
-}
+SimulatedKeySender::SimulatedKeySender(std::function<qint64()> clock) : m_clock(std::move(clock)) { }
 
 KeySendResult SimulatedKeySender::send(const SyntheticChord& chord)
 {

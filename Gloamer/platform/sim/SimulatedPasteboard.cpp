@@ -4,10 +4,7 @@
 
 namespace gloamer {
 
-SimulatedPasteboard::SimulatedPasteboard(QObject* parent)
-    : Pasteboard(parent)
-{
-}
+SimulatedPasteboard::SimulatedPasteboard(QObject* parent) : Pasteboard(parent) { }
 
 QStringList SimulatedPasteboard::types() const
 {

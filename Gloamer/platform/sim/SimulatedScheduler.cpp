@@ -7,8 +7,7 @@
 namespace gloamer {
 
 SimulatedScheduler::SimulatedScheduler(QDateTime start)
-    : m_wallOrigin(start.isValid() ? start.toUTC()
-                                  : QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5), QTimeZone::utc()))
+    : m_wallOrigin(start.isValid() ? start.toUTC() : QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5), QTimeZone::utc()))
 {
 }
 
@@ -17,7 +16,8 @@ SimulatedScheduler::~SimulatedScheduler() = default;
 ScheduledTask SimulatedScheduler::add(Duration delay, Duration interval, Action action)
 {
     auto state = makeState();
-    m_entries.push_back(Entry{m_clock + std::max(delay, Duration(0)), m_nextSequence++, interval, std::move(action), state});
+    m_entries.push_back(
+        Entry{m_clock + std::max(delay, Duration(0)), m_nextSequence++, interval, std::move(action), state});
     return makeTask(std::move(state));
 }
 
@@ -63,9 +63,8 @@ void SimulatedScheduler::advance(Duration by)
     for (;;) {
         takePosted();
         std::erase_if(m_entries, [](const Entry& e) { return e.state->cancelled.load(); });
-        auto next = std::min_element(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
-            return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
-        });
+        auto next = std::min_element(m_entries.begin(), m_entries.end(),
+            [](const Entry& a, const Entry& b) { return a.due != b.due ? a.due < b.due : a.sequence < b.sequence; });
         if (next == m_entries.end() || next->due > target)
             break;
         m_clock = std::max(m_clock, next->due);
@@ -93,12 +92,19 @@ void SimulatedScheduler::setWallClock(const QDateTime& now)
 int SimulatedScheduler::pendingCount() const
 {
     QMutexLocker locker(&m_postedLock);
-    return int(std::count_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.state->cancelled.load(); })
-               + m_posted.size());
+    return int(std::count_if(m_entries.begin(), m_entries.end(), [](const Entry& e) {
+        return !e.state->cancelled.load();
+    }) + m_posted.size());
 }
 
-QDateTime SimulatedScheduler::now() const { return m_wallOrigin.addMSecs(m_clock.count()); }
+QDateTime SimulatedScheduler::now() const
+{
+    return m_wallOrigin.addMSecs(m_clock.count());
+}
 
-Scheduler::Duration SimulatedScheduler::uptime() const { return m_clock; }
+Scheduler::Duration SimulatedScheduler::uptime() const
+{
+    return m_clock;
+}
 
 } // namespace gloamer

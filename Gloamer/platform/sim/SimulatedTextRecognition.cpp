@@ -10,8 +10,8 @@ QStringList SimulatedTextRecognition::supportedLanguages() const
     return m_supported;
 }
 
-std::expected<QStringList, QString> SimulatedTextRecognition::recognize(const QImage& image,
-                                                                        const QStringList& languages)
+std::expected<QStringList, QString> SimulatedTextRecognition::recognize(
+    const QImage& image, const QStringList& languages)
 {
     QMutexLocker lock(&m_mutex);
     m_sizes << image.size();

@@ -4,7 +4,7 @@
 
 namespace gloamer {
 
-SimulatedTrayIcon::SimulatedTrayIcon(QObject* parent) : TrayIcon(parent) {}
+SimulatedTrayIcon::SimulatedTrayIcon(QObject* parent) : TrayIcon(parent) { }
 
 std::vector<TrayMenuEntry> SimulatedTrayIcon::openMenu() const
 {

@@ -11,17 +11,24 @@ QString describe(const WindowCall& call)
     switch (call.kind) {
     case WindowCall::Kind::animateSlide:
         return QStringLiteral("animateSlide(%1,%2,%3,%4 alpha=%5)")
-            .arg(call.frame.x()).arg(call.frame.y()).arg(call.frame.width()).arg(call.frame.height())
+            .arg(call.frame.x())
+            .arg(call.frame.y())
+            .arg(call.frame.width())
+            .arg(call.frame.height())
             .arg(call.alpha);
-    case WindowCall::Kind::activateApp: return QStringLiteral("activateApp");
-    case WindowCall::Kind::showActivated: return QStringLiteral("showActivated");
-    case WindowCall::Kind::showWithoutFocus: return QStringLiteral("showWithoutFocus");
-    case WindowCall::Kind::hide: return QStringLiteral("hide");
+    case WindowCall::Kind::activateApp:
+        return QStringLiteral("activateApp");
+    case WindowCall::Kind::showActivated:
+        return QStringLiteral("showActivated");
+    case WindowCall::Kind::showWithoutFocus:
+        return QStringLiteral("showWithoutFocus");
+    case WindowCall::Kind::hide:
+        return QStringLiteral("hide");
     }
     return {};
 }
 
-SimulatedWindowPresenter::SimulatedWindowPresenter(const Screens& screens) : m_screens(screens) {}
+SimulatedWindowPresenter::SimulatedWindowPresenter(const Screens& screens) : m_screens(screens) { }
 
 SimulatedWindowPresenter::WindowState& SimulatedWindowPresenter::state(QWidget& window)
 {
@@ -42,7 +49,10 @@ const SimulatedWindowPresenter::WindowState* SimulatedWindowPresenter::findState
     return &it->second;
 }
 
-void SimulatedWindowPresenter::activateApp() { m_calls.push_back(WindowCall::activate()); }
+void SimulatedWindowPresenter::activateApp()
+{
+    m_calls.push_back(WindowCall::activate());
+}
 
 void SimulatedWindowPresenter::showActivated(QWidget& window)
 {
@@ -67,8 +77,7 @@ void SimulatedWindowPresenter::hide(QWidget& window)
 }
 
 void SimulatedWindowPresenter::animateSlide(QWidget& window, const QRectF& frame, double alpha,
-                                            Scheduler::Duration duration, AnimationCurve curve,
-                                            std::function<void()> onComplete)
+    Scheduler::Duration duration, AnimationCurve curve, std::function<void()> onComplete)
 {
     m_calls.push_back(WindowCall::slide(frame, alpha));
     setFrame(window, frame, alpha);

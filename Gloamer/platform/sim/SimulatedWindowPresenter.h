@@ -48,7 +48,7 @@ public:
     void showWithoutFocus(QWidget& window) override;
     void hide(QWidget& window) override;
     void animateSlide(QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,
-                      AnimationCurve curve, std::function<void()> onComplete = {}) override;
+        AnimationCurve curve, std::function<void()> onComplete = {}) override;
     bool isVisible(const QWidget& window) const override;
     QRectF frame(const QWidget& window) const override;
     void setFrame(QWidget& window, const QRectF& frame, double alpha) override;

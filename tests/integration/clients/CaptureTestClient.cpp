@@ -77,10 +77,9 @@ int form(QApplication& app, int extra)
         auto* edit = new QLineEdit;
         edit->setObjectName(name);
         edit->setEchoMode(echo);
-        QObject::connect(edit, &QLineEdit::textChanged, [name](const QString& text) {
-            say(QStringLiteral("field:%1=%2").arg(name, text));
-        });
-        layout->addRow(label, edit);  // the label is the edit's buddy
+        QObject::connect(edit, &QLineEdit::textChanged,
+            [name](const QString& text) { say(QStringLiteral("field:%1=%2").arg(name, text)); });
+        layout->addRow(label, edit); // the label is the edit's buddy
         if (!first)
             first = edit;
         return edit;
