@@ -8,9 +8,9 @@
 
 namespace gloamer {
 
-TextAlert* TextAlert::open(QWidget* over, const Spec& spec, Done done)
+TextAlert* TextAlert::open(QWidget* over, const Content& content, Done done)
 {
-    auto* alert = new TextAlert(over ? over->window() : nullptr, spec, std::move(done));
+    auto* alert = new TextAlert(over ? over->window() : nullptr, content, std::move(done));
     alert->show();
     alert->raise();
     alert->activateWindow();
@@ -19,42 +19,42 @@ TextAlert* TextAlert::open(QWidget* over, const Spec& spec, Done done)
     return alert;
 }
 
-TextAlert::TextAlert(QWidget* window, const Spec& spec, Done done) : QDialog(window), m_done(std::move(done))
+TextAlert::TextAlert(QWidget* window, const Content& content, Done done) : QDialog(window), m_done(std::move(done))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     // A dialog of an always-on-top window must be as high, or it would open beneath it.
     if (window && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         setWindowFlag(Qt::WindowStaysOnTopHint);
-    setWindowTitle(spec.title);
+    setWindowTitle(content.title);
 
     auto* column = new QVBoxLayout(this);
-    auto* title = new QLabel(spec.title, this);
+    auto* title = new QLabel(content.title, this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     column->addWidget(title);
-    if (!spec.message.isEmpty()) {
-        auto* message = new QLabel(spec.message, this);
+    if (!content.message.isEmpty()) {
+        auto* message = new QLabel(content.message, this);
         message->setWordWrap(true);
         column->addWidget(message);
     }
-    if (spec.field) {
+    if (content.field) {
         m_field = new QLineEdit(this);
-        m_field->setPlaceholderText(*spec.field);
-        m_field->setText(spec.fieldText);
+        m_field->setPlaceholderText(*content.field);
+        m_field->setText(content.fieldText);
         column->addWidget(m_field);
     }
     auto* buttons = new QDialogButtonBox(this);
-    if (spec.cancelButton) {
-        m_cancelButton = buttons->addButton(*spec.cancelButton, QDialogButtonBox::RejectRole);
+    if (content.cancelButton) {
+        m_cancelButton = buttons->addButton(*content.cancelButton, QDialogButtonBox::RejectRole);
         connect(m_cancelButton, &QPushButton::clicked, this, [this] { finishWith(Choice::cancel); });
     }
-    if (spec.destructiveButton) {
-        m_destructiveButton = buttons->addButton(*spec.destructiveButton, QDialogButtonBox::DestructiveRole);
+    if (content.destructiveButton) {
+        m_destructiveButton = buttons->addButton(*content.destructiveButton, QDialogButtonBox::DestructiveRole);
         connect(m_destructiveButton, &QPushButton::clicked, this, [this] { finishWith(Choice::destructive); });
     }
-    m_defaultButton = buttons->addButton(spec.defaultButton, QDialogButtonBox::AcceptRole);
+    m_defaultButton = buttons->addButton(content.defaultButton, QDialogButtonBox::AcceptRole);
     m_defaultButton->setDefault(true);
     connect(m_defaultButton, &QPushButton::clicked, this, [this] { finishWith(Choice::defaultButton); });
     column->addWidget(buttons);

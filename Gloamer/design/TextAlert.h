@@ -18,7 +18,7 @@ namespace gloamer {
 class TextAlert : public QDialog {
     Q_OBJECT
 public:
-    struct Spec {
+    struct Content {
         QString title = {};
         QString message = {}; // empty: none shown
         std::optional<QString> field = {}; // the field's placeholder; absent: no field
@@ -35,13 +35,13 @@ public:
     using Done = std::function<void(const Result&)>;
 
     // Opens the alert over `over`'s window and returns at once; `done` runs once when it closes.
-    static TextAlert* open(QWidget* over, const Spec& spec, Done done);
+    static TextAlert* open(QWidget* over, const Content& content, Done done);
 
     QLineEdit* field() const { return m_field; }
     QPushButton* button(Choice choice) const;
 
 private:
-    TextAlert(QWidget* window, const Spec& spec, Done done);
+    TextAlert(QWidget* window, const Content& content, Done done);
     void finishWith(Choice choice);
 
     Done m_done;
