@@ -2,7 +2,7 @@
 #include "services/AppUpdater.h"
 
 #include "app/ClipboardModule.h"
-#include "app/HotKeyManager.h"
+#include "hotkeys/HotKeyManager.h"
 #include "app/Migrations.h"
 #include "app/ModuleRegistry.h"
 #include "settings/SettingsPanel.h"

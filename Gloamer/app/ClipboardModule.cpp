@@ -2,7 +2,7 @@
 
 #include "app/CaptureWiring.h"
 #include "panel/ClipboardPanel.h"
-#include "app/HotKeyManager.h"
+#include "hotkeys/HotKeyManager.h"
 #include "app/SuiteContext.h"
 #include "core/DebugLog.h"
 #include "stores/ClipStore.h"

@@ -3,7 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/CaptureWiring.h"
 #include "app/ClipboardModule.h"
-#include "app/HotKeyManager.h"
+#include "hotkeys/HotKeyManager.h"
 #include "app/SuiteContext.h"
 #include "stores/ClipStore.h"
 #include "stores/SettingsStore.h"

@@ -1,6 +1,6 @@
 #include "AppTestWorld.h"
 
-#include "app/HotKeyManager.h"
+#include "hotkeys/HotKeyManager.h"
 #include "app/ModuleRegistry.h"
 #include "app/SuiteContext.h"
 #include "core/DebugLog.h"

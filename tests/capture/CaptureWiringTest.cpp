@@ -1,7 +1,7 @@
 #include "CaptureFixture.h"
 
 #include "app/CaptureWiring.h"
-#include "app/HotKeyManager.h"
+#include "hotkeys/HotKeyManager.h"
 #include "app/SecretUpkeep.h"
 #include "app/SuiteContext.h"
 #include "capture/ClipboardMonitor.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/KeyChord.h"
+#include "hotkeys/KeyChord.h"
 #include "platform/HotKeyRegistrar.h"
 #include "platform/Scheduler.h"
 

@@ -1,4 +1,4 @@
-#include "app/HotKeyManager.h"
+#include "hotkeys/HotKeyManager.h"
 
 #include "core/DebugLog.h"
 #include "platform/DefaultsDomain.h"

@@ -1,4 +1,4 @@
-#include "app/KeyChord.h"
+#include "hotkeys/KeyChord.h"
 
 namespace gloamer {
 
