@@ -238,6 +238,7 @@ PanelEnvironment ClipboardModule::panelEnvironment()
         m_suggestions = std::make_unique<SuggestionSource>();
     env.suggestions = m_suggestions.get();
     env.haptics = m_platform.haptics;
+    env.keyboardLayouts = m_platform.keyboardLayouts;
     env.magicPasteChord = m_context->hotKeys.chord(HotKeySlot::magicPaste).displaySymbols().join(QString());
     if (m_capture) {
         env.monitor = m_capture->monitor();

@@ -19,6 +19,7 @@
 #include "platform/linux/LiveHaptics.h"
 #include "platform/linux/LiveHotKeyRegistrar.h"
 #include "platform/linux/LiveKeySender.h"
+#include "platform/linux/LiveKeyboardLayouts.h"
 #include "platform/linux/LivePasteboard.h"
 #include "platform/linux/LiveScreens.h"
 #include "platform/linux/LiveSingleInstance.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv)
     LiveAccessibilityTrust trust;
     LiveTextRecognition textRecognition;
     LiveHaptics haptics;
+    LiveKeyboardLayouts keyboardLayouts;
 
     const AppEnvironment environment{
         .dataDirectory = dataDirectory,
@@ -110,6 +112,7 @@ int main(int argc, char** argv)
                 .textRecognition = &textRecognition,
                 .accessibilityTrust = &trust,
                 .haptics = &haptics,
+                .keyboardLayouts = &keyboardLayouts,
             },
         .appIcons = appIcons,
         .fonts = fonts,

@@ -13,6 +13,7 @@ class ClipboardMonitor;
 class FolderStore;
 class FontLibrary;
 class Haptics;
+class KeyboardLayouts;
 class NotificationCenter;
 class PanelActions;
 class Paster;
@@ -45,6 +46,8 @@ struct PanelEnvironment {
     PanelActions* actions = nullptr;
     SuggestionSource* suggestions = nullptr;
     Haptics* haptics = nullptr;
+    // Gives key events their key code (CarbonKeys::keyCodeOf); null: keys go by their Qt key.
+    const KeyboardLayouts* keyboardLayouts = nullptr;
     // The magic-paste chord as the suggestion card shows it ("⌃⌥V"); the hot keys live above the panel.
     QString magicPasteChord;
 

@@ -1,5 +1,9 @@
 #include "platform/HotKeyRegistrar.h"
 
+#include "platform/KeyboardLayouts.h"
+
+#include <QKeyEvent>
+
 #include <utility>
 
 namespace gloamer {
@@ -137,6 +141,100 @@ std::optional<std::uint32_t> keysym(std::uint32_t carbonKeyCode)
         if (e.carbon == carbonKeyCode)
             return e.keysym;
     return std::nullopt;
+}
+
+std::optional<std::uint32_t> keyCode(std::uint32_t keysym)
+{
+    // Latin capitals sit 0x20 below their small letters, in keysyms as in ASCII.
+    if (keysym >= 0x0041 && keysym <= 0x005a)
+        keysym += 0x20;
+    for (const Entry& e : kTable)
+        if (e.keysym == keysym)
+            return e.carbon;
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> keyCodeForLayouts(std::span<const std::uint32_t> unshifted, std::uint32_t activeGroup)
+{
+    if (unshifted.empty())
+        return std::nullopt;
+    if (auto code = keyCode(unshifted[activeGroup % unshifted.size()]))
+        return code;
+    // A symbol outside the table (Cyrillic, Greek, Hebrew...) is no shortcut key: the key counts as what
+    // the user's first layout with a table symbol on it carries. Any table symbol, not only letters,
+    // so that the key where the Latin layout has the comma still opens the settings under Russian.
+    for (std::uint32_t sym : unshifted)
+        if (auto code = keyCode(sym))
+            return code;
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> keyCodeOfX11(const KeyboardLayouts& layouts, std::uint32_t xKeycode, std::uint32_t xState)
+{
+    const std::vector<std::uint32_t> unshifted = layouts.unshiftedKeysyms(xKeycode);
+    return keyCodeForLayouts(unshifted, (xState >> 13) & 0x3);
+}
+
+std::optional<std::uint32_t> keyCodeOfRawX11(const KeyboardLayouts& layouts, std::uint32_t xKeycode)
+{
+    const std::vector<std::uint32_t> unshifted = layouts.unshiftedKeysyms(xKeycode);
+    return keyCodeForLayouts(unshifted, layouts.activeGroup());
+}
+
+std::optional<std::uint32_t> keyCodeOfQtKey(int qtKey, bool keypad)
+{
+    if (keypad)
+        return std::nullopt;
+    // Qt's keys for printable ASCII are the characters themselves (letters as capitals), which are the
+    // Latin-1 keysyms.
+    if (qtKey >= 0x20 && qtKey <= 0x7e)
+        return keyCode(std::uint32_t(qtKey));
+    switch (qtKey) {
+    case Qt::Key_Return:
+        return keyCode(0xff0d);
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: // Shift+Tab, on the Tab key
+        return keyCode(0xff09);
+    case Qt::Key_Backspace:
+        return keyCode(0xff08);
+    case Qt::Key_Delete:
+        return keyCode(0xffff);
+    case Qt::Key_Escape:
+        return keyCode(0xff1b);
+    case Qt::Key_Left:
+        return keyCode(0xff51);
+    case Qt::Key_Up:
+        return keyCode(0xff52);
+    case Qt::Key_Right:
+        return keyCode(0xff53);
+    case Qt::Key_Down:
+        return keyCode(0xff54);
+    case Qt::Key_Home:
+        return keyCode(0xff50);
+    case Qt::Key_End:
+        return keyCode(0xff57);
+    case Qt::Key_PageUp:
+        return keyCode(0xff55);
+    case Qt::Key_PageDown:
+        return keyCode(0xff56);
+    default:
+        break;
+    }
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
+        return keyCode(0xffbe + std::uint32_t(qtKey - Qt::Key_F1));
+    // Qt::Key_Enter is keypad Enter, which is not Return; everything else has no code.
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> keyCodeOf(const QKeyEvent& event, const KeyboardLayouts* layouts)
+{
+    // X key codes start at 8: zero means the event never came from the X server.
+    if (layouts && event.nativeScanCode() != 0) {
+        const std::vector<std::uint32_t> unshifted = layouts->unshiftedKeysyms(event.nativeScanCode());
+        if (!unshifted.empty())
+            return keyCodeForLayouts(unshifted, (event.nativeModifiers() >> 13) & 0x3);
+    }
+    return keyCodeOfQtKey(event.key(), event.modifiers().testFlag(Qt::KeypadModifier));
 }
 
 } // namespace gloamer::CarbonKeys

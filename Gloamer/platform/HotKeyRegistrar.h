@@ -7,6 +7,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 
 namespace gloamer {
 
@@ -72,10 +73,47 @@ signals:
 
 } // namespace gloamer
 
+class QKeyEvent;
+
+namespace gloamer {
+class KeyboardLayouts;
+}
+
+// The program's one mapping from a pressed key to a Carbon key code: the router of the panel, the
+// shortcut recorder and the island all go through it, so a key means the same everywhere.
+//
+// Carbon codes name physical positions on the ANSI keyboard; X11 shortcuts go by the symbol a key
+// carries. The code of a key is therefore the code of its unshifted keysym: on AZERTY the key labelled Z
+// gives the code of Z (6), wherever it sits. Only the 73 keys of the table have a code.
 namespace gloamer::CarbonKeys {
 
 // The X keysym of the key that a Carbon virtual key code names on the ANSI layout (letters as their
 // lower-case keysym). nullopt for a code outside the table.
 std::optional<std::uint32_t> keysym(std::uint32_t carbonKeyCode);
+
+// The Carbon code of a keysym of the table; an upper-case Latin letter counts as its lower-case one.
+std::optional<std::uint32_t> keyCode(std::uint32_t keysym);
+
+// The rule over a key's layouts: `unshifted` holds the key's level-0 keysym in each of its layouts
+// (KeyboardLayouts::unshiftedKeysyms), `activeGroup` the layout in use. The active layout's keysym
+// decides when it is in the table; otherwise the first layout whose keysym is in the table does (so
+// Ctrl and the key that carries Z in the user's Latin layout undo while a Cyrillic layout is active).
+// A group past the key's own layouts wraps round, as X itself does for such keys.
+std::optional<std::uint32_t> keyCodeForLayouts(std::span<const std::uint32_t> unshifted, std::uint32_t activeGroup);
+
+// The code of an X key event: its key code and its X state, whose bits 13 and 14 name the group.
+std::optional<std::uint32_t> keyCodeOfX11(const KeyboardLayouts& layouts, std::uint32_t xKeycode, std::uint32_t xState);
+// The same for an XInput2 raw key event, which carries no state: the layout active now decides.
+std::optional<std::uint32_t> keyCodeOfRawX11(const KeyboardLayouts& layouts, std::uint32_t xKeycode);
+
+// The code of a Qt key as an event without a native key code carries it (events made by tests): the
+// unshifted keys of the table by their Qt key. Keypad keys (Qt::KeypadModifier, Qt::Key_Enter) have no
+// code: Carbon gives the keypad codes of its own, and Ctrl+Return must never be keypad Enter.
+std::optional<std::uint32_t> keyCodeOfQtKey(int qtKey, bool keypad = false);
+
+// The code of a key event. An event from the X server (a native key code) goes through the layouts;
+// one without a native code, or without layouts to read, or whose key the layouts do not know, by its
+// Qt key.
+std::optional<std::uint32_t> keyCodeOf(const QKeyEvent& event, const KeyboardLayouts* layouts);
 
 } // namespace gloamer::CarbonKeys

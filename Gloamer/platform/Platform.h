@@ -11,6 +11,7 @@ class FrontmostApplication;
 class Haptics;
 class HotKeyRegistrar;
 class KeySender;
+class KeyboardLayouts;
 class NotificationCenter;
 class Pasteboard;
 class Scheduler;
@@ -54,6 +55,9 @@ struct Platform {
     TextRecognitionEngine* textRecognition = nullptr;
     AccessibilityTrust* accessibilityTrust = nullptr;
     Haptics* haptics = nullptr;
+    // The keyboard's layouts, through which key events get their key code (CarbonKeys::keyCodeOf);
+    // null: every key goes by its Qt key.
+    const KeyboardLayouts* keyboardLayouts = nullptr;
 };
 
 } // namespace gloamer
