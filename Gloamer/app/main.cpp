@@ -16,6 +16,7 @@
 #include "platform/linux/LiveAppearance.h"
 #include "platform/linux/LiveApplicationDirectory.h"
 #include "platform/linux/LiveFrontmostApplication.h"
+#include "platform/linux/LiveAnnouncer.h"
 #include "platform/linux/LiveHaptics.h"
 #include "platform/linux/LiveHotKeyRegistrar.h"
 #include "platform/linux/LiveKeySender.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv)
     LiveTextRecognition textRecognition;
     LiveHaptics haptics;
     LiveKeyboardLayouts keyboardLayouts;
+    LiveAnnouncer announcer;
 
     const AppEnvironment environment{
         .dataDirectory = dataDirectory,
@@ -113,6 +115,7 @@ int main(int argc, char** argv)
                 .accessibilityTrust = &trust,
                 .haptics = &haptics,
                 .keyboardLayouts = &keyboardLayouts,
+                .announcer = &announcer,
             },
         .appIcons = appIcons,
         .fonts = fonts,

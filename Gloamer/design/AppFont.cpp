@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRawFont>
+#include <QScreen>
 #include <QtEndian>
 
 #include <cmath>
@@ -62,10 +64,24 @@ QString uiSuffix(FontWeight weight)
     }
 }
 
+// The DPI Qt resolves point sizes at when it draws on a widget or an image of the primary screen.
+double fontResolutionDpi()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        return std::max(1.0, double(qRound(screen->logicalDotsPerInchY())));
+    return 96;
+}
+
 void applySize(QFont& font, double size)
 {
-    // Qt takes whole pixel sizes; the design's sizes are whole points.
-    font.setPixelSize(std::max(1, int(std::lround(size))));
+    // Sizes are in points of the geometry (device-independent pixels). Qt takes only whole pixel
+    // sizes, so a fractional size (the key caps' 11.5 or 8.5) goes through the point size, chosen so
+    // that it resolves to exactly that many pixels.
+    const double clamped = std::max(1.0, size);
+    if (clamped == std::floor(clamped))
+        font.setPixelSize(int(clamped));
+    else
+        font.setPointSizeF(clamped * 72.0 / fontResolutionDpi());
 }
 
 QFont systemFallback(double size, FontWeight weight, bool mono)

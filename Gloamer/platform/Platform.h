@@ -4,6 +4,7 @@ namespace gloamer {
 
 class AccessibilityTrust;
 class AccessoryMode;
+class Announcer;
 class Appearance;
 class ApplicationDirectory;
 class DefaultsDomain;
@@ -58,6 +59,8 @@ struct Platform {
     // The keyboard's layouts, through which key events get their key code (CarbonKeys::keyCodeOf);
     // null: every key goes by its Qt key.
     const KeyboardLayouts* keyboardLayouts = nullptr;
+    // Spoken announcements; null: none are made.
+    Announcer* announcer = nullptr;
 };
 
 } // namespace gloamer

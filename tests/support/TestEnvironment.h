@@ -10,6 +10,7 @@
 #include "platform/sim/InMemoryDefaultsDomain.h"
 #include "platform/sim/SimulatedAccessibilityTrust.h"
 #include "platform/sim/SimulatedAccessoryMode.h"
+#include "platform/sim/SimulatedAnnouncer.h"
 #include "platform/sim/SimulatedAppearance.h"
 #include "platform/sim/SimulatedApplicationDirectory.h"
 #include "platform/sim/SimulatedFrontmostApplication.h"
@@ -53,6 +54,7 @@ struct TestEnvironment {
     SimulatedKeySender keys;
     SimulatedAccessibilityTrust trust;
     SimulatedTextRecognition textRecognition;
+    SimulatedAnnouncer announcer;
     AppIconProvider appIcons{&applications, true};
     FontLibrary fonts{stagedFonts()};
 
@@ -76,6 +78,7 @@ struct TestEnvironment {
             .keys = &keys,
             .textRecognition = &textRecognition,
             .accessibilityTrust = &trust,
+            .announcer = &announcer,
         };
     }
 

@@ -4,6 +4,8 @@
 //   panel-surfaces.png  translucent and opaque panel surfaces, light and dark, over a busy backdrop
 //   symbols.png         every mapped symbol, light and dark
 //   tokens.png          the colour tokens under the four appearances
+//   glass.png           the glass surface at 0.5 and 1, blurred and not, over light and dark backdrops;
+//                       key caps, arrow caps and the notch outline
 // Usage: QT_QPA_PLATFORM=offscreen gloamer_design_demo [output folder]  (default: ./design-renders)
 
 #include <QApplication>
@@ -18,7 +20,10 @@
 #include "core/DebugLog.h"
 #include "design/AppFont.h"
 #include "design/ClipboardPanelSurface.h"
+#include "design/GlassPanel.h"
 #include "design/GloamerMark.h"
+#include "design/Keycaps.h"
+#include "design/NotchShape.h"
 #include "design/Palette.h"
 #include "design/Semantic.h"
 #include "design/Symbols.h"
@@ -297,6 +302,53 @@ bool tokenSheet(const QString& path)
 
 } // namespace
 
+bool glassSheet(const QString& path)
+{
+    Canvas c(1000, 760, QColor("#808080"));
+    QPainter& p = c.painter;
+    struct Case {
+        const char* title;
+        GlassPanel glass;
+    };
+    const Case cases[] = {
+        {"0.5, blurred (tint 0.7633)", {0.5, true}},
+        {"1.0, blurred (tint 0.95)", {1.0, true}},
+        {"0.5, not blurred", {0.5, false}},
+        {"1.0, not blurred", {1.0, false}},
+    };
+    for (int i = 0; i < 8; ++i) {
+        const bool dark = i >= 4;
+        const QRectF cell(20 + (i % 2) * 490, 20 + (i / 2) * 150, 470, 140);
+        if (dark)
+            p.fillRect(cell, QColor("#15151a"));
+        else
+            p.fillRect(cell, QColor("#f4f4f8"));
+        backdrop(p, cell.adjusted(0, 0, -cell.width() / 2, 0));
+        const Case& k = cases[i % 4];
+        const QRectF panel = cell.adjusted(30, 30, -30, -16);
+        k.glass.paintFill(p, panel);
+        text(p, panel.topLeft() + QPointF(20, 30), fonts().ui(13, FontWeight::semibold), Palette::textPrimary.color(),
+            QString::fromUtf8(k.title) + (dark ? " · dark" : " · light"));
+        text(p, panel.topLeft() + QPointF(20, 52), fonts().ui(12.5, FontWeight::regular),
+            Palette::textSecondary.color(), "Secondary text at 12.5 points");
+        Keycaps::paint(
+            p, fonts(), {QString::fromUtf8("⌘"), QString::fromUtf8("⇧"), "V"}, panel.topLeft() + QPointF(20, 62));
+        GlassPanel::paintEdge(p, panel);
+    }
+    const QRectF strip(20, 620, 960, 120);
+    p.fillRect(strip, QColor("#d8d8e0"));
+    const NotchShape notch{10, 20};
+    const QRectF island(80, 620, 420, 90);
+    p.fillPath(notch.path(island), Qt::black);
+    Keycaps::paintArrow(p, fonts(), QPointF(104, 660), Keycaps::Arrow::left, true);
+    text(p, QPointF(140, 675), fonts().ui(15, FontWeight::medium), Qt::white, "jolene@example.com");
+    Keycaps::paint(p, fonts(), {"Super", QString::fromUtf8("⇧"), "V"}, QPointF(320, 660));
+    Keycaps::paintArrow(p, fonts(), QPointF(450, 660), Keycaps::Arrow::right, false);
+    p.fillPath(notch.path(QRectF(600, 620, 190, 32)), Qt::black);
+    p.fillPath(NotchShape{8, 12}.path(QRectF(820, 620, 140, 28)), Qt::black);
+    return c.save(path);
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -312,6 +364,7 @@ int main(int argc, char** argv)
     ok &= panelSurfaces(dir.filePath("panel-surfaces.png"));
     ok &= symbolSheet(dir.filePath("symbols.png"));
     ok &= tokenSheet(dir.filePath("tokens.png"));
+    ok &= glassSheet(dir.filePath("glass.png"));
 
     QTextStream err(stderr);
     for (const auto& entry : DebugLog::shared().entries())
