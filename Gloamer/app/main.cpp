@@ -27,6 +27,7 @@
 #include "platform/linux/LiveTextRecognition.h"
 #include "platform/linux/LiveTrayIcon.h"
 #include "platform/linux/LiveWindowPresenter.h"
+#include "platform/linux/TerminationSignals.h"
 
 #include <QApplication>
 
@@ -48,10 +49,14 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Gloamer"));
     QApplication::setDesktopFileName(QStringLiteral("com.brackenloft.gloamer"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // A logout, `kill` or Ctrl+C ends the event loop like "Quit Gloamer", so the last changes are saved.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &app, [] { QApplication::quit(); });
 
     // A second launch only asks the running instance to come forward.
     LiveSingleInstance singleInstance;
-    switch (singleInstance.claim()) {
+    const InstanceClaim claim = singleInstance.claim();
+    switch (claim) {
     case InstanceClaim::forwarded:
         return 0;
     case InstanceClaim::failed:
@@ -67,6 +72,9 @@ int main(int argc, char** argv)
     ImportSwap::recover(AppPaths::userDataBase() + QStringLiteral("/Gloamer"));
     // The one environment of the process, handed down from here; nothing below looks any of it up.
     const QString dataDirectory = AppPaths::prepareDataDirectory(AppPaths::userDataBase(), true);
+    // What a kill cut short is of no use; without the rendezvous another instance may be saving.
+    if (claim == InstanceClaim::primary)
+        AppPaths::removeInterruptedWrites(dataDirectory);
     const auto defaults = AppDefaults::open(AppDefaults::standardPath());
     const auto legacyDefaults = Migrations::openLegacyDomain();
     NotificationCenter notifications;

@@ -1,6 +1,7 @@
 #include "core/AppPaths.h"
 
 #include "core/DebugLog.h"
+#include "platform/AtomicFileWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUuid>
 
 #include <atomic>
 #include <cerrno>
@@ -133,6 +135,21 @@ QString AppPaths::prepareDataDirectory(const QString& base, bool moveLegacy)
     // A failure shows up later, as unreadable files and failed saves of the stores.
     makePrivateDirectory(dir);
     return dir;
+}
+
+void AppPaths::removeInterruptedWrites(const QString& dataDirectory)
+{
+    // Store files and the copies kept of them ("folders.json.pre-v2.bak") in the data folder; the
+    // picture files "<UUID>.png" in the images folder.
+    const auto storeFile = [](QStringView target) { return target.endsWith(u".json") || target.contains(u".json."); };
+    const auto imageFile = [](QStringView target) {
+        return target.size() == 40 && target.endsWith(u".png") && !QUuid::fromString(target.first(36)).isNull();
+    };
+    const int removed = AtomicFileWriter::removeLeftovers(dataDirectory, storeFile)
+        + AtomicFileWriter::removeLeftovers(dataDirectory + QStringLiteral("/images"), imageFile);
+    if (removed > 0)
+        DebugLog::shared().warn(QStringLiteral("store"),
+            QStringLiteral("removed %1 temporary file(s) of saves that did not finish").arg(removed));
 }
 
 QString AppPaths::testSupportDirectory()

@@ -1,9 +1,15 @@
 #include "platform/AtomicFileWriter.h"
 
+#include "platform/AtomicFile.h"
+
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,83 +18,58 @@ namespace gloamer {
 
 namespace {
 
-QString systemError(int error)
+// What mkostemp puts in place of "XXXXXX".
+bool isTemplateLetter(QChar c)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) { }
-    ~FileDescriptor() { close(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    int close()
-    {
-        int result = 0;
-        if (m_fd >= 0)
-            result = ::close(m_fd);
-        m_fd = -1;
-        return result;
-    }
-
-private:
-    int m_fd;
-};
-
-bool writeAll(int fd, const char* data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(std::min<qsizetype>(size, 1 << 30)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
 
 } // namespace
 
+std::optional<QString> AtomicFileWriter::temporaryTarget(QStringView name)
+{
+    constexpr qsizetype suffix = 7; // "." and the six letters of the template
+    if (name.size() < 1 + 1 + suffix || name.front() != u'.' || name.at(name.size() - suffix) != u'.')
+        return std::nullopt;
+    const QStringView letters = name.last(suffix - 1);
+    if (!std::all_of(letters.begin(), letters.end(), isTemplateLetter))
+        return std::nullopt;
+    return name.sliced(1, name.size() - 1 - suffix).toString();
+}
+
+int AtomicFileWriter::removeLeftovers(const QString& folder, const std::function<bool(QStringView)>& isOurs)
+{
+    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0)
+        return 0;
+    DIR* listing = ::fdopendir(folderFd);
+    if (!listing) {
+        ::close(folderFd);
+        return 0;
+    }
+    const uid_t me = ::geteuid();
+    int removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        const auto target = temporaryTarget(name);
+        if (!target || !isOurs(*target))
+            continue;
+        struct stat st;
+        if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+            || st.st_uid != me)
+            continue;
+        if (::unlinkat(folderFd, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(listing); // closes folderFd too
+    return removed;
+}
+
 std::expected<void, QString> AtomicFileWriter::write(const QString& path, const QByteArray& bytes, int mode)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return std::unexpected(QStringLiteral("%1 is a folder").arg(info.fileName()));
-    const QByteArray directory = QFile::encodeName(info.absolutePath());
-    QByteArray temporary = QFile::encodeName(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
-
-    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (fd.get() < 0)
-        return std::unexpected(
-            QStringLiteral("could not create a file in %1: %2").arg(info.absolutePath(), systemError(errno)));
-    const auto fail = [&](const QString& what) -> std::expected<void, QString> {
-        const QString message = what + ": " + systemError(errno);
-        fd.close();
-        ::unlink(temporary.constData());
-        return std::unexpected(message);
-    };
-    if (::fchmod(fd.get(), mode_t(mode)) != 0)
-        return fail(QStringLiteral("could not set the file mode"));
-    if (!writeAll(fd.get(), bytes.constData(), bytes.size()))
-        return fail(QStringLiteral("could not write %1").arg(info.fileName()));
-    if (::fsync(fd.get()) != 0)
-        return fail(QStringLiteral("could not sync %1").arg(info.fileName()));
-    if (fd.close() != 0)
-        return fail(QStringLiteral("could not close %1").arg(info.fileName()));
-    if (::rename(temporary.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0)
-        return fail(QStringLiteral("could not replace %1").arg(info.fileName()));
-
-    // The rename itself reaches the disk only with the folder's metadata; without this a crash could
-    // bring back the old file after the caller was told the new one is saved.
-    FileDescriptor dir(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
-    return {};
+    AtomicFile file(path, mode);
+    file.append(bytes);
+    return file.commit();
 }
 
 } // namespace gloamer

@@ -3,7 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QStringView>
+
 #include <expected>
+#include <functional>
+#include <optional>
 
 namespace gloamer {
 
@@ -13,6 +17,16 @@ namespace gloamer {
 // Missing folders are not created. The error is a readable description of what failed.
 namespace AtomicFileWriter {
 std::expected<void, QString> write(const QString& path, const QByteArray& bytes, int mode = 0600);
+
+// The file a temporary file of `write` was to replace, when `name` is such a file's name
+// (".<target>.XXXXXX", six letters or digits); otherwise nothing.
+std::optional<QString> temporaryTarget(QStringView name);
+
+// Deletes from `folder` the temporary files of writes that a kill or a power cut left unfinished:
+// regular files of this user named ".<target>.XXXXXX" for which `isOurs(target)` holds. Follows no
+// link, neither the folder itself nor an entry in it. Only for a folder into which nothing else is
+// writing at the time. Answers how many files were deleted.
+int removeLeftovers(const QString& folder, const std::function<bool(QStringView target)>& isOurs);
 } // namespace AtomicFileWriter
 
 } // namespace gloamer

@@ -218,3 +218,74 @@ TEST_F(LegacyMoveTest, FailedCopyLeavesTheLegacyDataUntouched)
     EXPECT_TRUE(messages[1].startsWith("copy failed ("));
     EXPECT_TRUE(messages[1].endsWith(") - legacy data left untouched, will retry next launch"));
 }
+
+namespace {
+
+// A data folder in which saves were cut short: what the launch's clean-up deletes and what it keeps.
+class InterruptedWritesTest : public ::testing::Test {
+protected:
+    QString data() const { return m_base.path() + QStringLiteral("/Gloamer"); }
+    void put(const QString& path)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[{\"id\":");
+    }
+
+    QTemporaryDir m_base;
+    test::LogCapture m_capture;
+};
+
+} // namespace
+
+TEST_F(InterruptedWritesTest, RemovesOnlyTheTemporaryFilesOfOurOwnSaves)
+{
+    const QString image = QStringLiteral("0F2E63C4-5B1A-4D0B-9C57-1E3F2A4B5C6D.png");
+    struct Case {
+        QString name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".history.json.Ab12Cd", true}, {".tags.json.000000", true}, {".folders.json.pre-v2.bak.x9Y8z7", true},
+        {"images/." + image + ".q1W2e3", true}, {"history.json", false},
+        {".history.json.corrupt-2025-01-02T03-04-05Z", false},
+        {".history.json.Ab12C", false}, // not the six letters of a temporary name
+        {".history.json.Ab12C-", false}, {".notes.txt.Ab12Cd", false}, // not a file this program writes
+        {"history.json.Ab12Cd", false}, // not hidden
+        {"images/.picture.png.Ab12Cd", false}, // no name the image store makes
+        {"images/" + image, false}, {"other/.history.json.Ab12Cd", false}, // only the data folder and its images folder
+    };
+    for (const Case& c : cases)
+        put(data() + u'/' + c.name);
+    // A link with a temporary file's name is neither followed nor removed, nor is a folder.
+    put(m_base.path() + QStringLiteral("/elsewhere/kept.json"));
+    ASSERT_EQ(::symlink(qPrintable(m_base.path() + QStringLiteral("/elsewhere/kept.json")),
+                  qPrintable(data() + QStringLiteral("/.roles.json.Lk12Lk"))),
+        0);
+    ASSERT_TRUE(QDir().mkpath(data() + QStringLiteral("/.suggestions.json.Dr12Dr")));
+
+    AppPaths::removeInterruptedWrites(data());
+
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(data() + u'/' + c.name), !c.removed) << c.name.toStdString();
+    EXPECT_TRUE(QFileInfo(data() + QStringLiteral("/.roles.json.Lk12Lk")).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(m_base.path() + QStringLiteral("/elsewhere/kept.json")));
+    EXPECT_TRUE(QFileInfo(data() + QStringLiteral("/.suggestions.json.Dr12Dr")).isDir());
+    ASSERT_EQ(m_capture.entries().size(), 1);
+    EXPECT_TRUE(m_capture.entries().first().message.contains(QStringLiteral("removed 4 temporary file")));
+}
+
+TEST_F(InterruptedWritesTest, AnImagesFolderThatIsALinkIsNotEntered)
+{
+    const QString leftover
+        = m_base.path() + QStringLiteral("/pictures/.0F2E63C4-5B1A-4D0B-9C57-1E3F2A4B5C6D.png.Ab12Cd");
+    put(leftover);
+    ASSERT_TRUE(QDir().mkpath(data()));
+    ASSERT_EQ(::symlink(qPrintable(m_base.path() + QStringLiteral("/pictures")), qPrintable(data() + "/images")), 0);
+
+    AppPaths::removeInterruptedWrites(data());
+
+    EXPECT_TRUE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(m_capture.entries().isEmpty());
+}

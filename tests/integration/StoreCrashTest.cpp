@@ -1,10 +1,13 @@
 // The real gloamer program killed (SIGKILL) at chosen moments around the saves of its history: every
-// store file it leaves is whole, and nothing is missing but the change it was saving.
+// store file it leaves is whole, nothing is missing but the change it was saving, and the next launch
+// removes what the cut-short write left. Asked to end (SIGTERM, SIGINT, SIGHUP), it saves and exits.
 #include "CaptureHarness.h"
 
 #include "stores/RecordCodec.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -86,10 +89,35 @@ protected:
         return texts;
     }
 
-    bool writerIsWriting() const
+    QStringList temporaryFiles() const
     {
-        return !QDir(dataDir()).entryList({QStringLiteral(".history.json.*")}, QDir::Files | QDir::Hidden).isEmpty();
+        return QDir(dataDir()).entryList({QStringLiteral(".history.json.*")}, QDir::Files | QDir::Hidden);
     }
+    bool writerIsWriting() const { return !temporaryFiles().isEmpty(); }
+
+    // Every JSON file in the data folder parses.
+    void expectStoreFilesWhole() const
+    {
+        for (const QString& name : QDir(dataDir()).entryList({QStringLiteral("*.json")}, QDir::Files)) {
+            QFile file(dataDir() + u'/' + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            QJsonParseError error;
+            QJsonDocument::fromJson(file.readAll(), &error);
+            EXPECT_EQ(error.error, QJsonParseError::NoError) << name.toStdString() << " is not whole";
+        }
+    }
+
+    void waitForTheWriteToBegin()
+    {
+        // Looked for without a pause: a write of this history lasts a few milliseconds.
+        QElapsedTimer clock;
+        clock.start();
+        while (!writerIsWriting() && clock.elapsed() < 5000) { }
+        ASSERT_TRUE(writerIsWriting() || clock.elapsed() < 5000) << "no save of the copy began";
+    }
+
+    // Each launch gets a runtime folder of its own, so a killed instance's rendezvous is no obstacle.
+    void launchAgain() { launch(home.path() + QStringLiteral("/run-") + QUuid::createUuid().toString(QUuid::Id128)); }
 };
 
 TEST_F(StoreCrashTest, AKillAtAnyMomentLeavesEveryFileWholeAndLosesAtMostTheLastChange)
@@ -107,22 +135,19 @@ TEST_F(StoreCrashTest, AKillAtAnyMomentLeavesEveryFileWholeAndLosesAtMostTheLast
         {"after the write, again", Moment::afterTheWrite},
     };
     int killedDuringAWrite = 0;
+    QStringList leftovers;
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
-        // Each launch gets a runtime folder of its own, so a killed instance's rendezvous is no obstacle.
-        ASSERT_NO_FATAL_FAILURE(
-            launch(home.path() + QStringLiteral("/run-") + QUuid::createUuid().toString(QUuid::Id128)));
+        ASSERT_NO_FATAL_FAILURE(launchAgain());
+        for (const QString& name : std::as_const(leftovers))
+            EXPECT_FALSE(QFileInfo::exists(dataDir() + u'/' + name)) << "the launch left " << name.toStdString();
         const std::optional<QSet<QString>> before = contents();
         ASSERT_TRUE(before.has_value());
 
         const QString last = QStringLiteral("last change ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         copyText(last);
         if (tc.moment == Moment::duringTheWrite) {
-            // Looked for without a pause: a write of this history lasts a few milliseconds.
-            QElapsedTimer clock;
-            clock.start();
-            while (!writerIsWriting() && clock.elapsed() < 5000) { }
-            ASSERT_TRUE(writerIsWriting() || clock.elapsed() < 5000) << "no save of the copy began";
+            ASSERT_NO_FATAL_FAILURE(waitForTheWriteToBegin());
         } else if (tc.moment == Moment::afterTheWrite) {
             ASSERT_TRUE(waitFor(
                 [&] { return contents().value_or(QSet<QString>()).contains(last); }, "the last change in the history"));
@@ -133,18 +158,9 @@ TEST_F(StoreCrashTest, AKillAtAnyMomentLeavesEveryFileWholeAndLosesAtMostTheLast
 
         const std::optional<QSet<QString>> after = contents();
         ASSERT_TRUE(after.has_value()) << "history.json is not whole";
-        for (const QString& name : QDir(dataDir()).entryList({QStringLiteral("*.json")}, QDir::Files)) {
-            QFile file(dataDir() + u'/' + name);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            QJsonParseError error;
-            QJsonDocument::fromJson(file.readAll(), &error);
-            EXPECT_EQ(error.error, QJsonParseError::NoError) << name.toStdString() << " is not whole";
-        }
-        // A write cut short leaves its temporary file behind; it is no store file, and it would look
-        // like a write under way in the next round.
-        for (const QString& name :
-            QDir(dataDir()).entryList({QStringLiteral(".history.json.*")}, QDir::Files | QDir::Hidden))
-            QFile::remove(dataDir() + u'/' + name);
+        expectStoreFilesWhole();
+        // A write cut short leaves its temporary file behind, for the next launch to remove.
+        leftovers = temporaryFiles();
         EXPECT_TRUE(after->contains(*before)) << "a change before the last one was lost";
         QSet<QString> added = *after - *before;
         added.remove(last);
@@ -153,6 +169,46 @@ TEST_F(StoreCrashTest, AKillAtAnyMomentLeavesEveryFileWholeAndLosesAtMostTheLast
             EXPECT_TRUE(after->contains(last));
     }
     RecordProperty("killedDuringAWrite", killedDuringAWrite);
+    ASSERT_GT(killedDuringAWrite, 0) << "no kill landed inside a write";
+}
+
+TEST_F(StoreCrashTest, AskedToEndItSavesWhatItHoldsAndExits)
+{
+    struct Case {
+        const char* name;
+        int signalNumber;
+        Moment moment;
+    };
+    const Case cases[] = {
+        {"SIGTERM during the write", SIGTERM, Moment::duringTheWrite},
+        {"SIGINT during the write", SIGINT, Moment::duringTheWrite},
+        {"SIGHUP during the write", SIGHUP, Moment::duringTheWrite},
+        {"SIGTERM at once", SIGTERM, Moment::atOnce},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        ASSERT_NO_FATAL_FAILURE(launchAgain());
+        const std::optional<QSet<QString>> before = contents();
+        ASSERT_TRUE(before.has_value());
+
+        const QString last = QStringLiteral("last change ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        copyText(last);
+        if (tc.moment == Moment::duringTheWrite)
+            ASSERT_NO_FATAL_FAILURE(waitForTheWriteToBegin());
+        ::kill(pid_t(app.process.processId()), tc.signalNumber);
+        ASSERT_TRUE(app.process.waitForFinished(10000)) << "it did not end";
+        EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.process.exitCode(), 0);
+
+        const std::optional<QSet<QString>> after = contents();
+        ASSERT_TRUE(after.has_value()) << "history.json is not whole";
+        expectStoreFilesWhole();
+        EXPECT_TRUE(temporaryFiles().isEmpty()) << "a write was left unfinished";
+        EXPECT_TRUE(after->contains(*before));
+        // Captured before the signal arrived, so the save at the end wrote it.
+        if (tc.moment == Moment::duringTheWrite)
+            EXPECT_TRUE(after->contains(last));
+    }
 }
 
 } // namespace
