@@ -1,6 +1,7 @@
 #include "core/StoreFile.h"
 
 #include "core/DebugLog.h"
+#include "platform/AtomicFile.h"
 #include "platform/AtomicFileWriter.h"
 
 #include <QFile>
@@ -150,16 +151,52 @@ QString StoreFile::timeStamp(const QDateTime& time)
     return time.toUTC().toString(Qt::ISODate).replace(u':', u'-');
 }
 
-std::expected<void, QString> StoreFile::replace(const Encoded& encoded, const QString& path)
+namespace {
+
+std::expected<void, QString> refusal(const QString& path)
 {
-    if (!encoded)
-        return std::unexpected(encoded.error());
     if (protectedPaths().contains(path) && !existsAtPath(path))
         protectedPaths().remove(path); // nothing left there to protect
     if (protectedPaths().contains(path))
         return std::unexpected(
             QStringLiteral("%1 could not be read nor set aside, so it is kept as it is").arg(fileName(path)));
+    return {};
+}
+
+class FileOutput : public StoreFile::Output {
+public:
+    explicit FileOutput(AtomicFile& file) : m_file(file) { }
+    bool append(QByteArrayView bytes) override { return m_file.append(bytes); }
+
+private:
+    AtomicFile& m_file;
+};
+
+} // namespace
+
+std::expected<void, QString> StoreFile::replace(const Encoded& encoded, const QString& path)
+{
+    if (!encoded)
+        return std::unexpected(encoded.error());
+    if (auto refused = refusal(path); !refused)
+        return refused;
     return AtomicFileWriter::write(path, *encoded, 0600);
+}
+
+std::expected<void, QString> StoreFile::replace(const Encoder& encode, const QString& path)
+{
+    if (auto refused = refusal(path); !refused)
+        return refused;
+    AtomicFile file(path, 0600);
+    if (!file.status())
+        return file.status();
+    FileOutput output(file);
+    const auto encoded = encode(output);
+    if (!file.status())
+        return file.status(); // a failed write says more than the encoder it stopped
+    if (!encoded)
+        return std::unexpected(encoded.error()); // the temporary file goes with `file`
+    return file.commit();
 }
 
 bool StoreFile::write(const Encoded& encoded, const QString& path, const QString& label)

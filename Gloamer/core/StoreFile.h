@@ -4,7 +4,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <QByteArrayView>
+
 #include <expected>
+#include <functional>
 #include <optional>
 
 namespace gloamer {
@@ -17,6 +20,17 @@ namespace StoreFile {
 // A store's encoded value, or the description of why encoding failed (a non-finite number...).
 using Encoded = std::expected<QByteArray, QString>;
 
+// Where an encoder puts a file's bytes, piece by piece, as it makes them.
+class Output {
+public:
+    virtual ~Output() = default;
+    // False once the bytes can no longer be written; the encoder may then stop early.
+    virtual bool append(QByteArrayView bytes) = 0;
+};
+// Encodes a store's value into an output, so that a large file never has to be whole in memory;
+// the error says why the value could not be encoded.
+using Encoder = std::function<std::expected<void, QString>(Output&)>;
+
 // Replaces the file atomically (temporary file in the same folder, synced, renamed over the target),
 // mode 0600. Missing folders are not created. On failure: logs "<label>: SAVE FAILED (<error>) -
 // changes are not on disk" and leaves the file as it was; the store then tells its owner, which posts
@@ -28,6 +42,8 @@ bool write(const Encoded& encoded, const QString& path, const QString& label);
 // puts the bytes in place under the same rules and answers why it could not (it reports nothing);
 // `reportSaveFailure` logs that error, as a failed `write` does.
 std::expected<void, QString> replace(const Encoded& encoded, const QString& path);
+// The same for a value encoded piece by piece: what it writes goes to the temporary file as it comes.
+std::expected<void, QString> replace(const Encoder& encode, const QString& path);
 void reportSaveFailure(const QString& label, const QString& error);
 
 // The file's bytes; nothing when it is absent or empty (silently). A file that exists but cannot be

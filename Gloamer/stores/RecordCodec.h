@@ -36,6 +36,11 @@ using Encoded = std::expected<QByteArray, QString>;
 // "history.json" and the like: an array of clip records. `include` picks the clips written; a large
 // list is encoded on worker threads, so `include` must be safe to call from any thread.
 Encoded encodeClips(const QList<ClipItem>& clips, const std::function<bool(const ClipItem&)>& include = {});
+// The same bytes, handed to `output` piece by piece as they are made (a few hundred kilobytes at a
+// time), for a save that must not hold the whole file in memory. After a failed append nothing more
+// is written; the output tells that failure itself.
+std::expected<void, QString> writeClips(
+    const QList<ClipItem>& clips, const std::function<bool(const ClipItem&)>& include, StoreFile::Output& output);
 Encoded encodeClip(const ClipItem& clip);
 Encoded encodeFolders(const QList<Folder>& folders);
 Encoded encodeTags(const QList<Tag>& tags);

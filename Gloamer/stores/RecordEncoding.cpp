@@ -8,6 +8,8 @@
 #include <QStringEncoder>
 #include <QThread>
 
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -201,30 +203,54 @@ Encoded finish(bool ok, const rapidjson::StringBuffer& buffer)
 
 } // namespace
 
-Encoded encodeClips(const QList<ClipItem>& clips, const std::function<bool(const ClipItem&)>& include)
+namespace {
+
+constexpr std::string_view encodingFailed = "a value could not be encoded (a date that is not a finite number)";
+
+// A run of whole records, encoded as one piece.
+struct Slice {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    std::size_t estimate = 0;
+};
+
+// Cuts the history into runs of about `target` encoded bytes (a record larger than that is a run of
+// its own), so that the pieces in flight stay small whatever the history holds.
+std::vector<Slice> slicesOf(const QList<ClipItem>& clips, std::size_t target)
 {
-    // A full history is encoded in slices on all cores (the values are only read, and the caller
-    // waits), then the slices are joined with commas. Every slice is a run of complete records.
-    constexpr qsizetype slice = 1024;
-    const qsizetype n = clips.size();
-    const qsizetype sliceCount = std::max<qsizetype>(1, (n + slice - 1) / slice);
-    std::vector<rapidjson::StringBuffer> parts(static_cast<std::size_t>(sliceCount));
-    std::vector<char> ok(static_cast<std::size_t>(sliceCount), 1);
-    std::vector<char> empty(static_cast<std::size_t>(sliceCount), 1);
-    auto encodeSlice = [&](qsizetype index) {
-        const qsizetype begin = index * slice;
-        const qsizetype end = std::min(n, begin + slice);
-        std::size_t estimate = 16;
-        for (qsizetype i = begin; i < end; ++i)
-            estimate += 400 + std::size_t(clips.at(i).content.size() + clips.at(i).displayValue.size()) * 11 / 10;
-        rapidjson::StringBuffer& buffer = parts[std::size_t(index)];
-        buffer.Reserve(estimate);
-        // Each slice is written as an array so the writer's comma handling stays its own; the
-        // brackets are dropped when the slices are joined.
+    std::vector<Slice> slices;
+    Slice current;
+    for (qsizetype i = 0; i < clips.size(); ++i) {
+        const ClipItem& clip = clips.at(i);
+        const std::size_t size = 400 + std::size_t(clip.content.size() + clip.displayValue.size()) * 11 / 10;
+        if (current.end > current.begin && current.estimate + size > target) {
+            slices.push_back(current);
+            current = Slice{i, i, 0};
+        }
+        current.end = i + 1;
+        current.estimate += size;
+    }
+    if (current.end > current.begin)
+        slices.push_back(current);
+    return slices;
+}
+
+// One piece of the array: the records of a slice as an array of their own (so the writer's comma
+// handling stays its own; the brackets are dropped when the pieces are joined).
+struct Piece {
+    rapidjson::StringBuffer buffer;
+    bool ok = true;
+    bool any = false;
+    QSemaphore ready;
+
+    void encode(const QList<ClipItem>& clips, const Slice& slice, const std::function<bool(const ClipItem&)>& include)
+    {
+        buffer.Clear();
+        buffer.Reserve(slice.estimate + 16);
         JsonWriter w(buffer);
         bool good = w.StartArray();
-        bool any = false;
-        for (qsizetype i = begin; i < end; ++i) {
+        any = false;
+        for (qsizetype i = slice.begin; i < slice.end; ++i) {
             const ClipItem& clip = clips.at(i);
             if (!include || include(clip)) {
                 good &= writeClip(w, clip);
@@ -232,43 +258,86 @@ Encoded encodeClips(const QList<ClipItem>& clips, const std::function<bool(const
             }
         }
         good &= w.EndArray();
-        ok[std::size_t(index)] = good;
-        empty[std::size_t(index)] = !any;
-    };
-    if (sliceCount == 1) {
-        encodeSlice(0);
-    } else {
-        QSemaphore done;
-        for (qsizetype index = 1; index < sliceCount; ++index) {
-            workerPool().start([&, index] {
-                encodeSlice(index);
-                done.release();
-            });
+        ok = good;
+    }
+    QByteArrayView records() const { return QByteArrayView(buffer.GetString() + 1, qsizetype(buffer.GetSize()) - 2); }
+};
+
+class ByteOutput : public StoreFile::Output {
+public:
+    bool append(QByteArrayView bytes) override
+    {
+        m_bytes.append(bytes);
+        return true;
+    }
+    QByteArray m_bytes;
+};
+
+} // namespace
+
+std::expected<void, QString> writeClips(
+    const QList<ClipItem>& clips, const std::function<bool(const ClipItem&)>& include, StoreFile::Output& output)
+{
+    // A full history is encoded in slices on the worker threads, a few slices ahead of the one being
+    // written, and each piece goes to the output in order as soon as it is done: the memory a save
+    // takes is that of the pieces in flight, not of the whole file.
+    constexpr std::size_t sliceBytes = 256 * 1024;
+    const std::vector<Slice> slices = slicesOf(clips, sliceBytes);
+    const std::size_t count = slices.size();
+    const std::size_t window = std::min<std::size_t>(count, std::size_t(std::max(1, workerPool().maxThreadCount())));
+    std::vector<std::unique_ptr<Piece>> pieces;
+    for (std::size_t i = 0; i < std::max<std::size_t>(window, 1); ++i)
+        pieces.push_back(std::make_unique<Piece>());
+
+    std::size_t launched = 0;
+    const auto launch = [&] {
+        Piece* piece = pieces[launched % window].get();
+        const Slice* slice = &slices[launched];
+        ++launched;
+        if (count == 1) {
+            piece->encode(clips, *slice, include);
+            piece->ready.release();
+            return;
         }
-        encodeSlice(0);
-        done.acquire(int(sliceCount - 1));
-    }
-    std::size_t total = 2;
-    for (qsizetype index = 0; index < sliceCount; ++index) {
-        if (!ok[std::size_t(index)])
-            return std::unexpected(QStringLiteral("a value could not be encoded (a date that is not a finite number)"));
-        total += parts[std::size_t(index)].GetSize();
-    }
-    QByteArray bytes;
-    bytes.reserve(qsizetype(total));
-    bytes.append('[');
+        workerPool().start([&clips, &include, piece, slice] {
+            piece->encode(clips, *slice, include);
+            piece->ready.release();
+        });
+    };
+    while (launched < window)
+        launch();
+
+    std::optional<QString> failure;
+    bool writable = output.append("[");
     bool first = true;
-    for (qsizetype index = 0; index < sliceCount; ++index) {
-        if (empty[std::size_t(index)])
-            continue;
-        const rapidjson::StringBuffer& part = parts[std::size_t(index)];
-        if (!first)
-            bytes.append(',');
-        bytes.append(part.GetString() + 1, qsizetype(part.GetSize()) - 2);
-        first = false;
+    for (std::size_t done = 0; done < launched; ++done) {
+        // Pieces already started are waited for even after a failure: they write into `pieces`.
+        Piece& piece = *pieces[done % window];
+        piece.ready.acquire();
+        if (!piece.ok && !failure)
+            failure = QString::fromLatin1(encodingFailed.data(), qsizetype(encodingFailed.size()));
+        if (!failure && writable && piece.any) {
+            if (!first)
+                writable = output.append(",");
+            writable = writable && output.append(piece.records());
+            first = false;
+        }
+        if (!failure && writable && launched < count)
+            launch();
     }
-    bytes.append(']');
-    return bytes;
+    if (failure)
+        return std::unexpected(*failure);
+    if (writable)
+        output.append("]");
+    return {};
+}
+
+Encoded encodeClips(const QList<ClipItem>& clips, const std::function<bool(const ClipItem&)>& include)
+{
+    ByteOutput output;
+    if (auto written = writeClips(clips, include, output); !written)
+        return std::unexpected(written.error());
+    return std::move(output.m_bytes);
 }
 
 Encoded encodeClip(const ClipItem& clip)

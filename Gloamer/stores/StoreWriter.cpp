@@ -1,5 +1,7 @@
 #include "stores/StoreWriter.h"
 
+#include <QFile>
+
 #include <pthread.h>
 
 namespace gloamer {
@@ -23,16 +25,71 @@ StoreWriter::~StoreWriter()
 
 void StoreWriter::save(const QString& path, const QString& label, Encode encode)
 {
+    save(path, label, [encode = std::move(encode)](StoreFile::Output& output) -> std::expected<void, QString> {
+        const StoreFile::Encoded bytes = encode();
+        if (!bytes)
+            return std::unexpected(bytes.error());
+        output.append(*bytes);
+        return {};
+    });
+}
+
+void StoreWriter::save(const QString& path, const QString& label, StoreFile::Encoder encode, Report report)
+{
+    enqueue(path,
+        Pending{
+            label, [path, encode = std::move(encode)] { return StoreFile::replace(encode, path); }, std::move(report)});
+}
+
+void StoreWriter::remove(const QString& path)
+{
+    enqueue(path,
+        Pending{QString(),
+            [path]() -> std::expected<void, QString> {
+                QFile::remove(path);
+                return {};
+            },
+            {}});
+}
+
+void StoreWriter::whenWritten(QObject* context, std::function<void()> done)
+{
+    quint64 number = 0;
+    {
+        std::lock_guard locker(m_lock);
+        number = ++m_barriers;
+    }
+    // A key no file path can take, as a path never holds a null character.
+    const QString key = QChar(0) + QString::number(number);
+    enqueue(key,
+        Pending{QString(),
+            [this, context = QPointer<QObject>(context), done = std::move(done)] {
+                // Posted to the writer, which lives on the main thread; `context` is looked at there.
+                QMetaObject::invokeMethod(
+                    this,
+                    [context, done] {
+                        if (context)
+                            done();
+                    },
+                    Qt::QueuedConnection);
+                return std::expected<void, QString>();
+            },
+            {}});
+}
+
+void StoreWriter::enqueue(const QString& key, Pending job)
+{
     Pending replaced;
     {
         std::lock_guard locker(m_lock);
-        auto it = m_pending.find(path);
+        auto it = m_pending.find(key);
         if (it == m_pending.end()) {
-            m_order.append(path);
-            m_pending.insert(path, Pending{label, std::move(encode)});
+            m_pending.insert(key, std::move(job));
         } else {
-            replaced = std::exchange(*it, Pending{label, std::move(encode)});
+            replaced = std::exchange(*it, std::move(job));
+            m_order.removeOne(key);
         }
+        m_order.append(key);
     }
     m_wake.notify_one();
     // `replaced` lets go of its copy here, outside the lock.
@@ -84,13 +141,13 @@ void StoreWriter::run()
         m_writing = true;
         locker.unlock();
 
-        auto written = StoreFile::replace(job.encode(), path);
-        job.encode = {}; // the snapshot goes with the work done
+        auto written = job.work();
+        job.work = {}; // the snapshot goes with the work done
 
         locker.lock();
         m_writing = false;
         if (!written) {
-            m_failures.append({path, job.label, written.error()});
+            m_failures.append({path, job.label, written.error(), std::move(job.report)});
             QMetaObject::invokeMethod(this, &StoreWriter::reportFailures, Qt::QueuedConnection);
         }
         m_idle.notify_all();
@@ -105,7 +162,10 @@ void StoreWriter::reportFailures()
         failures.swap(m_failures);
     }
     for (const Failure& failure : std::as_const(failures)) {
-        StoreFile::reportSaveFailure(failure.label, failure.error);
+        if (failure.report)
+            failure.report(failure.error);
+        else
+            StoreFile::reportSaveFailure(failure.label, failure.error);
         emit saveFailed(failure.path);
     }
 }

@@ -344,3 +344,75 @@ TEST(RecordCodec, TagRecords)
 }
 
 } // namespace
+
+namespace {
+
+// Collects what a save hands over, piece by piece; refuses more once `limit` bytes came.
+class PieceOutput : public StoreFile::Output {
+public:
+    explicit PieceOutput(qsizetype limit = -1) : m_limit(limit) { }
+    bool append(QByteArrayView bytes) override
+    {
+        if (m_limit >= 0 && bytes_.size() >= m_limit)
+            return false;
+        bytes_.append(bytes);
+        largest = std::max(largest, bytes.size());
+        ++pieces;
+        return true;
+    }
+    QByteArray bytes_;
+    qsizetype largest = 0;
+    int pieces = 0;
+
+private:
+    qsizetype m_limit;
+};
+
+} // namespace
+
+// The history array written piece by piece is the records joined by commas, whatever the slicing:
+// long histories, a record larger than a piece, clips left out, and none written at all.
+TEST(RecordCodec, AHistoryWrittenInPiecesIsItsRecordsJoinedByCommas)
+{
+    QList<ClipItem> clips;
+    for (int i = 0; i < 3000; ++i) {
+        ClipItem c = textClip(QStringLiteral("copy %1 ").arg(i) + QStringLiteral("\u00e9t\u00e9 ").repeated(i % 90));
+        if (i == 1500)
+            c.content = QStringLiteral("a very long copy ").repeated(40000); // ~680 kB, a piece of its own
+        clips.append(c);
+    }
+    struct Case {
+        const char* name;
+        std::function<bool(const ClipItem&)> include;
+    };
+    const Case cases[] = {
+        {"every clip", {}},
+        {"every third clip", [](const ClipItem& c) { return c.content.size() % 3 == 0; }},
+        {"none", [](const ClipItem&) { return false; }},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        QList<QByteArray> records;
+        for (const ClipItem& c : std::as_const(clips))
+            if (!tc.include || tc.include(c))
+                records.append(encoded(c));
+        PieceOutput output;
+        ASSERT_TRUE(RecordCodec::writeClips(clips, tc.include, output).has_value());
+        EXPECT_EQ(output.bytes_, '[' + records.join(',') + ']');
+        EXPECT_EQ(RecordCodec::encodeClips(clips, tc.include).value_or(QByteArray()), output.bytes_);
+    }
+    PieceOutput output;
+    ASSERT_TRUE(RecordCodec::writeClips(clips, {}, output).has_value());
+    EXPECT_GT(output.pieces, 10);
+    EXPECT_LT(output.largest, 1024 * 1024); // no piece near the whole history's size
+}
+
+TEST(RecordCodec, WritingStopsAtTheFirstRefusedPiece)
+{
+    QList<ClipItem> clips;
+    for (int i = 0; i < 2000; ++i)
+        clips.append(textClip(QStringLiteral("copy %1 ").arg(i).repeated(40)));
+    PieceOutput refusing(300 * 1024);
+    ASSERT_TRUE(RecordCodec::writeClips(clips, {}, refusing).has_value()); // the output tells its own failure
+    EXPECT_LT(refusing.bytes_.size(), 1024 * 1024);
+}

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMutex>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -189,3 +190,55 @@ TEST_F(StoreWriterTest, AFileThatCouldNotBeReadNorSetAsideIsNotReplaced)
 }
 
 } // namespace
+
+// A file queued again goes behind what was queued in between: a history naming a new picture file is
+// never on disk before that file, even when an older history save was still waiting.
+TEST_F(StoreWriterTest, FilesAreWrittenInTheOrderTheyWereLastQueued)
+{
+    QMutex lock;
+    QStringList order;
+    const auto recorded = [&](const QString& name) {
+        return [&, name]() -> StoreFile::Encoded {
+            QMutexLocker locker(&lock);
+            order.append(name);
+            return QByteArray("[]");
+        };
+    };
+    bool doneRan = false;
+    {
+        StoreWriterHold hold = m_writer.hold();
+        m_writer.save(path("history.json"), "history", recorded("old history"));
+        m_writer.save(path("picture.png"), "image", recorded("picture"));
+        m_writer.save(path("history.json"), "history", recorded("history"));
+        m_writer.remove(path("gone.png"));
+        m_writer.whenWritten(&m_writer, [&] {
+            doneRan = true;
+            EXPECT_TRUE(QFileInfo::exists(path("picture.png")));
+            EXPECT_FALSE(QFileInfo::exists(path("gone.png")));
+        });
+        ASSERT_TRUE(writeAll(path("gone.png"), "picture"));
+    }
+    m_writer.flush();
+    EXPECT_EQ(order, (QStringList{"picture", "history"}));
+    EXPECT_FALSE(QFileInfo::exists(path("gone.png")));
+    EXPECT_TRUE(waitFor([&] { return doneRan; }, "the call after the writes"));
+}
+
+// A value encoded piece by piece: what failed to encode leaves the old file and no temporary file.
+TEST_F(StoreWriterTest, AnEncoderThatFailsHalfwayLeavesTheFileAsItWas)
+{
+    ASSERT_TRUE(writeAll(path("history.json"), "[\"old\"]"));
+    QString reported;
+    m_writer.save(
+        path("history.json"), "history",
+        [](StoreFile::Output& output) -> std::expected<void, QString> {
+            output.append("[\"half");
+            return std::unexpected(QStringLiteral("a date that is not a finite number"));
+        },
+        [&](const QString& error) { reported = error; });
+    m_writer.flush();
+    EXPECT_EQ(readAll(path("history.json")), "[\"old\"]");
+    EXPECT_EQ(reported, QStringLiteral("a date that is not a finite number"));
+    EXPECT_EQ(m_failedPaths, QStringList{path("history.json")});
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"history.json"});
+}
