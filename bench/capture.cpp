@@ -4,7 +4,7 @@
 //
 // In this process, the history store and capture monitor of the program:
 //   copy -> store:   from the selection changing owner to the clip being in the history
-//   copy -> disk:    to the history having been written
+//   copy -> disk:    to the history having been replaced on disk (seen from a thread of its own)
 //   main thread blocked: the longest an event posted to the main thread waited while a copy was
 //                    handled (the panel could not draw during it)
 //   memory:          resident set after 1,000 copies
@@ -235,8 +235,11 @@ struct World {
     LiveScheduler scheduler;
     LivePasteboard pasteboard;
     LiveFrontmostApplication frontmost{scheduler};
-    ClipImageStore images{dir.filePath(QStringLiteral("images"))};
     StoreWriter writer;
+    ClipImageStore images{dir.filePath(QStringLiteral("images")), &writer};
+    // Stamps the history's replacement on a thread of its own, so the main thread is never made to
+    // wait for the writer.
+    bench::FileReplacedWatch replaced{dir.path(), QStringLiteral("history.json")};
     std::unique_ptr<ClipStore> store;
     std::unique_ptr<ClipboardMonitor> monitor;
     SelectionOwner& owner = *selection;
@@ -244,7 +247,6 @@ struct World {
     std::optional<Clock::time_point> inStore;
     std::optional<Clock::time_point> onDisk;
     int copies = 0;
-    QEventLoop* waiting = nullptr;
 
     World()
     {
@@ -258,14 +260,6 @@ struct World {
         QObject::connect(store.get(), &ClipStore::itemsChanged, [this] {
             if (!inStore && !store->items().isEmpty() && store->items().front().content == expected)
                 inStore = Clock::now();
-        });
-        QObject::connect(monitor.get(), &ClipboardMonitor::captured, [this] {
-            if (!store->items().isEmpty() && store->items().front().content == expected) {
-                writer.flush(); // the file is replaced on the writer thread
-                onDisk = Clock::now();
-                if (waiting)
-                    waiting->quit();
-            }
         });
         monitor->start();
     }
@@ -285,15 +279,17 @@ struct World {
         inStore.reset();
         onDisk.reset();
         QCoreApplication::processEvents();
+        replaced.drain();
         mainThread.reset();
         const double cpuBefore = cpuMs();
         const Clock::time_point taken = owner.take(text);
         QEventLoop loop;
-        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-        waiting = &loop;
-        if (!onDisk)
-            loop.exec();
-        waiting = nullptr;
+        std::thread watcher([&] {
+            onDisk = replaced.wait(std::chrono::seconds(3));
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        watcher.join();
         if (!onDisk || !inStore)
             return std::nullopt;
         const double cpu = cpuMs() - cpuBefore;

@@ -57,9 +57,9 @@ AppDelegate::AppDelegate(const AppEnvironment& environment, QObject* parent)
       m_updater(AppUpdater::live(
           environment.testRun, environment.platform.scheduler, [] { return QuietMoment::Snapshot{}; })),
       m_storeWriter(std::make_unique<StoreWriter>()),
-      m_images(std::make_unique<ClipImageStore>(dataFile(QStringLiteral("images")))),
-      m_store(std::make_unique<ClipStore>(
-          dataFile(QStringLiteral("history.json")), m_platform.scheduler, *m_images, *m_storeWriter)),
+      m_images(std::make_unique<ClipImageStore>(dataFile(QStringLiteral("images")), m_storeWriter.get())),
+      m_store(std::make_unique<ClipStore>(dataFile(QStringLiteral("history.json")), m_platform.scheduler, *m_images,
+          *m_storeWriter, environment.historyPreload)),
       m_tagStore(std::make_unique<TagStore>(dataFile(QStringLiteral("tags.json")), *m_storeWriter)),
       m_folderStore(std::make_unique<FolderStore>(
           dataFile(QStringLiteral("folders.json")), m_platform.scheduler, *m_storeWriter)),

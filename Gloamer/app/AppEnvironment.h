@@ -10,6 +10,7 @@ namespace gloamer {
 
 class AppIconProvider;
 class FontLibrary;
+class HistoryPreload;
 
 // Everything the application is given by whoever starts it, instead of looking it up: `main` builds the
 // one environment of the real program from the live seams, a test builds its own from simulated ones
@@ -34,6 +35,8 @@ struct AppEnvironment {
     // Whether an application is installed, by desktop-entry id; decides which of the default ignored
     // applications are seeded into the settings.
     std::function<bool(const QString& bundleID)> isAppInstalled;
+    // The history file read and decoded ahead by `main`, for the history store to take; none in a test.
+    HistoryPreload* historyPreload = nullptr;
 };
 
 } // namespace gloamer

@@ -158,13 +158,18 @@ void CaptureWiring::recognizeText(const QUuid& clipID)
     if (!path)
         return;
     const auto started = m_platform.scheduler.uptime();
-    QPointer<CaptureWiring> self(this);
-    recognizer().recognize(*path, this, [self, clipID, started](const QString& text) {
-        if (!self)
+    // The picture of a new copy is read once the store writer has put its file in place.
+    m_context->store.images().whenWritten(this, [this, path = *path, clipID, started] {
+        if (!m_installed)
             return;
-        const auto took
-            = std::chrono::duration_cast<std::chrono::milliseconds>(self->m_platform.scheduler.uptime() - started);
-        self->attachRecognizedText(text, clipID, took);
+        QPointer<CaptureWiring> self(this);
+        recognizer().recognize(path, this, [self, clipID, started](const QString& text) {
+            if (!self)
+                return;
+            const auto took
+                = std::chrono::duration_cast<std::chrono::milliseconds>(self->m_platform.scheduler.uptime() - started);
+            self->attachRecognizedText(text, clipID, took);
+        });
     });
 }
 

@@ -9,6 +9,7 @@
 #include "design/AppFont.h"
 #include "platform/DefaultsDomain.h"
 #include "platform/NotificationCenter.h"
+#include "stores/HistoryPreload.h"
 #include "stores/SettingsStore.h"
 #include "platform/LiveScheduler.h"
 #include "platform/linux/LiveAccessibilityTrust.h"
@@ -44,6 +45,10 @@ int main(int argc, char** argv)
     // every arena, so each worker kept its slice's worth for good. Two arenas hold the same buffers
     // at a similar cost per copy: 124 MB instead of 176 MB after a hundred copies into a full history.
     mallopt(M_ARENA_MAX, 2);
+    // The history is read and decoded while the rest launches; the store checks that the file it read
+    // is still the one in place once the data folder is ready.
+    HistoryPreload historyPreload(
+        AppPaths::dataDirectoryIn(AppPaths::userDataBase()) + QStringLiteral("/history.json"));
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Gloamer"));
@@ -128,6 +133,7 @@ int main(int argc, char** argv)
         .appIcons = appIcons,
         .fonts = fonts,
         .isAppInstalled = &SettingsStore::isAppInstalled,
+        .historyPreload = &historyPreload,
     };
 
     GloamerApp gloamer(environment, [] { QApplication::quit(); });

@@ -60,6 +60,29 @@ std::optional<CapturedImage> readImage(const Pasteboard& pasteboard)
     return CapturedImage{*png, image->size()};
 }
 
+// What goes on the clipboard for an image clip. A PNG file is offered as it is, so a picture of any
+// size goes back whole without being decoded (a full decode of one above 8,192 x 8,192 pixels passes
+// the image reader's memory limit); another format is decoded and offered as an image.
+std::optional<PasteboardContent> imageContent(ClipImageStore& images, const QString& name)
+{
+    auto bytes = images.bytes(name);
+    if (!bytes)
+        return std::nullopt;
+    QBuffer buffer(&*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (reader.format() == "png" && reader.canRead() && size.isValid() && !size.isEmpty()) {
+        PasteboardContent content;
+        content.set(QString::fromLatin1(kPngType), *bytes);
+        return content;
+    }
+    const auto image = images.image(name);
+    if (!image)
+        return std::nullopt;
+    return PasteboardContent::fromImage(*image);
+}
+
 } // namespace
 
 ClipboardMonitor::ClipboardMonitor(
@@ -260,13 +283,13 @@ bool ClipboardMonitor::copyToPasteboard(const ClipItem& item)
 {
     PasteboardContent content;
     if (item.imageFileName) {
-        const auto image = m_store.images().image(*item.imageFileName);
+        auto image = imageContent(m_store.images(), *item.imageFileName);
         if (!image) {
             DebugLog::shared().warn(
                 kCategory, QStringLiteral("copy skipped: the image file of the clip could not be loaded"));
             return false;
         }
-        content = PasteboardContent::fromImage(*image);
+        content = std::move(*image);
     } else {
         content = PasteboardContent::fromText(item.content);
         if (item.secretTier() >= SecretTier::masked)

@@ -127,9 +127,14 @@ void AppPaths::setRunningTests(bool running)
     runningTests.store(running, std::memory_order_relaxed);
 }
 
+QString AppPaths::dataDirectoryIn(const QString& base)
+{
+    return base + "/Gloamer";
+}
+
 QString AppPaths::prepareDataDirectory(const QString& base, bool moveLegacy)
 {
-    const QString dir = base + "/Gloamer";
+    const QString dir = dataDirectoryIn(base);
     if (moveLegacy)
         migrateLegacyDirectory(base);
     // A failure shows up later, as unreadable files and failed saves of the stores.

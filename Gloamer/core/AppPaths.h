@@ -21,6 +21,8 @@ public:
     // With `moveLegacy`, the data folder of the earlier product name is moved into place first.
     // main calls it once with `userDataBase()`; a test with its scratch folder.
     static QString prepareDataDirectory(const QString& base, bool moveLegacy);
+    // "<base>/Gloamer", the folder `prepareDataDirectory` makes, without touching anything.
+    static QString dataDirectoryIn(const QString& base);
     // Deletes the temporary files that saves cut short by a kill or a power cut left in the data
     // folder and its "images" folder (the store files' and the image files' own, nothing else), with
     // one log line when there were any. Only while no other instance can be saving there.

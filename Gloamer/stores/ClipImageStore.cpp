@@ -4,12 +4,14 @@
 #include "model/ClipItem.h"
 #include "core/DebugLog.h"
 #include "platform/AtomicFileWriter.h"
+#include "stores/StoreWriter.h"
 
 #include <QBuffer>
 #include <QCache>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -21,7 +23,25 @@ const QString category = QStringLiteral("image");
 
 } // namespace
 
-ClipImageStore::ClipImageStore(QString folder) : m_folder(std::move(folder)) { }
+// The bytes of pictures saved but not yet written, by name.
+struct ClipImageStore::Unwritten {
+    QMutex lock;
+    QHash<QString, QByteArray> bytes;
+
+    std::optional<QByteArray> find(const QString& name)
+    {
+        QMutexLocker locker(&lock);
+        const auto it = bytes.constFind(name);
+        return it == bytes.cend() ? std::nullopt : std::optional<QByteArray>(*it);
+    }
+};
+
+ClipImageStore::ClipImageStore(QString folder, StoreWriter* writer)
+    : m_folder(std::move(folder)), m_writer(writer), m_unwritten(std::make_shared<Unwritten>())
+{
+}
+
+ClipImageStore::~ClipImageStore() = default;
 
 QString ClipImageStore::dir() const
 {
@@ -56,12 +76,55 @@ std::optional<QString> ClipImageStore::save(const QByteArray& bytes) const
     const auto target = path(name);
     if (!target)
         return std::nullopt;
-    const auto written = AtomicFileWriter::write(*target, bytes, 0600);
-    if (!written) {
-        DebugLog::shared().error(category, QStringLiteral("failed to write %1: %2").arg(name, written.error()));
-        return std::nullopt;
+    const auto report = [name](const QString& error) {
+        DebugLog::shared().error(category, QStringLiteral("failed to write %1: %2").arg(name, error));
+    };
+    if (!m_writer) {
+        const auto written = AtomicFileWriter::write(*target, bytes, 0600);
+        if (!written) {
+            report(written.error());
+            return std::nullopt;
+        }
+        return name;
     }
+    {
+        QMutexLocker locker(&m_unwritten->lock);
+        m_unwritten->bytes.insert(name, bytes);
+    }
+    m_writer->save(
+        *target, label,
+        [bytes](StoreFile::Output& output) -> std::expected<void, QString> {
+            output.append(bytes);
+            return {};
+        },
+        report);
+    // Read from memory until the file is in place (or its write failed).
+    m_writer->whenWritten(m_writer, [unwritten = m_unwritten, name] {
+        QMutexLocker locker(&unwritten->lock);
+        unwritten->bytes.remove(name);
+    });
     return name;
+}
+
+void ClipImageStore::whenWritten(QObject* context, std::function<void()> done) const
+{
+    if (m_writer)
+        m_writer->whenWritten(context, std::move(done));
+    else if (context)
+        done(); // written already, on the caller's thread
+}
+
+std::optional<QByteArray> ClipImageStore::bytes(const QString& name) const
+{
+    const auto file = path(name);
+    if (!file)
+        return std::nullopt;
+    if (auto kept = m_unwritten->find(name))
+        return kept;
+    QFile reading(*file);
+    if (!reading.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return reading.readAll();
 }
 
 std::optional<QImage> ClipImageStore::image(const QString& name)
@@ -75,8 +138,12 @@ std::optional<QImage> ClipImageStore::image(const QString& name)
     if (!file)
         return std::nullopt;
     QImage decoded;
-    if (!decoded.load(*file) || decoded.isNull())
+    if (const auto kept = m_unwritten->find(name)) {
+        if (!decoded.loadFromData(*kept) || decoded.isNull())
+            return std::nullopt;
+    } else if (!decoded.load(*file) || decoded.isNull()) {
         return std::nullopt;
+    }
     const qint64 cost = cacheCost(decoded);
     QMutexLocker locker(&m_lock);
     // An image above the whole limit is not kept (QCache refuses it); the caller still gets it.
@@ -93,8 +160,18 @@ void ClipImageStore::evict(const QString& name)
 void ClipImageStore::remove(const QString& name)
 {
     evict(name);
-    if (const auto file = path(name))
+    const auto file = path(name);
+    if (!file)
+        return;
+    if (!m_writer) {
         QFile::remove(*file);
+        return;
+    }
+    {
+        QMutexLocker locker(&m_unwritten->lock);
+        m_unwritten->bytes.remove(name);
+    }
+    m_writer->remove(*file);
 }
 
 void ClipImageStore::purgeCache()

@@ -7,20 +7,32 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
+class QObject;
+
 namespace gloamer {
+
+class StoreWriter;
 
 // The pictures of image clips: one PNG file per image in one folder (the "images" folder of the data
 // directory), named "<UUID>.png". Names are checked before any file is touched, so a name read from a
 // store file can never reach outside that folder. Decoded images stay in a cache bounded by cost
-// (256 MiB). Safe from any thread (the cache has its own lock); file work runs on the calling thread.
+// (256 MiB). Safe from any thread (the cache has its own lock). With a store writer, files are written
+// and deleted on its thread, in order with the store files: a history saved after a picture was saved
+// finds it on disk, and a picture deleted after a history was saved is no longer named there. Until
+// its file is written, a new picture is read from memory.
 class ClipImageStore {
 public:
     static constexpr qint64 cacheCostLimit = 268435456;
+    static inline const QString label = QStringLiteral("image");
 
-    // `folder` holds the image files; it is made (private, with parents) when first needed.
-    explicit ClipImageStore(QString folder);
+    // `folder` holds the image files; it is made (private, with parents) when first needed. Without a
+    // writer, which must outlive the store, files are written and deleted on the calling thread.
+    explicit ClipImageStore(QString folder, StoreWriter* writer = nullptr);
+    ~ClipImageStore();
     ClipImageStore(const ClipImageStore&) = delete;
     ClipImageStore& operator=(const ClipImageStore&) = delete;
 
@@ -29,8 +41,15 @@ public:
     // The path of a file in the images folder, or nothing (with an error line) when the name is not a
     // plain file name or would lie anywhere but directly in that folder.
     std::optional<QString> path(const QString& name) const;
-    // Writes the bytes atomically under a new name and answers it; nothing when writing failed.
+    // Writes the bytes atomically under a new name and answers it; nothing when writing failed. With a
+    // writer the name is answered at once and a failure comes later, as the writer's `saveFailed` for
+    // the file's path (with this store's log line).
     std::optional<QString> save(const QByteArray& bytes) const;
+    // Calls `done` on the main thread once every picture saved so far is on disk or has failed (at
+    // once without a writer); not when `context` is gone.
+    void whenWritten(QObject* context, std::function<void()> done) const;
+    // The file's bytes as they were saved; nothing when the name is refused or the file missing.
+    std::optional<QByteArray> bytes(const QString& name) const;
     // The decoded image, from the cache or the file; nothing (and nothing cached) when the file is
     // missing or undecodable.
     std::optional<QImage> image(const QString& name);
@@ -48,7 +67,11 @@ public:
     static qint64 cacheCost(const QImage& image);
 
 private:
+    struct Unwritten;
+
     QString m_folder;
+    StoreWriter* m_writer;
+    std::shared_ptr<Unwritten> m_unwritten; // shared with the writer's jobs
     mutable QMutex m_lock;
     QCache<QString, QImage> m_cache{cacheCostLimit};
 };

@@ -3,11 +3,13 @@
 #include "core/DebugLog.h"
 #include "core/StoreFile.h"
 #include "stores/ClipImageStore.h"
+#include "stores/HistoryPreload.h"
 #include "stores/RecordCodec.h"
 #include "stores/StoreWriter.h"
 #include "platform/Scheduler.h"
 #include "platform/TextUtil.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 #include <unicode/unorm2.h>
@@ -37,16 +39,18 @@ constexpr qint64 clockSanityLimitSeconds = 365 * secondsPerDay;
 
 } // namespace
 
-ClipStore::ClipStore(
-    QString savePath, Scheduler& scheduler, ClipImageStore& images, StoreWriter& writer, QObject* parent)
+ClipStore::ClipStore(QString savePath, Scheduler& scheduler, ClipImageStore& images, StoreWriter& writer,
+    HistoryPreload* preload, QObject* parent)
     : QObject(parent), m_savePath(std::move(savePath)), m_scheduler(scheduler), m_images(images), m_writer(writer),
       m_retentionDays([] { return 0; }), m_imageRetainedElsewhere([](const QString&) { return false; })
 {
     connect(&m_writer, &StoreWriter::saveFailed, this, [this](const QString& path) {
         if (path == m_savePath)
             emit saveFailed();
+        else
+            dropClipOfUnwrittenImage(path);
     });
-    load();
+    load(preload);
 }
 
 ClipStore::~ClipStore() = default;
@@ -160,9 +164,14 @@ qsizetype ClipStore::indexOf(const QUuid& id) const
     return -1;
 }
 
-void ClipStore::load()
+void ClipStore::load(HistoryPreload* preload)
 {
-    if (auto clips = RecordCodec::readStoreFile(m_savePath, label, &RecordCodec::decodeClips, &m_lostAtLoad))
+    std::optional<QList<ClipItem>> clips;
+    if (preload && preload->path() == m_savePath)
+        clips = preload->take();
+    if (!clips)
+        clips = RecordCodec::readStoreFile(m_savePath, label, &RecordCodec::decodeClips, &m_lostAtLoad);
+    if (clips)
         change([&](QList<ClipItem>& items) { items = std::move(*clips); });
     // The file's bytes and parse tree were freed between the texts the history keeps, in pages the
     // allocator would otherwise hold for the life of the program (5 MB for a full history).
@@ -171,8 +180,9 @@ void ClipStore::load()
 
 void ClipStore::save()
 {
-    m_writer.save(
-        m_savePath, label, [items = m_items] { return RecordCodec::encodeClips(items, &ClipStore::isWrittenToDisk); });
+    m_writer.save(m_savePath, label, [items = m_items](StoreFile::Output& output) {
+        return RecordCodec::writeClips(items, &ClipStore::isWrittenToDisk, output);
+    });
 }
 
 void ClipStore::deleteImageUnlessRetained(const ClipItem& clip)
@@ -219,12 +229,24 @@ QUuid ClipStore::add(const ClipItem& incoming)
         }
         items.prepend(working);
     });
-    pruneExpired(false);
+    const QList<ClipItem> expired = takeExpired();
     save();
+    for (const ClipItem& c : expired)
+        deleteImageUnlessRetained(c);
     return working.id;
 }
 
 void ClipStore::pruneExpired(bool persist)
+{
+    const QList<ClipItem> removed = takeExpired();
+    if (persist && !removed.isEmpty())
+        save();
+    // Deleted after the save is queued, so no history on disk names a picture file that is gone.
+    for (const ClipItem& c : removed)
+        deleteImageUnlessRetained(c);
+}
+
+QList<ClipItem> ClipStore::takeExpired()
 {
     QList<ClipItem> removed;
     const int days = m_retentionDays();
@@ -269,10 +291,25 @@ void ClipStore::pruneExpired(bool persist)
             items.resize(hardCap);
         });
     }
-    for (const ClipItem& c : std::as_const(removed))
-        deleteImageUnlessRetained(c);
-    if (persist && !removed.isEmpty())
-        save();
+    return removed;
+}
+
+void ClipStore::dropClipOfUnwrittenImage(const QString& path)
+{
+    // A picture file that could not be written: its clip would show and paste nothing, so the copy is
+    // lost as a failed write at capture loses it.
+    const QFileInfo file(path);
+    if (file.absolutePath() != QFileInfo(m_images.dir()).absoluteFilePath())
+        return;
+    const QString name = file.fileName();
+    const auto named
+        = std::find_if(m_items.cbegin(), m_items.cend(), [&](const ClipItem& c) { return c.imageFileName == name; });
+    if (named == m_items.cend())
+        return;
+    const qsizetype i = named - m_items.cbegin();
+    change([&](QList<ClipItem>& items) { items.removeAt(i); });
+    save();
+    emit saveFailed();
 }
 
 void ClipStore::remove(const QUuid& id)
@@ -288,11 +325,12 @@ void ClipStore::remove(const QUuid& id)
 
 void ClipStore::clear()
 {
-    for (const ClipItem& c : std::as_const(m_items))
-        deleteImageUnlessRetained(c);
+    const QList<ClipItem> cleared = m_items;
     change([](QList<ClipItem>& items) { items.clear(); });
     m_undoStack.clear();
     save();
+    for (const ClipItem& c : cleared)
+        deleteImageUnlessRetained(c);
 }
 
 void ClipStore::update(const QUuid& id, const std::function<void(ClipItem&)>& edit)

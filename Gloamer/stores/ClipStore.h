@@ -17,6 +17,7 @@
 namespace gloamer {
 
 class ClipImageStore;
+class HistoryPreload;
 class Scheduler;
 class StoreWriter;
 
@@ -30,11 +31,12 @@ public:
     static constexpr int maxUndo = 20;
     static inline const QString label = QStringLiteral("history");
 
-    // Loads the file at once. The scheduler gives the clock for pruning and carries background
-    // results back to the main thread; `images` holds the picture files of the image clips, which
-    // go with their clips; the writer, which outlives the store, saves the file.
-    ClipStore(
-        QString savePath, Scheduler& scheduler, ClipImageStore& images, StoreWriter& writer, QObject* parent = nullptr);
+    // Loads the file at once, taking what `preload` (of the same path) decoded ahead when it can. The
+    // scheduler gives the clock for pruning and carries background results back to the main thread;
+    // `images` holds the picture files of the image clips, which go with their clips; the writer,
+    // which outlives the store, saves the file.
+    ClipStore(QString savePath, Scheduler& scheduler, ClipImageStore& images, StoreWriter& writer,
+        HistoryPreload* preload = nullptr, QObject* parent = nullptr);
     ~ClipStore() override;
 
     const QList<ClipItem>& items() const { return m_items; }
@@ -96,11 +98,14 @@ private:
     };
     using UndoAction = std::variant<DeleteAction, SnapshotAction>;
 
-    void load();
+    void load(HistoryPreload* preload = nullptr);
     void save();
     void pushUndo(UndoAction action);
     qsizetype indexOf(const QUuid& id) const;
     void deleteImageUnlessRetained(const ClipItem& clip);
+    // Removes the clips past their age or the cap and answers them; their pictures are still on disk.
+    QList<ClipItem> takeExpired();
+    void dropClipOfUnwrittenImage(const QString& path);
     template <typename F> void change(F&& mutate);
 
     QString m_savePath;

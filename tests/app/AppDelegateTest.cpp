@@ -220,7 +220,12 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("x");
     }
-    QStringList remaining() const { return QDir(delegate->images().dir()).entryList(QDir::Files, QDir::Name); }
+    // The pictures left once the deletions queued on the store writer are done.
+    QStringList remaining() const
+    {
+        delegate->storeWriter().flush();
+        return QDir(delegate->images().dir()).entryList(QDir::Files, QDir::Name);
+    }
     static ClipItem clip(const QString& content, std::optional<QString> image = std::nullopt)
     {
         ClipItem c;

@@ -76,9 +76,9 @@ protected:
     }
 
     QTemporaryDir dir;
-    ClipImageStore images{dir.filePath(QStringLiteral("images"))};
-    SimulatedScheduler scheduler;
     StoreWriter writer;
+    ClipImageStore images{dir.filePath(QStringLiteral("images")), &writer};
+    SimulatedScheduler scheduler;
     SimulatedPasteboard pasteboard;
     SimulatedFrontmostApplication frontmost;
     std::unique_ptr<ClipStore> store;

@@ -1,4 +1,5 @@
 #include "CaptureFixture.h"
+#include "UniformPng.h"
 
 #include "core/DebugLog.h"
 
@@ -214,6 +215,7 @@ TEST_F(ClipboardMonitorTest, ImageBecomesImageClipWithPngFile)
     EXPECT_TRUE(clip.imageFileName->endsWith(QStringLiteral(".png")));
     const auto path = store->images().path(*clip.imageFileName);
     ASSERT_TRUE(path.has_value());
+    writer.flush();
     EXPECT_TRUE(QFileInfo::exists(*path));
     EXPECT_EQ(recognised, QList<QUuid>{clip.id});
 
@@ -273,6 +275,30 @@ TEST_F(ClipboardMonitorTest, CopyingAMaskedClipBackCarriesTheConcealedMarkers)
 
     scheduler.advance(2000);
     EXPECT_EQ(store->items().size(), 2) << "the program's own copy is not captured again";
+}
+
+// A picture goes back as the PNG it was stored as, whole and undecoded: also one of 12,000 x 12,000
+// pixels, which a full decode refuses (above the image reader's memory limit).
+TEST_F(ClipboardMonitorTest, AnImageClipGoesBackAsItsPngBytes)
+{
+    for (const QSize size : {QSize(64, 48), QSize(12000, 12000)}) {
+        SCOPED_TRACE(size.width());
+        const QString scratch = dir.filePath(QStringLiteral("picture.png"));
+        ASSERT_TRUE(writeUniformPng(scratch, quint32(size.width()), quint32(size.height()), false));
+        QFile file(scratch);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray png = file.readAll();
+        const auto name = images.save(png);
+        ASSERT_TRUE(name.has_value());
+        ClipItem clip = textClip(ClipImageStore::fingerprint(png), 0);
+        clip.renderType = RenderType::image;
+        clip.secret.reset();
+        clip.imageFileName = name;
+
+        ASSERT_TRUE(monitor->copyToPasteboard(clip));
+        EXPECT_EQ(pasteboard.content().data(QString::fromLatin1(kPngType)), png);
+        EXPECT_EQ(store->items().front().id, clip.id);
+    }
 }
 
 TEST_F(ClipboardMonitorTest, ImageClipWithMissingFileLeavesTheClipboardUntouched)

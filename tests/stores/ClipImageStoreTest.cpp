@@ -1,5 +1,7 @@
 #include "StoreTestSupport.h"
 #include "stores/ClipImageStore.h"
+#include "stores/StoreWriter.h"
+#include "support/TestSupport.h"
 #include "support/WithoutFileOverride.h"
 
 #include <QDir>
@@ -120,3 +122,56 @@ TEST_F(ClipImageStoreTest, KeepsItsFilesAndCacheApartFromAnotherFolder)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray pictureBytes()
+{
+    QImage image(40, 30, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    return *ClipImageStore::pngData(image);
+}
+
+// A store whose files go through a store writer, as in the application.
+class WrittenImagesTest : public ::testing::Test {
+protected:
+    QTemporaryDir scratch;
+    StoreWriter writer;
+    ClipImageStore images{scratch.path() + QStringLiteral("/images"), &writer};
+};
+
+} // namespace
+
+TEST_F(WrittenImagesTest, ANewPictureIsReadFromMemoryUntilItsFileIsWritten)
+{
+    const QByteArray png = pictureBytes();
+    std::optional<QString> name;
+    {
+        StoreWriterHold hold = writer.hold();
+        name = images.save(png);
+        ASSERT_TRUE(name.has_value());
+        EXPECT_FALSE(QFile::exists(*images.path(*name)));
+        EXPECT_EQ(images.bytes(*name), png);
+        const auto decoded = images.image(*name);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->size(), QSize(40, 30));
+    }
+    bool written = false;
+    images.whenWritten(&writer, [&] { written = QFile::exists(*images.path(*name)); });
+    EXPECT_TRUE(waitFor([&] { return written; }, "the file written before the call"));
+    EXPECT_EQ(readAll(*images.path(*name)), png);
+    EXPECT_EQ(images.bytes(*name), png);
+}
+
+TEST_F(WrittenImagesTest, APictureRemovedBeforeItsWriteNeverReachesTheDisk)
+{
+    {
+        StoreWriterHold hold = writer.hold();
+        const auto name = images.save(pictureBytes());
+        ASSERT_TRUE(name.has_value());
+        images.remove(*name);
+        EXPECT_FALSE(images.bytes(*name).has_value());
+    }
+    writer.flush();
+    EXPECT_TRUE(QDir(images.dir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}

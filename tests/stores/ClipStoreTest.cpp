@@ -1,11 +1,14 @@
 #include "StoreTestSupport.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
+#include "stores/HistoryPreload.h"
 #include "stores/RecordCodec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +35,7 @@ protected:
     }
     QDateTime now() const { return m_scheduler.now(); }
 
-    ClipImageStore m_images{m_dir.path() + QStringLiteral("/images")};
+    ClipImageStore m_images{m_dir.path() + QStringLiteral("/images"), &m_writer};
 };
 
 TEST_F(ClipStoreTest, AddingTheNewestContentAgainChangesOnlyTheVerdict)
@@ -101,6 +104,7 @@ TEST_F(ClipStoreTest, RepeatedImageKeepsTheOlderFileAndDeletesTheNewOne)
     b.imageFileName = newer;
     store->add(b);
     EXPECT_EQ(store->items().first().imageFileName, older);
+    flush();
     EXPECT_TRUE(QFile::exists(*m_images.path(*older)));
     EXPECT_FALSE(QFile::exists(*m_images.path(*newer)));
     m_images.remove(*older);
@@ -123,6 +127,7 @@ TEST_F(ClipStoreTest, TheTenThousandFirstClipDropsTheLastAndItsImage)
     store->add(textClip("newest", now()));
     EXPECT_EQ(store->items().size(), ClipStore::hardCap);
     EXPECT_EQ(store->items().last().content, QStringLiteral("clip 9998"));
+    flush();
     EXPECT_FALSE(QFile::exists(*m_images.path(*dropped)));
     EXPECT_EQ(changes.count(), 2); // insert, cap
     EXPECT_EQ(onDisk().size(), ClipStore::hardCap);
@@ -130,8 +135,38 @@ TEST_F(ClipStoreTest, TheTenThousandFirstClipDropsTheLastAndItsImage)
     // A clip whose image a folder still uses keeps its file.
     store->update(store->items().last().id, [&](ClipItem& c) { c.imageFileName = kept; });
     store->add(textClip("newer", now()));
+    flush();
     EXPECT_TRUE(QFile::exists(*m_images.path(*kept)));
     m_images.remove(*kept);
+}
+
+// The picture file of a new copy could not be written: the copy is lost, as a failed write at capture
+// loses it, instead of a clip that shows and pastes nothing.
+TEST_F(ClipStoreTest, AClipWhosePictureCouldNotBeWrittenIsDropped)
+{
+    auto store = makeStore();
+    store->add(textClip("earlier", now()));
+    QSignalSpy failed(store.get(), &ClipStore::saveFailed);
+    LogCapture log;
+    std::optional<QString> name;
+    {
+        StoreWriterHold hold = m_writer.hold();
+        name = m_images.save("png bytes");
+        ASSERT_TRUE(name.has_value());
+        ClipItem picture = textClip(ClipImageStore::fingerprint("png bytes"), now());
+        picture.renderType = RenderType::image;
+        picture.imageFileName = name;
+        store->add(picture);
+        // Where the folder was, a file: no picture can be written there, whoever runs the test.
+        ASSERT_TRUE(QDir(m_images.dir()).removeRecursively());
+        ASSERT_TRUE(writeAll(m_dir.path() + QStringLiteral("/images"), "not a folder"));
+    }
+    flush();
+    ASSERT_TRUE(waitFor([&] { return failed.count() > 0; }, "the failed picture reported"));
+    EXPECT_EQ(store->items().size(), 1);
+    EXPECT_EQ(store->items().first().content, QStringLiteral("earlier"));
+    EXPECT_EQ(onDisk().size(), 1);
+    EXPECT_TRUE(log.messages().first().startsWith(QStringLiteral("failed to write ") + *name + ": "));
 }
 
 TEST_F(ClipStoreTest, RetentionPrunesByAgeWithAClockGuard)
@@ -335,6 +370,46 @@ TEST_F(ClipStoreTest, UndecodableFileIsSetAsideAndTheStoreStartsEmpty)
     EXPECT_TRUE(store->items().isEmpty());
     EXPECT_FALSE(QFile::exists(path()));
     EXPECT_FALSE(QDir(m_dir.path()).entryList({"history.json.corrupt-*"}).isEmpty());
+}
+
+// The history read ahead at launch: taken when the file is whole and still the one read; a file
+// replaced meanwhile, or one that does not decode, goes through the store's own load as it stands.
+TEST_F(ClipStoreTest, AHistoryReadAheadIsTakenOnlyAsTheFileStandsAtLoad)
+{
+    const QList<ClipItem> first{textClip("read ahead", now())};
+    const QList<ClipItem> replaced{textClip("replaced meanwhile", now()), textClip("second", now())};
+    struct Case {
+        const char* name;
+        QByteArray before;
+        std::optional<QByteArray> after; // written after the read ahead began
+        QStringList expected;
+        bool setAside;
+    };
+    const Case cases[] = {
+        {"unchanged", *RecordCodec::encodeClips(first), std::nullopt, {"read ahead"}, false},
+        {"replaced", *RecordCodec::encodeClips(first), *RecordCodec::encodeClips(replaced),
+            {"replaced meanwhile", "second"}, false},
+        {"undecodable", R"([{"id":"x"}])", std::nullopt, {}, true},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        flush();
+        QFile::remove(path());
+        ASSERT_TRUE(writeAll(path(), tc.before));
+        HistoryPreload preload(path());
+        if (tc.after) {
+            // A new file in place of the old, as an import or a folder move leaves it.
+            ASSERT_TRUE(writeAll(path() + ".new", *tc.after));
+            ASSERT_TRUE(QFile::remove(path()));
+            ASSERT_TRUE(QFile::rename(path() + ".new", path()));
+        }
+        ClipStore store(path(), m_scheduler, m_images, m_writer, &preload);
+        QStringList contents;
+        for (const ClipItem& c : store.items())
+            contents.append(c.content);
+        EXPECT_EQ(contents, tc.expected);
+        EXPECT_EQ(!QDir(m_dir.path()).entryList({"history.json.corrupt-*"}).isEmpty(), tc.setAside);
+    }
 }
 
 TEST_F(ClipStoreTest, AFailedSaveIsSignalledOncePerSave)

@@ -1,0 +1,78 @@
+#include "stores/HistoryPreload.h"
+
+#include "stores/RecordCodec.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace gloamer {
+
+namespace {
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+HistoryPreload::HistoryPreload(QString path) : m_path(std::move(path))
+{
+    m_thread = std::thread([this] { run(); });
+    ::pthread_setname_np(m_thread.native_handle(), "history preload");
+}
+
+HistoryPreload::~HistoryPreload()
+{
+    m_abandoned = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void HistoryPreload::run()
+{
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        ::close(fd);
+        return;
+    }
+    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        filled += n;
+    }
+    ::close(fd);
+    // A file that changed while it was read is left to the store's own load.
+    if (filled != bytes.size() || m_abandoned)
+        return;
+    if (auto clips = RecordCodec::decodeClips(std::move(bytes))) {
+        m_read = st;
+        m_clips = std::move(*clips);
+    }
+}
+
+std::optional<QList<ClipItem>> HistoryPreload::take()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    auto clips = std::exchange(m_clips, std::nullopt);
+    struct stat now;
+    if (!clips || ::stat(QFile::encodeName(m_path).constData(), &now) != 0 || !sameFile(now, m_read))
+        return std::nullopt;
+    return clips;
+}
+
+} // namespace gloamer

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "model/ClipItem.h"
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <optional>
+#include <sys/stat.h>
+#include <thread>
+
+namespace gloamer {
+
+// Reads and decodes the history file on a thread of its own, started at the top of `main`, so that
+// the decode of a long history overlaps the rest of the launch; the history store takes the result.
+// It only reads: whatever the file layer does about a file it cannot use (setting it aside, the log
+// lines) is left to the store's own load, which also runs whenever the file changed meanwhile (an
+// interrupted import finished, the earlier product's folder moved into place).
+class HistoryPreload {
+public:
+    explicit HistoryPreload(QString path);
+    // Waits for the thread (which skips the decode when nobody will take it).
+    ~HistoryPreload();
+    HistoryPreload(const HistoryPreload&) = delete;
+    HistoryPreload& operator=(const HistoryPreload&) = delete;
+
+    const QString& path() const { return m_path; }
+    // Waits for the thread, then answers the decoded clips once: only when the file decoded whole and
+    // the file at the path is still the one it read (same file, size and modification time).
+    std::optional<QList<ClipItem>> take();
+
+private:
+    void run();
+
+    QString m_path;
+    std::optional<QList<ClipItem>> m_clips;
+    struct stat m_read = {};
+    std::atomic<bool> m_abandoned{false};
+    std::thread m_thread;
+};
+
+} // namespace gloamer
