@@ -9,8 +9,10 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace gloamer::RecordCodec {
 
@@ -449,10 +451,49 @@ std::expected<QList<ClipItem>, DecodeError> decodeClips(QByteArray bytes)
     auto document = parse(bytes);
     if (!document)
         return std::unexpected(document.error());
-    Interner interner;
-    auto clips = readClipArray(*document, QStringLiteral("clip"), interner);
-    if (clips)
-        rederiveCommandTypes(*clips);
+    const QString where = QStringLiteral("clip");
+    constexpr rapidjson::SizeType chunk = 512;
+    if (!document->IsArray() || document->Size() <= chunk) {
+        Interner interner;
+        auto clips = readClipArray(*document, where, interner);
+        if (clips)
+            rederiveCommandTypes(*clips);
+        return clips;
+    }
+    // A full history: its records are read (UTF-8 to UTF-16, the command check) on all cores, in runs
+    // of records each with an interner of its own; the parse tree is only read meanwhile.
+    const Value& array = *document;
+    const rapidjson::SizeType n = array.Size();
+    QList<ClipItem> clips(n);
+    ClipItem* out = clips.data();
+    const auto runs = (n + chunk - 1) / chunk;
+    std::vector<std::optional<DecodeError>> errors(runs);
+    const auto readRun = [&](rapidjson::SizeType run) {
+        Interner interner;
+        const rapidjson::SizeType end = std::min(n, (run + 1) * chunk);
+        for (rapidjson::SizeType i = run * chunk; i < end; ++i) {
+            auto clip = readClip(array[i], where + QStringLiteral("[%1]").arg(i), interner);
+            if (!clip) {
+                errors[run] = clip.error();
+                return;
+            }
+            deriveCommandType(*clip);
+            out[i] = std::move(*clip);
+        }
+    };
+    QSemaphore done;
+    for (rapidjson::SizeType run = 1; run < runs; ++run) {
+        workerPool().start([&, run] {
+            readRun(run);
+            done.release();
+        });
+    }
+    readRun(0);
+    done.acquire(int(runs - 1));
+    // The first record that failed fails the file, as reading in order would have found it.
+    for (const auto& error : errors)
+        if (error)
+            return std::unexpected(*error);
     return clips;
 }
 

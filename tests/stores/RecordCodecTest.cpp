@@ -416,3 +416,28 @@ TEST(RecordCodec, WritingStopsAtTheFirstRefusedPiece)
     ASSERT_TRUE(RecordCodec::writeClips(clips, {}, refusing).has_value()); // the output tells its own failure
     EXPECT_LT(refusing.bytes_.size(), 1024 * 1024);
 }
+
+// A long history is read on several threads: it comes back in order, and the first bad record (not
+// merely a bad one) is the one named, as reading in order finds it.
+TEST(RecordCodec, ALongHistoryReadsInOrderAndNamesItsFirstBadRecord)
+{
+    QList<ClipItem> clips;
+    for (int i = 0; i < 3000; ++i)
+        clips.append(textClip(i % 7 ? QStringLiteral("copy %1").arg(i) : QStringLiteral("git status %1").arg(i)));
+    const QByteArray bytes = *RecordCodec::encodeClips(clips);
+    const auto read = RecordCodec::decodeClips(bytes);
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), clips.size());
+    for (qsizetype i = 0; i < clips.size(); ++i) {
+        EXPECT_EQ(read->at(i).content, clips.at(i).content);
+        EXPECT_EQ(read->at(i).renderType, RecordCodec::decodeClip(encoded(clips.at(i)))->renderType);
+    }
+
+    QByteArray broken = bytes;
+    for (const int bad : {1700, 2900}) // in runs that different threads read
+        broken.replace(QByteArray("\"copy ") + QByteArray::number(bad) + '"', "1");
+    const auto failed = RecordCodec::decodeClips(broken);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_TRUE(failed.error().message.startsWith(QStringLiteral("clip[1700]")))
+        << failed.error().message.toStdString();
+}
