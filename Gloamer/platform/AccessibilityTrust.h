@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 namespace gloamer {
 
 // Whether the program may drive other applications (synthetic keys, reading fields). On Linux: the
@@ -18,15 +20,21 @@ public:
 
     // The last answer known; false until the first one has arrived.
     virtual bool isTrusted() const = 0;
+    // Whether the first answer has arrived; `answered` is emitted once when it does.
+    virtual bool hasAnswered() const = 0;
 
     // Re-reads the answer in the background; trustChanged follows when it differs.
     virtual void refresh() = 0;
 
-    // Asks for trust (on Linux: sets IsEnabled). Returns at once; trustChanged reports the result.
-    virtual void requestTrust() = 0;
+    // Asks for trust (on Linux: sets IsEnabled). Returns at once; the change notice (trustChanged)
+    // reports the new answer. `done`, when given, says later whether the desktop took the request.
+    using RequestDone = std::function<void(bool accepted)>;
+    virtual void requestTrust(RequestDone done) = 0;
+    void requestTrust() { requestTrust(RequestDone()); }
 
 signals:
     void trustChanged(bool trusted);
+    void answered();
 };
 
 } // namespace gloamer

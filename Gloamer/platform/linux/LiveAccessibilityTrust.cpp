@@ -38,6 +38,7 @@ void LiveAccessibilityTrust::start()
         m_connection = QDBusConnection::sessionBus();
     if (!m_connection->isConnected()) {
         qCWarning(lcTrust) << "no session bus: accessibility counts as off";
+        markAnswered();
         return;
     }
     // Both subscriptions name no sender: a signal hook on a well-known name makes Qt look its owner up
@@ -120,22 +121,27 @@ void LiveAccessibilityTrust::ownerChanged(const QString& newOwner)
     refresh();
 }
 
-void LiveAccessibilityTrust::requestTrust()
+void LiveAccessibilityTrust::requestTrust(RequestDone done)
 {
     if (!m_started)
         start();
-    if (!m_connection->isConnected())
+    if (!m_connection->isConnected()) {
+        if (done)
+            QTimer::singleShot(0, this, [done] { done(false); });
         return;
+    }
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("Set"));
     message << kStatus << kIsEnabled << QVariant::fromValue(QDBusVariant(true));
     // Unlike a read, asking may start the launcher.
     auto* call = new QDBusPendingCallWatcher(m_connection->asyncCall(message, kTimeoutMs), this);
-    connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
-        done->deleteLater();
-        if (done->isError())
-            qCWarning(lcTrust) << "accessibility could not be switched on:" << done->error().message();
-        // A launcher that was already on sends no change notice: read the answer.
-        refresh();
+    // The launcher announces the switch with PropertiesChanged, and a launcher the call started shows
+    // up as a new owner of its name; both update the answer, so the reply only tells a refusal.
+    connect(call, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher* reply) {
+        reply->deleteLater();
+        if (reply->isError())
+            qCWarning(lcTrust) << "accessibility could not be switched on:" << reply->error().message();
+        if (done)
+            done(!reply->isError());
     });
 }
 
@@ -145,6 +151,15 @@ void LiveAccessibilityTrust::update(bool busUp, bool isEnabled, bool screenReade
     m_isEnabled = busUp && isEnabled;
     m_screenReaderEnabled = busUp && screenReaderEnabled;
     publish();
+    markAnswered();
+}
+
+void LiveAccessibilityTrust::markAnswered()
+{
+    if (m_answered)
+        return;
+    m_answered = true;
+    emit answered();
 }
 
 void LiveAccessibilityTrust::publish()

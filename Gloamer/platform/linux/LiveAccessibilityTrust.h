@@ -25,9 +25,11 @@ public:
     explicit LiveAccessibilityTrust(
         std::optional<QDBusConnection> connection = std::nullopt, QObject* parent = nullptr);
 
+    using AccessibilityTrust::requestTrust;
     bool isTrusted() const override { return m_trusted; }
+    bool hasAnswered() const override { return m_answered; }
     void refresh() override;
-    void requestTrust() override;
+    void requestTrust(RequestDone done) override;
 
 private slots:
     void propertiesChanged(const QDBusMessage& message);
@@ -38,6 +40,7 @@ private:
     void ownerChanged(const QString& newOwner);
     void update(bool busUp, bool isEnabled, bool screenReaderEnabled);
     void publish();
+    void markAnswered();
 
     std::optional<QDBusConnection> m_connection;
     QDBusServiceWatcher* m_ownerWatcher = nullptr;
@@ -48,6 +51,7 @@ private:
     bool m_isEnabled = false;
     bool m_screenReaderEnabled = false;
     bool m_trusted = false;
+    bool m_answered = false;
 };
 
 } // namespace gloamer
