@@ -1,0 +1,48 @@
+#pragma once
+
+#include "onboarding/AccessibilityGrantFlow.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace gloamer {
+
+// The onboarding's words, chosen from the page and the flags. On Linux the permission is the
+// session's accessibility switch, so the texts say that and how to switch it off again.
+namespace OnboardingTexts {
+
+inline const QString switchOffCommand
+    = QStringLiteral("gsettings set org.gnome.desktop.interface toolkit-accessibility false");
+inline const QString switchOnCommand
+    = QStringLiteral("gsettings set org.gnome.desktop.interface toolkit-accessibility true");
+
+QString title(const OnboardingPhase& phase);
+QString subtitle();
+// The primary button of the page; empty on the waiting page, which has none.
+QString primaryButton(const OnboardingPhase& phase, bool permissionHeld);
+QString status(const OnboardingPhase& phase, bool permissionHeld);
+QString promptLine(bool prompted);
+QString openSettingsLink(bool prompted);
+QString moveLine();
+QString moveFailureLine(MoveFailure failure);
+// The line shown when the switch could not be flipped for the user.
+QString fallback(bool serviceMissing);
+// The secondary action; empty when there is none (held, and no settings page to open).
+QString secondaryAction(bool permissionHeld, bool canOpenSettings);
+QString tryItLine();
+QString tryItAccessibleName(const QStringList& chordSymbols);
+
+QString trustHeadline();
+QString trustDetailLine();
+QString trustDisclosure();
+QString trustAccessibleName();
+QString trustAccessibleHint(bool expanded);
+QStringList canLines();
+QStringList cannotLines();
+
+QString guideTitle(bool confirmed);
+QString guideInstruction();
+
+} // namespace OnboardingTexts
+
+} // namespace gloamer

@@ -1,0 +1,93 @@
+#include "onboarding/OnboardingWindow.h"
+
+#include "onboarding/OnboardingGeometry.h"
+#include "onboarding/OnboardingView.h"
+#include "platform/WindowPresenter.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QWindow>
+
+namespace gloamer {
+
+OnboardingWindow::OnboardingWindow(OnboardingState& state, QStringList chordSymbols, OnboardingActions actions,
+    Appearance* appearance, FontLibrary* fonts, QWidget* parent)
+    : PanelWindow(Qt::WindowFlags(), parent),
+      m_view(new OnboardingView(state, std::move(chordSymbols), std::move(actions), appearance, fonts))
+{
+    setObjectName(QStringLiteral("OnboardingWindow"));
+    setWindowTitle(QStringLiteral("Welcome to Gloamer"));
+    // The window asks for one thing now: it stays on the desktop where it was shown.
+    setJoinsAllDesktops(*this, false);
+    setContent(m_view);
+    setHasShadow(true);
+    resize(int(OnboardingGeometry::windowWidth), int(OnboardingGeometry::initialBaseHeight));
+}
+
+double OnboardingWindow::fittingHeight() const
+{
+    if (QLayout* layout = m_view->layout())
+        layout->activate();
+    return m_view->heightForWidth(int(OnboardingGeometry::windowWidth));
+}
+
+void OnboardingWindow::announce(const QString& text, Announcer* announcer)
+{
+    m_view->announce(text, announcer);
+}
+
+void OnboardingWindow::keyPressEvent(QKeyEvent* event)
+{
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    // Only Ctrl+Q exactly: with Shift or Alt added it is some other command.
+    if (event->key() == Qt::Key_Q && modifiers == Qt::ControlModifier) {
+        event->accept();
+        QCoreApplication::quit();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier
+        && m_view->triggerPrimary()) {
+        event->accept();
+        return;
+    }
+    PanelWindow::keyPressEvent(event);
+}
+
+// Presses that reach the window itself landed on its background (controls take their own), so they
+// move the window: through the window manager when it offers a move, by hand otherwise.
+void OnboardingWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        PanelWindow::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    if (QWindow* handle = windowHandle(); handle && handle->startSystemMove())
+        return;
+    m_dragging = true;
+    m_grabOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void OnboardingWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - m_grabOffset);
+        event->accept();
+        return;
+    }
+    PanelWindow::mouseMoveEvent(event);
+}
+
+void OnboardingWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_dragging && event->button() == Qt::LeftButton) {
+        m_dragging = false;
+        event->accept();
+        return;
+    }
+    PanelWindow::mouseReleaseEvent(event);
+}
+
+} // namespace gloamer

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "design/PanelWindow.h"
+
+#include <QPoint>
+#include <QStringList>
+
+#include <functional>
+
+namespace gloamer {
+
+class Announcer;
+class Appearance;
+class FontLibrary;
+class OnboardingState;
+class OnboardingView;
+
+// What the onboarding content may ask of its controller.
+struct OnboardingActions {
+    std::function<void()> onAllow;
+    std::function<void()> onOpenPane;
+    std::function<void()> onToggleTrustDetail;
+    std::function<void()> onDismiss;
+};
+
+// The onboarding window: frameless, at the normal level, moved by dragging its background. Escape
+// dismisses it (`onCancel`), Return presses the page's primary button, Ctrl+Q quits the application.
+class OnboardingWindow : public PanelWindow {
+    Q_OBJECT
+public:
+    OnboardingWindow(OnboardingState& state, QStringList chordSymbols, OnboardingActions actions,
+        Appearance* appearance = nullptr, FontLibrary* fonts = nullptr, QWidget* parent = nullptr);
+
+    OnboardingView& view() const { return *m_view; }
+    // The content's height at the window's width, laid out now; 0 when it cannot be laid out.
+    double fittingHeight() const;
+    // Speaks `text` through the status row (the announcer names it by the text); without an
+    // announcer the row's accessible name alone changes.
+    void announce(const QString& text, Announcer* announcer);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    OnboardingView* m_view;
+    bool m_dragging = false;
+    QPoint m_grabOffset;
+};
+
+} // namespace gloamer

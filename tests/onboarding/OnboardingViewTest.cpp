@@ -1,0 +1,144 @@
+#include "onboarding/OnboardingControls.h"
+#include "onboarding/OnboardingDemoView.h"
+#include "onboarding/OnboardingGeometry.h"
+#include "onboarding/OnboardingState.h"
+#include "onboarding/OnboardingView.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLayout>
+
+#include <gtest/gtest.h>
+
+namespace gloamer {
+namespace {
+
+struct PageCase {
+    const char* name;
+    OnboardingPhase phase;
+    bool held;
+    const char* primary; // "" for none
+    const char* status; // "" for none
+    const char* secondary;
+};
+
+const PageCase pageCases[] = {
+    {"explain", OnboardingPhase::explain(), false, "Allow Accessibility...", "Waiting for permission", "Not Now"},
+    {"explainHeld", OnboardingPhase::explain(), true, "Done", "Allowed", "Open Accessibility Settings..."},
+    {"waitingPrompted", OnboardingPhase::waiting(true), false, "", "Waiting for permission", "Not Now"},
+    {"move", OnboardingPhase::move(), false, "Move to Applications", "", "Not Now"},
+    {"allSet", OnboardingPhase::allSet(), true, "Done", "Allowed - restart browsers that were open",
+        "Open Accessibility Settings..."},
+};
+
+class OnboardingPages : public testing::TestWithParam<PageCase> { };
+
+TEST_P(OnboardingPages, TextsAndTheSlotOfEachPage)
+{
+    const PageCase& c = GetParam();
+    OnboardingState state;
+    state.reset(c.held, c.phase, {true, false});
+    OnboardingView view(state, {QStringLiteral("⌃"), QStringLiteral("V")}, {});
+    EXPECT_EQ(view.actionSlot()->height(), int(OnboardingGeometry::slotHeight(c.phase)));
+    QAbstractButton* primary = view.primaryButton();
+    EXPECT_EQ(primary ? primary->text() : QString(), QString::fromUtf8(c.primary));
+    EXPECT_EQ(view.statusRow() ? view.statusRow()->label()->text() : QString(), QString::fromUtf8(c.status));
+    EXPECT_EQ(view.secondaryButton()->text(), QString::fromUtf8(c.secondary));
+    EXPECT_EQ(view.titleLabel()->text(),
+        c.phase.kind == OnboardingPhase::Kind::allSet ? QStringLiteral("You're all set")
+                                                      : QStringLiteral("One keystroke fills the form"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, OnboardingPages, testing::ValuesIn(pageCases),
+    [](const testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+TEST(OnboardingView, TheContentGrowsByExactlyWhatTheWindowAddsForIt)
+{
+    OnboardingState state;
+    state.reset(false, OnboardingPhase::explain(), {true, false});
+    OnboardingView view(state, {}, {});
+    const auto measure = [&] {
+        view.layout()->activate();
+        return view.heightForWidth(560);
+    };
+    const int base = measure();
+    EXPECT_GT(base, 200);
+    struct Change {
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {[&] { state.setPhase(OnboardingPhase::waiting(false)); }},
+        {[&] { state.setTrustExpanded(true); }},
+        {[&] { state.setOpenSettingsFailed(true); }},
+        {[&] { state.setPhase(OnboardingPhase::move(MoveFailure::otherCopyRunning)); }},
+        {[&] { state.setPhase(OnboardingPhase::allSet()); }},
+    };
+    for (const Change& change : changes) {
+        change.apply();
+        EXPECT_EQ(measure() - base,
+            OnboardingGeometry::pinnedGrowth(state.phase(), state.trustExpanded(), state.openSettingsFailed()))
+            << state.phase().text().toStdString();
+    }
+}
+
+TEST(OnboardingView, TheWaitingPageNamesTheCommandOrTheMissingService)
+{
+    OnboardingState state;
+    state.reset(false, OnboardingPhase::waiting(true), {true, false});
+    int openPane = 0;
+    OnboardingView view(state, {}, {.onOpenPane = [&] { ++openPane; }});
+    EXPECT_EQ(view.openSettingsLink()->text(), QStringLiteral("Didn't work? Show how..."));
+    EXPECT_TRUE(view.fallbackLine()->isHidden());
+    EXPECT_FALSE(view.triggerPrimary());
+    view.openSettingsLink()->click();
+    EXPECT_EQ(openPane, 1);
+
+    state.setPhase(OnboardingPhase::waiting(false));
+    state.setOpenSettingsFailed(true);
+    EXPECT_EQ(view.openSettingsLink()->text(), QStringLiteral("Show how..."));
+    EXPECT_FALSE(view.fallbackLine()->isHidden());
+    EXPECT_EQ(view.fallbackLine()->text(),
+        QStringLiteral("In a terminal: gsettings set org.gnome.desktop.interface toolkit-accessibility true"));
+    state.setServiceMissing(true);
+    EXPECT_EQ(view.fallbackLine()->text(),
+        QStringLiteral("The accessibility service (at-spi2-core) is not running. Install it, then log in again."));
+}
+
+TEST(OnboardingView, ButtonsCallTheirActionsAndReturnPressesThePrimary)
+{
+    OnboardingState state;
+    state.reset(false, OnboardingPhase::explain(), {true, false});
+    QStringList calls;
+    OnboardingView view(state, {},
+        {.onAllow = [&] { calls << QStringLiteral("allow"); },
+            .onOpenPane = [&] { calls << QStringLiteral("openPane"); },
+            .onToggleTrustDetail = [&] { calls << QStringLiteral("toggle"); },
+            .onDismiss = [&] { calls << QStringLiteral("dismiss"); }});
+    EXPECT_TRUE(view.triggerPrimary());
+    view.secondaryButton()->click();
+    state.setPermissionHeld(true);
+    view.triggerPrimary();
+    view.secondaryButton()->click();
+    EXPECT_EQ(calls,
+        (QStringList{QStringLiteral("allow"), QStringLiteral("dismiss"), QStringLiteral("dismiss"),
+            QStringLiteral("openPane")}));
+}
+
+TEST(OnboardingView, ReducedMotionStillsTheDemoAndTheDotAndReducedTransparencyIsOpaque)
+{
+    OnboardingState state;
+    state.reset(false, OnboardingPhase::explain(), {false, false});
+    OnboardingView view(state, {}, {});
+    EXPECT_TRUE(view.demo()->isAnimating());
+    EXPECT_TRUE(view.statusRow()->isPulsing());
+    EXPECT_EQ(view.glass(), (GlassPanel{0.86, true}));
+    state.setDisplay({true, true});
+    EXPECT_FALSE(view.demo()->isAnimating());
+    EXPECT_EQ(view.demo()->currentFrame(), OnboardingDemoFrame::still());
+    EXPECT_FALSE(view.statusRow()->isPulsing());
+    EXPECT_EQ(view.statusRow()->glyphOpacity(), 1);
+    EXPECT_EQ(view.glass(), (GlassPanel{1.0, false}));
+}
+
+} // namespace
+} // namespace gloamer

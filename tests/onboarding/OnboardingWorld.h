@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/DebugLog.h"
+#include "onboarding/AccessibilityTrustMonitor.h"
+#include "onboarding/OnboardingController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/sim/InMemoryDefaultsDomain.h"
+#include "platform/sim/SimulatedAccessibilityGrantSystem.h"
+#include "platform/sim/SimulatedAccessibilityTrust.h"
+#include "platform/sim/SimulatedAnnouncer.h"
+#include "platform/sim/SimulatedAppearance.h"
+#include "platform/sim/SimulatedScheduler.h"
+#include "platform/sim/SimulatedScreens.h"
+#include "platform/sim/SimulatedWindowPresenter.h"
+#include "stores/SettingsStore.h"
+
+#include <memory>
+
+namespace gloamer::test {
+
+// A controller over the simulated desktop: trust starts off, the clock is manual, the log's gate open.
+struct OnboardingWorld {
+    OnboardingWorld()
+    {
+        screens.setScreens({SimulatedScreens::screen(QStringLiteral("main"), QRectF(0, 0, 1440, 900))});
+        monitor.start();
+    }
+
+    OnboardingController& controller()
+    {
+        if (!m_controller) {
+            OnboardingServices services{settings,
+                [] {
+                    return QStringList{QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("V")};
+                },
+                monitor, system, scheduler, presenter, notifications, log};
+            services.screens = &screens;
+            services.appearance = &appearance;
+            services.announcer = &announcer;
+            services.openDesktopSettings = [this] {
+                ++desktopSettingsOpened;
+                return desktopSettingsOpen;
+            };
+            m_controller = std::make_unique<OnboardingController>(std::move(services));
+        }
+        return *m_controller;
+    }
+
+    // The lines of one category, oldest first.
+    QStringList lines(const QString& category) const
+    {
+        QStringList out;
+        for (const auto& e : log.entries())
+            if (e.category == category)
+                out.append(e.message);
+        return out;
+    }
+
+    SimulatedAccessibilityTrust trust{false};
+    NotificationCenter notifications;
+    SimulatedScheduler scheduler;
+    DebugLog log{[] { return true; }};
+    AccessibilityTrustMonitor monitor{trust, notifications, scheduler, log};
+    InMemoryDefaultsDomain defaults;
+    SettingsStore settings{defaults, {}};
+    SimulatedAccessibilityGrantSystem system;
+    SimulatedScreens screens;
+    SimulatedWindowPresenter presenter{screens};
+    SimulatedAppearance appearance;
+    SimulatedAnnouncer announcer;
+    bool desktopSettingsOpen = true;
+    int desktopSettingsOpened = 0;
+
+private:
+    std::unique_ptr<OnboardingController> m_controller;
+};
+
+} // namespace gloamer::test
