@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "services/AppUpdater.h"
 
+#include "app/CaptureWiring.h"
 #include "app/ClipboardModule.h"
 #include "hotkeys/HotKeyManager.h"
 #include "app/Migrations.h"
@@ -17,6 +18,9 @@
 #include "stores/StoreWriter.h"
 #include "stores/TagStore.h"
 #include "design/Layout.h"
+#include "onboarding/AccessibilityTrustMonitor.h"
+#include "onboarding/OnboardingController.h"
+#include "platform/AccessibilityTrust.h"
 #include "platform/AccessoryMode.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
@@ -124,19 +128,88 @@ void AppDelegate::launch()
             AnimationCurve curve, std::function<void()> onComplete) {
             windows->animateSlide(window, frame, alpha, duration, curve, std::move(onComplete));
         },
-        {},
-        {},
+        [self] { return self && self->m_onboarding && self->m_onboarding->isShown(); },
+        [self] {
+            OnboardingController* onboarding = self ? self->onboarding() : nullptr;
+            return onboarding && onboarding->show(OnboardingTrigger::provoked);
+        },
     });
     m_panelActions = std::make_unique<AppPanelActions>(this);
     m_context->panelActions = m_panelActions.get();
 
     m_clipboardModule = std::make_unique<ClipboardModule>(m_environment, *m_storeWriter);
+    if (CaptureWiring* capture = m_clipboardModule->capture())
+        capture->setRequestOnboarding(m_context->requestOnboarding);
     m_registry = std::make_unique<ModuleRegistry>(*m_context, *m_settings);
     m_registry->append(*m_clipboardModule);
     m_registry->startObserving();
+    // The trust monitor and the launch's onboarding decision wait for the trust seam's first answer,
+    // which comes after the first turn of the event loop: the launch does not block on the bus.
+    if (AccessibilityTrust* trust = m_platform.accessibilityTrust) {
+        if (trust->hasAnswered())
+            startTrustWatch();
+        else
+            connect(
+                trust, &AccessibilityTrust::answered, this, &AppDelegate::startTrustWatch, Qt::SingleShotConnection);
+    }
     m_registry->reconcile();
     sweepOrphanedImages();
     m_clipboardModule->launchFinishedAt = uptimeSeconds();
+}
+
+void AppDelegate::startTrustWatch()
+{
+    if (AccessibilityTrustMonitor* monitor = trustMonitor())
+        monitor->start();
+    if (OnboardingController* controller = onboarding())
+        controller->showAtLaunchIfNeeded();
+}
+
+AccessibilityTrustMonitor* AppDelegate::trustMonitor()
+{
+    if (!m_trustMonitor && m_platform.accessibilityTrust)
+        m_trustMonitor = std::make_unique<AccessibilityTrustMonitor>(
+            *m_platform.accessibilityTrust, m_platform.notifications, m_platform.scheduler, DebugLog::shared());
+    return m_trustMonitor.get();
+}
+
+OnboardingController* AppDelegate::onboarding()
+{
+    if (m_onboarding)
+        return m_onboarding.get();
+    AccessibilityTrustMonitor* monitor = trustMonitor();
+    if (!monitor || !m_platform.accessibilityGrant)
+        return nullptr;
+    HotKeyManager* hotKeys = m_hotKeys.get();
+    OnboardingServices services{*m_settings,
+        [hotKeys] { return hotKeys->chord(HotKeySlot::magicPaste).displaySymbols(); }, *monitor,
+        *m_platform.accessibilityGrant, m_platform.scheduler, m_platform.windows, m_platform.notifications,
+        DebugLog::shared()};
+    services.screens = m_platform.screens;
+    services.appearance = m_platform.appearance;
+    services.fonts = &m_environment.fonts;
+    m_onboarding = std::make_unique<OnboardingController>(std::move(services));
+    return m_onboarding.get();
+}
+
+void AppDelegate::showOnboarding()
+{
+    clearStageForSettings();
+    hideSettings();
+    if (OnboardingController* controller = onboarding())
+        controller->present();
+}
+
+void AppDelegate::allowAccessibility()
+{
+    clearStageForSettings();
+    hideSettings();
+    OnboardingController* controller = onboarding();
+    if (!controller)
+        return;
+    controller->present();
+    if (controller->state().phase().kind != OnboardingPhase::Kind::move)
+        controller->allow();
 }
 
 bool AppDelegate::applicationShouldHandleReopen()

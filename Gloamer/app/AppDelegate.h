@@ -12,6 +12,7 @@
 
 namespace gloamer {
 
+class AccessibilityTrustMonitor;
 class ClipImageStore;
 class AppUpdater;
 class ClipStore;
@@ -19,6 +20,7 @@ class ClipboardModule;
 class FolderStore;
 class HotKeyManager;
 class ModuleRegistry;
+class OnboardingController;
 class SettingsStore;
 class StoreWriter;
 class AppPanelActions;
@@ -66,6 +68,14 @@ public:
 
     void showSettings();
     void hideSettings();
+
+    // Opens the onboarding window (or brings it forward) on a clear stage.
+    void showOnboarding();
+    // The same, then starts the grant unless the window asks to move the program first.
+    void allowAccessibility();
+    // Built on first use when the platform has a trust seam and a grant system; null otherwise.
+    OnboardingController* onboarding();
+    AccessibilityTrustMonitor* trustMonitor();
     bool isSettingsShown() const { return m_settingsPresenter.isShown(); }
 
     // Deletes image files that no clip of the history or of a folder refers to.
@@ -80,6 +90,8 @@ private:
     QString dataFile(const QString& name) const;
     SettingsPanel& ensureSettingsPanel();
     void clearStageForSettings();
+    // Launch steps that need the trust seam's first answer: they run when it arrives.
+    void startTrustWatch();
     double uptimeSeconds() const;
 
     AppEnvironment m_environment;
@@ -99,6 +111,8 @@ private:
     std::unique_ptr<ClipboardModule> m_clipboardModule;
     std::unique_ptr<ModuleRegistry> m_registry;
     SlidingPanelPresenter m_settingsPresenter;
+    std::unique_ptr<AccessibilityTrustMonitor> m_trustMonitor;
+    std::unique_ptr<OnboardingController> m_onboarding;
 };
 
 } // namespace gloamer

@@ -12,4 +12,16 @@ void AppPanelActions::showSettings()
         m_delegate->showSettings();
 }
 
+void AppPanelActions::allowAccessibility()
+{
+    if (m_delegate)
+        m_delegate->allowAccessibility();
+}
+
+void AppPanelActions::showOnboarding()
+{
+    if (m_delegate)
+        m_delegate->showOnboarding();
+}
+
 } // namespace gloamer

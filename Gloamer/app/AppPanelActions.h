@@ -15,6 +15,8 @@ public:
     explicit AppPanelActions(AppDelegate* delegate);
 
     void showSettings() override;
+    void allowAccessibility() override;
+    void showOnboarding() override;
 
 private:
     QPointer<AppDelegate> m_delegate;

@@ -12,6 +12,7 @@
 #include "stores/HistoryPreload.h"
 #include "stores/SettingsStore.h"
 #include "platform/LiveScheduler.h"
+#include "platform/linux/LiveAccessibilityGrantSystem.h"
 #include "platform/linux/LiveAccessibilityTrust.h"
 #include "platform/linux/LiveAccessoryMode.h"
 #include "platform/linux/LiveAppearance.h"
@@ -31,6 +32,7 @@
 #include "platform/linux/TerminationSignals.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <memory>
 
@@ -99,6 +101,8 @@ int main(int argc, char** argv)
     LivePasteboard pasteboard;
     LiveKeySender keys;
     LiveAccessibilityTrust trust;
+    LiveAccessibilityGrantSystem accessibilityGrant(
+        trust, &screens, QCoreApplication::applicationFilePath(), QDir::homePath());
     LiveTextRecognition textRecognition;
     LiveHaptics haptics;
     LiveKeyboardLayouts keyboardLayouts;
@@ -126,6 +130,7 @@ int main(int argc, char** argv)
                 .keys = &keys,
                 .textRecognition = &textRecognition,
                 .accessibilityTrust = &trust,
+                .accessibilityGrant = &accessibilityGrant,
                 .haptics = &haptics,
                 .keyboardLayouts = &keyboardLayouts,
                 .announcer = &announcer,

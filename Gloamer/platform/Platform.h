@@ -2,6 +2,7 @@
 
 namespace gloamer {
 
+class AccessibilityGrantSystem;
 class AccessibilityTrust;
 class AccessoryMode;
 class Announcer;
@@ -55,6 +56,8 @@ struct Platform {
     KeySender* keys = nullptr;
     TextRecognitionEngine* textRecognition = nullptr;
     AccessibilityTrust* accessibilityTrust = nullptr;
+    // What the accessibility grant asks of the desktop; null: no onboarding.
+    AccessibilityGrantSystem* accessibilityGrant = nullptr;
     Haptics* haptics = nullptr;
     // The keyboard's layouts, through which key events get their key code (CarbonKeys::keyCodeOf);
     // null: every key goes by its Qt key.

@@ -8,6 +8,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Platform.h"
 #include "platform/sim/InMemoryDefaultsDomain.h"
+#include "platform/sim/SimulatedAccessibilityGrantSystem.h"
 #include "platform/sim/SimulatedAccessibilityTrust.h"
 #include "platform/sim/SimulatedAccessoryMode.h"
 #include "platform/sim/SimulatedAnnouncer.h"
@@ -53,6 +54,7 @@ struct TestEnvironment {
     SimulatedPasteboard pasteboard;
     SimulatedKeySender keys;
     SimulatedAccessibilityTrust trust;
+    SimulatedAccessibilityGrantSystem accessibilityGrant;
     SimulatedTextRecognition textRecognition;
     SimulatedAnnouncer announcer;
     AppIconProvider appIcons{&applications, true};
@@ -78,6 +80,7 @@ struct TestEnvironment {
             .keys = &keys,
             .textRecognition = &textRecognition,
             .accessibilityTrust = &trust,
+            .accessibilityGrant = &accessibilityGrant,
             .announcer = &announcer,
         };
     }
