@@ -188,6 +188,7 @@ OnboardingController* AppDelegate::onboarding()
     services.screens = m_platform.screens;
     services.appearance = m_platform.appearance;
     services.fonts = &m_environment.fonts;
+    services.announcer = m_platform.announcer;
     m_onboarding = std::make_unique<OnboardingController>(std::move(services));
     return m_onboarding.get();
 }
