@@ -8,11 +8,13 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "platform/linux/LiveAccessibilityGrantSystem.h"
 #include "platform/linux/LiveAccessibilityTrust.h"
 #include "support/TestSupport.h"
 
@@ -205,6 +207,52 @@ TEST_F(AccessibilityTrustOnABus, LauncherGoneIsUntrustedAndARequestTrustsTheNext
     ASSERT_TRUE(waitForChangeTo(true));
     EXPECT_TRUE(trust->isTrusted());
     EXPECT_EQ(changes->size(), 3);
+}
+
+} // namespace
+} // namespace gloamer::test
+
+namespace gloamer::test {
+namespace {
+
+// The grant's stand-in for a reset: whether the session's accessibility bus answers at all.
+TEST_F(AccessibilityTrustOnABus, TheGrantsBusCheckAnswersOnlyWithALauncher)
+{
+    createTrust();
+    LiveAccessibilityGrantSystem system(*trust, nullptr, QStringLiteral("/usr/bin/gloamer"), QDir::homePath(), *bus);
+    const auto check = [&] {
+        std::optional<int> status;
+        system.resetEntry([&](int answer) { status = answer; });
+        EXPECT_FALSE(status) << "answered from inside the call";
+        EXPECT_TRUE(waitFor([&] { return status.has_value(); }, "the bus check's answer"));
+        return status.value_or(-1);
+    };
+    EXPECT_EQ(check(), 1);
+    startLauncher();
+    EXPECT_EQ(check(), 0);
+    EXPECT_EQ(system.location().kind, AppLocation::Kind::installed);
+    EXPECT_FALSE(system.openPane());
+}
+
+TEST(LiveAccessibilityGrantSystem, TheProgramIsInstalledUnderTheSystemAndHomeFolders)
+{
+    struct Case {
+        const char* path;
+        AppLocation::Kind kind;
+    };
+    const Case cases[] = {
+        {"/usr/bin/gloamer", AppLocation::Kind::installed},
+        {"/opt/gloamer/bin/gloamer", AppLocation::Kind::installed},
+        {"/home/ann/.local/bin/gloamer", AppLocation::Kind::installed},
+        {"/home/ann/src/gloamer/build/bin/gloamer", AppLocation::Kind::elsewhere},
+        {"/usrlocal/gloamer", AppLocation::Kind::elsewhere},
+    };
+    for (const Case& c : cases) {
+        const AppLocation location
+            = LiveAccessibilityGrantSystem::locate(QString::fromLatin1(c.path), QStringLiteral("/home/ann"));
+        EXPECT_EQ(location.kind, c.kind) << c.path;
+        EXPECT_FALSE(location.needsMove());
+    }
 }
 
 } // namespace

@@ -203,8 +203,9 @@ protected:
     {
         const auto w = window();
         ASSERT_TRUE(w);
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), w->first});
-        xdotool({QStringLiteral("key"), QStringLiteral("--window"), w->first, key});
+        // No window manager here: focus is given straight to the window, and the key typed through XTest.
+        xdotool({QStringLiteral("windowfocus"), w->first});
+        xdotool({QStringLiteral("key"), key});
     }
 
     void screenshot(const QString& name)
