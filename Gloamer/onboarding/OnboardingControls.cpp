@@ -110,12 +110,15 @@ OnboardingStatusRow::OnboardingStatusRow(const QFont& font, QWidget* parent) : Q
     m_pulse.setDuration(2 * pulseMs);
     m_pulse.setEasingCurve(QEasingCurve::InOutSine);
     m_pulse.setLoopCount(-1);
-    connect(&m_pulse, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    // Only the glyph changes while it breathes.
+    connect(&m_pulse, &QVariantAnimation::valueChanged, this,
+        [this] { update(QRect(contentsRect().x(), 0, glyphBox + 2, height())); });
     m_bounce.setStartValue(1.0);
     m_bounce.setKeyValueAt(0.4, 1.3);
     m_bounce.setEndValue(1.0);
     m_bounce.setDuration(360);
-    connect(&m_bounce, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(&m_bounce, &QVariantAnimation::valueChanged, this,
+        [this] { update(QRect(contentsRect().x() - 4, 0, glyphBox + 10, height())); });
 }
 
 void OnboardingStatusRow::setState(bool held, const QString& text, bool reduceMotion)

@@ -24,12 +24,9 @@ OnboardingDemoView::OnboardingDemoView(QStringList chordSymbols, FontLibrary* fo
     setFixedSize(int(OnboardingDemo::cardWidth), int(OnboardingDemo::cardHeight));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(QString());
-    // The clock counts seconds; each loop is one run of the film.
-    m_clock.setStartValue(0.0);
-    m_clock.setEndValue(OnboardingDemo::period);
-    m_clock.setDuration(int(OnboardingDemo::period * 1000));
-    m_clock.setLoopCount(-1);
-    connect(&m_clock, &QVariantAnimation::valueChanged, this, [this] { step(); });
+    m_clock.setInterval(33);
+    m_clock.setTimerType(Qt::PreciseTimer);
+    connect(&m_clock, &QTimer::timeout, this, [this] { step(); });
 }
 
 void OnboardingDemoView::setAnimating(bool animating)
@@ -46,13 +43,13 @@ void OnboardingDemoView::setAnimating(bool animating)
     // The film starts again from its first frame.
     m_frame = OnboardingDemoFrame::start();
     if (isVisible())
-        m_clock.start();
+        startClock();
     update();
 }
 
 void OnboardingDemoView::step()
 {
-    const double seconds = m_clock.currentLoop() * OnboardingDemo::period + m_clock.currentValue().toDouble();
+    const double seconds = double(m_sinceStart.elapsed()) / 1000.0;
     const OnboardingDemoFrame frame = OnboardingDemo::frameAt(seconds);
     if (frame == m_frame)
         return;
@@ -60,11 +57,17 @@ void OnboardingDemoView::step()
     update();
 }
 
+void OnboardingDemoView::startClock()
+{
+    m_sinceStart.start();
+    m_clock.start();
+}
+
 void OnboardingDemoView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_animating && m_clock.state() != QAbstractAnimation::Running)
-        m_clock.start();
+    if (m_animating && !m_clock.isActive())
+        startClock();
 }
 
 void OnboardingDemoView::hideEvent(QHideEvent* event)

@@ -3,7 +3,8 @@
 #include "onboarding/OnboardingDemoFrame.h"
 
 #include <QStringList>
-#include <QVariantAnimation>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 class QPainter;
@@ -35,12 +36,16 @@ protected:
 
 private:
     void step();
+    void startClock();
 
     QStringList m_chordSymbols;
     FontLibrary* m_fonts;
     bool m_animating = false;
     OnboardingDemoFrame m_frame = OnboardingDemoFrame::still();
-    QVariantAnimation m_clock;
+    // The film's clock: a frame every 33 ms is smooth enough for a small decoration and costs half
+    // of one every 16 ms.
+    QTimer m_clock;
+    QElapsedTimer m_sinceStart;
 };
 
 } // namespace gloamer
