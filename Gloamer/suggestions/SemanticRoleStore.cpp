@@ -5,6 +5,7 @@
 #include "platform/TextUtil.h"
 #include "rules/SecretModel.h"
 #include "stores/RecordCodec.h"
+#include "stores/StoreWriter.h"
 #include "suggestions/LearnedValueCodec.h"
 #include "suggestions/LearnedValues.h"
 
@@ -30,9 +31,13 @@ QStringList adding(const QString& digest, QStringList digests)
 
 } // namespace
 
-SemanticRoleStore::SemanticRoleStore(QString savePath, Clock clock, QObject* parent)
-    : QObject(parent), m_savePath(std::move(savePath)), m_clock(std::move(clock))
+SemanticRoleStore::SemanticRoleStore(QString savePath, StoreWriter& writer, Clock clock, QObject* parent)
+    : QObject(parent), m_savePath(std::move(savePath)), m_writer(writer), m_clock(std::move(clock))
 {
+    connect(&m_writer, &StoreWriter::saveFailed, this, [this](const QString& path) {
+        if (path == m_savePath)
+            emit saveFailed();
+    });
     load();
 }
 
@@ -86,6 +91,7 @@ void SemanticRoleStore::load()
 
 void SemanticRoleStore::reload()
 {
+    m_writer.flush(); // the file must hold the roles before it is read back
     setRoles({});
     load();
 }
@@ -93,7 +99,7 @@ void SemanticRoleStore::reload()
 void SemanticRoleStore::save()
 {
     // The one place this store reaches the disk.
-    StoreFile::write(LearnedValueCodec::encodeRoles(m_roles), m_savePath, label);
+    m_writer.save(m_savePath, label, [roles = m_roles] { return LearnedValueCodec::encodeRoles(roles); });
 }
 
 void SemanticRoleStore::record(SemanticRole role, const QString& rawValue, const QString& signature, LearnSource source)

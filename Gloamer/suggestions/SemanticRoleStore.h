@@ -14,8 +14,11 @@
 
 namespace gloamer {
 
+class StoreWriter;
+
 // Values remembered per kind of field, offered on sites never filled before once they proved
-// themselves (used in two fields, or twice). Rewritten whole to "roles.json" after every change; keeps
+// themselves (used in two fields, or twice). Rewritten whole to "roles.json" after every change,
+// through the store writer; keeps
 // only digests of the fields' signatures. Main thread only.
 class SemanticRoleStore : public QObject {
     Q_OBJECT
@@ -27,7 +30,8 @@ public:
     using Roles = QHash<SemanticRole, QList<RoleValue>>;
     using Clock = std::function<QDateTime()>;
 
-    explicit SemanticRoleStore(QString savePath, Clock clock = {}, QObject* parent = nullptr);
+    // `writer` saves the file and outlives the store.
+    SemanticRoleStore(QString savePath, StoreWriter& writer, Clock clock = {}, QObject* parent = nullptr);
 
     const Roles& roles() const { return m_roles; }
     // Writable from outside; the writer saves.
@@ -50,12 +54,15 @@ public:
 
 signals:
     void rolesChanged();
+    // A save did not reach the disk (already written to the debug log); the owner tells the user.
+    void saveFailed();
 
 private:
     void load();
     QDateTime now() const;
 
     QString m_savePath;
+    StoreWriter& m_writer;
     Clock m_clock;
     Roles m_roles;
 };

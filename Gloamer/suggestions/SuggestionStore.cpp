@@ -2,6 +2,7 @@
 
 #include "core/StoreFile.h"
 #include "stores/RecordCodec.h"
+#include "stores/StoreWriter.h"
 #include "suggestions/LearnedValueCodec.h"
 #include "suggestions/LearnedValues.h"
 
@@ -13,9 +14,13 @@
 
 namespace gloamer {
 
-SuggestionStore::SuggestionStore(QString savePath, Clock clock, QObject* parent)
-    : QObject(parent), m_savePath(std::move(savePath)), m_clock(std::move(clock))
+SuggestionStore::SuggestionStore(QString savePath, StoreWriter& writer, Clock clock, QObject* parent)
+    : QObject(parent), m_savePath(std::move(savePath)), m_writer(writer), m_clock(std::move(clock))
 {
+    connect(&m_writer, &StoreWriter::saveFailed, this, [this](const QString& path) {
+        if (path == m_savePath)
+            emit saveFailed();
+    });
     load();
 }
 
@@ -65,6 +70,7 @@ void SuggestionStore::load()
 
 void SuggestionStore::reload()
 {
+    m_writer.flush(); // the file must hold the values before it is read back
     setEntries({});
     setBlockedSignatures({});
     setCurrentSuggestion(std::nullopt);
@@ -74,7 +80,9 @@ void SuggestionStore::reload()
 void SuggestionStore::save()
 {
     // The one place this store reaches the disk.
-    StoreFile::write(LearnedValueCodec::encodeSuggestions(m_entries, m_blockedSignatures), m_savePath, label);
+    m_writer.save(m_savePath, label, [entries = m_entries, blocked = m_blockedSignatures] {
+        return LearnedValueCodec::encodeSuggestions(entries, blocked);
+    });
 }
 
 void SuggestionStore::record(const FieldContext& context, const QString& rawValue, LearnSource source)
@@ -169,6 +177,7 @@ void SuggestionStore::clearAll()
     setBlockedSignatures({});
     setCurrentSuggestion(std::nullopt);
     save();
+    m_writer.flush(); // nothing of what was cleared may reach the disk after the backup goes
     QFile::remove(m_savePath + pruneBackupSuffix);
 }
 
@@ -243,6 +252,7 @@ std::optional<int> SuggestionStore::pruneSearchBoxes(const std::function<bool(co
     }
     if (fromEntries.isEmpty() && fromBlocked.isEmpty())
         return 0;
+    m_writer.flush(); // the backup copies the file as the values in memory stand
     if (!StoreFile::backup(m_savePath, pruneBackupSuffix, label))
         return std::nullopt;
 

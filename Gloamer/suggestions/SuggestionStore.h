@@ -15,8 +15,10 @@
 
 namespace gloamer {
 
+class StoreWriter;
+
 // The few values used in each form field, by field signature, and the fields the user dismissed;
-// rewritten whole to "suggestions.json" after every change. Applies no secret, length or ignored-app
+// rewritten whole to "suggestions.json" after every change, through the store writer. Applies no secret, length or ignored-app
 // test: the engine does before it records. Main thread only.
 class SuggestionStore : public QObject {
     Q_OBJECT
@@ -29,7 +31,8 @@ public:
     using Entries = QHash<QString, QList<FieldSuggestion>>;
     using Clock = std::function<QDateTime()>;
 
-    explicit SuggestionStore(QString savePath, Clock clock = {}, QObject* parent = nullptr);
+    // `writer` saves the file and outlives the store.
+    SuggestionStore(QString savePath, StoreWriter& writer, Clock clock = {}, QObject* parent = nullptr);
 
     const Entries& entries() const { return m_entries; }
     const QSet<QString>& blockedSignatures() const { return m_blockedSignatures; }
@@ -67,6 +70,8 @@ signals:
     void blockedSignaturesChanged();
     void currentSuggestionChanged();
     void currentSuggestionFieldNameChanged();
+    // A save did not reach the disk (already written to the debug log); the owner tells the user.
+    void saveFailed();
 
 private:
     void load();
@@ -74,6 +79,7 @@ private:
     QDateTime now() const;
 
     QString m_savePath;
+    StoreWriter& m_writer;
     Clock m_clock;
     Entries m_entries;
     QSet<QString> m_blockedSignatures;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fields/FieldContext.h"
+#include "stores/StoreWriter.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,9 +12,11 @@
 
 namespace gloamer::test {
 
-// A data folder and a clock that moves only when a test moves it.
+// A data folder, the writer the stores save through and a clock that moves only when a test moves it.
+// Every look at a file waits for the writer first, so a test sees what the stores have saved.
 struct LearnedValuesWorld {
     QTemporaryDir dir;
+    mutable StoreWriter writer; // after the folder: it is gone before the folder is
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
 
     std::function<QDateTime()> clock()
@@ -25,17 +28,20 @@ struct LearnedValuesWorld {
 
     void writeFile(const QString& name, const QByteArray& bytes) const
     {
+        writer.flush();
         QFile file(path(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
     QByteArray readFile(const QString& name) const
     {
+        writer.flush();
         QFile file(path(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     QStringList setAside(const QString& name) const
     {
+        writer.flush();
         return QDir(dir.path()).entryList({name + QStringLiteral(".corrupt-*")}, QDir::Files);
     }
 };

@@ -15,7 +15,7 @@ class SemanticRoleStoreTest : public testing::Test {
 protected:
     test::LearnedValuesWorld world;
     QString file = world.path(QStringLiteral("roles.json"));
-    std::unique_ptr<SemanticRoleStore> store = std::make_unique<SemanticRoleStore>(file, world.clock());
+    std::unique_ptr<SemanticRoleStore> store = std::make_unique<SemanticRoleStore>(file, world.writer, world.clock());
 
     QStringList offered(SemanticRole role) const
     {
@@ -31,7 +31,11 @@ protected:
                 return r;
         return {};
     }
-    void reopen() { store = std::make_unique<SemanticRoleStore>(file, world.clock()); }
+    void reopen()
+    {
+        world.writer.flush();
+        store = std::make_unique<SemanticRoleStore>(file, world.writer, world.clock());
+    }
 };
 
 TEST_F(SemanticRoleStoreTest, PromotedByASecondUseOrASecondPlace)
@@ -105,7 +109,7 @@ TEST_P(RoleResetCount, LeavesTheExpectedCount)
 {
     const ResetCase& c = GetParam();
     test::LearnedValuesWorld world;
-    SemanticRoleStore store(world.path("roles.json"), world.clock());
+    SemanticRoleStore store(world.path("roles.json"), world.writer, world.clock());
     for (int i = 0; i < c.count; ++i)
         store.record(R::tel, QStringLiteral("0501234567"), QStringLiteral("s%1").arg(i < c.places ? i : 0),
             LearnSource::Explicit);
@@ -176,7 +180,7 @@ TEST_P(RolesFileForms, LoadWarnOrSetAside)
     test::LearnedValuesWorld world;
     world.writeFile("roles.json", c.json);
     test::LogCapture log;
-    SemanticRoleStore store(world.path("roles.json"), world.clock());
+    SemanticRoleStore store(world.path("roles.json"), world.writer, world.clock());
     EXPECT_EQ(store.roles().size(), c.roles);
     EXPECT_EQ(world.setAside("roles.json").size(), c.setAside ? 1 : 0);
     if (c.warning)
@@ -195,6 +199,16 @@ TEST_F(SemanticRoleStoreTest, NewerFileIsReplacedByTheCurrentFormAtOnce)
     reopen();
     EXPECT_EQ(offered(R::city), QStringList{"Haifa"});
     EXPECT_TRUE(world.readFile("roles.json").startsWith(R"({"version":1,)"));
+}
+
+TEST_F(SemanticRoleStoreTest, ReportsAFailedSave)
+{
+    ASSERT_TRUE(QDir().mkpath(file)); // a folder standing where the file goes
+    int failures = 0;
+    QObject::connect(store.get(), &SemanticRoleStore::saveFailed, [&] { ++failures; });
+    store->record(R::city, QStringLiteral("Haifa"), QStringLiteral("s1"), LearnSource::Explicit);
+    world.writer.flush();
+    EXPECT_EQ(failures, 1);
 }
 
 } // namespace

@@ -24,8 +24,8 @@ protected:
     test::LearnedValuesWorld world;
     InMemoryDefaultsDomain defaults;
     SettingsStore settings{defaults, [](const QString&) { return false; }};
-    SuggestionStore suggestions{world.path("suggestions.json"), world.clock()};
-    SemanticRoleStore roles{world.path("roles.json"), world.clock()};
+    SuggestionStore suggestions{world.path("suggestions.json"), world.writer, world.clock()};
+    SemanticRoleStore roles{world.path("roles.json"), world.writer, world.clock()};
     QList<ClipItem> clips;
     int clipReads = 0;
     QSet<QString> masked;

@@ -15,7 +15,7 @@ class SuggestionStoreTest : public testing::Test {
 protected:
     test::LearnedValuesWorld world;
     QString file = world.path(QStringLiteral("suggestions.json"));
-    std::unique_ptr<SuggestionStore> store = std::make_unique<SuggestionStore>(file, world.clock());
+    std::unique_ptr<SuggestionStore> store = std::make_unique<SuggestionStore>(file, world.writer, world.clock());
     FieldContext email = fieldNamed(QStringLiteral("userEmail"));
 
     QStringList valuesOf(const FieldContext& context) const
@@ -25,7 +25,11 @@ protected:
             values << s.value;
         return values;
     }
-    void reopen() { store = std::make_unique<SuggestionStore>(file, world.clock()); }
+    void reopen()
+    {
+        world.writer.flush();
+        store = std::make_unique<SuggestionStore>(file, world.writer, world.clock());
+    }
 };
 
 TEST_F(SuggestionStoreTest, EmailSpellingsBecomeOneEntryOtherTextsStayApart)
@@ -178,7 +182,7 @@ TEST_P(SuggestionFileForms, LoadOrSetAside)
     const FileFormCase& c = GetParam();
     test::LearnedValuesWorld world;
     world.writeFile(QStringLiteral("suggestions.json"), c.json);
-    SuggestionStore store(world.path(QStringLiteral("suggestions.json")), world.clock());
+    SuggestionStore store(world.path(QStringLiteral("suggestions.json")), world.writer, world.clock());
     EXPECT_EQ(store.entries().size(), c.signatures);
     EXPECT_EQ(store.blockedSignatures().size(), c.blocked);
     EXPECT_EQ(world.setAside(QStringLiteral("suggestions.json")).size(), c.setAside ? 1 : 0);
@@ -226,6 +230,21 @@ TEST_F(SuggestionStoreTest, PruneChangesNothingWhenTheBackupFails)
     ASSERT_TRUE(QDir().mkpath(file + SuggestionStore::pruneBackupSuffix)); // a folder where the backup goes
     EXPECT_EQ(store->pruneSearchBoxes([](const QString&) { return true; }), std::nullopt);
     EXPECT_EQ(store->entries().size(), 1);
+}
+
+TEST_F(SuggestionStoreTest, SavesOffTheCallerAndReportsAFailedSave)
+{
+    store->record(email, QStringLiteral("ada@example.com"), LearnSource::Explicit);
+    EXPECT_TRUE(world.readFile(QStringLiteral("suggestions.json")).contains("ada@example.com"));
+
+    // A folder standing where the file goes makes the next save fail.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+    int failures = 0;
+    QObject::connect(store.get(), &SuggestionStore::saveFailed, [&] { ++failures; });
+    store->record(email, QStringLiteral("grace@example.com"), LearnSource::Explicit);
+    world.writer.flush();
+    EXPECT_EQ(failures, 1);
 }
 
 } // namespace
