@@ -17,6 +17,9 @@
 #include "stores/SettingsStore.h"
 #include "stores/StoreWriter.h"
 #include "stores/TagStore.h"
+#include "platform/Accessibility.h"
+#include "suggestions/SemanticRoleStore.h"
+#include "suggestions/SuggestionStore.h"
 #include "design/Layout.h"
 #include "onboarding/AccessibilityTrustMonitor.h"
 #include "onboarding/OnboardingController.h"
@@ -58,8 +61,11 @@ AppDelegate::AppDelegate(const AppEnvironment& environment, QObject* parent)
       // Until the clipboard module reports its activity, every moment counts as quiet, as it does
       // without the module.
       ,
-      m_updater(AppUpdater::live(
-          environment.testRun, environment.platform.scheduler, [] { return QuietMoment::Snapshot{}; })),
+      m_updater(AppUpdater::live(environment.testRun, environment.platform.scheduler,
+          [this] {
+              return m_clipboardModule ? m_clipboardModule->activitySnapshot(m_platform.scheduler.now())
+                                       : QuietMoment::Snapshot{};
+          })),
       m_storeWriter(std::make_unique<StoreWriter>()),
       m_images(std::make_unique<ClipImageStore>(dataFile(QStringLiteral("images")), m_storeWriter.get())),
       m_store(std::make_unique<ClipStore>(dataFile(QStringLiteral("history.json")), m_platform.scheduler, *m_images,
@@ -67,6 +73,9 @@ AppDelegate::AppDelegate(const AppEnvironment& environment, QObject* parent)
       m_tagStore(std::make_unique<TagStore>(dataFile(QStringLiteral("tags.json")), *m_storeWriter)),
       m_folderStore(std::make_unique<FolderStore>(
           dataFile(QStringLiteral("folders.json")), m_platform.scheduler, *m_storeWriter)),
+      m_suggestionStore(
+          std::make_unique<SuggestionStore>(dataFile(QStringLiteral("suggestions.json")), *m_storeWriter)),
+      m_roleStore(std::make_unique<SemanticRoleStore>(dataFile(QStringLiteral("roles.json")), *m_storeWriter)),
       m_settings(std::make_unique<SettingsStore>(m_platform.defaults, environment.isAppInstalled)),
       m_hotKeys(std::make_unique<HotKeyManager>(m_platform.defaults, m_platform.hotKeys, m_platform.scheduler)),
       m_settingsPresenter(m_platform.windows, m_platform.notifications, m_platform.appearance,
@@ -81,6 +90,8 @@ AppDelegate::AppDelegate(const AppEnvironment& environment, QObject* parent)
     connect(m_store.get(), &ClipStore::saveFailed, this, report);
     connect(m_tagStore.get(), &TagStore::saveFailed, this, report);
     connect(m_folderStore.get(), &FolderStore::saveFailed, this, report);
+    connect(m_suggestionStore.get(), &SuggestionStore::saveFailed, this, report);
+    connect(m_roleStore.get(), &SemanticRoleStore::saveFailed, this, report);
     // The last changes reach the disk while the event loop still runs to report a failed save.
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_storeWriter->flush(); });
@@ -108,7 +119,10 @@ void AppDelegate::launch()
     });
     if (m_platform.accessory)
         m_platform.accessory->enter();
+    if (m_platform.accessibility)
+        m_platform.accessibility->installProcessWideTimeout();
     m_updater->start();
+    Migrations::pruneSearchBoxes(*m_suggestionStore, m_platform.defaults);
 
     QPointer<AppDelegate> self(this);
     WindowPresenter* windows = &m_platform.windows;
@@ -136,6 +150,8 @@ void AppDelegate::launch()
     });
     m_panelActions = std::make_unique<AppPanelActions>(this);
     m_context->panelActions = m_panelActions.get();
+    m_context->suggestionStore = m_suggestionStore.get();
+    m_context->roleStore = m_roleStore.get();
 
     m_clipboardModule = std::make_unique<ClipboardModule>(m_environment, *m_storeWriter);
     if (CaptureWiring* capture = m_clipboardModule->capture())
@@ -240,8 +256,35 @@ void AppDelegate::hidePanelForPaste()
         m_clipboardModule->hidePanelForPaste();
 }
 
+void AppDelegate::recordPaste(const QString& value, bool fromOtherDevice)
+{
+    if (m_clipboardModule)
+        m_clipboardModule->recordPaste(value, fromOtherDevice);
+}
+
+void AppDelegate::recordAndPaste(const QString& value)
+{
+    if (m_clipboardModule)
+        m_clipboardModule->recordPendingAndPaste(value);
+}
+
+void AppDelegate::forgetLearnedValue(const QString& value)
+{
+    if (m_clipboardModule)
+        m_clipboardModule->forgetLearnedValue(value);
+}
+
+void AppDelegate::dismissSuggestionField()
+{
+    if (m_clipboardModule)
+        m_clipboardModule->dismissSuggestionField();
+}
+
 void AppDelegate::clearStageForSettings()
 {
+    // A surface of the program takes over: what the user types next is not typed into a field.
+    if (m_clipboardModule && m_clipboardModule->isActive())
+        m_clipboardModule->discardTypedSession();
     if (m_clipboardModule && m_clipboardModule->isActive() && m_clipboardModule->isPanelShown())
         m_clipboardModule->hidePanel();
 }

@@ -24,6 +24,8 @@ class OnboardingController;
 class SettingsStore;
 class StoreWriter;
 class AppPanelActions;
+class SemanticRoleStore;
+class SuggestionStore;
 class SuiteContext;
 class SuiteModule;
 class TagStore;
@@ -55,6 +57,8 @@ public:
     ClipStore& store() const { return *m_store; }
     TagStore& tagStore() const { return *m_tagStore; }
     FolderStore& folderStore() const { return *m_folderStore; }
+    SuggestionStore& suggestionStore() const { return *m_suggestionStore; }
+    SemanticRoleStore& roleStore() const { return *m_roleStore; }
     SettingsStore& settings() const { return *m_settings; }
     HotKeyManager& hotKeys() const { return *m_hotKeys; }
     const AppEnvironment& environment() const { return m_environment; }
@@ -65,6 +69,11 @@ public:
     // The menu entries of every active module, in registry order.
     std::vector<SuiteMenuItem> moduleMenuItems() const;
     void hidePanelForPaste();
+    // The panel's roads into the clipboard module; each does nothing before launch.
+    void recordPaste(const QString& value, bool fromOtherDevice);
+    void recordAndPaste(const QString& value);
+    void forgetLearnedValue(const QString& value);
+    void dismissSuggestionField();
 
     void showSettings();
     void hideSettings();
@@ -104,6 +113,8 @@ private:
     std::unique_ptr<ClipStore> m_store;
     std::unique_ptr<TagStore> m_tagStore;
     std::unique_ptr<FolderStore> m_folderStore;
+    std::unique_ptr<SuggestionStore> m_suggestionStore;
+    std::unique_ptr<SemanticRoleStore> m_roleStore;
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<HotKeyManager> m_hotKeys;
     std::unique_ptr<AppPanelActions> m_panelActions;

@@ -24,4 +24,28 @@ void AppPanelActions::showOnboarding()
         m_delegate->showOnboarding();
 }
 
+void AppPanelActions::recordPaste(const QString& value, bool fromOtherDevice)
+{
+    if (m_delegate)
+        m_delegate->recordPaste(value, fromOtherDevice);
+}
+
+void AppPanelActions::recordAndPaste(const QString& value)
+{
+    if (m_delegate)
+        m_delegate->recordAndPaste(value);
+}
+
+void AppPanelActions::forgetLearnedValue(const QString& value)
+{
+    if (m_delegate)
+        m_delegate->forgetLearnedValue(value);
+}
+
+void AppPanelActions::dismissSuggestionField()
+{
+    if (m_delegate)
+        m_delegate->dismissSuggestionField();
+}
+
 } // namespace gloamer

@@ -17,6 +17,10 @@ public:
     void showSettings() override;
     void allowAccessibility() override;
     void showOnboarding() override;
+    void recordPaste(const QString& value, bool fromOtherDevice) override;
+    void recordAndPaste(const QString& value) override;
+    void forgetLearnedValue(const QString& value) override;
+    void dismissSuggestionField() override;
 
 private:
     QPointer<AppDelegate> m_delegate;

@@ -6,21 +6,35 @@
 #include "app/SlidingPanelPresenter.h"
 #include "app/SuiteModule.h"
 #include "app/AppEnvironment.h"
+#include "fields/FieldContext.h"
+#include "fields/FocusContextReader.h"
+#include "platform/FrontmostApplication.h"
 #include "platform/Screens.h"
+#include "services/QuietMoment.h"
+#include "suggestions/TypedValueRules.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace gloamer {
 
 class CaptureWiring;
+class ChromiumAccessibility;
+class FocusedFieldSource;
 class StoreWriter;
+class SuggestionEngine;
 class SuggestionSource;
 class SuiteContext;
+class TypedValueLearner;
+struct FieldReadPlan;
+struct PasteClipboard;
+struct PasteKeyPress;
 
 // The clipboard module: while active it wires the clipboard services to the stores and to each other,
 // answers the three global chords and shows the clipboard panel, a strip sliding up along the bottom
@@ -72,12 +86,68 @@ public:
     SuiteContext* context() const { return m_context; }
     const AppEnvironment& environment() const { return m_environment; }
 
+    // What the user is doing with the program right now, for the updater's quiet moment. Inactive: all
+    // false and no time since a copy or paste.
+    QuietMoment::Snapshot activitySnapshot(const QDateTime& now) const;
+
+    // The frontmost application's focus settled on another element: reads the focused field as the
+    // island and the typed-value learner need it and tells both.
+    void handleFocusChange();
+    // Whether the island could show for this application now; false while the island is not built.
+    bool notchWantsFieldRead(const std::optional<QString>& frontmostBundleID) const;
+
+    // A clip the user pastes from the panel, learned for the field focused when the panel opened.
+    void recordPaste(const QString& value, bool fromOtherDevice);
+    // Accepts a suggested value for `context` and pastes it, shaped for the field.
+    void recordAndPaste(const QString& value, const std::optional<FieldContext>& context);
+    // The suggestion card's road: the field is the one focused when the panel opened.
+    void recordPendingAndPaste(const QString& value);
+    void magicPasteFromHotkey();
+    // The value as it will be pasted into the field: shaped for its roles when shaping is on.
+    QString shapedForField(const QString& value, const std::optional<FieldContext>& context) const;
+    // The values to offer for a field, most relevant first.
+    QStringList candidateValues(const std::optional<FieldContext>& context);
+    // Forgets a value under every field and every role.
+    void forgetLearnedValue(const QString& value);
+    // Stops suggesting for the field focused when the panel opened and clears the suggestion.
+    void dismissSuggestionField();
+    // The typed-value learner ends its session without learning (a surface of the program takes over).
+    void discardTypedSession();
+    // What the typed-value learner may do in an application now.
+    TypedLearningGates typedGates(const QString& bundleID) const;
+
+    // The one road of field reads and events; null when the platform reads no fields.
+    FocusedFieldSource* fields() const { return m_fields.get(); }
+    ChromiumAccessibility* chromium() const { return m_chromium.get(); }
+    // Built at each activation; null before the first.
+    SuggestionEngine* suggestionEngine() const { return m_engine.get(); }
+    TypedValueLearner* typedLearner() const { return m_typedLearner.get(); }
+    // The field focused when the panel was last presented.
+    const std::optional<FieldContext>& pendingContext() const { return m_pendingContext; }
+    bool isPasteLearningInstalled() const { return m_pasteLearningInstalled; }
+
     // Stamped by the application delegate at the end of launch (system uptime in seconds).
     std::optional<double> launchFinishedAt;
     double sideMargin = 12;
     double bottomMargin = 8;
 
 private:
+    void installSuggestions();
+    void installFieldFollowing();
+    void uninstallFieldFollowing();
+    void installPasteLearningMonitor();
+    void learnFromPaste(const PasteKeyPress& press);
+    void learnFromPastedClipboard(
+        const PasteKeyPress& press, const std::optional<FocusedField>& field, const PasteClipboard& clipboard);
+    std::optional<FocusedField> readField(const FieldReadPlan& plan);
+    std::optional<FocusedField> readFocusedField();
+    std::optional<QString> frontmostBundleID() const;
+    void enableChromiumAccessibility(const RunningApplication& app);
+    void notePasteToTypedSession();
+    bool fillAllOwnsClipboard() const;
+    bool isFillAllShown() const;
+    void prepareSuggestion();
+    std::optional<QString> clipboardTextForLearner() const;
     void presentPanel();
     ClipboardPanel& ensurePanel();
     PanelEnvironment panelEnvironment();
@@ -91,8 +161,15 @@ private:
     bool m_active = false;
     SlidingPanelPresenter m_presenter;
     std::unique_ptr<CaptureWiring> m_capture;
-    // Offers nothing until the suggestion store stands behind it.
+    // The panel's view of the suggestion store's current suggestion.
     std::unique_ptr<SuggestionSource> m_suggestions;
+    std::unique_ptr<ChromiumAccessibility> m_chromium;
+    std::unique_ptr<FocusedFieldSource> m_fields;
+    std::unique_ptr<SuggestionEngine> m_engine;
+    std::unique_ptr<TypedValueLearner> m_typedLearner;
+    std::optional<FieldContext> m_pendingContext;
+    bool m_pasteLearningInstalled = false;
+    std::vector<QMetaObject::Connection> m_activeConnections; // dropped by deactivation
 };
 
 } // namespace gloamer

@@ -3,6 +3,8 @@
 #include "core/DebugLog.h"
 #include "platform/DefaultsDomain.h"
 #include "platform/FileDefaultsDomain.h"
+#include "fields/SearchBoxRules.h"
+#include "suggestions/SuggestionStore.h"
 
 #include <QFileInfo>
 
@@ -28,6 +30,21 @@ void migrateLegacyDefaults(DefaultsDomain& into, const DefaultsDomain* legacy, c
     DebugLog::shared().info(QStringLiteral("migration"), [&] {
         return QStringLiteral("carried over %1 of %2 preferences from %3").arg(copied).arg(keys.size()).arg(legacyName);
     });
+}
+
+int pruneSearchBoxes(SuggestionStore& store, DefaultsDomain& defaults)
+{
+    if (defaults.boolValue(pruneSearchBoxesFlag).value_or(false))
+        return 0;
+    const std::optional<int> removed = store.pruneSearchBoxes(&SearchBoxRules::isSearchBoxSignature);
+    if (!removed)
+        return 0;
+    defaults.setBool(pruneSearchBoxesFlag, true);
+    if (*removed <= 0)
+        return *removed;
+    DebugLog::shared().info(QStringLiteral("migrate"),
+        [&] { return QStringLiteral("pruned %1 search-box signatures from suggestions").arg(*removed); });
+    return *removed;
 }
 
 std::unique_ptr<DefaultsDomain> openLegacyDomain(const QString& name)

@@ -14,7 +14,9 @@ class ClipStore;
 class FolderStore;
 class HotKeyManager;
 class PanelActions;
+class SemanticRoleStore;
 class SettingsStore;
+class SuggestionStore;
 class TagStore;
 
 // What a module may use while it is active: the long-lived stores and a few services of the shell.
@@ -39,6 +41,9 @@ public:
     std::function<bool()> requestOnboarding;
     // What the clipboard panel may ask of the application; null: nothing.
     PanelActions* panelActions = nullptr;
+    // The values learned per field and per kind of field; null: nothing is offered or learned.
+    SuggestionStore* suggestionStore = nullptr;
+    SemanticRoleStore* roleStore = nullptr;
 
     bool settingsShown() const { return isSettingsShown && isSettingsShown(); }
     bool onboardingShown() const { return isOnboardingShown && isOnboardingShown(); }

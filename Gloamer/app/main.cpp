@@ -13,12 +13,15 @@
 #include "stores/SettingsStore.h"
 #include "platform/LiveScheduler.h"
 #include "platform/linux/LiveAccessibilityGrantSystem.h"
+#include "platform/linux/LiveAccessibility.h"
 #include "platform/linux/LiveAccessibilityTrust.h"
 #include "platform/linux/LiveAccessoryMode.h"
 #include "platform/linux/LiveAppearance.h"
+#include "platform/linux/LiveClipboardReader.h"
 #include "platform/linux/LiveApplicationDirectory.h"
 #include "platform/linux/LiveFrontmostApplication.h"
 #include "platform/linux/LiveAnnouncer.h"
+#include "platform/linux/LiveGlobalKeyMonitor.h"
 #include "platform/linux/LiveHaptics.h"
 #include "platform/linux/LiveHotKeyRegistrar.h"
 #include "platform/linux/LiveKeySender.h"
@@ -107,6 +110,9 @@ int main(int argc, char** argv)
     LiveHaptics haptics;
     LiveKeyboardLayouts keyboardLayouts;
     LiveAnnouncer announcer;
+    LiveAccessibility accessibility;
+    LiveGlobalKeyMonitor keyMonitor;
+    LiveClipboardReader clipboardReader;
 
     const AppEnvironment environment{
         .dataDirectory = dataDirectory,
@@ -134,6 +140,9 @@ int main(int argc, char** argv)
                 .haptics = &haptics,
                 .keyboardLayouts = &keyboardLayouts,
                 .announcer = &announcer,
+                .accessibility = &accessibility,
+                .keyMonitor = &keyMonitor,
+                .clipboardReader = &clipboardReader,
             },
         .appIcons = appIcons,
         .fonts = fonts,

@@ -153,6 +153,13 @@ void ClipboardMonitor::endCaptureSuppression()
     m_suppressDeadline.reset();
 }
 
+std::optional<ClipboardMonitor::SeenChange> ClipboardMonitor::currentChange() const
+{
+    if (!m_seen || m_seen->changeCount != m_pasteboard.changeCount())
+        return std::nullopt;
+    return m_seen;
+}
+
 ClipboardMonitor::Source ClipboardMonitor::sourceApplication() const
 {
     Source source{QStringLiteral("Unknown"), std::nullopt};
@@ -182,7 +189,9 @@ void ClipboardMonitor::poll()
 
     // Markers are read from the list of offered types before any content is fetched, so a concealed
     // value never enters this process.
+    m_seen = SeenChange{count, false, false, std::nullopt};
     if (PasteboardPrivacy::skipMarker(m_pasteboard)) {
+        m_seen->hasPrivacyMarker = true;
         m_lastClipboardSuppressed = true;
         DebugLog::shared().debug(
             kCategory, [] { return QStringLiteral("capture skipped: concealed/transient pasteboard marker"); });
@@ -198,7 +207,9 @@ void ClipboardMonitor::poll()
     }
     m_lastClipboardSuppressed = false;
 
+    m_seen->fromOtherDevice = PasteboardPrivacy::contains(PasteboardPrivacy::remoteClipboard, m_pasteboard);
     const auto text = m_pasteboard.text();
+    m_seen->text = text;
     if (text && !TextUtil::trimmedWhitespaceAndNewlines(*text).isEmpty()) {
         captureText(*text, source);
         return;

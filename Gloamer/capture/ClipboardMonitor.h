@@ -66,6 +66,18 @@ public:
     std::optional<QDateTime> lastActivityAt() const { return m_lastActivityAt; }
     void setLastActivityAt(const QDateTime& at) { m_lastActivityAt = at; }
 
+    // How the latest change looked when the monitor read it: its privacy markers, whether it came from
+    // another device, and its text when it was captured as text. Nothing when the clipboard changed
+    // since (or the change was the program's own), so a caller never takes an older copy for the
+    // current one.
+    struct SeenChange {
+        qint64 changeCount = 0;
+        bool hasPrivacyMarker = false;
+        bool fromOtherDevice = false;
+        std::optional<QString> text;
+    };
+    std::optional<SeenChange> currentChange() const;
+
     qint64 lastChangeCount() const { return m_lastChangeCount; }
     Pasteboard& pasteboard() const { return m_pasteboard; }
     Scheduler& scheduler() const { return m_scheduler; }
@@ -97,6 +109,7 @@ private:
     bool m_lastClipboardSuppressed = false;
     std::optional<QDateTime> m_lastActivityAt;
     std::optional<QDateTime> m_suppressDeadline;
+    std::optional<SeenChange> m_seen;
 
     std::function<bool(const std::optional<QString>&)> m_isCaptureSuppressed;
     std::function<void(const QUuid&)> m_onImageCaptured;

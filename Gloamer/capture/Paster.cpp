@@ -87,7 +87,8 @@ void Paster::suppressLearning(std::chrono::milliseconds duration)
     keep(m_scheduler.runAfter(duration, this, [this] { lowerSynthesisDepth(); }));
 }
 
-Paster::MagicPasteResult Paster::magicPaste(const QString& value, bool replacingSelection)
+Paster::MagicPasteResult Paster::magicPaste(
+    const QString& value, bool replacingSelection, std::function<void()> onPasted)
 {
     m_monitor.setLastActivityAt(m_scheduler.now());
     if (m_magic) {
@@ -115,6 +116,7 @@ Paster::MagicPasteResult Paster::magicPaste(const QString& value, bool replacing
     session.snapshot = snapshot(pasteboard);
     session.trusted = trusted;
     session.replacingSelection = replacingSelection;
+    session.onPasted = std::move(onPasted);
     m_magic = std::move(session);
     m_monitor.beginCaptureSuppression();
     stage(value, pasteboard);
@@ -138,7 +140,13 @@ void Paster::magicStep(int step)
         return;
     }
     if (step <= 2) {
-        sendChord(false, target);
+        if (sendChord(false, target) && m_magic->onPasted) {
+            // Taken out first: what it runs may start another paste.
+            auto onPasted = std::exchange(m_magic->onPasted, nullptr);
+            onPasted();
+        }
+        if (!m_magic)
+            return;
         m_magicStep = m_scheduler.runAfter(magicAfterPaste, this, [this] { magicStep(3); });
         return;
     }
@@ -167,7 +175,7 @@ std::optional<QString> Paster::targetBundleID() const
     return std::nullopt;
 }
 
-void Paster::sendChord(bool selectAll, const std::optional<QString>& targetBundleID)
+bool Paster::sendChord(bool selectAll, const std::optional<QString>& targetBundleID)
 {
     const SyntheticChord chord
         = selectAll ? SyntheticChord::selectAll() : SyntheticChord::paste(TerminalApps::contains(targetBundleID));
@@ -178,6 +186,7 @@ void Paster::sendChord(bool selectAll, const std::optional<QString>& targetBundl
                 .arg(describe(chord),
                     result == KeySendResult::Unavailable ? QStringLiteral("no XTest") : QStringLiteral("refused")));
     }
+    return result == KeySendResult::Sent;
 }
 
 Paster::ClipPasteResult Paster::activate(const ClipItem& item)

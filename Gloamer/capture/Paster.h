@@ -46,8 +46,9 @@ public:
     void setRequestOnboarding(std::function<bool()> requestOnboarding);
 
     // Types `value` into the focused field; with `replacingSelection`, selects all first. Returns at
-    // once; keys and the restore follow about 0.2 s later.
-    MagicPasteResult magicPaste(const QString& value, bool replacingSelection);
+    // once; keys and the restore follow about 0.2 s later. `onPasted` runs once the paste keys were
+    // sent, never for a refused paste or one that sent no keys.
+    MagicPasteResult magicPaste(const QString& value, bool replacingSelection, std::function<void()> onPasted = {});
 
     // Pastes a history clip: it becomes the newest copy and stays. Returns at once; the paste chord
     // follows 20 ms later. When an image clip's file cannot be loaded nothing is changed and no key is
@@ -79,10 +80,11 @@ private:
         PasteboardContent snapshot;
         bool trusted = false;
         bool replacingSelection = false;
+        std::function<void()> onPasted;
     };
     void magicStep(int step);
     void finishMagicPaste();
-    void sendChord(bool selectAll, const std::optional<QString>& targetBundleID);
+    bool sendChord(bool selectAll, const std::optional<QString>& targetBundleID);
     std::optional<QString> targetBundleID() const;
     ScheduledTask& keep(ScheduledTask task);
 

@@ -81,6 +81,14 @@ ClipCardView::Callbacks ClipboardView::cardCallbacks(const ClipItem& item, bool 
             if (actions)
                 actions->dismissSuggestionField();
         };
+        callbacks.onSelect = [model] {
+            if (model)
+                model->selectSuggestion();
+        };
+        callbacks.onActivate = [model] {
+            if (model)
+                model->activateSuggestion();
+        };
         return callbacks;
     }
     const QUuid id = item.id;

@@ -493,6 +493,21 @@ void ClipboardViewModel::panelDidHide()
     dropFiltered();
 }
 
+void ClipboardViewModel::selectSuggestion()
+{
+    setSuggestionFocused(true);
+    setSelectedID(std::nullopt);
+    setFocus(Focus::grid);
+}
+
+void ClipboardViewModel::activateSuggestion()
+{
+    const std::optional<QString> value = suggestion();
+    if (!value || !m_env.actions)
+        return;
+    m_env.actions->recordAndPaste(*value);
+}
+
 void ClipboardViewModel::suggestionSourceChanged()
 {
     emit suggestionChanged();

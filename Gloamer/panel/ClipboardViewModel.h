@@ -102,6 +102,11 @@ public:
 
     // The cards' own state changes.
     void selectClip(const QUuid& id);
+    // The suggestion card takes the selection.
+    void selectSuggestion();
+    // Pastes the current suggestion into the field the panel opened over (through the application);
+    // nothing without a suggestion.
+    void activateSuggestion();
     void addTagFilter(const Tag& tag);
 
     // The view came on screen.

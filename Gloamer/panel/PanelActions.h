@@ -25,6 +25,9 @@ public:
         (void)fromOtherDevice;
     }
     virtual void forgetLearnedValue(const QString& value) { (void)value; }
+    // Pastes the suggested value into the field that had the keyboard when the panel opened, and
+    // records it as accepted there.
+    virtual void recordAndPaste(const QString& value) { (void)value; }
     // Stops suggesting for the field the current suggestion is for and clears the suggestion.
     virtual void dismissSuggestionField() { }
 };

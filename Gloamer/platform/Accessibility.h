@@ -62,6 +62,10 @@ public:
     using QObject::QObject;
     ~Accessibility() override = default;
 
+    // Bounds every request of the process by the layer's short time-out; acts once per process and asks
+    // nothing of the bus.
+    virtual void installProcessWideTimeout() { }
+
     // Whether the layer can be asked at all (the bus is reachable); false makes every read fail.
     virtual bool isAvailable() const = 0;
 

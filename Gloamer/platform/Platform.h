@@ -3,13 +3,16 @@
 namespace gloamer {
 
 class AccessibilityGrantSystem;
+class Accessibility;
 class AccessibilityTrust;
 class AccessoryMode;
 class Announcer;
 class Appearance;
+class ClipboardReader;
 class ApplicationDirectory;
 class DefaultsDomain;
 class FrontmostApplication;
+class GlobalKeyMonitor;
 class Haptics;
 class HotKeyRegistrar;
 class KeySender;
@@ -64,6 +67,12 @@ struct Platform {
     const KeyboardLayouts* keyboardLayouts = nullptr;
     // Spoken announcements; null: none are made.
     Announcer* announcer = nullptr;
+    // Other applications' fields; null: no field is ever read, learned into or filled.
+    Accessibility* accessibility = nullptr;
+    // The user's own Control+V in other applications; null: pastes teach nothing.
+    GlobalKeyMonitor* keyMonitor = nullptr;
+    // The clipboard read off the main thread; null: only what the capture monitor last saw is known.
+    ClipboardReader* clipboardReader = nullptr;
 };
 
 } // namespace gloamer

@@ -9,12 +9,15 @@
 #include "platform/Platform.h"
 #include "platform/sim/InMemoryDefaultsDomain.h"
 #include "platform/sim/SimulatedAccessibilityGrantSystem.h"
+#include "platform/sim/SimulatedAccessibility.h"
 #include "platform/sim/SimulatedAccessibilityTrust.h"
 #include "platform/sim/SimulatedAccessoryMode.h"
 #include "platform/sim/SimulatedAnnouncer.h"
 #include "platform/sim/SimulatedAppearance.h"
+#include "platform/sim/SimulatedClipboardReader.h"
 #include "platform/sim/SimulatedApplicationDirectory.h"
 #include "platform/sim/SimulatedFrontmostApplication.h"
+#include "platform/sim/SimulatedGlobalKeyMonitor.h"
 #include "platform/sim/SimulatedHotKeyRegistrar.h"
 #include "platform/sim/SimulatedKeySender.h"
 #include "platform/sim/SimulatedPasteboard.h"
@@ -57,6 +60,9 @@ struct TestEnvironment {
     SimulatedAccessibilityGrantSystem accessibilityGrant;
     SimulatedTextRecognition textRecognition;
     SimulatedAnnouncer announcer;
+    SimulatedAccessibility accessibility;
+    SimulatedGlobalKeyMonitor keyMonitor;
+    SimulatedClipboardReader clipboardReader{pasteboard};
     AppIconProvider appIcons{&applications, true};
     FontLibrary fonts{stagedFonts()};
 
@@ -82,6 +88,9 @@ struct TestEnvironment {
             .accessibilityTrust = &trust,
             .accessibilityGrant = &accessibilityGrant,
             .announcer = &announcer,
+            .accessibility = &accessibility,
+            .keyMonitor = &keyMonitor,
+            .clipboardReader = &clipboardReader,
         };
     }
 

@@ -135,7 +135,7 @@ LiveAccessibility::~LiveAccessibility()
         g_object_unref(m_valueListener);
 }
 
-void LiveAccessibility::installProcessWideTimeout()
+void LiveAccessibility::installTimeoutOnce()
 {
     static bool installed = false;
     if (installed)
@@ -151,7 +151,7 @@ bool LiveAccessibility::ensureInitialized() const
     if (!m_loopTurned)
         return false;
     atspi_init();
-    installProcessWideTimeout();
+    installTimeoutOnce();
     m_initialized = true;
     auto* self = const_cast<LiveAccessibility*>(this);
     if (self->m_wantListening)

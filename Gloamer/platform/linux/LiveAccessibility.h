@@ -28,7 +28,8 @@ public:
     ~LiveAccessibility() override;
 
     // Bounds every AT-SPI call of the process at 0.25 s; once per process.
-    static void installProcessWideTimeout();
+    static void installTimeoutOnce();
+    void installProcessWideTimeout() override { installTimeoutOnce(); }
 
     bool isAvailable() const override;
     AccessibilityRead read(const FieldNode& node, const QString& attribute) override;

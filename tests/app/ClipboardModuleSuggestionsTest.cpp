@@ -1,0 +1,378 @@
+#include "AppTestWorld.h"
+
+#include "app/AppDelegate.h"
+#include "app/CaptureWiring.h"
+#include "app/ClipboardModule.h"
+#include "hotkeys/HotKeyManager.h"
+#include "app/Migrations.h"
+#include "capture/ClipboardMonitor.h"
+#include "capture/Paster.h"
+#include "capture/PasteboardPrivacy.h"
+#include "fields/FocusedFieldSource.h"
+#include "panel/ClipboardPanel.h"
+#include "panel/ClipboardView.h"
+#include "panel/ClipboardViewModel.h"
+#include "platform/AccessibilityNames.h"
+#include "stores/SettingsStore.h"
+#include "stores/StoreWriter.h"
+#include "suggestions/SemanticRoleStore.h"
+#include "suggestions/SuggestionEngine.h"
+#include "suggestions/SuggestionStore.h"
+#include "suggestions/TypedValueLearner.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace gloamer {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The real delegate and module over the simulated desktop: one form application with an e-mail, a
+// phone and a password field, focused through the simulated accessibility tree.
+class ModuleSuggestionsTest : public ::testing::Test {
+protected:
+    static constexpr qint64 formPid = 4100;
+    static inline const QString formBundle = QStringLiteral("org.example.form");
+
+    void SetUp() override
+    {
+        test::clearDataDirectory();
+        app = sim.accessibility.addApplication(QStringLiteral(":1.41"), formPid, QStringLiteral("form"));
+        window = sim.accessibility.addNode(app, {{AX::role, AX::window}, {AX::title, QStringLiteral("Form")}});
+        email = field(QStringLiteral("Email"));
+        phone = field(QStringLiteral("Phone"));
+        password = field(QStringLiteral("Password"));
+        sim.accessibility.activateWindow(window);
+        sim.frontmost.activate(formApp());
+        launch();
+    }
+
+    void launch()
+    {
+        delegate = std::make_unique<AppDelegate>(sim.environment());
+        delegate->launch();
+        module = delegate->clipboardModule();
+        ASSERT_TRUE(module->isActive());
+    }
+
+    FieldNode field(const QString& title)
+    {
+        return sim.accessibility.addNode(window, {{AX::role, AX::textField}, {AX::title, title}});
+    }
+    RunningApplication formApp() const
+    {
+        return RunningApplication{formBundle, QStringLiteral("Form"), formPid, 0x400001};
+    }
+    void focus(const FieldNode& node)
+    {
+        sim.accessibility.focus(node);
+        sim.scheduler.advance(FocusedFieldSource::debounceInterval);
+    }
+    void typeAndSettle(const FieldNode& node, const QString& value)
+    {
+        sim.accessibility.type(node, value);
+        sim.scheduler.advance(TypedValueLearner::settleDelay);
+    }
+    // A copy the capture monitor has seen.
+    void copy(const QString& text)
+    {
+        sim.pasteboard.simulateCopyText(text);
+        sim.scheduler.advance(ClipboardMonitor::pollInterval);
+    }
+    QStringList learned(const FieldNode& node)
+    {
+        QStringList values;
+        if (auto read = module->fields()->currentField(); read && read->node == node)
+            for (const FieldSuggestion& s : delegate->suggestionStore().candidates(read->context))
+                values << s.value;
+        return values;
+    }
+    QByteArray fileOnDisk(const QString& name)
+    {
+        delegate->storeWriter().flush();
+        QFile file(test::dataDirectory() + u'/' + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool pressMagicPaste() { return sim.hotKeys.press(9, 768); }
+    int pasteChords() const
+    {
+        int count = 0;
+        for (const SyntheticChord& chord : sim.keys.chords())
+            count += chord == SyntheticChord::paste(false) ? 1 : 0;
+        return count;
+    }
+
+    test::TestEnvironment sim;
+    FieldNode app, window, email, phone, password;
+    std::unique_ptr<AppDelegate> delegate;
+    ClipboardModule* module = nullptr;
+};
+
+TEST_F(ModuleSuggestionsTest, TypingInAFieldAndTabbingAwayIsLearnedTypedOnly)
+{
+    focus(email);
+    typeAndSettle(email, QStringLiteral("Ada@Example.ORG"));
+    focus(phone);
+    const QByteArray file = fileOnDisk(QStringLiteral("suggestions.json"));
+    EXPECT_TRUE(file.contains(R"("value":"ada@example.org")")) << file.constData();
+    EXPECT_TRUE(file.contains(R"("typedOnly":true)"));
+
+    // Nothing of the password field is read, so nothing of it can reach the disk.
+    focus(password);
+    sim.accessibility.resetCounts();
+    typeAndSettle(password, QStringLiteral("hunter2-Secret"));
+    focus(email);
+    EXPECT_EQ(sim.accessibility.reads(password, AX::value), 0);
+    EXPECT_FALSE(fileOnDisk(QStringLiteral("suggestions.json")).contains("hunter2"));
+    EXPECT_FALSE(fileOnDisk(QStringLiteral("roles.json")).contains("hunter2"));
+}
+
+TEST_F(ModuleSuggestionsTest, OpeningThePanelOffersTheFieldsValueAndTheCardPastesIt)
+{
+    focus(email);
+    typeAndSettle(email, QStringLiteral("ada@example.org"));
+    focus(phone);
+    focus(email);
+
+    ASSERT_TRUE(sim.hotKeys.press(2, 256)); // the panel
+    ASSERT_TRUE(module->pendingContext());
+    EXPECT_EQ(module->pendingContext()->fieldLabel, QStringLiteral("Email"));
+    ASSERT_TRUE(delegate->suggestionStore().currentSuggestion());
+    EXPECT_EQ(delegate->suggestionStore().currentSuggestion()->value, QStringLiteral("ada@example.org"));
+    EXPECT_EQ(delegate->suggestionStore().currentSuggestionFieldName(), QStringLiteral("Email"));
+    // The typed session was dropped as the panel took over.
+    EXPECT_EQ(module->typedLearner()->state(), TypedLearningState::idle);
+
+    auto* view = qobject_cast<ClipboardView*>(module->panel()->content());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->model().suggestion(), QStringLiteral("ada@example.org"));
+    view->model().activateSuggestion();
+    sim.scheduler.advance(1s);
+    EXPECT_FALSE(module->isPanelShown());
+    EXPECT_EQ(pasteChords(), 1);
+    EXPECT_EQ(sim.pasteboard.content(), PasteboardContent()); // the clipboard as it was: empty
+}
+
+TEST_F(ModuleSuggestionsTest, DismissingTheFieldBlocksItOnlyWhenItHasASignature)
+{
+    focus(email);
+    typeAndSettle(email, QStringLiteral("ada@example.org"));
+    focus(phone);
+    focus(email);
+    sim.hotKeys.press(2, 256);
+    ASSERT_TRUE(delegate->suggestionStore().currentSuggestion());
+    delegate->dismissSuggestionField();
+    EXPECT_FALSE(delegate->suggestionStore().currentSuggestion());
+    EXPECT_EQ(delegate->suggestionStore().blockedSignatures().size(), 1);
+    EXPECT_TRUE(module->candidateValues(module->pendingContext()).isEmpty());
+
+    // A field without anything to name it has no signature: nothing changes, not even the card.
+    sim.hotKeys.press(2, 256);
+    const FieldNode bare = sim.accessibility.addNode(window, {{AX::role, AX::textField}});
+    focus(bare);
+    sim.hotKeys.press(2, 256);
+    EXPECT_FALSE(module->pendingContext() && module->pendingContext()->signature());
+    delegate->suggestionStore().setCurrentSuggestion(FieldSuggestion{QStringLiteral("x"), 1, {}, std::nullopt});
+    delegate->dismissSuggestionField();
+    EXPECT_TRUE(delegate->suggestionStore().currentSuggestion());
+    EXPECT_EQ(delegate->suggestionStore().blockedSignatures().size(), 1);
+}
+
+TEST_F(ModuleSuggestionsTest, MagicPasteCountsAUseOnlyWhenThePasteKeysWentOut)
+{
+    focus(email);
+    typeAndSettle(email, QStringLiteral("ada@example.org"));
+    focus(phone);
+    focus(email);
+    const auto countOf = [&] {
+        const auto list = delegate->suggestionStore().candidates(*module->pendingContext());
+        return list.isEmpty() ? 0 : list.first().count;
+    };
+    sim.hotKeys.press(2, 256);
+    sim.hotKeys.press(2, 256);
+    ASSERT_EQ(countOf(), 1);
+
+    ASSERT_TRUE(pressMagicPaste());
+    sim.scheduler.advance(1s);
+    EXPECT_EQ(pasteChords(), 1);
+    EXPECT_EQ(countOf(), 2);
+
+    // No key could be sent: the value was not used.
+    sim.keys.setAvailable(false);
+    pressMagicPaste();
+    sim.scheduler.advance(1s);
+    EXPECT_EQ(countOf(), 2);
+    sim.keys.setAvailable(true);
+
+    // A clipboard the paste may not touch refuses the paste, and nothing is counted.
+    PasteboardContent concealed = PasteboardContent::fromText(QStringLiteral("pw"));
+    PasteboardPrivacy::markConcealed(concealed);
+    sim.pasteboard.simulateCopy(concealed);
+    pressMagicPaste();
+    sim.scheduler.advance(1s);
+    EXPECT_EQ(countOf(), 2);
+}
+
+TEST_F(ModuleSuggestionsTest, MagicPasteWithNothingToOfferPassesTheChordThroughAndMarksTheSession)
+{
+    focus(phone);
+    typeAndSettle(phone, QStringLiteral("050 123 4567"));
+    ASSERT_TRUE(pressMagicPaste());
+    EXPECT_EQ(sim.hotKeys.sentChords().size(), 1u);
+    focus(email); // the session was marked pasted: it teaches nothing
+    EXPECT_TRUE(learned(phone).isEmpty());
+    focus(phone);
+    EXPECT_TRUE(learned(phone).isEmpty());
+}
+
+struct PasteCase {
+    const char* name;
+    PasteKeyPress press;
+    QString copied;
+    bool concealed;
+    bool learns;
+};
+
+const PasteCase pasteCases[] = {
+    {"PlainControlV", {}, QStringLiteral("ada@example.org"), false, true},
+    {"WithShift", {.shift = true}, QStringLiteral("ada@example.org"), false, false},
+    {"WithAlt", {.alt = true}, QStringLiteral("ada@example.org"), false, false},
+    {"WithSuper", {.super = true}, QStringLiteral("ada@example.org"), false, false},
+    {"ConcealedCopy", {}, QStringLiteral("ada@example.org"), true, false},
+    {"TooLong", {}, QStringLiteral("the quick brown fox ").repeated(3277).left(65537), false, false},
+    {"LongestAllowed", {}, QStringLiteral("the quick brown fox ").repeated(3277).left(65535) + u'x', false, true},
+    {"LikelySecret", {}, QStringLiteral("ghp_Z8x2QmT4vLr9Kp0sWc3Yb7Nd1Hf6Jg5Ae2Ux"), false, false},
+};
+
+class PasteLearningInModule : public ModuleSuggestionsTest, public testing::WithParamInterface<PasteCase> { };
+
+TEST_P(PasteLearningInModule, ControlVTeachesTheFocusedFieldTheClipboardText)
+{
+    const PasteCase& c = GetParam();
+    if (c.concealed) {
+        PasteboardContent content = PasteboardContent::fromText(c.copied);
+        PasteboardPrivacy::markConcealed(content);
+        sim.pasteboard.simulateCopy(content);
+        sim.scheduler.advance(ClipboardMonitor::pollInterval);
+    } else {
+        copy(c.copied);
+    }
+    focus(email);
+    sim.keyMonitor.pressPaste(c.press);
+    EXPECT_EQ(learned(email).size(), c.learns ? 1 : 0);
+    // Every Control+V is activity, whatever it teaches.
+    ASSERT_TRUE(module->capture()->monitor()->lastActivityAt());
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, PasteLearningInModule, testing::ValuesIn(pasteCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ModuleSuggestionsTest, ControlVLearnsNothingFromItsOwnPastesPausedCaptureOrAnIgnoredCopy)
+{
+    copy(QStringLiteral("ada@example.org"));
+    focus(email);
+    module->capture()->paster()->suppressLearning(300ms);
+    sim.keyMonitor.pressPaste();
+    EXPECT_TRUE(learned(email).isEmpty());
+    sim.scheduler.advance(300ms);
+
+    delegate->settings().setMonitoringPaused(true);
+    sim.keyMonitor.pressPaste();
+    EXPECT_TRUE(learned(email).isEmpty());
+    delegate->settings().setMonitoringPaused(false);
+
+    // No focused field: nothing to teach.
+    sim.accessibility.focus(window);
+    sim.scheduler.advance(FocusedFieldSource::debounceInterval);
+    sim.keyMonitor.pressPaste();
+    focus(email);
+    EXPECT_TRUE(learned(email).isEmpty());
+    sim.keyMonitor.pressPaste();
+    EXPECT_EQ(learned(email), QStringList{"ada@example.org"});
+}
+
+TEST_F(ModuleSuggestionsTest, APanelPasteIsLearnedForTheFieldThePanelOpenedOver)
+{
+    focus(email);
+    sim.hotKeys.press(2, 256);
+    delegate->recordPaste(QStringLiteral("ada@example.org"), false);
+    delegate->recordPaste(QStringLiteral("AKIAIOSFODNN7EXAMPLE"), false); // a likely secret
+    EXPECT_EQ(learned(email), QStringList{"ada@example.org"});
+
+    // Marking a clip secret forgets it everywhere.
+    delegate->forgetLearnedValue(QStringLiteral(" ADA@example.org "));
+    EXPECT_TRUE(learned(email).isEmpty());
+}
+
+TEST_F(ModuleSuggestionsTest, ActivitySnapshotFollowsTheModule)
+{
+    EXPECT_EQ(module->activitySnapshot(sim.scheduler.now()).secondsSinceCopyOrPaste, std::nullopt);
+    copy(QStringLiteral("x"));
+    const QDateTime copiedAt = *module->capture()->monitor()->lastActivityAt();
+    EXPECT_EQ(module->activitySnapshot(copiedAt.addSecs(5)).secondsSinceCopyOrPaste, 5.0);
+    EXPECT_EQ(module->activitySnapshot(copiedAt.addSecs(-5)).secondsSinceCopyOrPaste, 0.0);
+
+    focus(email);
+    EXPECT_TRUE(module->activitySnapshot(sim.scheduler.now()).typedSessionActive);
+    sim.hotKeys.press(2, 256);
+    const auto shown = module->activitySnapshot(sim.scheduler.now());
+    EXPECT_TRUE(shown.panelShown);
+    EXPECT_FALSE(shown.typedSessionActive);
+
+    module->deactivate();
+    EXPECT_EQ(module->activitySnapshot(sim.scheduler.now()), QuietMoment::Snapshot{});
+}
+
+TEST_F(ModuleSuggestionsTest, DeactivationStopsFollowingAndListeningAndActivationRestartsThemOnce)
+{
+    focus(email);
+    ASSERT_EQ(module->typedLearner()->state(), TypedLearningState::observing);
+    module->deactivate();
+    EXPECT_FALSE(module->fields()->isFollowing());
+    EXPECT_FALSE(sim.keyMonitor.isRunning());
+    EXPECT_EQ(module->typedLearner()->state(), TypedLearningState::idle);
+    EXPECT_FALSE(module->fields()->observedValueNode());
+
+    ASSERT_TRUE(module->activate(*module->context()));
+    module->deactivate();
+    ASSERT_TRUE(module->activate(*module->context()));
+    EXPECT_TRUE(module->fields()->isFollowing());
+    EXPECT_TRUE(sim.keyMonitor.isRunning());
+    copy(QStringLiteral("ada@example.org"));
+    focus(email);
+    sim.keyMonitor.pressPaste();
+    const auto list = delegate->suggestionStore().candidates(module->fields()->currentField()->context);
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list.first().count, 1); // one handler, not one per activation
+}
+
+TEST_F(ModuleSuggestionsTest, SettingsDiscardTheTypedSession)
+{
+    focus(email);
+    typeAndSettle(email, QStringLiteral("ada@example.org"));
+    delegate->showSettings();
+    EXPECT_EQ(module->typedLearner()->state(), TypedLearningState::idle);
+    focus(phone);
+    EXPECT_TRUE(learned(email).isEmpty());
+}
+
+TEST_F(ModuleSuggestionsTest, LaunchPrunesSearchBoxSignaturesOnce)
+{
+    FieldContext search;
+    search.appBundleID = formBundle;
+    search.fieldRole = AX::textField;
+    search.fieldIdentifier = QStringLiteral("searchQuery");
+    delegate->suggestionStore().record(search, QStringLiteral("q"), LearnSource::Explicit);
+    ASSERT_EQ(delegate->suggestionStore().entries().size(), 1);
+    delegate.reset();
+    sim.defaults.remove(Migrations::pruneSearchBoxesFlag);
+
+    launch();
+    EXPECT_TRUE(delegate->suggestionStore().entries().isEmpty());
+    EXPECT_EQ(sim.defaults.boolValue(Migrations::pruneSearchBoxesFlag), true);
+    EXPECT_FALSE(fileOnDisk(QStringLiteral("suggestions.json.pre-032-prune")).isEmpty());
+}
+
+} // namespace
+} // namespace gloamer
