@@ -56,6 +56,15 @@ TypedValueLearner::Driver TypedValueLearner::sourceDriver(FocusedFieldSource& so
     return driver;
 }
 
+TypedValueLearner::EmptinessRead TypedValueLearner::liveEmptinessReadCounting(
+    FocusedFieldSource& source, const FieldNode& node)
+{
+    if (const std::optional<qint64> count = source.characterCount(node); count && *count >= emptinessReadLimit)
+        return {ValueRead::of(QString(emptinessReadLimit, u'x')), false, count};
+    const ValueReadWithFlag read = source.readValue(node);
+    return {read.read, read.noValue, std::nullopt};
+}
+
 TypedValueLearner::TypedValueLearner(std::optional<QString> selfBundleID, Driver driver, QObject* parent)
     : QObject(parent), m_selfBundleID(std::move(selfBundleID)), m_driver(std::move(driver))
 {

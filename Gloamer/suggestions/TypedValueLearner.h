@@ -57,6 +57,17 @@ public:
         std::function<TypedLearningGates(const QString&)> gates, std::function<std::optional<QString>()> clipboardText,
         std::function<void(const QString&, const FieldContext&)> record);
 
+    // A field's text as far as telling empty from filled goes. A field of 513 characters or more gives
+    // 513 "x" letters and its count without its value ever being read.
+    struct EmptinessRead {
+        ValueRead read;
+        bool noValue = false;
+        std::optional<qint64> characterCount;
+        bool operator==(const EmptinessRead&) const = default;
+    };
+    static constexpr qint64 emptinessReadLimit = 513;
+    static EmptinessRead liveEmptinessReadCounting(FocusedFieldSource& source, const FieldNode& node);
+
     TypedValueLearner(std::optional<QString> selfBundleID, Driver driver, QObject* parent = nullptr);
     ~TypedValueLearner() override;
 

@@ -217,5 +217,28 @@ TEST_F(TypedValueLearnerTest, OwnWindowsChangeNothing)
     EXPECT_EQ(learner->readPlan(true, kSelf).kind, FieldReadPlan::Kind::read);
 }
 
+TEST_F(TypedValueLearnerTest, EmptinessReadNeverReadsTheValueOfALongField)
+{
+    struct Case {
+        qsizetype length;
+        bool valueRead;
+    };
+    for (const Case c : {Case{512, true}, Case{513, false}}) {
+        world.ax.set(phone, AX::value, QString(c.length, u'7'));
+        world.ax.set(phone, AX::numberOfCharacters, qint64(c.length));
+        world.ax.resetCounts();
+        const auto read = TypedValueLearner::liveEmptinessReadCounting(world.source, phone);
+        EXPECT_EQ(world.ax.reads(phone, AX::value), c.valueRead ? 1 : 0) << c.length;
+        EXPECT_EQ(read.read.text->size(), c.length);
+        EXPECT_EQ(read.characterCount.has_value(), !c.valueRead);
+    }
+    world.ax.setError(phone, AX::numberOfCharacters, AXError::attributeUnsupported);
+    world.ax.set(phone, AX::value, std::monostate{});
+    world.ax.setError(phone, AX::value, AXError::noValue);
+    const auto empty = TypedValueLearner::liveEmptinessReadCounting(world.source, phone);
+    EXPECT_TRUE(empty.noValue);
+    EXPECT_EQ(empty.read, ValueRead::of(QString()));
+}
+
 } // namespace
 } // namespace gloamer
