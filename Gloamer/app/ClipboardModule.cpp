@@ -61,6 +61,9 @@ const QStringList& privacyMarkerTypes()
     return types;
 }
 
+// How long after the magic-paste chord its field is read again when the chord's grab hid it.
+constexpr std::chrono::milliseconds magicGrabWait{150};
+
 // The longest the main thread waits for the clipboard's text.
 constexpr std::chrono::milliseconds clipboardWait{50};
 
@@ -266,6 +269,7 @@ void ClipboardModule::deactivate()
     hotKeys.onFillAll = nullptr;
     hotKeys.uninstall();
     uninstallFieldFollowing();
+    m_magicRetry.cancel();
     discardTypedSession();
     if (m_fields)
         m_fields->stopObservingValue();
@@ -638,9 +642,22 @@ void ClipboardModule::magicPasteFromHotkey()
             kMagic, [] { return QStringLiteral("hotkey: no Accessibility grant, showing onboarding"); });
         return;
     }
+    pasteIntoFocusedField(true);
+}
+
+void ClipboardModule::pasteIntoFocusedField(bool mayWait)
+{
+    if (!m_active)
+        return;
     std::optional<FieldContext> context;
     if (const auto field = readFocusedField())
         context = field->context;
+    // While the hot key's grab holds the keyboard, toolkits report their field unfocused (GTK does);
+    // once the chord is let go the field has the focus again.
+    if (!context && mayWait && m_fields) {
+        m_magicRetry = m_platform.scheduler.runAfter(magicGrabWait, this, [this] { pasteIntoFocusedField(false); });
+        return;
+    }
     // The island's selected value for this field comes first, once the island exists.
     const QList<FieldSuggestion> candidates
         = m_engine ? m_engine->resolveCandidates(context) : QList<FieldSuggestion>();

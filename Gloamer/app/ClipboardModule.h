@@ -144,6 +144,7 @@ private:
     std::optional<QString> frontmostBundleID() const;
     void enableChromiumAccessibility(const RunningApplication& app);
     void notePasteToTypedSession();
+    void pasteIntoFocusedField(bool mayWait);
     bool fillAllOwnsClipboard() const;
     bool isFillAllShown() const;
     void prepareSuggestion();
@@ -169,6 +170,7 @@ private:
     std::unique_ptr<TypedValueLearner> m_typedLearner;
     std::optional<FieldContext> m_pendingContext;
     bool m_pasteLearningInstalled = false;
+    ScheduledTask m_magicRetry;
     std::vector<QMetaObject::Connection> m_activeConnections; // dropped by deactivation
 };
 

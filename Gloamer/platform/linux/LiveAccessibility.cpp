@@ -116,7 +116,13 @@ AccessibilityRead textRead(Chars text, GError* error)
 LiveAccessibility::LiveAccessibility(QObject* parent) : Accessibility(parent)
 {
     // AT-SPI start-up talks to the bus: not before the program has shown itself.
-    QTimer::singleShot(0, this, [this] { m_loopTurned = true; });
+    QTimer::singleShot(0, this, [this] {
+        m_loopTurned = true;
+        // Following focus was asked for before the loop ran: nothing else may read until the user
+        // moves, so the listeners go on now.
+        if (m_wantListening)
+            ensureInitialized();
+    });
 }
 
 LiveAccessibility::~LiveAccessibility()
