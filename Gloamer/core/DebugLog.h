@@ -58,6 +58,8 @@ public:
     static std::optional<Level> levelFromName(QStringView name);
 
     bool isVerbose() const { return m_verboseGate && m_verboseGate(); }
+    // Replaces the gate; for a test that must see what an open gate would let through. Main thread.
+    void setVerboseGate(VerboseGate gate) { m_verboseGate = std::move(gate); }
 
     // `message` is a callable returning the text (QString); it is called only when the gate is open.
     template <class Category, class MakeMessage> void debug(const Category& category, MakeMessage&& message)

@@ -8,6 +8,7 @@
 #include "capture/ClipboardMonitor.h"
 #include "capture/Paster.h"
 #include "capture/PasteboardPrivacy.h"
+#include "core/DebugLog.h"
 #include "fields/FocusedFieldSource.h"
 #include "panel/ClipboardPanel.h"
 #include "panel/ClipboardView.h"
@@ -20,6 +21,7 @@
 #include "suggestions/SuggestionStore.h"
 #include "suggestions/TypedValueLearner.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -372,6 +374,67 @@ TEST_F(ModuleSuggestionsTest, LaunchPrunesSearchBoxSignaturesOnce)
     EXPECT_TRUE(delegate->suggestionStore().entries().isEmpty());
     EXPECT_EQ(sim.defaults.boolValue(Migrations::pruneSearchBoxesFlag), true);
     EXPECT_FALSE(fileOnDisk(QStringLiteral("suggestions.json.pre-032-prune")).isEmpty());
+}
+
+// Values that must never leave memory, sent down every road that refuses them, with the debug log's
+// verbose gate open: none of them reaches a file of the data folder or the log's export.
+TEST_F(ModuleSuggestionsTest, RefusedValuesReachNeitherDiskNorLog)
+{
+    DebugLog::shared().setVerboseGate([] { return true; });
+    const QStringList corpus{
+        QStringLiteral("Tr0ub4dor&3-horse"), // typed into the password field
+        QStringLiteral("4111 1111 1111 1111"), // a card number typed into the phone field
+        QStringLiteral("ghp_Z8x2QmT4vLr9Kp0sWc3Yb7Nd1Hf6Jg5Ae2Ux"), // a token pasted with Control+V
+        QStringLiteral("sk-proj-Q2w3E4r5T6y7U8i9O0pAsDfGhJkL"), // a token pasted from the panel
+        QStringLiteral("ignored.app@example.org"), // typed in an ignored application
+        QStringLiteral("learning.off@example.org"), // typed with learning off
+    };
+    focus(password);
+    typeAndSettle(password, corpus[0]);
+    focus(phone);
+    typeAndSettle(phone, corpus[1]);
+    focus(email);
+    copy(corpus[2]);
+    sim.keyMonitor.pressPaste();
+    sim.hotKeys.press(2, 256);
+    delegate->recordPaste(corpus[3], false);
+    sim.hotKeys.press(2, 256);
+    sim.windows.finishAnimations();
+
+    delegate->settings().setIgnoredApps({IgnoredApp{formBundle, QStringLiteral("Form")}});
+    focus(phone);
+    focus(email);
+    typeAndSettle(email, corpus[4]);
+    focus(phone);
+    delegate->settings().setIgnoredApps({});
+    delegate->settings().setLearnFromTyping(false);
+    focus(email);
+    typeAndSettle(email, corpus[5]);
+    focus(phone);
+    delegate->settings().setLearnFromTyping(true);
+    // Something is learned meanwhile, so the files exist and were written.
+    focus(email);
+    typeAndSettle(email, QStringLiteral("kept@example.org"));
+    focus(phone);
+
+    delegate->storeWriter().flush();
+    const QString exported = DebugLog::shared().exportText();
+    DebugLog::shared().setVerboseGate(&DebugLog::standardGate);
+    EXPECT_TRUE(fileOnDisk(QStringLiteral("suggestions.json")).contains("kept@example.org"));
+    QDirIterator files(test::dataDirectory(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QList<QByteArray> contents;
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.fileName().endsWith(u"history.json"))
+            continue; // the copy itself is the history's, masked there as a secret
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        contents << file.readAll();
+    }
+    for (const QString& value : corpus) {
+        for (const QByteArray& content : contents)
+            EXPECT_FALSE(content.contains(value.toUtf8())) << value.toStdString();
+        EXPECT_FALSE(exported.contains(value)) << value.toStdString();
+    }
 }
 
 } // namespace
