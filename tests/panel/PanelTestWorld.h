@@ -15,6 +15,7 @@
 #include "platform/sim/SimulatedAppearance.h"
 #include "platform/sim/SimulatedFrontmostApplication.h"
 #include "platform/sim/SimulatedKeySender.h"
+#include "platform/sim/SimulatedKeyboardLayouts.h"
 #include "platform/sim/SimulatedPasteboard.h"
 #include "platform/sim/SimulatedHaptics.h"
 #include "platform/sim/SimulatedScheduler.h"
@@ -105,6 +106,8 @@ struct PanelTestWorld {
     SimulatedPasteboard pasteboard;
     SimulatedFrontmostApplication frontmost;
     SimulatedKeySender keys;
+    // Empty until a test lays out keys: then X key events take their codes from it.
+    SimulatedKeyboardLayouts layouts;
     ClipboardMonitor monitor{store, pasteboard, frontmost, scheduler};
     Paster paster{monitor, keys, trust, frontmost, scheduler};
     SecretChoiceStore secretChoices{dir.filePath(QStringLiteral("secret-choices.json")), writer};
@@ -138,6 +141,7 @@ struct PanelTestWorld {
         env.monitor = &monitor;
         env.paster = &paster;
         env.secretChoices = &secretChoices;
+        env.keyboardLayouts = &layouts;
         return env;
     }
 
