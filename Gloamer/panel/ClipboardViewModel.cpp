@@ -22,8 +22,15 @@ namespace gloamer {
 ClipboardViewModel::ClipboardViewModel(const PanelEnvironment& environment, QObject* parent)
     : QObject(parent), m_env(environment), m_clipActions(std::make_unique<ClipActions>(*this))
 {
-    if (m_env.store)
+    if (m_env.store) {
+        // The shown clips may share the store's list; let go of it before the store changes it, or
+        // the change would copy all 10,000 clips first.
+        connect(m_env.store, &ClipStore::itemsAboutToChange, this, [this] {
+            m_filtered.reset();
+            m_narrowFrom.reset();
+        });
         connect(m_env.store, &ClipStore::itemsChanged, this, [this] { dropFiltered(); });
+    }
     if (m_env.folderStore)
         connect(m_env.folderStore, &FolderStore::foldersChanged, this, [this] {
             dropFiltered();

@@ -52,6 +52,38 @@ private:
     Appearance* m_appearance;
 };
 
+// A slim scroller without arrows, shown only when the text runs longer than the field. Painted here:
+// a style sheet would cost each new editor tens of milliseconds.
+class SlimScrollBar : public QScrollBar {
+public:
+    explicit SlimScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) { }
+    void setThumbColour(QColor colour)
+    {
+        colour.setAlphaF(0.45f);
+        m_thumb = colour;
+        update();
+    }
+    QSize sizeHint() const override { return QSize(5, 32); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const int span = maximum() - minimum() + pageStep();
+        if (span <= 0 || maximum() <= minimum())
+            return;
+        const double length = std::max(16.0, height() * double(pageStep()) / span);
+        const double top = (height() - length) * double(value() - minimum()) / double(maximum() - minimum());
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_thumb);
+        p.drawRoundedRect(QRectF(0.5, top, width() - 1.0, length), 2, 2);
+    }
+
+private:
+    QColor m_thumb = QColor(0, 0, 0, 110);
+};
+
 QPalette textPalette(QPalette palette, const AppearanceState& a)
 {
     const QColor text = Semantic::textPrimary.color(a);
@@ -199,6 +231,7 @@ InlineCardEditor::InlineCardEditor(const ClipItem& item, const QList<Tag>& allTa
     m_text->document()->setDocumentMargin(0);
     m_text->setFont(ClipCardFace::uiFont(fonts, 14, FontWeight::regular));
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->setVerticalScrollBar(new SlimScrollBar(m_text));
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_text->viewport()->setAutoFillBackground(false);
     m_text->setAutoFillBackground(false);
@@ -239,7 +272,7 @@ void InlineCardEditor::buildTagStrip()
     scroll->setWidgetResizable(false);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QWidget;
     row->setAttribute(Qt::WA_TranslucentBackground);
     m_tagRow = new QHBoxLayout(row);
@@ -345,15 +378,8 @@ void InlineCardEditor::applyStyle()
     m_hint->setPalette(hintPalette);
     m_title->setPalette(textPalette(m_title->palette(), a));
     m_text->setPalette(textPalette(m_text->palette(), a));
-    // A slim scroller without arrows, shown only when the text runs longer than the field.
-    QColor thumb = Semantic::textSecondary.color(a);
-    thumb.setAlphaF(0.45f);
-    m_text->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 5px; margin: 0; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 16px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-            .arg(thumb.name(QColor::HexArgb)));
+    if (auto* slim = dynamic_cast<SlimScrollBar*>(m_text->verticalScrollBar()))
+        slim->setThumbColour(Semantic::textSecondary.color(a));
     m_text->viewport()->setPalette(textPalette(m_text->viewport()->palette(), a));
     update();
     for (TagToggle* toggle : std::as_const(m_toggles))
