@@ -6,7 +6,8 @@
 //   - Delete and Ctrl+Z to the repainted row, then to "history.json" replaced by the store writer;
 //   - Space to the inline editor holding the keyboard with its caret placed, for a short clip and for a
 //     70,000-character one.
-// Median, p95 and maximum of each.
+// Median, p95 and maximum of each, wall time; beside it the main thread's own CPU time for the step
+// (median), which a machine loaded by other work inflates far less.
 // Usage: bench_panel_keys [path of capture_test_client]  (default: beside the tests)
 #include "HistoryFixture.h"
 #include "ProcessFigures.h"
@@ -121,14 +122,27 @@ public:
     bool painted = false;
 };
 
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 struct Stats {
     std::vector<double> ms;
+    std::vector<double> cpu;
+    double cpuStart = 0;
+    // Brackets one step's main-thread CPU time.
+    void begin() { cpuStart = threadCpuMs(); }
+    void end() { cpu.push_back(threadCpuMs() - cpuStart); }
     void print(const char* name) const
     {
         if (ms.empty())
             return;
-        std::printf("%-46s median %7.2f ms  p95 %7.2f ms  max %7.2f ms  (n=%zu)\n", name, bench::percentile(ms, 0.5),
-            bench::percentile(ms, 0.95), *std::max_element(ms.begin(), ms.end()), ms.size());
+        std::printf("%-46s median %7.2f ms  p95 %7.2f ms  max %7.2f ms  cpu median %6.2f ms  (n=%zu)\n", name,
+            bench::percentile(ms, 0.5), bench::percentile(ms, 0.95), *std::max_element(ms.begin(), ms.end()),
+            bench::percentile(cpu, 0.5), ms.size());
     }
 };
 
@@ -215,16 +229,23 @@ struct Bench {
     {
         Stats single, repeat;
         for (int i = 0; i < 60; ++i) {
+            single.begin();
             single.ms.push_back(toPaint(watch, [] { press(Qt::Key_Right); }));
+            single.end();
             spin(20);
         }
-        for (int i = 0; i < 60; ++i)
+        for (int i = 0; i < 60; ++i) {
+            single.begin();
             single.ms.push_back(toPaint(watch, [] { press(Qt::Key_Left); }));
+            single.end();
+        }
         // Key repeat: a press every 33 ms (30 Hz), whatever the last frame did.
         for (int i = 0; i < 90; ++i) {
             QElapsedTimer pace;
             pace.start();
+            repeat.begin();
             repeat.ms.push_back(toPaint(watch, [i] { press(i < 45 ? Qt::Key_Right : Qt::Key_Left, {}, {}, true); }));
+            repeat.end();
             while (pace.elapsed() < 33)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }
@@ -242,13 +263,17 @@ struct Bench {
             QElapsedTimer clock;
             clock.start();
             const auto start = std::chrono::steady_clock::now();
+            row.begin();
             row.ms.push_back(toPaint(watch, [] { press(Qt::Key_Delete); }));
+            row.end();
             if (const auto at = replaced.wait(std::chrono::milliseconds(2000)))
                 file.ms.push_back(std::chrono::duration<double, std::milli>(*at - start).count());
             w.writer.flush();
             replaced.drain();
             const auto undoStart = std::chrono::steady_clock::now();
+            undoRow.begin();
             undoRow.ms.push_back(toPaint(watch, [] { press(Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a")); }));
+            undoRow.end();
             if (const auto at = replaced.wait(std::chrono::milliseconds(2000)))
                 undoFile.ms.push_back(std::chrono::duration<double, std::milli>(*at - undoStart).count());
             spin(30);
@@ -261,8 +286,9 @@ struct Bench {
 
     // Space on the clip selected now, to the editor's text holding the keyboard with its caret at the end,
     // painted; Escape closes it again.
-    double spaceToEditor()
+    double spaceToEditor(Stats& stats)
     {
+        stats.begin();
         QElapsedTimer clock;
         clock.start();
         press(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
@@ -278,6 +304,7 @@ struct Bench {
             editor->textEdit()->viewport()->installEventFilter(&watch);
         spinUntil([&] { return watch.painted; }, 1000);
         const double ms = double(clock.nsecsElapsed()) / 1e6;
+        stats.end();
         press(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
         spin(30);
         return ms;
@@ -287,7 +314,7 @@ struct Bench {
     {
         Stats small, large;
         for (int i = 0; i < 20; ++i)
-            small.ms.push_back(spaceToEditor());
+            small.ms.push_back(spaceToEditor(small));
         small.print("Space to editor with caret");
         // A 70,000-character clip first in the row.
         QString big;
@@ -306,7 +333,7 @@ struct Bench {
         view->model().setSelectedID(clip.id);
         spin(100);
         for (int i = 0; i < 10; ++i)
-            large.ms.push_back(spaceToEditor());
+            large.ms.push_back(spaceToEditor(large));
         large.print("Space to editor, 70,000-character clip");
     }
 
@@ -342,9 +369,12 @@ struct Bench {
             received.clear();
             QElapsedTimer clock;
             clock.start();
+            pasted.begin();
             press(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-            if (spinUntil([&] { return received.contains(marker); }, 3000))
+            if (spinUntil([&] { return received.contains(marker); }, 3000)) {
                 pasted.ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+                pasted.end();
+            }
         }
         pasted.print("Return to text in the target");
         target.kill();
