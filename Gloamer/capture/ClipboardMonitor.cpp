@@ -312,4 +312,10 @@ bool ClipboardMonitor::copyToPasteboard(const ClipItem& item)
     return true;
 }
 
+void ClipboardMonitor::copyText(const QString& text)
+{
+    m_pasteboard.write(PasteboardContent::fromText(text));
+    m_lastChangeCount = m_pasteboard.changeCount();
+}
+
 } // namespace gloamer

@@ -51,6 +51,9 @@ public:
     // False, with the clipboard untouched and a warning logged, when an image clip's file cannot be
     // loaded.
     bool copyToPasteboard(const ClipItem& item);
+    // Puts plain text on the clipboard (no marker types) and adopts the change so it is not captured;
+    // the history is left as it is.
+    void copyText(const QString& text);
 
     // A window in which nothing is captured, for the program's own use of the clipboard. It always
     // ends: at endCaptureSuppression(), or at the first tick after its 2 s deadline, whichever is first.

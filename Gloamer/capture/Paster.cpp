@@ -198,16 +198,18 @@ Paster::ClipPasteResult Paster::activate(const ClipItem& item)
         m_hidePanel();
     suppressLearning(clipPasteLearningPause);
     keep(m_scheduler.runAfter(clipPasteDelay, this, [this] {
+        const auto target = targetBundleID();
+        // The panel took the focus; the paste belongs to the window the user came from. Handing it
+        // back needs no accessibility, and without it the user pastes there by hand: on X11 nobody
+        // would hold the focus once the panel is gone when no window manager gives it to anyone.
+        if (m_frontmost.rememberedWindow() != 0) {
+            m_frontmost.restoreFocusToRememberedWindow();
+            m_frontmost.forgetRememberedWindow();
+        }
         if (!m_trust.isTrusted()) {
             if (m_requestOnboarding)
                 m_requestOnboarding();
             return;
-        }
-        const auto target = targetBundleID();
-        // The panel took the focus; the paste belongs to the window the user came from.
-        if (m_frontmost.rememberedWindow() != 0) {
-            m_frontmost.restoreFocusToRememberedWindow();
-            m_frontmost.forgetRememberedWindow();
         }
         sendChord(false, target);
     }));

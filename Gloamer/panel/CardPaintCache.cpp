@@ -114,31 +114,38 @@ const CardPaintCache::Shadow& CardPaintCache::shadow(bool lifted, const Appearan
         return *slot;
     const double radius = lifted ? 14 : 6;
     const double dy = lifted ? 6 : 2;
+    const QColor colour = (lifted ? Semantic::cardShadowLifted : Semantic::cardShadow).color(appearance);
+    Shadow made = blurredShadow(QSizeF(188, 188), 17, radius, colour, m_ratio);
+    made.offset.ry() += dy;
+    slot = std::move(made);
+    return *slot;
+}
+
+CardPaintCache::Shadow CardPaintCache::blurredShadow(
+    const QSizeF& size, double cornerRadius, double radius, const QColor& colour, qreal ratio)
+{
     const double pad = radius * 1.5;
-    const double side = 188 + 2 * pad;
-    QImage image(
-        QSize(int(std::ceil(side * m_ratio)), int(std::ceil(side * m_ratio))), QImage::Format_ARGB32_Premultiplied);
+    const QSizeF outer(size.width() + 2 * pad, size.height() + 2 * pad);
+    QImage image(QSize(int(std::ceil(outer.width() * ratio)), int(std::ceil(outer.height() * ratio))),
+        QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        p.scale(m_ratio, m_ratio);
-        p.fillPath(continuousRoundedRect(QRectF(pad, pad, 188, 188), 17), Qt::black);
+        p.scale(ratio, ratio);
+        p.fillPath(continuousRoundedRect(QRectF(QPointF(pad, pad), size), cornerRadius), Qt::black);
     }
     // The view framework's shadow radius is about twice the blur's standard deviation.
-    boxBlur(image, std::max(1, int(std::lround(radius / 2 * m_ratio * 0.9))));
-    const QColor colour = (lifted ? Semantic::cardShadowLifted : Semantic::cardShadow).color(appearance);
+    boxBlur(image, std::max(1, int(std::lround(radius / 2 * ratio * 0.9))));
     {
         QPainter p(&image);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(image.rect(), colour);
     }
     QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setDevicePixelRatio(m_ratio);
-    slot = Shadow{pixmap, QPointF(-pad, -pad + dy)};
-    return *slot;
+    pixmap.setDevicePixelRatio(ratio);
+    return Shadow{pixmap, QPointF(-pad, -pad)};
 }
-
 void CardPaintCache::clear()
 {
     m_faces.clear();

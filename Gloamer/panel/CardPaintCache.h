@@ -43,6 +43,10 @@ public:
         QPointF offset;
     };
     const Shadow& shadow(bool lifted, const AppearanceState& appearance);
+    // The blurred shadow of any rounded rectangle of `size`, as the view framework draws a shadow of
+    // `radius`; its offset is from the shape's top left corner (vertical shift not included).
+    static Shadow blurredShadow(
+        const QSizeF& size, double cornerRadius, double radius, const QColor& colour, qreal ratio);
 
     void clear();
     int entryCount() const;

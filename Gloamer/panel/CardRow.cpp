@@ -3,10 +3,12 @@
 #include "design/Motion.h"
 #include "design/Semantic.h"
 #include "panel/CardPaintCache.h"
+#include "panel/InlineCardEditor.h"
 #include "stores/FolderStore.h"
 #include "stores/SettingsStore.h"
 #include "stores/TagStore.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -162,7 +164,71 @@ void CardRow::refresh()
         animateEntrances(key);
         m_lastKey = key;
     }
+    syncEditor();
     update();
+}
+
+InlineCardEditor* CardRow::editor() const
+{
+    return m_editor;
+}
+
+void CardRow::syncEditor()
+{
+    const std::optional<QUuid> wanted = m_model.editingID();
+    if (m_editor && (!wanted || m_editor->clipID() != *wanted)) {
+        QPointer<InlineCardEditor> closing = m_editor;
+        m_editor = nullptr;
+        // Hiding the widget with the keyboard would hand the keyboard to the next field in the chain
+        // (the search field); the row keeps it, and the model's focus stays as the closer set it.
+        if (closing->isAncestorOf(QApplication::focusWidget())) {
+            m_quietFocus = true;
+            setFocus(Qt::OtherFocusReason);
+            m_quietFocus = false;
+        }
+        closing->finish(); // may change the model and run this again
+        if (closing) {
+            closing->hide();
+            closing->deleteLater();
+        }
+    }
+    const std::optional<QUuid> now = m_model.editingID();
+    if (!now)
+        return;
+    const QList<ClipItem>& items = m_model.filteredItems();
+    const auto found
+        = std::find_if(items.cbegin(), items.cend(), [&now](const ClipItem& item) { return item.id == *now; });
+    if (found == items.cend()) {
+        if (m_editor)
+            m_editor->hide();
+        return;
+    }
+    const ClipCardView::Callbacks card = m_callbacksFor ? m_callbacksFor(*found, false) : ClipCardView::Callbacks{};
+    InlineCardEditor::Callbacks callbacks{card.onToggleTag, card.onCommitEdit, card.onCancelEdit};
+    const QList<Tag> tags = m_model.environment().tagStore ? m_model.environment().tagStore->tags() : QList<Tag>();
+    if (!m_editor) {
+        m_editor = new InlineCardEditor(
+            *found, tags, std::move(callbacks), m_context.fonts, m_context.appearance, m_context.scheduler, this);
+    } else if (m_editor->clipID() == *now) {
+        m_editor->setItem(*found, tags, std::move(callbacks));
+    }
+    placeEditor();
+}
+
+void CardRow::placeEditor()
+{
+    if (!m_editor)
+        return;
+    const std::optional<double> left = cardLeft(m_editor->clipID());
+    if (!left) {
+        m_editor->hide();
+        return;
+    }
+    // Over the lifted card's square.
+    m_editor->setGeometry(
+        int(std::lround(*left - m_offset)), int(padding - 3), int(ClipCardView::side), int(ClipCardView::side));
+    m_editor->show();
+    m_editor->raise();
 }
 
 ClipCardView* CardRow::takeSpare()
@@ -243,6 +309,7 @@ void CardRow::layoutCards(bool refreshInputs)
         liftedCard = m_suggestionCard;
     if (liftedCard)
         liftedCard->raise();
+    placeEditor();
 }
 
 void CardRow::animateEntrances(const ClipboardViewModel::RowAnimationKey& key)
@@ -429,7 +496,8 @@ void CardRow::keyPressEvent(QKeyEvent* event)
 void CardRow::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    m_model.setFocus(ClipboardViewModel::Focus::grid);
+    if (!m_quietFocus)
+        m_model.setFocus(ClipboardViewModel::Focus::grid);
 }
 
 void CardRow::followFocus()

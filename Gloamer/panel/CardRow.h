@@ -18,6 +18,8 @@ namespace gloamer {
 // are kept and handed to the cards entering it. The row hit-tests the cards' rounded squares and hands
 // them the pointer. It takes the keyboard while the view's focus is the grid, scrolls a newly
 // selected clip to its centre, and lets a vertical wheel scroll it sideways.
+class InlineCardEditor;
+
 class CardRow : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +50,8 @@ public:
     QList<ClipCardView*> liveCards() const;
     ClipCardView* cardFor(const QUuid& clipID) const;
     ClipCardView* suggestionCard() const { return m_suggestionCard; }
+    // The editor over the card being edited, or null.
+    InlineCardEditor* editor() const;
     int widgetCount() const; // live and spare
 
     void scrollToCentre(const QUuid& clipID);
@@ -82,6 +86,10 @@ private:
     void animateEntrances(const ClipboardViewModel::RowAnimationKey& key);
     void followFocus();
     bool reduceMotion() const;
+    // Opens, updates or removes the editor to match the model; a removed editor commits unless it
+    // already reported.
+    void syncEditor();
+    void placeEditor();
 
     ClipboardViewModel& m_model;
     CardContext m_context;
@@ -95,6 +103,9 @@ private:
     QPointer<ClipCardView> m_pressed;
     ClipboardViewModel::RowAnimationKey m_lastKey;
     QList<QPointer<QVariantAnimation>> m_entrances;
+    QPointer<InlineCardEditor> m_editor;
+    // The row takes the keyboard from a closing editor without telling the model.
+    bool m_quietFocus = false;
 };
 
 } // namespace gloamer

@@ -70,6 +70,9 @@ public:
         std::function<void(const Tag&)> onToggleTag;
         std::function<void(const QString&)> onCreateTag;
         std::function<void()> onBeginEdit;
+        // The inline editor's outcome: the text as typed and the trimmed title (nothing when empty).
+        std::function<void(const QString&, const std::optional<QString>&)> onCommitEdit;
+        std::function<void()> onCancelEdit;
         std::function<void(SecretChoice)> onSecretChoice;
         std::function<void()> onDismissSuggestion; // the suggestion card's dismiss button and menu
     };

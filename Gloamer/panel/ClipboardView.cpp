@@ -3,20 +3,32 @@
 #include "design/ClipboardPanelSurface.h"
 #include "panel/CardPaintCache.h"
 #include "panel/CardRow.h"
+#include "panel/ClipActions.h"
 #include "panel/ClipboardViewModel.h"
 #include "panel/EmptyStateView.h"
 #include "panel/HeaderBar.h"
+#include "panel/ImagePreviewOverlay.h"
 #include "panel/PanelActions.h"
 #include "stores/ClipImageStore.h"
 #include "stores/SettingsStore.h"
 
+#include "panel/ClipboardPanel.h"
+#include "platform/HotKeyRegistrar.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace gloamer {
 
 ClipboardView::ClipboardView(const PanelEnvironment& environment, QWidget* parent) : QWidget(parent), m_env(environment)
 {
     setObjectName(QStringLiteral("ClipboardView"));
+    // Holds the keyboard while neither the row nor the header can (an empty row).
+    setFocusPolicy(Qt::ClickFocus);
     // The window is translucent; the surface paints the slab and the corners stay clear.
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
@@ -63,13 +75,22 @@ ClipboardView::ClipboardView(const PanelEnvironment& environment, QWidget* paren
     stack->addWidget(m_emptyState);
     stack->addStretch(1);
 
+    // Over everything, header included.
+    m_preview = new ImagePreviewOverlay(model, loadImage, m_env.appearance, this);
+
+    connect(m_model, &ClipboardViewModel::searchCaretToEndRequested, this, [this] { collapseSearchSelectionToEnd(); });
+
     for (auto signal : {&ClipboardViewModel::filteredItemsChanged, &ClipboardViewModel::suggestionChanged,
              &ClipboardViewModel::activeFolderChanged})
         connect(m_model, signal, this, &ClipboardView::updateContent);
     updateContent();
 }
 
-ClipboardView::~ClipboardView() = default;
+ClipboardView::~ClipboardView()
+{
+    removeKeyMonitor();
+    removeScrollMonitor();
+}
 
 ClipCardView::Callbacks ClipboardView::cardCallbacks(const ClipItem& item, bool isSuggestion)
 {
@@ -92,6 +113,17 @@ ClipCardView::Callbacks ClipboardView::cardCallbacks(const ClipItem& item, bool 
         return callbacks;
     }
     const QUuid id = item.id;
+    // Each callback acts on the clip as the card was given it; the stores are changed by its id.
+    const auto act = [model, item](void (ClipActions::*action)(const ClipItem&)) {
+        return [model, item, action] {
+            if (model)
+                (model->clipActions().*action)(item);
+        };
+    };
+    callbacks.onActivate = act(&ClipActions::activate);
+    callbacks.onCopy = act(&ClipActions::copy);
+    callbacks.onCopyText = act(&ClipActions::copyText);
+    callbacks.onDelete = act(&ClipActions::remove);
     callbacks.onSelect = [model, id] {
         if (model)
             model->selectClip(id);
@@ -99,6 +131,30 @@ ClipCardView::Callbacks ClipboardView::cardCallbacks(const ClipItem& item, bool 
     callbacks.onChipTap = [model](const Tag& tag) {
         if (model)
             model->addTagFilter(tag);
+    };
+    callbacks.onToggleTag = [model, item](const Tag& tag) {
+        if (model)
+            model->clipActions().toggleTag(tag, item);
+    };
+    callbacks.onCreateTag = [model, item](const QString& name) {
+        if (model)
+            model->clipActions().createTag(name, item);
+    };
+    callbacks.onBeginEdit = [model, id] {
+        if (model)
+            model->beginEdit(id);
+    };
+    callbacks.onCommitEdit = [model, item](const QString& text, const std::optional<QString>& title) {
+        if (model)
+            model->clipActions().commitEdit(item, text, title);
+    };
+    callbacks.onCancelEdit = [model] {
+        if (model)
+            model->cancelEdit();
+    };
+    callbacks.onSecretChoice = [model, item](SecretChoice choice) {
+        if (model)
+            model->clipActions().applySecretChoice(choice, item);
     };
     return callbacks;
 }
@@ -108,18 +164,226 @@ void ClipboardView::updateContent()
     const bool empty = m_model->showsEmptyState();
     if (empty)
         m_emptyState->setMessage(m_model->emptyStateMessage());
+    // A hidden row would hand the keyboard on to the search field; the view keeps it instead, so
+    // stepping through the folder strip onto an empty folder stays in the strip.
+    if (empty && m_row->hasFocus())
+        setFocus(Qt::OtherFocusReason);
     m_emptyState->setVisible(empty);
     m_row->setVisible(!empty);
+    if (!empty && m_model->focus() == ClipboardViewModel::Focus::grid && hasFocus())
+        m_row->setFocus(Qt::OtherFocusReason);
+}
+
+void ClipboardView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_preview->setGeometry(rect());
 }
 
 void ClipboardView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    installKeyMonitor();
+    installScrollMonitor();
     m_model->appear();
     // The window hands the keyboard to its first focusable child when it is activated; the row is
     // named here so it is the one, as the view's focus says.
     if (m_model->focus() == ClipboardViewModel::Focus::grid && m_row->isVisible())
         m_row->setFocus(Qt::OtherFocusReason);
+}
+
+void ClipboardView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    removeKeyMonitor();
+    removeScrollMonitor();
+}
+
+bool ClipboardView::isPanelWindow(const QWidget* window) const
+{
+    return window && window == this->window() && qobject_cast<const ClipboardPanel*>(window);
+}
+
+// The key and scroll monitors -------------------------------------------------------------------------
+
+void ClipboardView::installKeyMonitor()
+{
+    if (m_keyMonitor)
+        return;
+    qApp->installEventFilter(this);
+    m_keyMonitor = true;
+}
+
+void ClipboardView::removeKeyMonitor()
+{
+    if (!m_keyMonitor)
+        return;
+    m_keyMonitor = false;
+    if (!m_scrollMonitor)
+        qApp->removeEventFilter(this);
+}
+
+void ClipboardView::installScrollMonitor()
+{
+    if (m_scrollMonitor)
+        return;
+    qApp->installEventFilter(this);
+    m_scrollMonitor = true;
+}
+
+void ClipboardView::removeScrollMonitor()
+{
+    if (!m_scrollMonitor)
+        return;
+    m_scrollMonitor = false;
+    if (!m_keyMonitor)
+        qApp->removeEventFilter(this);
+}
+
+bool ClipboardView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && m_keyMonitor) {
+        // A key press goes first to the widget with the keyboard (or the window when none has it), then,
+        // when ignored, to each parent, and the filter sees every leg: only the first leg is routed.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QWidget* first = QApplication::focusWidget();
+        if (widget && (widget == first || (!first && widget->isWindow())))
+            return handleKey(*static_cast<QKeyEvent*>(event), widget);
+        return false;
+    }
+    if (event->type() == QEvent::Wheel && m_scrollMonitor) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const std::pair<const void*, quint64> seen(event, wheel->timestamp());
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && seen != m_lastWheel) {
+            m_lastWheel = seen;
+            handleScroll(*wheel, widget);
+        }
+        return false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+PanelKeyPress ClipboardView::keyPress(const QKeyEvent& event, bool inPanel) const
+{
+    PanelKeyPress press;
+    press.keyCode = std::uint16_t(CarbonKeys::keyCodeOf(event, m_env.keyboardLayouts).value_or(PanelKeyCode::none));
+    if (!event.text().isEmpty())
+        press.characters = event.text();
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    // Qt already reads Ctrl as the shortcut key; Super stands for Control.
+    if (modifiers & Qt::ControlModifier)
+        press.modifierFlags |= PanelModifier::command;
+    if (modifiers & Qt::AltModifier)
+        press.modifierFlags |= PanelModifier::option;
+    if (modifiers & Qt::MetaModifier)
+        press.modifierFlags |= PanelModifier::control;
+    if (modifiers & Qt::ShiftModifier)
+        press.modifierFlags |= PanelModifier::shift;
+    if (modifiers & Qt::KeypadModifier)
+        press.modifierFlags |= PanelModifier::numericPad;
+    // Qt keeps no Caps Lock modifier; on X11 the event's native modifiers are the X state (LockMask).
+    constexpr quint32 xLockMask = 1u << 1;
+    if (event.nativeModifiers() & xLockMask)
+        press.modifierFlags |= PanelModifier::capsLock;
+    press.inPanel = inPanel;
+    return press;
+}
+
+std::optional<PanelKeyState::SearchEditor> ClipboardView::searchEditor(QWidget* window) const
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || focused->window() != window)
+        return std::nullopt;
+    if (auto* line = qobject_cast<QLineEdit*>(focused)) {
+        const QString text = line->text();
+        return PanelKeyState::SearchEditor{text, !line->hasSelectedText() && line->cursorPosition() >= text.size()};
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focused)) {
+        const QString text = plain->toPlainText();
+        const QTextCursor cursor = plain->textCursor();
+        return PanelKeyState::SearchEditor{text, !cursor.hasSelection() && cursor.position() >= text.size()};
+    }
+    return std::nullopt;
+}
+
+bool ClipboardView::handleKey(const QKeyEvent& event, QWidget* receiver)
+{
+    QWidget* window = receiver ? receiver->window() : nullptr;
+    const bool inPanel = isPanelWindow(window);
+    const PanelKeyState state = m_model->keyState(inPanel ? searchEditor(window) : std::nullopt);
+    const PanelKeyAction action = PanelKeyRouter::route(keyPress(event, inPanel), state);
+    switch (action.kind) {
+    case PanelKeyAction::Kind::typeIntoSearch:
+        m_model->setSuggestionFocused(false);
+        m_model->setSearchText(m_model->searchText() + action.text);
+        m_model->setFocus(ClipboardViewModel::Focus::search);
+        collapseSearchSelectionToEnd(window);
+        return true;
+    case PanelKeyAction::Kind::openSettings:
+        if (m_env.actions)
+            m_env.actions->showSettings();
+        return true;
+    default:
+        return m_model->perform(action);
+    }
+}
+
+void ClipboardView::handleScroll(const QWheelEvent& event, QWidget* receiver)
+{
+    if (!receiver || !isPanelWindow(receiver->window()))
+        return;
+    using Phase = ClipboardViewModel::ScrollPhase;
+    Phase phase = Phase::none;
+    switch (event.phase()) {
+    case Qt::ScrollBegin:
+        phase = Phase::began;
+        break;
+    case Qt::ScrollUpdate:
+        phase = Phase::changed;
+        break;
+    case Qt::ScrollEnd:
+        phase = Phase::ended;
+        break;
+    case Qt::NoScrollPhase:
+    case Qt::ScrollMomentum:
+        break;
+    }
+    const QPointF delta = event.pixelDelta().isNull() ? QPointF(event.angleDelta()) / 8.0 : QPointF(event.pixelDelta());
+    m_model->scrolled(phase, delta.x(), delta.y());
+}
+
+void ClipboardView::collapseSearchSelectionToEnd(QWidget* window)
+{
+    QPointer<QWidget> given(window);
+    const bool hadWindow = window != nullptr;
+    const auto step = [this, given, hadWindow] {
+        QWidget* target = given;
+        if (!hadWindow) {
+            QWidget* active = QApplication::activeWindow();
+            target = isPanelWindow(active) ? active : nullptr;
+        }
+        if (target)
+            collapseSelection(target);
+    };
+    Scheduler* scheduler = m_env.scheduler;
+    if (!scheduler)
+        return;
+    std::erase_if(m_caretSteps, [](const ScheduledTask& task) { return !task.isActive(); });
+    m_caretSteps.push_back(scheduler->runAfter(std::chrono::milliseconds(20), this, step));
+    m_caretSteps.push_back(scheduler->runAfter(std::chrono::milliseconds(60), this, step));
+}
+
+void ClipboardView::collapseSelection(QWidget* window)
+{
+    QWidget* focused = window->focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focused)) {
+        line->deselect();
+        line->setCursorPosition(int(line->text().size()));
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focused)) {
+        QTextCursor cursor = plain->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        plain->setTextCursor(cursor);
+    }
 }
 
 } // namespace gloamer

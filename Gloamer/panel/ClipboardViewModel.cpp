@@ -4,21 +4,33 @@
 #include "core/DebugLog.h"
 #include "design/Palette.h"
 #include "model/TagTokens.h"
+#include "panel/ClipActions.h"
 #include "panel/PanelActions.h"
 #include "panel/SuggestionSource.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/Haptics.h"
 #include "rules/Categorizer.h"
 #include "stores/ClipStore.h"
 #include "stores/FolderStore.h"
 #include "stores/TagStore.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace gloamer {
 
 ClipboardViewModel::ClipboardViewModel(const PanelEnvironment& environment, QObject* parent)
-    : QObject(parent), m_env(environment)
+    : QObject(parent), m_env(environment), m_clipActions(std::make_unique<ClipActions>(*this))
 {
-    if (m_env.store)
+    if (m_env.store) {
+        // The shown clips may share the store's list; let go of it before the store changes it, or
+        // the change would copy all 10,000 clips first.
+        connect(m_env.store, &ClipStore::itemsAboutToChange, this, [this] {
+            m_filtered.reset();
+            m_narrowFrom.reset();
+        });
         connect(m_env.store, &ClipStore::itemsChanged, this, [this] { dropFiltered(); });
+    }
     if (m_env.folderStore)
         connect(m_env.folderStore, &FolderStore::foldersChanged, this, [this] {
             dropFiltered();
@@ -434,7 +446,24 @@ void ClipboardViewModel::openSettings()
 void ClipboardViewModel::selectClip(const QUuid& id)
 {
     setEditingID(std::nullopt);
+    // A clip chosen with the pointer takes the selection from the suggestion card too, or two cards
+    // would show selected and Return would paste the suggestion.
+    setSuggestionFocused(false);
     setSelectedID(id);
+    setFocus(Focus::grid);
+}
+
+void ClipboardViewModel::beginEdit(const QUuid& id)
+{
+    setSuggestionFocused(false);
+    setSelectedID(id);
+    setEditingID(id);
+    setFocus(std::nullopt);
+}
+
+void ClipboardViewModel::cancelEdit()
+{
+    setEditingID(std::nullopt);
     setFocus(Focus::grid);
 }
 
@@ -443,6 +472,248 @@ void ClipboardViewModel::addTagFilter(const Tag& tag)
     QSet<QUuid> ids = m_selectedTagIDs;
     ids.insert(tag.id);
     setSelectedTagIDs(ids);
+}
+
+// Keyboard and selection ------------------------------------------------------------------------------
+
+void ClipboardViewModel::moveSelection(int step)
+{
+    if (m_editingID)
+        return;
+    const QList<ClipItem>& items = filteredItems();
+    const bool hasSuggestion = suggestion().has_value();
+    if (m_suggestionFocused) {
+        if (step >= 1 && !items.isEmpty()) {
+            setSuggestionFocused(false);
+            setSelectedID(items.front().id);
+        }
+        return;
+    }
+    if (items.isEmpty()) {
+        if (hasSuggestion)
+            setSuggestionFocused(true);
+        return;
+    }
+    qsizetype index = -1;
+    if (m_selectedID)
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (items[i].id == *m_selectedID) {
+                index = i;
+                break;
+            }
+    if (index < 0) {
+        setSelectedID(items.front().id);
+        return;
+    }
+    if (step < 0 && index == 0 && hasSuggestion) {
+        setSuggestionFocused(true);
+        setSelectedID(std::nullopt);
+        return;
+    }
+    const qsizetype target = std::clamp<qsizetype>(index + step, 0, items.size() - 1);
+    setSelectedID(items[target].id);
+}
+
+void ClipboardViewModel::moveFolderFocus(int step)
+{
+    const QList<Folder> folders = m_env.folderStore ? m_env.folderStore->folders() : QList<Folder>();
+    std::optional<qsizetype> current;
+    if (!m_activeFolderID) {
+        current = 0;
+    } else {
+        for (qsizetype i = 0; i < folders.size(); ++i)
+            if (folders[i].id == *m_activeFolderID)
+                current = i + 1;
+    }
+    const bool atHistory = !current || *current == 0;
+    if (atHistory && step < 0) {
+        setInFolderNav(false);
+        setFocus(Focus::search);
+        return;
+    }
+    const qsizetype position = current.value_or(0);
+    const qsizetype target = position + step;
+    if (target < 0) {
+        if (position != 0)
+            setActiveFolder(std::nullopt);
+        return;
+    }
+    const qsizetype clamped = std::min<qsizetype>(target, folders.size());
+    if (clamped == position)
+        return;
+    setActiveFolder(clamped == 0 ? std::nullopt : std::optional<Folder>(folders[clamped - 1]));
+}
+
+void ClipboardViewModel::activateSelected()
+{
+    if (m_editingID)
+        return;
+    if (m_suggestionFocused) {
+        activateSuggestion();
+        return;
+    }
+    if (const ClipItem* item = selectedItem())
+        m_clipActions->activate(ClipItem(*item));
+}
+
+void ClipboardViewModel::activateSuggestion() { }
+
+void ClipboardViewModel::spaceOnSelected()
+{
+    if (m_editingID)
+        return;
+    const ClipItem* item = selectedItem();
+    if (!item || m_suggestionFocused)
+        return;
+    if (item->renderType == RenderType::image) {
+        setPreviewImageID(m_previewImageID == item->id ? std::nullopt : std::optional<QUuid>(item->id));
+        return;
+    }
+    beginEditSelected();
+}
+
+void ClipboardViewModel::deleteSelected()
+{
+    if (m_editingID)
+        return;
+    if (const ClipItem* item = selectedItem())
+        m_clipActions->remove(ClipItem(*item));
+}
+
+void ClipboardViewModel::undoLastEdit()
+{
+    if (m_activeFolderID || !m_env.store)
+        return;
+    if (const std::optional<QUuid> id = m_env.store->undo())
+        if (const ClipItem* restored = m_env.store->find(*id); restored && m_env.folderStore) {
+            const ClipItem value = *restored;
+            m_env.folderStore->updateItemEverywhere(*id, [&value](ClipItem& copy) { copy = value; });
+        }
+    reconcileSelection();
+}
+
+void ClipboardViewModel::beginEditSelected()
+{
+    if (m_editingID || !m_selectedID)
+        return;
+    setEditingID(m_selectedID);
+    setFocus(std::nullopt);
+}
+
+std::optional<ClipItem> ClipboardViewModel::previewItem() const
+{
+    if (!m_previewImageID)
+        return std::nullopt;
+    if (const std::optional<Folder> folder = activeFolder()) {
+        for (const ClipItem& item : folder->items)
+            if (item.id == *m_previewImageID)
+                return item;
+        return std::nullopt;
+    }
+    if (m_env.store)
+        if (const ClipItem* item = m_env.store->find(*m_previewImageID))
+            return *item;
+    return std::nullopt;
+}
+
+PanelKeyState ClipboardViewModel::keyState(const std::optional<PanelKeyState::SearchEditor>& search) const
+{
+    PanelKeyState state;
+    state.isEditing = m_editingID.has_value();
+    state.isPreviewOpen = m_previewImageID.has_value();
+    state.inFolderNav = m_inFolderNav;
+    // While a card is edited its text editor has the keyboard, and that is no search.
+    if (!m_editingID)
+        state.search = search;
+    state.searchText = m_searchText;
+    const QList<Tag> tags = m_env.tagStore ? m_env.tagStore->tags() : QList<Tag>();
+    state.hasTags = !tags.isEmpty();
+    state.hasTokens = TagTokenInput::lastToken(m_selectedTagIDs, tags).has_value();
+    return state;
+}
+
+bool ClipboardViewModel::perform(const PanelKeyAction& action)
+{
+    using Kind = PanelKeyAction::Kind;
+    switch (action.kind) {
+    case Kind::moveSelection:
+        moveSelection(action.step);
+        return true;
+    case Kind::swallow:
+        return true;
+    case Kind::closePreview:
+        setPreviewImageID(std::nullopt);
+        return true;
+    case Kind::folderLeft:
+        moveFolderFocus(-1);
+        return true;
+    case Kind::folderRight:
+        moveFolderFocus(+1);
+        return true;
+    case Kind::foldersToGrid:
+        setInFolderNav(false);
+        focusGridFromSearch();
+        return true;
+    case Kind::foldersToSearch:
+        setInFolderNav(false);
+        setFocus(Focus::search);
+        return true;
+    case Kind::leaveFolders:
+        setInFolderNav(false);
+        return false;
+    case Kind::openTagPicker:
+        setShowTagPicker(true);
+        return true;
+    case Kind::enterFolders:
+        setInFolderNav(true);
+        setFocus(std::nullopt);
+        return true;
+    case Kind::removeLastTagToken:
+        if (m_env.tagStore)
+            if (const std::optional<Tag> last = TagTokenInput::lastToken(m_selectedTagIDs, m_env.tagStore->tags())) {
+                QSet<QUuid> ids = m_selectedTagIDs;
+                ids.remove(last->id);
+                setSelectedTagIDs(ids);
+            }
+        return true;
+    case Kind::activateSelected:
+        activateSelected();
+        return true;
+    case Kind::spaceOnSelected:
+        spaceOnSelected();
+        return true;
+    case Kind::deleteSelected:
+        deleteSelected();
+        return true;
+    case Kind::undoLastEdit:
+        undoLastEdit();
+        return true;
+    case Kind::typeIntoSearch:
+    case Kind::openSettings:
+    case Kind::passThrough:
+        return false;
+    }
+    return false;
+}
+
+void ClipboardViewModel::scrolled(ScrollPhase phase, double deltaX, double deltaY)
+{
+    static const QString category = QStringLiteral("haptics");
+    static constexpr double detent = 200;
+    if (phase == ScrollPhase::began) {
+        m_scrollSinceDetent = 0;
+        DebugLog::shared().debug(category, [] { return QStringLiteral("scroll gesture began"); });
+        return;
+    }
+    if (phase != ScrollPhase::changed)
+        return;
+    m_scrollSinceDetent += std::abs(deltaY) > std::abs(deltaX) ? deltaY : deltaX;
+    while (std::abs(m_scrollSinceDetent) >= detent) {
+        m_scrollSinceDetent -= std::copysign(detent, m_scrollSinceDetent);
+        DebugLog::shared().debug(category, [] { return QStringLiteral("scroll detent"); });
+        if (m_env.haptics)
+            m_env.haptics->levelChange();
+    }
 }
 
 // Lifecycle ----------------------------------------------------------------------------------------------

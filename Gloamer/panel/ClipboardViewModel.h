@@ -5,6 +5,7 @@
 #include "model/MatchMode.h"
 #include "model/Tag.h"
 #include "panel/PanelEnvironment.h"
+#include "panel/PanelKeyRouter.h"
 #include "platform/NotificationCenter.h"
 
 #include <QList>
@@ -14,9 +15,12 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace gloamer {
+
+class ClipActions;
 
 // The clipboard panel's state and decisions, apart from its widgets: the search text, tag filter,
 // active folder, selection, edit and preview targets and keyboard focus; the clips to show, derived
@@ -108,6 +112,43 @@ public:
     // nothing without a suggestion.
     void activateSuggestion();
     void addTagFilter(const Tag& tag);
+    void beginEdit(const QUuid& id);
+    void cancelEdit();
+
+    // What the cards and the keys do to clips, through the stores.
+    ClipActions& clipActions() const { return *m_clipActions; }
+
+    // Keyboard and selection. The row does not wrap; the suggestion card stands before the first clip.
+    void moveSelection(int step);
+    // Along the folder strip: History, then the folders in order; the active folder is the strip's
+    // keyboard position.
+    void moveFolderFocus(int step);
+    void activateSelected();
+    void spaceOnSelected();
+    void deleteSelected();
+    // Undoes the history's last change (in the whole history only) and brings the clip's folder copies
+    // back with it.
+    void undoLastEdit();
+    void beginEditSelected();
+    // Accepts the suggestion card's value. The suggestion side of the panel gives it its road; until
+    // then the card can be selected but choosing it does nothing.
+    void activateSuggestion();
+
+    // The image clip the preview shows: searched among the active folder's copies or the whole
+    // history, filters aside.
+    std::optional<ClipItem> previewItem() const;
+
+    // The routing's view of the panel, given the text editor that has the keyboard, if any.
+    PanelKeyState keyState(const std::optional<PanelKeyState::SearchEditor>& search) const;
+    // Carries out a routed key action that needs no widget. The search typing and the settings need
+    // the view and are its part; false for those and for the actions that only let the event go on.
+    bool perform(const PanelKeyAction& action);
+
+    // A scroll over the panel: a detent ticks every 200 points of one gesture, on either axis. Phases
+    // are the toolkit's; a wheel without phases (X11 mouse wheels) ticks nothing.
+    enum class ScrollPhase { none, began, changed, ended };
+    void scrolled(ScrollPhase phase, double deltaX, double deltaY);
+    double scrollSinceDetent() const { return m_scrollSinceDetent; }
 
     // The view came on screen.
     void appear();
@@ -170,6 +211,8 @@ private:
     mutable std::optional<QList<ClipItem>> m_narrowFrom;
     mutable std::optional<std::pair<QString, ClipItem>> m_suggestionMemo;
     std::vector<NotificationObservation> m_observations;
+    std::unique_ptr<ClipActions> m_clipActions;
+    double m_scrollSinceDetent = 0;
 };
 
 } // namespace gloamer

@@ -301,6 +301,21 @@ TEST_F(ClipboardMonitorTest, AnImageClipGoesBackAsItsPngBytes)
     }
 }
 
+TEST_F(ClipboardMonitorTest, CopyTextPutsPlainTextOnTheClipboardAndLeavesTheHistory)
+{
+    monitor->start();
+    const ClipItem kept = textClip(QStringLiteral("older clip"), 0);
+    ASSERT_TRUE(monitor->copyToPasteboard(kept));
+    const QList<ClipItem> before = store->items();
+
+    monitor->copyText(QStringLiteral("Receipt total 12.40"));
+    EXPECT_EQ(pasteboard.content(), PasteboardContent::fromText(QStringLiteral("Receipt total 12.40")))
+        << "plain text, no marker";
+    EXPECT_EQ(monitor->lastChangeCount(), pasteboard.changeCount());
+    scheduler.advance(2000);
+    EXPECT_EQ(store->items(), before) << "neither added now nor captured by the next tick";
+}
+
 TEST_F(ClipboardMonitorTest, ImageClipWithMissingFileLeavesTheClipboardUntouched)
 {
     pasteboard.simulateCopyText(QStringLiteral("the user's copy"));

@@ -224,14 +224,20 @@ TEST_F(PasterTest, ClipPasteGivesFocusBackToTheRememberedWindowAndPastesIntoTerm
     EXPECT_EQ(frontmost.rememberedWindow(), 0u);
 }
 
-TEST_F(PasterTest, UntrustedClipPasteAsksForOnboardingOnce)
+TEST_F(PasterTest, UntrustedClipPasteGivesFocusBackAndAsksForOnboardingOnce)
 {
+    const RunningApplication editor{QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), 98, 500};
+    frontmost.activate(editor);
+    frontmost.rememberActiveWindow();
     trust.setTrusted(false);
     paster->activate(textClip(QStringLiteral("hello"), 0));
     scheduler.advance(500);
     EXPECT_TRUE(keys.events().isEmpty());
     EXPECT_EQ(onboardingRequests, 1);
     EXPECT_EQ(pasteboard.content().text(), QStringLiteral("hello"));
+    // The user's own Ctrl+V then lands in the window they came from.
+    EXPECT_EQ(frontmost.focusRestores(), 1);
+    EXPECT_EQ(frontmost.rememberedWindow(), 0u);
 }
 
 TEST_F(PasterTest, TwoClipPastesOverlapInSynthesisDepth)

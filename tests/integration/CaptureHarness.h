@@ -18,6 +18,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRect>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -117,6 +118,38 @@ protected:
     std::unique_ptr<ClipStore> store;
     std::unique_ptr<ClipboardMonitor> monitor;
 };
+
+// Runs xdotool and answers its output, trimmed.
+inline QString xdotool(const QStringList& arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The visible windows of a process, as xdotool names them.
+inline QStringList visibleWindows(qint64 pid)
+{
+    return xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The frame of the first visible window of a process, from xdotool's shell output.
+inline std::optional<QRect> windowFrame(qint64 pid)
+{
+    for (const QString& id : visibleWindows(pid)) {
+        const QStringList lines = xdotool({"getwindowgeometry", "--shell", id}).split(u'\n');
+        QHash<QString, int> values;
+        for (const QString& line : lines) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq > 0)
+                values.insert(line.left(eq), line.mid(eq + 1).toInt());
+        }
+        if (values.value("WIDTH") > 1 && values.value("HEIGHT") > 1)
+            return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+    }
+    return std::nullopt;
+}
 
 // The real program (GLOAMER_BINARY) in a home of its own, and xclip copying to it.
 class ProgramFixture : public testing::Test {

@@ -80,33 +80,6 @@ protected:
         return !clips.isEmpty() && clips.first().toObject().value(QStringLiteral("content")).toString() == content;
     }
 
-    static QString xdotool(const QStringList& arguments)
-    {
-        QProcess p;
-        p.start(QStringLiteral("xdotool"), arguments);
-        p.waitForFinished(5000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
-
-    // The frame of the first visible window of a process, from xdotool's shell output.
-    static std::optional<QRect> windowFrame(qint64 pid)
-    {
-        const QStringList ids
-            = xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}).split(u'\n', Qt::SkipEmptyParts);
-        for (const QString& id : ids) {
-            const QStringList lines = xdotool({"getwindowgeometry", "--shell", id}).split(u'\n');
-            QHash<QString, int> values;
-            for (const QString& line : lines) {
-                const qsizetype eq = line.indexOf(u'=');
-                if (eq > 0)
-                    values.insert(line.left(eq), line.mid(eq + 1).toInt());
-            }
-            if (values.value("WIDTH") > 1 && values.value("HEIGHT") > 1)
-                return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-        }
-        return std::nullopt;
-    }
-
     QString binary;
     QTemporaryDir home;
     ClientProcess app;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/ClipboardMonitor.h"
+#include "capture/Paster.h"
 #include "design/AppFont.h"
 #include "model/ClipItem.h"
 #include "support/TestEnvironment.h"
@@ -11,12 +13,17 @@
 #include "platform/sim/InMemoryDefaultsDomain.h"
 #include "platform/sim/SimulatedAccessibilityTrust.h"
 #include "platform/sim/SimulatedAppearance.h"
+#include "platform/sim/SimulatedFrontmostApplication.h"
+#include "platform/sim/SimulatedKeySender.h"
+#include "platform/sim/SimulatedKeyboardLayouts.h"
+#include "platform/sim/SimulatedPasteboard.h"
 #include "platform/sim/SimulatedHaptics.h"
 #include "platform/sim/SimulatedScheduler.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
 #include "stores/StoreWriter.h"
 #include "stores/FolderStore.h"
+#include "stores/SecretChoiceStore.h"
 #include "stores/SettingsStore.h"
 #include "stores/TagStore.h"
 
@@ -34,7 +41,19 @@ public:
         calls.append(QStringLiteral("tagPickerDidClose(%1)").arg(closedFromInside ? "inside" : "outside"));
     }
     void dismissSuggestionField() override { calls.append(QStringLiteral("dismissSuggestionField")); }
+    void recordPaste(const QString& value, bool fromOtherDevice) override
+    {
+        calls.append(QStringLiteral("recordPaste(%1,%2)").arg(value, fromOtherDevice ? "other" : "this"));
+        if (onRecordPaste)
+            onRecordPaste();
+    }
+    void forgetLearnedValue(const QString& value) override
+    {
+        calls.append(QStringLiteral("forgetLearnedValue(%1)").arg(value));
+    }
     QStringList calls;
+    // Runs inside recordPaste, so a test can look at the world at that moment.
+    std::function<void()> onRecordPaste;
 };
 
 class FixedSuggestions : public SuggestionSource {
@@ -83,6 +102,25 @@ struct PanelTestWorld {
     FixedSuggestions suggestions;
     SimulatedHaptics haptics;
 
+    // Capture: an in-memory clipboard, the application the user came from, recorded keys.
+    SimulatedPasteboard pasteboard;
+    SimulatedFrontmostApplication frontmost;
+    SimulatedKeySender keys;
+    // Empty until a test lays out keys: then X key events take their codes from it.
+    SimulatedKeyboardLayouts layouts;
+    ClipboardMonitor monitor{store, pasteboard, frontmost, scheduler};
+    Paster paster{monitor, keys, trust, frontmost, scheduler};
+    SecretChoiceStore secretChoices{dir.filePath(QStringLiteral("secret-choices.json")), writer};
+    int panelHidesForPaste = 0;
+
+    PanelTestWorld()
+    {
+        frontmost.activate(
+            RunningApplication{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 4242, 77});
+        frontmost.rememberActiveWindow();
+        paster.setHidePanel([this] { ++panelHidesForPaste; });
+    }
+
     PanelEnvironment environment()
     {
         PanelEnvironment env;
@@ -100,6 +138,10 @@ struct PanelTestWorld {
         env.suggestions = &suggestions;
         env.haptics = &haptics;
         env.magicPasteChord = QStringLiteral("Ctrl+Alt+V");
+        env.monitor = &monitor;
+        env.paster = &paster;
+        env.secretChoices = &secretChoices;
+        env.keyboardLayouts = &layouts;
         return env;
     }
 

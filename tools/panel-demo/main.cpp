@@ -3,9 +3,12 @@
 //   suggestion.png                    the suggestion card, light and dark
 //   panel-<light|dark>-<translucent|opaque>.png   the whole panel over a busy backdrop
 //   empty-<reason>.png                the empty states
+//   editor-<light|dark>.png           a card open in the inline editor, with a title and tags
+//   preview.png                       an image clip's preview over the panel
 // Usage: QT_QPA_PLATFORM=offscreen gloamer_panel_demo [output folder]  (default: ./panel-renders)
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QLinearGradient>
 #include <QPainter>
@@ -20,6 +23,7 @@
 #include "panel/ClipCardView.h"
 #include "panel/ClipboardView.h"
 #include "panel/ClipboardViewModel.h"
+#include "panel/ImagePreviewOverlay.h"
 #include "panel/PanelActions.h"
 #include "panel/SuggestionSource.h"
 #include "platform/NotificationCenter.h"
@@ -265,6 +269,12 @@ void renderPanel(World& w, ClipboardView& view, const QString& path, bool dark)
     view.setFixedSize(1100, 318);
     view.show();
     QApplication::processEvents();
+    w.scheduler.runDue();
+    // Let the row's scrolling and the preview's fade come to rest.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 600)
+        QApplication::processEvents();
     QImage image(QSize(int((view.width() + 40) * kScale), int((view.height() + 40) * kScale)),
         QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(kScale);
@@ -316,6 +326,34 @@ int main(int argc, char** argv)
     }
     w.appearance.setState({});
     w.suggestions.value.reset();
+    for (bool dark : {false, true}) {
+        ClipboardView view(w.environment());
+        view.setFixedSize(1100, 318);
+        view.show();
+        QApplication::processEvents();
+        ClipboardViewModel& model = view.model();
+        // The text clip with tags, given a title.
+        QUuid chips;
+        for (const ClipItem& item : model.filteredItems())
+            if (item.content.startsWith(QStringLiteral("Meeting notes")))
+                chips = item.id;
+        w.store.update(chips, [](ClipItem& item) { item.customLabel = QStringLiteral("Thursday plan"); });
+        model.setSelectedID(chips);
+        model.beginEditSelected();
+        renderPanel(w, view, out + QStringLiteral("/editor-%1.png").arg(dark ? "dark" : "light"), dark);
+        model.setEditingID(std::nullopt);
+    }
+    {
+        ClipboardView view(w.environment());
+        view.setFixedSize(1100, 318);
+        view.show();
+        QApplication::processEvents();
+        for (const ClipItem& item : view.model().filteredItems())
+            if (item.imageFileName == w.photoName)
+                view.model().setSelectedID(item.id);
+        view.model().spaceOnSelected();
+        renderPanel(w, view, out + "/preview.png", false);
+    }
     {
         ClipboardView view(w.environment());
         view.model().setSearchText(QStringLiteral("nothing matches this"));

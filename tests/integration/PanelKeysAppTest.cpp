@@ -1,0 +1,216 @@
+// The real program's panel driven from the keyboard and the mouse on the X display: pasting into another
+// client, deleting and undoing, editing in place, Escape, another keyboard layout, and pasting while the
+// accessibility bus is switched off.
+#include "CaptureHarness.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QStandardPaths>
+
+namespace gloamer::test {
+namespace {
+
+bool runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Switches the session's accessibility off for the life of the object.
+struct AccessibilityOff {
+    static bool set(bool on)
+    {
+        return runTool(QStringLiteral("dbus-send"),
+            {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+                QStringLiteral("variant:boolean:") + (on ? QStringLiteral("true") : QStringLiteral("false"))});
+    }
+    AccessibilityOff() { ok = set(false); }
+    ~AccessibilityOff() { set(true); }
+    bool ok = false;
+};
+
+class PanelKeysAppTest : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        if (IsSkipped())
+            return;
+        for (const char* tool : {"xdotool", "xclip"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << "needs " << tool;
+    }
+
+    void TearDown() override
+    {
+        target.stop();
+        ProgramFixture::TearDown();
+    }
+
+    // The program with two clips, "second" older than "first", and the paste target holding the keyboard.
+    void launchWithTwoClips()
+    {
+        launch(home.path() + QStringLiteral("/run"));
+        for (const QString& text : {older, newer}) {
+            copyText(text);
+            ASSERT_TRUE(waitFor([&] { return firstContent() == text; }, "the copy first in the history"));
+        }
+        ASSERT_TRUE(target.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
+        ASSERT_TRUE(target.waitForLine(QStringLiteral("ready"), 10000));
+        targetWindows = visibleWindows(target.process.processId());
+    }
+
+    QString firstContent() const
+    {
+        const QJsonArray clips = history();
+        return clips.isEmpty() ? QString() : clips.first().toObject().value(QStringLiteral("content")).toString();
+    }
+
+    bool panelShown() const { return windowFrame(app.process.processId()).has_value(); }
+
+    QString focusedWindow() const { return xdotool({"getwindowfocus"}); }
+
+    // The hot key, then waits until the panel is on screen with the keyboard and has stopped moving.
+    void showPanel()
+    {
+        xdotool({"key", "--clearmodifiers", "super+d"});
+        ASSERT_TRUE(
+            waitFor([&] { return (frame = windowFrame(app.process.processId())).has_value(); }, "the panel showing"));
+        ASSERT_TRUE(waitFor([&] { return visibleWindows(app.process.processId()).contains(focusedWindow()); },
+            "the panel holding the keyboard"));
+        ASSERT_TRUE(settled(shot));
+    }
+
+    QImage grabPanel() const { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(*frame); }
+
+    // Waits until the panel has looked the same for a third of a second.
+    testing::AssertionResult settled(QImage& image) const
+    {
+        QElapsedTimer unchanged;
+        unchanged.start();
+        image = grabPanel();
+        return waitFor(
+            [&] {
+                const QImage now = grabPanel();
+                if (now != image) {
+                    image = now;
+                    unchanged.restart();
+                }
+                return unchanged.elapsed() > 330;
+            },
+            "the panel looking the same for a third of a second");
+    }
+
+    // Sends keys and waits until the panel shows their effect.
+    void keysChangingThePanel(const QStringList& keys)
+    {
+        xdotool(QStringList{"key"} + keys);
+        ASSERT_TRUE(waitFor([&] { return grabPanel() != shot; }, "the panel repainting"));
+        ASSERT_TRUE(settled(shot));
+    }
+
+    QPoint cardCentre(int index) const
+    {
+        return QPoint(frame->x() + 18 + 14 + 94 + index * 200, frame->y() + 17 + 30 + 18 + 14 + 94);
+    }
+
+    const QString older = QStringLiteral("second clip ") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(6);
+    const QString newer = QStringLiteral("first clip ") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(6);
+    ClientProcess target;
+    QStringList targetWindows;
+    std::optional<QRect> frame;
+    QImage shot;
+};
+
+TEST_F(PanelKeysAppTest, RightThenReturnPastesTheSecondClipIntoTheTarget)
+{
+    launchWithTwoClips();
+    showPanel();
+    xdotool({"key", "Right", "Return"});
+    EXPECT_TRUE(target.waitForLine(QStringLiteral("text:") + older, 5000)) << target.lines.join(u'|').toStdString();
+    EXPECT_TRUE(waitFor([&] { return firstContent() == older; }, "the pasted clip first in the file"));
+    EXPECT_TRUE(waitFor([&] { return !panelShown(); }, "the panel gone"));
+}
+
+TEST_F(PanelKeysAppTest, ADoubleClickPastesToo)
+{
+    launchWithTwoClips();
+    showPanel();
+    const QPoint at = cardCentre(1);
+    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+    xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+    EXPECT_TRUE(target.waitForLine(QStringLiteral("text:") + older, 5000)) << target.lines.join(u'|').toStdString();
+    EXPECT_TRUE(waitFor([&] { return firstContent() == older; }, "the pasted clip first in the file"));
+}
+
+TEST_F(PanelKeysAppTest, DeleteThenCtrlZBringsTheClipBackInTheFile)
+{
+    launchWithTwoClips();
+    showPanel();
+    xdotool({"key", "Delete"});
+    ASSERT_TRUE(waitFor([&] { return !record(newer) && record(older); }, "the first clip gone from the file"));
+    xdotool({"key", "ctrl+z"});
+    EXPECT_TRUE(waitFor([&] { return firstContent() == newer; }, "the clip back first in the file"));
+    EXPECT_TRUE(panelShown());
+}
+
+TEST_F(PanelKeysAppTest, SpaceTypingAndCtrlReturnSaveTheText)
+{
+    launchWithTwoClips();
+    showPanel();
+    keysChangingThePanel({"space"}); // the editor opens
+    xdotool({"type", " edited"});
+    xdotool({"key", "ctrl+Return"});
+    EXPECT_TRUE(waitFor([&] { return firstContent() == newer + QStringLiteral(" edited"); }, "the edit in the file"));
+    EXPECT_TRUE(panelShown());
+}
+
+TEST_F(PanelKeysAppTest, EscapeLeavesTheEditorFirstAndThenThePanel)
+{
+    launchWithTwoClips();
+    showPanel();
+    keysChangingThePanel({"space"});
+    keysChangingThePanel({"Escape"}); // the editor closes
+    EXPECT_TRUE(panelShown()) << "the editor's Escape stops there";
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return !panelShown(); }, "the panel hiding"));
+    EXPECT_EQ(firstContent(), newer) << "a cancel saves nothing";
+}
+
+TEST_F(PanelKeysAppTest, CtrlAndTheKeyLabelledZUndoOnAFrenchKeyboard)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
+        GTEST_SKIP() << "needs setxkbmap";
+    launchWithTwoClips();
+    ASSERT_TRUE(runTool(QStringLiteral("setxkbmap"), {"fr"}));
+    struct Restore {
+        ~Restore() { runTool(QStringLiteral("setxkbmap"), {"us"}); }
+    } restore;
+    showPanel();
+    xdotool({"key", "Delete"});
+    ASSERT_TRUE(waitFor([&] { return !record(newer); }, "the first clip gone from the file"));
+    // xdotool types the key that carries "z" in the layout in use: on AZERTY the one where QWERTY has W.
+    xdotool({"key", "ctrl+z"});
+    EXPECT_TRUE(waitFor([&] { return firstContent() == newer; }, "the clip back first in the file"));
+}
+
+TEST_F(PanelKeysAppTest, WithoutAccessibilityReturnHandsTheKeyboardBackForTheUsersOwnPaste)
+{
+    AccessibilityOff off;
+    ASSERT_TRUE(off.ok) << "could not switch the session's accessibility off";
+    launchWithTwoClips();
+    showPanel();
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return !panelShown(); }, "the panel hiding"));
+    ASSERT_TRUE(waitFor([&] { return targetWindows.contains(focusedWindow()); }, "the target holding the keyboard"));
+    EXPECT_FALSE(target.waitForLine(QStringLiteral("text:") + newer, 300)) << "no key was sent";
+    xdotool({"key", "ctrl+v"});
+    EXPECT_TRUE(target.waitForLine(QStringLiteral("text:") + newer, 5000)) << target.lines.join(u'|').toStdString();
+}
+
+} // namespace
+} // namespace gloamer::test
