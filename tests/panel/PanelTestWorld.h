@@ -34,6 +34,7 @@ public:
         calls.append(QStringLiteral("tagPickerDidClose(%1)").arg(closedFromInside ? "inside" : "outside"));
     }
     void dismissSuggestionField() override { calls.append(QStringLiteral("dismissSuggestionField")); }
+    void allowAccessibility() override { calls.append(QStringLiteral("allowAccessibility")); }
     QStringList calls;
 };
 
