@@ -97,6 +97,7 @@ TEST_F(FolderStripTest, AClickOnTheActivePillReportsItAgain)
 TEST_F(FolderStripTest, HistoryScrollsToTheCentreWhenTheFolderClearsButNotDuringADrag)
 {
     TestAnimationDriver clock;
+    clock.advance(0);
     QList<Folder> many;
     for (int i = 0; i < 12; ++i)
         many.append(folder(QStringLiteral("Folder number %1").arg(i)));
@@ -104,14 +105,17 @@ TEST_F(FolderStripTest, HistoryScrollsToTheCentreWhenTheFolderClearsButNotDuring
     ASSERT_GT(strip->maxScrollOffset(), 0);
     strip->setActiveFolderID(many.last().id);
     EXPECT_TRUE(strip->isScrollAnimating());
+    clock.advance(0);
     clock.advance(400);
     EXPECT_DOUBLE_EQ(strip->scrollOffset(), strip->maxScrollOffset());
 
     strip->setActiveFolderID(std::nullopt);
+    clock.advance(0);
     clock.advance(400);
     EXPECT_DOUBLE_EQ(strip->scrollOffset(), 0);
 
     strip->setActiveFolderID(many[1].id);
+    clock.advance(0);
     clock.advance(400);
     const double before = strip->scrollOffset();
     strip->reorderChanged(many[0].id, 50, 60);
@@ -149,6 +153,7 @@ TEST_F(FolderStripTest, AnUnchangedDragStillReportsTheOrderOnce)
 TEST_F(FolderStripTest, DraggingPastANeighbourSwapsThemWithOneTickEachWay)
 {
     TestAnimationDriver clock;
+    clock.advance(0);
     const Folder a = folder("Alpha"), b = folder("Beta"), c = folder("Gamma");
     strip->setFolders({a, b, c});
     const double gap = strip->folderFrames().value(b.id).center().x() - strip->folderFrames().value(a.id).center().x();
@@ -160,6 +165,7 @@ TEST_F(FolderStripTest, DraggingPastANeighbourSwapsThemWithOneTickEachWay)
     const QRectF drawn = *strip->drawnPillFrame(a.id);
     EXPECT_NEAR(drawn.center().x(), strip->folderFrames().value(a.id).center().x() + past + 3, 0.5);
     EXPECT_GT(strip->drawnPillFrame(b.id)->left(), 0);
+    clock.advance(0);
     clock.advance(300);
     EXPECT_DOUBLE_EQ(strip->drawnPillFrame(b.id)->left(), strip->folderFrames().value(a.id).left());
     EXPECT_DOUBLE_EQ(strip->pillScale(a.id), 1.07);
@@ -263,13 +269,13 @@ TEST_F(FolderStripTest, ClipsDropOnFolderPillsOnly)
 TEST_F(FolderStripTest, ABadColourIsDrawnBlack)
 {
     TestAnimationDriver clock;
+    clock.advance(0);
     const Folder odd = folder("Odd", QStringLiteral("not-hex"));
     strip->setFolders({odd});
     strip->pillTargeted(odd.id, true);
+    clock.advance(0);
     clock.advance(300);
-    QImage image(strip->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    strip->render(&image);
+    QImage image = strip->grab().toImage();
     const QRectF frame = *strip->drawnPillFrame(odd.id);
     // The dot sits 13 points in from the pill's left edge, 8 points across; the pill is scaled 1.06.
     const QPointF dot = strip->toWidget(QPointF(frame.center().x() + (frame.left() + 17 - frame.center().x()) * 1.06,

@@ -150,6 +150,7 @@ TEST_F(HeaderBarTest, TheTokenStripStopsGrowingAt200PointsAndScrolls)
 TEST_F(HeaderBarTest, TheClearButtonEmptiesTheTextAndKeepsTheTokens)
 {
     TestAnimationDriver clock;
+    clock.advance(0);
     const Tag work = addTag(QStringLiteral("Work"));
     model.setSelectedTagIDs({work.id});
     SymbolButton* clear = search().clearButton();
@@ -157,6 +158,7 @@ TEST_F(HeaderBarTest, TheClearButtonEmptiesTheTextAndKeepsTheTokens)
     QTest::keyClicks(header->searchField(), QStringLiteral("p"));
     EXPECT_EQ(model.searchText(), QStringLiteral("p"));
     EXPECT_TRUE(clear->isVisible());
+    clock.advance(0);
     clock.advance(90);
     EXPECT_GT(clear->revealed(), 0);
     EXPECT_LT(clear->revealed(), 1); // fading and growing in
@@ -167,6 +169,7 @@ TEST_F(HeaderBarTest, TheClearButtonEmptiesTheTextAndKeepsTheTokens)
     EXPECT_EQ(model.searchText(), QString());
     EXPECT_EQ(header->searchField()->text(), QString());
     EXPECT_EQ(model.selectedTagIDs(), QSet<QUuid>{work.id});
+    clock.advance(0);
     clock.advance(300);
     EXPECT_FALSE(clear->isVisible());
 }
@@ -256,9 +259,11 @@ TEST_F(HeaderBarTest, DeleteAsksWithTheFolderNameAndItsClipCount)
 TEST_F(HeaderBarTest, TheSaveWarningAppearsAfterAFailedSaveAndStays)
 {
     TestAnimationDriver clock;
+    clock.advance(0);
     EXPECT_FALSE(header->saveWarning()->isVisible());
     world.notifications.post(AppNotification::storeSaveFailed);
     EXPECT_TRUE(header->saveWarning()->isVisible());
+    clock.advance(0);
     clock.advance(400);
     EXPECT_EQ(header->saveWarning()->revealed(), 1);
     // Between the folder strip and the settings button.
