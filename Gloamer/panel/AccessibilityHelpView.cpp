@@ -18,7 +18,6 @@ AccessibilityHelpView::AccessibilityHelpView(const HeaderContext& context, QWidg
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);

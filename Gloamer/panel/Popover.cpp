@@ -35,7 +35,7 @@ Popover::~Popover() = default;
 
 QRect Popover::frameFor(const QRect& anchor, Placement placement) const
 {
-    const QSize size = sizeHint().expandedTo(this->size());
+    const QSize size = this->size().isEmpty() ? sizeHint() : this->size();
     int x = anchor.center().x() - size.width() / 2;
     int y = placement == Placement::above ? anchor.top() - int(gap) - size.height() : anchor.bottom() + 1 + int(gap);
     QScreen* screen = QGuiApplication::screenAt(anchor.center());
@@ -51,6 +51,8 @@ QRect Popover::frameFor(const QRect& anchor, Placement placement) const
 
 void Popover::present(const QRect& anchor, Placement placement)
 {
+    m_anchor = anchor;
+    m_placement = placement;
     adjustSize();
     setGeometry(frameFor(anchor, placement));
     m_open = true;
@@ -87,6 +89,18 @@ void Popover::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void Popover::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The content grew or shrank (the picker's list follows its filter): keep the side facing the
+    // anchor where it was.
+    if (m_open) {
+        const QRect frame = frameFor(m_anchor, m_placement);
+        if (frame.topLeft() != pos())
+            move(frame.topLeft());
+    }
 }
 
 void Popover::paintEvent(QPaintEvent*)

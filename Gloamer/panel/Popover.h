@@ -41,10 +41,13 @@ protected:
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     HeaderContext m_context;
     QPointer<QWidget> m_content;
+    QRect m_anchor;
+    Placement m_placement = Placement::above;
     bool m_open = false;
     bool m_wasActive = false;
 };

@@ -31,7 +31,6 @@ TagPickerPopover::TagPickerPopover(const HeaderContext& context, QWidget* parent
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(int(inset), int(inset), int(inset), int(inset));
     column->setSpacing(10);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     m_noTags = new QLabel(noTagsSentence, this);
     m_noTags->setWordWrap(true);
@@ -54,9 +53,10 @@ TagPickerPopover::TagPickerPopover(const HeaderContext& context, QWidget* parent
     m_scroller->viewport()->setAutoFillBackground(false);
     m_scroller->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_list = new TagListView(context);
-    m_list->setAutoFillBackground(false);
     m_list->onToggle = [this](const Tag& tag) { toggle(tag); };
     m_scroller->setWidget(m_list);
+    // The scroll area fills its widget's ground; the rows lie on the popover's.
+    m_list->setAutoFillBackground(false);
     column->addWidget(m_scroller);
 
     const SettingsHoverButtonStyle rowStyle{
