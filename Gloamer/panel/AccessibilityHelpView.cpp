@@ -65,12 +65,12 @@ void AccessibilityHelpView::applyStyle()
     tint(m_explanation, Semantic::textSecondary.color(a));
     tint(m_allowOnce, Semantic::textSecondary.color(a));
     // The bordered, prominent style: the accent as ground.
-    m_allow->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px;"
-                                          " padding: 4px 12px; }"
-                                          "QPushButton:pressed { background: %3; }")
-                               .arg(Semantic::accentFill.color(a).name(QColor::HexArgb),
-                                   Semantic::onAccent.color(a).name(QColor::HexArgb),
-                                   Semantic::accentFill.color(a).darker(115).name(QColor::HexArgb)));
+    m_allow->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px;"
+                       " padding: 4px 12px; }"
+                       "QPushButton:pressed { background: %3; }")
+            .arg(Semantic::accentFill.color(a).name(QColor::HexArgb), Semantic::onAccent.color(a).name(QColor::HexArgb),
+                Semantic::accentFill.color(a).darker(115).name(QColor::HexArgb)));
 }
 
 } // namespace gloamer

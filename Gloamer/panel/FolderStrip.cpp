@@ -442,8 +442,7 @@ bool FolderStrip::dropOnPill(const QUuid& folderID, const QList<QByteArray>& pay
 void FolderStrip::dragOver(const QPointF& widgetPoint, QDropEvent* event)
 {
     const Hit hit = hitAt(widgetPoint);
-    const std::optional<QUuid> over
-        = hit.kind == Hit::Kind::folder ? std::optional<QUuid>(hit.folderID) : std::nullopt;
+    const std::optional<QUuid> over = hit.kind == Hit::Kind::folder ? std::optional<QUuid>(hit.folderID) : std::nullopt;
     if (over != m_pillUnderDrag) {
         const std::optional<QUuid> left = m_pillUnderDrag;
         m_pillUnderDrag = over;
@@ -794,8 +793,8 @@ void FolderStrip::paintPill(QPainter& p, const Folder& folder, const AppearanceS
     const QFontMetricsF metrics(font);
     p.setFont(font);
     p.setPen(Semantic::textPrimary.color(a));
-    p.drawText(
-        QPointF(frame.left() + pillInsetX + dot + labelGap, mid + (metrics.ascent() - metrics.descent()) / 2), folder.name);
+    p.drawText(QPointF(frame.left() + pillInsetX + dot + labelGap, mid + (metrics.ascent() - metrics.descent()) / 2),
+        folder.name);
     p.restore();
 }
 

@@ -181,8 +181,7 @@ std::chrono::milliseconds HeaderBar::now() const
 {
     if (Scheduler* scheduler = m_bindings.environment().scheduler)
         return scheduler->uptime();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
 bool HeaderBar::pressClosesPopover(bool open, const std::optional<std::chrono::milliseconds>& closedAt) const

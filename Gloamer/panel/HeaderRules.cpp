@@ -33,7 +33,8 @@ QString deleteFolderWarning(qsizetype clipCount)
     static const QString undone = QStringLiteral("This can't be undone.");
     if (clipCount <= 0)
         return undone;
-    const QString clips = clipCount == 1 ? QStringLiteral("1 clip") : QString::number(clipCount) + QStringLiteral(" clips");
+    const QString clips
+        = clipCount == 1 ? QStringLiteral("1 clip") : QString::number(clipCount) + QStringLiteral(" clips");
     return clips + QStringLiteral(" saved in this folder will be deleted too. ") + undone;
 }
 

@@ -91,8 +91,8 @@ SearchFieldView::SearchFieldView(const HeaderContext& context, QWidget* parent) 
             m_clear->hide();
     });
 
-    const SettingsHoverButtonStyle rounded{SettingsHoverButtonStyle::Shape::roundedRect, Semantic::controlFill,
-        Semantic::controlFillHover, 6};
+    const SettingsHoverButtonStyle rounded{
+        SettingsHoverButtonStyle::Shape::roundedRect, Semantic::controlFill, Semantic::controlFillHover, 6};
     m_tagButton = new SettingsHoverButton(rounded, context.appearance, this);
     m_tagButton->setObjectName(QStringLiteral("TagButton"));
     m_tagButton->setFixedSize(24, 24);
@@ -101,7 +101,8 @@ SearchFieldView::SearchFieldView(const HeaderContext& context, QWidget* parent) 
     m_tagButton->setAccessibleName(QStringLiteral("Filter by tags"));
     m_tagButton->setPaintLabel([](QPainter& p, const QRectF& area, const AppearanceState& a) {
         p.setRenderHint(QPainter::Antialiasing);
-        HeaderSymbol{QStringLiteral("tag"), 12, FontWeight::medium}.paint(p, area.center(), Semantic::textPrimary.color(a));
+        HeaderSymbol{QStringLiteral("tag"), 12, FontWeight::medium}.paint(
+            p, area.center(), Semantic::textPrimary.color(a));
     });
     row->addWidget(m_tagButton);
 
@@ -136,8 +137,8 @@ void SearchFieldView::setMatchMode(MatchMode mode)
     m_matchMode = mode;
     const bool all = mode == MatchMode::all;
     m_matchToggle->setText(all ? QStringLiteral("All") : QStringLiteral("Any"));
-    m_matchToggle->setToolTip(
-        all ? QStringLiteral("Show clips with all of these tags") : QStringLiteral("Show clips with any of these tags"));
+    m_matchToggle->setToolTip(all ? QStringLiteral("Show clips with all of these tags")
+                                  : QStringLiteral("Show clips with any of these tags"));
     const double width = 8 + QFontMetricsF(m_matchToggle->font()).horizontalAdvance(m_matchToggle->text()) + 8;
     m_matchToggle->setFixedSize(int(std::ceil(width)), 22);
     m_matchToggle->update();

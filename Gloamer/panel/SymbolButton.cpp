@@ -67,7 +67,8 @@ void SymbolButton::setRevealed(double amount)
 QSize SymbolButton::sizeHint() const
 {
     const double s = m_symbol.side();
-    return QSize(int(std::ceil(s + m_inset.left() + m_inset.right())), int(std::ceil(s + m_inset.top() + m_inset.bottom())));
+    return QSize(
+        int(std::ceil(s + m_inset.left() + m_inset.right())), int(std::ceil(s + m_inset.top() + m_inset.bottom())));
 }
 
 void SymbolButton::mousePressEvent(QMouseEvent* event)

@@ -33,8 +33,8 @@ struct HeaderSymbol {
 class SymbolButton : public QAbstractButton {
     Q_OBJECT
 public:
-    SymbolButton(HeaderSymbol symbol, SemanticToken color, QMarginsF inset, Appearance* appearance,
-        QWidget* parent = nullptr);
+    SymbolButton(
+        HeaderSymbol symbol, SemanticToken color, QMarginsF inset, Appearance* appearance, QWidget* parent = nullptr);
 
     const HeaderSymbol& symbol() const { return m_symbol; }
     void setSymbol(HeaderSymbol symbol, SemanticToken color);

@@ -74,8 +74,8 @@ TagPickerPopover::TagPickerPopover(const HeaderContext& context, QWidget* parent
         literalSymbol.paint(p, QPointF(x + literalSymbol.side() / 2, mid), Semantic::textSecondary.color(a));
         x += literalSymbol.side() + 7;
         const QFontMetricsF metrics(m_literal->font());
-        const QString label = QStringLiteral("Search for \u201C") + literalSearchText().value_or(QString())
-            + QStringLiteral("\u201D");
+        const QString label
+            = QStringLiteral("Search for \u201C") + literalSearchText().value_or(QString()) + QStringLiteral("\u201D");
         p.setFont(m_literal->font());
         p.setPen(Semantic::textPrimary.color(a));
         p.drawText(QPointF(x, mid + (metrics.ascent() - metrics.descent()) / 2),

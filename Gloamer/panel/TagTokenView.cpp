@@ -53,8 +53,7 @@ double TagTokenView::nameWidth() const
 
 QSize TagTokenView::sizeHint() const
 {
-    const double width
-        = leadingInset + dot + gap + nameWidth() + gap + m_remove->sizeHint().width() + trailingInset;
+    const double width = leadingInset + dot + gap + nameWidth() + gap + m_remove->sizeHint().width() + trailingInset;
     return QSize(int(std::ceil(width)), int(tokenHeight));
 }
 
@@ -62,8 +61,8 @@ void TagTokenView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     const QSize button = m_remove->sizeHint();
-    m_remove->setGeometry(int(std::round(width() - trailingInset - button.width())),
-        (height() - button.height()) / 2, button.width(), button.height());
+    m_remove->setGeometry(int(std::round(width() - trailingInset - button.width())), (height() - button.height()) / 2,
+        button.width(), button.height());
 }
 
 void TagTokenView::paintEvent(QPaintEvent*)

@@ -24,9 +24,8 @@ protected:
     FolderStripTest()
     {
         FolderStrip::Callbacks callbacks;
-        callbacks.onSelectFolder = [this](const std::optional<Folder>& f) {
-            selected.append(f ? f->name : QStringLiteral("history"));
-        };
+        callbacks.onSelectFolder
+            = [this](const std::optional<Folder>& f) { selected.append(f ? f->name : QStringLiteral("history")); };
         callbacks.onDropItem = [this](const QUuid& clip, const QUuid& f) { drops.append({clip, f}); };
         callbacks.onReorderFolders = [this](const QList<QUuid>& ids) { orders.append(ids); };
         callbacks.onNewFolder = [this] { selected.append(QStringLiteral("new folder")); };
@@ -46,15 +45,18 @@ protected:
     }
 
     // The centre of a folder's pill, in widget coordinates.
-    QPoint centreOf(const QUuid& id) const { return strip->toWidget(strip->folderFrames().value(id).center()).toPoint(); }
+    QPoint centreOf(const QUuid& id) const
+    {
+        return strip->toWidget(strip->folderFrames().value(id).center()).toPoint();
+    }
 
     void drag(const QUuid& id, std::initializer_list<int> steps, bool release = true)
     {
         const QPoint start = centreOf(id);
         QTest::mousePress(strip.get(), Qt::LeftButton, Qt::NoModifier, start);
         for (int dx : steps) {
-            QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx, 0)), strip->mapToGlobal(QPointF(start + QPoint(dx, 0))),
-                Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(dx, 0)),
+                strip->mapToGlobal(QPointF(start + QPoint(dx, 0))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(strip.get(), &move);
         }
         if (release)
@@ -88,8 +90,8 @@ TEST_F(FolderStripTest, AClickOnTheActivePillReportsItAgain)
     strip->setActiveFolderID(work.id);
     QTest::mouseClick(strip.get(), Qt::LeftButton, Qt::NoModifier, centreOf(work.id));
     QTest::mouseClick(strip.get(), Qt::LeftButton, Qt::NoModifier, centreOf(work.id));
-    QTest::mouseClick(strip.get(), Qt::LeftButton, Qt::NoModifier,
-        strip->toWidget(strip->historyPillFrame().center()).toPoint());
+    QTest::mouseClick(
+        strip.get(), Qt::LeftButton, Qt::NoModifier, strip->toWidget(strip->historyPillFrame().center()).toPoint());
     EXPECT_EQ(selected, (QStringList{"Work", "Work", "history"}));
     EXPECT_EQ(strip->activeFolderID(), work.id); // the strip itself never deselects
 }
@@ -278,8 +280,8 @@ TEST_F(FolderStripTest, ABadColourIsDrawnBlack)
     QImage image = strip->grab().toImage();
     const QRectF frame = *strip->drawnPillFrame(odd.id);
     // The dot sits 13 points in from the pill's left edge, 8 points across; the pill is scaled 1.06.
-    const QPointF dot = strip->toWidget(QPointF(frame.center().x() + (frame.left() + 17 - frame.center().x()) * 1.06,
-        frame.center().y()));
+    const QPointF dot = strip->toWidget(
+        QPointF(frame.center().x() + (frame.left() + 17 - frame.center().x()) * 1.06, frame.center().y()));
     EXPECT_EQ(image.pixelColor(dot.toPoint()), QColor(Qt::black));
 }
 

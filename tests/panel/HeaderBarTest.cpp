@@ -91,8 +91,7 @@ TEST_F(HeaderBarTest, TokensAndTheSwitchFollowTheSelectedTags)
         bool matchSwitch;
     };
     const Case cases[] = {
-        {{}, {}, false},
-        {{home.id}, {"Home"}, false},
+        {{}, {}, false}, {{home.id}, {"Home"}, false},
         {{home.id, work.id}, {"Work", "Home"}, true}, // in the tag list's order
         {{gone}, {}, false}, // selected, but naming no tag
     };

@@ -49,7 +49,8 @@ TEST(HeaderRules, DeleteAlertNamesTheFolderAndCountsItsClips)
 struct ReorderWorld {
     QUuid a = QUuid::createUuid(), b = QUuid::createUuid(), c = QUuid::createUuid();
     QList<QUuid> stored{a, b, c};
-    FolderReorder::Frames frames{{a, QRectF(0, 0, 100, 30)}, {b, QRectF(103, 0, 100, 30)}, {c, QRectF(206, 0, 100, 30)}};
+    FolderReorder::Frames frames{
+        {a, QRectF(0, 0, 100, 30)}, {b, QRectF(103, 0, 100, 30)}, {c, QRectF(206, 0, 100, 30)}};
 };
 
 TEST(FolderReorder, InsertionIndexComparesWithTheStartingCentres)

@@ -286,7 +286,6 @@ void renderPanel(World& w, ClipboardView& view, const QString& path, bool dark)
     image.save(path);
 }
 
-
 // One labelled strip of a sheet.
 struct Sheet {
     QImage image;
@@ -295,7 +294,8 @@ struct Sheet {
     double width;
     bool dark;
 
-    Sheet(double w, double h, bool isDark) : image(QSize(int(w * kScale), int(h * kScale)), QImage::Format_ARGB32_Premultiplied), width(w), dark(isDark)
+    Sheet(double w, double h, bool isDark)
+        : image(QSize(int(w * kScale), int(h * kScale)), QImage::Format_ARGB32_Premultiplied), width(w), dark(isDark)
     {
         image.setDevicePixelRatio(kScale);
         painter.begin(&image);
