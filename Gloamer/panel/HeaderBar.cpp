@@ -143,6 +143,11 @@ HeaderBar::HeaderBar(ClipboardViewModel& bindings, Callbacks callbacks, QWidget*
     connect(&m_bindings, &ClipboardViewModel::activeFolderChanged, this,
         [this] { m_strip->setActiveFolderID(m_bindings.activeFolderID()); });
     connect(&m_bindings, &ClipboardViewModel::showTagPickerChanged, this, &HeaderBar::followTagPickerFlag);
+    // The help is a window of its own: it goes with the panel.
+    connect(&m_bindings, &ClipboardViewModel::hidingChanged, this, [this] {
+        if (m_bindings.isHiding())
+            setShowAccessibilityHelp(false);
+    });
     connect(&m_bindings, &ClipboardViewModel::focusChanged, this, &HeaderBar::followFocus);
     connect(&m_bindings, &ClipboardViewModel::searchCaretToEndRequested, this, [this] {
         QLineEdit* field = searchField();
@@ -318,6 +323,8 @@ void HeaderBar::helpClosed(Popover::CloseReason reason)
         m_helpLostAt = now();
     // Closed by the keyboard or a button, the help gives the panel the keyboard back; closed because
     // the keyboard went elsewhere, the panel checks where it went and hides unless it stayed here.
+    if (m_bindings.isHiding())
+        return;
     if (auto* panel = qobject_cast<ClipboardPanel*>(window()))
         panel->regainKeyAfterPickerClosed(reason != Popover::CloseReason::lostActivation);
 }

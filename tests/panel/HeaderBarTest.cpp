@@ -296,6 +296,16 @@ TEST_F(HeaderBarTest, TheWarningOpensTheHelpWhichClosesWhenTrustArrives)
     EXPECT_EQ(model.focus(), Focus::search);
 }
 
+TEST_F(HeaderBarTest, TheHelpGoesWithThePanel)
+{
+    world.trust.setTrusted(false);
+    header->setShowAccessibilityHelp(true);
+    ASSERT_NE(header->accessibilityHelpPopover(), nullptr);
+    world.notifications.post(AppNotification::panelWillHide);
+    EXPECT_FALSE(header->showAccessibilityHelp());
+    EXPECT_EQ(header->accessibilityHelpPopover(), nullptr);
+}
+
 TEST_F(HeaderBarTest, AllowAccessibilityClosesTheHelpAndAsksTheApplication)
 {
     world.trust.setTrusted(false);
