@@ -323,6 +323,14 @@ void AppDelegate::hideSettings()
     m_settingsPresenter.hide();
 }
 
+void AppDelegate::tagPickerDidClose(bool closedFromInside)
+{
+    if (!m_clipboardModule || !m_clipboardModule->isActive() || !m_clipboardModule->isPanelShown())
+        return;
+    if (ClipboardPanel* panel = m_clipboardModule->panel())
+        panel->regainKeyAfterPickerClosed(closedFromInside);
+}
+
 void AppDelegate::sweepOrphanedImages()
 {
     // A history or folder file that could not be read may still refer to every picture; its clips

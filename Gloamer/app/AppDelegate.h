@@ -85,6 +85,10 @@ public:
     // Built on first use when the platform has a trust seam and a grant system; null otherwise.
     OnboardingController* onboarding();
     AccessibilityTrustMonitor* trustMonitor();
+    // The panel's tag picker closed, by a click or key inside the application or not: while the panel
+    // is shown it takes the keyboard back, or hides (unless another window of the application holds
+    // the keyboard).
+    void tagPickerDidClose(bool closedFromInside);
     bool isSettingsShown() const { return m_settingsPresenter.isShown(); }
 
     // Deletes image files that no clip of the history or of a folder refers to.

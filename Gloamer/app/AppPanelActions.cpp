@@ -1,6 +1,8 @@
 #include "app/AppPanelActions.h"
 
 #include "app/AppDelegate.h"
+#include "core/DebugLog.h"
+#include "platform/AccessibilityTrust.h"
 
 namespace gloamer {
 
@@ -46,6 +48,12 @@ void AppPanelActions::dismissSuggestionField()
 {
     if (m_delegate)
         m_delegate->dismissSuggestionField();
+}
+
+void AppPanelActions::tagPickerDidClose(bool closedFromInside)
+{
+    if (m_delegate)
+        m_delegate->tagPickerDidClose(closedFromInside);
 }
 
 } // namespace gloamer

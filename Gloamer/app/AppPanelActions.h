@@ -21,6 +21,7 @@ public:
     void recordAndPaste(const QString& value) override;
     void forgetLearnedValue(const QString& value) override;
     void dismissSuggestionField() override;
+    void tagPickerDidClose(bool closedFromInside) override;
 
 private:
     QPointer<AppDelegate> m_delegate;

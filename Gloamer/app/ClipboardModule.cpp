@@ -400,6 +400,7 @@ PanelEnvironment ClipboardModule::panelEnvironment()
     env.suggestions = m_suggestions.get();
     env.haptics = m_platform.haptics;
     env.keyboardLayouts = m_platform.keyboardLayouts;
+    env.dataDirectory = m_environment.dataDirectory;
     env.magicPasteChord = m_context->hotKeys.chord(HotKeySlot::magicPaste).displaySymbols().join(QString());
     if (m_capture) {
         env.monitor = m_capture->monitor();

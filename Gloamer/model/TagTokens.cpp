@@ -36,19 +36,26 @@ QSet<QUuid> pruned(const QSet<QUuid>& selected, const QList<Tag>& existing)
     return kept;
 }
 
-PickerSubmit pickerSubmit(QStringView filter, const QList<Tag>& tags)
+QList<Tag> matchingTags(QStringView filter, const QList<Tag>& tags)
 {
     const QStringView trimmed = TextUtil::trimmedWhitespaceAndNewlines(filter);
-    if (trimmed.isEmpty()) {
-        if (!tags.isEmpty())
-            return PickerSubmit::toggle(tags.first());
-    } else {
-        const QString needle = TextUtil::foldedForSearch(trimmed);
-        for (const Tag& tag : tags) {
-            if (TextUtil::foldedForSearch(tag.name).contains(needle))
-                return PickerSubmit::toggle(tag);
-        }
+    if (trimmed.isEmpty())
+        return tags;
+    // The query is folded once; each name is folded as `containsInsensitive` would fold it.
+    const QString needle = TextUtil::foldedForSearch(trimmed);
+    QList<Tag> out;
+    for (const Tag& tag : tags) {
+        if (TextUtil::foldedForSearch(tag.name).contains(needle))
+            out.append(tag);
     }
+    return out;
+}
+
+PickerSubmit pickerSubmit(QStringView filter, const QList<Tag>& tags)
+{
+    const QList<Tag> matches = matchingTags(filter, tags);
+    if (!matches.isEmpty())
+        return PickerSubmit::toggle(matches.front());
     if (auto text = literalSearch(filter))
         return PickerSubmit::search(*text);
     return PickerSubmit::nothing();

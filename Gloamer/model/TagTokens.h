@@ -21,6 +21,10 @@ std::optional<QString> literalSearch(QStringView filter);
 // The selected ids that still name a tag.
 QSet<QUuid> pruned(const QSet<QUuid>& selected, const QList<Tag>& existing);
 
+// The tags whose name contains the trimmed filter, case and diacritics ignored, in the order given;
+// every tag for a blank filter.
+QList<Tag> matchingTags(QStringView filter, const QList<Tag>& tags);
+
 // What Return in the tag picker does.
 struct PickerSubmit {
     enum class Kind { toggle, search, nothing };

@@ -9,6 +9,7 @@
 #include "panel/HeaderBar.h"
 #include "panel/ImagePreviewOverlay.h"
 #include "panel/PanelActions.h"
+#include "panel/RecentInputMonitor.h"
 #include "stores/ClipImageStore.h"
 #include "stores/SettingsStore.h"
 
@@ -34,6 +35,11 @@ ClipboardView::ClipboardView(const PanelEnvironment& environment, QWidget* paren
     setAutoFillBackground(false);
 
     m_model = new ClipboardViewModel(m_env, this);
+    if (m_env.scheduler) {
+        // The tag picker is told apart by what closed it: a key or click in the application, or not.
+        auto* input = new RecentInputMonitor(*m_env.scheduler, this);
+        m_model->pickerClosedFromInside = [input] { return input->latestIsFromInsideApp(); };
+    }
     m_cache = new CardPaintCache(m_env.appearance, this);
 
     auto* outer = new QVBoxLayout(this);

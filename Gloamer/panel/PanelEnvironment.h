@@ -48,6 +48,8 @@ struct PanelEnvironment {
     Haptics* haptics = nullptr;
     // Gives key events their key code (CarbonKeys::keyCodeOf); null: keys go by their Qt key.
     const KeyboardLayouts* keyboardLayouts = nullptr;
+    // The folder the stores write to, named by the save warning.
+    QString dataDirectory;
     // The magic-paste chord as the suggestion card shows it ("⌃⌥V"); the hot keys live above the panel.
     QString magicPasteChord;
 

@@ -2,6 +2,10 @@
 #include "support/LogCapture.h"
 
 #include "app/AppDelegate.h"
+#include "app/AppPanelActions.h"
+#include "app/SuiteContext.h"
+#include "panel/PanelActions.h"
+#include "support/TestSupport.h"
 #include "stores/StoreWriter.h"
 #include "app/ClipboardModule.h"
 #include "app/GloamerApp.h"
@@ -13,6 +17,7 @@
 #include "stores/SettingsStore.h"
 #include "stores/TagStore.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -159,6 +164,23 @@ TEST_F(AppDelegateTest, SettingsWindowShowsCentredAndHidesOnceWithItsNotificatio
     delegate->hideSettings();
     sim.windows.finishAnimations();
     EXPECT_FALSE(sim.windows.isVisible(panel));
+}
+
+TEST_F(AppDelegateTest, ThePickerClosingFromOutsideHidesTheShownPanelOnly)
+{
+    launch();
+    ClipboardModule& module = *delegate->clipboardModule();
+    delegate->tagPickerDidClose(false); // no panel shown: nothing, not even a panel
+    QCoreApplication::processEvents();
+    EXPECT_EQ(module.panel(), nullptr);
+
+    module.showPanel(PanelTrigger::hotkey, 0);
+    sim.windows.finishAnimations();
+    ASSERT_TRUE(module.isPanelShown());
+    // No window of the application holds the keyboard here, so from outside the panel hides.
+    delegate->tagPickerDidClose(false);
+    EXPECT_TRUE(module.isPanelShown()); // on the next turn
+    ASSERT_TRUE(test::waitFor([&] { return !module.isPanelShown(); }, "the panel hides"));
 }
 
 TEST_F(AppDelegateTest, AFailedStoreSaveIsPostedOnTheEnvironmentsCentre)

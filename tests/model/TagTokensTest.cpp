@@ -44,6 +44,19 @@ TEST(TagTokens, PickerReturnMatchesIgnoringCaseAndDiacritics)
     EXPECT_EQ(pickerSubmit(u"zebra ", tags), PickerSubmit::search(QStringLiteral("#zebra")));
 }
 
+TEST(TagTokens, MatchingTagsIgnoreCaseAndDiacriticsAndKeepTheirOrder)
+{
+    const Tag accented = tag(QStringLiteral("Café"));
+    const Tag plain = tag(QStringLiteral("Cafe"));
+    const Tag work = tag(QStringLiteral("Work"));
+    const QList<Tag> tags{accented, work, plain};
+    for (const QString filter : {QStringLiteral("cafe"), QStringLiteral("CAFE"), QStringLiteral("café")})
+        EXPECT_EQ(matchingTags(filter, tags), (QList<Tag>{accented, plain})) << filter.toStdString();
+    EXPECT_EQ(matchingTags(u" \n ", tags), tags);
+    EXPECT_EQ(matchingTags(u"ork", tags), QList<Tag>{work});
+    EXPECT_TRUE(matchingTags(u"zebra", tags).isEmpty());
+}
+
 TEST(TagTokens, TagsWithOneIdButOtherColoursAreDistinct)
 {
     Tag a = tag("A");

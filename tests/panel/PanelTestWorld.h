@@ -51,6 +51,7 @@ public:
     {
         calls.append(QStringLiteral("forgetLearnedValue(%1)").arg(value));
     }
+    void allowAccessibility() override { calls.append(QStringLiteral("allowAccessibility")); }
     QStringList calls;
     // Runs inside recordPaste, so a test can look at the world at that moment.
     std::function<void()> onRecordPaste;

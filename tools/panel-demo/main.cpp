@@ -9,10 +9,17 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+//   header-<light|dark>.png           the header row in its states, the folder strip's pills, the tag
+//                                     picker, the accessibility help and the three folder alerts
+// Usage: QT_QPA_PLATFORM=offscreen gloamer_panel_demo [output folder]  (default: ./panel-renders)
+
+#include <QApplication>
+#include <QLineEdit>
 #include <QDir>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "core/AppPaths.h"
 #include "core/DebugLog.h"
@@ -21,9 +28,16 @@
 #include "panel/CardPaintCache.h"
 #include "panel/CardRow.h"
 #include "panel/ClipCardView.h"
+#include "panel/SearchFieldView.h"
+#include "panel/SymbolButton.h"
 #include "panel/ClipboardView.h"
 #include "panel/ClipboardViewModel.h"
 #include "panel/ImagePreviewOverlay.h"
+#include "panel/FolderStrip.h"
+#include "panel/HeaderBar.h"
+#include "panel/Popover.h"
+#include "panel/TagPickerPopover.h"
+#include "design/TextAlert.h"
 #include "panel/PanelActions.h"
 #include "panel/SuggestionSource.h"
 #include "platform/NotificationCenter.h"
@@ -285,6 +299,166 @@ void renderPanel(World& w, ClipboardView& view, const QString& path, bool dark)
     image.save(path);
 }
 
+// One labelled strip of a sheet.
+struct Sheet {
+    QImage image;
+    QPainter painter;
+    double y = 0;
+    double width;
+    bool dark;
+
+    Sheet(double w, double h, bool isDark)
+        : image(QSize(int(w * kScale), int(h * kScale)), QImage::Format_ARGB32_Premultiplied), width(w), dark(isDark)
+    {
+        image.setDevicePixelRatio(kScale);
+        painter.begin(&image);
+        backdrop(painter, QRectF(0, 0, w, h), dark);
+    }
+
+    void add(const QString& label, const QPixmap& picture)
+    {
+        painter.setPen(dark ? Qt::white : Qt::black);
+        painter.setFont(fonts().ui(11, FontWeight::semibold));
+        painter.drawText(QPointF(12, y + 14), label);
+        y += 20;
+        painter.drawPixmap(QPointF(12, y), picture);
+        y += picture.deviceIndependentSize().height() + 14;
+    }
+};
+
+// The panel's surface behind a header, so it reads as it does on screen.
+QPixmap onSurface(World& w, QWidget& widget)
+{
+    const QPixmap front = widget.grab();
+    QPixmap out(front.size());
+    out.setDevicePixelRatio(front.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    ClipboardPanelSurfaceWidget surface(&w.appearance);
+    surface.resize(widget.size());
+    p.drawPixmap(0, 0, surface.grab());
+    p.drawPixmap(0, 0, front);
+    return out;
+}
+
+void renderHeader(World& w, const QString& out, bool dark)
+{
+    w.appearance.setColorScheme(dark ? ColorScheme::dark : ColorScheme::light);
+    const double width = 1100;
+    Sheet sheet(width + 24, 1500, dark);
+    ClipboardView view(w.environment());
+    view.setFixedSize(int(width), 318);
+    view.show();
+    QApplication::processEvents();
+    ClipboardViewModel& model = view.model();
+    HeaderBar& header = *view.header();
+    // Lets the header's own animations (highlights, fades, scrolling) run to their end.
+    const auto settle = [] {
+        for (int i = 0; i < 30; ++i) {
+            QApplication::processEvents();
+            QThread::msleep(10);
+        }
+    };
+    const auto shot = [&](const QString& label) {
+        settle();
+        sheet.add(label, onSurface(w, header));
+    };
+    shot("no token");
+    const QList<Tag> tags = w.tags.tags();
+    model.setSelectedTagIDs({tags[0].id, tags[1].id, tags[2].id});
+    model.setMatchMode(MatchMode::all);
+    shot("three tokens, All");
+    model.setSelectedTagIDs({});
+    model.setSearchText(QStringLiteral("invoice"));
+    header.searchFieldView()->clearButton()->setRevealed(1);
+    shot("text with the clear button");
+    model.setSearchText({});
+
+    // The folder strip: an active pill, a drop target and a dragged pill.
+    const QList<Folder> folders = w.folders.folders();
+    FolderStrip& strip = *header.folderStrip();
+    model.selectFolder(folders[0]);
+    strip.pillTargeted(folders[2].id, true);
+    settle();
+    const QPointF start = strip.folderFrames().value(folders[1].id).center();
+    strip.reorderChanged(folders[1].id, start.x(), start.x() + 125);
+    QApplication::processEvents();
+    shot("strip: Work active, Receipts a drop target, Recipes dragged");
+    strip.grab().save(out + (dark ? "/header-strip-dark.png" : "/header-strip-light.png"));
+    strip.reorderCancelled();
+    strip.pillTargeted(folders[2].id, false);
+    model.selectFolder(std::nullopt);
+
+    // Without the permission: the warning, and its help.
+    w.trust.setTrusted(false);
+    shot("accessibility warning");
+    header.setShowAccessibilityHelp(true);
+    QApplication::processEvents();
+    if (Popover* help = header.accessibilityHelpPopover())
+        sheet.add("accessibility help", help->grab());
+    header.setShowAccessibilityHelp(false);
+    w.trust.setTrusted(true);
+
+    w.notifications.post(AppNotification::storeSaveFailed);
+    header.saveWarning()->setRevealed(1);
+    shot("save warning");
+
+    // The tag picker: selections, the literal-search row, no tags at all.
+    model.setSelectedTagIDs({tags[1].id, tags[3].id});
+    model.setShowTagPicker(true);
+    QApplication::processEvents();
+    QPixmap pickers(QSize(int(3 * 260 * kScale), int(420 * kScale)));
+    pickers.setDevicePixelRatio(kScale);
+    pickers.fill(Qt::transparent);
+    {
+        QPainter p(&pickers);
+        if (Popover* picker = header.tagPickerPopover())
+            p.drawPixmap(0, 0, picker->grab());
+        if (TagPickerPopover* content = header.tagPicker()) {
+            content->filterField()->setText(QStringLiteral("  my notes "));
+            QApplication::processEvents();
+            p.drawPixmap(260, 0, header.tagPickerPopover()->grab());
+        }
+        model.setShowTagPicker(false);
+        auto* empty = new TagPickerPopover({&w.appearance, &fonts(), nullptr, nullptr});
+        Popover bare(empty, &header, {&w.appearance, &fonts(), nullptr, nullptr});
+        bare.adjustSize();
+        bare.show();
+        QApplication::processEvents();
+        p.drawPixmap(520, 0, bare.grab());
+        bare.hide();
+    }
+    sheet.add("tag picker: with selections; no match (literal search); no tags", pickers);
+    model.setSelectedTagIDs({});
+
+    // The three alerts.
+    QPixmap alerts(QSize(int(3 * 360 * kScale), int(200 * kScale)));
+    alerts.setDevicePixelRatio(kScale);
+    alerts.fill(Qt::transparent);
+    {
+        QPainter p(&alerts);
+        int x = 0;
+        const auto take = [&] {
+            QApplication::processEvents();
+            if (TextAlert* alert = header.currentAlert()) {
+                p.drawPixmap(x, 0, alert->grab());
+                alert->close();
+            }
+            x += 360;
+        };
+        header.openNewFolderAlert();
+        take();
+        header.openRenameAlert(folders[1]);
+        take();
+        header.openDeleteAlert(w.folders.folders()[0]);
+        take();
+    }
+    sheet.add("alerts: New Folder, Rename Folder, Delete", alerts);
+    sheet.painter.end();
+    sheet.image.copy(0, 0, sheet.image.width(), int(std::min(sheet.y + 10, 1500.0) * kScale))
+        .save(out + (dark ? "/header-dark.png" : "/header-light.png"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -353,6 +527,21 @@ int main(int argc, char** argv)
                 view.model().setSelectedID(item.id);
         view.model().spaceOnSelected();
         renderPanel(w, view, out + "/preview.png", false);
+    }
+    {
+        w.tags.add("Receipts", "30d158");
+        w.tags.add("Travel plans for the summer", "bf5af2");
+        w.tags.add("bad colour", "zz");
+        const Folder work = w.folders.add("Work", "5e9eff");
+        w.folders.add("Recipes", "ff9f0a");
+        w.folders.add("Receipts", "30d158");
+        w.folders.add("A folder with a long name", "bf5af2");
+        w.folders.add("Odd colour", "not-hex");
+        w.folders.addItem(w.store.items().value(0), work.id);
+        w.folders.addItem(w.store.items().value(1), work.id);
+        renderHeader(w, out, false);
+        renderHeader(w, out, true);
+        w.appearance.setState({});
     }
     {
         ClipboardView view(w.environment());

@@ -8,6 +8,7 @@ namespace gloamer {
 class LiveHaptics final : public Haptics {
 public:
     void levelChange() override { }
+    void alignment() override { }
 };
 
 } // namespace gloamer

@@ -1,0 +1,119 @@
+#include "panel/Popover.h"
+
+#include "design/ContinuousCorners.h"
+#include "design/PanelWindow.h"
+#include "design/Semantic.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace gloamer {
+
+Popover::Popover(QWidget* content, QWidget* owner, const HeaderContext& context)
+    : QWidget(owner ? owner->window() : nullptr,
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
+      m_context(context), m_content(content)
+{
+    setObjectName(QStringLiteral("Popover"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    content->setParent(this);
+    column->addWidget(content);
+    // Without a compositor the translucent corners would show black: the window takes the rounded shape.
+    PanelWindow::applyPanelMask(*this, cornerRadius);
+    if (context.appearance)
+        connect(context.appearance, &Appearance::changed, this, [this] { update(); });
+}
+
+Popover::~Popover() = default;
+
+QRect Popover::frameFor(const QRect& anchor, Placement placement) const
+{
+    const QSize size = this->size().isEmpty() ? sizeHint() : this->size();
+    int x = anchor.center().x() - size.width() / 2;
+    int y = placement == Placement::above ? anchor.top() - int(gap) - size.height() : anchor.bottom() + 1 + int(gap);
+    QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->geometry();
+        x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+        y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    }
+    return QRect(QPoint(x, y), size);
+}
+
+void Popover::present(const QRect& anchor, Placement placement)
+{
+    m_anchor = anchor;
+    m_placement = placement;
+    adjustSize();
+    setGeometry(frameFor(anchor, placement));
+    m_open = true;
+    m_wasActive = false;
+    show();
+    raise();
+    activateWindow();
+}
+
+void Popover::dismiss(CloseReason reason)
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    hide();
+    emit closed(reason);
+}
+
+void Popover::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !m_open)
+        return;
+    if (isActiveWindow())
+        m_wasActive = true;
+    else if (m_wasActive)
+        dismiss(CloseReason::lostActivation);
+}
+
+void Popover::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        dismiss(CloseReason::escape);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Popover::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The content grew or shrank (the picker's list follows its filter): keep the side facing the
+    // anchor where it was.
+    if (m_open) {
+        const QRect frame = frameFor(m_anchor, m_placement);
+        if (frame.topLeft() != pos())
+            move(frame.topLeft());
+    }
+}
+
+void Popover::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const AppearanceState a = m_context.appearanceState();
+    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPainterPath shape = continuousRoundedRect(area, cornerRadius - 0.5);
+    p.fillPath(shape, Semantic::windowBackground.color(a));
+    p.setPen(QPen(Semantic::windowStroke.color(a), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape);
+}
+
+} // namespace gloamer

@@ -1,0 +1,70 @@
+#include "panel/SegmentedControl.h"
+
+#include "design/ContinuousCorners.h"
+#include "design/Semantic.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace gloamer {
+
+SegmentedControl::SegmentedControl(const QStringList& labels, const HeaderContext& context, QWidget* parent)
+    : QWidget(parent), m_labels(labels), m_context(context), m_font(context.ui(12, FontWeight::medium))
+{
+    setFixedHeight(int(controlHeight));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (context.appearance)
+        connect(context.appearance, &Appearance::changed, this, [this] { update(); });
+}
+
+void SegmentedControl::setCurrent(int index)
+{
+    if (index == m_current)
+        return;
+    m_current = index;
+    update();
+}
+
+QRectF SegmentedControl::segmentRect(int index) const
+{
+    const double w = m_labels.isEmpty() ? width() : double(width()) / m_labels.size();
+    return QRectF(index * w, 0, w, controlHeight);
+}
+
+QSize SegmentedControl::sizeHint() const
+{
+    return QSize(160, int(controlHeight));
+}
+
+void SegmentedControl::mousePressEvent(QMouseEvent* event)
+{
+    for (int i = 0; i < m_labels.size(); ++i) {
+        if (segmentRect(i).contains(event->position())) {
+            if (i != m_current) {
+                setCurrent(i);
+                emit chosen(i);
+            }
+            break;
+        }
+    }
+    event->accept();
+}
+
+void SegmentedControl::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const AppearanceState a = m_context.appearanceState();
+    const QRectF track = rect();
+    p.fillPath(continuousRoundedRect(track, 7), Semantic::controlFill.color(a));
+    const QRectF chosen = segmentRect(m_current).adjusted(2, 2, -2, -2);
+    p.setPen(QPen(Semantic::groupStroke.color(a), 1));
+    p.setBrush(Semantic::groupBackground.color(a));
+    p.drawPath(continuousRoundedRect(chosen, 5));
+    p.setFont(m_font);
+    p.setPen(Semantic::textPrimary.color(a));
+    for (int i = 0; i < m_labels.size(); ++i)
+        p.drawText(segmentRect(i), Qt::AlignCenter, m_labels[i]);
+}
+
+} // namespace gloamer

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "panel/HeaderContext.h"
+
+#include <QStringList>
+#include <QWidget>
+
+namespace gloamer {
+
+// A row of segments of which one is chosen, as a segmented picker draws it: a rounded track with the
+// chosen segment raised on it. A click chooses a segment.
+class SegmentedControl : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double controlHeight = 24;
+
+    SegmentedControl(const QStringList& labels, const HeaderContext& context, QWidget* parent = nullptr);
+
+    int current() const { return m_current; }
+    void setCurrent(int index);
+    QRectF segmentRect(int index) const;
+    QSize sizeHint() const override;
+
+signals:
+    // The user chose a segment (not sent by setCurrent).
+    void chosen(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QStringList m_labels;
+    HeaderContext m_context;
+    QFont m_font;
+    int m_current = 0;
+};
+
+} // namespace gloamer

@@ -1,0 +1,438 @@
+// The panel header of the real program on the X display: a card dropped on a folder pill, the tag
+// picker opened, used and closed, and the accessibility notice. Closing the picker by a click on
+// another program needs a window manager to move the keyboard, so those tests start openbox.
+#include "CaptureHarness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace gloamer::test {
+namespace {
+
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString xdotool(const QStringList& arguments)
+{
+    return run(QStringLiteral("xdotool"), arguments);
+}
+
+// The session's accessibility switch, through gdbus as a user would read and set it.
+QString accessibilityEnabled()
+{
+    return run(QStringLiteral("gdbus"),
+        {"call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method",
+            "org.freedesktop.DBus.Properties.Get", "org.a11y.Status", "IsEnabled"});
+}
+
+void setAccessibilityEnabled(bool on)
+{
+    run(QStringLiteral("gdbus"),
+        {"call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method",
+            "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", on ? "<true>" : "<false>"});
+}
+
+// The colour of the seeded folder: found on screen it marks the folder's pill.
+constexpr QRgb folderDot = 0xffff00ff;
+// The accent ground of "Allow Accessibility..." in the light appearance.
+constexpr QRgb allowGround = 0xff2a6fe6;
+
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) < 24 && std::abs(qGreen(a) - qGreen(b)) < 24
+        && std::abs(qBlue(a) - qBlue(b)) < 24;
+}
+
+std::optional<QPoint> findColour(const QImage& image, const QRect& area, QRgb colour)
+{
+    const QRect within = area.intersected(image.rect());
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            if (near(image.pixel(x, y), colour))
+                return QPoint(x, y);
+    return std::nullopt;
+}
+
+class HeaderAppTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display";
+        binary = qEnvironmentVariable("GLOAMER_BINARY");
+        if (binary.isEmpty())
+            GTEST_SKIP() << "GLOAMER_BINARY names no program";
+        for (const char* tool : {"xdotool", "xclip", "gdbus"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << "needs " << tool;
+        ASSERT_TRUE(home.isValid());
+        dataDir = home.path() + QStringLiteral("/data/Gloamer");
+        QDir().mkpath(dataDir);
+        QFile::setPermissions(dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        folderID = QUuid::createUuid();
+        writeJson(QStringLiteral("folders.json"),
+            QJsonArray{QJsonObject{{"id", folderID.toString(QUuid::WithoutBraces).toUpper()}, {"name", "Work"},
+                {"colorHex", "ff00ff"}, {"items", QJsonArray{}}}});
+        writeJson(QStringLiteral("tags.json"),
+            QJsonArray{QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+                {"name", "Recipes"}, {"colorHex", "30d158"}}});
+    }
+
+    void TearDown() override
+    {
+        clipOwner.stop();
+        other.stop();
+        if (app.process.state() != QProcess::NotRunning) {
+            app.process.terminate();
+            if (!app.process.waitForFinished(3000))
+                app.stop();
+        }
+        setAccessibilityEnabled(true);
+        stopWindowManager();
+    }
+
+    void writeJson(const QString& name, const QJsonArray& array)
+    {
+        QFile file(dataDir + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    }
+
+    void startApp()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/run"));
+        QDir().mkpath(home.path() + QStringLiteral("/run"));
+        QFile::setPermissions(home.path() + QStringLiteral("/run"),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        app.process.setProcessEnvironment(environment);
+        ASSERT_TRUE(app.start(binary, {}));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const QString probe
+                    = QStringLiteral("header probe ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+                copyText(probe);
+                return bool(waitFor([&] { return firstClip() == probe; }, "the probe in the history", 500));
+            },
+            "the program capturing a copy", 15000));
+    }
+
+    void startWindowManager()
+    {
+        if (QStandardPaths::findExecutable("openbox").isEmpty())
+            GTEST_SKIP() << "needs openbox";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            environment.insert(variable, home.path() + QStringLiteral("/wm"));
+        // A configuration of its own: openbox's default one binds Super+D, the panel's chord.
+        const QString config = home.filePath(QStringLiteral("rc.xml"));
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"(<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+</openbox_config>
+)");
+        file.close();
+        windowManager.setProcessEnvironment(environment);
+        windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        windowManager.start("openbox", {"--sm-disable", "--config-file", config});
+        ASSERT_TRUE(windowManager.waitForStarted(5000));
+        ASSERT_TRUE(waitFor(
+            [] {
+                return !run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("not found");
+            },
+            "openbox managing the display", 10000));
+    }
+
+    void stopWindowManager()
+    {
+        if (windowManager.state() == QProcess::NotRunning)
+            return;
+        windowManager.terminate();
+        if (!windowManager.waitForFinished(5000))
+            windowManager.kill();
+        windowManager.waitForFinished(5000);
+        // The tests after this one expect a display without a window manager.
+        for (const char* property : {"_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST",
+                 "_NET_CLIENT_LIST_STACKING", "_NET_SUPPORTED", "_NET_NUMBER_OF_DESKTOPS", "_NET_CURRENT_DESKTOP",
+                 "_NET_DESKTOP_NAMES", "_NET_DESKTOP_VIEWPORT", "_NET_DESKTOP_GEOMETRY", "_NET_WORKAREA",
+                 "_NET_SHOWING_DESKTOP", "_OB_VERSION", "_OB_THEME", "_OB_CONFIG_FILE", "_OB_APP_TYPE"})
+            QProcess::execute("xprop", {"-root", "-remove", property});
+    }
+
+    void copyText(const QString& text)
+    {
+        clipOwner.stop();
+        ASSERT_TRUE(clipOwner.start(QStringLiteral("xclip"),
+            {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet"),
+                QStringLiteral("-i")}));
+        clipOwner.process.write(text.toUtf8());
+        clipOwner.process.closeWriteChannel();
+    }
+
+    QJsonArray readArray(const QString& name) const
+    {
+        QFile file(dataDir + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).array();
+    }
+
+    QString firstClip() const
+    {
+        const QJsonArray clips = readArray(QStringLiteral("history.json"));
+        return clips.isEmpty() ? QString() : clips.first().toObject().value(QStringLiteral("content")).toString();
+    }
+
+    // The widest visible window of the program: the panel (its popovers are smaller).
+    std::optional<QRect> panelFrame() const
+    {
+        std::optional<QRect> widest;
+        for (const QString& id : windowsOf(app.process.processId())) {
+            const QRect frame = geometry(id);
+            if (frame.width() > 1 && (!widest || frame.width() > widest->width()))
+                widest = frame;
+        }
+        return widest && widest->width() > 600 ? widest : std::nullopt;
+    }
+
+    static QStringList windowsOf(qint64 pid)
+    {
+        return xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    static QRect geometry(const QString& id)
+    {
+        QHash<QString, int> values;
+        for (const QString& line : xdotool({"getwindowgeometry", "--shell", id}).split(u'\n')) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq > 0)
+                values.insert(line.left(eq), line.mid(eq + 1).toInt());
+        }
+        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+    }
+
+    static QImage screen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+
+    void showPanel()
+    {
+        xdotool({"key", "--clearmodifiers", "super+d"});
+        ASSERT_TRUE(waitFor([&] { return (panel = panelFrame()).has_value(); }, "the panel showing"));
+        // The slide is over once the folder's dot sits still in the header.
+        std::optional<QPoint> last;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const auto found = findColour(screen(), QRect(panel->x(), panel->y(), panel->width(), 90), folderDot);
+                const bool still = found && found == last;
+                last = found;
+                return still;
+            },
+            "the folder pill in the header", 10000));
+        dot = *last;
+        keepScreenshot(QStringLiteral("header-xvfb.png"));
+    }
+
+    void keepScreenshot(const QString& name) const
+    {
+        const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
+        if (!folder.isEmpty() && QDir().mkpath(folder))
+            screen().save(folder + QLatin1Char('/') + name);
+    }
+
+    // Where the header's controls are: the search field starts 22 points in from the panel's left edge
+    // and is 420 wide; everything is centred on the folder dot's line.
+    QPoint tagButton() const { return QPoint(panel->x() + 22 + 420 - 4 - 12, dot.y()); }
+    QPoint leadingIcon() const { return QPoint(panel->x() + 22 + 10 + 7, dot.y()); }
+    QPoint firstCard() const { return QPoint(panel->x() + 18 + 14 + 94, panel->y() + 17 + 44 + 18 + 14 + 94); }
+
+    void click(const QPoint& at)
+    {
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+        pause(60);
+        xdotool({"click", "1"});
+    }
+
+    // The tag picker is open: a window of the program above the tag button.
+    bool pickerOpen() const
+    {
+        for (const QString& id : windowsOf(app.process.processId())) {
+            const QRect frame = geometry(id);
+            if (frame.width() > 100 && frame.width() < 400 && frame.bottom() < tagButton().y())
+                return true;
+        }
+        return false;
+    }
+
+    QString binary;
+    QTemporaryDir home;
+    QString dataDir;
+    QUuid folderID;
+    ClientProcess app;
+    ClientProcess clipOwner;
+    ClientProcess other;
+    QProcess windowManager;
+    std::optional<QRect> panel;
+    QPoint dot;
+};
+
+TEST_F(HeaderAppTest, ACardDraggedOntoAFolderPillIsFiledThere)
+{
+    startApp();
+    const QString content
+        = QStringLiteral("filed by drag ") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+    copyText(content);
+    ASSERT_TRUE(waitFor([&] { return firstClip() == content; }, "the copy in the history"));
+    showPanel();
+
+    const QPoint from = firstCard();
+    const QPoint to = dot + QPoint(12, 0);
+    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
+    xdotool({"mousedown", "1"});
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint at = from + (to - from) * i / steps;
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+        pause(40);
+    }
+    for (int i = 0; i < 6; ++i) {
+        xdotool({"mousemove", QString::number(to.x() + i % 2), QString::number(to.y())});
+        pause(80);
+    }
+    keepScreenshot(QStringLiteral("header-drop-xvfb.png"));
+    xdotool({"mouseup", "1"});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QJsonArray folders = readArray(QStringLiteral("folders.json"));
+            const QJsonArray items = folders.first().toObject().value(QStringLiteral("items")).toArray();
+            return items.size() == 1 && items.first().toObject().value(QStringLiteral("content")).toString() == content;
+        },
+        "the clip filed in folders.json", 10000));
+}
+
+TEST_F(HeaderAppTest, ThePickerFiltersByATagAndEscapeGivesTheSearchFieldTheKeyboard)
+{
+    startApp();
+    showPanel();
+    const QRect cards(panel->x() + 18, panel->y() + 80, 600, 200);
+    const QImage before = screen().copy(cards);
+    click(tagButton());
+    ASSERT_TRUE(waitFor([&] { return pickerOpen(); }, "the tag picker opening"));
+    keepScreenshot(QStringLiteral("picker-xvfb.png"));
+    xdotool({"type", "--delay", "30", "recip"});
+    xdotool({"key", "Return"});
+    // No clip carries the tag: the cards make way for the empty state.
+    ASSERT_TRUE(waitFor([&] { return screen().copy(cards) != before; }, "the row filtered by the tag"));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return !pickerOpen(); }, "the picker closing"));
+    EXPECT_TRUE(panelFrame().has_value()) << "the panel stays";
+    // The keyboard is in the search field: typed text lands there (and matches nothing).
+    const QImage filtered = screen().copy(QRect(panel->x() + 22, dot.y() - 12, 420, 24));
+    xdotool({"type", "--delay", "30", "zq"});
+    EXPECT_TRUE(waitFor([&] { return screen().copy(QRect(panel->x() + 22, dot.y() - 12, 420, 24)) != filtered; },
+        "typing reaching the search field"));
+}
+
+TEST_F(HeaderAppTest, UnderAWindowManagerAClickOnAnotherProgramClosesThePickerAndHidesThePanel)
+{
+    startWindowManager();
+    startApp();
+    ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
+    ASSERT_TRUE(other.waitForLine(QStringLiteral("ready"), 10000));
+    const QStringList otherWindows = windowsOf(other.process.processId());
+    ASSERT_FALSE(otherWindows.isEmpty());
+    const QRect otherFrame = geometry(otherWindows.front());
+
+    showPanel();
+    // A click on a card closes the picker and the panel stays.
+    click(tagButton());
+    ASSERT_TRUE(waitFor([&] { return pickerOpen(); }, "the tag picker opening"));
+    click(firstCard());
+    ASSERT_TRUE(waitFor([&] { return !pickerOpen(); }, "the picker closing on a card click"));
+    pause(300);
+    EXPECT_TRUE(panelFrame().has_value()) << "the panel stays after a click inside";
+
+    // A click on the other program: it gets the keyboard, the picker and the panel go.
+    click(tagButton());
+    ASSERT_TRUE(waitFor([&] { return pickerOpen(); }, "the tag picker opening again"));
+    QPoint outside = otherFrame.center();
+    if (panel->contains(outside))
+        outside = QPoint(otherFrame.center().x(), otherFrame.top() + 10);
+    click(outside);
+    EXPECT_TRUE(waitFor([&] { return !panelFrame().has_value(); }, "the panel hiding"));
+    EXPECT_FALSE(pickerOpen());
+    EXPECT_TRUE(otherWindows.contains(xdotool({"getactivewindow"}))) << "the other program has the keyboard";
+}
+
+TEST_F(HeaderAppTest, UnderAWindowManagerAClickOnAnotherProgramWithTheHelpOpenHidesThePanel)
+{
+    setAccessibilityEnabled(false);
+    ASSERT_TRUE(waitFor([] { return accessibilityEnabled().contains("false"); }, "accessibility switched off"));
+    startWindowManager();
+    startApp();
+    ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
+    ASSERT_TRUE(other.waitForLine(QStringLiteral("ready"), 10000));
+    const QStringList otherWindows = windowsOf(other.process.processId());
+    ASSERT_FALSE(otherWindows.isEmpty());
+    const QRect otherFrame = geometry(otherWindows.front());
+
+    showPanel();
+    click(leadingIcon());
+    ASSERT_TRUE(
+        waitFor([&] { return findColour(screen(), QRect(panel->x(), dot.y(), 420, 260), allowGround).has_value(); },
+            "the help opening"));
+    click(QPoint(otherFrame.center().x(), otherFrame.top() + 10));
+    EXPECT_TRUE(waitFor([&] { return !panelFrame().has_value(); }, "the panel hiding"));
+    EXPECT_TRUE(otherWindows.contains(xdotool({"getactivewindow"}))) << "the other program has the keyboard";
+}
+
+TEST_F(HeaderAppTest, AllowAccessibilityTurnsTheSwitchOnAndTheNoticeGoes)
+{
+    setAccessibilityEnabled(false);
+    ASSERT_TRUE(waitFor([] { return accessibilityEnabled().contains("false"); }, "accessibility switched off"));
+    startApp();
+    showPanel();
+    const QRect icon(leadingIcon() - QPoint(9, 9), QSize(18, 18));
+    const QImage warning = screen().copy(icon);
+    click(leadingIcon());
+    std::optional<QPoint> allow;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            allow = findColour(screen(), QRect(panel->x(), dot.y(), 420, 260), allowGround);
+            return allow.has_value();
+        },
+        "the help with its Allow Accessibility button"));
+    keepScreenshot(QStringLiteral("help-xvfb.png"));
+    click(*allow + QPoint(8, 4));
+    EXPECT_TRUE(waitFor([] { return accessibilityEnabled().contains("true"); }, "gdbus reading IsEnabled true"));
+    // The notice goes: the warning turns back into the magnifier.
+    EXPECT_TRUE(waitFor([&] { return screen().copy(icon) != warning; }, "the warning going"));
+    EXPECT_TRUE(panelFrame().has_value()) << "the panel stays";
+}
+
+} // namespace
+} // namespace gloamer::test
