@@ -15,6 +15,9 @@
 #include "platform/linux/LiveAccessibilityTrust.h"
 #include "platform/linux/LiveAccessoryMode.h"
 #include "platform/linux/LiveAppearance.h"
+#include "platform/linux/LiveDesktopServices.h"
+#include "platform/linux/LiveKeyboardGrab.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
 #include "platform/linux/LiveApplicationDirectory.h"
 #include "platform/linux/LiveFrontmostApplication.h"
 #include "platform/linux/LiveAnnouncer.h"
@@ -103,6 +106,9 @@ int main(int argc, char** argv)
     LiveHaptics haptics;
     LiveKeyboardLayouts keyboardLayouts;
     LiveAnnouncer announcer;
+    LiveDesktopServices desktop;
+    LiveKeyboardGrab keyboardGrab;
+    XdgAutostartLoginItem loginItems = XdgAutostartLoginItem::fromEnvironment();
 
     const AppEnvironment environment{
         .dataDirectory = dataDirectory,
@@ -129,6 +135,9 @@ int main(int argc, char** argv)
                 .haptics = &haptics,
                 .keyboardLayouts = &keyboardLayouts,
                 .announcer = &announcer,
+                .desktop = &desktop,
+                .keyboardGrab = &keyboardGrab,
+                .loginItems = &loginItems,
             },
         .appIcons = appIcons,
         .fonts = fonts,

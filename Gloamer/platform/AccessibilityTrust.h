@@ -25,6 +25,9 @@ public:
     // Asks for trust (on Linux: sets IsEnabled). Returns at once; trustChanged reports the result.
     virtual void requestTrust() = 0;
 
+    // Whether a screen reader runs, as last known (ScreenReaderEnabled on Linux).
+    virtual bool screenReaderEnabled() const { return false; }
+
 signals:
     void trustChanged(bool trusted);
 };

@@ -8,11 +8,14 @@ class Announcer;
 class Appearance;
 class ApplicationDirectory;
 class DefaultsDomain;
+class DesktopServices;
 class FrontmostApplication;
 class Haptics;
 class HotKeyRegistrar;
 class KeySender;
 class KeyboardLayouts;
+class KeyboardGrab;
+class LoginItemService;
 class NotificationCenter;
 class Pasteboard;
 class Scheduler;
@@ -61,6 +64,12 @@ struct Platform {
     const KeyboardLayouts* keyboardLayouts = nullptr;
     // Spoken announcements; null: none are made.
     Announcer* announcer = nullptr;
+    // Links, the file manager and the desktop's accessibility settings.
+    DesktopServices* desktop = nullptr;
+    // The whole keyboard, taken while a shortcut is recorded.
+    KeyboardGrab* keyboardGrab = nullptr;
+    // Opening at login.
+    LoginItemService* loginItems = nullptr;
 };
 
 } // namespace gloamer

@@ -26,6 +26,7 @@ public:
         std::optional<QDBusConnection> connection = std::nullopt, QObject* parent = nullptr);
 
     bool isTrusted() const override { return m_trusted; }
+    bool screenReaderEnabled() const override { return m_screenReaderEnabled; }
     void refresh() override;
     void requestTrust() override;
 
