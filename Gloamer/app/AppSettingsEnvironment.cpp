@@ -6,6 +6,7 @@
 #include "platform/AccessibilityTrust.h"
 #include "platform/DesktopServices.h"
 #include "platform/FrontmostApplication.h"
+#include "platform/HotKeyRegistrar.h"
 #include "services/AppUpdater.h"
 #include "services/BackupService.h"
 
@@ -80,6 +81,8 @@ SettingsEnvironment makeSettingsEnvironment(AppDelegate& delegate)
     const QString dataDirectory = app.dataDirectory;
     environment.measureDataDirectory = [dataDirectory] { return BackupService::dataDirectorySize(dataDirectory); };
     environment.keyboard = platform.keyboardGrab;
+    const KeyboardLayouts* layouts = platform.keyboardLayouts;
+    environment.keyCodeOf = [layouts](const QKeyEvent& event) { return CarbonKeys::keyCodeOf(event, layouts); };
     environment.ownBundleID = QStringLiteral("com.brackenloft.gloamer");
     return environment;
 }

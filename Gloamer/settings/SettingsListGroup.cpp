@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace gloamer {
@@ -210,16 +211,31 @@ void SettingsListGroup::layoutRows()
     m_shown.clear();
     const int offset = verticalScrollBar()->value();
     const int height = viewport()->height() > 0 ? viewport()->height() : listHeight();
+    std::vector<std::pair<qsizetype, QString>> wanted;
     if (m_count > 0 && height > 0) {
         const qsizetype first = std::clamp<qsizetype>(offset / m_rowHeight, 0, m_count - 1);
         const qsizetype last = std::clamp<qsizetype>((offset + height - 1) / m_rowHeight, 0, m_count - 1);
-        for (qsizetype index = first; index <= last; ++index) {
-            const QString id = m_rows.id(index);
-            SettingsListItem* item = takeItem(id, index, previous);
-            item->setGeometry(0, int(index * m_rowHeight) - offset, viewport()->width(), m_rowHeight);
-            item->show();
-            m_shown.insert(id, item);
+        for (qsizetype index = first; index <= last; ++index)
+            wanted.emplace_back(index, m_rows.id(index));
+    }
+    // Rows whose item left the view are free for the items coming into it.
+    QSet<QString> wantedIDs;
+    for (const auto& [index, id] : wanted)
+        wantedIDs.insert(id);
+    for (auto it = previous.begin(); it != previous.end();) {
+        if (wantedIDs.contains(it.key())) {
+            ++it;
+            continue;
         }
+        it.value()->hide();
+        m_spare.push_back(it.value());
+        it = previous.erase(it);
+    }
+    for (const auto& [index, id] : wanted) {
+        SettingsListItem* item = takeItem(id, index, previous);
+        item->setGeometry(0, int(index * m_rowHeight) - offset, viewport()->width(), m_rowHeight);
+        item->show();
+        m_shown.insert(id, item);
     }
     for (SettingsListItem* unused : std::as_const(previous)) {
         unused->hide();

@@ -18,6 +18,10 @@
 #include "SettingsWorld.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -331,7 +335,8 @@ TEST(TagsPageTest, TypingRenamesToTheTrimmedTextAndKeepsTheField)
 {
     SettingsWorld world;
     world.tags.add(QStringLiteral("Work"), QStringLiteral("5e9eff"));
-    world.store.add(world.clip(QStringLiteral("tagged"), QDateTime::currentDateTimeUtc(), {world.tags.tags().first().id}));
+    world.store.add(
+        world.clip(QStringLiteral("tagged"), QDateTime::currentDateTimeUtc(), {world.tags.tags().first().id}));
     TagsSettingsPage page(world.context());
     page.resize(500, 400);
     page.show();
@@ -359,7 +364,8 @@ TEST(AutofillPaneTest, TheRememberedCountIsTheSumOfBothSegments)
     world.suggestions.setEntries(entries);
     QHash<SemanticRole, QList<RoleValue>> roles;
     for (const char* value : {"a@b.c", "d@e.f", "g@h.i"})
-        roles[SemanticRole::email].append(RoleValue{QString::fromLatin1(value), 1, QDateTime::currentDateTimeUtc(), {}, {}});
+        roles[SemanticRole::email].append(
+            RoleValue{QString::fromLatin1(value), 1, QDateTime::currentDateTimeUtc(), {}, {}});
     world.roles.setRoles(roles);
     AutofillSettingsPane pane(world.context());
     EXPECT_EQ(pane.rememberedCount(), 5);
@@ -426,7 +432,8 @@ TEST(PrivacyPaneTest, TheAddMenuOffersRunningAppsNotIgnoredAndRemovingOffersAgai
     ASSERT_EQ(menu.actions().size(), 1);
     EXPECT_EQ(menu.actions().first()->text(), QStringLiteral("Editor"));
     menu.actions().first()->trigger();
-    EXPECT_EQ(world.settings.ignoredApps(), (QList<IgnoredApp>{{QStringLiteral("org.test.Editor"), QStringLiteral("Editor")}}));
+    EXPECT_EQ(world.settings.ignoredApps(),
+        (QList<IgnoredApp>{{QStringLiteral("org.test.Editor"), QStringLiteral("Editor")}}));
     pane.fillAddMenu(menu);
     ASSERT_EQ(menu.actions().size(), 1);
     EXPECT_EQ(menu.actions().first()->text(), QStringLiteral("No other apps running"));
@@ -440,24 +447,28 @@ TEST(PrivacyPaneTest, TheAddMenuOffersRunningAppsNotIgnoredAndRemovingOffersAgai
 TEST(AdvancedPaneTest, OnlyTheNewestMeasurementIsKept)
 {
     SettingsWorld world;
-    std::atomic<int> calls = 0;
     QSemaphore firstMayFinish;
+    bool released = false;
+    const auto unblock = qScopeGuard([&] {
+        if (!released)
+            firstMayFinish.release();
+    });
+    // The first measurement (started as the pane is built) is slow and finishes last.
     world.env.measureDataDirectory = [&]() -> qint64 {
-        // The first measurement (at build) is slow and finishes last.
-        if (calls.fetch_add(1) == 0) {
-            firstMayFinish.acquire();
-            return 111;
-        }
-        return 222;
+        firstMayFinish.acquire();
+        return 111;
     };
     AdvancedSettingsPane pane(world.context(), SettingsFormat::BuildFacts{"1", "2", "c", "b", "d"});
+    world.env.measureDataDirectory = [] { return qint64(222); };
     pane.refreshStorage();
     ASSERT_TRUE(waitFor([&] { return pane.storageBytes() == 222; }, "the second measurement"));
     firstMayFinish.release();
+    released = true;
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(pane.storageBytes(), 222);
-    EXPECT_EQ(footerOf(*pane.body(), QStringLiteral("Support")), QStringLiteral("Gloamer 1 (2) \u00B7 c \u00B7 b \u00B7 d"));
+    EXPECT_EQ(
+        footerOf(*pane.body(), QStringLiteral("Support")), QStringLiteral("Gloamer 1 (2) \u00B7 c \u00B7 b \u00B7 d"));
 }
 
 TEST(ListGroupTest, OnlyRowsInViewExistAndSeparatorsGoBetweenRows)
@@ -479,7 +490,9 @@ TEST(ListGroupTest, OnlyRowsInViewExistAndSeparatorsGoBetweenRows)
     const int shown = int(list.visibleItems().size());
     EXPECT_LE(shown, 10);
     list.scrollToIndex(5000);
-    EXPECT_LE(made, shown + 2); // rows are recycled, not made anew
+    // Rows are recycled, not made anew: the rows in view, the one that measured the height, and one
+    // more when the view cuts through two rows.
+    EXPECT_LE(made, shown + 3);
     EXPECT_EQ(static_cast<QLabel*>(list.visibleItems().back()->content())->text(), QStringLiteral("5000"));
 
     SettingsGroupSurface surface(world.env.look);

@@ -74,14 +74,12 @@ TEST(HistoryRetentionTest, OnlyAShorterWindowThatDeletesClipsAsks)
         D decision;
     };
     const Case cases[] = {
-        {30, 30, 40 * 86400, D::unchanged},
-        {90, 30, 40 * 86400, D::apply}, // longer
+        {30, 30, 40 * 86400, D::unchanged}, {90, 30, 40 * 86400, D::apply}, // longer
         {0, 30, 40 * 86400, D::apply}, // Forever
         {7, 0, 6 * 86400, D::apply}, // from Forever, nothing older
         {7, 0, 8 * 86400, D::confirm}, // an 8-day clip
         {7, 30, 7 * 86400, D::apply}, // exactly at the cutoff is not older
-        {7, 30, 7 * 86400 + 1, D::confirm},
-        {7, -5, 8 * 86400, D::confirm}, // a negative window counts as Forever
+        {7, 30, 7 * 86400 + 1, D::confirm}, {7, -5, 8 * 86400, D::confirm}, // a negative window counts as Forever
     };
     for (const Case& c : cases)
         EXPECT_EQ(HistoryRetention::decide(c.days, c.current, history(c.oldestAge), now), c.decision)
@@ -120,8 +118,8 @@ TEST(PrivacyRulesTest, AddCandidatesFiltersDeduplicatesAndSortsByName)
         app(QStringLiteral("com.brackenloft.gloamer"), QStringLiteral("Gloamer")),
         app(QStringLiteral("ignored.app"), QStringLiteral("Ignored")),
     };
-    const QList<IgnoredApp> offered
-        = PrivacyRules::addCandidates(running, {QStringLiteral("ignored.app")}, QStringLiteral("com.brackenloft.gloamer"));
+    const QList<IgnoredApp> offered = PrivacyRules::addCandidates(
+        running, {QStringLiteral("ignored.app")}, QStringLiteral("com.brackenloft.gloamer"));
     const QList<IgnoredApp> expected = {{QStringLiteral("a.app"), QStringLiteral("Alpha")},
         {QStringLiteral("b.app"), QStringLiteral("beta")}, {QStringLiteral("z.app"), QStringLiteral("zeta")}};
     EXPECT_EQ(offered, expected);

@@ -4,6 +4,9 @@
 
 #include "SettingsWorld.h"
 
+#include "platform/HotKeyRegistrar.h"
+#include "platform/sim/SimulatedKeyboardLayouts.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
@@ -88,13 +91,41 @@ TEST_F(ShortcutRecorderTest, EscapeCancelsAndAPlainKeyNeedsAModifier)
     press(Qt::Key_D);
     EXPECT_FALSE(panel().isRecording());
     EXPECT_EQ(pane->footer(ShortcutsSettingsPane::Group::clipboard), QStringLiteral("Needs a modifier"));
-    EXPECT_EQ(pane->section(ShortcutsSettingsPane::Group::clipboard)->footer()->text(), QStringLiteral("Needs a modifier"));
+    EXPECT_EQ(
+        pane->section(ShortcutsSettingsPane::Group::clipboard)->footer()->text(), QStringLiteral("Needs a modifier"));
     // The magic-paste chord (Shift-Command-V is taken by nothing here, but Shift-Command-D is Fill All's).
     magic().startRecording();
     EXPECT_EQ(pane->rejection(), std::nullopt); // starting clears the other section's message
     press(Qt::Key_D, Qt::MetaModifier | Qt::ShiftModifier);
     EXPECT_EQ(pane->footer(ShortcutsSettingsPane::Group::autofill), QStringLiteral("Already used"));
     EXPECT_EQ(pane->footer(ShortcutsSettingsPane::Group::clipboard), std::nullopt);
+}
+
+TEST_F(ShortcutRecorderTest, EveryKeyOfTheTableRecordsWithShiftHeld)
+{
+    // Each key of the table on a key of its own; Shift changes the Qt key (1 becomes !), never the code.
+    SimulatedKeyboardLayouts layouts;
+    std::uint32_t xKey = 8;
+    std::map<std::uint32_t, std::uint32_t> codeOfXKey;
+    for (const auto& [code, name] : KeyChord::keyNames()) {
+        const auto keysym = CarbonKeys::keysym(code);
+        if (!keysym)
+            continue;
+        layouts.setKey(xKey, {*keysym});
+        codeOfXKey[xKey++] = code;
+    }
+    ASSERT_EQ(codeOfXKey.size(), 73u);
+    world.env.keyCodeOf = [&layouts](const QKeyEvent& event) { return CarbonKeys::keyCodeOf(event, &layouts); };
+    constexpr std::uint32_t shiftMask = 1;
+    for (const auto& [key, code] : codeOfXKey) {
+        // Command-Shift-D and Command-Shift-V are the other two shortcuts.
+        if (code == 2 || code == 9)
+            continue;
+        panel().startRecording();
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, Qt::MetaModifier | Qt::ShiftModifier, key, 0, shiftMask);
+        QApplication::sendEvent(&window, &event);
+        EXPECT_EQ(world.hotKeys.chord(HotKeySlot::panel), (KeyChord{code, 768})) << "key code " << code;
+    }
 }
 
 TEST_F(ShortcutRecorderTest, AKeyOutsideTheTableIsNotSupported)
@@ -162,7 +193,8 @@ TEST_F(ShortcutRecorderTest, WithoutARejectionASectionNamesItsFailedChords)
 {
     world.registrar.setTakenByOtherClient(2, 256);
     world.hotKeys.install();
-    EXPECT_EQ(pane->footer(ShortcutsSettingsPane::Group::clipboard), QStringLiteral("\u2318D is used by another application"));
+    EXPECT_EQ(pane->footer(ShortcutsSettingsPane::Group::clipboard),
+        QStringLiteral("\u2318D is used by another application"));
     EXPECT_EQ(pane->footer(ShortcutsSettingsPane::Group::autofill), std::nullopt);
     EXPECT_EQ(ShortcutsSettingsPane::failureLine({HotKeySlot::fillAll, {2, 768}, HotKeyError::unmappedKey}),
         QStringLiteral("\u21E7\u2318D has no key on this keyboard"));

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QStyle>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -18,6 +20,7 @@
 #include "core/AppPaths.h"
 #include "core/DebugLog.h"
 #include "design/AppFont.h"
+#include "design/Semantic.h"
 #include "design/TextAlert.h"
 #include "hotkeys/HotKeyManager.h"
 #include "platform/NotificationCenter.h"
@@ -92,7 +95,8 @@ struct World {
         env.updater = &updater;
         env.measureDataDirectory = [] { return qint64(48'300'000); };
         env.directory.runningApps = [] {
-            return std::vector<RunningAppInfo>{{QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), true},
+            return std::vector<RunningAppInfo>{
+                {QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), true},
                 {QStringLiteral("firefox"), QStringLiteral("Firefox"), true},
                 {QStringLiteral("org.gnome.Terminal"), QStringLiteral("Terminal"), true}};
         };
