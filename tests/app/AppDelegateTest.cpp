@@ -2,6 +2,7 @@
 #include "support/LogCapture.h"
 
 #include "app/AppDelegate.h"
+#include "settings/SettingsView.h"
 #include "stores/StoreWriter.h"
 #include "app/ClipboardModule.h"
 #include "app/GloamerApp.h"
@@ -159,6 +160,24 @@ TEST_F(AppDelegateTest, SettingsWindowShowsCentredAndHidesOnceWithItsNotificatio
     delegate->hideSettings();
     sim.windows.finishAnimations();
     EXPECT_FALSE(sim.windows.isVisible(panel));
+}
+
+TEST_F(AppDelegateTest, TheSettingsWindowHostsTheViewAndItsSidebarFollowsTheModules)
+{
+    launch();
+    delegate->showSettings();
+    auto* view = qobject_cast<SettingsView*>(delegate->settingsPanel()->content());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->sidebarEntries(),
+        (QStringList{"general", "#Clipboard", "history", "autofill", "privacy", "shortcuts", "advanced"}));
+    view->select(QStringLiteral("shortcuts"));
+    delegate->settings().setModuleEnabled(ModuleID::clipboard, false);
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            return view->sidebarEntries() == QStringList{"general", "advanced"};
+        },
+        "the sidebar"));
+    EXPECT_EQ(view->shownPaneID(), QStringLiteral("general"));
 }
 
 TEST_F(AppDelegateTest, AFailedStoreSaveIsPostedOnTheEnvironmentsCentre)
