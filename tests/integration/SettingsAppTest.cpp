@@ -101,7 +101,14 @@ protected:
         QFile file(home.path() + QStringLiteral("/config/com.brackenloft.gloamer/defaults.json"));
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
-        const QJsonValue value = QJsonDocument::fromJson(file.readAll()).object().value(key);
+        // {"format": 1, "values": {"<key>": {"type": "int", "value": 40}}}
+        const QJsonValue value = QJsonDocument::fromJson(file.readAll())
+                                     .object()
+                                     .value(QStringLiteral("values"))
+                                     .toObject()
+                                     .value(key)
+                                     .toObject()
+                                     .value(QStringLiteral("value"));
         if (!value.isDouble())
             return std::nullopt;
         return qint64(value.toDouble());
@@ -131,6 +138,15 @@ TEST_F(SettingsAppTest, TheTrayOpensSettingsAndAClickThenAChordRecordsTheShortcu
     xdotool({"key", "Down", "Down", "Return"});
     std::optional<QRect> frame;
     ASSERT_TRUE(waitFor([&] { return (frame = settingsWindow()).has_value(); }, "the settings window", 10000));
+    // The window slides up into place: wait until its frame stays put.
+    std::optional<QRect> previous;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            previous = frame;
+            frame = settingsWindow();
+            return frame && frame == previous;
+        },
+        "the window in place", 5000));
     QImage shot;
     waitFor(
         [&] {
@@ -144,7 +160,17 @@ TEST_F(SettingsAppTest, TheTrayOpensSettingsAndAClickThenAChordRecordsTheShortcu
 
     // The Shortcuts item of the sidebar: General, the "Clipboard" heading, History, Autofill, Privacy,
     // Shortcuts, each 28 points high below the identity row.
+    const auto windowImage = [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(*frame); };
     click(frame->topLeft() + QPoint(100, 230));
+    ASSERT_TRUE(waitFor([&] { return windowImage() != shot; }, "the Shortcuts pane", 5000));
+    waitFor(
+        [&] {
+            const QImage now = windowImage();
+            const bool same = now == shot;
+            shot = now;
+            return same;
+        },
+        "the pane settled", 3000);
     // The panel shortcut's chord button, at the trailing edge of the first group.
     const QPoint chordButton = frame->topLeft() + QPoint(frame->width() - 24 - 12 - 22 - 6 - 37, 108);
     const auto chordArea = [&] {
