@@ -165,7 +165,10 @@ template <class Step> double timed(PaintWatch& watch, Step step)
     step();
     while (!watch.painted && clock.elapsed() < 1000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return double(clock.nsecsElapsed()) / 1e6;
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    // Without a running event loop nothing deletes what deleteLater() handed over; the program's loop does.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return ms;
 }
 
 void watchAll(QWidget& root, PaintWatch& watch)

@@ -107,7 +107,11 @@ std::vector<RememberedValues::Row> RememberedValues::rows(
         for (SemanticRole role : allSemanticRoles) {
             QList<RoleValue> values = roles.value(role);
             std::stable_sort(values.begin(), values.end(), [](const RoleValue& a, const RoleValue& b) {
-                return ranked(a.count, a.lastUsed, {a.value}, b.count, b.lastUsed, {b.value});
+                if (a.count != b.count)
+                    return a.count > b.count;
+                if (a.lastUsed != b.lastUsed)
+                    return a.lastUsed > b.lastUsed;
+                return QString::compare(a.value, b.value) < 0;
             });
             for (const RoleValue& value : values) {
                 const QString where = value.isPromoted()
@@ -129,9 +133,15 @@ std::vector<RememberedValues::Row> RememberedValues::rows(
         for (const FieldSuggestion& entry : it.value())
             pairs.push_back({&it.key(), &entry});
     // The hash's order is arbitrary; the key's last part (the signature) makes the order total.
+    // The same order as `ranked` with the key (value, signature), without building the keys.
     std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
-        return ranked(a.entry->count, a.entry->lastUsed, {a.entry->value, *a.signature}, b.entry->count,
-            b.entry->lastUsed, {b.entry->value, *b.signature});
+        if (a.entry->count != b.entry->count)
+            return a.entry->count > b.entry->count;
+        if (a.entry->lastUsed != b.entry->lastUsed)
+            return a.entry->lastUsed > b.entry->lastUsed;
+        if (const int byValue = QString::compare(a.entry->value, b.entry->value); byValue != 0)
+            return byValue < 0;
+        return QString::compare(*a.signature, *b.signature) < 0;
     });
     // Many values share a field: describe each signature once.
     QHash<QString, QString> details;

@@ -243,7 +243,6 @@ void RememberedValuesPage::build(QVBoxLayout& column)
         update(row, index);
         return row;
     };
-    refresh();
     m_list = new SettingsListSection(look, rows, 360, QString(), QString(), body);
     column.addWidget(m_list);
 
