@@ -8,6 +8,8 @@
 #include "app/ModuleRegistry.h"
 #include "settings/SettingsPanel.h"
 #include "app/AppPanelActions.h"
+#include "app/AppSettingsEnvironment.h"
+#include "settings/SettingsView.h"
 #include "app/SuiteContext.h"
 #include "core/BuildInfo.h"
 #include "core/DebugLog.h"
@@ -33,6 +35,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSet>
+#include <QTimer>
 
 namespace gloamer {
 
@@ -294,11 +297,22 @@ SettingsPanel& AppDelegate::ensureSettingsPanel()
     if (SettingsPanel* existing = settingsPanel())
         return *existing;
     auto* panel = new SettingsPanel();
-    // The settings view itself comes with the settings window; until then the panel hosts an empty
-    // content view so the window, its placement and its Escape behave as they will.
-    panel->setContent(new QWidget());
-    panel->setHasShadow(true);
     QPointer<AppDelegate> self(this);
+    panel->setContent(new SettingsView(
+        makeSettingsEnvironment(*this),
+        [self] { return self ? settingsSections(self->activeModules()) : std::vector<SettingsPaneSection>{}; },
+        [self] {
+            if (self)
+                self->hideSettings();
+        }));
+    // The sidebar follows the registry, which re-applies the module switches on the same signal.
+    connect(m_settings.get(), &SettingsStore::moduleToggleRevisionChanged, panel, [panel] {
+        QTimer::singleShot(0, panel, [panel] {
+            if (auto* view = qobject_cast<SettingsView*>(panel->content()))
+                view->refreshPanes();
+        });
+    });
+    panel->setHasShadow(true);
     panel->onCancel = [self] {
         if (self)
             self->hideSettings();

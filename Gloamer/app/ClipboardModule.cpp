@@ -1,6 +1,10 @@
 #include "app/ClipboardModule.h"
 
 #include "app/CaptureWiring.h"
+#include "settings/AutofillSettingsPane.h"
+#include "settings/HistorySettingsPane.h"
+#include "settings/PrivacySettingsPane.h"
+#include "settings/ShortcutsSettingsPane.h"
 #include "panel/ClipboardPanel.h"
 #include "hotkeys/HotKeyManager.h"
 #include "app/SuiteContext.h"
@@ -293,12 +297,15 @@ std::vector<SuiteMenuItem> ClipboardModule::menuItems()
 
 std::vector<SettingsPane> ClipboardModule::settingsPanes() const
 {
-    // The pane views belong to the settings window; until they exist the panes carry no content.
     return {
-        {QStringLiteral("history"), QStringLiteral("History"), QStringLiteral("clock"), false, {}},
-        {QStringLiteral("autofill"), QStringLiteral("Autofill"), QStringLiteral("wand.and.stars"), false, {}},
-        {QStringLiteral("privacy"), QStringLiteral("Privacy"), QStringLiteral("hand.raised"), false, {}},
-        {QStringLiteral("shortcuts"), QStringLiteral("Shortcuts"), QStringLiteral("command"), false, {}},
+        {QStringLiteral("history"), QStringLiteral("History"), QStringLiteral("clock"), false,
+            [](const SettingsPaneContext& c) -> QWidget* { return new HistorySettingsPane(c); }},
+        {QStringLiteral("autofill"), QStringLiteral("Autofill"), QStringLiteral("wand.and.stars"), false,
+            [](const SettingsPaneContext& c) -> QWidget* { return new AutofillSettingsPane(c); }},
+        {QStringLiteral("privacy"), QStringLiteral("Privacy"), QStringLiteral("hand.raised"), false,
+            [](const SettingsPaneContext& c) -> QWidget* { return new PrivacySettingsPane(c); }},
+        {QStringLiteral("shortcuts"), QStringLiteral("Shortcuts"), QStringLiteral("command"), false,
+            [](const SettingsPaneContext& c) -> QWidget* { return new ShortcutsSettingsPane(c); }},
     };
 }
 

@@ -55,9 +55,9 @@ void ModuleRegistry::reconcile()
     }
 }
 
-std::vector<SettingsSection> settingsSections(const std::vector<SuiteModule*>& activeModules)
+std::vector<SettingsPaneSection> settingsSections(const std::vector<SuiteModule*>& activeModules)
 {
-    std::vector<SettingsSection> sections;
+    std::vector<SettingsPaneSection> sections;
     for (SuiteModule* module : activeModules) {
         std::vector<SettingsPane> panes;
         for (auto& pane : module->settingsPanes())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ModuleID.h"
+#include "settings/SettingsPane.h"
 
 #include <QString>
 #include <QUuid>
@@ -25,27 +26,11 @@ struct SuiteMenuItem {
     std::function<void()> action;
 };
 
-// One pane a module adds to the settings window. `makeContent` builds a new view on every call; it
-// is empty for a pane whose view does not exist yet.
-struct SettingsPane {
-    QString id;
-    QString title;
-    QString icon; // the symbol's name ("clock")
-    bool hidden = false;
-    std::function<QWidget*()> makeContent;
-};
-
 class SuiteModule;
-
-// A settings-window sidebar section: a module's header and its visible panes.
-struct SettingsSection {
-    QString header;
-    std::vector<SettingsPane> panes;
-};
 
 // Groups the panes of the given modules (in order) into sections; a module without visible panes
 // gets none.
-std::vector<SettingsSection> settingsSections(const std::vector<SuiteModule*>& activeModules);
+std::vector<SettingsPaneSection> settingsSections(const std::vector<SuiteModule*>& activeModules);
 
 // A module of the suite: something the registry switches on and off by its setting. Main thread only.
 class SuiteModule {

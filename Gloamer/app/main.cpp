@@ -18,6 +18,9 @@
 #include "platform/linux/LiveAccessoryMode.h"
 #include "platform/linux/LiveAppearance.h"
 #include "platform/linux/LiveClipboardReader.h"
+#include "platform/linux/LiveDesktopServices.h"
+#include "platform/linux/LiveKeyboardGrab.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
 #include "platform/linux/LiveApplicationDirectory.h"
 #include "platform/linux/LiveFrontmostApplication.h"
 #include "platform/linux/LiveAnnouncer.h"
@@ -113,6 +116,9 @@ int main(int argc, char** argv)
     LiveAccessibility accessibility;
     LiveGlobalKeyMonitor keyMonitor;
     LiveClipboardReader clipboardReader;
+    LiveDesktopServices desktop;
+    LiveKeyboardGrab keyboardGrab;
+    XdgAutostartLoginItem loginItems = XdgAutostartLoginItem::fromEnvironment();
 
     const AppEnvironment environment{
         .dataDirectory = dataDirectory,
@@ -143,6 +149,9 @@ int main(int argc, char** argv)
                 .accessibility = &accessibility,
                 .keyMonitor = &keyMonitor,
                 .clipboardReader = &clipboardReader,
+                .desktop = &desktop,
+                .keyboardGrab = &keyboardGrab,
+                .loginItems = &loginItems,
             },
         .appIcons = appIcons,
         .fonts = fonts,

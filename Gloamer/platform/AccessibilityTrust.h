@@ -32,6 +32,9 @@ public:
     virtual void requestTrust(RequestDone done) = 0;
     void requestTrust() { requestTrust(RequestDone()); }
 
+    // Whether a screen reader runs, as last known (ScreenReaderEnabled on Linux).
+    virtual bool screenReaderEnabled() const { return false; }
+
 signals:
     void trustChanged(bool trusted);
     void answered();

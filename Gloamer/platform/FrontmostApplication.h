@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace gloamer {
 
@@ -48,6 +49,11 @@ public:
         Q_UNUSED(window);
         return std::nullopt;
     }
+
+    // The applications with a window the desktop lists in its taskbar, in the window manager's order
+    // (the mapped top-level windows when no window manager runs); one entry per window, the program's
+    // own windows left out.
+    virtual std::vector<RunningApplication> runningApplications() const { return {}; }
 
     // The program's own pid, so callers can tell their own windows apart.
     virtual qint64 ownPid() const = 0;

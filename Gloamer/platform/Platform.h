@@ -11,12 +11,15 @@ class Appearance;
 class ClipboardReader;
 class ApplicationDirectory;
 class DefaultsDomain;
+class DesktopServices;
 class FrontmostApplication;
 class GlobalKeyMonitor;
 class Haptics;
 class HotKeyRegistrar;
 class KeySender;
 class KeyboardLayouts;
+class KeyboardGrab;
+class LoginItemService;
 class NotificationCenter;
 class Pasteboard;
 class Scheduler;
@@ -73,6 +76,12 @@ struct Platform {
     GlobalKeyMonitor* keyMonitor = nullptr;
     // The clipboard read off the main thread; null: only what the capture monitor last saw is known.
     ClipboardReader* clipboardReader = nullptr;
+    // Links, the file manager and the desktop's accessibility settings.
+    DesktopServices* desktop = nullptr;
+    // The whole keyboard, taken while a shortcut is recorded.
+    KeyboardGrab* keyboardGrab = nullptr;
+    // Opening at login.
+    LoginItemService* loginItems = nullptr;
 };
 
 } // namespace gloamer

@@ -6,6 +6,7 @@
 #include "app/SuiteContext.h"
 #include "panel/PanelActions.h"
 #include "support/TestSupport.h"
+#include "settings/SettingsView.h"
 #include "stores/StoreWriter.h"
 #include "app/ClipboardModule.h"
 #include "app/GloamerApp.h"
@@ -181,6 +182,24 @@ TEST_F(AppDelegateTest, ThePickerClosingFromOutsideHidesTheShownPanelOnly)
     delegate->tagPickerDidClose(false);
     EXPECT_TRUE(module.isPanelShown()); // on the next turn
     ASSERT_TRUE(test::waitFor([&] { return !module.isPanelShown(); }, "the panel hides"));
+}
+
+TEST_F(AppDelegateTest, TheSettingsWindowHostsTheViewAndItsSidebarFollowsTheModules)
+{
+    launch();
+    delegate->showSettings();
+    auto* view = qobject_cast<SettingsView*>(delegate->settingsPanel()->content());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->sidebarEntries(),
+        (QStringList{"general", "#Clipboard", "history", "autofill", "privacy", "shortcuts", "advanced"}));
+    view->select(QStringLiteral("shortcuts"));
+    delegate->settings().setModuleEnabled(ModuleID::clipboard, false);
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            return view->sidebarEntries() == QStringList{"general", "advanced"};
+        },
+        "the sidebar"));
+    EXPECT_EQ(view->shownPaneID(), QStringLiteral("general"));
 }
 
 TEST_F(AppDelegateTest, AFailedStoreSaveIsPostedOnTheEnvironmentsCentre)

@@ -28,6 +28,7 @@ public:
     using AccessibilityTrust::requestTrust;
     bool isTrusted() const override { return m_trusted; }
     bool hasAnswered() const override { return m_answered; }
+    bool screenReaderEnabled() const override { return m_screenReaderEnabled; }
     void refresh() override;
     void requestTrust(RequestDone done) override;
 

@@ -18,6 +18,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace gloamer {
 
 struct LiveFrontmostApplication::X11 {
@@ -289,6 +291,53 @@ std::optional<RunningApplication> LiveFrontmostApplication::applicationOf(Native
     app.bundleID = id;
     app.name = !entryName.isEmpty() ? entryName : className;
     return app;
+}
+
+std::vector<RunningApplication> LiveFrontmostApplication::runningApplications() const
+{
+    std::vector<RunningApplication> apps;
+    Display* display = m_x->display;
+    if (!display)
+        return apps;
+    ErrorTrap trap(display);
+    const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom skipTaskbar = XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False);
+    std::vector<Window> windows;
+    if (const auto list = windowProperty(display, m_x->root, clientList, XA_WINDOW)) {
+        const auto* ids = reinterpret_cast<const unsigned long*>(list->constData());
+        for (qsizetype i = 0; i < list->size() / qsizetype(sizeof(long)); ++i)
+            windows.push_back(Window(ids[i]));
+    } else {
+        // No window manager keeps a list: the mapped children of the root are the windows.
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, m_x->root, &rootReturn, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count; ++i) {
+                XWindowAttributes attributes{};
+                if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
+                    && !attributes.override_redirect)
+                    windows.push_back(children[i]);
+            }
+            if (children)
+                XFree(children);
+        }
+    }
+    for (Window window : windows) {
+        const Window client = clientWithClass(display, window);
+        if (const auto states = windowProperty(display, client ? client : window, state, XA_ATOM)) {
+            const auto* atoms = reinterpret_cast<const unsigned long*>(states->constData());
+            const qsizetype n = states->size() / qsizetype(sizeof(long));
+            if (std::find(atoms, atoms + n, skipTaskbar) != atoms + n)
+                continue;
+        }
+        auto app = applicationOf(NativeWindowId(window));
+        if (!app || app->pid == ownPid())
+            continue;
+        apps.push_back(*app);
+    }
+    return apps;
 }
 
 std::optional<RunningApplication> LiveFrontmostApplication::frontmost() const

@@ -41,6 +41,7 @@ public:
         return applicationOf(window);
     }
     std::optional<RunningApplication> applicationOf(NativeWindowId window) const;
+    std::vector<RunningApplication> runningApplications() const override;
 
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;

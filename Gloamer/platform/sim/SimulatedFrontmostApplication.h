@@ -14,6 +14,9 @@ public:
     std::optional<RunningApplication> frontmost() const override { return m_frontmost; }
     std::optional<RunningApplication> applicationOfWindow(NativeWindowId window) const override;
     qint64 ownPid() const override { return m_ownPid; }
+    std::vector<RunningApplication> runningApplications() const override { return running; }
+    // What runningApplications() answers.
+    std::vector<RunningApplication> running;
     std::optional<WindowFacts> windowFacts(NativeWindowId window) const override
     {
         if (const auto it = m_facts.constFind(window); it != m_facts.constEnd())

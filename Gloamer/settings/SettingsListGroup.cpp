@@ -1,0 +1,303 @@
+#include "settings/SettingsListGroup.h"
+
+#include "design/Semantic.h"
+#include "design/Symbols.h"
+#include "settings/SettingsSection.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace gloamer {
+
+namespace {
+constexpr int addRowHeight = 28;
+constexpr int separatorInset = 12;
+constexpr SemanticToken clear{RGBA{0, 0, 0, 0}, RGBA{0, 0, 0, 0}, std::nullopt, std::nullopt};
+
+// The strip under a list holding its add control, with a hairline across the whole width on top.
+class AddRowStrip : public QWidget {
+public:
+    AddRowStrip(const SettingsLook& look, QWidget* parent) : QWidget(parent), m_look(look) { }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(0, 0, width(), 1), m_look.color(Semantic::separator));
+    }
+
+private:
+    SettingsLook m_look;
+};
+} // namespace
+
+SettingsListItem::SettingsListItem(QWidget* parent) : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(12);
+    setMinimumHeight(40);
+    setAttribute(Qt::WA_Hover);
+}
+
+void SettingsListItem::setContent(QWidget* content)
+{
+    m_content = content;
+    layout()->addWidget(content);
+}
+
+void SettingsListItem::enterEvent(QEnterEvent* event)
+{
+    setHovered(true);
+    QWidget::enterEvent(event);
+}
+
+void SettingsListItem::leaveEvent(QEvent* event)
+{
+    setHovered(false);
+    QWidget::leaveEvent(event);
+}
+
+void SettingsListItem::setHovered(bool hovered)
+{
+    if (m_hovered == hovered)
+        return;
+    m_hovered = hovered;
+    for (RemoveButton* button : findChildren<RemoveButton*>())
+        button->update();
+}
+
+RemoveButton::RemoveButton(const SettingsLook& look, const QString& help, const QString& symbol,
+    std::function<bool()> screenReader, QWidget* parent)
+    : SettingsHoverButton(
+        {SettingsHoverButtonStyle::Shape::roundedRect, clear, Semantic::controlFill, 6}, look.appearance, parent),
+      m_look(look), m_symbol(symbol), m_screenReader(std::move(screenReader))
+{
+    setToolTip(help);
+    setAccessibleName(help);
+    setFixedSize(22, 22);
+    setPaintLabel([this](QPainter& painter, const QRectF& rect, const AppearanceState&) {
+        const QRectF glyph(rect.center().x() - 6, rect.center().y() - 6, 12, 12);
+        Symbols::paint(
+            painter, glyph, m_symbol, m_look.color(isHovered() ? Semantic::dangerText : Semantic::textSecondary), 2.2);
+    });
+}
+
+bool RemoveButton::isShown() const
+{
+    if (isHovered() || (m_screenReader && m_screenReader()))
+        return true;
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+        if (auto* item = qobject_cast<SettingsListItem*>(up))
+            return item->isRowHovered();
+    return true;
+}
+
+void RemoveButton::paintEvent(QPaintEvent* event)
+{
+    if (isShown())
+        SettingsHoverButton::paintEvent(event);
+}
+
+SettingsListGroup::SettingsListGroup(
+    const SettingsLook& look, Rows rows, int maxHeight, QWidget* addControl, QWidget* parent)
+    : QAbstractScrollArea(parent), m_look(look), m_rows(std::move(rows)), m_maxHeight(maxHeight),
+      m_addControl(addControl)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    verticalScrollBar()->setSingleStep(20);
+    if (addControl) {
+        m_addRow = new AddRowStrip(look, this);
+        auto* row = new QHBoxLayout(m_addRow);
+        row->setContentsMargins(8, 0, 8, 0);
+        row->addWidget(addControl);
+        row->addStretch(1);
+        setViewportMargins(0, 0, 0, addRowHeight);
+    }
+    reload();
+}
+
+void SettingsListGroup::reload()
+{
+    m_count = m_rows.count ? m_rows.count() : 0;
+    if (m_count > 0 && m_shown.isEmpty() && m_spare.empty()) {
+        // Rows of one list are one height; the first row tells it.
+        auto* probe = new SettingsListItem(viewport());
+        probe->setContent(m_rows.make(0));
+        m_rowHeight = std::max(40, probe->sizeHint().height());
+        probe->hide();
+        m_spare.push_back(probe);
+    }
+    updateScrollRange();
+    updateGeometry();
+    layoutRows();
+    viewport()->update();
+}
+
+int SettingsListGroup::listHeight() const
+{
+    const qint64 content = qint64(m_count) * m_rowHeight;
+    return int(std::min<qint64>(m_maxHeight, content));
+}
+
+QSize SettingsListGroup::sizeHint() const
+{
+    return {200, listHeight() + (m_addRow ? addRowHeight : 0)};
+}
+
+void SettingsListGroup::updateScrollRange()
+{
+    const qint64 content = qint64(m_count) * m_rowHeight;
+    const int visible = listHeight();
+    verticalScrollBar()->setPageStep(visible);
+    verticalScrollBar()->setRange(0, int(std::max<qint64>(0, content - visible)));
+}
+
+void SettingsListGroup::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (m_addRow)
+        m_addRow->setGeometry(0, height() - addRowHeight, width(), addRowHeight);
+    updateScrollRange();
+    layoutRows();
+}
+
+void SettingsListGroup::scrollContentsBy(int, int)
+{
+    layoutRows();
+    viewport()->update();
+}
+
+void SettingsListGroup::scrollToIndex(qsizetype index)
+{
+    const int top = int(index * m_rowHeight);
+    QScrollBar* bar = verticalScrollBar();
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (top + m_rowHeight > bar->value() + viewport()->height())
+        bar->setValue(top + m_rowHeight - viewport()->height());
+}
+
+SettingsListItem* SettingsListGroup::takeItem(
+    const QString& id, qsizetype index, QHash<QString, SettingsListItem*>& previous)
+{
+    SettingsListItem* item = previous.take(id);
+    if (!item && !m_spare.empty()) {
+        item = m_spare.back();
+        m_spare.pop_back();
+    }
+    if (item) {
+        m_rows.update(item->content(), index);
+    } else {
+        item = new SettingsListItem(viewport());
+        item->setContent(m_rows.make(index));
+    }
+    item->itemID = id;
+    return item;
+}
+
+void SettingsListGroup::layoutRows()
+{
+    QHash<QString, SettingsListItem*> previous = std::move(m_shown);
+    m_shown.clear();
+    const int offset = verticalScrollBar()->value();
+    const int height = viewport()->height() > 0 ? viewport()->height() : listHeight();
+    std::vector<std::pair<qsizetype, QString>> wanted;
+    if (m_count > 0 && height > 0) {
+        const qsizetype first = std::clamp<qsizetype>(offset / m_rowHeight, 0, m_count - 1);
+        const qsizetype last = std::clamp<qsizetype>((offset + height - 1) / m_rowHeight, 0, m_count - 1);
+        for (qsizetype index = first; index <= last; ++index)
+            wanted.emplace_back(index, m_rows.id(index));
+    }
+    // Rows whose item left the view are free for the items coming into it.
+    QSet<QString> wantedIDs;
+    for (const auto& [index, id] : wanted)
+        wantedIDs.insert(id);
+    for (auto it = previous.begin(); it != previous.end();) {
+        if (wantedIDs.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        it.value()->hide();
+        m_spare.push_back(it.value());
+        it = previous.erase(it);
+    }
+    for (const auto& [index, id] : wanted) {
+        SettingsListItem* item = takeItem(id, index, previous);
+        item->setGeometry(0, int(index * m_rowHeight) - offset, viewport()->width(), m_rowHeight);
+        item->show();
+        m_shown.insert(id, item);
+    }
+    for (SettingsListItem* unused : std::as_const(previous)) {
+        unused->hide();
+        m_spare.push_back(unused);
+    }
+}
+
+std::vector<SettingsListItem*> SettingsListGroup::visibleItems() const
+{
+    std::vector<SettingsListItem*> items(m_shown.cbegin(), m_shown.cend());
+    std::ranges::sort(items, {}, [](SettingsListItem* item) { return item->y(); });
+    return items;
+}
+
+bool SettingsListGroup::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Paint) {
+        QPainter painter(viewport());
+        const QColor line = m_look.color(Semantic::separator);
+        const int offset = verticalScrollBar()->value();
+        for (SettingsListItem* item : visibleItems()) {
+            const qsizetype index = (item->y() + offset) / m_rowHeight;
+            if (index < m_count - 1)
+                painter.fillRect(QRect(separatorInset, item->geometry().bottom(), viewport()->width(), 1), line);
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+SettingsListSection::SettingsListSection(const SettingsLook& look, SettingsListGroup::Rows rows, int maxHeight,
+    const QString& footer, const std::optional<QString>& emptyFooter, QWidget* parent)
+    : QWidget(parent), m_count(rows.count)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_section = new SettingsSection(look, std::nullopt, footer, false, this);
+    m_list = new SettingsListGroup(look, std::move(rows), maxHeight, nullptr, m_section);
+    m_section->addRow(m_list);
+    m_empty = new SettingsFooter(look, emptyFooter.value_or(footer), false, this);
+    column->addWidget(m_section);
+    column->addWidget(m_empty);
+    reload();
+}
+
+bool SettingsListSection::isEmpty() const
+{
+    return !m_count || m_count() == 0;
+}
+
+void SettingsListSection::reload()
+{
+    const bool empty = isEmpty();
+    m_section->setVisible(!empty);
+    m_empty->setVisible(empty);
+    m_list->reload();
+}
+
+QIcon settingsAddIcon(const SettingsLook& look)
+{
+    return Symbols::icon(u"plus", look.color(Semantic::accentText));
+}
+
+} // namespace gloamer

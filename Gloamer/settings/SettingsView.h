@@ -1,0 +1,77 @@
+#pragma once
+
+#include "settings/SettingsEnvironment.h"
+#include "settings/SettingsPane.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace gloamer {
+
+class SettingsContentColumn;
+class SettingsHoverButton;
+
+// The settings window's content: a sidebar of panes (General, a section per active module,
+// Advanced) and a content column showing the chosen pane or a sub-page opened over it. The navigation
+// lives as long as the view, so the last pane and sub-page are shown again when the window returns.
+class SettingsView : public QWidget {
+    Q_OBJECT
+public:
+    using Sections = std::function<std::vector<SettingsPaneSection>()>;
+
+    // `sections` gives the active modules' sections each time the panes are worked out; `onClose` hides
+    // the window (empty: the close control does nothing).
+    SettingsView(
+        SettingsEnvironment environment, Sections sections, std::function<void()> onClose, QWidget* parent = nullptr);
+
+    static std::vector<SettingsPane> leadingPanes();
+    static std::vector<SettingsPane> trailingPanes();
+
+    const SettingsNavigation& navigation() const { return m_navigation; }
+    // A click on a sidebar item: that pane, no sub-page.
+    void select(const QString& paneID);
+    void openSubpage(const SettingsSubpage& page);
+    // The title row's back control.
+    void back();
+    // Works the panes out again (a module was switched on or off).
+    void refreshPanes();
+
+    QString shownPaneID() const { return m_shownPaneID; }
+    QString shownTitle() const;
+    QWidget* shownContent() const;
+    SettingsContentColumn* contentColumn() const { return m_column; }
+    // Sidebar entries in order: item ids and section headers ("#Clipboard").
+    QStringList sidebarEntries() const { return m_sidebarEntries; }
+    const SettingsEnvironment& environment() const { return m_environment; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void render(bool rebuildContent);
+    void buildSidebar(const std::vector<SettingsPaneSection>& sections);
+    SettingsHoverButton* sidebarItem(const SettingsPane& pane, bool selected);
+
+    SettingsEnvironment m_environment;
+    Sections m_sections;
+    std::function<void()> m_onClose;
+    SettingsNavigation m_navigation;
+    QString m_shownPaneID;
+    QString m_shownSubpageID;
+    bool m_rendered = false;
+    std::vector<SettingsPane> m_leading;
+    std::vector<SettingsPaneSection> m_moduleSections;
+    std::vector<SettingsPane> m_trailing;
+    QStringList m_sidebarEntries;
+    QWidget* m_sidebar = nullptr;
+    SettingsContentColumn* m_column = nullptr;
+    QHBoxLayout* m_row = nullptr;
+};
+
+} // namespace gloamer

@@ -1,0 +1,507 @@
+#include "settings/AdvancedSettingsPane.h"
+#include "settings/AutofillSettingsPane.h"
+#include "settings/DismissedFieldsPage.h"
+#include "settings/GeneralSettingsPane.h"
+#include "settings/HistorySettingsPane.h"
+#include "settings/PrivacySettingsPane.h"
+#include "settings/RememberedValuesPage.h"
+#include "settings/SettingsContentColumn.h"
+#include "settings/SettingsListGroup.h"
+#include "settings/SettingsRow.h"
+#include "settings/SettingsSection.h"
+#include "settings/SettingsView.h"
+#include "settings/StatusBadge.h"
+#include "settings/TagsSettingsPage.h"
+#include "design/TextAlert.h"
+#include "platform/sim/SimulatedUpdateDriver.h"
+
+#include "SettingsWorld.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace gloamer;
+using namespace gloamer::test;
+
+namespace {
+
+template <class T> std::vector<T*> all(QWidget& root)
+{
+    return root.findChildren<T*>().toVector().toStdVector();
+}
+
+QPushButton* buttonTitled(QWidget& root, const QString& title)
+{
+    for (QPushButton* button : root.findChildren<QPushButton*>())
+        if (button->text() == title && button->isVisibleTo(&root))
+            return button;
+    return nullptr;
+}
+
+std::optional<QString> footerOf(QWidget& root, const QString& header)
+{
+    for (SettingsSection* section : root.findChildren<SettingsSection*>())
+        if (section->header() && section->header()->text() == header && section->isVisibleTo(&root))
+            return section->footer() ? std::optional<QString>(section->footer()->text()) : std::nullopt;
+    return QStringLiteral("<no section>");
+}
+
+TextAlert* openAlert()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* alert = qobject_cast<TextAlert*>(widget); alert && alert->isVisible())
+            return alert;
+    return nullptr;
+}
+
+TEST(SettingsEnvironmentTest, InertActionsDoNothingAndTrustNothing)
+{
+    const SettingsEnvironment env = SettingsEnvironment::inert();
+    EXPECT_FALSE(env.actions.accessibilityTrusted());
+    env.actions.openSystemSettings(QStringLiteral("not a url"));
+    env.actions.openURL(QUrl(QStringLiteral("https://example.com")));
+    env.actions.exportBackup();
+    EXPECT_EQ(env.directory.icon(std::nullopt), std::nullopt);
+    EXPECT_EQ(env.directory.displayName(QStringLiteral("firefox")), std::nullopt);
+    EXPECT_TRUE(env.directory.runningApps().empty());
+    ASSERT_NE(env.loginItems, nullptr);
+    EXPECT_EQ(env.loginItems->status(), LoginItemStatus::notRegistered);
+    EXPECT_TRUE(env.loginItems->registerItem().has_value());
+    EXPECT_EQ(env.loginItems->status(), LoginItemStatus::notRegistered);
+    EXPECT_EQ(env.updater, nullptr);
+}
+
+class SettingsViewTest : public ::testing::Test {
+protected:
+    SettingsWorld world;
+    bool clipboardActive = true;
+    int closes = 0;
+
+    std::vector<SettingsPaneSection> sections()
+    {
+        if (!clipboardActive)
+            return {};
+        SettingsPane history{QStringLiteral("history"), QStringLiteral("History"), QStringLiteral("clock"), false,
+            [](const SettingsPaneContext& c) -> QWidget* { return new HistorySettingsPane(c); }};
+        SettingsPane privacy{QStringLiteral("privacy"), QStringLiteral("Privacy"), QStringLiteral("hand.raised"), false,
+            [](const SettingsPaneContext& c) -> QWidget* { return new PrivacySettingsPane(c); }};
+        return {SettingsPaneSection{QStringLiteral("Clipboard"), {history, privacy}}};
+    }
+    SettingsView view{world.env, [this] { return sections(); }, [this] { ++closes; }};
+};
+
+TEST_F(SettingsViewTest, StartsOnGeneralWithoutBackControl)
+{
+    EXPECT_EQ(view.shownPaneID(), QStringLiteral("general"));
+    EXPECT_EQ(view.contentColumn()->titleRow()->backButton(), nullptr);
+    EXPECT_NE(qobject_cast<GeneralSettingsPane*>(view.shownContent()), nullptr);
+    EXPECT_EQ(view.sidebarEntries(), (QStringList{"general", "#Clipboard", "history", "privacy", "advanced"}));
+}
+
+TEST_F(SettingsViewTest, ASidebarClickClearsTheSubpageEvenOnItsOwnPane)
+{
+    view.select(QStringLiteral("history"));
+    view.openSubpage(TagsSettingsPage::subpage());
+    EXPECT_EQ(view.shownTitle(), QStringLiteral("Tags"));
+    SettingsHoverButton* back = view.contentColumn()->titleRow()->backButton();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->toolTip(), QStringLiteral("Back to History"));
+    view.select(QStringLiteral("history"));
+    EXPECT_FALSE(view.navigation().subpage.has_value());
+    EXPECT_NE(qobject_cast<HistorySettingsPane*>(view.shownContent()), nullptr);
+}
+
+TEST_F(SettingsViewTest, SwitchingTheModuleOffUnderTagsShowsGeneralAndKeepsTheSelection)
+{
+    view.select(QStringLiteral("history"));
+    view.openSubpage(TagsSettingsPage::subpage());
+    clipboardActive = false;
+    view.refreshPanes();
+    EXPECT_EQ(view.shownPaneID(), QStringLiteral("general"));
+    EXPECT_FALSE(view.navigation().subpage.has_value());
+    EXPECT_EQ(view.contentColumn()->titleRow()->backButton(), nullptr);
+    EXPECT_EQ(view.sidebarEntries(), (QStringList{"general", "advanced"}));
+    clipboardActive = true;
+    view.refreshPanes();
+    EXPECT_EQ(view.shownPaneID(), QStringLiteral("history"));
+}
+
+TEST_F(SettingsViewTest, CloseKeepsTheNavigation)
+{
+    view.select(QStringLiteral("history"));
+    view.openSubpage(TagsSettingsPage::subpage());
+    view.contentColumn()->titleRow()->closeButton()->click();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(view.navigation().subpage->id, QStringLiteral("tags"));
+}
+
+class GeneralPaneTest : public ::testing::Test {
+protected:
+    SettingsWorld world;
+    ScriptedLoginItem login;
+    void SetUp() override { world.env.loginItems = &login; }
+};
+
+TEST_F(GeneralPaneTest, LoginNeedingApprovalKeepsTheSwitchOffUntilTheDesktopAgrees)
+{
+    login.statusAfterRegister = LoginItemStatus::requiresApproval;
+    GeneralSettingsPane pane(world.context());
+    pane.changeLogin(true);
+    EXPECT_FALSE(pane.loginEnabled());
+    EXPECT_EQ(pane.loginOutcome(), LoginItemManager::Outcome::needsApproval());
+    EXPECT_EQ(footerOf(*pane.body(), QStringLiteral("Startup")), GeneralSettingsPane::approvalFooter());
+    EXPECT_EQ(login.settingsOpened, 1);
+    login.current = LoginItemStatus::enabled;
+    world.notifications.post(AppNotification::settingsWillShow);
+    EXPECT_TRUE(pane.loginEnabled());
+    EXPECT_EQ(pane.loginOutcome(), LoginItemManager::Outcome::done());
+    EXPECT_EQ(pane.loginRequested(), std::nullopt);
+    EXPECT_EQ(footerOf(*pane.body(), QStringLiteral("Startup")), std::nullopt);
+}
+
+TEST_F(GeneralPaneTest, ALoginErrorShowsAsAnErrorFooterThroughRefreshes)
+{
+    login.error = QStringLiteral("The autostart folder is read-only");
+    GeneralSettingsPane pane(world.context());
+    pane.changeLogin(true);
+    EXPECT_FALSE(pane.loginEnabled());
+    pane.refreshFromSystem();
+    pane.rebuild();
+    EXPECT_EQ(footerOf(*pane.body(), QStringLiteral("Startup")), QStringLiteral("The autostart folder is read-only"));
+    const auto footers = pane.body()->findChildren<SettingsFooter*>();
+    ASSERT_FALSE(footers.isEmpty());
+    EXPECT_TRUE(footers.first()->isError());
+
+    GeneralSettingsPane started(world.context(), QStringLiteral("failed before"));
+    started.refreshFromSystem();
+    EXPECT_EQ(started.loginOutcome(), LoginItemManager::Outcome::failed(QStringLiteral("failed before")));
+}
+
+TEST_F(GeneralPaneTest, InertLoginReadsOffAndEveryChangeIsDone)
+{
+    world.env.loginItems = SettingsEnvironment::inert().loginItems;
+    GeneralSettingsPane pane(world.context());
+    pane.changeLogin(true);
+    EXPECT_FALSE(pane.loginEnabled());
+    EXPECT_EQ(pane.loginOutcome(), LoginItemManager::Outcome::done());
+}
+
+TEST_F(GeneralPaneTest, TheTrustBadgeFollowsTheTrustNotice)
+{
+    bool trusted = false;
+    int allowed = 0;
+    world.env.actions.accessibilityTrusted = [&] { return trusted; };
+    world.env.actions.allowAccessibility = [&] { ++allowed; };
+    GeneralSettingsPane pane(world.context());
+    auto badges = pane.body()->findChildren<StatusBadge*>();
+    ASSERT_EQ(badges.size(), 1);
+    EXPECT_EQ(badges.first()->title(), QStringLiteral("Not allowed"));
+    EXPECT_EQ(badges.first()->tone(), Tone::attention);
+    buttonTitled(*pane.body(), QStringLiteral("Allow..."))->click();
+    EXPECT_EQ(allowed, 1);
+
+    trusted = true;
+    world.notifications.post(AppNotification::accessibilityTrustChanged);
+    badges = pane.body()->findChildren<StatusBadge*>();
+    ASSERT_EQ(badges.size(), 1);
+    EXPECT_EQ(badges.first()->title(), QStringLiteral("Allowed"));
+    EXPECT_EQ(badges.first()->tone(), Tone::success);
+    EXPECT_EQ(buttonTitled(*pane.body(), QStringLiteral("Allow...")), nullptr);
+    EXPECT_NE(buttonTitled(*pane.body(), QStringLiteral("Open Settings...")), nullptr);
+    // Without an accessibility settings page on this desktop the button is not drawn.
+    world.env.actions.openSystemSettings = {};
+    pane.rebuild();
+    EXPECT_EQ(buttonTitled(*pane.body(), QStringLiteral("Open Settings...")), nullptr);
+}
+
+TEST_F(GeneralPaneTest, UpdatesShowOnlyWithADriverAndFollowTheReminder)
+{
+    GeneralSettingsPane without(world.context());
+    EXPECT_EQ(footerOf(*without.body(), QStringLiteral("Updates")), QStringLiteral("<no section>"));
+
+    auto driver = std::make_unique<SimulatedUpdateDriver>();
+    SimulatedUpdateDriver* sim = driver.get();
+    AppUpdater updater(UpdaterPolicy::Enabled{QUrl(QStringLiteral("https://updates.example.com/feed"))},
+        std::move(driver), &world.scheduler, [] { return QuietMoment::Snapshot{}; });
+    world.env.updater = &updater;
+    GeneralSettingsPane pane(world.context());
+    ASSERT_NE(buttonTitled(*pane.body(), QStringLiteral("Check for Updates...")), nullptr);
+    EXPECT_EQ(buttonTitled(*pane.body(), QStringLiteral("Install...")), nullptr);
+    pane.changeAutomaticChecks(true);
+    EXPECT_TRUE(sim->automaticallyChecksForUpdates());
+}
+
+class HistoryPaneTest : public ::testing::Test {
+protected:
+    SettingsWorld world;
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    std::unique_ptr<HistorySettingsPane> pane;
+    void SetUp() override
+    {
+        pane = std::make_unique<HistorySettingsPane>(world.context(), [this] { return now; });
+    }
+};
+
+TEST_F(HistoryPaneTest, ShorteningOverAnOlderClipAsksAndCancelChangesNothing)
+{
+    world.settings.setRetentionDays(0);
+    world.store.add(world.clip(QStringLiteral("old"), now.addDays(-8)));
+    pane->requestRetention(7);
+    EXPECT_EQ(pane->pendingRetention(), 7);
+    TextAlert* alert = openAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Shorten history to 7 days?"));
+    // Return answers the default button, which is Cancel.
+    QTest::keyClick(alert, Qt::Key_Return);
+    EXPECT_EQ(pane->pendingRetention(), std::nullopt);
+    EXPECT_EQ(world.settings.retentionDays(), 0);
+    EXPECT_EQ(world.store.items().size(), 1);
+}
+
+TEST_F(HistoryPaneTest, ConfirmingTheShorteningPrunes)
+{
+    world.settings.setRetentionDays(0);
+    world.store.add(world.clip(QStringLiteral("old"), now.addDays(-8)));
+    world.store.add(world.clip(QStringLiteral("new"), now.addDays(-1)));
+    pane->requestRetention(7);
+    TextAlert* alert = openAlert();
+    ASSERT_NE(alert, nullptr);
+    alert->button(TextAlert::Choice::destructive)->click();
+    EXPECT_EQ(world.settings.retentionDays(), 7);
+    EXPECT_EQ(pane->pendingRetention(), std::nullopt);
+}
+
+TEST_F(HistoryPaneTest, EscapeOnClearHistoryKeepsEveryClip)
+{
+    world.store.add(world.clip(QStringLiteral("keep"), now));
+    buttonTitled(*pane->body(), QStringLiteral("Clear..."))->click();
+    TextAlert* alert = openAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Clear all clipboard history?"));
+    QTest::keyClick(alert, Qt::Key_Escape);
+    EXPECT_EQ(world.store.items().size(), 1);
+}
+
+TEST_F(HistoryPaneTest, OneOpacityWritePerDrag)
+{
+    int writes = 0;
+    QObject::connect(&world.settings, &SettingsStore::panelOpacityChanged, [&] { ++writes; });
+    pane->beginOpacityDrag();
+    for (double value : {0.45, 0.4, 0.35, 0.3})
+        pane->dragOpacity(value);
+    EXPECT_EQ(writes, 0);
+    EXPECT_DOUBLE_EQ(pane->shownOpacity(), 0.3);
+    pane->endOpacityDrag();
+    EXPECT_EQ(writes, 1);
+    EXPECT_DOUBLE_EQ(world.settings.panelOpacity(), 0.3);
+    // A change that is not a drag is written at once.
+    pane->dragOpacity(0.6);
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(pane->opacitySlider()->minimum(), 150);
+    EXPECT_EQ(pane->opacitySlider()->maximum(), 900);
+}
+
+TEST(TagsPageTest, NewTagsTakeThePaletteColourOfTheTagCount)
+{
+    SettingsWorld world;
+    TagsSettingsPage page(world.context());
+    for (int i = 0; i < 8; ++i)
+        page.addTag();
+    page.addTag();
+    EXPECT_EQ(world.tags.tags().last().colorHex, QStringLiteral("5e9eff"));
+    EXPECT_EQ(world.tags.tags().last().name, QStringLiteral("New tag"));
+
+    SettingsWorld other;
+    TagsSettingsPage second(other.context());
+    for (int i = 0; i < 5; ++i)
+        second.addTag();
+    other.tags.remove(other.tags.tags().at(1).id);
+    other.tags.remove(other.tags.tags().at(1).id);
+    second.addTag();
+    EXPECT_EQ(other.tags.tags().last().colorHex, QStringLiteral("ffd60a"));
+}
+
+TEST(TagsPageTest, TypingRenamesToTheTrimmedTextAndKeepsTheField)
+{
+    SettingsWorld world;
+    world.tags.add(QStringLiteral("Work"), QStringLiteral("5e9eff"));
+    world.store.add(
+        world.clip(QStringLiteral("tagged"), QDateTime::currentDateTimeUtc(), {world.tags.tags().first().id}));
+    TagsSettingsPage page(world.context());
+    page.resize(500, 400);
+    page.show();
+    auto rows = page.findChildren<TagRowView*>();
+    ASSERT_EQ(rows.size(), 1);
+    TagRowView* row = rows.first();
+    EXPECT_EQ(row->usageLabel()->text(), QStringLiteral("1 clip"));
+    row->nameField()->setFocus();
+    row->nameField()->end(false);
+    QTest::keyClicks(row->nameField(), QStringLiteral(" A "));
+    EXPECT_EQ(world.tags.tags().first().name, QStringLiteral("Work A"));
+    EXPECT_EQ(row->nameField()->text(), QStringLiteral("Work A "));
+    // The same row widget stays (recycled by id), so typing goes on.
+    EXPECT_EQ(page.findChildren<TagRowView*>().first(), row);
+}
+
+TEST(AutofillPaneTest, TheRememberedCountIsTheSumOfBothSegments)
+{
+    SettingsWorld world;
+    RememberedValues::Segment unused{};
+    Q_UNUSED(unused);
+    QHash<QString, QList<FieldSuggestion>> entries;
+    entries[QStringLiteral("app|host|id=a|")] = {{QStringLiteral("one"), 1, QDateTime::currentDateTimeUtc(), {}},
+        {QStringLiteral("two"), 1, QDateTime::currentDateTimeUtc(), {}}};
+    world.suggestions.setEntries(entries);
+    QHash<SemanticRole, QList<RoleValue>> roles;
+    for (const char* value : {"a@b.c", "d@e.f", "g@h.i"})
+        roles[SemanticRole::email].append(
+            RoleValue{QString::fromLatin1(value), 1, QDateTime::currentDateTimeUtc(), {}, {}});
+    world.roles.setRoles(roles);
+    AutofillSettingsPane pane(world.context());
+    EXPECT_EQ(pane.rememberedCount(), 5);
+    std::vector<QString> values;
+    for (SettingsLinkRow* link : pane.body()->findChildren<SettingsLinkRow*>())
+        values.push_back(link->text() + u'=' + link->value().value_or(QString()));
+    EXPECT_EQ(values, (std::vector<QString>{"Remembered values=5", "Dismissed fields=0"}));
+
+    RememberedValuesPage page(world.context());
+    EXPECT_EQ(page.segmentButton(RememberedValues::Segment::forField)->text(), QStringLiteral("For a field  2"));
+    EXPECT_EQ(page.segmentButton(RememberedValues::Segment::byKind)->text(), QStringLiteral("By kind  3"));
+}
+
+TEST(RememberedValuesPageTest, NothingLearnedShowsOnlyTheFooter)
+{
+    SettingsWorld world;
+    RememberedValuesPage page(world.context());
+    EXPECT_EQ(page.list(), nullptr);
+    EXPECT_EQ(page.body()->findChildren<QPushButton*>().size(), 0);
+}
+
+TEST(RememberedValuesPageTest, ForgetTypedShowsOnlyWithATypedValue)
+{
+    SettingsWorld world;
+    QHash<SemanticRole, QList<RoleValue>> roles;
+    roles[SemanticRole::tel] = {RoleValue{QStringLiteral("555"), 1, QDateTime::currentDateTimeUtc(), {}, {}}};
+    world.roles.setRoles(roles);
+    RememberedValuesPage page(world.context());
+    EXPECT_EQ(page.shownSegment(), RememberedValues::Segment::byKind);
+    EXPECT_FALSE(page.forgetTypedButton()->isVisibleTo(&page));
+    roles[SemanticRole::tel].first().typedOnly = true;
+    world.roles.setRoles(roles);
+    EXPECT_TRUE(page.forgetTypedButton()->isVisibleTo(&page));
+}
+
+TEST(DismissedFieldsPageTest, ReenablingOneRemovesExactlyItAndSavesOnce)
+{
+    SettingsWorld world;
+    world.suggestions.setBlockedSignatures({QStringLiteral("app|host|id=b|"), QStringLiteral("app|host|id=a|")});
+    world.suggestions.save();
+    DismissedFieldsPage page(world.context());
+    ASSERT_EQ(page.fields().size(), 2u);
+    EXPECT_EQ(page.fields()[0].signature, QStringLiteral("app|host|id=a|"));
+    const QString file = world.dir.filePath(QStringLiteral("suggestions.json"));
+    QFile::remove(file);
+    page.reenable(QStringLiteral("app|host|id=nothing|"));
+    EXPECT_FALSE(QFile::exists(file)); // nothing was removed, nothing saved
+    page.reenable(QStringLiteral("app|host|id=a|"));
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(world.suggestions.blockedSignatures(), (QSet<QString>{QStringLiteral("app|host|id=b|")}));
+    EXPECT_EQ(page.fields().size(), 1u);
+}
+
+TEST(PrivacyPaneTest, TheAddMenuOffersRunningAppsNotIgnoredAndRemovingOffersAgain)
+{
+    SettingsWorld world;
+    world.settings.setIgnoredApps({});
+    world.env.directory.runningApps = [] {
+        return std::vector<RunningAppInfo>{{QStringLiteral("org.test.Editor"), QStringLiteral("Editor"), true}};
+    };
+    PrivacySettingsPane pane(world.context());
+    QMenu menu;
+    pane.fillAddMenu(menu);
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions().first()->text(), QStringLiteral("Editor"));
+    menu.actions().first()->trigger();
+    EXPECT_EQ(world.settings.ignoredApps(),
+        (QList<IgnoredApp>{{QStringLiteral("org.test.Editor"), QStringLiteral("Editor")}}));
+    pane.fillAddMenu(menu);
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions().first()->text(), QStringLiteral("No other apps running"));
+    EXPECT_FALSE(menu.actions().first()->isEnabled());
+    EXPECT_EQ(pane.list()->count(), 1);
+    pane.unignore(QStringLiteral("org.test.Editor"));
+    EXPECT_EQ(pane.list()->count(), 0);
+    EXPECT_EQ(pane.candidates().size(), 1);
+}
+
+TEST(AdvancedPaneTest, OnlyTheNewestMeasurementIsKept)
+{
+    SettingsWorld world;
+    QSemaphore firstMayFinish;
+    bool released = false;
+    const auto unblock = qScopeGuard([&] {
+        if (!released)
+            firstMayFinish.release();
+    });
+    // The first measurement (started as the pane is built) is slow and finishes last.
+    world.env.measureDataDirectory = [&]() -> qint64 {
+        firstMayFinish.acquire();
+        return 111;
+    };
+    AdvancedSettingsPane pane(world.context(), SettingsFormat::BuildFacts{"1", "2", "c", "b", "d"});
+    world.env.measureDataDirectory = [] { return qint64(222); };
+    pane.refreshStorage();
+    ASSERT_TRUE(waitFor([&] { return pane.storageBytes() == 222; }, "the second measurement"));
+    firstMayFinish.release();
+    released = true;
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane.storageBytes(), 222);
+    EXPECT_EQ(
+        footerOf(*pane.body(), QStringLiteral("Support")), QStringLiteral("Gloamer 1 (2) \u00B7 c \u00B7 b \u00B7 d"));
+}
+
+TEST(ListGroupTest, OnlyRowsInViewExistAndSeparatorsGoBetweenRows)
+{
+    SettingsWorld world;
+    int made = 0;
+    SettingsListGroup list(world.env.look,
+        {.count = [] { return qsizetype(10000); },
+            .id = [](qsizetype i) { return QString::number(i); },
+            .make = [&](qsizetype i) -> QWidget* {
+                ++made;
+                return new QLabel(QString::number(i));
+            },
+            .update = [](QWidget* w, qsizetype i) { static_cast<QLabel*>(w)->setText(QString::number(i)); }},
+        360);
+    list.resize(400, list.sizeHint().height());
+    list.show();
+    EXPECT_EQ(list.sizeHint().height(), 360);
+    const int shown = int(list.visibleItems().size());
+    EXPECT_LE(shown, 10);
+    list.scrollToIndex(5000);
+    // Rows are recycled, not made anew: the rows in view, the one that measured the height, and one
+    // more when the view cuts through two rows.
+    EXPECT_LE(made, shown + 3);
+    EXPECT_EQ(static_cast<QLabel*>(list.visibleItems().back()->content())->text(), QStringLiteral("5000"));
+
+    SettingsGroupSurface surface(world.env.look);
+    for (int i = 0; i < 3; ++i)
+        surface.addRow(new SettingsRow(world.env.look, QStringLiteral("Row"), std::nullopt, nullptr));
+    surface.resize(300, 200);
+    surface.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(surface.separatorPositions().size(), 2u);
+}
+
+} // namespace
