@@ -241,8 +241,23 @@ protected:
 
     void showPanel()
     {
-        xdotool({"key", "--clearmodifiers", "super+d"});
-        ASSERT_TRUE(waitFor([&] { return (panel = panelFrame()).has_value(); }, "the panel showing"));
+        // A window manager that is still starting may swallow the chord: it is pressed again while the
+        // panel stays away.
+        QElapsedTimer sincePress;
+        const auto press = [&] {
+            xdotool({"key", "--clearmodifiers", "super+d"});
+            sincePress.start();
+        };
+        press();
+        ASSERT_TRUE(waitFor(
+            [&] {
+                if ((panel = panelFrame()).has_value())
+                    return true;
+                if (sincePress.elapsed() > 2500)
+                    press();
+                return false;
+            },
+            "the panel showing", 12000));
         // The slide is over once the folder's dot sits still in the header.
         std::optional<QPoint> last;
         ASSERT_TRUE(waitFor(
