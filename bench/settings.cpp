@@ -69,8 +69,8 @@ struct World {
     ClipImageStore images{dir.filePath("images")};
     std::unique_ptr<ClipStore> store;
     TagStore tags{dir.filePath("tags.json"), writer};
-    SuggestionStore suggestions{dir.filePath("suggestions.json")};
-    SemanticRoleStore roles{dir.filePath("roles.json")};
+    SuggestionStore suggestions{dir.filePath("suggestions.json"), writer};
+    SemanticRoleStore roles{dir.filePath("roles.json"), writer};
     SimulatedHotKeyRegistrar registrar;
     HotKeyManager hotKeys{defaults, registrar, scheduler};
     NotificationCenter notifications;

@@ -556,8 +556,6 @@ void ClipboardViewModel::activateSelected()
         m_clipActions->activate(ClipItem(*item));
 }
 
-void ClipboardViewModel::activateSuggestion() { }
-
 void ClipboardViewModel::spaceOnSelected()
 {
     if (m_editingID)

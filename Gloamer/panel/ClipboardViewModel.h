@@ -130,9 +130,6 @@ public:
     // back with it.
     void undoLastEdit();
     void beginEditSelected();
-    // Accepts the suggestion card's value. The suggestion side of the panel gives it its road; until
-    // then the card can be selected but choosing it does nothing.
-    void activateSuggestion();
 
     // The image clip the preview shows: searched among the active folder's copies or the whole
     // history, filters aside.

@@ -57,8 +57,8 @@ struct SettingsWorld {
     ClipImageStore images{dir.filePath(QStringLiteral("images"))};
     ClipStore store{dir.filePath(QStringLiteral("history.json")), scheduler, images, writer};
     TagStore tags{dir.filePath(QStringLiteral("tags.json")), writer};
-    SuggestionStore suggestions{dir.filePath(QStringLiteral("suggestions.json"))};
-    SemanticRoleStore roles{dir.filePath(QStringLiteral("roles.json"))};
+    SuggestionStore suggestions{dir.filePath(QStringLiteral("suggestions.json")), writer};
+    SemanticRoleStore roles{dir.filePath(QStringLiteral("roles.json")), writer};
     SimulatedHotKeyRegistrar registrar;
     HotKeyManager hotKeys{defaults, registrar, scheduler};
     NotificationCenter notifications;
