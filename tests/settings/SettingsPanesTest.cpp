@@ -406,14 +406,17 @@ TEST(DismissedFieldsPageTest, ReenablingOneRemovesExactlyItAndSavesOnce)
     SettingsWorld world;
     world.suggestions.setBlockedSignatures({QStringLiteral("app|host|id=b|"), QStringLiteral("app|host|id=a|")});
     world.suggestions.save();
+    world.writer.flush();
     DismissedFieldsPage page(world.context());
     ASSERT_EQ(page.fields().size(), 2u);
     EXPECT_EQ(page.fields()[0].signature, QStringLiteral("app|host|id=a|"));
     const QString file = world.dir.filePath(QStringLiteral("suggestions.json"));
     QFile::remove(file);
     page.reenable(QStringLiteral("app|host|id=nothing|"));
+    world.writer.flush(); // saves run on the writer thread
     EXPECT_FALSE(QFile::exists(file)); // nothing was removed, nothing saved
     page.reenable(QStringLiteral("app|host|id=a|"));
+    world.writer.flush();
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_EQ(world.suggestions.blockedSignatures(), (QSet<QString>{QStringLiteral("app|host|id=b|")}));
     EXPECT_EQ(page.fields().size(), 1u);
