@@ -125,8 +125,9 @@ TEST_F(FieldsIntegration, FillsFiveRowsEachRoadKeepingTheClipboard)
         EXPECT_EQ(report->abort, std::nullopt);
         EXPECT_TRUE(form.waitForLine(QStringLiteral("field:phone=+44 20 7946 0000") + suffix, 3000));
         EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
-        if (!throughKeys)
+        if (!throughKeys) {
             EXPECT_EQ(pasteboard->changeCount(), changeCount);
+        }
         QTest::qWait(1200); // two polls: the restore is not taken for a copy
         EXPECT_EQ(store->items().size(), clips);
         monitor->stop();
@@ -234,8 +235,9 @@ TEST_F(GtkFieldsIntegration, Gtk3LabelsPlaceholdersAndRefusals)
             EXPECT_EQ(source->currentField()->context.fieldLabel, QStringLiteral("City"));
             EXPECT_TRUE(source->currentField()->context.labelIsHarvested);
         }
-        if (field.context->fieldLabel == QStringLiteral("Email:"))
+        if (field.context->fieldLabel == QStringLiteral("Email:")) {
             EXPECT_EQ(field.context->fieldPlaceholder, QStringLiteral("name@example.org"));
+        }
     }
 }
 

@@ -3,7 +3,14 @@
 #include "platform/AccessibilityNames.h"
 #include "platform/PasswordWords.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDateTime>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
+#include <QUuid>
 
 // libatspi pulls in GLib, whose headers use "signals" as an identifier; Qt's keyword macro must not see it.
 #undef signals
@@ -20,6 +27,34 @@ namespace {
 constexpr int maxChildrenRead = 1000;
 constexpr int focusSearchBudget = 400;
 constexpr qsizetype nodeCacheLimit = 20000;
+// A session without the bus is asked again at most this often (the switch may be turned on later).
+constexpr qint64 probeIntervalMs = 2000;
+constexpr int getAddressTimeoutMs = 1000;
+
+// The accessibility bus's address as libatspi would find it, and only if a connection to it
+// succeeds; empty otherwise. Blocks: called on a worker.
+QString reachableBusAddress()
+{
+    QString address = qEnvironmentVariable("AT_SPI_BUS_ADDRESS");
+    if (address.isEmpty()) {
+        QDBusConnection session = QDBusConnection::sessionBus();
+        if (!session.isConnected())
+            return {};
+        const QDBusMessage reply = session.call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+            QDBus::Block, getAddressTimeoutMs);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        address = reply.arguments().constFirst().toString();
+    }
+    if (address.isEmpty())
+        return {};
+    const QString name = QStringLiteral("gloamer-a11y-probe-") + QUuid::createUuid().toString(QUuid::Id128);
+    const bool reachable = QDBusConnection::connectToBus(address, name).isConnected();
+    QDBusConnection::disconnectFromBus(name);
+    return reachable ? address : QString();
+}
 
 // Frees a GLib-allocated pointer when it goes out of scope.
 template <typename T, void (*Free)(T*)> struct GPtr {
@@ -156,13 +191,52 @@ bool LiveAccessibility::ensureInitialized() const
         return true;
     if (!m_loopTurned)
         return false;
+    if (m_busAddress.isEmpty()) {
+        probeBus();
+        return false;
+    }
+    // libatspi looks at this variable before anything else, so it uses the address just tried. Only
+    // for the start: programs this one starts must find their own bus.
+    const bool lend = qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS");
+    if (lend)
+        qputenv("AT_SPI_BUS_ADDRESS", m_busAddress.toUtf8());
     atspi_init();
+    if (lend)
+        qunsetenv("AT_SPI_BUS_ADDRESS");
     installTimeoutOnce();
     m_initialized = true;
     auto* self = const_cast<LiveAccessibility*>(this);
     if (self->m_wantListening)
         self->registerListeners();
     return true;
+}
+
+void LiveAccessibility::probeBus() const
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_probing || (m_lastProbeMs >= 0 && now - m_lastProbeMs < probeIntervalMs))
+        return;
+    m_probing = true;
+    m_lastProbeMs = now;
+    QPointer<LiveAccessibility> self(const_cast<LiveAccessibility*>(this));
+    QThreadPool::globalInstance()->start([self] {
+        const QString address = reachableBusAddress();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, address] {
+                if (self)
+                    self->busProbed(address);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LiveAccessibility::busProbed(const QString& address)
+{
+    m_probing = false;
+    m_busAddress = address;
+    if (!address.isEmpty() && m_wantListening)
+        ensureInitialized();
 }
 
 bool LiveAccessibility::isAvailable() const

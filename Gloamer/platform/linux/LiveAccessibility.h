@@ -44,6 +44,10 @@ public:
 
 private:
     bool ensureInitialized() const;
+    // libatspi aborts the whole process when it cannot reach the accessibility bus, so the bus is
+    // found and tried on a worker first; AT-SPI starts only once a connection has succeeded.
+    void probeBus() const;
+    void busProbed(const QString& address);
     void refreshApplications();
     FieldNode remember(AtspiAccessible* accessible);
     AtspiAccessible* resolve(const FieldNode& node) const;
@@ -61,6 +65,9 @@ private:
 
     bool m_loopTurned = false;
     mutable bool m_initialized = false;
+    mutable bool m_probing = false;
+    mutable qint64 m_lastProbeMs = -1;
+    QString m_busAddress;
     bool m_wantListening = false;
     bool m_listening = false;
     QString m_watchedBus;
