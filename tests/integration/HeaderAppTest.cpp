@@ -444,9 +444,14 @@ TEST_F(HeaderAppTest, AllowAccessibilityTurnsTheSwitchOnAndTheNoticeGoes)
     keepScreenshot(QStringLiteral("help-xvfb.png"));
     click(*allow + QPoint(8, 4));
     EXPECT_TRUE(waitFor([] { return accessibilityEnabled().contains("true"); }, "gdbus reading IsEnabled true"));
-    // The notice goes: the warning turns back into the magnifier.
-    EXPECT_TRUE(waitFor([&] { return screen().copy(icon) != warning; }, "the warning going"));
-    EXPECT_TRUE(panelFrame().has_value()) << "the panel stays";
+    // The stage is cleared for the onboarding window, which carries the grant from here.
+    EXPECT_TRUE(waitFor([&] { return !panelFrame().has_value(); }, "the panel hiding"));
+    EXPECT_TRUE(waitFor(
+        [] { return !xdotool({"search", "--onlyvisible", "--name", "^Welcome to Gloamer$"}).isEmpty(); },
+        "the onboarding window"));
+    // The notice is gone: the panel opens again with the magnifier where the warning was.
+    showPanel();
+    EXPECT_TRUE(waitFor([&] { return screen().copy(icon) != warning; }, "the warning gone"));
 }
 
 } // namespace

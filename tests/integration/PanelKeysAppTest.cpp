@@ -57,7 +57,9 @@ protected:
         launch(home.path() + QStringLiteral("/run"));
         for (const QString& text : {older, newer}) {
             copyText(text);
-            ASSERT_TRUE(waitFor([&] { return firstContent() == text; }, "the copy first in the history"));
+            // The previous owner exits as the next copy is made; a read caught in between waits out the
+            // toolkit's 5 s clipboard time-out.
+            ASSERT_TRUE(waitFor([&] { return firstContent() == text; }, "the copy first in the history", 12000));
         }
         ASSERT_TRUE(target.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
         ASSERT_TRUE(target.waitForLine(QStringLiteral("ready"), 10000));
@@ -68,6 +70,14 @@ protected:
     {
         const QJsonArray clips = history();
         return clips.isEmpty() ? QString() : clips.first().toObject().value(QStringLiteral("content")).toString();
+    }
+
+    static QString xclipOut()
+    {
+        QProcess p;
+        p.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+        p.waitForFinished(5000);
+        return QString::fromUtf8(p.readAllStandardOutput());
     }
 
     bool panelShown() const { return windowFrame(app.process.processId()).has_value(); }
@@ -198,18 +208,29 @@ TEST_F(PanelKeysAppTest, CtrlAndTheKeyLabelledZUndoOnAFrenchKeyboard)
     EXPECT_TRUE(waitFor([&] { return firstContent() == newer; }, "the clip back first in the file"));
 }
 
-TEST_F(PanelKeysAppTest, WithoutAccessibilityReturnHandsTheKeyboardBackForTheUsersOwnPaste)
+// Without the switch no key may be sent: the chosen clip is left on the clipboard for the user's own
+// paste, and the onboarding window comes forward to ask for the grant.
+TEST_F(PanelKeysAppTest, WithoutAccessibilityReturnLeavesTheClipOnTheClipboardAndAsksForTheGrant)
 {
     AccessibilityOff off;
     ASSERT_TRUE(off.ok) << "could not switch the session's accessibility off";
     launchWithTwoClips();
+    const auto onboarding = [] {
+        return xdotool({"search", "--onlyvisible", "--name", "^Welcome to Gloamer$"}).split(u'\n', Qt::SkipEmptyParts);
+    };
+    // The panel is the program's one visible window that is not the onboarding window.
+    const auto panelOnScreen = [&] {
+        QStringList windows = visibleWindows(app.process.processId());
+        for (const QString& id : onboarding())
+            windows.removeAll(id);
+        return !windows.isEmpty();
+    };
     showPanel();
-    xdotool({"key", "Return"});
-    ASSERT_TRUE(waitFor([&] { return !panelShown(); }, "the panel hiding"));
-    ASSERT_TRUE(waitFor([&] { return targetWindows.contains(focusedWindow()); }, "the target holding the keyboard"));
-    EXPECT_FALSE(target.waitForLine(QStringLiteral("text:") + newer, 300)) << "no key was sent";
-    xdotool({"key", "ctrl+v"});
-    EXPECT_TRUE(target.waitForLine(QStringLiteral("text:") + newer, 5000)) << target.lines.join(u'|').toStdString();
+    xdotool({"key", "Right", "Return"});
+    ASSERT_TRUE(waitFor([&] { return !panelOnScreen(); }, "the panel hiding"));
+    ASSERT_TRUE(waitFor([&] { return !onboarding().isEmpty(); }, "the onboarding window"));
+    EXPECT_TRUE(waitFor([&] { return xclipOut() == older; }, "the chosen clip on the clipboard"));
+    EXPECT_FALSE(target.waitForLine(QStringLiteral("text:") + older, 300)) << "no key was sent";
 }
 
 } // namespace

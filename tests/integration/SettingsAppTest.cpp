@@ -188,7 +188,8 @@ TEST_F(SettingsAppTest, TheTrayOpensSettingsAndAClickThenAChordRecordsTheShortcu
     // The new chord toggles the panel; the old one does nothing.
     const auto panelShown = [&] {
         for (const auto& [id, f] : windows())
-            if (f.height() == 318)
+            // The panel spans the screen's width less its margins; nothing else of the program is as wide.
+            if (f.width() > 1000 && f.height() > 200)
                 return true;
         return false;
     };
