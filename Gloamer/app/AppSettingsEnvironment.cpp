@@ -68,8 +68,8 @@ SettingsEnvironment makeSettingsEnvironment(AppDelegate& delegate)
     environment.stores = SettingsStores{.settings = &delegate.settings(),
         .clips = &delegate.store(),
         .tags = &delegate.tagStore(),
-        .suggestions = nullptr,
-        .roles = nullptr,
+        .suggestions = &delegate.suggestionStore(),
+        .roles = &delegate.roleStore(),
         .hotKeys = &delegate.hotKeys()};
     environment.look = SettingsLook{&app.fonts, platform.appearance};
     environment.notifications = &platform.notifications;
