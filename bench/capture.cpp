@@ -20,6 +20,7 @@
 #include "stores/RecordCodec.h"
 #include "platform/LiveScheduler.h"
 #include "platform/linux/LiveFrontmostApplication.h"
+#include "platform/linux/LiveClipboardReader.h"
 #include "platform/linux/LivePasteboard.h"
 
 #include "Corpus.h"
@@ -234,6 +235,7 @@ struct World {
     QTemporaryDir dir;
     LiveScheduler scheduler;
     LivePasteboard pasteboard;
+    LiveClipboardReader reader;
     LiveFrontmostApplication frontmost{scheduler};
     StoreWriter writer;
     ClipImageStore images{dir.filePath(QStringLiteral("images")), &writer};
@@ -256,7 +258,7 @@ struct World {
         file.write(bench::encodedHistory(bench::corpusHistory(true)));
         file.close();
         store = std::make_unique<ClipStore>(path, scheduler, images, writer);
-        monitor = std::make_unique<ClipboardMonitor>(*store, pasteboard, frontmost, scheduler);
+        monitor = std::make_unique<ClipboardMonitor>(*store, pasteboard, reader, frontmost, scheduler);
         QObject::connect(store.get(), &ClipStore::itemsChanged, [this] {
             if (!inStore && !store->items().isEmpty() && store->items().front().content == expected)
                 inStore = Clock::now();

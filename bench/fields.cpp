@@ -18,6 +18,7 @@
 #include "platform/linux/LiveAccessibilityTrust.h"
 #include "platform/linux/LiveFrontmostApplication.h"
 #include "platform/linux/LiveKeySender.h"
+#include "platform/linux/LiveClipboardReader.h"
 #include "platform/linux/LivePasteboard.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
@@ -197,10 +198,11 @@ void BM_Fill10Fields(benchmark::State& state)
         return state.SkipWithError("the form never showed on the accessibility bus");
     QTemporaryDir scratch;
     LivePasteboard pasteboard;
+    LiveClipboardReader reader;
     ClipImageStore images(scratch.filePath(QStringLiteral("images")));
     StoreWriter writer;
     ClipStore store(scratch.filePath(QStringLiteral("history.json")), world.scheduler, images, writer);
-    ClipboardMonitor monitor(store, pasteboard, world.frontmost, world.scheduler);
+    ClipboardMonitor monitor(store, pasteboard, reader, world.frontmost, world.scheduler);
     Paster paster(monitor, world.keys, world.trust, world.frontmost, world.scheduler);
     FormFiller filler;
     std::vector<double> times;

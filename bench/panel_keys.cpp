@@ -29,6 +29,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/linux/LiveFrontmostApplication.h"
 #include "platform/linux/LiveKeySender.h"
+#include "platform/linux/LiveClipboardReader.h"
 #include "platform/linux/LivePasteboard.h"
 #include "platform/sim/InMemoryDefaultsDomain.h"
 #include "platform/sim/SimulatedAccessibilityTrust.h"
@@ -73,6 +74,7 @@ struct World {
     PanelActions actions;
     SuggestionSource suggestions;
     LivePasteboard pasteboard;
+    LiveClipboardReader reader;
     LiveFrontmostApplication frontmost{scheduler};
     LiveKeySender keys;
     std::unique_ptr<ClipboardMonitor> monitor;
@@ -85,7 +87,7 @@ struct World {
         file.write(*RecordCodec::encodeClips(bench::history(), &ClipStore::isWrittenToDisk));
         file.close();
         store = std::make_unique<ClipStore>(dir.filePath("history.json"), scheduler, images, writer);
-        monitor = std::make_unique<ClipboardMonitor>(*store, pasteboard, frontmost, scheduler);
+        monitor = std::make_unique<ClipboardMonitor>(*store, pasteboard, reader, frontmost, scheduler);
         paster = std::make_unique<Paster>(*monitor, keys, trust, frontmost, scheduler);
     }
 

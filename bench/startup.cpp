@@ -37,6 +37,7 @@
 #include "platform/sim/SimulatedFrontmostApplication.h"
 #include "platform/sim/SimulatedHotKeyRegistrar.h"
 #include "platform/sim/SimulatedKeySender.h"
+#include "platform/sim/SimulatedClipboardReader.h"
 #include "platform/sim/SimulatedPasteboard.h"
 #include "platform/sim/SimulatedScheduler.h"
 #include "platform/sim/SimulatedScreens.h"
@@ -129,6 +130,7 @@ void BM_LaunchInProcess(benchmark::State& state)
         SimulatedWindowPresenter windows(screens);
         SimulatedFrontmostApplication frontmost;
         SimulatedPasteboard pasteboard;
+        SimulatedClipboardReader clipboardReader(pasteboard);
         SimulatedKeySender keys;
         SimulatedAccessibilityTrust trust;
         SimulatedTextRecognition textRecognition;
@@ -148,6 +150,7 @@ void BM_LaunchInProcess(benchmark::State& state)
                     .keys = &keys,
                     .textRecognition = &textRecognition,
                     .accessibilityTrust = &trust,
+                    .clipboardReader = &clipboardReader,
                 },
             .appIcons = appIcons,
             .fonts = fonts,

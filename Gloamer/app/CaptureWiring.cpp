@@ -74,8 +74,8 @@ void CaptureWiring::install(SuiteContext& context)
     m_upkeep->watchSecretValues();
 
     if (!m_monitor) {
-        m_monitor = std::make_unique<ClipboardMonitor>(
-            context.store, m_platform.pasteboard, m_platform.frontmost, m_platform.scheduler);
+        m_monitor = std::make_unique<ClipboardMonitor>(context.store, m_platform.pasteboard, m_platform.clipboardReader,
+            m_platform.frontmost, m_platform.scheduler);
         m_paster = std::make_unique<Paster>(
             *m_monitor, m_platform.keys, m_platform.trust, m_platform.frontmost, m_platform.scheduler);
         m_paster->setHidePanel(m_hidePanel);

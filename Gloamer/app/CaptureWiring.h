@@ -22,6 +22,7 @@ class Pasteboard;
 class Scheduler;
 class SecretChoiceStore;
 class SecretUpkeep;
+class ClipboardReader;
 class StoreWriter;
 class SuiteContext;
 class TextRecognitionEngine;
@@ -29,6 +30,7 @@ class TextRecognitionEngine;
 // The platform objects capture and paste run on. Owned by the caller, which outlives the wiring.
 struct CapturePlatform {
     Pasteboard& pasteboard;
+    ClipboardReader& clipboardReader;
     FrontmostApplication& frontmost;
     KeySender& keys;
     AccessibilityTrust& trust;

@@ -65,6 +65,13 @@ const QStringList& privacyMarkerTypes()
     return types;
 }
 
+// The clipboard's text for learning, read only when none of the privacy markers is offered.
+const ClipboardQuery& learningQuery()
+{
+    static const ClipboardQuery query = ClipboardQuery::stoppingAt(privacyMarkerTypes());
+    return query;
+}
+
 // How long after the magic-paste chord its field is read again when the chord's grab hid it.
 constexpr std::chrono::milliseconds magicGrabWait{150};
 
@@ -99,11 +106,11 @@ ClipboardModule::ClipboardModule(const AppEnvironment& environment, StoreWriter&
           contextAnimation(this))
 {
     const Platform& platform = environment.platform;
-    if (platform.pasteboard && platform.frontmost && platform.keys && platform.accessibilityTrust
-        && platform.textRecognition) {
+    if (platform.pasteboard && platform.clipboardReader && platform.frontmost && platform.keys
+        && platform.accessibilityTrust && platform.textRecognition) {
         m_capture = std::make_unique<CaptureWiring>(
-            CapturePlatform{*platform.pasteboard, *platform.frontmost, *platform.keys, *platform.accessibilityTrust,
-                *platform.textRecognition, platform.scheduler, platform.notifications},
+            CapturePlatform{*platform.pasteboard, *platform.clipboardReader, *platform.frontmost, *platform.keys,
+                *platform.accessibilityTrust, *platform.textRecognition, platform.scheduler, platform.notifications},
             environment.dataDirectory, storeWriter);
         QPointer<ClipboardModule> self(this);
         m_capture->setHidePanel([self] {
@@ -711,7 +718,7 @@ std::optional<QString> ClipboardModule::clipboardTextForLearner() const
     }
     // An owner slow to answer may hold up the typing session's end only this long.
     if (ClipboardReader* reader = m_platform.clipboardReader)
-        if (const auto peek = reader->readWaiting(privacyMarkerTypes(), clipboardWait))
+        if (const auto peek = reader->readWaiting(learningQuery(), clipboardWait))
             return peek->text;
     return std::nullopt;
 }
@@ -750,13 +757,12 @@ void ClipboardModule::learnFromPaste(const PasteKeyPress& press)
         learnFromPastedClipboard(press, field, clipboard);
         return;
     }
-    reader->read(privacyMarkerTypes(), this, [this, press, field, clipboard](auto peek) mutable {
+    reader->read(learningQuery(), this, [this, press, field, clipboard](auto peek) mutable {
         if (!m_active)
             return;
         if (peek) {
-            const auto offers = [&](const QString& type) { return peek->types.contains(type); };
-            clipboard.hasPrivacyMarker = std::ranges::any_of(privacyMarkerTypes(), offers);
-            clipboard.fromOtherDevice = offers(PasteboardPrivacy::remoteClipboard);
+            clipboard.hasPrivacyMarker = peek->marker.has_value();
+            clipboard.fromOtherDevice = peek->types.contains(PasteboardPrivacy::remoteClipboard);
             clipboard.text = peek->text;
         }
         learnFromPastedClipboard(press, field, clipboard);

@@ -32,32 +32,63 @@ QString tierName(SecretTier tier)
     return QString::fromLatin1(name.data(), qsizetype(name.size()));
 }
 
-// PNG bytes and pixel size of the image on the clipboard. PNG offered by the owner is kept as it is
-// (no decode and re-encode on the capture path); anything else goes through QImage.
+// PNG bytes and pixel size of an image the clipboard offered. PNG is kept as it came (no decode and
+// re-encode on the capture path); another format goes through QImage.
 struct CapturedImage {
     QByteArray png;
     QSize size;
 };
 
-std::optional<CapturedImage> readImage(const Pasteboard& pasteboard)
+std::optional<CapturedImage> readImage(const PasteboardEntry& entry)
 {
-    if (pasteboard.hasType(QString::fromLatin1(kPngType))) {
-        if (auto bytes = pasteboard.data(QString::fromLatin1(kPngType)); bytes && !bytes->isEmpty()) {
-            QBuffer buffer(&*bytes);
-            buffer.open(QIODevice::ReadOnly);
-            QImageReader reader(&buffer, "PNG");
-            const QSize size = reader.size();
-            if (reader.canRead() && size.isValid() && !size.isEmpty())
-                return CapturedImage{*bytes, size};
-        }
-    }
-    const auto image = pasteboard.image();
-    if (!image || image->isNull())
+    if (entry.data.isEmpty())
         return std::nullopt;
-    auto png = ClipImageStore::pngData(*image);
+    if (entry.type == QLatin1String(kPngType)) {
+        QByteArray bytes = entry.data;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "PNG");
+        const QSize size = reader.size();
+        if (reader.canRead() && size.isValid() && !size.isEmpty())
+            return CapturedImage{entry.data, size};
+        return std::nullopt;
+    }
+    QImage image;
+    if (!image.loadFromData(entry.data) || image.isNull())
+        return std::nullopt;
+    auto png = ClipImageStore::pngData(image);
     if (!png)
         return std::nullopt;
-    return CapturedImage{*png, image->size()};
+    return CapturedImage{*png, image.size()};
+}
+
+// What a capture read fetches: the privacy markers first, then the text, else an image, PNG first.
+const ClipboardQuery& captureQuery()
+{
+    static const ClipboardQuery query = [] {
+        ClipboardQuery query;
+        query.markers = PasteboardPrivacy::skipMarkers();
+        query.imageTypes << QString::fromLatin1(kPngType);
+        for (const QByteArray& type : QImageReader::supportedMimeTypes())
+            if (!query.imageTypes.contains(QString::fromLatin1(type)))
+                query.imageTypes << QString::fromLatin1(type);
+        // No copy the history keeps is larger; a bigger one is passed over rather than held twice.
+        query.maxBytes = qsizetype(256) << 20;
+        return query;
+    }();
+    return query;
+}
+
+// Only the list of types, for a change that is not captured anyway.
+const ClipboardQuery& typesQuery()
+{
+    static const ClipboardQuery query = [] {
+        ClipboardQuery query;
+        query.markers = PasteboardPrivacy::skipMarkers();
+        query.content = false;
+        return query;
+    }();
+    return query;
 }
 
 // What goes on the clipboard for an image clip. A PNG file is offered as it is, so a picture of any
@@ -85,10 +116,10 @@ std::optional<PasteboardContent> imageContent(ClipImageStore& images, const QStr
 
 } // namespace
 
-ClipboardMonitor::ClipboardMonitor(
-    ClipStore& store, Pasteboard& pasteboard, FrontmostApplication& frontmost, Scheduler& scheduler, QObject* parent)
-    : QObject(parent), m_store(store), m_pasteboard(pasteboard), m_frontmost(frontmost), m_scheduler(scheduler),
-      m_lastChangeCount(pasteboard.changeCount())
+ClipboardMonitor::ClipboardMonitor(ClipStore& store, Pasteboard& pasteboard, ClipboardReader& reader,
+    FrontmostApplication& frontmost, Scheduler& scheduler, QObject* parent)
+    : QObject(parent), m_store(store), m_pasteboard(pasteboard), m_reader(reader), m_frontmost(frontmost),
+      m_scheduler(scheduler), m_lastChangeCount(pasteboard.changeCount())
 {
     connect(&m_pasteboard, &Pasteboard::changed, this, &ClipboardMonitor::pasteboardChanged);
 }
@@ -144,11 +175,13 @@ void ClipboardMonitor::pasteboardChanged()
 
 void ClipboardMonitor::beginCaptureSuppression()
 {
+    ++m_ownUses;
     m_suppressDeadline = m_scheduler.now().addMSecs(suppressMaxDuration.count());
 }
 
 void ClipboardMonitor::endCaptureSuppression()
 {
+    ++m_ownUses;
     m_lastChangeCount = m_pasteboard.changeCount();
     m_suppressDeadline.reset();
 }
@@ -179,6 +212,7 @@ void ClipboardMonitor::poll()
         // The window ran out without being closed: whatever is on the clipboard now counts as seen.
         m_lastChangeCount = m_pasteboard.changeCount();
         m_suppressDeadline.reset();
+        ++m_ownUses;
     }
 
     const qint64 count = m_pasteboard.changeCount();
@@ -186,43 +220,64 @@ void ClipboardMonitor::poll()
         return;
     m_lastChangeCount = count;
     m_lastActivityAt = m_scheduler.now();
+    m_seen.reset();
 
-    // Markers are read from the list of offered types before any content is fetched, so a concealed
-    // value never enters this process.
-    m_seen = SeenChange{count, false, false, std::nullopt};
-    if (PasteboardPrivacy::skipMarker(m_pasteboard)) {
+    // Who copied and whether capture takes it are decided now, at the change; a paused or ignored
+    // copy is read only as far as its list of types.
+    Change change{count, m_scheduler.now(), sourceApplication(), false, m_ownUses};
+    change.suppressed = m_isCaptureSuppressed && m_isCaptureSuppressed(change.source.bundleID);
+    m_lastClipboardSuppressed = change.suppressed;
+    m_reader.read(change.suppressed ? typesQuery() : captureQuery(), this,
+        [this, change](std::optional<ClipboardPeek> peek) { take(change, peek); });
+}
+
+void ClipboardMonitor::take(const Change& change, const std::optional<ClipboardPeek>& peek)
+{
+    // The clipboard changed again while its owner answered (the answer may describe either copy, and
+    // the newer one has a read of its own), or the program used it meanwhile, which counts whatever is
+    // on it as seen.
+    if (change.count != m_pasteboard.changeCount() || change.ownUses != m_ownUses)
+        return;
+    if (!peek) {
+        DebugLog::shared().debug(kCategory, [&] {
+            return QStringLiteral("capture skipped: the clipboard's owner did not answer app=")
+                + bundleOrDash(change.source.bundleID);
+        });
+        return;
+    }
+
+    m_seen = SeenChange{change.count, false, false, std::nullopt};
+    if (peek->marker) {
         m_seen->hasPrivacyMarker = true;
         m_lastClipboardSuppressed = true;
         DebugLog::shared().debug(
             kCategory, [] { return QStringLiteral("capture skipped: concealed/transient pasteboard marker"); });
         return;
     }
-
-    const Source source = sourceApplication();
-    if (m_isCaptureSuppressed && m_isCaptureSuppressed(source.bundleID)) {
-        m_lastClipboardSuppressed = true;
-        DebugLog::shared().debug(kCategory,
-            [&] { return QStringLiteral("capture suppressed (paused/ignored) app=") + bundleOrDash(source.bundleID); });
+    if (change.suppressed) {
+        DebugLog::shared().debug(kCategory, [&] {
+            return QStringLiteral("capture suppressed (paused/ignored) app=") + bundleOrDash(change.source.bundleID);
+        });
         return;
     }
-    m_lastClipboardSuppressed = false;
 
-    m_seen->fromOtherDevice = PasteboardPrivacy::contains(PasteboardPrivacy::remoteClipboard, m_pasteboard);
-    const auto text = m_pasteboard.text();
-    m_seen->text = text;
-    if (text && !TextUtil::trimmedWhitespaceAndNewlines(*text).isEmpty()) {
-        captureText(*text, source);
+    const bool remote = peek->types.contains(PasteboardPrivacy::remoteClipboard);
+    m_seen->fromOtherDevice = remote;
+    m_seen->text = peek->text;
+    if (peek->text && !TextUtil::trimmedWhitespaceAndNewlines(*peek->text).isEmpty()) {
+        captureText(*peek->text, change, remote);
         return;
     }
-    captureImage(source);
+    if (peek->image)
+        captureImage(*peek->image, change);
 }
 
-void ClipboardMonitor::captureText(const QString& text, const Source& source)
+void ClipboardMonitor::captureText(const QString& text, const Change& change, bool remote)
 {
+    const Source& source = change.source;
     ClipItem clip = Categorizer::classify(text, source.name, source.bundleID);
-    clip.date = m_scheduler.now();
+    clip.date = change.seenAt;
 
-    const bool remote = PasteboardPrivacy::contains(PasteboardPrivacy::remoteClipboard, m_pasteboard);
     const bool markedNotSecret = m_isMarkedNotSecret && m_isMarkedNotSecret(text);
     SecretContext context;
     context.renderType = clip.renderType;
@@ -255,9 +310,10 @@ void ClipboardMonitor::captureText(const QString& text, const Source& source)
     emit captured(id);
 }
 
-void ClipboardMonitor::captureImage(const Source& source)
+void ClipboardMonitor::captureImage(const PasteboardEntry& entry, const Change& change)
 {
-    const auto image = readImage(m_pasteboard);
+    const Source& source = change.source;
+    const auto image = readImage(entry);
     if (!image)
         return;
     const auto fileName = m_store.images().save(image->png);
@@ -280,7 +336,7 @@ void ClipboardMonitor::captureImage(const Source& source)
     clip.big = false;
     clip.sourceAppName = source.name;
     clip.sourceBundleID = source.bundleID;
-    clip.date = m_scheduler.now();
+    clip.date = change.seenAt;
     clip.meta = QStringLiteral("Image");
     clip.imageFileName = *fileName;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ClipItem.h"
+#include "platform/ClipboardReader.h"
 #include "platform/Scheduler.h"
 
 #include <QDateTime>
@@ -18,8 +19,11 @@ class Pasteboard;
 
 // Turns every new copy into a clip in the history. A tick looks at the clipboard's change count every
 // 0.5 s and, on X11, at once when the clipboard announces a new owner; a new change is checked against
-// the privacy markers, the program's own pastes, paused capture and ignored applications, then stored
-// as a classified, scored text clip or as an image clip with a PNG file. Main thread only.
+// the program's own pastes, paused capture and ignored applications, then read through the clipboard
+// reader (privacy markers from the list of types before any content), and stored as a classified,
+// scored text clip or as an image clip with a PNG file. The main thread never waits for the owner: the
+// change is taken when the reader answers, unless the clipboard changed again meanwhile (that change
+// has a read of its own) or the program opened a window of its own use. Main thread only.
 //
 // The system Passwords menu-bar popup has no Linux counterpart; copies are attributed to the frontmost
 // application only.
@@ -31,8 +35,8 @@ public:
 
     // Records the clipboard's current change count as seen: a copy made before the monitor existed is
     // never captured.
-    ClipboardMonitor(ClipStore& store, Pasteboard& pasteboard, FrontmostApplication& frontmost, Scheduler& scheduler,
-        QObject* parent = nullptr);
+    ClipboardMonitor(ClipStore& store, Pasteboard& pasteboard, ClipboardReader& reader, FrontmostApplication& frontmost,
+        Scheduler& scheduler, QObject* parent = nullptr);
     ~ClipboardMonitor() override;
 
     // Starts the 0.5 s poll and the immediate tick on owner-change notices. A second start does nothing.
@@ -62,17 +66,17 @@ public:
     bool isCaptureSuppressionOpen() const { return m_suppressDeadline.has_value(); }
     std::optional<QDateTime> captureSuppressionDeadline() const { return m_suppressDeadline; }
 
-    // The latest change was not captured because of a privacy marker, paused capture or an ignored
-    // application.
+    // The latest change was not captured because of paused capture or an ignored application (known
+    // at once), or of a privacy marker (known once its read is answered).
     bool lastClipboardSuppressed() const { return m_lastClipboardSuppressed; }
     // The latest copy seen or paste made.
     std::optional<QDateTime> lastActivityAt() const { return m_lastActivityAt; }
     void setLastActivityAt(const QDateTime& at) { m_lastActivityAt = at; }
 
     // How the latest change looked when the monitor read it: its privacy markers, whether it came from
-    // another device, and its text when it was captured as text. Nothing when the clipboard changed
-    // since (or the change was the program's own), so a caller never takes an older copy for the
-    // current one.
+    // another device, and its text when it was captured as text. Nothing while its read is under way,
+    // when the clipboard changed since (or the change was the program's own), so a caller never takes
+    // an older copy for the current one.
     struct SeenChange {
         qint64 changeCount = 0;
         bool hasPrivacyMarker = false;
@@ -97,13 +101,24 @@ private:
         QString name;
         std::optional<QString> bundleID;
     };
+    // A change seen by a tick, waiting for its read.
+    struct Change {
+        qint64 count = 0;
+        QDateTime seenAt;
+        Source source;
+        bool suppressed = false;
+        // The program's windows of own use opened or closed by then; any since voids the read.
+        quint64 ownUses = 0;
+    };
     Source sourceApplication() const;
-    void captureText(const QString& text, const Source& source);
-    void captureImage(const Source& source);
+    void take(const Change& change, const std::optional<ClipboardPeek>& peek);
+    void captureText(const QString& text, const Change& change, bool remote);
+    void captureImage(const PasteboardEntry& image, const Change& change);
     void pasteboardChanged();
 
     ClipStore& m_store;
     Pasteboard& m_pasteboard;
+    ClipboardReader& m_reader;
     FrontmostApplication& m_frontmost;
     Scheduler& m_scheduler;
     ScheduledTask m_timer;
@@ -112,6 +127,7 @@ private:
     bool m_lastClipboardSuppressed = false;
     std::optional<QDateTime> m_lastActivityAt;
     std::optional<QDateTime> m_suppressDeadline;
+    quint64 m_ownUses = 0;
     std::optional<SeenChange> m_seen;
 
     std::function<bool(const std::optional<QString>&)> m_isCaptureSuppressed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ClipboardReader.h"
 #include "platform/Pasteboard.h"
 
 #include <QString>
@@ -35,6 +36,9 @@ bool isConcealed(const Pasteboard& pasteboard);
 // The first marker that forbids recording, tested in the order concealed, transient, legacy transient,
 // auto-generated; nothing when the copy may be recorded.
 std::optional<Marker> skipMarker(const Pasteboard& pasteboard);
+
+// The markers of skipMarker(), in its order, for a read made off the main thread.
+const std::vector<ClipboardMarker>& skipMarkers();
 
 // Every marker type this program knows, with empty data unless stated otherwise.
 const QStringList& markerTypes();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Pasteboard.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -7,20 +9,51 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace gloamer {
 
-// What the clipboard offered at one moment: its types and, unless one of the caller's marker types
-// was among them, its plain text.
+// A type whose offer ends a read at the list of types. With a value, only when the type's bytes,
+// trimmed, are that value (the type's own short value is then fetched, never the copied one).
+struct ClipboardMarker {
+    QString type;
+    std::optional<QByteArray> value;
+};
+
+// What one read fetches, in this order: the list of types; the values of offered markers that carry
+// one; then, only with `content` set and no marker offered, the plain text and, when that is missing or
+// blank, the bytes of the first of `imageTypes` offered.
+struct ClipboardQuery {
+    std::vector<ClipboardMarker> markers;
+    bool content = true;
+    QStringList imageTypes;
+    // A longer answer is abandoned rather than held in memory.
+    qsizetype maxBytes = 1 << 20;
+
+    // Stops at any of `types`, whatever its value; fetches text only.
+    static ClipboardQuery stoppingAt(const QStringList& types)
+    {
+        ClipboardQuery query;
+        for (const QString& type : types)
+            query.markers.push_back({type, std::nullopt});
+        return query;
+    }
+};
+
+// What the clipboard offered at one moment.
 struct ClipboardPeek {
     QStringList types;
+    // The position in the query's markers of the first one offered; nothing was fetched after it.
+    std::optional<int> marker;
     std::optional<QString> text;
+    std::optional<PasteboardEntry> image;
     bool operator==(const ClipboardPeek&) const = default;
 };
 
 // Reads the clipboard away from the main thread, over a connection of its own, so that an owner slow
-// to answer (or never answering) holds up nothing but the reader. Each read gives up after
-// `answerLimit`. Created and called on the main thread.
+// to answer (or never answering) holds up nothing but the reader. A read gives up when the owner leaves
+// it waiting `answerLimit` for any answer. Reads are answered in the order asked. Created and called
+// on the main thread.
 class ClipboardReader : public QObject {
     Q_OBJECT
 public:
@@ -32,11 +65,28 @@ public:
     ~ClipboardReader() override = default;
 
     // `done` runs on the main thread while `context` lives, with nothing when the owner did not answer
-    // in time. The text is not even asked for when one of `markerTypes` is offered.
-    virtual void read(const QStringList& markerTypes, QObject* context, Done done) = 0;
+    // in time.
+    virtual void read(const ClipboardQuery& query, QObject* context, Done done) = 0;
     // The same answer, waited for on the calling thread at most `wait`; nothing when it came later.
-    virtual std::optional<ClipboardPeek> readWaiting(const QStringList& markerTypes, std::chrono::milliseconds wait)
-        = 0;
+    virtual std::optional<ClipboardPeek> readWaiting(const ClipboardQuery& query, std::chrono::milliseconds wait) = 0;
 };
+
+// The first of `query`'s markers that `types` and `valueOf` show offered, by position. `valueOf` is
+// asked only for markers that carry a value and are offered.
+template <typename ValueOf>
+std::optional<int> offeredMarker(const ClipboardQuery& query, const QStringList& types, ValueOf&& valueOf)
+{
+    for (std::size_t i = 0; i < query.markers.size(); ++i) {
+        const ClipboardMarker& marker = query.markers[i];
+        if (!types.contains(marker.type))
+            continue;
+        if (!marker.value)
+            return int(i);
+        const std::optional<QByteArray> bytes = valueOf(marker.type);
+        if (bytes && bytes->trimmed() == *marker.value)
+            return int(i);
+    }
+    return std::nullopt;
+}
 
 } // namespace gloamer

@@ -5,6 +5,7 @@
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
 #include "stores/StoreWriter.h"
+#include "platform/sim/SimulatedClipboardReader.h"
 #include "platform/sim/SimulatedFrontmostApplication.h"
 #include "platform/sim/SimulatedPasteboard.h"
 #include "platform/sim/SimulatedScheduler.h"
@@ -46,7 +47,7 @@ protected:
         store = std::make_unique<ClipStore>(dir.filePath(QStringLiteral("history.json")), scheduler, images, writer);
         frontmost.activate(
             RunningApplication{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 4242, 77});
-        monitor = std::make_unique<ClipboardMonitor>(*store, pasteboard, frontmost, scheduler);
+        monitor = std::make_unique<ClipboardMonitor>(*store, pasteboard, reader, frontmost, scheduler);
     }
 
     void tick() { scheduler.advance(ClipboardMonitor::pollInterval); }
@@ -80,6 +81,7 @@ protected:
     ClipImageStore images{dir.filePath(QStringLiteral("images")), &writer};
     SimulatedScheduler scheduler;
     SimulatedPasteboard pasteboard;
+    SimulatedClipboardReader reader{pasteboard};
     SimulatedFrontmostApplication frontmost;
     std::unique_ptr<ClipStore> store;
     std::unique_ptr<ClipboardMonitor> monitor;

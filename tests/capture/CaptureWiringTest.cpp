@@ -20,6 +20,7 @@
 #include "platform/sim/SimulatedFrontmostApplication.h"
 #include "platform/sim/SimulatedHotKeyRegistrar.h"
 #include "platform/sim/SimulatedKeySender.h"
+#include "platform/sim/SimulatedClipboardReader.h"
 #include "platform/sim/SimulatedPasteboard.h"
 #include "platform/sim/SimulatedScheduler.h"
 #include "platform/sim/SimulatedTextRecognition.h"
@@ -97,7 +98,7 @@ protected:
             SuiteContext{*settings, *hotKeys, *store, *tags, *folders, {}, {}, {}, {}, {}, {}});
         frontmost.activate(RunningApplication{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 31, 9});
         wiring = std::make_unique<CaptureWiring>(
-            CapturePlatform{pasteboard, frontmost, keys, trust, recognition, scheduler, notifications}, dir.path(),
+            CapturePlatform{pasteboard, reader, frontmost, keys, trust, recognition, scheduler, notifications}, dir.path(),
             writer);
     }
 
@@ -130,6 +131,7 @@ protected:
     InMemoryDefaultsDomain defaults;
     SimulatedHotKeyRegistrar registrar;
     SimulatedPasteboard pasteboard;
+    SimulatedClipboardReader reader{pasteboard};
     SimulatedFrontmostApplication frontmost;
     SimulatedKeySender keys;
     SimulatedAccessibilityTrust trust{true};

@@ -60,7 +60,7 @@ TEST_F(ClipboardMonitorTest, NothingHappensBeforeStartOrAfterStop)
 TEST_F(ClipboardMonitorTest, CopyMadeBeforeTheMonitorExistedIsNeverCaptured)
 {
     pasteboard.simulateCopyText(QStringLiteral("old copy"));
-    ClipboardMonitor fresh(*store, pasteboard, frontmost, scheduler);
+    ClipboardMonitor fresh(*store, pasteboard, reader, frontmost, scheduler);
     fresh.start();
     scheduler.advance(2000);
     EXPECT_TRUE(store->items().isEmpty());
@@ -74,7 +74,127 @@ TEST_F(ClipboardMonitorTest, WhitespaceOnlyCopyCapturesNothingButIsSeen)
     EXPECT_TRUE(store->items().isEmpty());
     EXPECT_FALSE(monitor->lastClipboardSuppressed());
     EXPECT_EQ(monitor->lastChangeCount(), pasteboard.changeCount());
-    EXPECT_TRUE(pasteboard.readLog().contains(QStringLiteral("image()")));
+}
+
+TEST_F(ClipboardMonitorTest, BlankTextBesideAnImageGivesTheImage)
+{
+    monitor->start();
+    PasteboardContent content = PasteboardContent::fromText(QStringLiteral(" \n"));
+    content.image = picture(30, 10);
+    pasteboard.simulateCopy(content);
+    tick();
+    ASSERT_EQ(store->items().size(), 1);
+    EXPECT_EQ(store->items().front().renderType, RenderType::image);
+    EXPECT_EQ(store->items().front().displayValue, QStringLiteral("30 \u00D7 10"));
+}
+
+TEST_F(ClipboardMonitorTest, ImageOfferedInAnotherFormatIsStoredAsPng)
+{
+    QByteArray bmp;
+    {
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        picture(24, 12).save(&buffer, "BMP");
+    }
+    PasteboardContent content;
+    content.set(QStringLiteral("image/bmp"), bmp);
+    monitor->start();
+    pasteboard.simulateCopy(content);
+    tick();
+    ASSERT_EQ(store->items().size(), 1);
+    const ClipItem clip = store->items().front();
+    EXPECT_EQ(clip.displayValue, QStringLiteral("24 \u00D7 12"));
+    ASSERT_TRUE(clip.imageFileName.has_value());
+    EXPECT_TRUE(clip.imageFileName->endsWith(QStringLiteral(".png")));
+}
+
+// The owner answers the read late; meanwhile the main thread goes on.
+struct LateAnswerCase {
+    const char* name;
+    std::function<void(ClipboardMonitor&, SimulatedPasteboard&)> meanwhile;
+    bool timedOut;
+    QStringList captured;
+};
+
+class ClipboardMonitorLateAnswer : public CaptureFixture, public testing::WithParamInterface<LateAnswerCase> { };
+
+TEST_P(ClipboardMonitorLateAnswer, OnlyAnAnswerStillCurrentIsTaken)
+{
+    monitor->start();
+    reader.setSilent(true);
+    const QDateTime copiedAt = scheduler.now();
+    pasteboard.simulateCopyText(QStringLiteral("first copy"));
+    tick();
+    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_FALSE(monitor->currentChange()) << "nothing is known of the copy before its answer";
+    ASSERT_EQ(reader.pendingCount(), 1);
+
+    GetParam().meanwhile(*monitor, pasteboard);
+    scheduler.advance(3000);
+    reader.answerPending(GetParam().timedOut);
+    scheduler.runDue();
+
+    QStringList contents;
+    for (const ClipItem& clip : store->items())
+        contents << clip.content;
+    EXPECT_EQ(contents, GetParam().captured);
+    if (contents == QStringList{QStringLiteral("first copy")}) {
+        EXPECT_EQ(store->items().front().date, copiedAt) << "dated when the change was seen";
+        ASSERT_TRUE(monitor->currentChange());
+        EXPECT_EQ(monitor->currentChange()->text, QStringLiteral("first copy"));
+    }
+
+    // Whatever happened, the next copy is captured as usual.
+    reader.setSilent(false);
+    pasteboard.simulateCopyText(QStringLiteral("next copy"));
+    tick();
+    ASSERT_FALSE(store->items().isEmpty());
+    EXPECT_EQ(store->items().front().content, QStringLiteral("next copy"));
+}
+
+const LateAnswerCase lateAnswerCases[] = {
+    {"answered", [](ClipboardMonitor&, SimulatedPasteboard&) {}, false, {QStringLiteral("first copy")}},
+    {"never_answered", [](ClipboardMonitor&, SimulatedPasteboard&) {}, true, {}},
+    // Both reads are answered with the newer copy; it is taken once, for its own change.
+    {"copied_again",
+        [](ClipboardMonitor&, SimulatedPasteboard& pasteboard) {
+            pasteboard.simulateCopyText(QStringLiteral("second copy"));
+        },
+        false, {QStringLiteral("second copy")}},
+    {"own_write", [](ClipboardMonitor& monitor, SimulatedPasteboard&) { monitor.copyText(QStringLiteral("ours")); },
+        false, {}},
+    {"own_use_begun", [](ClipboardMonitor& monitor, SimulatedPasteboard&) { monitor.beginCaptureSuppression(); }, false,
+        {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ClipboardMonitorLateAnswer, testing::ValuesIn(lateAnswerCases),
+    [](const testing::TestParamInfo<LateAnswerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ClipboardMonitorTest, AnswerArrivingAfterTheMonitorIsGoneIsDropped)
+{
+    monitor->start();
+    reader.setSilent(true);
+    pasteboard.simulateCopyText(QStringLiteral("orphaned"));
+    tick();
+    monitor.reset();
+    reader.answerPending();
+    EXPECT_TRUE(store->items().isEmpty());
+}
+
+TEST_F(ClipboardMonitorTest, PausedCopyIsReadOnlyAsFarAsItsTypes)
+{
+    bool paused = true;
+    monitor->setCaptureSuppressedCheck([&](const std::optional<QString>&) { return paused; });
+    monitor->start();
+    reader.setSilent(true);
+    pasteboard.simulateCopyText(QStringLiteral("while paused"));
+    tick();
+    EXPECT_TRUE(monitor->lastClipboardSuppressed()) << "known at the change, before any answer";
+    paused = false;
+    pasteboard.resetCounters();
+    reader.answerPending();
+    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_TRUE(pasteboard.readLog().isEmpty()) << pasteboard.readLog().join(u' ').toStdString();
 }
 
 struct MarkerCase {

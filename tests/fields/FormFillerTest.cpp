@@ -3,6 +3,7 @@
 #include "capture/Paster.h"
 #include "fields/FormFiller.h"
 #include "platform/sim/SimulatedKeySender.h"
+#include "platform/sim/SimulatedClipboardReader.h"
 #include "platform/sim/SimulatedPasteboard.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
@@ -209,8 +210,9 @@ TEST(FormFiller, LiveDriverKeepsTheUsersClipboard)
     StoreWriter writer;
     ClipStore store(dir.filePath(QStringLiteral("history.json")), world.scheduler, images, writer);
     SimulatedPasteboard pasteboard;
+    SimulatedClipboardReader reader{pasteboard};
     SimulatedKeySender keys;
-    ClipboardMonitor monitor(store, pasteboard, world.frontmost, world.scheduler);
+    ClipboardMonitor monitor(store, pasteboard, reader, world.frontmost, world.scheduler);
     Paster paster(monitor, keys, world.trust, world.frontmost, world.scheduler);
     QImage image(4, 4, QImage::Format_ARGB32);
     image.fill(Qt::red);

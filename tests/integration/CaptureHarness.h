@@ -5,6 +5,7 @@
 #include "stores/ClipStore.h"
 #include "stores/StoreWriter.h"
 #include "platform/linux/LiveFrontmostApplication.h"
+#include "platform/linux/LiveClipboardReader.h"
 #include "platform/linux/LivePasteboard.h"
 #include "platform/LiveScheduler.h"
 
@@ -98,10 +99,11 @@ protected:
         ASSERT_TRUE(dir.isValid());
         scheduler = std::make_unique<LiveScheduler>();
         pasteboard = std::make_unique<LivePasteboard>();
+        reader = std::make_unique<LiveClipboardReader>();
         frontmost = std::make_unique<LiveFrontmostApplication>(*scheduler);
         images = std::make_unique<ClipImageStore>(dir.filePath(QStringLiteral("images")));
         store = std::make_unique<ClipStore>(historyPath(), *scheduler, *images, writer);
-        monitor = std::make_unique<ClipboardMonitor>(*store, *pasteboard, *frontmost, *scheduler);
+        monitor = std::make_unique<ClipboardMonitor>(*store, *pasteboard, *reader, *frontmost, *scheduler);
         monitor->start();
     }
 
@@ -113,6 +115,7 @@ protected:
     StoreWriter writer;
     std::unique_ptr<LiveScheduler> scheduler;
     std::unique_ptr<LivePasteboard> pasteboard;
+    std::unique_ptr<LiveClipboardReader> reader;
     std::unique_ptr<LiveFrontmostApplication> frontmost;
     std::unique_ptr<ClipImageStore> images;
     std::unique_ptr<ClipStore> store;

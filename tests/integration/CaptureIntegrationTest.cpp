@@ -5,6 +5,8 @@
 #include "core/DebugLog.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -88,6 +90,62 @@ TEST_F(CaptureIntegration, PasswordManagerCopyIsNeverCapturedNorWrittenAnywhere)
         EXPECT_FALSE(DebugLog::shared().exportText().contains(part)) << part.toStdString();
     }
 }
+
+// The longest the main thread went without turning its event loop, while it is watched.
+class MainThreadWatch {
+public:
+    MainThreadWatch()
+    {
+        m_sinceLast.start();
+        QObject::connect(
+            &m_timer, &QTimer::timeout, [this] { m_longestMs = std::max(m_longestMs, m_sinceLast.restart()); });
+        m_timer.start(5);
+    }
+    qint64 longestMs() const { return m_longestMs; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+    qint64 m_longestMs = 0;
+};
+
+struct UnansweringOwnerCase {
+    const char* name;
+    QString option;
+};
+
+class CaptureUnansweringOwner : public CaptureHarness, public testing::WithParamInterface<UnansweringOwnerCase> { };
+
+TEST_P(CaptureUnansweringOwner, NeverHoldsUpTheMainThreadAndTheNextCopyIsCaptured)
+{
+    const QString text = QStringLiteral("held back by its owner");
+    const qint64 before = pasteboard->changeCount();
+    MainThreadWatch watch;
+    ClientProcess owner;
+    ASSERT_TRUE(owner.start(clientPath(), {QStringLiteral("copy"), text, GetParam().option}));
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("served:text"), 5000, true)) << "the reader asked for the text";
+    ASSERT_TRUE(waitFor([&] { return monitor->lastChangeCount() > before; }, "the change seen"));
+
+    // The reader gives the owner a second; a copy after that is read by the same reader.
+    ClientProcess ordinary;
+    ASSERT_TRUE(ordinary.start(clientPath(), {QStringLiteral("copy"), QStringLiteral("copied right after")}));
+    ASSERT_TRUE(
+        waitFor([&] { return recordWithContent(historyPath(), QStringLiteral("copied right after")).has_value(); },
+            "the next copy in history.json", 8000));
+    for (const ClipItem& clip : store->items())
+        EXPECT_NE(clip.content, text);
+    // Qt's own clipboard would have waited on the owner for seconds; a loaded machine may pause the
+    // loop a little, never this long.
+    EXPECT_LT(watch.longestMs(), 500);
+}
+
+const UnansweringOwnerCase unansweringOwners[] = {
+    {"slow_by_three_seconds", QStringLiteral("--stall=3000")},
+    {"gone_while_asked", QStringLiteral("--exit-on-fetch")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CaptureUnansweringOwner, testing::ValuesIn(unansweringOwners),
+    [](const testing::TestParamInfo<UnansweringOwnerCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace gloamer::test

@@ -16,6 +16,7 @@
 #include "platform/sim/SimulatedFrontmostApplication.h"
 #include "platform/sim/SimulatedKeySender.h"
 #include "platform/sim/SimulatedKeyboardLayouts.h"
+#include "platform/sim/SimulatedClipboardReader.h"
 #include "platform/sim/SimulatedPasteboard.h"
 #include "platform/sim/SimulatedHaptics.h"
 #include "platform/sim/SimulatedScheduler.h"
@@ -105,11 +106,12 @@ struct PanelTestWorld {
 
     // Capture: an in-memory clipboard, the application the user came from, recorded keys.
     SimulatedPasteboard pasteboard;
+    SimulatedClipboardReader reader{pasteboard};
     SimulatedFrontmostApplication frontmost;
     SimulatedKeySender keys;
     // Empty until a test lays out keys: then X key events take their codes from it.
     SimulatedKeyboardLayouts layouts;
-    ClipboardMonitor monitor{store, pasteboard, frontmost, scheduler};
+    ClipboardMonitor monitor{store, pasteboard, reader, frontmost, scheduler};
     Paster paster{monitor, keys, trust, frontmost, scheduler};
     SecretChoiceStore secretChoices{dir.filePath(QStringLiteral("secret-choices.json")), writer};
     int panelHidesForPaste = 0;

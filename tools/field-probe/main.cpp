@@ -15,6 +15,7 @@
 #include "platform/linux/LiveAccessibilityTrust.h"
 #include "platform/linux/LiveFrontmostApplication.h"
 #include "platform/linux/LiveKeySender.h"
+#include "platform/linux/LiveClipboardReader.h"
 #include "platform/linux/LivePasteboard.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
@@ -73,12 +74,13 @@ int main(int argc, char** argv)
     FocusedFieldSource source(accessibility, frontmost, trust, chromium, scheduler);
     source.setYield([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     LivePasteboard pasteboard;
+    LiveClipboardReader reader;
     LiveKeySender keys;
     QTemporaryDir scratch;
     ClipImageStore images(scratch.filePath(QStringLiteral("images")));
     StoreWriter writer;
     ClipStore store(scratch.filePath(QStringLiteral("history.json")), scheduler, images, writer);
-    ClipboardMonitor monitor(store, pasteboard, frontmost, scheduler);
+    ClipboardMonitor monitor(store, pasteboard, reader, frontmost, scheduler);
     Paster paster(monitor, keys, trust, frontmost, scheduler);
     FormFiller filler;
 

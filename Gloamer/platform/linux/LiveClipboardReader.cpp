@@ -1,5 +1,7 @@
 #include "platform/linux/LiveClipboardReader.h"
 
+#include "platform/TextUtil.h"
+
 #include <QPointer>
 
 #include <X11/Xatom.h>
@@ -8,6 +10,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -17,8 +20,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Nothing longer is ever learned; a bigger answer is abandoned rather than held in memory.
-constexpr std::size_t maxTextBytes = 1 << 20;
+// The list of types and a marker's value are short; anything longer is not what it claims to be.
+constexpr qsizetype maxTypesBytes = 1 << 20;
+constexpr qsizetype maxMarkerBytes = 4096;
+// However steadily an owner answers, one read never holds the reader longer than this.
+constexpr std::chrono::milliseconds wholeReadLimit{10 * ClipboardReader::answerLimit};
 
 struct Connection {
     Display* display = nullptr;
@@ -99,22 +105,25 @@ struct Connection {
         return result;
     }
 
-    // The owner's answer for one target, whole; nothing when it refused or ran out of time.
-    std::optional<Property> convert(Atom target, Clock::time_point deadline)
+    // The owner's answer for one target, whole; nothing when it refused, fell silent for the answer
+    // limit, ran past the whole read's deadline or sent more than `maxBytes`.
+    std::optional<Property> convert(Atom target, Clock::time_point deadline, qsizetype maxBytes)
     {
         XConvertSelection(display, clipboard, target, property, window, CurrentTime);
         XFlush(display);
         XEvent event;
-        if (!waitFor(SelectionNotify, deadline, event) || event.xselection.property == None)
+        if (!waitFor(SelectionNotify, answerBy(deadline), event) || event.xselection.target != target
+            || event.xselection.property == None)
             return std::nullopt;
         auto first = take();
         if (!first || first->type != incr)
-            return first;
-        // Sent in pieces: each arrives as a new value of the property, until an empty one.
+            return first && first->bytes.size() <= maxBytes ? first : std::nullopt;
+        // Sent in pieces: each arrives as a new value of the property, until an empty one. A steady
+        // owner of a large value keeps the read going; one that stops answering ends it.
         Property whole;
         XFlush(display);
         for (;;) {
-            if (!waitFor(PropertyNotify, deadline, event))
+            if (!waitFor(PropertyNotify, answerBy(deadline), event))
                 return std::nullopt;
             auto piece = take();
             if (!piece)
@@ -124,40 +133,77 @@ struct Connection {
             whole.type = piece->type;
             whole.format = piece->format;
             whole.bytes += piece->bytes;
-            if (std::size_t(whole.bytes.size()) > maxTextBytes)
+            if (whole.bytes.size() > maxBytes)
                 return std::nullopt;
         }
     }
 
-    std::optional<ClipboardPeek> peek(const QStringList& markerTypes)
+    static Clock::time_point answerBy(Clock::time_point deadline)
     {
-        const auto deadline = Clock::now() + ClipboardReader::answerLimit;
+        return std::min(deadline, Clock::now() + ClipboardReader::answerLimit);
+    }
+
+    std::optional<ClipboardPeek> peek(const ClipboardQuery& query)
+    {
+        const auto deadline = Clock::now() + wholeReadLimit;
         ClipboardPeek result;
         if (XGetSelectionOwner(display, clipboard) == None)
             return result;
-        auto offered = convert(targets, deadline);
+        auto offered = convert(targets, deadline, maxTypesBytes);
         if (!offered || offered->format != 32)
             return std::nullopt;
         std::vector<Atom> atoms(offered->items);
         std::memcpy(atoms.data(), offered->bytes.constData(), atoms.size() * sizeof(Atom));
-        bool hasUtf8 = false, hasUtf8Mime = false;
+        std::vector<std::pair<QString, Atom>> named;
         for (Atom atom : atoms) {
-            hasUtf8 |= atom == utf8;
-            hasUtf8Mime |= atom == utf8Mime;
             if (char* name = XGetAtomName(display, atom)) {
-                result.types << QString::fromUtf8(name);
+                named.emplace_back(QString::fromUtf8(name), atom);
+                if (!result.types.contains(named.back().first))
+                    result.types << named.back().first;
                 XFree(name);
             }
         }
-        for (const QString& type : result.types)
-            if (markerTypes.contains(type))
-                return result;
-        if (!hasUtf8 && !hasUtf8Mime)
+        const auto atomOf = [&](const QString& type) {
+            for (const auto& [name, atom] : named)
+                if (name == type)
+                    return atom;
+            return Atom(None);
+        };
+        bool silent = false;
+        result.marker = offeredMarker(query, result.types, [&](const QString& type) -> std::optional<QByteArray> {
+            auto value = convert(atomOf(type), deadline, maxMarkerBytes);
+            silent |= !value;
+            return value ? std::optional(value->bytes) : std::nullopt;
+        });
+        if (silent && !result.marker)
+            return std::nullopt; // a marker's value never came: the content is not fetched on a guess
+        if (result.marker || !query.content)
             return result;
-        auto text = convert(hasUtf8 ? utf8 : utf8Mime, deadline);
-        if (!text)
-            return std::nullopt;
-        result.text = QString::fromUtf8(text->bytes);
+
+        // UTF-8 first; plain "text/plain" is taken as UTF-8, as Qt and GTK write it; "STRING" is Latin-1.
+        for (const char* type : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING"}) {
+            const Atom atom = atomOf(QString::fromLatin1(type));
+            if (atom == None)
+                continue;
+            auto text = convert(atom, deadline, query.maxBytes);
+            if (!text)
+                return std::nullopt;
+            result.text
+                = std::strcmp(type, "STRING") == 0 ? QString::fromLatin1(text->bytes) : QString::fromUtf8(text->bytes);
+            break;
+        }
+        if (result.text && !TextUtil::trimmedWhitespaceAndNewlines(*result.text).isEmpty())
+            return result;
+        for (const QString& type : query.imageTypes) {
+            const Atom atom = atomOf(type);
+            if (atom == None)
+                continue;
+            auto image = convert(atom, deadline, query.maxBytes);
+            if (!image)
+                return std::nullopt;
+            result.image = PasteboardEntry{type, image->bytes};
+            break;
+        }
         return result;
     }
 };
@@ -180,10 +226,10 @@ LiveClipboardReader::~LiveClipboardReader()
 }
 
 std::shared_future<std::optional<ClipboardPeek>> LiveClipboardReader::enqueue(
-    const QStringList& markerTypes, std::function<void(std::optional<ClipboardPeek>)> deliver)
+    const ClipboardQuery& query, std::function<void(std::optional<ClipboardPeek>)> deliver)
 {
     auto request = std::make_unique<Request>();
-    request->markerTypes = markerTypes;
+    request->query = query;
     request->deliver = std::move(deliver);
     auto answer = request->answer.get_future().share();
     {
@@ -194,13 +240,13 @@ std::shared_future<std::optional<ClipboardPeek>> LiveClipboardReader::enqueue(
     return answer;
 }
 
-void LiveClipboardReader::read(const QStringList& markerTypes, QObject* context, Done done)
+void LiveClipboardReader::read(const ClipboardQuery& query, QObject* context, Done done)
 {
     // Posted by the reading thread to the reader, which is on the main thread and joins that thread
     // before it goes: an answer never reaches a reader that is gone. The caller's context is checked
     // there.
     QPointer<QObject> guarded(context);
-    enqueue(markerTypes, [this, guarded, done = std::move(done)](std::optional<ClipboardPeek> peek) {
+    enqueue(query, [this, guarded, done = std::move(done)](std::optional<ClipboardPeek> peek) {
         QMetaObject::invokeMethod(
             this,
             [guarded, done, peek = std::move(peek)] {
@@ -212,9 +258,9 @@ void LiveClipboardReader::read(const QStringList& markerTypes, QObject* context,
 }
 
 std::optional<ClipboardPeek> LiveClipboardReader::readWaiting(
-    const QStringList& markerTypes, std::chrono::milliseconds wait)
+    const ClipboardQuery& query, std::chrono::milliseconds wait)
 {
-    auto answer = enqueue(markerTypes);
+    auto answer = enqueue(query);
     if (answer.wait_for(wait) != std::future_status::ready)
         return std::nullopt;
     return answer.get();
@@ -242,7 +288,11 @@ void LiveClipboardReader::run()
         }
         std::optional<ClipboardPeek> peek;
         if (connection.open())
-            peek = connection.peek(request->markerTypes);
+            peek = connection.peek(request->query);
+        // An owner that answers after all would write into the next read's property: that read gets a
+        // window of its own.
+        if (!peek)
+            connection.close();
         if (request->deliver)
             request->deliver(peek);
         request->answer.set_value(std::move(peek));

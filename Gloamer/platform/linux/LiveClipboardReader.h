@@ -12,9 +12,10 @@
 namespace gloamer {
 
 // The CLIPBOARD selection read on a thread of its own, over an X connection of its own (Xlib), so a
-// slow owner never holds up Qt's connection or the main thread. One read at a time, each bounded by
-// `answerLimit` as a whole: the list of targets, then the UTF-8 text (in increments when the owner
-// sends it so). The connection is opened on the first read.
+// slow owner never holds up Qt's connection or the main thread. One read at a time: the list of
+// targets, marker values, then the text or an image (in increments when the owner sends it so); each
+// answer of the owner waited for at most `answerLimit`, the whole read at most ten times that. The
+// connection is opened on the first read.
 class LiveClipboardReader final : public ClipboardReader {
     Q_OBJECT
 public:
@@ -22,18 +23,18 @@ public:
     // Waits for the read under way, at most the answer limit.
     ~LiveClipboardReader() override;
 
-    void read(const QStringList& markerTypes, QObject* context, Done done) override;
-    std::optional<ClipboardPeek> readWaiting(const QStringList& markerTypes, std::chrono::milliseconds wait) override;
+    void read(const ClipboardQuery& query, QObject* context, Done done) override;
+    std::optional<ClipboardPeek> readWaiting(const ClipboardQuery& query, std::chrono::milliseconds wait) override;
 
 private:
     struct Request {
-        QStringList markerTypes;
+        ClipboardQuery query;
         std::promise<std::optional<ClipboardPeek>> answer;
         // Hands the answer to the main thread; empty for a waited read.
         std::function<void(std::optional<ClipboardPeek>)> deliver;
     };
     std::shared_future<std::optional<ClipboardPeek>> enqueue(
-        const QStringList& markerTypes, std::function<void(std::optional<ClipboardPeek>)> deliver = {});
+        const ClipboardQuery& query, std::function<void(std::optional<ClipboardPeek>)> deliver = {});
     void run();
 
     std::mutex m_lock;

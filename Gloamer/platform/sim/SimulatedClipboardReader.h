@@ -2,6 +2,7 @@
 
 #include "platform/ClipboardReader.h"
 #include "platform/Pasteboard.h"
+#include "platform/TextUtil.h"
 
 #include <QPointer>
 
@@ -9,8 +10,9 @@
 
 namespace gloamer {
 
-// Reads a test's pasteboard. Answers at once unless told the owner is silent; then reads stay pending
-// until the test answers or lets them time out, as a slow owner's would.
+// Reads a test's pasteboard through its own accessors, so the pasteboard's read log shows what a read
+// fetched. Answers at once unless told the owner is silent; then reads stay pending until the test
+// answers them (with the clipboard as it is by then) or lets them time out, as a slow owner's would.
 class SimulatedClipboardReader final : public ClipboardReader {
     Q_OBJECT
 public:
@@ -19,25 +21,26 @@ public:
     {
     }
 
-    void read(const QStringList& markerTypes, QObject* context, Done done) override
+    void read(const ClipboardQuery& query, QObject* context, Done done) override
     {
         ++m_reads;
         if (m_silent) {
-            m_pending.push_back({markerTypes, context, std::move(done)});
+            m_pending.push_back({query, context, std::move(done)});
             return;
         }
-        done(peek(markerTypes));
+        done(peek(query));
     }
-    std::optional<ClipboardPeek> readWaiting(const QStringList& markerTypes, std::chrono::milliseconds) override
+    std::optional<ClipboardPeek> readWaiting(const ClipboardQuery& query, std::chrono::milliseconds) override
     {
         ++m_reads;
         if (m_silent)
             return std::nullopt;
-        return peek(markerTypes);
+        return peek(query);
     }
 
     void setSilent(bool silent) { m_silent = silent; }
     int reads() const { return m_reads; }
+    int pendingCount() const { return int(m_pending.size()); }
     // The owner answers the reads waiting on it now (or, with `timedOut`, never did).
     void answerPending(bool timedOut = false)
     {
@@ -45,22 +48,31 @@ public:
         m_pending.clear();
         for (auto& read : pending)
             if (read.context)
-                read.done(timedOut ? std::nullopt : std::optional(peek(read.markerTypes)));
+                read.done(timedOut ? std::nullopt : std::optional(peek(read.query)));
     }
 
 private:
     struct Pending {
-        QStringList markerTypes;
+        ClipboardQuery query;
         QPointer<QObject> context;
         Done done;
     };
-    ClipboardPeek peek(const QStringList& markerTypes) const
+    ClipboardPeek peek(const ClipboardQuery& query) const
     {
-        ClipboardPeek peek{m_pasteboard.types(), std::nullopt};
-        for (const QString& type : peek.types)
-            if (markerTypes.contains(type))
-                return peek;
+        ClipboardPeek peek{m_pasteboard.types(), std::nullopt, std::nullopt, std::nullopt};
+        peek.marker = offeredMarker(query, peek.types, [this](const QString& type) { return m_pasteboard.data(type); });
+        if (peek.marker || !query.content)
+            return peek;
         peek.text = m_pasteboard.text();
+        if (peek.text && !TextUtil::trimmedWhitespaceAndNewlines(*peek.text).isEmpty())
+            return peek;
+        for (const QString& type : query.imageTypes) {
+            if (!peek.types.contains(type))
+                continue;
+            if (auto bytes = m_pasteboard.data(type))
+                peek.image = PasteboardEntry{type, *bytes};
+            break;
+        }
         return peek;
     }
 

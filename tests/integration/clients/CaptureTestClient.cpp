@@ -6,10 +6,11 @@
 //                         edit), prints "ready" once its first field has the focus and
 //                         "field:<name>=<contents>" after every change; `extra` more labelled
 //                         fields ("Extra 1:"...) make it as long as a benchmark wants
-//   copy <text> [TYPE=VALUE ...]
+//   copy <text> [TYPE=VALUE ...] [--stall=MS | --exit-on-fetch]
 //                         takes the clipboard with the text plus extra MIME types and keeps it until
 //                         killed; prints "owned" once the clipboard is set and "served:<type>" each
-//                         time another client fetches the data of a type
+//                         time another client fetches the data of a type. An owner slow to answer
+//                         holds every fetch MS milliseconds; a vanishing one exits when first asked
 #include <QApplication>
 #include <QClipboard>
 #include <QFormLayout>
@@ -21,7 +22,9 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -116,10 +119,18 @@ int form(QApplication& app, int extra)
 
 // Reports every fetch, so a test can tell which values another client actually read.
 class ReportingMimeData : public QMimeData {
+public:
+    std::chrono::milliseconds stall{0};
+    bool exitOnFetch = false;
+
 protected:
     QVariant retrieveData(const QString& type, QMetaType preferred) const override
     {
         say(QStringLiteral("served:") + type);
+        if (exitOnFetch)
+            ::_exit(0);
+        // The owner is busy: this client is the slow application under test.
+        std::this_thread::sleep_for(stall);
         return QMimeData::retrieveData(type, preferred);
     }
 };
@@ -129,6 +140,14 @@ int copy(QApplication& app, const QStringList& args)
     auto* mime = new ReportingMimeData;
     mime->setText(args.value(0));
     for (const QString& extra : args.mid(1)) {
+        if (extra.startsWith(QLatin1String("--stall="))) {
+            mime->stall = std::chrono::milliseconds(extra.mid(8).toInt());
+            continue;
+        }
+        if (extra == QLatin1String("--exit-on-fetch")) {
+            mime->exitOnFetch = true;
+            continue;
+        }
         const qsizetype equals = extra.indexOf(u'=');
         if (equals > 0)
             mime->setData(extra.left(equals), extra.mid(equals + 1).toUtf8());
