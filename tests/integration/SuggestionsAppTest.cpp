@@ -8,10 +8,41 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 namespace gloamer::test {
 namespace {
 
-// The real program learning from a GTK 3 form on the X display: what is typed, what is pasted with
+bool setLayout(const QString& layouts)
+{
+    return QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layouts}) == 0;
+}
+
+// Every other test expects the plain layout.
+struct LayoutRestorer {
+    ~LayoutRestorer() { setLayout(QStringLiteral("us")); }
+};
+
+// Control+V by key code on a connection of its own, as the user's keyboard sends it whatever the
+// layout (xdotool would look for a "v" and remap a spare key under a Hebrew group).
+bool pressControlV(unsigned vCode)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const unsigned control = XKeysymToKeycode(display, XK_Control_L);
+    XTestFakeKeyEvent(display, control, True, CurrentTime);
+    XTestFakeKeyEvent(display, vCode, True, CurrentTime);
+    XTestFakeKeyEvent(display, vCode, False, CurrentTime);
+    XTestFakeKeyEvent(display, control, False, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
+// The real program learning from forms on the X display: what is typed, what is pasted with
 // Control+V, and the magic-paste chord filling a field back in.
 class SuggestionsAppTest : public ProgramFixture {
 protected:
@@ -25,16 +56,55 @@ protected:
         if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
             GTEST_SKIP() << "Debian's python3 is missing";
         launch(home.path() + QStringLiteral("/run"));
-        ASSERT_TRUE(form.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), QStringLiteral("3")}));
-        ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 15000))
-            << "is python3-gi with the GTK typelibs installed?";
     }
 
     void TearDown() override
     {
         form.stop();
         ProgramFixture::TearDown();
+    }
+
+    // GTK 3 or 4 form of gtk_form.py.
+    void startGtkForm(const QString& version)
+    {
+        ASSERT_TRUE(form.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), version}));
+        ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 15000))
+            << "is python3-gi with the GTK typelibs installed?";
+    }
+    void startQtForm()
+    {
+        ASSERT_TRUE(form.start(
+            HarnessPaths::client(), {QStringLiteral("form"), QStringLiteral("0"), QStringLiteral("address")}));
+        ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 10000));
+    }
+    // Copies `text` and waits until the program has it.
+    void copyAndWait(const QString& text)
+    {
+        copyText(text);
+        ASSERT_TRUE(waitFor([&] { return record(text).has_value(); }, "the copy in the history", 4000));
+    }
+    // The learned entry holding `value`, under a field signature that contains `field` (any case).
+    std::optional<QJsonObject> learnedUnder(const QString& field, const QString& value) const
+    {
+        QFile file(dataDir() + QStringLiteral("/suggestions.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QJsonObject entries
+            = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("entries")).toObject();
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            if (!it.key().contains(field, Qt::CaseInsensitive))
+                continue;
+            for (const auto& entry : it.value().toArray())
+                if (entry.toObject().value(QStringLiteral("value")).toString() == value)
+                    return entry.toObject();
+        }
+        return std::nullopt;
+    }
+    bool inFile(const QString& name, const QByteArray& text) const
+    {
+        QFile file(dataDir() + u'/' + name);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
     }
 
     static bool xdotool(const QStringList& arguments)
@@ -90,6 +160,7 @@ protected:
 
 TEST_F(SuggestionsAppTest, TypedAddressIsLearnedAndTheMagicChordFillsItBack)
 {
+    startGtkForm(QStringLiteral("3"));
     toEmptyEmail();
     ASSERT_TRUE(type(QStringLiteral("Ada.Lovelace@Example.ORG")));
     ASSERT_TRUE(key(QStringLiteral("Tab")));
@@ -114,6 +185,7 @@ TEST_F(SuggestionsAppTest, TypedAddressIsLearnedAndTheMagicChordFillsItBack)
 
 TEST_F(SuggestionsAppTest, ControlVOfACopyPromotesItForTheField)
 {
+    startGtkForm(QStringLiteral("3"));
     copyText(QStringLiteral("grace@example.org"));
     ASSERT_TRUE(waitFor([&] { return record(QStringLiteral("grace@example.org")).has_value(); }, "the copy", 4000));
     toEmptyEmail();
@@ -122,6 +194,74 @@ TEST_F(SuggestionsAppTest, ControlVOfACopyPromotesItForTheField)
     ASSERT_TRUE(waitFor([&] { return learned(emailField, QStringLiteral("grace@example.org")).has_value(); },
         "the pasted address learned", 4000));
     EXPECT_FALSE(learned(emailField, QStringLiteral("grace@example.org"))->contains(QStringLiteral("typedOnly")));
+}
+
+TEST_F(SuggestionsAppTest, ControlVIntoTheQtEmailFieldPromotesInEveryGroupAndANewAddressFieldGetsIt)
+{
+    LayoutRestorer restore;
+    ASSERT_TRUE(setLayout(QStringLiteral("us")));
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    const unsigned v = XKeysymToKeycode(display, XK_v);
+    XCloseDisplay(display);
+    startQtForm();
+    ASSERT_TRUE(key(QStringLiteral("Tab"))); // on "Email:"
+    form.lines.clear();
+
+    // With the Hebrew group first the V key types a Hebrew letter; Control+V still pastes. The second
+    // paste of the address makes it the e-mail value to offer any e-mail field.
+    const QString address = QStringLiteral("grace@example.org");
+    for (const QString& layouts : {QStringLiteral("il,us"), QStringLiteral("us")}) {
+        ASSERT_TRUE(setLayout(layouts)) << layouts.toStdString();
+        copyAndWait(address);
+        if (!form.lines.isEmpty()) { // the field still holds the paste before
+            form.lines.clear();
+            ASSERT_TRUE(key(QStringLiteral("ctrl+a")));
+            ASSERT_TRUE(key(QStringLiteral("BackSpace")));
+            ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email="), 4000));
+        }
+        form.lines.clear();
+        ASSERT_TRUE(pressControlV(v));
+        ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email=") + address, 4000)) << layouts.toStdString();
+    }
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto entry = learnedUnder(QStringLiteral("email"), address);
+            return entry && entry->value(QStringLiteral("count")).toInt() == 2;
+        },
+        "both pastes learned for the field", 4000));
+    EXPECT_FALSE(learnedUnder(QStringLiteral("email"), address)->contains(QStringLiteral("typedOnly")));
+
+    // A field never seen before, of the same kind, is filled by the magic chord from the role.
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(key(QStringLiteral("Tab")));
+    form.lines.clear();
+    ASSERT_TRUE(key(QStringLiteral("super+shift+v")));
+    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:address=grace@example.org"), 4000))
+        << form.lines.join(u' ').toStdString();
+}
+
+TEST_F(SuggestionsAppTest, ControlVIntoTheGtk4PasswordEntryLearnsNothing)
+{
+    startGtkForm(QStringLiteral("4"));
+    const QString secret = QStringLiteral("pasted-into-password-Zx9");
+    copyAndWait(secret);
+    ASSERT_TRUE(key(QStringLiteral("Tab")));
+    ASSERT_TRUE(key(QStringLiteral("Tab"))); // the "Password" entry with its visibility off
+    ASSERT_TRUE(key(QStringLiteral("ctrl+v")));
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:hidden=") + secret, 4000));
+
+    // A paste into the name field afterwards is learned: the first was passed over, not still pending.
+    const QString name = QStringLiteral("Grace Hopper");
+    copyAndWait(name);
+    ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
+    ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
+    ASSERT_TRUE(key(QStringLiteral("ctrl+v")));
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:name=") + name, 4000));
+    ASSERT_TRUE(
+        waitFor([&] { return inFile(QStringLiteral("suggestions.json"), name.toUtf8()); }, "the name learned", 4000));
+    EXPECT_FALSE(inFile(QStringLiteral("suggestions.json"), secret.toUtf8()));
+    EXPECT_FALSE(inFile(QStringLiteral("roles.json"), secret.toUtf8()));
 }
 
 } // namespace

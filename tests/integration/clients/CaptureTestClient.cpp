@@ -2,10 +2,11 @@
 //   paste-target          shows a focused line edit, prints "ready" once it has the focus and
 //                         "text:<contents>" after every change; answers a line "sync" on standard
 //                         input with "synced" once it has handled what the display sent before
-//   form [extra]          shows a form (buddy labels, a password, a "Search…" box, a bare plain-text
+//   form [extra] [address] shows a form (buddy labels, a password, a "Search…" box, a bare plain-text
 //                         edit), prints "ready" once its first field has the focus and
 //                         "field:<name>=<contents>" after every change; `extra` more labelled
-//                         fields ("Extra 1:"...) make it as long as a benchmark wants
+//                         fields ("Extra 1:"...) make it as long as a benchmark wants; `address`
+//                         adds an "E-mail address:" field after them
 //   copy <text> [TYPE=VALUE ...] [--stall=MS | --exit-on-fetch]
 //                         takes the clipboard with the text plus extra MIME types and keeps it until
 //                         killed; prints "owned" once the clipboard is set and "served:<type>" each
@@ -70,7 +71,7 @@ int pasteTarget(QApplication& app)
     return app.exec();
 }
 
-int form(QApplication& app, int extra)
+int form(QApplication& app, int extra, bool address)
 {
     QWidget window;
     window.setWindowTitle(QStringLiteral("Form"));
@@ -96,6 +97,8 @@ int form(QApplication& app, int extra)
     field(QStringLiteral("phone"), QStringLiteral("Phone:"));
     for (int i = 1; i <= extra; ++i)
         field(QStringLiteral("extra%1").arg(i), QStringLiteral("Extra %1:").arg(i));
+    if (address)
+        field(QStringLiteral("address"), QStringLiteral("E-mail address:"));
     auto* notes = new QPlainTextEdit;
     notes->setObjectName(QStringLiteral("notes"));
     layout->addRow(notes);
@@ -166,9 +169,10 @@ int main(int argc, char** argv)
     if (args.value(0) == QLatin1String("paste-target"))
         return pasteTarget(app);
     if (args.value(0) == QLatin1String("form"))
-        return form(app, args.value(1).toInt());
+        return form(app, args.value(1).toInt(), args.value(2) == QLatin1String("address"));
     if (args.value(0) == QLatin1String("copy") && args.size() >= 2)
         return copy(app, args.mid(1));
-    std::fprintf(stderr, "usage: capture_test_client paste-target | form | copy <text> [TYPE=VALUE ...]\n");
+    std::fprintf(
+        stderr, "usage: capture_test_client paste-target | form [extra] [address] | copy <text> [TYPE=VALUE ...]\n");
     return 2;
 }
