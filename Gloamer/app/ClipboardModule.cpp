@@ -445,7 +445,12 @@ void ClipboardModule::hidePanelForPaste()
 {
     if (!m_active)
         return;
+    const bool shown = m_presenter.isShown();
     m_presenter.hideNow();
+    // On X11 the shown panel holds the keyboard, and nobody hands it back when it goes: a paste from it
+    // (a clip or the suggestion card) belongs to the window the user came from.
+    if (shown && m_platform.frontmost && m_platform.frontmost->rememberedWindow() != 0)
+        m_platform.frontmost->restoreFocusToRememberedWindow();
 }
 
 double ClipboardModule::uptimeSeconds() const

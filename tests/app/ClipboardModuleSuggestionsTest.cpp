@@ -152,6 +152,7 @@ TEST_F(ModuleSuggestionsTest, OpeningThePanelOffersTheFieldsValueAndTheCardPaste
     view->model().activateSuggestion();
     sim.scheduler.advance(1s);
     EXPECT_FALSE(module->isPanelShown());
+    EXPECT_EQ(sim.frontmost.focusRestores(), 1) << "the keyboard goes back to the field's window before the keys";
     EXPECT_EQ(pasteChords(), 1);
     EXPECT_EQ(sim.pasteboard.content(), PasteboardContent()); // the clipboard as it was: empty
 }
@@ -199,6 +200,7 @@ TEST_F(ModuleSuggestionsTest, MagicPasteCountsAUseOnlyWhenThePasteKeysWentOut)
     sim.scheduler.advance(1s);
     EXPECT_EQ(pasteChords(), 1);
     EXPECT_EQ(countOf(), 2);
+    EXPECT_EQ(sim.frontmost.focusRestores(), 0) << "no panel was shown: the keyboard stays where the user is";
 
     // No key could be sent: the value was not used.
     sim.keys.setAvailable(false);

@@ -1,5 +1,11 @@
 #include "CaptureHarness.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
@@ -262,6 +268,58 @@ TEST_F(SuggestionsAppTest, ControlVIntoTheGtk4PasswordEntryLearnsNothing)
         waitFor([&] { return inFile(QStringLiteral("suggestions.json"), name.toUtf8()); }, "the name learned", 4000));
     EXPECT_FALSE(inFile(QStringLiteral("suggestions.json"), secret.toUtf8()));
     EXPECT_FALSE(inFile(QStringLiteral("roles.json"), secret.toUtf8()));
+}
+
+TEST_F(SuggestionsAppTest, PanelShowsTheSuggestionCardFirstAndReturnFillsTheField)
+{
+    startQtForm();
+    const QString address = QStringLiteral("ada@example.org");
+    copyAndWait(address);
+    ASSERT_TRUE(key(QStringLiteral("Tab"))); // on "Email:"
+    ASSERT_TRUE(key(QStringLiteral("ctrl+v")));
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email=") + address, 4000));
+    ASSERT_TRUE(waitFor([&] { return learnedUnder(QStringLiteral("email"), address).has_value(); },
+        "the pasted address learned", 4000));
+    // A newer copy, so the suggestion is not simply the first clip.
+    copyAndWait(QStringLiteral("the newest clip"));
+    ASSERT_TRUE(key(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(key(QStringLiteral("BackSpace")));
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email="), 3000));
+    form.lines.clear();
+
+    ASSERT_TRUE(key(QStringLiteral("super+d")));
+    std::optional<QRect> panel;
+    ASSERT_TRUE(
+        waitFor([&] { return (panel = windowFrame(app.process.processId())).has_value(); }, "the panel showing"));
+    const auto grab = [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(*panel); };
+    QImage shot = grab();
+    QElapsedTimer unchanged;
+    unchanged.start();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QImage now = grab();
+            if (now != shot) {
+                shot = now;
+                unchanged.restart();
+            }
+            return unchanged.elapsed() > 330;
+        },
+        "the panel looking the same for a third of a second"));
+    // The panel as the user sees it; kept when GLOAMER_SCREENSHOTS names a folder.
+    const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/suggestion-card-xvfb.png"));
+
+    // The card leads the row, before the newest clip that holds the selection: one step left and
+    // Return accept the suggestion.
+    ASSERT_TRUE(key(QStringLiteral("Left")));
+    ASSERT_TRUE(waitFor([&] { return grab() != shot; }, "the suggestion card selected"));
+    if (!folder.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            folder + QStringLiteral("/suggestion-card-selected-xvfb.png"));
+    ASSERT_TRUE(key(QStringLiteral("Return")));
+    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:email=") + address, 4000))
+        << form.lines.join(u' ').toStdString();
 }
 
 } // namespace
