@@ -86,6 +86,8 @@ class SelectionOwner {
 public:
     SelectionOwner()
     {
+        // A late answer may go to a reader's window that is gone; that is no reason to stop.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         if (::pipe(m_wake) != 0)
             std::abort();
         m_thread = std::thread([this] { run(); });
@@ -96,6 +98,9 @@ public:
         wake();
         m_thread.join();
     }
+
+    // Content (not the list of types) is answered this long after it was asked for: a slow owner.
+    void setAnswerDelay(std::chrono::milliseconds delay) { m_answerDelayMs = int(delay.count()); }
 
     // Takes the selection with `text`; returns the moment ownership was taken.
     Clock::time_point take(const QByteArray& text)
@@ -128,14 +133,29 @@ private:
         const Atom plain = XInternAtom(d, "text/plain", False);
         const Atom plainUtf8 = XInternAtom(d, "text/plain;charset=utf-8", False);
         QByteArray current;
+        // Requests held back by the answer delay, with the moment each is due.
+        std::vector<std::pair<Clock::time_point, XSelectionRequestEvent>> held;
         pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
         while (!m_stop) {
-            while (XPending(d)) {
-                XEvent event;
-                XNextEvent(d, &event);
-                if (event.type != SelectionRequest)
-                    continue;
-                const XSelectionRequestEvent& request = event.xselectionrequest;
+            for (;;) {
+                XSelectionRequestEvent request{};
+                const auto due = std::ranges::find_if(held, [](const auto& h) { return h.first <= Clock::now(); });
+                if (due != held.end()) {
+                    request = due->second;
+                    held.erase(due);
+                } else if (XPending(d)) {
+                    XEvent event;
+                    XNextEvent(d, &event);
+                    if (event.type != SelectionRequest)
+                        continue;
+                    request = event.xselectionrequest;
+                    if (m_answerDelayMs.load() > 0 && request.target != targets) {
+                        held.emplace_back(Clock::now() + std::chrono::milliseconds(m_answerDelayMs.load()), request);
+                        continue;
+                    }
+                } else {
+                    break;
+                }
                 XSelectionEvent reply{};
                 reply.type = SelectionNotify;
                 reply.requestor = request.requestor;
@@ -178,6 +198,7 @@ private:
     }
 
     int m_wake[2] = {-1, -1};
+    std::atomic<int> m_answerDelayMs{0};
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
@@ -359,6 +380,31 @@ void BM_ResidentMemoryAfter1000Copies(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ResidentMemoryAfter1000Copies)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A copy whose owner answers three seconds late: the longest the main thread stops meanwhile, and
+// whether the next, ordinary copy is still captured.
+void BM_OwnerSlowByThreeSeconds(benchmark::State& state)
+{
+    std::vector<double> blocked;
+    int missed = 0;
+    for (auto _ : state) {
+        world->mainThread.reset();
+        selection->setAnswerDelay(std::chrono::seconds(3));
+        selection->take(copyText(++world->copies));
+        QEventLoop loop;
+        QTimer::singleShot(3500, &loop, &QEventLoop::quit);
+        loop.exec();
+        selection->setAnswerDelay({});
+        blocked.push_back(world->mainThread.longestMs());
+        missed += world->copyOnce() ? 0 : 1;
+        state.SetIterationTime(3.5);
+    }
+    state.counters["blocked_median_ms"] = percentile(blocked, 0.5);
+    state.counters["blocked_max_ms"] = percentile(blocked, 1.0);
+    state.counters["next_copy_missed"] = missed;
+    figures()["main thread blocked by an owner 3 s slow, max ms (in process)"].gloamer = percentile(blocked, 1.0);
+}
+BENCHMARK(BM_OwnerSlowByThreeSeconds)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // --- the real programs, measured from outside -----------------------------------------------------
 
