@@ -15,9 +15,19 @@
 namespace gloamer {
 
 namespace {
-SettingsActions liveActions(const Platform& platform)
+SettingsActions liveActions(AppDelegate& delegate, const Platform& platform)
 {
     SettingsActions actions;
+    QPointer<AppDelegate> app(&delegate);
+    // Both take the onboarding road: its window says the switch is session-wide before Allow sets it.
+    actions.showOnboarding = [app] {
+        if (app)
+            app->showOnboarding();
+    };
+    actions.allowAccessibility = [app] {
+        if (app)
+            app->allowAccessibility();
+    };
     if (DesktopServices* desktop = platform.desktop) {
         if (desktop->canOpenAccessibilitySettings())
             actions.openSystemSettings = [desktop](const QString& location) {
@@ -28,11 +38,6 @@ SettingsActions liveActions(const Platform& platform)
     }
     if (AccessibilityTrust* trust = platform.accessibilityTrust) {
         QPointer<AccessibilityTrust> held(trust);
-        // Until the onboarding flow exists, "Allow..." asks the desktop to switch accessibility on.
-        actions.allowAccessibility = [held] {
-            if (held)
-                held->requestTrust();
-        };
         actions.accessibilityTrusted = [held] { return held && held->isTrusted(); };
     } else {
         actions.accessibilityTrusted = [] { return false; };
@@ -47,7 +52,7 @@ SettingsEnvironment makeSettingsEnvironment(AppDelegate& delegate)
     const AppEnvironment& app = delegate.environment();
     const Platform& platform = app.platform;
     SettingsEnvironment environment;
-    environment.actions = liveActions(platform);
+    environment.actions = liveActions(delegate, platform);
     AppIconProvider* icons = &app.appIcons;
     FrontmostApplication* frontmost = platform.frontmost;
     environment.directory = SettingsAppDirectory{

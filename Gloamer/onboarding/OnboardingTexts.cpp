@@ -1,5 +1,7 @@
 #include "onboarding/OnboardingTexts.h"
 
+#include "platform/AccessibilitySwitch.h"
+
 namespace gloamer::OnboardingTexts {
 
 using Kind = OnboardingPhase::Kind;
@@ -14,7 +16,7 @@ QString subtitle()
 {
     return QStringLiteral("To fill a form, Gloamer has to see it. Allow switches on accessibility for your whole "
                           "session. To switch it off: ")
-        + switchOffCommand;
+        + AccessibilitySwitch::offCommand;
 }
 
 QString primaryButton(const OnboardingPhase& phase, bool permissionHeld)
@@ -70,7 +72,7 @@ QString fallback(bool serviceMissing)
     if (serviceMissing)
         return QStringLiteral(
             "The accessibility service (at-spi2-core) is not running. Install it, then log in again.");
-    return QStringLiteral("In a terminal: ") + switchOnCommand;
+    return QStringLiteral("In a terminal: ") + AccessibilitySwitch::onCommand;
 }
 
 QString secondaryAction(bool permissionHeld, bool canOpenSettings)

@@ -11,11 +11,6 @@ namespace gloamer {
 // session's accessibility switch, so the texts say that and how to switch it off again.
 namespace OnboardingTexts {
 
-inline const QString switchOffCommand
-    = QStringLiteral("gsettings set org.gnome.desktop.interface toolkit-accessibility false");
-inline const QString switchOnCommand
-    = QStringLiteral("gsettings set org.gnome.desktop.interface toolkit-accessibility true");
-
 QString title(const OnboardingPhase& phase);
 QString subtitle();
 // The primary button of the page; empty on the waiting page, which has none.

@@ -1,5 +1,6 @@
 #include "settings/GeneralSettingsPane.h"
 
+#include "platform/AccessibilitySwitch.h"
 #include "platform/AccessibilityTrust.h"
 #include "services/AppUpdater.h"
 #include "settings/SettingsRow.h"
@@ -124,7 +125,13 @@ void GeneralSettingsPane::build(QVBoxLayout& column)
     startup->addRow(new SettingsRow(look, QStringLiteral("Open at login"), std::nullopt, login));
     column.addWidget(startup);
 
-    auto* permissions = new SettingsSection(look, QStringLiteral("Permissions"), std::nullopt, false, body);
+    // Linux has no permission per program: the one switch serves every program of the session, so the
+    // group says so, and how to switch it off again, before and after the Allow.
+    const QString switchFooter
+        = (m_accessibilityTrusted ? QStringLiteral("Accessibility is on for your whole session. ")
+                                  : QStringLiteral("Allow switches on accessibility for your whole session. "))
+        + QStringLiteral("To switch it off: ") + AccessibilitySwitch::offCommand;
+    auto* permissions = new SettingsSection(look, QStringLiteral("Permissions"), switchFooter, false, body);
     auto* status = new QWidget(body);
     auto* statusRow = new QHBoxLayout(status);
     statusRow->setContentsMargins(0, 0, 0, 0);

@@ -207,6 +207,13 @@ TEST_F(GeneralPaneTest, TheTrustBadgeFollowsTheTrustNotice)
     ASSERT_EQ(badges.size(), 1);
     EXPECT_EQ(badges.first()->title(), QStringLiteral("Not allowed"));
     EXPECT_EQ(badges.first()->tone(), Tone::attention);
+    // The switch is the whole session's: the group says so and how to undo it, before and after.
+    const auto saysSessionAndUndo = [&] {
+        const QString footer = footerOf(*pane.body(), QStringLiteral("Permissions")).value_or(QString());
+        return footer.contains(QStringLiteral("whole session"))
+            && footer.contains(QStringLiteral("toolkit-accessibility false"));
+    };
+    EXPECT_TRUE(saysSessionAndUndo());
     buttonTitled(*pane.body(), QStringLiteral("Allow..."))->click();
     EXPECT_EQ(allowed, 1);
 
@@ -218,6 +225,7 @@ TEST_F(GeneralPaneTest, TheTrustBadgeFollowsTheTrustNotice)
     EXPECT_EQ(badges.first()->tone(), Tone::success);
     EXPECT_EQ(buttonTitled(*pane.body(), QStringLiteral("Allow...")), nullptr);
     EXPECT_NE(buttonTitled(*pane.body(), QStringLiteral("Open Settings...")), nullptr);
+    EXPECT_TRUE(saysSessionAndUndo());
     // Without an accessibility settings page on this desktop the button is not drawn.
     world.env.actions.openSystemSettings = {};
     pane.rebuild();
