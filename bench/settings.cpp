@@ -1,6 +1,7 @@
 // The settings window over a 10,000-clip history and 10,000 remembered values, on a real X display
-// (run under Xvfb with QT_QPA_PLATFORM=xcb): window shown to first frame, pane switches, opening the
-// Remembered values page, scrolling its list, and what the shown window adds to the process's PSS.
+// (run under Xvfb with QT_QPA_PLATFORM=xcb): window shown to first frame, cold in 10 fresh processes and
+// warm, pane switches, opening the Remembered values page, scrolling its list, and what the shown
+// window adds to the process's PSS.
 // The rules the panes run (ranking 10,000 values) are timed by Google Benchmark beside them.
 
 #include "HistoryFixture.h"
@@ -9,7 +10,11 @@
 #include "core/DebugLog.h"
 #include "design/AppFont.h"
 #include "hotkeys/HotKeyManager.h"
+#include "app/SlidingPanelPresenter.h"
+#include "design/Layout.h"
 #include "platform/LiveScheduler.h"
+#include "platform/linux/LiveScreens.h"
+#include "platform/linux/LiveWindowPresenter.h"
 #include "platform/NotificationCenter.h"
 #include "platform/sim/InMemoryDefaultsDomain.h"
 #include "platform/sim/SimulatedAppearance.h"
@@ -17,6 +22,7 @@
 #include "settings/RememberedValues.h"
 #include "settings/RememberedValuesPage.h"
 #include "settings/SettingsListGroup.h"
+#include "settings/SettingsPanel.h"
 #include "settings/SettingsView.h"
 #include "settings/HistorySettingsPane.h"
 #include "settings/AutofillSettingsPane.h"
@@ -34,6 +40,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -178,12 +185,63 @@ void watchAll(QWidget& root, PaintWatch& watch)
         widget->installEventFilter(&watch);
 }
 
+// One fresh process: the stores loaded, nothing of the window built yet; then what showSettings()
+// does the first time (the panel with its view, the presenter's show) until the first frame is drawn.
+int coldChild()
+{
+    World& w = world();
+    LiveScreens screens;
+    LiveWindowPresenter windows(screens);
+    SlidingPanelPresenter presenter(windows, w.notifications, &w.appearance,
+        {AppNotification::settingsWillShow, AppNotification::settingsWillHide, {}},
+        SlidingPanelPresenter::Motion{.rise = 20,
+            .drop = 20,
+            .showDuration = std::chrono::milliseconds(200),
+            .hideDuration = std::chrono::milliseconds(260),
+            .stillWhenMotionReduced = false,
+            .activatesApp = true},
+        [&windows](QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,
+            AnimationCurve curve, std::function<void()> onComplete) {
+            windows.animateSlide(window, frame, alpha, duration, curve, std::move(onComplete));
+        });
+    QCoreApplication::processEvents();
+    PaintWatch watch;
+    const double ms = timed(watch, [&] {
+        auto* panel = new SettingsPanel();
+        panel->setContent(new SettingsView(
+            w.env, [&w] { return w.sections(); }, [] {}));
+        presenter.adopt(panel);
+        watchAll(*panel, watch);
+        const auto area = screens.mainScreen();
+        presenter.show(
+            Layout::centeredFrame(QSizeF(760, 600), area ? std::optional(area->visibleFrame) : std::nullopt));
+    });
+    std::printf("cold %.3f\n", ms);
+    return 0;
+}
+
+void coldStarts(const QString& self)
+{
+    Stats cold;
+    for (int i = 0; i < 10; ++i) {
+        QProcess child;
+        child.start(self, {QStringLiteral("--cold-child")});
+        if (!child.waitForFinished(60000))
+            break;
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+            if (line.startsWith("cold "))
+                cold.ms.push_back(line.mid(5).toDouble());
+    }
+    cold.print("showSettings() to first frame (cold)");
+}
+
 void realWindow()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         std::printf("no X display: the window timings need QT_QPA_PLATFORM=xcb (run under Xvfb)\n");
         return;
     }
+    coldStarts(QCoreApplication::applicationFilePath());
     World& w = world();
     const double idle = pssMB();
     PaintWatch watch;
@@ -257,6 +315,8 @@ int main(int argc, char** argv)
 {
     AppPaths::setRunningTests(true);
     QApplication app(argc, argv);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--cold-child")))
+        return coldChild();
     world();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
