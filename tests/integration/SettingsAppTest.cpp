@@ -1,20 +1,26 @@
 #include "CaptureHarness.h"
 
+#include "platform/linux/LiveHotKeyRegistrar.h"
+#include "platform/linux/LiveTextRecognition.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPixmap>
 #include <QScreen>
+#include <QLineEdit>
 #include <QStandardPaths>
+#include <QUuid>
 
 namespace gloamer::test {
 namespace {
 
 // The real program's settings window on the X display: opened from the tray menu, and a shortcut
-// recorded by clicking it and typing the new chord.
+// recorded by clicking it and typing the new chord, once a chord another client holds.
 class SettingsAppTest : public testing::Test {
 protected:
     void SetUp() override
@@ -96,6 +102,34 @@ protected:
         return std::nullopt;
     }
 
+    // A stored data value ("privacy.ignoredApps"), decoded.
+    QByteArray storedData(const QString& key) const
+    {
+        QFile file(home.path() + QStringLiteral("/config/com.brackenloft.gloamer/defaults.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QString value = QJsonDocument::fromJson(file.readAll())
+                                  .object()
+                                  .value(QStringLiteral("values"))
+                                  .toObject()
+                                  .value(key)
+                                  .toObject()
+                                  .value(QStringLiteral("value"))
+                                  .toString();
+        return QByteArray::fromBase64(value.toLatin1());
+    }
+
+    bool inHistory(const QString& content) const
+    {
+        QFile file(home.path() + QStringLiteral("/data/Gloamer/history.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        for (const auto& value : QJsonDocument::fromJson(file.readAll()).array())
+            if (value.toObject().value(QStringLiteral("content")).toString() == content)
+                return true;
+        return false;
+    }
+
     std::optional<qint64> storedDefault(const QString& key) const
     {
         QFile file(home.path() + QStringLiteral("/config/com.brackenloft.gloamer/defaults.json"));
@@ -114,6 +148,76 @@ protected:
         return qint64(value.toDouble());
     }
 
+    // What the screen shows in `area`, read by the program's own text recognition at twice the size.
+    static QString textIn(const QRect& area)
+    {
+        static LiveTextRecognition engine;
+        const QImage shot = screenArea(area);
+        const auto lines = engine.recognize(
+            shot.scaled(shot.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), {QStringLiteral("eng")});
+        return lines ? lines->join(u' ') : QString();
+    }
+
+    // Opens the window from the tray menu and waits until it stands still; false when it never came.
+    testing::AssertionResult openSettings(std::optional<QRect>& frame)
+    {
+        std::optional<QString> icon;
+        if (!waitFor([&] { return (icon = trayIcon()).has_value(); }, "the tray icon", 15000))
+            return testing::AssertionFailure() << "no tray icon";
+        const std::size_t before = windows().size();
+        xdotool({"mousemove", "--window", *icon, "5", "5"});
+        xdotool({"click", "3"});
+        if (!waitFor([&] { return windows().size() > before; }, "the tray menu open", 5000))
+            return testing::AssertionFailure() << "no tray menu";
+        // The menu: "Show / Hide Clipboard", a line, "Settings...".
+        xdotool({"key", "Down", "Down", "Return"});
+        if (!waitFor([&] { return (frame = settingsWindow()).has_value(); }, "the settings window", 10000))
+            return testing::AssertionFailure() << "no settings window";
+        // The window slides up into place: wait until its frame stays put.
+        std::optional<QRect> previous;
+        if (!waitFor(
+                [&] {
+                    previous = frame;
+                    frame = settingsWindow();
+                    return frame && frame == previous;
+                },
+                "the window in place", 5000))
+            return testing::AssertionFailure() << "the window kept moving";
+        QImage shot;
+        settle(*frame, shot);
+        return testing::AssertionSuccess();
+    }
+
+    static QImage screenArea(const QRect& area)
+    {
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(area);
+    }
+
+    // Waits until `area` shows the same twice running; `shot` is left with what it shows.
+    static void settle(const QRect& area, QImage& shot)
+    {
+        waitFor(
+            [&] {
+                const QImage now = screenArea(area);
+                const bool same = now == shot;
+                shot = now;
+                return same;
+            },
+            "the window settled", 3000);
+    }
+
+    // Clicks a sidebar item and waits for its pane. Below the identity row: General, the "Clipboard"
+    // heading, History, Autofill, Privacy, Shortcuts, each 28 points high.
+    testing::AssertionResult choosePane(const QRect& frame, int y)
+    {
+        QImage shot = screenArea(frame);
+        click(frame.topLeft() + QPoint(100, y));
+        if (!waitFor([&] { return screenArea(frame) != shot; }, "the pane shown", 5000))
+            return testing::AssertionFailure() << "the pane did not change";
+        settle(frame, shot);
+        return testing::AssertionSuccess();
+    }
+
     static void click(const QPoint& at)
     {
         xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
@@ -128,62 +232,39 @@ protected:
 
 TEST_F(SettingsAppTest, TheTrayOpensSettingsAndAClickThenAChordRecordsTheShortcut)
 {
-    std::optional<QString> icon;
-    ASSERT_TRUE(waitFor([&] { return (icon = trayIcon()).has_value(); }, "the tray icon", 15000));
-    const std::size_t before = windows().size();
-    xdotool({"mousemove", "--window", *icon, "5", "5"});
-    xdotool({"click", "3"});
-    ASSERT_TRUE(waitFor([&] { return windows().size() > before; }, "the tray menu open", 5000));
-    // The menu: "Show / Hide Clipboard", a line, "Settings...".
-    xdotool({"key", "Down", "Down", "Return"});
     std::optional<QRect> frame;
-    ASSERT_TRUE(waitFor([&] { return (frame = settingsWindow()).has_value(); }, "the settings window", 10000));
-    // The window slides up into place: wait until its frame stays put.
-    std::optional<QRect> previous;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            previous = frame;
-            frame = settingsWindow();
-            return frame && frame == previous;
-        },
-        "the window in place", 5000));
-    QImage shot;
-    waitFor(
-        [&] {
-            const QImage now = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(*frame);
-            const bool same = now == shot;
-            shot = now;
-            return same;
-        },
-        "the window settled", 3000);
-    shot.save(QDir::temp().filePath(QStringLiteral("gloamer-settings-window.png")));
-
-    // The Shortcuts item of the sidebar: General, the "Clipboard" heading, History, Autofill, Privacy,
-    // Shortcuts, each 28 points high below the identity row.
-    const auto windowImage = [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(*frame); };
-    click(frame->topLeft() + QPoint(100, 230));
-    ASSERT_TRUE(waitFor([&] { return windowImage() != shot; }, "the Shortcuts pane", 5000));
-    waitFor(
-        [&] {
-            const QImage now = windowImage();
-            const bool same = now == shot;
-            shot = now;
-            return same;
-        },
-        "the pane settled", 3000);
+    ASSERT_TRUE(openSettings(frame));
+    screenArea(*frame).save(QDir::temp().filePath(QStringLiteral("gloamer-settings-window.png")));
+    ASSERT_TRUE(choosePane(*frame, 230));
     // The panel shortcut's chord button, at the trailing edge of the first group.
     const QPoint chordButton = frame->topLeft() + QPoint(frame->width() - 24 - 12 - 22 - 6 - 37, 108);
     const auto chordArea = [&] {
         return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(
             QRect(chordButton - QPoint(30, 10), QSize(60, 20)));
     };
-    const QImage idle = chordArea();
-    click(chordButton);
-    ASSERT_TRUE(waitFor([&] { return chordArea() != idle; }, "the recorder waiting for keys", 5000));
-    xdotool({"key", "super+shift+k"});
-    ASSERT_TRUE(
-        waitFor([&] { return storedDefault(QStringLiteral("hotkey.keyCode")) == 40; }, "the new chord stored", 5000));
-    EXPECT_EQ(storedDefault(QStringLiteral("hotkey.modifiers")), 768);
+    const auto record = [&](const char* chord, qint64 keyCode) {
+        const QImage idle = chordArea();
+        click(chordButton);
+        ASSERT_TRUE(waitFor([&] { return chordArea() != idle; }, "the recorder waiting for keys", 5000));
+        xdotool({"key", chord});
+        ASSERT_TRUE(waitFor(
+            [&] { return storedDefault(QStringLiteral("hotkey.keyCode")) == keyCode; }, "the new chord stored", 5000));
+        EXPECT_EQ(storedDefault(QStringLiteral("hotkey.modifiers")), 768);
+    };
+
+    // Super+Shift+J held by another client: the recorder's own grab still takes it, it is stored, and
+    // the group says why it does nothing.
+    LiveHotKeyRegistrar otherClient;
+    auto held = otherClient.registerChord(38, 768, [] {});
+    ASSERT_TRUE(held.has_value());
+    record("super+shift+j", 38);
+    // The content column's top, where the first group and its footer stand.
+    const QRect firstGroup(frame->topLeft() + QPoint(210, 40), QSize(550, 200));
+    const auto saysHeld = [&] { return textIn(firstGroup).contains(QStringLiteral("used by another application")); };
+    EXPECT_TRUE(waitFor(saysHeld, "the failure line under the group", 5000));
+
+    record("super+shift+k", 40);
+    EXPECT_TRUE(waitFor([&] { return !saysHeld(); }, "the failure line gone", 5000));
 
     // The new chord toggles the panel; the old one does nothing.
     const auto panelShown = [&] {
@@ -194,8 +275,79 @@ TEST_F(SettingsAppTest, TheTrayOpensSettingsAndAClickThenAChordRecordsTheShortcu
         return false;
     };
     xdotool({"key", "Escape"});
+    ClientProcess target;
+    ASSERT_TRUE(target.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
+    ASSERT_TRUE(target.waitForLine(QStringLiteral("ready")));
+    // Nobody holds the old chord any more: it reaches the focused window.
+    xdotool({"key", "super+d"});
+    EXPECT_TRUE(target.waitForLine(QStringLiteral("key:Meta+D")));
+    EXPECT_FALSE(panelShown());
     xdotool({"key", "super+shift+k"});
     EXPECT_TRUE(waitFor(panelShown, "the panel shown by the new chord", 5000));
+    xdotool({"key", "super+shift+k"});
+    EXPECT_TRUE(waitFor([&] { return !panelShown(); }, "the panel hidden by the new chord", 5000));
+}
+
+TEST_F(SettingsAppTest, CopiesInAnIgnoredAppAreNotCapturedUntilItIsRemoved)
+{
+    ClientProcess target;
+    ASSERT_TRUE(target.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
+    ASSERT_TRUE(target.waitForLine(QStringLiteral("ready")));
+    const QString targetWindow = visibleWindows(target.process.processId()).value(0);
+    ASSERT_FALSE(targetWindow.isEmpty());
+
+    std::optional<QRect> frame;
+    ASSERT_TRUE(openSettings(frame));
+    ASSERT_TRUE(choosePane(*frame, 202));
+    screenArea(*frame).save(QDir::temp().filePath(QStringLiteral("gloamer-settings-privacy.png")));
+    // With nothing ignored yet the list holds only its add row, at the top of the third group.
+    const std::size_t before = windows().size();
+    click(frame->topLeft() + QPoint(284, 370));
+    ASSERT_TRUE(waitFor([&] { return windows().size() > before; }, "the Add App menu open", 5000));
+    // The running applications sorted by name: the test client's is first.
+    xdotool({"key", "Down", "Return"});
+    ASSERT_TRUE(
+        waitFor([&] { return storedData(QStringLiteral("privacy.ignoredApps")).contains("capture_test_client"); },
+            "the client's application ignored", 5000));
+
+    // `text` copied while `window` holds the focus; returns once the program has looked at the clipboard.
+    ClientProcess owner;
+    const auto copyIn = [&](const QString& window, const QString& text) {
+        xdotool({"windowfocus", "--sync", window});
+        owner.stop();
+        owner.lines.clear();
+        ASSERT_TRUE(owner.start(HarnessPaths::client(), {QStringLiteral("copy"), text}));
+        // Only listings after the clipboard was set are reported.
+        ASSERT_TRUE(owner.waitForLine(QStringLiteral("listed"), 10000));
+    };
+    // Another client: a window of this test.
+    QLineEdit elsewhere;
+    elsewhere.setWindowTitle(QStringLiteral("Elsewhere"));
+    elsewhere.resize(300, 40);
+    elsewhere.move(40, 700);
+    elsewhere.show();
+    ASSERT_TRUE(waitFor([&] { return elsewhere.isVisible() && elsewhere.winId() != 0; }, "the other window", 5000));
+    const QString elsewhereWindow = QString::number(elsewhere.winId());
+
+    const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString ignored = QStringLiteral("copied in the ignored app ") + tag;
+    const QString captured = QStringLiteral("copied elsewhere ") + tag;
+    copyIn(targetWindow, ignored);
+    copyIn(elsewhereWindow, captured);
+    ASSERT_TRUE(waitFor([&] { return inHistory(captured); }, "the copy made elsewhere in the history", 10000));
+    EXPECT_FALSE(inHistory(ignored));
+
+    // Removed from the list (its row's remove button shows while the pointer is over the row), the
+    // application's copies are captured again.
+    const QPoint row = frame->topLeft() + QPoint(400, 370);
+    xdotool({"mousemove", QString::number(row.x()), QString::number(row.y())});
+    click(frame->topLeft() + QPoint(frame->width() - 24 - 12 - 11, 370));
+    ASSERT_TRUE(
+        waitFor([&] { return !storedData(QStringLiteral("privacy.ignoredApps")).contains("capture_test_client"); },
+            "the client's application no longer ignored", 5000));
+    const QString again = QStringLiteral("copied in the app again ") + tag;
+    copyIn(targetWindow, again);
+    EXPECT_TRUE(waitFor([&] { return inHistory(again); }, "the copy in the history", 10000));
 }
 
 } // namespace

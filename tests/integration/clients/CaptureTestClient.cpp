@@ -1,6 +1,7 @@
 // A small X client the capture and paste integration tests drive:
-//   paste-target          shows a focused line edit, prints "ready" once it has the focus and
-//                         "text:<contents>" after every change; answers a line "sync" on standard
+//   paste-target          shows a focused line edit, prints "ready" once it has the focus,
+//                         "text:<contents>" after every change and "key:<keys>" for every key press
+//                         that reaches it ("key:Meta+D"); answers a line "sync" on standard
 //                         input with "synced" once it has handled what the display sent before
 //   form [extra] [address] shows a form (buddy labels, a password, a "Search…" box, a bare plain-text
 //                         edit), prints "ready" once its first field has the focus and
@@ -9,12 +10,15 @@
 //                         adds an "E-mail address:" field after them
 //   copy <text> [TYPE=VALUE ...] [--stall=MS | --exit-on-fetch]
 //                         takes the clipboard with the text plus extra MIME types and keeps it until
-//                         killed; prints "owned" once the clipboard is set and "served:<type>" each
-//                         time another client fetches the data of a type. An owner slow to answer
+//                         killed; prints "owned" once the clipboard is set, "listed" each time
+//                         another client asks which types it offers and "served:<type>" each time
+//                         another client fetches the data of a type. An owner slow to answer
 //                         holds every fetch MS milliseconds; a vanishing one exits when first asked
 #include <QApplication>
 #include <QClipboard>
 #include <QFormLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -37,9 +41,24 @@ void say(const QString& line)
     out.flush();
 }
 
+// Tells which key presses reached the window, so a test sees that no other client grabbed them.
+class KeyReporter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            say(QStringLiteral("key:") + QKeySequence(key->keyCombination()).toString(QKeySequence::PortableText));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 int pasteTarget(QApplication& app)
 {
     QLineEdit edit;
+    KeyReporter keys;
+    edit.installEventFilter(&keys);
     edit.setWindowTitle(QStringLiteral("Paste target"));
     edit.resize(400, 40);
     QObject::connect(&edit, &QLineEdit::textChanged, [](const QString& text) { say(QStringLiteral("text:") + text); });
@@ -120,11 +139,20 @@ int form(QApplication& app, int extra, bool address)
     return app.exec();
 }
 
-// Reports every fetch, so a test can tell which values another client actually read.
+// Reports every fetch, so a test can tell which values another client actually read, and every
+// listing of the offered types ("listed"), so it can tell that a reader has looked at the clipboard.
 class ReportingMimeData : public QMimeData {
 public:
     std::chrono::milliseconds stall{0};
     bool exitOnFetch = false;
+
+    QStringList formats() const override
+    {
+        if (m_owned)
+            say(QStringLiteral("listed"));
+        return QMimeData::formats();
+    }
+    void setOwned() { m_owned = true; }
 
 protected:
     QVariant retrieveData(const QString& type, QMetaType preferred) const override
@@ -136,6 +164,9 @@ protected:
         std::this_thread::sleep_for(stall);
         return QMimeData::retrieveData(type, preferred);
     }
+
+private:
+    bool m_owned = false;
 };
 
 int copy(QApplication& app, const QStringList& args)
@@ -156,7 +187,10 @@ int copy(QApplication& app, const QStringList& args)
             mime->setData(extra.left(equals), extra.mid(equals + 1).toUtf8());
     }
     QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
-    QTimer::singleShot(0, [] { say(QStringLiteral("owned")); });
+    QTimer::singleShot(0, [mime] {
+        mime->setOwned();
+        say(QStringLiteral("owned"));
+    });
     return app.exec();
 }
 
