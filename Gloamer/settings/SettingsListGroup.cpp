@@ -27,6 +27,12 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
+        // Under an empty list the strip is the group's top edge: its line must not cross the corners.
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+            if (auto* surface = qobject_cast<SettingsGroupSurface*>(up)) {
+                painter.setClipPath(surface->outline().translated(-QPointF(mapTo(surface, QPoint(0, 0)))));
+                break;
+            }
         painter.fillRect(QRect(0, 0, width(), 1), m_look.color(Semantic::separator));
     }
 

@@ -76,12 +76,17 @@ std::vector<int> SettingsGroupSurface::separatorPositions() const
     return positions;
 }
 
+QPainterPath SettingsGroupSurface::outline() const
+{
+    return continuousRoundedRect(QRectF(rect()), groupRadius);
+}
+
 void SettingsGroupSurface::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect());
-    const QPainterPath shape = continuousRoundedRect(bounds, groupRadius);
+    const QPainterPath shape = outline();
     painter.fillPath(shape, m_look.color(Semantic::groupBackground));
     painter.setClipPath(shape);
     for (int y : separatorPositions())

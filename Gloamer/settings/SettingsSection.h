@@ -3,6 +3,7 @@
 #include "settings/SettingsEnvironment.h"
 
 #include <QLabel>
+#include <QPainterPath>
 #include <QWidget>
 
 #include <optional>
@@ -34,6 +35,8 @@ public:
     QVBoxLayout* rows() const { return m_rows; }
     // The y of every separator drawn, for the tests.
     std::vector<int> separatorPositions() const;
+    // The rounded outline, in the surface's coordinates; rows drawing lines of their own clip to it.
+    QPainterPath outline() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
