@@ -243,6 +243,8 @@ void RememberedValuesPage::build(QVBoxLayout& column)
         update(row, index);
         return row;
     };
+    // The rows first: a list made empty and filled afterwards kept the height of an empty one.
+    refresh();
     m_list = new SettingsListSection(look, rows, 360, QString(), QString(), body);
     column.addWidget(m_list);
 

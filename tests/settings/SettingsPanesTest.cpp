@@ -387,6 +387,44 @@ TEST(AutofillPaneTest, TheRememberedCountIsTheSumOfBothSegments)
     EXPECT_EQ(page.segmentButton(RememberedValues::Segment::byKind)->text(), QStringLiteral("By kind  3"));
 }
 
+TEST(RememberedValuesPageTest, TheListIsTallEnoughForItsRows)
+{
+    SettingsWorld world;
+    QHash<QString, QList<FieldSuggestion>> entries;
+    entries[QStringLiteral("app|host|id=a|")] = {{QStringLiteral("one"), 1, QDateTime::currentDateTimeUtc(), {}},
+        {QStringLiteral("two"), 1, QDateTime::currentDateTimeUtc(), {}}};
+    world.suggestions.setEntries(entries);
+    RememberedValuesPage page(world.context());
+    page.resize(500, 600);
+    page.show();
+    QCoreApplication::processEvents();
+    SettingsListGroup* list = page.list()->list();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_GE(list->height(), 2 * list->rowHeight());
+    page.chooseSegment(RememberedValues::Segment::byKind);
+    page.chooseSegment(RememberedValues::Segment::forField);
+    QCoreApplication::processEvents();
+    EXPECT_GE(page.list()->list()->height(), 2 * list->rowHeight());
+
+    // Opened in the window as the sub-page it is.
+    SettingsView view(
+        world.env, [] { return std::vector<SettingsPaneSection>{}; }, [] {});
+    view.resize(760, 600);
+    view.show();
+    view.openSubpage(RememberedValuesPage::subpage());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    auto* shown = qobject_cast<RememberedValuesPage*>(view.shownContent());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GE(shown->list()->list()->height(), 2 * list->rowHeight());
+    // Nothing by kind: the list gives way to its footer and comes back whole.
+    shown->chooseSegment(RememberedValues::Segment::byKind);
+    QCoreApplication::processEvents();
+    shown->chooseSegment(RememberedValues::Segment::forField);
+    QCoreApplication::processEvents();
+    EXPECT_GE(shown->list()->list()->height(), 2 * list->rowHeight());
+}
+
 TEST(RememberedValuesPageTest, NothingLearnedShowsOnlyTheFooter)
 {
     SettingsWorld world;
