@@ -124,16 +124,17 @@ struct World {
             store.add(clip);
         }
         QHash<QString, QList<FieldSuggestion>> entries;
-        entries[QStringLiteral("firefox|shop.example.com|lb=Email address|email")]
+        entries[QStringLiteral("firefox|shop.example.com|lb=Email address|role=email")]
             = {{QStringLiteral("ada.lovelace@example.com"), 7, now.addDays(-1), std::nullopt},
                 {QStringLiteral("ada@work.example.com"), 2, now.addDays(-9), true}};
-        entries[QStringLiteral("firefox|tickets.example.org|id=phone|tel")]
+        entries[QStringLiteral("firefox|tickets.example.org|id=phone|role=tel")]
             = {{QStringLiteral("+44 20 7946 0958"), 3, now.addDays(-3), std::nullopt}};
-        entries[QStringLiteral("org.gnome.TextEditor||ph=Delivery notes|")]
+        entries[QStringLiteral("org.gnome.TextEditor||ph=Delivery notes|role=")]
             = {{QStringLiteral("Leave the parcel with the neighbour at number 12, the blue door"), 1, now, true}};
         suggestions.setEntries(entries);
-        suggestions.setBlockedSignatures({QStringLiteral("firefox|news.example.com|ph=Search|"),
-            QStringLiteral("org.gnome.Terminal|||"), QStringLiteral("firefox|mail.example.com|lb=Subject|")});
+        suggestions.setBlockedSignatures({QStringLiteral("firefox|news.example.com|ph=Search|role="),
+            QStringLiteral("org.gnome.Terminal||ph=Command|role="),
+            QStringLiteral("firefox|mail.example.com|lb=Subject|role=")});
         QHash<SemanticRole, QList<RoleValue>> byKind;
         byKind[SemanticRole::email] = {RoleValue{QStringLiteral("ada.lovelace@example.com"), 9, now, {"a", "b"}, {}}};
         byKind[SemanticRole::givenName] = {RoleValue{QStringLiteral("Ada"), 1, now, {"a"}, true}};
