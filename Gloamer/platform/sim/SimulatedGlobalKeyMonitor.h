@@ -25,7 +25,29 @@ public:
             emit pastePressed(press);
     }
 
+    // A press in another application, reported while someone wants presses.
+    void pressKey(const GlobalKeyPress& press)
+    {
+        if (m_pressesWanted)
+            emit keyPressed(press);
+    }
+    void pressButton(int button)
+    {
+        if (m_pressesWanted)
+            emit buttonPressed(button);
+    }
+
+protected:
+    bool setPressesWanted(bool wanted) override
+    {
+        if (wanted && !m_available)
+            return false;
+        m_pressesWanted = wanted;
+        return true;
+    }
+
 private:
+    bool m_pressesWanted = false;
     bool m_running = false;
     bool m_available = true;
 };
