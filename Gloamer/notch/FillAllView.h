@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <vector>
+
+namespace gloamer {
+
+class FillAllState;
+class FontLibrary;
+
+// The Fill All panel's content on the glass surface: the header, the outcome's message, the rows
+// (check box, label, chosen value, marks and page dots, or the row's outcome after a fill) and the
+// footer (key hint, progress or summary). Drawn from `FillAllState`; no input of its own.
+class FillAllView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double rowHeight = 44;
+    static constexpr double inset = 18;
+
+    FillAllView(FontLibrary& fonts, FillAllState& state, QWidget* parent = nullptr);
+
+    // The clipboard panel's opacity setting, the glass's fill.
+    void setPanelOpacity(double opacity);
+    double panelOpacity() const { return m_panelOpacity; }
+
+    // The area the rows scroll in, and how far they are scrolled (for tests).
+    QRectF rowArea() const;
+    double scrollOffset() const { return m_scroll; }
+    // The help text at a point ("Partial list", a guess mark, page dots); empty elsewhere.
+    QString helpAt(const QPointF& point) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct Help {
+        QRectF rect;
+        QString text;
+    };
+
+    void stateChanged();
+    double messageHeight() const;
+    double footerHeight() const;
+    QString footerText() const;
+    void scrollToRow(int position, bool animated);
+    void paintRow(QPainter& painter, const QRectF& rect, int position);
+
+    FontLibrary& m_fonts;
+    QPointer<FillAllState> m_state;
+    double m_panelOpacity = 0.5;
+    double m_scroll = 0;
+    int m_lastSelection = -1;
+    std::optional<int> m_lastFillingRow;
+    QVariantAnimation m_scrollAnimation;
+    std::vector<Help> m_help;
+};
+
+} // namespace gloamer
