@@ -1,6 +1,8 @@
 #include "app/ClipboardModule.h"
 
 #include "app/CaptureWiring.h"
+#include "app/NotchDriving.h"
+#include "notch/NotchSuggestionController.h"
 #include "settings/AutofillSettingsPane.h"
 #include "settings/HistorySettingsPane.h"
 #include "settings/PrivacySettingsPane.h"
@@ -187,6 +189,52 @@ void ClipboardModule::installSuggestions()
                 if (self && self->m_engine)
                     self->m_engine->recordLearned(value, field, LearnSource::Typed);
             }));
+    installIsland();
+}
+
+void ClipboardModule::installIsland()
+{
+    if (m_notch || !m_platform.screens)
+        return;
+    m_island = std::make_unique<NotchSuggestionController>(
+        m_platform.scheduler, *m_platform.screens, m_platform.windows, m_environment.fonts, m_platform.announcer);
+    QPointer<ClipboardModule> self(this);
+    NotchDriving::Hooks hooks;
+    hooks.candidateValues
+        = [self](const FieldContext& context) { return self ? self->candidateValues(context) : QStringList(); };
+    hooks.magicChordSymbols = [self] {
+        return self && self->m_context ? self->m_context->hotKeys.chord(HotKeySlot::magicPaste).displaySymbols()
+                                       : QStringList();
+    };
+    hooks.isSecureInputOn = [self] { return self && self->m_fields && self->m_fields->isSecureInputOn(); };
+    hooks.readValue = [self](const FieldNode& node) -> ValueReadWithFlag {
+        if (!self || !self->m_fields)
+            return {ValueRead::failed(), false};
+        // A value this long is text whatever it holds: it is not read.
+        constexpr qint64 longest = 512;
+        if (const auto count = self->m_fields->characterCount(node); count && *count > longest)
+            return {ValueRead::of(QString(longest + 1, QLatin1Char('x'))), false};
+        return self->m_fields->readValue(node);
+    };
+    hooks.block = [self](const QString& signature) {
+        if (self && self->m_context && self->m_context->suggestionStore)
+            self->m_context->suggestionStore->block(signature);
+    };
+    hooks.resetCount = [self](const QString& value, const FieldContext& context) {
+        if (self && self->m_engine)
+            self->m_engine->resetCount(value, context);
+    };
+    hooks.fill = [self](const QString& value, const std::optional<FieldContext>& context) {
+        if (self)
+            self->recordAndPaste(value, context);
+    };
+    m_notch = std::make_unique<NotchDriving>(*m_island, m_platform.keyMonitor, m_platform.scheduler, std::move(hooks));
+}
+
+void ClipboardModule::hideNotch()
+{
+    if (m_notch)
+        m_notch->hideNotch();
 }
 
 void ClipboardModule::installFieldFollowing()
@@ -281,6 +329,7 @@ void ClipboardModule::deactivate()
     hotKeys.uninstall();
     uninstallFieldFollowing();
     m_magicRetry.cancel();
+    hideNotch();
     discardTypedSession();
     if (m_fields)
         m_fields->stopObservingValue();
@@ -355,6 +404,7 @@ void ClipboardModule::showPanel(PanelTrigger trigger, double now)
 void ClipboardModule::presentPanel()
 {
     discardTypedSession();
+    hideNotch();
     if (m_context->settingsShown() && m_context->hideSettings)
         m_context->hideSettings();
     // The field is read while its application still holds the keyboard, before the panel takes it.
@@ -467,6 +517,7 @@ QuietMoment::Snapshot ClipboardModule::activitySnapshot(const QDateTime& now) co
     snapshot.settingsShown = m_context->settingsShown();
     snapshot.fillAllShown = isFillAllShown();
     snapshot.onboardingShown = m_context->onboardingShown();
+    snapshot.notchSessionActive = m_notch && m_notch->sessionActive();
     snapshot.typedSessionActive = m_typedLearner && m_typedLearner->state() == TypedLearningState::observing;
     if (ClipboardMonitor* monitor = m_capture ? m_capture->monitor() : nullptr) {
         if (const auto last = monitor->lastActivityAt())
@@ -489,8 +540,18 @@ TypedLearningGates ClipboardModule::typedGates(const QString& bundleID) const
 
 bool ClipboardModule::notchWantsFieldRead(const std::optional<QString>& frontmostBundleID) const
 {
-    (void)frontmostBundleID;
-    return false; // no island to show yet
+    if (!m_notch)
+        return false;
+    const bool panelOpen = isPanelShown() || m_context->settingsShown() || isFillAllShown();
+    const bool ignoredApp = m_context->settings.isIgnoredApp(frontmostBundleID);
+    const bool toggle = m_context->settings.suggestionBubbleEnabled();
+    if (toggle && !panelOpen && !ignoredApp)
+        return true;
+    DebugLog::shared().debug(u"notch", [&] {
+        return QStringLiteral("suppressed: toggle=%1 panelOpen=%2 ignoredApp=%3")
+            .arg(toggle ? "true" : "false", panelOpen ? "true" : "false", ignoredApp ? "true" : "false");
+    });
+    return false;
 }
 
 bool ClipboardModule::fillAllOwnsClipboard() const
@@ -541,8 +602,17 @@ void ClipboardModule::handleFocusChange()
         ? m_typedLearner->readPlan(notchWants, front)
         : FieldReadPlan{notchWants ? FieldReadPlan::Kind::read : FieldReadPlan::Kind::noRead, std::nullopt};
     const std::optional<FocusedField> field = readField(plan);
-    // The island's decision about this field goes here, once the island exists; it needs `field`
-    // and `notchWants` as read above.
+    if (m_notch) {
+        const std::optional<FieldNode> node = field ? std::optional(field->node) : std::nullopt;
+        const std::optional<FieldContext> context = field ? std::optional(field->context) : std::nullopt;
+        const bool sameField = m_notch->followField(node, context);
+        if (notchWants) {
+            const bool panelsShown = isPanelShown() || m_context->settingsShown() || isFillAllShown();
+            m_notch->decide(node, context, panelsShown, m_context->settings.suggestionBubbleEnabled(), !sameField);
+        } else {
+            m_notch->hideNotch();
+        }
+    }
     if (m_typedLearner)
         m_typedLearner->focusChanged(field, front);
 }

@@ -30,6 +30,8 @@ class FocusedFieldSource;
 class StoreWriter;
 class SuggestionEngine;
 class SuggestionSource;
+class NotchDriving;
+class NotchSuggestionController;
 class SuiteContext;
 class TypedValueLearner;
 struct FieldReadPlan;
@@ -95,6 +97,10 @@ public:
     void handleFocusChange();
     // Whether the island could show for this application now; false while the island is not built.
     bool notchWantsFieldRead(const std::optional<QString>& frontmostBundleID) const;
+    // Hides the island and lets go of the field it watched.
+    void hideNotch();
+    NotchSuggestionController* island() const { return m_island.get(); }
+    NotchDriving* notchDriving() const { return m_notch.get(); }
 
     // A clip the user pastes from the panel, learned for the field focused when the panel opened.
     void recordPaste(const QString& value, bool fromOtherDevice);
@@ -140,6 +146,7 @@ private:
     void learnFromPastedClipboard(
         const PasteKeyPress& press, const std::optional<FocusedField>& field, const PasteClipboard& clipboard);
     std::optional<FocusedField> readField(const FieldReadPlan& plan);
+    void installIsland();
     std::optional<FocusedField> readFocusedField();
     std::optional<QString> frontmostBundleID() const;
     void enableChromiumAccessibility(const RunningApplication& app);
@@ -168,6 +175,8 @@ private:
     std::unique_ptr<FocusedFieldSource> m_fields;
     std::unique_ptr<SuggestionEngine> m_engine;
     std::unique_ptr<TypedValueLearner> m_typedLearner;
+    std::unique_ptr<NotchSuggestionController> m_island;
+    std::unique_ptr<NotchDriving> m_notch;
     std::optional<FieldContext> m_pendingContext;
     bool m_pasteLearningInstalled = false;
     ScheduledTask m_magicRetry;

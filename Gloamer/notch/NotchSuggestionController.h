@@ -8,13 +8,13 @@
 #include <functional>
 #include <optional>
 
+#include "notch/BubblePanel.h"
 #include "notch/IslandState.h"
 #include "platform/Scheduler.h"
 
 namespace gloamer {
 
 class Announcer;
-class BubblePanel;
 class FontLibrary;
 class Screens;
 class WindowPresenter;

@@ -1,0 +1,243 @@
+#include "app/NotchDriving.h"
+
+#include <QPointer>
+
+#include "core/DebugLog.h"
+#include "notch/NotchKeyWatcher.h"
+#include "notch/NotchSuggestionController.h"
+#include "notch/NotchTypingFilter.h"
+#include "platform/Scheduler.h"
+
+namespace gloamer {
+
+namespace {
+
+const QString kNotch = QStringLiteral("notch");
+
+DebugLog& log()
+{
+    return DebugLog::shared();
+}
+
+const char* yes(bool value)
+{
+    return value ? "true" : "false";
+}
+
+// Presses with no monitor to come from: the watchers stay quiet.
+NotchKeyWatcher::Driver driverFor(GlobalKeyMonitor* monitor)
+{
+    if (monitor)
+        return NotchKeyWatcher::monitorDriver(*monitor);
+    return {};
+}
+
+} // namespace
+
+NotchDriving::NotchDriving(
+    NotchSuggestionController& island, GlobalKeyMonitor* monitor, Scheduler& scheduler, Hooks hooks, QObject* parent)
+    : QObject(parent), m_island(island), m_hooks(std::move(hooks))
+{
+    QPointer<NotchDriving> self(this);
+    m_arrowKeys = std::make_unique<NotchKeyWatcher>(driverFor(monitor), NotchKeyWatcher::Mode::arrows);
+    m_arrowKeys->onStep = [self](int delta) {
+        if (self)
+            self->m_island.stepSelection(delta);
+    };
+    m_arrowKeys->onRelease = [self] {
+        if (self)
+            self->releaseNotchArrows();
+    };
+    m_typingKeys = std::make_unique<NotchKeyWatcher>(driverFor(monitor), NotchKeyWatcher::Mode::typing);
+    m_typingKeys->onRelease = [self] {
+        if (self && self->m_typingFilter->node())
+            self->m_typingFilter->scheduleRead();
+    };
+    m_typingFilter = std::make_unique<NotchTypingFilter>(NotchTypingFilter::Driver{
+        [self](const FieldNode& node) {
+            return self && self->m_hooks.readValue ? self->m_hooks.readValue(node)
+                                                   : ValueReadWithFlag{ValueRead::failed(), false};
+        },
+        [self] { return self && self->m_hooks.isSecureInputOn && self->m_hooks.isSecureInputOn(); },
+        [&scheduler](Scheduler::Duration delay, std::function<void()> action) {
+            return scheduler.runAfter(delay, std::move(action));
+        },
+        [self](const QString& text, FieldEmptiness emptiness) {
+            if (self)
+                self->typingRead(text, emptiness);
+        },
+        [](const QString& line) { log().debug(kNotch, [&line] { return line; }); }});
+
+    m_island.onFill = [self](const QString& value) {
+        if (self && self->m_hooks.fill)
+            self->m_hooks.fill(value, self->m_bubbleContext);
+    };
+    m_island.onBlock = [self] {
+        if (self)
+            self->dismissField();
+    };
+    m_island.onReset = [self](const QString& value) {
+        if (self)
+            self->resetCount(value);
+    };
+    m_island.onHidden = [self] {
+        if (self)
+            self->stopWatching();
+    };
+    m_island.onSessionEnded = [self] {
+        if (self)
+            self->stopWatching();
+    };
+}
+
+NotchDriving::~NotchDriving()
+{
+    m_island.onFill = nullptr;
+    m_island.onBlock = nullptr;
+    m_island.onReset = nullptr;
+    m_island.onHidden = nullptr;
+    m_island.onSessionEnded = nullptr;
+}
+
+void NotchDriving::stopWatching()
+{
+    m_arrowKeys->stop();
+    m_typingKeys->stop();
+    m_typingFilter->end();
+    m_watchedNode.reset();
+    m_watchedSignature.reset();
+}
+
+bool NotchDriving::sessionActive() const
+{
+    return m_island.isVisible() || m_island.isClosing() || m_island.isParked() || m_watchedNode.has_value();
+}
+
+bool NotchDriving::followField(const std::optional<FieldNode>& node, const std::optional<FieldContext>& context)
+{
+    const std::optional<QString> signature = context ? context->signature() : std::nullopt;
+    const bool same = node && m_watchedNode && m_watchedSignature && signature && *signature == *m_watchedSignature
+        && *node == *m_watchedNode;
+    if (!same)
+        stopWatching();
+    return same;
+}
+
+void NotchDriving::decide(const std::optional<FieldNode>& node, const std::optional<FieldContext>& context,
+    bool panelsShown, bool toggleOn, bool sessionEnded)
+{
+    const QStringList candidates
+        = context && m_hooks.candidateValues ? m_hooks.candidateValues(*context) : QStringList();
+    const bool show = node && context && !panelsShown && toggleOn && !candidates.isEmpty();
+    const bool secure = m_hooks.isSecureInputOn && m_hooks.isSecureInputOn();
+    FieldEmptiness emptiness = FieldEmptiness::unknown;
+    if (show && candidates.size() >= 2 && !secure && m_hooks.readValue) {
+        const ValueReadWithFlag read = m_hooks.readValue(*node);
+        if (!read.noValue)
+            emptiness = NotchArrowRules::emptiness(read.read, context->fieldPlaceholder, context->fieldLabel);
+    }
+    evaluateBubble(context, candidates, show, emptiness, secure, node, sessionEnded);
+}
+
+void NotchDriving::evaluateBubble(const std::optional<FieldContext>& context, const QStringList& candidates,
+    bool showDecision, FieldEmptiness emptiness, bool secureInputOn, const std::optional<FieldNode>& node,
+    bool sessionEnded)
+{
+    if (!showDecision) {
+        const bool eligible = context.has_value();
+        const bool hasSuggestion = !candidates.isEmpty();
+        log().debug(kNotch, [&] {
+            return QStringLiteral("hide: eligible=%1 hasSuggestion=%2").arg(yes(eligible), yes(hasSuggestion));
+        });
+        hideNotch();
+        return;
+    }
+    const bool arrowsOffered = emptiness == FieldEmptiness::empty && candidates.size() >= 2 && !secureInputOn;
+    const std::optional<QString> signature = context ? context->signature() : std::nullopt;
+    log().info(kNotch, [&] {
+        return QStringLiteral("show n=%1 arrows=%2 sig=%3")
+            .arg(candidates.size())
+            .arg(yes(arrowsOffered))
+            .arg(DebugLog::sensitive(signature.value_or(QString())));
+    });
+    if (m_island.isParked() && !sessionEnded) {
+        log().debug(kNotch, [] { return QStringLiteral("show skipped: parked on the same field"); });
+        return;
+    }
+    m_bubbleContext = context;
+    const QStringList chord = m_hooks.magicChordSymbols ? m_hooks.magicChordSymbols() : QStringList();
+    if (m_island.show(candidates, signature, arrowsOffered, chord))
+        stopWatching();
+    else if (sessionEnded)
+        m_island.resetTypingState();
+    m_watchedNode = node;
+    m_watchedSignature = signature;
+    if (m_island.session().offered && !m_island.session().released && arrowsOffered)
+        m_arrowKeys->start();
+    else
+        m_arrowKeys->stop();
+}
+
+void NotchDriving::hideNotch()
+{
+    m_island.hide();
+    stopWatching();
+}
+
+void NotchDriving::releaseNotchArrows()
+{
+    m_island.releaseArrows(true);
+    if (!m_watchedNode)
+        return;
+    m_typingFilter->arm(*m_watchedNode, m_bubbleContext ? m_bubbleContext->fieldPlaceholder : std::nullopt,
+        m_bubbleContext ? m_bubbleContext->fieldLabel : std::nullopt);
+    m_typingFilter->scheduleRead();
+    m_typingKeys->start();
+}
+
+void NotchDriving::typingRead(const QString& text, FieldEmptiness emptiness)
+{
+    const bool secure = m_hooks.isSecureInputOn && m_hooks.isSecureInputOn();
+    if (m_island.session().offered && emptiness == FieldEmptiness::empty && m_island.fullCandidates().size() >= 2
+        && !secure) {
+        if (m_island.reofferArrows()) {
+            m_typingKeys->stop();
+            m_typingFilter->end();
+            m_arrowKeys->start();
+        }
+        return;
+    }
+    const QStringList matches = NotchArrowRules::filter(m_island.fullCandidates(), text.trimmed());
+    if (matches.isEmpty()) {
+        if (m_island.isVisible())
+            m_island.park();
+        return;
+    }
+    m_island.applyTyped(text);
+}
+
+void NotchDriving::dismissField()
+{
+    const auto signature = m_bubbleContext ? m_bubbleContext->signature() : std::nullopt;
+    if (!signature)
+        return;
+    log().info(kNotch, [&] { return QStringLiteral("block sig=") + DebugLog::sensitive(*signature); });
+    if (m_hooks.block)
+        m_hooks.block(*signature);
+}
+
+void NotchDriving::resetCount(const QString& value)
+{
+    if (!m_bubbleContext)
+        return;
+    const auto signature = m_bubbleContext->signature().value_or(QString());
+    log().info(kNotch, [&] {
+        return QStringLiteral("reset count sig=%1 len=%2").arg(DebugLog::sensitive(signature)).arg(value.size());
+    });
+    if (m_hooks.resetCount)
+        m_hooks.resetCount(value, *m_bubbleContext);
+    if (m_hooks.candidateValues)
+        m_island.updateCandidates(m_hooks.candidateValues(*m_bubbleContext));
+}
+
+} // namespace gloamer

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "AppTestWorld.h"
+#include "app/AppDelegate.h"
+#include "app/ClipboardModule.h"
+#include "app/NotchDriving.h"
+#include "fields/FocusedFieldSource.h"
+#include "notch/NotchKeyWatcher.h"
+#include "notch/NotchSuggestionController.h"
+#include "notch/NotchTypingFilter.h"
+#include "platform/AccessibilityNames.h"
+#include "stores/SettingsStore.h"
+#include "suggestions/SuggestionStore.h"
+
+using namespace gloamer;
+
+namespace {
+
+// A form with two fields over the simulated accessibility tree; the island follows focus.
+class NotchDrivingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::clearDataDirectory();
+        app = sim.accessibility.addApplication(QStringLiteral(":1.41"), 4100, QStringLiteral("form"));
+        window = sim.accessibility.addNode(app, {{AX::role, AX::window}, {AX::title, QStringLiteral("Form")}});
+        name = sim.accessibility.addNode(window, {{AX::role, AX::textField}, {AX::title, QStringLiteral("Name")}});
+        other = sim.accessibility.addNode(window, {{AX::role, AX::textField}, {AX::title, QStringLiteral("Other")}});
+        // Empty fields hold an empty text (a node without any reads as "no value").
+        sim.accessibility.type(name, QString());
+        sim.accessibility.type(other, QString());
+        sim.accessibility.activateWindow(window);
+        sim.frontmost.activate(
+            RunningApplication{QStringLiteral("org.example.form"), QStringLiteral("Form"), 4100, 0x400001});
+        delegate = std::make_unique<AppDelegate>(sim.environment());
+        delegate->launch();
+        module = delegate->clipboardModule();
+        ASSERT_TRUE(module->notchDriving());
+    }
+    void focus(const FieldNode& node)
+    {
+        sim.accessibility.focus(node);
+        sim.scheduler.advance(FocusedFieldSource::debounceInterval);
+        sim.scheduler.runDue(); // the island grows on the next turn
+    }
+    void remember(const FieldNode& node, const QStringList& values)
+    {
+        focus(node);
+        const auto field = module->fields()->currentField();
+        ASSERT_TRUE(field);
+        for (const QString& value : values)
+            delegate->suggestionStore().record(field->context, value, LearnSource::Explicit);
+    }
+    NotchSuggestionController& island() { return *module->island(); }
+
+    test::TestEnvironment sim;
+    FieldNode app, window, name, other;
+    std::unique_ptr<AppDelegate> delegate;
+    ClipboardModule* module = nullptr;
+};
+
+TEST_F(NotchDrivingTest, TheIslandFollowsFocusAndKeepsItsWatchersOnTheSameField)
+{
+    remember(name, {QStringLiteral("Johnson"), QStringLiteral("Jolene")});
+    focus(other);
+    EXPECT_FALSE(island().isVisible());
+    focus(name);
+    ASSERT_TRUE(island().isVisible());
+    EXPECT_TRUE(island().session().offered); // an empty field with two values
+    EXPECT_TRUE(module->notchDriving()->arrowWatcher().isRunning());
+    EXPECT_TRUE(module->activitySnapshot(QDateTime::currentDateTimeUtc()).notchSessionActive);
+
+    // Focus events for the same field keep the watchers running.
+    focus(name);
+    EXPECT_TRUE(module->notchDriving()->arrowWatcher().isRunning());
+
+    // Right steps through the values, a letter hands over to typing.
+    sim.keyMonitor.pressKey({124, 0, false});
+    EXPECT_EQ(island().state().index(), 1);
+    sim.accessibility.type(name, QStringLiteral("Jol"));
+    sim.keyMonitor.pressKey({37, 0, false});
+    EXPECT_FALSE(module->notchDriving()->arrowWatcher().isRunning());
+    EXPECT_TRUE(module->notchDriving()->typingWatcher().isRunning());
+    sim.scheduler.advance(NotchTypingFilter::settleDelay);
+    EXPECT_EQ(island().state().candidates(), QStringList{QStringLiteral("Jolene")});
+
+    focus(other);
+    EXPECT_FALSE(island().isVisible());
+    EXPECT_FALSE(module->notchDriving()->typingWatcher().isRunning());
+}
+
+TEST_F(NotchDrivingTest, AFieldWithTextOrOneValueShowsWithoutArrows)
+{
+    remember(name, {QStringLiteral("Johnson"), QStringLiteral("Jolene")});
+    remember(other, {QStringLiteral("only")});
+    sim.accessibility.type(name, QStringLiteral("J"));
+    focus(name);
+    ASSERT_TRUE(island().isVisible());
+    EXPECT_FALSE(island().session().offered);
+    focus(other);
+    ASSERT_TRUE(island().isVisible());
+    EXPECT_FALSE(island().session().offered);
+}
+
+TEST_F(NotchDrivingTest, TurningTheToggleOffHidesTheIsland)
+{
+    remember(name, {QStringLiteral("Johnson")});
+    focus(other);
+    focus(name);
+    ASSERT_TRUE(island().isVisible());
+    delegate->settings().setSuggestionBubbleEnabled(false);
+    focus(name);
+    EXPECT_FALSE(island().isVisible());
+}
+
+} // namespace
