@@ -286,8 +286,10 @@ void AppDelegate::dismissSuggestionField()
 void AppDelegate::clearStageForSettings()
 {
     // A surface of the program takes over: what the user types next is not typed into a field.
-    if (m_clipboardModule && m_clipboardModule->isActive())
+    if (m_clipboardModule && m_clipboardModule->isActive()) {
         m_clipboardModule->discardTypedSession();
+        m_clipboardModule->hideNotch();
+    }
     if (m_clipboardModule && m_clipboardModule->isActive() && m_clipboardModule->isPanelShown())
         m_clipboardModule->hidePanel();
 }
