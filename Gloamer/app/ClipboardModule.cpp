@@ -228,6 +228,16 @@ void ClipboardModule::installIsland()
         if (self)
             self->recordAndPaste(value, context);
     };
+    hooks.isOwnChord = [self](std::uint16_t keyCode, std::uint32_t modifiers) {
+        if (!self || !self->m_context)
+            return false;
+        for (HotKeySlot slot : {HotKeySlot::panel, HotKeySlot::magicPaste, HotKeySlot::fillAll}) {
+            const KeyChord chord = self->m_context->hotKeys.chord(slot);
+            if (chord.keyCode == keyCode && chord.modifiers == modifiers)
+                return true;
+        }
+        return false;
+    };
     m_notch = std::make_unique<NotchDriving>(*m_island, m_platform.keyMonitor, m_platform.scheduler, std::move(hooks));
 }
 

@@ -25,11 +25,14 @@ const char* yes(bool value)
 }
 
 // Presses with no monitor to come from: the watchers stay quiet.
-NotchKeyWatcher::Driver driverFor(GlobalKeyMonitor* monitor)
+NotchKeyWatcher::Driver driverFor(GlobalKeyMonitor* monitor, const NotchDriving::Hooks& hooks)
 {
-    if (monitor)
-        return NotchKeyWatcher::monitorDriver(*monitor);
-    return {};
+    if (!monitor)
+        return {};
+    auto isOwnChord = hooks.isOwnChord;
+    return NotchKeyWatcher::monitorDriver(*monitor, [isOwnChord](const NotchKeyWatcher::KeyPress& press) {
+        return isOwnChord && isOwnChord(press.keyCode, press.modifiers);
+    });
 }
 
 } // namespace
@@ -39,7 +42,7 @@ NotchDriving::NotchDriving(
     : QObject(parent), m_island(island), m_hooks(std::move(hooks))
 {
     QPointer<NotchDriving> self(this);
-    m_arrowKeys = std::make_unique<NotchKeyWatcher>(driverFor(monitor), NotchKeyWatcher::Mode::arrows);
+    m_arrowKeys = std::make_unique<NotchKeyWatcher>(driverFor(monitor, m_hooks), NotchKeyWatcher::Mode::arrows);
     m_arrowKeys->onStep = [self](int delta) {
         if (self)
             self->m_island.stepSelection(delta);
@@ -48,7 +51,7 @@ NotchDriving::NotchDriving(
         if (self)
             self->releaseNotchArrows();
     };
-    m_typingKeys = std::make_unique<NotchKeyWatcher>(driverFor(monitor), NotchKeyWatcher::Mode::typing);
+    m_typingKeys = std::make_unique<NotchKeyWatcher>(driverFor(monitor, m_hooks), NotchKeyWatcher::Mode::typing);
     m_typingKeys->onRelease = [self] {
         if (self && self->m_typingFilter->node())
             self->m_typingFilter->scheduleRead();

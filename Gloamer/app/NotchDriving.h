@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +38,8 @@ public:
         std::function<void(const QString& signature)> block;
         std::function<void(const QString& value, const FieldContext& context)> resetCount;
         std::function<void(const QString& value, const std::optional<FieldContext>& context)> fill;
+        // A press that completes one of the program's own hot keys: not typing, never delivered.
+        std::function<bool(std::uint16_t keyCode, std::uint32_t modifiers)> isOwnChord;
     };
 
     NotchDriving(NotchSuggestionController& island, GlobalKeyMonitor* monitor, Scheduler& scheduler, Hooks hooks,

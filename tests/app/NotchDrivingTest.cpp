@@ -74,6 +74,10 @@ TEST_F(NotchDrivingTest, TheIslandFollowsFocusAndKeepsItsWatchersOnTheSameField)
     focus(name);
     EXPECT_TRUE(module->notchDriving()->arrowWatcher().isRunning());
 
+    // The magic-paste chord is the program's own: it does not end the arrow session.
+    sim.keyMonitor.pressKey({9, 768, false});
+    EXPECT_TRUE(module->notchDriving()->arrowWatcher().isRunning());
+
     // Right steps through the values, a letter hands over to typing.
     sim.keyMonitor.pressKey({124, 0, false});
     EXPECT_EQ(island().state().index(), 1);
