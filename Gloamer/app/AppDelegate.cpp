@@ -289,6 +289,7 @@ void AppDelegate::clearStageForSettings()
     if (m_clipboardModule && m_clipboardModule->isActive()) {
         m_clipboardModule->discardTypedSession();
         m_clipboardModule->hideNotch();
+        m_clipboardModule->hideFillAll();
     }
     if (m_clipboardModule && m_clipboardModule->isActive() && m_clipboardModule->isPanelShown())
         m_clipboardModule->hidePanel();

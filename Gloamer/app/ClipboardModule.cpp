@@ -1,7 +1,9 @@
 #include "app/ClipboardModule.h"
 
 #include "app/CaptureWiring.h"
+#include "app/FillAllDriving.h"
 #include "app/NotchDriving.h"
+#include "notch/FillAllController.h"
 #include "notch/NotchSuggestionController.h"
 #include "settings/AutofillSettingsPane.h"
 #include "settings/HistorySettingsPane.h"
@@ -190,6 +192,7 @@ void ClipboardModule::installSuggestions()
                     self->m_engine->recordLearned(value, field, LearnSource::Typed);
             }));
     installIsland();
+    installFillAll();
 }
 
 void ClipboardModule::installIsland()
@@ -239,6 +242,65 @@ void ClipboardModule::installIsland()
         return false;
     };
     m_notch = std::make_unique<NotchDriving>(*m_island, m_platform.keyMonitor, m_platform.scheduler, std::move(hooks));
+}
+
+void ClipboardModule::installFillAll()
+{
+    if (m_fillAllDriving || !m_fields || !m_platform.screens || !m_platform.frontmost)
+        return;
+    m_fillAll = std::make_unique<FillAllController>(m_platform.scheduler, m_platform.windows, *m_platform.screens,
+        m_environment.fonts, m_platform.frontmost, m_platform.keyMonitor);
+    QPointer<ClipboardModule> self(this);
+    FillAllDriving::Hooks hooks;
+    hooks.isActive = [self] { return self && self->m_active; };
+    hooks.discardTypedSession = [self] {
+        if (self)
+            self->discardTypedSession();
+    };
+    hooks.requestOnboarding
+        = [self] { return self && self->m_context->requestOnboarding && self->m_context->requestOnboarding(); };
+    hooks.isPanelShown = [self] { return self && self->isPanelShown(); };
+    hooks.hidePanel = [self] {
+        if (self)
+            self->hidePanel();
+    };
+    hooks.isSettingsShown = [self] { return self && self->m_context->settingsShown(); };
+    hooks.hideSettings = [self] {
+        if (self && self->m_context->hideSettings)
+            self->m_context->hideSettings();
+    };
+    hooks.hideNotch = [self] {
+        if (self)
+            self->hideNotch();
+    };
+    hooks.engine = [self] { return self ? self->m_engine.get() : nullptr; };
+    hooks.shapedForField = [self](const QString& value, const std::optional<FieldContext>& context) {
+        return self ? self->shapedForField(value, context) : value;
+    };
+    hooks.fillDriver = [self](const FieldApplication& target) -> std::optional<FormFiller::Driver> {
+        if (!self || !self->m_capture || !self->m_fields || !self->m_platform.keys)
+            return std::nullopt;
+        ClipboardMonitor* monitor = self->m_capture->monitor();
+        Paster* paster = self->m_capture->paster();
+        if (!monitor || !paster)
+            return std::nullopt;
+        return FormFiller::liveDriver(
+            *self->m_fields, target, *monitor, *paster, *self->m_platform.keys, self->m_platform.scheduler);
+    };
+    m_fillAllDriving = std::make_unique<FillAllDriving>(*m_fillAll, *m_fields, *m_platform.frontmost,
+        m_platform.accessibilityTrust, m_context->settings, m_platform.scheduler, std::move(hooks));
+}
+
+void ClipboardModule::fillAllFromHotkey()
+{
+    if (m_fillAllDriving)
+        m_fillAllDriving->fillAllFromHotkey();
+}
+
+void ClipboardModule::hideFillAll()
+{
+    if (m_fillAll)
+        m_fillAll->hide();
 }
 
 void ClipboardModule::hideNotch()
@@ -321,6 +383,10 @@ void ClipboardModule::installHotKeys()
         if (self)
             self->magicPasteFromHotkey();
     };
+    hotKeys.onFillAll = [self] {
+        if (self && self->m_active)
+            self->fillAllFromHotkey();
+    };
     hotKeys.install();
 }
 
@@ -340,6 +406,8 @@ void ClipboardModule::deactivate()
     uninstallFieldFollowing();
     m_magicRetry.cancel();
     hideNotch();
+    if (m_fillAllDriving)
+        m_fillAllDriving->deactivate();
     discardTypedSession();
     if (m_fields)
         m_fields->stopObservingValue();
@@ -415,6 +483,7 @@ void ClipboardModule::presentPanel()
 {
     discardTypedSession();
     hideNotch();
+    hideFillAll();
     if (m_context->settingsShown() && m_context->hideSettings)
         m_context->hideSettings();
     // The field is read while its application still holds the keyboard, before the panel takes it.
@@ -566,12 +635,12 @@ bool ClipboardModule::notchWantsFieldRead(const std::optional<QString>& frontmos
 
 bool ClipboardModule::fillAllOwnsClipboard() const
 {
-    return false; // no Fill All run exists yet
+    return m_fillAllDriving && m_fillAllDriving->isFilling();
 }
 
 bool ClipboardModule::isFillAllShown() const
 {
-    return false; // no Fill All panel exists yet
+    return m_fillAllDriving && m_fillAllDriving->isShown();
 }
 
 std::optional<QString> ClipboardModule::frontmostBundleID() const
@@ -711,8 +780,8 @@ void ClipboardModule::recordAndPaste(const QString& value, const std::optional<F
             kMagic, [] { return QStringLiteral("accept ignored: a Fill All transaction owns the clipboard"); });
         return;
     }
-    // The island's typed-over state and its key watchers are settled here once the island exists.
-    const bool replacing = false;
+    // The island lets go of the field; what the user typed over its offer is replaced.
+    const bool replacing = m_notch && m_notch->letGoForPaste();
     Paster* paster = m_capture ? m_capture->paster() : nullptr;
     if (!paster)
         return;
@@ -758,7 +827,18 @@ void ClipboardModule::pasteIntoFocusedField(bool mayWait)
         m_magicRetry = m_platform.scheduler.runAfter(magicGrabWait, this, [this] { pasteIntoFocusedField(false); });
         return;
     }
-    // The island's selected value for this field comes first, once the island exists.
+    // The island's selected value for this field comes first.
+    if (m_island) {
+        const std::optional<QString> signature = context ? context->signature() : std::nullopt;
+        if (const auto selected = m_island->selectedValue(signature)) {
+            DebugLog::shared().info(kMagic, [&] {
+                return QStringLiteral("hotkey: pasting notch selection len=%1")
+                    .arg(TextUtil::characterCount(*selected));
+            });
+            recordAndPaste(*selected, context);
+            return;
+        }
+    }
     const QList<FieldSuggestion> candidates
         = m_engine ? m_engine->resolveCandidates(context) : QList<FieldSuggestion>();
     if (!candidates.isEmpty()) {

@@ -30,6 +30,8 @@ class FocusedFieldSource;
 class StoreWriter;
 class SuggestionEngine;
 class SuggestionSource;
+class FillAllController;
+class FillAllDriving;
 class NotchDriving;
 class NotchSuggestionController;
 class SuiteContext;
@@ -102,6 +104,15 @@ public:
     NotchSuggestionController* island() const { return m_island.get(); }
     NotchDriving* notchDriving() const { return m_notch.get(); }
 
+    // The Fill All chord: previews a value for every field of the front window.
+    void fillAllFromHotkey();
+    // Closes the Fill All panel, whatever it shows.
+    void hideFillAll();
+    bool isFillAllShown() const;
+    // Null while the platform reads no fields or has no screen.
+    FillAllController* fillAll() const { return m_fillAll.get(); }
+    FillAllDriving* fillAllDriving() const { return m_fillAllDriving.get(); }
+
     // A clip the user pastes from the panel, learned for the field focused when the panel opened.
     void recordPaste(const QString& value, bool fromOtherDevice);
     // Accepts a suggested value for `context` and pastes it, shaped for the field.
@@ -147,13 +158,13 @@ private:
         const PasteKeyPress& press, const std::optional<FocusedField>& field, const PasteClipboard& clipboard);
     std::optional<FocusedField> readField(const FieldReadPlan& plan);
     void installIsland();
+    void installFillAll();
     std::optional<FocusedField> readFocusedField();
     std::optional<QString> frontmostBundleID() const;
     void enableChromiumAccessibility(const RunningApplication& app);
     void notePasteToTypedSession();
     void pasteIntoFocusedField(bool mayWait);
     bool fillAllOwnsClipboard() const;
-    bool isFillAllShown() const;
     void prepareSuggestion();
     std::optional<QString> clipboardTextForLearner() const;
     void presentPanel();
@@ -177,6 +188,8 @@ private:
     std::unique_ptr<TypedValueLearner> m_typedLearner;
     std::unique_ptr<NotchSuggestionController> m_island;
     std::unique_ptr<NotchDriving> m_notch;
+    std::unique_ptr<FillAllController> m_fillAll;
+    std::unique_ptr<FillAllDriving> m_fillAllDriving;
     std::optional<FieldContext> m_pendingContext;
     bool m_pasteLearningInstalled = false;
     ScheduledTask m_magicRetry;

@@ -187,6 +187,16 @@ void NotchDriving::hideNotch()
     stopWatching();
 }
 
+bool NotchDriving::letGoForPaste()
+{
+    const bool replacing = m_island.typedSinceShow();
+    if (m_island.isParked())
+        m_island.hide();
+    stopWatching();
+    m_island.releaseArrows(false);
+    return replacing;
+}
+
 void NotchDriving::releaseNotchArrows()
 {
     m_island.releaseArrows(true);

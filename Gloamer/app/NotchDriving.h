@@ -55,6 +55,10 @@ public:
     void evaluateBubble(const std::optional<FieldContext>& context, const QStringList& candidates, bool showDecision,
         FieldEmptiness emptiness, bool secureInputOn, const std::optional<FieldNode>& node, bool sessionEnded);
     void hideNotch();
+    // A value is about to be pasted into the field: the island lets go of it (a parked island goes,
+    // the watchers stop, the arrows are released). Answers whether the field's text is to be replaced:
+    // the user typed over the offer before accepting.
+    bool letGoForPaste();
     void releaseNotchArrows();
     void typingRead(const QString& text, FieldEmptiness emptiness);
     void dismissField();

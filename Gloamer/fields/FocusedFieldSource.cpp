@@ -147,15 +147,20 @@ std::optional<AccessibleApplication> FocusedFieldSource::matchApplication(const 
 
 std::optional<FieldApplication> FocusedFieldSource::frontmost()
 {
+    const std::optional<RunningApplication> active = m_frontmost.frontmost();
+    return active ? application(*active) : std::nullopt;
+}
+
+std::optional<FieldApplication> FocusedFieldSource::application(const RunningApplication& running)
+{
     if (!mayRead())
         return std::nullopt;
-    const std::optional<RunningApplication> active = m_frontmost.frontmost();
-    if (!active || active->pid == m_frontmost.ownPid())
+    if (running.pid == m_frontmost.ownPid())
         return std::nullopt;
-    const std::optional<AccessibleApplication> app = matchApplication(*active);
+    const std::optional<AccessibleApplication> app = matchApplication(running);
     if (!app || app->pid == m_frontmost.ownPid())
         return std::nullopt;
-    FieldApplication result{*app, active->bundleID, active->pid, active->window, std::nullopt};
+    FieldApplication result{*app, running.bundleID, running.pid, running.window, std::nullopt};
     if (const auto window = m_latestWindow.constFind(app->busName); window != m_latestWindow.constEnd())
         result.window = *window;
     return result;
@@ -381,12 +386,16 @@ void FocusedFieldSource::stopObservingValue()
 
 FieldEnumeration FocusedFieldSource::enumerateFrontmostFields()
 {
+    return enumerateFields(frontmost());
+}
+
+FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldApplication>& app)
+{
     DebugLog& log = DebugLog::shared();
     if (isSecureInputOn()) {
         log.info(fillCategory, [] { return QStringLiteral("enumeration skipped: secure input engaged"); });
         return {};
     }
-    const std::optional<FieldApplication> app = frontmost();
     const QString bundle = app && app->bundleID ? *app->bundleID : QString();
     const std::optional<FieldNode> window = app ? windowOf(*app) : std::nullopt;
     if (!window) {

@@ -51,6 +51,9 @@ public:
     ~FocusedFieldSource() override;
 
     std::optional<FieldApplication> frontmost();
+    // The same for a given application's window (it need not be active: the program's own panel may
+    // hold the keyboard in front of it). Nothing for the program itself.
+    std::optional<FieldApplication> application(const RunningApplication& running);
 
     // The focused, eligible text field of the frontmost application, narrowed by the prefilter.
     std::optional<FocusedField> currentField(const std::optional<FieldPrefilter>& prefilter = std::nullopt);
@@ -78,6 +81,8 @@ public:
 
     // Every text field of the frontmost window, bounded in nodes, time, depth and count.
     FieldEnumeration enumerateFrontmostFields();
+    // The same over one application's active window.
+    FieldEnumeration enumerateFields(const std::optional<FieldApplication>& app);
     // Lets other main-thread work run during a long walk.
     void setYield(std::function<void()> yield) { m_yield = std::move(yield); }
 

@@ -1,0 +1,263 @@
+#include "app/FillAllDriving.h"
+
+#include <QPointer>
+
+#include "core/DebugLog.h"
+#include "notch/FillAllController.h"
+#include "platform/AccessibilityTrust.h"
+#include "stores/SettingsStore.h"
+#include "suggestions/SuggestionEngine.h"
+
+namespace gloamer {
+
+namespace {
+
+const QString kFill = QStringLiteral("fill");
+
+DebugLog& log()
+{
+    return DebugLog::shared();
+}
+
+const QString kOwnBundleID = QStringLiteral("com.brackenloft.gloamer");
+
+QList<std::optional<FieldContext>> contextsOf(const FillAllSession& session)
+{
+    QList<std::optional<FieldContext>> contexts;
+    contexts.reserve(qsizetype(session.fields.size()));
+    for (const EnumeratedField& field : session.fields)
+        contexts.append(field.context);
+    return contexts;
+}
+
+QList<FillAllChoice> listOf(const std::vector<FillAllChoice>& choices)
+{
+    return QList<FillAllChoice>(choices.begin(), choices.end());
+}
+
+} // namespace
+
+FillAllDriving::FillAllDriving(FillAllController& controller, FocusedFieldSource& fields,
+    FrontmostApplication& frontmost, AccessibilityTrust* trust, const SettingsStore& settings, Scheduler& scheduler,
+    Hooks hooks, QObject* parent)
+    : QObject(parent), m_controller(controller), m_fields(fields), m_frontmost(frontmost), m_trust(trust),
+      m_settings(settings), m_scheduler(scheduler), m_hooks(std::move(hooks))
+{
+    QPointer<FillAllDriving> self(this);
+    m_controller.onFill = [self](const std::vector<FillAllChoice>& choices) {
+        if (self)
+            self->performFillAll(choices);
+    };
+    m_controller.onHide = [self] {
+        if (self)
+            self->m_session.reset();
+    };
+}
+
+FillAllDriving::~FillAllDriving()
+{
+    m_controller.onFill = nullptr;
+    m_controller.onHide = nullptr;
+}
+
+bool FillAllDriving::isFilling() const
+{
+    // The filler also counts once its panel was closed under it: its clipboard is still staged.
+    return m_controller.state().phase == FillAllPhase::filling || m_filler.isFilling();
+}
+
+bool FillAllDriving::isShown() const
+{
+    return m_controller.isShown();
+}
+
+std::optional<RunningApplication> FillAllDriving::frontmostApplication() const
+{
+    const bool panelHoldsKeyboard = m_hooks.isPanelShown && m_hooks.isPanelShown();
+    if (panelHoldsKeyboard || m_controller.holdsFocus()) {
+        const NativeWindowId remembered = m_frontmost.rememberedWindow();
+        return remembered ? m_frontmost.applicationOfWindow(remembered) : std::nullopt;
+    }
+    return m_frontmost.frontmost();
+}
+
+void FillAllDriving::fillAllFromHotkey()
+{
+    if (!m_hooks.isActive || !m_hooks.isActive())
+        return;
+    if (m_hooks.discardTypedSession)
+        m_hooks.discardTypedSession();
+    if (m_controller.isEnumerating() || isFilling()) {
+        const bool filling = isFilling();
+        log().info(kFill, [filling] {
+            return QStringLiteral("ignored: %1 is already running")
+                .arg(filling ? QStringLiteral("a fill") : QStringLiteral("an enumeration"));
+        });
+        return;
+    }
+    const bool trusted = m_trust && m_trust->isTrusted();
+    if (!trusted && m_hooks.requestOnboarding && m_hooks.requestOnboarding()) {
+        log().info(kFill, [] { return QStringLiteral("no Accessibility grant, showing onboarding"); });
+        return;
+    }
+    const std::optional<RunningApplication> app = frontmostApplication();
+    if (!app || !app->bundleID || app->bundleID->isEmpty()) {
+        log().warn(kFill, QStringLiteral("no frontmost app to fill"));
+        return;
+    }
+    if (app->pid == m_frontmost.ownPid() || *app->bundleID == kOwnBundleID) {
+        log().info(kFill, [] { return QStringLiteral("ignored: Gloamer itself is the frontmost app"); });
+        return;
+    }
+    if (m_hooks.hideNotch)
+        m_hooks.hideNotch();
+    if (m_hooks.isPanelShown && m_hooks.isPanelShown() && m_hooks.hidePanel)
+        m_hooks.hidePanel();
+    if (m_hooks.isSettingsShown && m_hooks.isSettingsShown() && m_hooks.hideSettings)
+        m_hooks.hideSettings();
+
+    // The chord's handler returns at once; the window is examined on the next turn.
+    QPointer<FillAllDriving> self(this);
+    const RunningApplication target = *app;
+    m_controller.begin(
+        [self, target](std::function<void(FillAllModel)> done) {
+            if (!self) {
+                done({});
+                return;
+            }
+            self->m_enumeration = self->m_scheduler.runAfter(Scheduler::Duration(0), [self, target, done] {
+                const bool active = self && self->m_hooks.isActive && self->m_hooks.isActive();
+                done(active ? self->fillAllModel(target, *target.bundleID) : FillAllModel{});
+            });
+        },
+        [self](const FillAllModel& model) {
+            // Switched off while examining: nothing is shown.
+            if (self && self->m_hooks.isActive && self->m_hooks.isActive())
+                self->m_controller.present(model, self->m_settings.panelOpacity());
+        });
+}
+
+FillAllModel FillAllDriving::fillAllModel(const RunningApplication& app, const QString& bundleID)
+{
+    SuggestionEngine* engine = m_hooks.engine ? m_hooks.engine() : nullptr;
+    // Empty while Smart Fill is off.
+    const QList<SmartFillMatcher::PreparedClip> prepared
+        = engine ? engine->preparedClips() : QList<SmartFillMatcher::PreparedClip>();
+    const QString appName = app.name.isEmpty() ? bundleID : app.name;
+    if (m_settings.isIgnoredApp(bundleID)) {
+        log().info(kFill, [&] { return QStringLiteral("destination app is on the Ignored list: ") + bundleID; });
+        FillAllModel model;
+        model.outcome = FillAllOutcome::ignoredApp(appName);
+        m_session = FillAllSession{app, std::nullopt, {}};
+        return model;
+    }
+    const std::optional<FieldApplication> target = m_fields.application(app);
+    FieldEnumeration enumeration = m_fields.enumerateFields(target);
+    std::vector<FillAllRow> rows;
+    rows.reserve(enumeration.fields.size());
+    for (std::size_t i = 0; i < enumeration.fields.size(); ++i) {
+        const EnumeratedField& field = enumeration.fields[i];
+        if (engine)
+            rows.push_back(engine->fillAllRow(int(i), field.context, field.existingValue, prepared));
+    }
+    FillAllModel model = FillAllModel::make(std::move(rows), enumeration.limit.has_value());
+    m_session = FillAllSession{app, target, std::move(enumeration.fields)};
+    return model;
+}
+
+void FillAllDriving::performFillAll(const std::vector<FillAllChoice>& choices)
+{
+    const bool active = m_hooks.isActive && m_hooks.isActive();
+    if (!active || !m_session) {
+        log().warn(kFill, QStringLiteral("confirmed with no session to fill through - closing the preview"));
+        m_controller.hide();
+        return;
+    }
+    runFillAll(choices, *m_session);
+}
+
+void FillAllDriving::runFillAll(const std::vector<FillAllChoice>& choices, const FillAllSession& session)
+{
+    std::vector<FillAllChoice> valid;
+    for (const FillAllChoice& choice : choices)
+        if (choice.index >= 0 && std::size_t(choice.index) < session.fields.size())
+            valid.push_back(choice);
+    if (valid.empty()) {
+        log().warn(kFill, QStringLiteral("no confirmed row survived: every captured field ref was stale"));
+        FillReport none;
+        none.outcomes.assign(choices.size(), FillRowOutcome::NotAttempted);
+        report(choices, session, none);
+        return;
+    }
+    startRows(std::move(valid), session, Scheduler::Duration(0));
+}
+
+void FillAllDriving::startRows(std::vector<FillAllChoice> valid, FillAllSession session, Scheduler::Duration waited)
+{
+    if (m_controller.state().phase != FillAllPhase::filling) {
+        log().info(kFill, [] { return QStringLiteral("fill dropped: the panel closed before the first row"); });
+        return;
+    }
+    // The preview handed the keyboard back to the form's window as the fill began; keys typed before
+    // the window manager answered would land in the wrong window (the filler then stops as switched).
+    const auto front = m_frontmost.frontmost();
+    const bool ownWindowActive = front && front->pid == m_frontmost.ownPid();
+    if (ownWindowActive && waited < focusBackLimit) {
+        QPointer<FillAllDriving> self(this);
+        m_focusWait = m_scheduler.runAfter(focusBackPoll, [self, valid, session, waited] {
+            if (self)
+                self->startRows(valid, session, waited + focusBackPoll);
+        });
+        return;
+    }
+    std::optional<FormFiller::Driver> driver
+        = session.target && m_hooks.fillDriver ? m_hooks.fillDriver(*session.target) : std::nullopt;
+    if (!driver) {
+        log().warn(kFill, QStringLiteral("no way to reach the form: nothing was filled"));
+        FillReport none;
+        none.outcomes.assign(valid.size(), FillRowOutcome::NotAttempted);
+        report(valid, session, none);
+        return;
+    }
+    QPointer<FillAllDriving> self(this);
+    driver->onProgress = [self, valid](int row, int remaining) {
+        if (self && row >= 0 && std::size_t(row) < valid.size())
+            self->m_controller.state().setProgress(valid[std::size_t(row)].index, remaining);
+    };
+    std::vector<FillRow> rows;
+    rows.reserve(valid.size());
+    for (const FillAllChoice& choice : valid) {
+        const EnumeratedField& field = session.fields[std::size_t(choice.index)];
+        const QString value
+            = m_hooks.shapedForField ? m_hooks.shapedForField(choice.value, field.context) : choice.value;
+        rows.push_back(FillRow{field.node, value});
+    }
+    m_filler.fill(std::move(rows), std::move(*driver), [self, valid, session](const FillReport& result) {
+        if (self)
+            self->report(valid, session, result);
+    });
+}
+
+void FillAllDriving::report(
+    const std::vector<FillAllChoice>& choices, const FillAllSession& session, const FillReport& result)
+{
+    SuggestionEngine* engine = m_hooks.engine ? m_hooks.engine() : nullptr;
+    QMap<int, FillRowOutcome> outcomes;
+    if (engine) {
+        outcomes = engine->recordFillOutcomes(result.outcomes, listOf(choices), contextsOf(session));
+    } else {
+        for (std::size_t i = 0; i < choices.size() && i < result.outcomes.size(); ++i)
+            outcomes.insert(choices[i].index, result.outcomes[i]);
+    }
+    m_controller.showResult(outcomes, result);
+}
+
+void FillAllDriving::deactivate()
+{
+    // A pending examination runs on and finds the module off (it must end for the next chord to work).
+    m_focusWait.cancel();
+    m_controller.hide();
+    m_session.reset();
+}
+
+} // namespace gloamer
