@@ -9,6 +9,7 @@
 #include "notch/NotchSuggestionController.h"
 #include "notch/NotchTypingFilter.h"
 #include "platform/AccessibilityNames.h"
+#include "platform/sim/SimulatedKeySender.h"
 #include "stores/SettingsStore.h"
 #include "suggestions/SuggestionStore.h"
 
@@ -115,6 +116,44 @@ TEST_F(NotchDrivingTest, TurningTheToggleOffHidesTheIsland)
     delegate->settings().setSuggestionBubbleEnabled(false);
     focus(name);
     EXPECT_FALSE(island().isVisible());
+}
+
+// The magic-paste chord pastes the island's selection; when the user typed over the offer first, the
+// field's text is selected to be replaced. Either way the island lets go of the field.
+TEST_F(NotchDrivingTest, TheMagicChordPastesTheIslandsSelection)
+{
+    struct Case {
+        bool typedFirst;
+        QString pasted;
+    };
+    const Case cases[] = {{false, QStringLiteral("Jolene")}, {true, QStringLiteral("Jolene")}};
+    remember(name, {QStringLiteral("Johnson"), QStringLiteral("Jolene")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typedFirst);
+        sim.accessibility.type(name, QString());
+        focus(other);
+        focus(name);
+        ASSERT_TRUE(island().isVisible());
+        ASSERT_TRUE(island().session().offered);
+        if (c.typedFirst) {
+            sim.accessibility.type(name, QStringLiteral("Jol"));
+            sim.keyMonitor.pressKey({37, 0, false});
+            sim.scheduler.advance(NotchTypingFilter::settleDelay);
+        } else {
+            sim.keyMonitor.pressKey({124, 0, false}); // Right
+        }
+        const qsizetype writesBefore = sim.pasteboard.writes().size();
+        const qsizetype chordsBefore = sim.keys.chords().size();
+        ASSERT_TRUE(sim.hotKeys.press(9, 768));
+        sim.scheduler.advance(std::chrono::seconds(1));
+        const auto writes = sim.pasteboard.writes().mid(writesBefore);
+        ASSERT_FALSE(writes.isEmpty());
+        EXPECT_EQ(writes.front().text(), c.pasted);
+        const auto chords = sim.keys.chords().mid(chordsBefore);
+        EXPECT_EQ(chords.contains(SyntheticChord::selectAll()), c.typedFirst);
+        EXPECT_FALSE(module->notchDriving()->arrowWatcher().isRunning());
+        EXPECT_FALSE(module->notchDriving()->typingWatcher().isRunning());
+    }
 }
 
 } // namespace
