@@ -178,13 +178,16 @@ void FillAllController::beginFilling()
     m_state.publish();
     if (!m_panel)
         return;
-    m_panel->setAcceptsKey(false);
+    // Taken first: changing the window's flags hides it, and the focus it loses then is not lost to
+    // another window.
+    const bool giveBack = m_holdsFocus;
     m_panel->dismissesOnFocusLoss = false;
+    m_panel->setAcceptsKey(false);
     // Shown again so the window manager learns it no longer takes focus; the form gets the keyboard
     // back for the fill.
     m_presenter.hide(*m_panel);
     m_presenter.showWithoutFocus(*m_panel);
-    if (m_holdsFocus && m_frontmost)
+    if (giveBack && m_frontmost)
         m_frontmost->restoreFocusToRememberedWindow();
     m_holdsFocus = false;
 }

@@ -1,0 +1,355 @@
+// The island and Fill All of the real program on the X display, over the Qt form client: values are
+// seeded into the program's store for the form's own field signatures before it starts, then the
+// island is driven by keys, pointer and the magic-paste chord, and Fill All by its chord and keys.
+#include "CaptureHarness.h"
+
+#include "fields/ChromiumAccessibility.h"
+#include "fields/FocusedFieldSource.h"
+#include "platform/linux/LiveAccessibility.h"
+#include "platform/linux/LiveAccessibilityTrust.h"
+#include "stores/StoreWriter.h"
+#include "suggestions/SuggestionStore.h"
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QStandardPaths>
+
+namespace gloamer::test {
+namespace {
+
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+bool key(const QString& chord)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), {"key", "--clearmodifiers", chord}) == 0;
+}
+
+QString clipboardText()
+{
+    return run(QStringLiteral("xclip"), {"-selection", "clipboard", "-o"});
+}
+
+// The window holding the keyboard, as the X server answers.
+QString focusedWindow()
+{
+    return xdotool({"getwindowfocus"});
+}
+
+qint64 pidOfWindow(const QString& window)
+{
+    return xdotool({"getwindowpid", window}).toLongLong();
+}
+
+struct Shown {
+    QString id;
+    QRect frame;
+};
+
+// The program's mapped windows with their frames.
+std::vector<Shown> shownWindows(qint64 pid)
+{
+    std::vector<Shown> shown;
+    for (const QString& id : visibleWindows(pid)) {
+        QHash<QString, int> values;
+        for (const QString& line : xdotool({"getwindowgeometry", "--shell", id}).split(u'\n')) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq > 0)
+                values.insert(line.left(eq), line.mid(eq + 1).toInt());
+        }
+        const QRect frame(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+        if (frame.width() > 1 && frame.height() > 1)
+            shown.push_back({id, frame});
+    }
+    return shown;
+}
+
+class IslandAppFixture : public ProgramFixture {
+protected:
+    // Starts the form (five fields, plus `extra`), reads its fields over the accessibility bus as the
+    // program will, seeds `values` (per field, in tree order, each with its use count) and starts the
+    // program.
+    void startWith(int extra, const std::vector<std::vector<std::pair<QString, int>>>& values)
+    {
+        for (const char* tool : {"xdotool", "xclip", "xwininfo"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << "needs " << tool;
+        ASSERT_TRUE(form.start(HarnessPaths::client(), {QStringLiteral("form"), QString::number(extra)}));
+        ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 10000));
+        ASSERT_TRUE(waitFor([&] { return trust.isTrusted(); }, "the session accessibility bus to answer", 3000));
+        scheduler = std::make_unique<LiveScheduler>();
+        frontmost = std::make_unique<LiveFrontmostApplication>(*scheduler);
+        accessibility = std::make_unique<LiveAccessibility>();
+        chromium = std::make_unique<ChromiumAccessibility>(*accessibility);
+        source = std::make_unique<FocusedFieldSource>(*accessibility, *frontmost, trust, *chromium, *scheduler);
+        // A Qt client joins the accessibility bus about a second after it starts.
+        ASSERT_TRUE(
+            waitFor([&] { return focusedLabel() == QStringLiteral("First name:"); }, "the first field focused", 10000));
+        formWindow = focusedWindow();
+        const FieldEnumeration fields = source->enumerateFrontmostFields();
+        ASSERT_GE(fields.fields.size(), values.size());
+
+        QDir().mkpath(dataDir());
+        QFile::setPermissions(dataDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        {
+            StoreWriter writer;
+            SuggestionStore store(dataDir() + QStringLiteral("/suggestions.json"), writer);
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                ASSERT_TRUE(fields.fields[i].context) << "field " << i << " was not read";
+                for (const auto& [value, uses] : values[i])
+                    for (int use = 0; use < uses; ++use)
+                        store.record(*fields.fields[i].context, value, LearnSource::Explicit);
+            }
+            writer.flush();
+        }
+        launch(home.path() + QStringLiteral("/run"));
+        // The readiness probes went through xclip; the form keeps the keyboard.
+        ASSERT_EQ(focusedWindow(), formWindow);
+    }
+
+    void TearDown() override
+    {
+        form.stop();
+        other.stop();
+        ProgramFixture::TearDown();
+        stopWindowManager();
+    }
+
+    std::optional<QString> focusedLabel()
+    {
+        const auto field = source->currentField();
+        return field ? field->context.fieldLabel : std::nullopt;
+    }
+
+    // The island: the program's window along the top edge.
+    std::optional<Shown> island() const
+    {
+        for (const Shown& window : shownWindows(app.process.processId()))
+            if (window.frame.top() == 0 && window.frame.width() < 1512)
+                return window;
+        return std::nullopt;
+    }
+    // The Fill All panel: the program's 480-wide window.
+    std::optional<Shown> fillAllPanel() const
+    {
+        for (const Shown& window : shownWindows(app.process.processId()))
+            if (window.frame.width() == 480)
+                return window;
+        return std::nullopt;
+    }
+
+    void keepScreenshot(const QString& name) const
+    {
+        const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
+        if (!folder.isEmpty() && QDir().mkpath(folder))
+            QGuiApplication::primaryScreen()->grabWindow(0).toImage().save(folder + QLatin1Char('/') + name);
+    }
+
+    void pointAt(const QPoint& at)
+    {
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+        pause(80);
+    }
+
+    void startWindowManager()
+    {
+        if (QStandardPaths::findExecutable("openbox").isEmpty())
+            GTEST_SKIP() << "needs openbox";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            environment.insert(variable, home.path() + QStringLiteral("/wm"));
+        // A configuration of its own: openbox's default one binds Super+D and others of the program's.
+        const QString config = home.filePath(QStringLiteral("rc.xml"));
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"(<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+</openbox_config>
+)");
+        file.close();
+        windowManager.setProcessEnvironment(environment);
+        windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        windowManager.start("openbox", {"--sm-disable", "--config-file", config});
+        ASSERT_TRUE(windowManager.waitForStarted(5000));
+        ASSERT_TRUE(waitFor(
+            [] {
+                return !run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("not found");
+            },
+            "openbox managing the display", 10000));
+    }
+
+    void stopWindowManager()
+    {
+        if (windowManager.state() == QProcess::NotRunning)
+            return;
+        windowManager.terminate();
+        if (!windowManager.waitForFinished(5000))
+            windowManager.kill();
+        windowManager.waitForFinished(5000);
+        // The tests after this one expect a display without a window manager.
+        for (const char* property : {"_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST",
+                 "_NET_CLIENT_LIST_STACKING", "_NET_SUPPORTED", "_NET_NUMBER_OF_DESKTOPS", "_NET_CURRENT_DESKTOP",
+                 "_NET_DESKTOP_NAMES", "_NET_DESKTOP_VIEWPORT", "_NET_DESKTOP_GEOMETRY", "_NET_WORKAREA",
+                 "_NET_SHOWING_DESKTOP", "_OB_VERSION", "_OB_THEME", "_OB_CONFIG_FILE", "_OB_APP_TYPE"})
+            QProcess::execute("xprop", {"-root", "-remove", property});
+    }
+
+    ClientProcess form;
+    ClientProcess other;
+    QProcess windowManager;
+    QString formWindow;
+    LiveAccessibilityTrust trust;
+    std::unique_ptr<LiveScheduler> scheduler;
+    std::unique_ptr<LiveFrontmostApplication> frontmost;
+    std::unique_ptr<LiveAccessibility> accessibility;
+    std::unique_ptr<ChromiumAccessibility> chromium;
+    std::unique_ptr<FocusedFieldSource> source;
+};
+
+using IslandAppTest = IslandAppFixture;
+
+TEST_F(IslandAppTest, TheIslandOffersTheValuesWithoutTakingTheKeyboard)
+{
+    startWith(0, {{{"Johnson", 3}, {"Jolene", 2}, {"Jack", 1}}});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    copyText(QStringLiteral("the user's copy"));
+    // Into the first field again: it is empty and three values are remembered for it.
+    ASSERT_TRUE(key("Tab"));
+    ASSERT_TRUE(key("shift+Tab"));
+    ASSERT_TRUE(waitFor([&] { return island().has_value(); }, "the island", 3000));
+    const Shown shown = *island();
+    EXPECT_NEAR(shown.frame.center().x(), 1512 / 2, 2);
+    EXPECT_TRUE(run("xwininfo", {"-id", shown.id}).contains("Override Redirect State: yes"));
+    keepScreenshot(QStringLiteral("island-xvfb.png"));
+    EXPECT_EQ(focusedWindow(), formWindow);
+
+    // Hovering and a wheel step there and back act without focus.
+    pointAt(shown.frame.center());
+    xdotool({"click", "5"});
+    pause(150);
+    xdotool({"click", "4"});
+    pause(150);
+    keepScreenshot(QStringLiteral("island-hover-xvfb.png"));
+    EXPECT_EQ(focusedWindow(), formWindow);
+    EXPECT_EQ(focusedLabel(), QStringLiteral("First name:"));
+
+    // Right steps to the second value; the magic-paste chord writes it and leaves the clipboard alone.
+    pointAt(QPoint(20, 900));
+    ASSERT_TRUE(key("Right"));
+    pause(100);
+    ASSERT_TRUE(key("super+shift+v"));
+    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:first=Jolene"), 4000));
+    EXPECT_EQ(focusedWindow(), formWindow);
+    EXPECT_TRUE(waitFor([] { return clipboardText() == QStringLiteral("the user's copy"); }, "the copy back", 3000));
+}
+
+TEST_F(IslandAppTest, TypingPastEveryValueParksTheIslandAndErasingBringsItBack)
+{
+    startWith(0, {{{"Johnson", 3}, {"Jolene", 2}, {"Jack", 1}}});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_TRUE(key("Tab"));
+    ASSERT_TRUE(key("shift+Tab"));
+    ASSERT_TRUE(waitFor([&] { return island().has_value(); }, "the island", 3000));
+    ASSERT_TRUE(key("x"));
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:first=x"), 3000));
+    EXPECT_TRUE(waitFor([&] { return !island().has_value(); }, "the island parked", 3000));
+    ASSERT_TRUE(key("BackSpace"));
+    EXPECT_TRUE(waitFor([&] { return island().has_value(); }, "the island back", 3000));
+    EXPECT_EQ(focusedWindow(), formWindow);
+}
+
+using FillAllAppTest = IslandAppFixture;
+
+// Ten fields with a value each: Down, Space and Return leave out the second and fill the other nine.
+TEST_F(FillAllAppTest, TheChordPreviewsAndFillsNineOfTenFields)
+{
+    const QStringList values{
+        "Ada", "ada@example.org", "London", "United Kingdom", "4420794600", "one", "two", "three", "four", "five"};
+    std::vector<std::vector<std::pair<QString, int>>> seeded;
+    for (const QString& value : values)
+        seeded.push_back({{value, 1}});
+    startWith(5, seeded);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    copyText(QStringLiteral("the user's copy"));
+    ASSERT_TRUE(key("super+shift+d"));
+    ASSERT_TRUE(waitFor([&] { return fillAllPanel().has_value(); }, "the preview", 4000));
+    ASSERT_TRUE(waitFor([&] { return pidOfWindow(focusedWindow()) == app.process.processId(); },
+        "the preview holding the keyboard", 2000));
+    keepScreenshot(QStringLiteral("fill-all-preview-xvfb.png"));
+    ASSERT_TRUE(key("Down"));
+    ASSERT_TRUE(key("space"));
+    form.lines.clear();
+    ASSERT_TRUE(key("Return"));
+    const QStringList names{
+        "first", "email", "city", "country", "phone", "extra1", "extra2", "extra3", "extra4", "extra5"};
+    for (int i = 0; i < names.size(); ++i) {
+        if (i == 1)
+            continue;
+        EXPECT_TRUE(form.waitForLine(QStringLiteral("field:%1=%2").arg(names[i], values[i]), 6000))
+            << names[i].toStdString();
+    }
+    keepScreenshot(QStringLiteral("fill-all-result-xvfb.png"));
+    EXPECT_FALSE(form.lines.contains(QStringLiteral("field:email=ada@example.org")));
+    EXPECT_TRUE(waitFor([&] { return !fillAllPanel().has_value(); }, "the result closing by itself", 3000));
+    EXPECT_EQ(focusedWindow(), formWindow);
+    EXPECT_EQ(clipboardText(), QStringLiteral("the user's copy"));
+}
+
+TEST_F(FillAllAppTest, EscapeClosesThePreviewAndHandsTheKeyboardBack)
+{
+    startWith(0, {{{"Ada", 1}}});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_TRUE(key("super+shift+d"));
+    ASSERT_TRUE(waitFor([&] { return fillAllPanel().has_value(); }, "the preview", 4000));
+    ASSERT_TRUE(waitFor([&] { return focusedWindow() != formWindow; }, "the preview holding the keyboard", 2000));
+    ASSERT_TRUE(key("Escape"));
+    EXPECT_TRUE(waitFor([&] { return !fillAllPanel().has_value(); }, "the preview closed", 3000));
+    EXPECT_TRUE(waitFor([&] { return focusedWindow() == formWindow; }, "the keyboard back in the form", 3000));
+}
+
+// Under a window manager, a click into another client takes the keyboard there: the preview closes and
+// does not take it back.
+TEST_F(FillAllAppTest, AClickIntoAnotherClientClosesThePreviewAndKeepsItsFocus)
+{
+    startWindowManager();
+    if (IsSkipped())
+        return;
+    startWith(0, {{{"Ada", 1}}});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
+    ASSERT_TRUE(other.waitForLine(QStringLiteral("ready"), 10000));
+    const QString otherWindow = focusedWindow();
+    const std::optional<QRect> otherFrame = windowFrame(other.process.processId());
+    ASSERT_TRUE(otherFrame);
+    xdotool({"windowactivate", "--sync", formWindow});
+    ASSERT_TRUE(waitFor([&] { return focusedWindow() == formWindow; }, "the form active", 3000));
+    ASSERT_TRUE(key("super+shift+d"));
+    ASSERT_TRUE(waitFor([&] { return fillAllPanel().has_value(); }, "the preview", 4000));
+    pointAt(otherFrame->center());
+    xdotool({"click", "1"});
+    EXPECT_TRUE(waitFor([&] { return !fillAllPanel().has_value(); }, "the preview closed", 3000));
+    pause(300);
+    EXPECT_EQ(focusedWindow(), otherWindow);
+}
+
+} // namespace
+} // namespace gloamer::test
