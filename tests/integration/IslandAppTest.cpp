@@ -84,11 +84,16 @@ protected:
     // program.
     void startWith(int extra, const std::vector<std::vector<std::pair<QString, int>>>& values)
     {
+        startWith(HarnessPaths::client(), {QStringLiteral("form"), QString::number(extra)}, values);
+    }
+    void startWith(const QString& program, const QStringList& arguments,
+        const std::vector<std::vector<std::pair<QString, int>>>& values)
+    {
         for (const char* tool : {"xdotool", "xclip", "xwininfo"})
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 GTEST_SKIP() << "needs " << tool;
-        ASSERT_TRUE(form.start(HarnessPaths::client(), {QStringLiteral("form"), QString::number(extra)}));
-        ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 10000));
+        ASSERT_TRUE(form.start(program, arguments));
+        ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 15000));
         ASSERT_TRUE(waitFor([&] { return trust.isTrusted(); }, "the session accessibility bus to answer", 3000));
         scheduler = std::make_unique<LiveScheduler>();
         frontmost = std::make_unique<LiveFrontmostApplication>(*scheduler);
@@ -99,6 +104,8 @@ protected:
         ASSERT_TRUE(
             waitFor([&] { return focusedLabel() == QStringLiteral("First name:"); }, "the first field focused", 10000));
         formWindow = focusedWindow();
+        const std::optional<FocusedField> focused = source->currentField();
+        ASSERT_TRUE(focused);
         const FieldEnumeration fields = source->enumerateFrontmostFields();
         ASSERT_GE(fields.fields.size(), values.size());
 
@@ -111,7 +118,9 @@ protected:
                 ASSERT_TRUE(fields.fields[i].context) << "field " << i << " was not read";
                 for (const auto& [value, uses] : values[i])
                     for (int use = 0; use < uses; ++use)
-                        store.record(*fields.fields[i].context, value, LearnSource::Explicit);
+                        // The island reads the focused field; Fill All walks the window.
+                        store.record(values.size() == 1 ? focused->context : *fields.fields[i].context, value,
+                            LearnSource::Explicit);
             }
             writer.flush();
         }
@@ -222,9 +231,20 @@ protected:
 
 using IslandAppTest = IslandAppFixture;
 
-TEST_F(IslandAppTest, TheIslandOffersTheValuesWithoutTakingTheKeyboard)
+// The same road in a Qt form and in a GTK 3 one.
+class IslandClientsTest : public IslandAppFixture, public testing::WithParamInterface<const char*> { };
+
+TEST_P(IslandClientsTest, TheIslandOffersTheValuesWithoutTakingTheKeyboard)
 {
-    startWith(0, {{{"Johnson", 3}, {"Jolene", 2}, {"Jack", 1}}});
+    const bool gtk = QLatin1String(GetParam()) == QLatin1String("gtk3");
+    if (gtk && !QFile::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "Debian's python3 is missing";
+    const std::vector<std::vector<std::pair<QString, int>>> values{{{"Johnson", 3}, {"Jolene", 2}, {"Jack", 1}}};
+    if (gtk)
+        startWith(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), QStringLiteral("3")}, values);
+    else
+        startWith(0, values);
     if (IsSkipped() || HasFatalFailure())
         return;
     copyText(QStringLiteral("the user's copy"));
@@ -235,7 +255,7 @@ TEST_F(IslandAppTest, TheIslandOffersTheValuesWithoutTakingTheKeyboard)
     const Shown shown = *island();
     EXPECT_NEAR(shown.frame.center().x(), 1512 / 2, 2);
     EXPECT_TRUE(run("xwininfo", {"-id", shown.id}).contains("Override Redirect State: yes"));
-    keepScreenshot(QStringLiteral("island-xvfb.png"));
+    keepScreenshot(QStringLiteral("island-%1-xvfb.png").arg(GetParam()));
     EXPECT_EQ(focusedWindow(), formWindow);
 
     // Hovering and a wheel step there and back act without focus.
@@ -244,7 +264,7 @@ TEST_F(IslandAppTest, TheIslandOffersTheValuesWithoutTakingTheKeyboard)
     pause(150);
     xdotool({"click", "4"});
     pause(150);
-    keepScreenshot(QStringLiteral("island-hover-xvfb.png"));
+    keepScreenshot(QStringLiteral("island-hover-%1-xvfb.png").arg(GetParam()));
     EXPECT_EQ(focusedWindow(), formWindow);
     EXPECT_EQ(focusedLabel(), QStringLiteral("First name:"));
 
@@ -257,6 +277,8 @@ TEST_F(IslandAppTest, TheIslandOffersTheValuesWithoutTakingTheKeyboard)
     EXPECT_EQ(focusedWindow(), formWindow);
     EXPECT_TRUE(waitFor([] { return clipboardText() == QStringLiteral("the user's copy"); }, "the copy back", 3000));
 }
+
+INSTANTIATE_TEST_SUITE_P(Clients, IslandClientsTest, testing::Values("qt", "gtk3"));
 
 TEST_F(IslandAppTest, TypingPastEveryValueParksTheIslandAndErasingBringsItBack)
 {
