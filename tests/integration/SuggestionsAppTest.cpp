@@ -288,9 +288,23 @@ TEST_F(SuggestionsAppTest, PanelShowsTheSuggestionCardFirstAndReturnFillsTheFiel
     form.lines.clear();
 
     ASSERT_TRUE(key(QStringLiteral("super+d")));
+    // The panel along the bottom, not the island closing at the top.
+    const auto panelFrame = [&]() -> std::optional<QRect> {
+        for (const QString& id : visibleWindows(app.process.processId())) {
+            QHash<QString, int> values;
+            for (const QString& line : gloamer::test::xdotool({"getwindowgeometry", "--shell", id}).split(u'\n')) {
+                const qsizetype eq = line.indexOf(u'=');
+                if (eq > 0)
+                    values.insert(line.left(eq), line.mid(eq + 1).toInt());
+            }
+            const QRect frame(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+            if (frame.top() > 0 && frame.height() > 1)
+                return frame;
+        }
+        return std::nullopt;
+    };
     std::optional<QRect> panel;
-    ASSERT_TRUE(
-        waitFor([&] { return (panel = windowFrame(app.process.processId())).has_value(); }, "the panel showing"));
+    ASSERT_TRUE(waitFor([&] { return (panel = panelFrame()).has_value(); }, "the panel showing"));
     const auto grab = [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(*panel); };
     QImage shot = grab();
     QElapsedTimer unchanged;
