@@ -208,6 +208,7 @@ OnboardingController* AppDelegate::onboarding()
     services.appearance = m_platform.appearance;
     services.fonts = &m_environment.fonts;
     services.announcer = m_platform.announcer;
+    services.desktop = m_platform.desktop;
     m_onboarding = std::make_unique<OnboardingController>(std::move(services));
     return m_onboarding.get();
 }

@@ -7,6 +7,7 @@
 #include "onboarding/OnboardingGeometry.h"
 #include "onboarding/OnboardingWindow.h"
 #include "platform/AccessibilityGrantSystem.h"
+#include "platform/DesktopServices.h"
 #include "platform/Appearance.h"
 #include "platform/Screens.h"
 #include "platform/WindowPresenter.h"
@@ -31,7 +32,7 @@ OnboardingController::OnboardingController(OnboardingServices services, QObject*
     : QObject(parent), m_services(std::move(services)), m_baseHeight(OnboardingGeometry::initialBaseHeight)
 {
     m_guideState.setReduceMotion(OnboardingDisplayOptions::current(m_services.appearance).reduceMotion);
-    m_state.setCanOpenSettings(bool(m_services.openDesktopSettings));
+    m_state.setCanOpenSettings(m_services.desktop && m_services.desktop->canOpenAccessibilitySettings());
     // Not filtered by sender: whoever posts a trust change, the answer is re-read from the monitor.
     m_trustSubscription = m_services.notifications.observe(
         AppNotification::accessibilityTrustChanged, this, [this](const Notification&) { trustDidChange(); });
@@ -190,7 +191,7 @@ void OnboardingController::openPane()
     }
     // Outside an attempt this is the secondary action while the permission is held: the desktop's
     // own accessibility settings, where the switch can be turned off again.
-    const bool opened = m_services.openDesktopSettings && m_services.openDesktopSettings();
+    const bool opened = m_services.desktop && m_services.desktop->openAccessibilitySettings();
     if (!opened) {
         m_services.log.warn(grant, QStringLiteral("the desktop's accessibility settings could not be opened"));
         m_state.setCanOpenSettings(false);

@@ -21,6 +21,7 @@ class AccessibilityGuidePanel;
 class Announcer;
 class Appearance;
 class DebugLog;
+class DesktopServices;
 class FontLibrary;
 class OnboardingWindow;
 class Screens;
@@ -50,9 +51,9 @@ struct OnboardingServices {
     Appearance* appearance = nullptr;
     Announcer* announcer = nullptr;
     FontLibrary* fonts = nullptr;
-    // Opens the desktop's accessibility settings; answers whether anything opened. Empty: the
-    // desktop has none, and the window offers none.
-    std::function<bool()> openDesktopSettings;
+    // The desktop's own accessibility settings, offered while the switch is on so it can be turned off
+    // there. Null, or a desktop without such a page: the window offers none.
+    DesktopServices* desktop = nullptr;
 };
 
 // Owns everything the user sees while the application obtains the accessibility permission: the

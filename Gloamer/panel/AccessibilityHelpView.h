@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panel/HeaderContext.h"
+#include "platform/AccessibilityTrust.h"
 
 #include <QWidget>
 
@@ -16,12 +17,15 @@ class AccessibilityHelpView : public QWidget {
 public:
     static constexpr double width = 340;
     static inline const QString title = QStringLiteral("Pasting is turned off");
-    static inline const QString explanation = QStringLiteral(
-        "Gloamer needs Accessibility permission to paste when you press Enter or double-click a clip. Without it, "
-        "activating a clip only copies it - you then have to press Ctrl+V yourself.");
-    static inline const QString allowOnce = QStringLiteral("Allow it once: Gloamer turns on your desktop's "
-                                                           "accessibility support, a switch shared by all programs "
-                                                           "in this session.");
+    static inline const QString explanation
+        = QStringLiteral("Gloamer needs your session's accessibility switched on to paste when you press Enter or "
+                         "double-click a clip. Without it, activating a clip only copies it - you then have to press "
+                         "Ctrl+V yourself.");
+    // The switch is the whole session's, so the line says so and how to turn it off again.
+    static inline const QString allowOnce
+        = QStringLiteral("Allow it once: Gloamer turns on your desktop's accessibility support, a switch shared by "
+                         "all programs in this session. To switch it off: ")
+        + AccessibilityTrust::switchOffCommand;
 
     explicit AccessibilityHelpView(const HeaderContext& context, QWidget* parent = nullptr);
 

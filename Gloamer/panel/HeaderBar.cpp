@@ -149,11 +149,6 @@ HeaderBar::HeaderBar(ClipboardViewModel& bindings, Callbacks callbacks, QWidget*
             setShowAccessibilityHelp(false);
     });
     connect(&m_bindings, &ClipboardViewModel::focusChanged, this, &HeaderBar::followFocus);
-    connect(&m_bindings, &ClipboardViewModel::searchCaretToEndRequested, this, [this] {
-        QLineEdit* field = searchField();
-        field->deselect();
-        field->setCursorPosition(int(field->text().size()));
-    });
 
     m_search->setText(m_bindings.searchText());
     m_search->setMatchMode(m_bindings.matchMode());

@@ -46,6 +46,10 @@ SearchFieldView::SearchFieldView(const HeaderContext& context, QWidget* parent) 
     m_tokens = new TokenStrip(context, this);
     m_tokens->onRemove = [this](const QUuid& id) { emit tokenRemoved(id); };
     m_tokens->hide();
+    connect(m_tokens, &TokenStrip::emptied, this, [this] {
+        if (m_tokens->tokenViews().isEmpty())
+            m_tokens->hide();
+    });
     row->addWidget(m_tokens);
 
     const SettingsHoverButtonStyle capsule{
@@ -127,7 +131,11 @@ void SearchFieldView::applyPalette()
 void SearchFieldView::setTokens(const QList<Tag>& tokens)
 {
     m_tokens->setTokens(tokens);
-    m_tokens->setVisible(!tokens.isEmpty());
+    // The last tokens fade out before the strip goes.
+    if (!tokens.isEmpty())
+        m_tokens->show();
+    else if (!m_tokens->hasLeavingTokens())
+        m_tokens->hide();
     m_matchToggle->setVisible(tokens.size() >= 2);
     updateGeometry();
 }

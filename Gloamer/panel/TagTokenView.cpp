@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace gloamer {
@@ -25,6 +26,7 @@ TagTokenView::TagTokenView(const HeaderContext& context, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_remove = new SymbolButton({QStringLiteral("xmark"), 8, FontWeight::bold}, Semantic::textSecondary,
         QMarginsF(0, 6, 0, 6), context.appearance, this);
+    m_remove->setRevealScales(false);
     connect(m_remove, &QAbstractButton::clicked, this, [this] {
         if (onRemove)
             onRemove(m_tag.id);
@@ -43,6 +45,16 @@ void TagTokenView::setTag(const Tag& tag)
         updateGeometry();
         resize(sizeHint());
     }
+    update();
+}
+
+void TagTokenView::setOpacity(double opacity)
+{
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    m_remove->setRevealed(opacity);
     update();
 }
 
@@ -69,6 +81,7 @@ void TagTokenView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(m_opacity);
     const AppearanceState a = m_context.appearanceState();
     const QRectF area = rect();
     p.fillPath(continuousRoundedRect(area, area.height() / 2), Semantic::controlFill.color(a));

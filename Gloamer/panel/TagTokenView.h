@@ -23,6 +23,9 @@ public:
     void setTag(const Tag& tag);
     const Tag& tag() const { return m_tag; }
     SymbolButton* removeButton() const { return m_remove; }
+    // How much of the token shows while it comes or goes (0 to 1).
+    void setOpacity(double opacity);
+    double opacity() const { return m_opacity; }
     std::function<void(const QUuid&)> onRemove;
 
     QSize sizeHint() const override;
@@ -38,6 +41,7 @@ private:
     Tag m_tag;
     QFont m_font;
     SymbolButton* m_remove = nullptr;
+    double m_opacity = 1;
 };
 
 } // namespace gloamer

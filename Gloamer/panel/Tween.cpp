@@ -43,6 +43,10 @@ void Tween::animateTo(double target, int durationMs, const QEasingCurve& curve)
             if (m_onStep)
                 m_onStep();
         });
+        QObject::connect(m_animation.get(), &QVariantAnimation::finished, [this] {
+            if (m_onFinished)
+                m_onFinished();
+        });
     }
     m_animation->stop();
     m_animation->setDuration(durationMs);

@@ -28,11 +28,14 @@ public:
     // Glides from the current value; a glide already heading for `target` is left alone.
     void animateTo(double target, int durationMs, const QEasingCurve& curve);
     void setOnStep(std::function<void()> onStep) { m_onStep = std::move(onStep); }
+    // Called when a glide reaches its target (not when it is stopped or replaced); it may destroy the tween.
+    void setOnFinished(std::function<void()> onFinished) { m_onFinished = std::move(onFinished); }
 
 private:
     double m_value = 0;
     double m_target = 0;
     std::function<void()> m_onStep;
+    std::function<void()> m_onFinished;
     std::unique_ptr<QVariantAnimation> m_animation;
 };
 

@@ -372,6 +372,42 @@ TEST_F(HeaderAppTest, ThePickerFiltersByATagAndEscapeGivesTheSearchFieldTheKeybo
         "typing reaching the search field"));
 }
 
+TEST_F(HeaderAppTest, HashInTheCardRowOpensThePickerAndEscapeLeavesTheCaretAtTheEndOfTheSearch)
+{
+    startApp();
+    const QString content = QStringLiteral("xy ") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+    copyText(content);
+    ASSERT_TRUE(waitFor([&] { return firstClip() == content; }, "the copy in the history"));
+    showPanel();
+    // Typed in the row, the text goes to the search; Down hands the keyboard back to the row, where
+    // "#" after a blank opens the picker instead of being typed.
+    xdotool({"type", "--delay", "30", "xy "});
+    xdotool({"key", "Down"});
+    const QRect cards(panel->x() + 18, panel->y() + 80, 600, 200);
+    pause(200);
+    const QImage before = screen().copy(cards);
+    xdotool({"type", "#"});
+    ASSERT_TRUE(waitFor([&] { return pickerOpen(); }, "the tag picker opening on #"));
+    xdotool({"type", "--delay", "30", "recip"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return screen().copy(cards) != before; }, "the row filtered by the tag"));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return !pickerOpen(); }, "the picker closing"));
+    // Keyboard in the search field, caret after its text, nothing selected: a typed letter lands at
+    // the end, and the field's text is what the clipboard then gets from it.
+    pause(150);
+    xdotool({"type", "q"});
+    pause(100);
+    xdotool({"key", "ctrl+a", "ctrl+c"});
+    EXPECT_TRUE(waitFor(
+        [] {
+            return run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                    QStringLiteral("clipboard")})
+                == QStringLiteral("xy q");
+        },
+        "the search text read back as xy q", 5000));
+}
+
 TEST_F(HeaderAppTest, UnderAWindowManagerAClickOnAnotherProgramClosesThePickerAndHidesThePanel)
 {
     startWindowManager();

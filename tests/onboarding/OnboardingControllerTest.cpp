@@ -2,9 +2,12 @@
 
 #include "onboarding/AccessibilityGuideLayout.h"
 #include "onboarding/AccessibilityGuidePanel.h"
+#include "onboarding/OnboardingView.h"
 #include "onboarding/OnboardingWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <QAbstractButton>
 
 namespace gloamer::test {
 namespace {
@@ -274,21 +277,59 @@ TEST_F(OnboardingControllerTest, TheMoveRoadOverTheScriptedSystem)
     EXPECT_EQ(c().state().phase(), OnboardingPhase::move(MoveFailure::copyFailed));
 }
 
-TEST_F(OnboardingControllerTest, WhileTrustedTheSecondaryActionOpensTheDesktopSettingsOrHides)
+// While the switch is on, the window's secondary action leads to the desktop's own accessibility
+// settings, where it can be turned off again; a desktop without such a page gets no button.
+struct DesktopSettingsCase {
+    const char* name;
+    bool servicesPresent;
+    bool pageAtStart;
+    bool pageAtClick;
+    bool offeredAtStart;
+    int opened;
+    bool offeredAfterClick;
+};
+
+const DesktopSettingsCase desktopSettingsCases[] = {
+    {"pageOpens", true, true, true, true, 1, true},
+    {"noPageNoButton", true, false, false, false, 0, false},
+    {"pageGoneByTheClickHidesTheButton", true, true, false, true, 0, false},
+    {"noDesktopServicesNoButton", false, false, false, false, 0, false},
+};
+
+class DesktopSettingsAction : public testing::TestWithParam<DesktopSettingsCase> { };
+
+TEST_P(DesktopSettingsAction, OpensTheDesktopsPageOrHides)
 {
+    const DesktopSettingsCase& dc = GetParam();
+    OnboardingWorld world;
+    world.desktop.hasAccessibilitySettings = dc.pageAtStart;
+    if (!dc.servicesPresent)
+        world.withoutDesktopServices();
     world.trust.setTrusted(true);
     world.monitor.check();
-    c().present();
-    EXPECT_TRUE(c().state().permissionHeld());
-    EXPECT_FALSE(world.monitor.isPolling());
-    c().openPane();
-    EXPECT_EQ(world.desktopSettingsOpened, 1);
-    EXPECT_TRUE(c().state().canOpenSettings());
-    world.desktopSettingsOpen = false;
-    c().openPane();
-    EXPECT_FALSE(c().state().canOpenSettings());
+    OnboardingController& c = world.controller();
+    c.present();
+    ASSERT_NE(c.window(), nullptr);
+    QAbstractButton* secondary = c.window()->view().secondaryButton();
+    EXPECT_EQ(!secondary->isHidden(), dc.offeredAtStart);
+    if (dc.offeredAtStart)
+        EXPECT_EQ(secondary->text(), QStringLiteral("Open Accessibility Settings..."));
+
+    world.desktop.hasAccessibilitySettings = dc.pageAtClick;
+    if (!secondary->isHidden())
+        secondary->click();
+    else
+        c.openPane();
+    EXPECT_EQ(world.desktop.accessibilitySettingsOpened, dc.opened);
+    EXPECT_EQ(c.state().canOpenSettings(), dc.offeredAfterClick);
+    EXPECT_EQ(!secondary->isHidden(), dc.offeredAfterClick);
+    // Outside an attempt nothing reaches the grant system, and the switch is left as it is.
     EXPECT_TRUE(world.system.calls().isEmpty());
+    EXPECT_EQ(c.step(), Step::idle());
 }
+
+INSTANTIATE_TEST_SUITE_P(Onboarding, DesktopSettingsAction, testing::ValuesIn(desktopSettingsCases),
+    [](const testing::TestParamInfo<DesktopSettingsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OnboardingControllerTest, DismissingMarksOnlyWithoutThePermission)
 {

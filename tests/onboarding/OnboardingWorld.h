@@ -9,6 +9,7 @@
 #include "platform/sim/SimulatedAccessibilityTrust.h"
 #include "platform/sim/SimulatedAnnouncer.h"
 #include "platform/sim/SimulatedAppearance.h"
+#include "platform/sim/SimulatedDesktopServices.h"
 #include "platform/sim/SimulatedScheduler.h"
 #include "platform/sim/SimulatedScreens.h"
 #include "platform/sim/SimulatedWindowPresenter.h"
@@ -37,14 +38,14 @@ struct OnboardingWorld {
             services.screens = &screens;
             services.appearance = &appearance;
             services.announcer = &announcer;
-            services.openDesktopSettings = [this] {
-                ++desktopSettingsOpened;
-                return desktopSettingsOpen;
-            };
+            services.desktop = m_withoutDesktop ? nullptr : &desktop;
             m_controller = std::make_unique<OnboardingController>(std::move(services));
         }
         return *m_controller;
     }
+
+    // Built afterwards, the controller has no desktop services at all.
+    void withoutDesktopServices() { m_withoutDesktop = true; }
 
     // The lines of one category, oldest first.
     QStringList lines(const QString& category) const
@@ -68,10 +69,10 @@ struct OnboardingWorld {
     SimulatedWindowPresenter presenter{screens};
     SimulatedAppearance appearance;
     SimulatedAnnouncer announcer;
-    bool desktopSettingsOpen = true;
-    int desktopSettingsOpened = 0;
+    SimulatedDesktopServices desktop;
 
 private:
+    bool m_withoutDesktop = false;
     std::unique_ptr<OnboardingController> m_controller;
 };
 

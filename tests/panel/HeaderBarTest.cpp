@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "design/Motion.h"
 #include "design/TextAlert.h"
 #include "panel/AccessibilityHelpView.h"
 #include "panel/ClipboardViewModel.h"
@@ -62,6 +63,13 @@ protected:
 
     SearchFieldView& search() const { return *header->searchFieldView(); }
 
+    // Lets the animations of the latest change run to their end.
+    static void settle(TestAnimationDriver& clock)
+    {
+        clock.advance(0);
+        clock.advance(Motion::standard.durationMs + 20);
+    }
+
     // Answers the open alert: the field's text (when it has one), then a button.
     void answer(TextAlert::Choice choice, const std::optional<QString>& text = std::nullopt)
     {
@@ -95,8 +103,10 @@ TEST_F(HeaderBarTest, TokensAndTheSwitchFollowTheSelectedTags)
         {{home.id, work.id}, {"Work", "Home"}, true}, // in the tag list's order
         {{gone}, {}, false}, // selected, but naming no tag
     };
+    TestAnimationDriver clock;
     for (const Case& c : cases) {
         model.setSelectedTagIDs(c.selected);
+        settle(clock);
         QStringList shown;
         for (TagTokenView* token : search().tokenStrip()->tokenViews())
             shown.append(token->tag().name);
@@ -131,7 +141,9 @@ TEST_F(HeaderBarTest, TheTokenStripStopsGrowingAt200PointsAndScrolls)
     QSet<QUuid> ids;
     for (int i = 0; i < 8; ++i)
         ids.insert(addTag(QStringLiteral("Long tag name %1").arg(i)).id);
+    TestAnimationDriver clock;
     model.setSelectedTagIDs(ids);
+    settle(clock);
     TokenStrip* strip = search().tokenStrip();
     EXPECT_GT(strip->contentWidth(), 400);
     EXPECT_EQ(strip->width(), 200);
@@ -142,8 +154,54 @@ TEST_F(HeaderBarTest, TheTokenStripStopsGrowingAt200PointsAndScrolls)
 
     // One short token: exactly as wide as it is.
     model.setSelectedTagIDs({*ids.begin()});
+    settle(clock);
     EXPECT_LT(strip->width(), 200);
     EXPECT_EQ(strip->width(), int(std::ceil(strip->contentWidth())));
+}
+
+TEST_F(HeaderBarTest, TokensFadeInAndOutWhileTheOthersGlideAndTheStripFollows)
+{
+    TestAnimationDriver clock;
+    const Tag work = addTag(QStringLiteral("Work"));
+    const Tag home = addTag(QStringLiteral("Home"));
+    TokenStrip* strip = search().tokenStrip();
+    const auto half = [&] {
+        clock.advance(0);
+        clock.advance(Motion::standard.durationMs / 2);
+    };
+
+    model.setSelectedTagIDs({work.id, home.id});
+    half();
+    ASSERT_EQ(strip->tokenViews().size(), 2);
+    TagTokenView* homeToken = strip->tokenViews()[1];
+    EXPECT_GT(homeToken->opacity(), 0);
+    EXPECT_LT(homeToken->opacity(), 1);
+    EXPECT_GT(strip->width(), 0);
+    EXPECT_LT(strip->width(), int(std::ceil(strip->contentWidth())));
+    settle(clock);
+    EXPECT_EQ(homeToken->opacity(), 1);
+    EXPECT_EQ(strip->width(), int(std::ceil(strip->contentWidth())));
+    const int homeStart = homeToken->x();
+    ASSERT_GT(homeStart, 0);
+
+    // Work leaves: it fades where it stood while Home glides into its place.
+    model.setSelectedTagIDs({home.id});
+    EXPECT_EQ(strip->tokenViews(), QList<TagTokenView*>{homeToken});
+    EXPECT_TRUE(strip->hasLeavingTokens());
+    half();
+    EXPECT_GT(homeToken->x(), 0);
+    EXPECT_LT(homeToken->x(), homeStart);
+    settle(clock);
+    EXPECT_EQ(homeToken->x(), 0);
+    EXPECT_FALSE(strip->hasLeavingTokens());
+
+    // The last token fades out before the strip goes.
+    model.setSelectedTagIDs({});
+    EXPECT_TRUE(strip->isVisible());
+    half();
+    EXPECT_LT(homeToken->opacity(), 1);
+    settle(clock);
+    EXPECT_FALSE(strip->isVisible());
 }
 
 TEST_F(HeaderBarTest, TheClearButtonEmptiesTheTextAndKeepsTheTokens)
@@ -363,17 +421,14 @@ protected:
     bool inside = true;
 };
 
-TEST_F(PickerClosingTest, EscapeClosesItAndTheSearchFieldTakesTheKeyboardWithTheCaretAtTheEnd)
+TEST_F(PickerClosingTest, EscapeClosesItAndTheSearchFieldTakesTheKeyboard)
 {
     model.pickerClosedFromInside = [this] { return inside; };
     open();
-    header->searchField()->setSelection(0, 2);
     QTest::keyClick(header->tagPicker()->filterField(), Qt::Key_Escape);
     EXPECT_FALSE(model.showTagPicker());
     EXPECT_EQ(header->tagPickerPopover(), nullptr);
     EXPECT_EQ(model.focus(), Focus::search);
-    EXPECT_FALSE(header->searchField()->hasSelectedText());
-    EXPECT_EQ(header->searchField()->cursorPosition(), 3);
     EXPECT_EQ(world.actions.calls, QStringList{"tagPickerDidClose(inside)"});
 }
 

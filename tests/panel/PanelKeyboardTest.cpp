@@ -8,6 +8,7 @@
 #include "panel/ImagePreviewOverlay.h"
 #include "panel/InlineCardEditor.h"
 #include "panel/PanelTestWorld.h"
+#include "panel/TagPickerPopover.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -242,6 +243,35 @@ TEST_F(PanelKeyboardTest, TypingInTheRowGoesToTheSearchWithTheCaretAtTheEnd)
 
     // In the field the keys are the field's.
     EXPECT_FALSE(press(Qt::Key_U, Qt::NoModifier, "u"));
+}
+
+TEST_F(PanelKeyboardTest, HashInTheRowOpensThePickerWhoseEscapeLeavesTheCaretAtTheEndOfTheSearch)
+{
+    world.tags.add(QStringLiteral("Recipes"), QStringLiteral("30d158"));
+    world.addClips({clip("A")});
+    showPanel();
+    model().setSearchText(QStringLiteral("ab "));
+    ASSERT_EQ(model().focus(), Focus::grid);
+    EXPECT_TRUE(press(Qt::Key_NumberSign, Qt::ShiftModifier, "#"));
+    EXPECT_EQ(model().searchText(), QStringLiteral("ab ")) << "the # is not typed";
+    ASSERT_TRUE(model().showTagPicker());
+    TagPickerPopover* picker = view->header()->tagPicker();
+    ASSERT_NE(picker, nullptr);
+
+    QLineEdit* search = view->header()->searchField();
+    QTest::keyClick(picker->filterField(), Qt::Key_Escape);
+    EXPECT_FALSE(model().showTagPicker());
+    EXPECT_EQ(model().focus(), Focus::search);
+    EXPECT_EQ(world.actions.calls.back(), QStringLiteral("tagPickerDidClose(inside)"));
+    // The application hands the panel the keyboard back; whatever the field selected on taking it,
+    // by 0.06 s the caret stands after the text.
+    panel->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return panel->isActiveWindow(); }, "the panel active again"));
+    search->selectAll();
+    world.scheduler.advance(60);
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    EXPECT_FALSE(search->hasSelectedText());
+    EXPECT_EQ(search->cursorPosition(), 3);
 }
 
 TEST_F(PanelKeyboardTest, DeleteAndUndoFromTheRow)
