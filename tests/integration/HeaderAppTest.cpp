@@ -401,8 +401,8 @@ TEST_F(HeaderAppTest, HashInTheCardRowOpensThePickerAndEscapeLeavesTheCaretAtThe
     xdotool({"key", "ctrl+a", "ctrl+c"});
     EXPECT_TRUE(waitFor(
         [] {
-            return run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                    QStringLiteral("clipboard")})
+            return run(QStringLiteral("xclip"),
+                       {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")})
                 == QStringLiteral("xy q");
         },
         "the search text read back as xy q", 5000));
@@ -483,7 +483,9 @@ TEST_F(HeaderAppTest, AllowAccessibilityTurnsTheSwitchOnAndTheNoticeGoes)
     // The stage is cleared for the onboarding window, which carries the grant from here.
     EXPECT_TRUE(waitFor([&] { return !panelFrame().has_value(); }, "the panel hiding"));
     EXPECT_TRUE(waitFor(
-        [] { return !xdotool({"search", "--onlyvisible", "--name", "^Welcome to Gloamer$"}).isEmpty(); },
+        [] {
+            return !xdotool({"search", "--onlyvisible", "--name", "^Welcome to Gloamer$"}).isEmpty();
+        },
         "the onboarding window"));
     // The notice is gone: the panel opens again with the magnifier where the warning was.
     showPanel();
