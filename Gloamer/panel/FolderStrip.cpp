@@ -60,6 +60,16 @@ struct FolderStrip::PillMotion {
     Tween active;
 };
 
+// A removed folder's pill, drawn where it last stood while it shrinks and fades; the others already
+// glide into its room.
+struct FolderStrip::LeavingPill {
+    Folder folder;
+    QRectF frame;
+    double active = 0;
+    Tween fade{1};
+    bool gone = false;
+};
+
 FolderStrip::FolderStrip(const HeaderContext& context, Callbacks callbacks, QWidget* parent)
     : QWidget(parent), m_context(context), m_callbacks(std::move(callbacks)),
       m_medium(context.ui(13.5, FontWeight::medium)), m_semibold(context.ui(13.5, FontWeight::semibold))
@@ -222,10 +232,26 @@ std::optional<QRectF> FolderStrip::drawnPillFrame(const QUuid& folderID) const
     return frame;
 }
 
+const FolderStrip::LeavingPill* FolderStrip::leaving(const QUuid& id) const
+{
+    for (const auto& pill : m_leaving)
+        if (!pill->gone && pill->folder.id == id)
+            return pill.get();
+    return nullptr;
+}
+
+bool FolderStrip::isLeaving(const QUuid& folderID) const
+{
+    return leaving(folderID) != nullptr;
+}
+
 double FolderStrip::pillScale(const QUuid& folderID) const
 {
     if (m_drag.dragged == folderID)
         return 1.07;
+    if (!m_slots.contains(folderID))
+        if (const LeavingPill* pill = leaving(folderID))
+            return std::max(pill->fade.value(), 0.00001);
     const auto m = m_motion.find(folderID);
     const double drop = m != m_motion.end() ? m->second->drop.value() : 0;
     const double appear = m != m_motion.end() ? m->second->appear.value() : 1;
@@ -301,6 +327,30 @@ void FolderStrip::setFolders(const QList<Folder>& folders)
     for (const Folder& f : folders)
         after.insert(f.id);
     const bool setChanged = m_hasFolders && before != after;
+    // Pills that finished leaving are dropped here, outside their animation's own signal.
+    std::erase_if(m_leaving, [](const auto& pill) { return pill->gone; });
+    if (setChanged) {
+        for (const Folder& f : std::as_const(m_folders)) {
+            if (after.contains(f.id) || f.id == m_drag.dragged)
+                continue;
+            const std::optional<QRectF> frame = drawnPillFrame(f.id);
+            if (!frame)
+                continue;
+            auto pill = std::make_unique<LeavingPill>();
+            pill->folder = f;
+            pill->frame = *frame;
+            const auto m = m_motion.find(f.id);
+            pill->active = m != m_motion.end() ? m->second->active.value() : 0;
+            LeavingPill* raw = pill.get();
+            pill->fade.setOnStep([this] { update(); });
+            pill->fade.setOnFinished([this, raw] {
+                raw->gone = true;
+                update();
+            });
+            pill->fade.animateTo(0, Motion::standard.durationMs, Motion::easingCurve(Motion::Curve::easeOut));
+            m_leaving.push_back(std::move(pill));
+        }
+    }
     m_folders = folders;
     m_hasFolders = true;
     for (auto it = m_motion.begin(); it != m_motion.end();) {
@@ -705,6 +755,9 @@ void FolderStrip::paintEvent(QPaintEvent*)
     const AppearanceState a = m_context.appearanceState();
     p.translate(-m_offset, contentTop());
     paintHistory(p, a);
+    for (const auto& pill : m_leaving)
+        if (!pill->gone)
+            paintPillAt(p, pill->folder, pill->frame, 0, pill->active, pill->fade.value(), false, a);
     const QList<Folder> shown = displayFolders();
     const Folder* dragged = nullptr;
     for (const Folder& f : shown) {
@@ -741,13 +794,18 @@ void FolderStrip::paintPill(QPainter& p, const Folder& folder, const AppearanceS
     const std::optional<QRectF> drawn = drawnPillFrame(folder.id);
     if (!drawn)
         return;
-    const QRectF frame = *drawn;
     const auto m = m_motion.find(folder.id);
     const bool dragging = m_drag.dragged == folder.id;
     const double drop = m != m_motion.end() ? m->second->drop.value() : 0;
     const double active = dragging ? 1 : (m != m_motion.end() ? m->second->active.value() : 0);
     const double appear = m != m_motion.end() ? m->second->appear.value() : 1;
-    const double scale = pillScale(folder.id);
+    paintPillAt(p, folder, *drawn, drop, active, appear, dragging, a);
+}
+
+void FolderStrip::paintPillAt(QPainter& p, const Folder& folder, const QRectF& frame, double drop, double active,
+    double appear, bool dragging, const AppearanceState& a) const
+{
+    const double scale = dragging ? 1.07 : (1 + 0.06 * drop) * std::max(appear, 0.00001);
     const QColor colour = folderColor(folder);
 
     p.save();

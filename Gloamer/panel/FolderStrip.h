@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QDropEvent;
 class QMenu;
@@ -79,6 +80,8 @@ public:
     // Where a folder's pill is drawn now (its slot, moved by a glide or the drag); nothing when absent.
     std::optional<QRectF> drawnPillFrame(const QUuid& folderID) const;
     double pillScale(const QUuid& folderID) const;
+    // Whether a removed folder's pill is still shrinking and fading where it stood.
+    bool isLeaving(const QUuid& folderID) const;
     double contentWidth() const;
     double scrollOffset() const { return m_offset; }
     double maxScrollOffset() const;
@@ -125,6 +128,7 @@ protected:
 
 private:
     struct PillMotion;
+    struct LeavingPill;
     enum class Glide { none, standard, reorder };
 
     double pillHeight() const;
@@ -139,6 +143,9 @@ private:
     void dragOver(const QPointF& widgetPoint, QDropEvent* event);
     const Folder* folder(const QUuid& id) const;
     void paintPill(QPainter& p, const Folder& folder, const AppearanceState& a) const;
+    void paintPillAt(QPainter& p, const Folder& folder, const QRectF& frame, double drop, double active, double appear,
+        bool dragging, const AppearanceState& a) const;
+    const LeavingPill* leaving(const QUuid& id) const;
     void paintHistory(QPainter& p, const AppearanceState& a) const;
     void paintAddButton(QPainter& p, const AppearanceState& a) const;
 
@@ -162,6 +169,7 @@ private:
     Tween m_scroll;
     Tween m_historyActive;
     std::map<QUuid, std::unique_ptr<PillMotion>> m_motion;
+    std::vector<std::unique_ptr<LeavingPill>> m_leaving;
 
     struct Press {
         Hit hit;

@@ -127,6 +127,48 @@ TEST_F(FolderStripTest, HistoryScrollsToTheCentreWhenTheFolderClearsButNotDuring
     EXPECT_DOUBLE_EQ(strip->scrollOffset(), before);
 }
 
+TEST_F(FolderStripTest, AddedPillsGrowInAndRemovedOnesShrinkOutWhileTheOthersGlide)
+{
+    TestAnimationDriver clock;
+    const auto half = [&] {
+        clock.advance(0);
+        clock.advance(90);
+    };
+    const auto settle = [&] {
+        clock.advance(0);
+        clock.advance(300);
+    };
+    const Folder work = folder("Work");
+    const Folder home = folder("Home");
+    strip->setFolders({home});
+    const double homeAlone = strip->drawnPillFrame(home.id)->left();
+
+    strip->setFolders({work, home});
+    half();
+    EXPECT_GT(strip->pillScale(work.id), 0);
+    EXPECT_LT(strip->pillScale(work.id), 1);
+    const double homeSlot = strip->folderFrames().value(home.id).left();
+    ASSERT_GT(homeSlot, homeAlone);
+    EXPECT_GT(strip->drawnPillFrame(home.id)->left(), homeAlone);
+    EXPECT_LT(strip->drawnPillFrame(home.id)->left(), homeSlot);
+    settle();
+    EXPECT_EQ(strip->pillScale(work.id), 1);
+    EXPECT_EQ(strip->drawnPillFrame(home.id)->left(), homeSlot);
+
+    // Work goes: it shrinks where it stood, takes no clicks, and Home glides back.
+    const QPoint workCentre = centreOf(work.id);
+    strip->setFolders({home});
+    EXPECT_TRUE(strip->isLeaving(work.id));
+    half();
+    EXPECT_GT(strip->pillScale(work.id), 0);
+    EXPECT_LT(strip->pillScale(work.id), 1);
+    EXPECT_NE(strip->hitAt(workCentre).folderID, work.id);
+    EXPECT_LT(strip->drawnPillFrame(home.id)->left(), homeSlot);
+    settle();
+    EXPECT_FALSE(strip->isLeaving(work.id));
+    EXPECT_EQ(strip->drawnPillFrame(home.id)->left(), homeAlone);
+}
+
 TEST_F(FolderStripTest, AMoveUnderSixPointsIsAClickAndSixStartADrag)
 {
     const Folder a = folder("Alpha"), b = folder("Beta");
