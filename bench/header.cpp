@@ -113,12 +113,14 @@ struct Stats {
     }
 };
 
-template <class Step> double timed(PaintWatch& watch, Step step)
+template <class Step> double timed(PaintWatch& watch, Step step, double* stepMs = nullptr)
 {
     watch.painted = false;
     QElapsedTimer clock;
     clock.start();
     step();
+    if (stepMs)
+        *stepMs = double(clock.nsecsElapsed()) / 1e6;
     while (!watch.painted && clock.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return double(clock.nsecsElapsed()) / 1e6;
@@ -169,19 +171,26 @@ int main(int argc, char** argv)
     HeaderBar& header = *view.header();
     ClipboardViewModel& model = view.model();
 
-    Stats button, flag, filter;
-    for (int round = 0; round < 40; ++round) {
+    Stats button, flag, filter, built;
+    for (int round = 0; round < 200; ++round) {
         const bool useButton = round % 2 == 0;
         PaintWatch watch;
-        const double ms = timed(watch, [&] {
-            if (useButton)
-                header.searchFieldView()->tagButton()->click();
-            else
-                model.setShowTagPicker(true);
-            if (Popover* popover = header.tagPickerPopover())
-                watch.watch(popover);
-        });
+        double stepMs = 0;
+        const double ms = timed(
+            watch,
+            [&] {
+                if (useButton)
+                    header.searchFieldView()->tagButton()->click();
+                else
+                    model.setShowTagPicker(true);
+                if (Popover* popover = header.tagPickerPopover())
+                    watch.watch(popover);
+            },
+            &stepMs);
         (useButton ? button : flag).ms.push_back(ms);
+        built.ms.push_back(stepMs);
+        if (qEnvironmentVariableIsSet("BENCH_TRACE"))
+            std::printf("round %d %s %.2f (step %.2f)\n", round, useButton ? "button" : "flag", ms, stepMs);
         settle(20);
         // A few filter keystrokes over the 500 tags in every other picker.
         if (!useButton && header.tagPicker()) {
@@ -206,6 +215,7 @@ int main(int argc, char** argv)
     }
     button.print("tag button to the picker's first frame");
     flag.print("open-the-picker (\"#\") to its first frame");
+    built.print("  of which building and showing the picker");
     filter.print("filter keystroke, 500 tags, to frame");
 
     // Dragging a pill among 50 folders.

@@ -162,7 +162,7 @@ HeaderBar::HeaderBar(ClipboardViewModel& bindings, Callbacks callbacks, QWidget*
 HeaderBar::~HeaderBar()
 {
     // The popovers are windows of their own; they go with the header.
-    delete m_picker.data();
+    delete m_pickerWindow.data();
     delete m_help.data();
 }
 
@@ -242,29 +242,31 @@ void HeaderBar::followTagPickerFlag()
 void HeaderBar::openTagPicker()
 {
     const HeaderContext ctx = context();
-    auto* picker = new TagPickerPopover(ctx);
+    if (!m_pickerWindow) {
+        auto* picker = new TagPickerPopover(ctx);
+        picker->onSelectedTagIDsChanged = [this](const QSet<QUuid>& ids) { m_bindings.setSelectedTagIDs(ids); };
+        picker->onMatchModeChanged = [this](MatchMode mode) { m_bindings.setMatchMode(mode); };
+        picker->onSearchText = [this](const QString& text) {
+            // Appended as it comes: the search text keeps whatever it ended with.
+            m_bindings.setSearchText(m_bindings.searchText() + text);
+            m_bindings.setShowTagPicker(false);
+        };
+        m_pickerWindow = new Popover(picker, this, ctx);
+        connect(m_pickerWindow, &Popover::closed, this, &HeaderBar::tagPickerClosed);
+    }
+    auto* picker = static_cast<TagPickerPopover*>(m_pickerWindow->content());
     picker->setAllTags(m_bindings.environment().tagStore ? m_bindings.environment().tagStore->tags() : QList<Tag>());
     picker->setSelectedTagIDs(m_bindings.selectedTagIDs());
     picker->setMatchMode(m_bindings.matchMode());
-    picker->onSelectedTagIDsChanged = [this](const QSet<QUuid>& ids) { m_bindings.setSelectedTagIDs(ids); };
-    picker->onMatchModeChanged = [this](MatchMode mode) { m_bindings.setMatchMode(mode); };
-    picker->onSearchText = [this](const QString& text) {
-        // Appended as it comes: the search text keeps whatever it ended with.
-        m_bindings.setSearchText(m_bindings.searchText() + text);
-        m_bindings.setShowTagPicker(false);
-    };
-    m_picker = new Popover(picker, this, ctx);
-    connect(m_picker, &Popover::closed, this, &HeaderBar::tagPickerClosed);
+    picker->clearFilter();
+    m_picker = m_pickerWindow;
     // The panel sits at the bottom of the screen: the picker opens above its button.
     m_picker->present(globalRect(m_search->tagButton()), Popover::Placement::above);
 }
 
 void HeaderBar::tagPickerClosed(Popover::CloseReason reason)
 {
-    Popover* popover = m_picker;
     m_picker = nullptr;
-    if (popover)
-        popover->deleteLater();
     if (reason == Popover::CloseReason::lostActivation)
         m_pickerLostAt = now();
     if (reason != Popover::CloseReason::owner)

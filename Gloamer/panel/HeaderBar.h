@@ -104,7 +104,10 @@ private:
     SymbolButton* m_saveWarning = nullptr;
     SymbolButton* m_settings = nullptr;
 
+    // The picker while open; its window is kept between presentations, so opening it neither builds
+    // its widgets nor makes a window again.
     QPointer<Popover> m_picker;
+    QPointer<Popover> m_pickerWindow;
     QPointer<Popover> m_help;
     bool m_showHelp = false;
     // When a popover last closed by losing activation (scheduler uptime).

@@ -141,6 +141,14 @@ void TagPickerPopover::setMatchMode(MatchMode mode)
     m_matchMode->setCurrent(mode == MatchMode::any ? 0 : 1);
 }
 
+void TagPickerPopover::clearFilter()
+{
+    if (m_filter->text().isEmpty())
+        rebuild();
+    else
+        m_filter->clear();
+}
+
 QList<Tag> TagPickerPopover::matchingTags() const
 {
     return TagTokenInput::matchingTags(m_filter->text(), m_allTags);

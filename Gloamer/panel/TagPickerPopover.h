@@ -38,6 +38,8 @@ public:
     void setAllTags(const QList<Tag>& tags);
     void setSelectedTagIDs(const QSet<QUuid>& ids);
     void setMatchMode(MatchMode mode);
+    // Ready for the next presentation: nothing typed before survives.
+    void clearFilter();
 
     std::function<void(const QSet<QUuid>&)> onSelectedTagIDsChanged;
     std::function<void(MatchMode)> onMatchModeChanged;

@@ -388,6 +388,18 @@ TEST_F(HeaderBarTest, ALiteralSearchIsAppendedAsItComesAndClosesThePicker)
     EXPECT_EQ(model.searchText(), QStringLiteral("pasta #recipes"));
     EXPECT_FALSE(model.showTagPicker());
     EXPECT_EQ(header->tagPicker(), nullptr);
+
+    // The next presentation starts afresh: nothing typed before survives, every tag is listed again.
+    const Tag home = addTag(QStringLiteral("Home"));
+    model.setSelectedTagIDs({home.id});
+    model.setShowTagPicker(true);
+    picker = header->tagPicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->filterField()->text(), QString());
+    EXPECT_FALSE(picker->literalRow()->isVisible());
+    EXPECT_EQ(picker->matchingTags().size(), 2);
+    QTest::keyClick(picker->filterField(), Qt::Key_Return);
+    EXPECT_EQ(model.selectedTagIDs(), (QSet<QUuid>{home.id, world.tags.tags().front().id}));
 }
 
 TEST_F(HeaderBarTest, ThePickerTogglesTheFilterAndTheMatchMode)
