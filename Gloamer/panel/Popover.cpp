@@ -110,8 +110,20 @@ void Popover::paintEvent(QPaintEvent*)
     const AppearanceState a = m_context.appearanceState();
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath shape = continuousRoundedRect(area, cornerRadius - 0.5);
-    p.fillPath(shape, Semantic::windowBackground.color(a));
-    p.setPen(QPen(Semantic::windowStroke.color(a), 1));
+    // Without a compositor the X server shows a translucent pixel as its premultiplied colour, so a
+    // faint edge turns black. Every pixel inside the window's shape is painted opaque, the edge's tint
+    // mixed into the ground by hand; with a compositor this looks the same.
+    const QColor ground = Semantic::windowBackground.color(a);
+    const QColor tint = Semantic::windowStroke.color(a);
+    const double t = tint.alphaF();
+    const QColor edge = QColor::fromRgbF(float(ground.redF() * (1 - t) + tint.redF() * t),
+        float(ground.greenF() * (1 - t) + tint.greenF() * t), float(ground.blueF() * (1 - t) + tint.blueF() * t));
+    p.save();
+    p.setClipRegion(mask().isEmpty() ? QRegion(rect()) : mask());
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(rect(), ground);
+    p.restore();
+    p.setPen(QPen(edge, 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
 }
