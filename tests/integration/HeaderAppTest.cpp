@@ -487,6 +487,15 @@ TEST_F(HeaderAppTest, AllowAccessibilityTurnsTheSwitchOnAndTheNoticeGoes)
             return !xdotool({"search", "--onlyvisible", "--name", "^Welcome to Gloamer$"}).isEmpty();
         },
         "the onboarding window"));
+    // It comes to the front again when it reaches "You're all set", which would cover the header: it
+    // is sent away with Escape before the panel is looked at again.
+    xdotool(
+        {"search", "--onlyvisible", "--name", "^Welcome to Gloamer$", "windowfocus", "--sync", "%1", "key", "Escape"});
+    EXPECT_TRUE(waitFor(
+        [] {
+            return xdotool({"search", "--onlyvisible", "--name", "^Welcome to Gloamer$"}).isEmpty();
+        },
+        "the onboarding window dismissed"));
     // The notice is gone: the panel opens again with the magnifier where the warning was.
     showPanel();
     EXPECT_TRUE(waitFor([&] { return screen().copy(icon) != warning; }, "the warning gone"));
