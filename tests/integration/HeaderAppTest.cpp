@@ -272,6 +272,17 @@ protected:
         keepScreenshot(QStringLiteral("header-xvfb.png"));
     }
 
+    // With the switch off the onboarding window opens at launch, in the middle of the screen, where it
+    // could take a click meant for another program: it is sent away with Escape.
+    void dismissOnboarding()
+    {
+        const QStringList search{"search", "--onlyvisible", "--name", "^Welcome to Gloamer$"};
+        if (!waitFor([&] { return !xdotool(search).isEmpty(); }, "the onboarding window at launch", 5000))
+            return;
+        xdotool(search + QStringList{"windowfocus", "--sync", "%1", "key", "Escape"});
+        EXPECT_TRUE(waitFor([&] { return xdotool(search).isEmpty(); }, "the onboarding window dismissed"));
+    }
+
     void keepScreenshot(const QString& name) const
     {
         const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
@@ -445,6 +456,7 @@ TEST_F(HeaderAppTest, UnderAWindowManagerAClickOnAnotherProgramWithTheHelpOpenHi
     ASSERT_TRUE(waitFor([] { return accessibilityEnabled().contains("false"); }, "accessibility switched off"));
     startWindowManager();
     startApp();
+    dismissOnboarding();
     ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
     ASSERT_TRUE(other.waitForLine(QStringLiteral("ready"), 10000));
     const QStringList otherWindows = windowsOf(other.process.processId());
