@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panel/HeaderContext.h"
+#include "platform/AccessibilitySwitch.h"
 #include "platform/AccessibilityTrust.h"
 
 #include <QWidget>
@@ -25,7 +26,7 @@ public:
     static inline const QString allowOnce
         = QStringLiteral("Allow it once: Gloamer turns on your desktop's accessibility support, a switch shared by "
                          "all programs in this session. To switch it off: ")
-        + AccessibilityTrust::switchOffCommand;
+        + AccessibilitySwitch::offCommand;
 
     explicit AccessibilityHelpView(const HeaderContext& context, QWidget* parent = nullptr);
 

@@ -19,13 +19,6 @@ class AccessibilityTrust : public QObject {
 public:
     using QObject::QObject;
 
-    // The session's switch as a user flips it by hand: every text that offers to switch accessibility
-    // on also says how to turn it off again.
-    static inline const QString switchOnCommand
-        = QStringLiteral("gsettings set org.gnome.desktop.interface toolkit-accessibility true");
-    static inline const QString switchOffCommand
-        = QStringLiteral("gsettings set org.gnome.desktop.interface toolkit-accessibility false");
-
     // The last answer known; false until the first one has arrived.
     virtual bool isTrusted() const = 0;
     // Whether the first answer has arrived; `answered` is emitted once when it does.
