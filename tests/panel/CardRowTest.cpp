@@ -145,10 +145,12 @@ TEST_F(CardRowTest, PaintedButtonsExplainThemselvesOnHover)
         {card->pos() + card->cardRect().center(), QString()},
     };
     for (const Case& c : cases) {
-        QToolTip::hideText();
         QHelpEvent help(QEvent::ToolTip, c.pos.toPoint(), row.mapToGlobal(c.pos.toPoint()));
         QApplication::sendEvent(&row, &help);
-        EXPECT_EQ(QToolTip::text(), c.expected) << c.pos.x() << "," << c.pos.y();
+        // Away from the buttons the request is left unanswered (a tooltip shown still fades out).
+        EXPECT_EQ(help.isAccepted(), !c.expected.isEmpty()) << c.pos.x() << "," << c.pos.y();
+        if (!c.expected.isEmpty())
+            EXPECT_EQ(QToolTip::text(), c.expected);
     }
 }
 
