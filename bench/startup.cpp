@@ -8,7 +8,8 @@
 //   BM_ProcessStartToResponsive    the real gloamer program: from exec until its tray icon is drawn,
 //                             which its event loop does once launch is complete (history loaded, hot
 //                             keys grabbed); then until its panel is on screen in answer to Super+D.
-//                             Median of 10 launches. Needs an X display and the program
+//                             Beside it the first show after launch: Super+D to the panel's first
+//                             frame on screen. Median of 10 launches. Needs an X display and the program
 //                             (GLOAMER_BINARY, else ../bin/gloamer beside this benchmark).
 //   BM_CopyQStartToTray       the same for CopyQ: exec of its server until its tray icon is drawn.
 //   BM_IdleCost               each program left alone after start-up: CPU time over a 20 s window
@@ -52,6 +53,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -195,6 +198,7 @@ void pressSuperD(Display* d)
 // client's window (its tray icon).
 struct ProcessWindows {
     bool topLevel = false;
+    Window topLevelWindow = None;
     Window embedded = None;
 };
 
@@ -214,9 +218,10 @@ void scanWindows(Display* d, Window w, int depth, qint64 pid, Atom pidAtom, Proc
             && data && n == 1 && *reinterpret_cast<long*>(data) == pid) {
             XWindowAttributes attributes;
             if (XGetWindowAttributes(d, children[i], &attributes) && attributes.map_state == IsViewable) {
-                if (depth == 0)
+                if (depth == 0) {
                     found.topLevel = true;
-                else
+                    found.topLevelWindow = children[i];
+                } else
                     found.embedded = children[i];
             }
         }
@@ -254,6 +259,50 @@ bool isPainted(Display* d, Window w)
     return varied;
 }
 
+// The screen as it is now, to tell a newly mapped window's first frame from what lay beneath it.
+struct ScreenShot {
+    XImage* image = nullptr;
+    explicit ScreenShot(Display* d)
+    {
+        XWindowAttributes root;
+        XGetWindowAttributes(d, DefaultRootWindow(d), &root);
+        image
+            = XGetImage(d, DefaultRootWindow(d), 0, 0, unsigned(root.width), unsigned(root.height), AllPlanes, ZPixmap);
+    }
+    ~ScreenShot()
+    {
+        if (image)
+            XDestroyImage(image);
+    }
+    ScreenShot(const ScreenShot&) = delete;
+    ScreenShot& operator=(const ScreenShot&) = delete;
+};
+
+// Whether a mapped window shows something other than the screen beneath it before it was mapped: its
+// first frame is drawn. Compares every fourth pixel of each fourth row.
+bool drawsOver(Display* d, Window w, const ScreenShot& before)
+{
+    XWindowAttributes attributes;
+    if (!before.image || !XGetWindowAttributes(d, w, &attributes) || attributes.map_state != IsViewable)
+        return false;
+    int x0 = 0, y0 = 0;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x0, &y0, &child);
+    XImage* image = XGetImage(d, w, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    bool differs = false;
+    for (int y = 0; y < attributes.height && !differs; y += 4)
+        for (int x = 0; x < attributes.width && !differs; x += 4) {
+            const int rx = x0 + x, ry = y0 + y;
+            if (rx < 0 || ry < 0 || rx >= before.image->width || ry >= before.image->height)
+                continue;
+            differs = (XGetPixel(image, x, y) & 0xffffff) != (XGetPixel(before.image, rx, ry) & 0xffffff);
+        }
+    XDestroyImage(image);
+    return differs;
+}
+
 // Waits until the process has drawn a tray icon; the milliseconds since `clock` started, or nothing.
 std::optional<double> untilTrayIconDrawn(Display* d, qint64 pid, const QElapsedTimer& clock)
 {
@@ -277,6 +326,9 @@ struct RunningProgram {
     double startToResponsiveMs = 0;
     const char* failure = "the tray icon was never drawn";
     double startToPanelMs = 0;
+    // The first show after launch: Super+D to the panel's first frame on screen (the chord's way
+    // through the X server and the hot-key grab included).
+    double firstShowMs = 0;
 
     bool start(Display* d, const PreparedHome& prepared = home())
     {
@@ -298,8 +350,12 @@ struct RunningProgram {
         if (!drawn)
             return false;
         startToResponsiveMs = *drawn;
+        const ScreenShot before(d);
+        QElapsedTimer shown;
+        shown.start();
         pressSuperD(d);
-        while (!windowsOf(d, process.processId()).topLevel) {
+        ProcessWindows windows;
+        while (!(windows = windowsOf(d, process.processId())).topLevel) {
             if (clock.elapsed() > 10000) {
                 failure = "no panel after Super+D";
                 return false;
@@ -307,6 +363,14 @@ struct RunningProgram {
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         startToPanelMs = double(clock.nsecsElapsed()) / 1e6;
+        while (!drawsOver(d, windows.topLevelWindow, before)) {
+            if (shown.elapsed() > 10000) {
+                failure = "the panel was never drawn";
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        firstShowMs = double(shown.nsecsElapsed()) / 1e6;
         return true;
     }
     ~RunningProgram()
@@ -332,7 +396,7 @@ void BM_ProcessStartToResponsive(benchmark::State& state)
         state.SkipWithError("needs an X display and the gloamer program");
         return;
     }
-    std::vector<double> responsive, panel;
+    std::vector<double> responsive, panel, firstShow;
     for (auto _ : state) {
         RunningProgram program;
         if (!program.start(display())) {
@@ -342,9 +406,12 @@ void BM_ProcessStartToResponsive(benchmark::State& state)
         state.SetIterationTime(program.startToResponsiveMs / 1000.0);
         responsive.push_back(program.startToResponsiveMs);
         panel.push_back(program.startToPanelMs);
+        firstShow.push_back(program.firstShowMs);
     }
     state.counters["median_ms"] = bench::percentile(responsive, 0.5);
     state.counters["start_to_panel_median_ms"] = bench::percentile(panel, 0.5);
+    state.counters["first_show_median_ms"] = bench::percentile(firstShow, 0.5);
+    state.counters["first_show_max_ms"] = *std::max_element(firstShow.begin(), firstShow.end());
     figures()["start-up: exec -> tray icon drawn, hot keys live, median ms"].gloamer
         = bench::percentile(responsive, 0.5);
 }

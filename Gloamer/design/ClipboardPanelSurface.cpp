@@ -68,7 +68,10 @@ ClipboardPanelSurfaceWidget::ClipboardPanelSurfaceWidget(Appearance* appearance,
 {
     setAttribute(Qt::WA_TranslucentBackground);
     if (appearance)
-        connect(appearance, &Appearance::changed, this, qOverload<>(&QWidget::update));
+        connect(appearance, &Appearance::changed, this, [this] {
+            m_painted = QPixmap();
+            update();
+        });
 }
 
 void ClipboardPanelSurfaceWidget::setTransparency(double transparency)
@@ -76,6 +79,7 @@ void ClipboardPanelSurfaceWidget::setTransparency(double transparency)
     if (transparency == m_transparency)
         return;
     m_transparency = transparency;
+    m_painted = QPixmap();
     update();
 }
 
@@ -95,8 +99,27 @@ void ClipboardPanelSurfaceWidget::prepareWindow(QWidget* window)
 
 void ClipboardPanelSurfaceWidget::paintEvent(QPaintEvent*)
 {
+    // The slab lies under every frame of the cards above it; its antialiased outline is drawn once per
+    // size and look, and a frame only copies it.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    if (m_painted.size() != pixels || !qFuzzyCompare(m_painted.devicePixelRatio(), ratio)) {
+        QPixmap pixmap(pixels);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        surface().paint(painter, QRectF(rect()), m_appearance ? m_appearance->current() : AppearanceState{});
+        painter.end();
+        m_painted = pixmap;
+    }
     QPainter painter(this);
-    surface().paint(painter, QRectF(rect()), m_appearance ? m_appearance->current() : AppearanceState{});
+    painter.drawPixmap(0, 0, m_painted);
+}
+
+void ClipboardPanelSurfaceWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_painted = QPixmap();
 }
 
 } // namespace gloamer

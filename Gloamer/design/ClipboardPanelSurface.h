@@ -3,6 +3,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QRectF>
+#include <QPixmap>
 #include <QWidget>
 
 #include "platform/Appearance.h"
@@ -68,10 +69,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QPointer<Appearance> m_appearance;
     double m_transparency = 0.5;
+    // The slab as last painted; dropped by anything that changes its look.
+    QPixmap m_painted;
 };
 
 } // namespace gloamer

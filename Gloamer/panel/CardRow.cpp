@@ -12,7 +12,9 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -364,6 +366,23 @@ int CardRow::widgetCount() const
 QSize CardRow::sizeHint() const
 {
     return QSize(int(std::max(contentWidth(), 400.0)), int(rowHeight));
+}
+
+bool CardRow::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    // The cards' buttons are painted, not widgets, so the row asks the card under the pointer.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    ClipCardView* card = cardAt(help->pos());
+    const std::optional<QString> text = card ? card->toolTipAt(help->pos() - card->pos()) : std::nullopt;
+    if (!text) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(help->globalPos(), *text, this);
+    return true;
 }
 
 void CardRow::paintEvent(QPaintEvent*)

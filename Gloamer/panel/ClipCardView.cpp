@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QStyleHints>
+#include <cmath>
 
 namespace gloamer {
 
@@ -119,51 +120,79 @@ void ClipCardView::setTransition(double progress, bool fadeOnly)
     update();
 }
 
-QString ClipCardView::faceCacheKey(const ClipCardFace& face) const
+QString ClipCardView::bodyCacheKey(const ClipCardFace* face) const
 {
-    const ClipItem& item = face.item;
+    const bool lifted = isLifted();
+    if (!face)
+        return QStringLiteral("editing|%1%2").arg(int(m_input.isSuggestion)).arg(int(lifted));
+    const ClipItem& item = face->item;
     QString key = item.id.toString(QUuid::WithoutBraces);
-    key += u'|'
-        + QString::number(qHashMulti(0, item.content, item.displayValue, item.label,
-            item.customLabel.value_or(QString()), item.linkTitle.value_or(QString()), item.linkHost.value_or(QString()),
-            item.sourceAppName, item.sourceBundleID.value_or(QString())));
+    // A long clip's face shows only its start, and only the start is worth hashing on every paint.
+    key += u'|' + QString::number(item.content.size()) + u'|'
+        + QString::number(qHashMulti(0, QStringView(item.content).left(4096), QStringView(item.content).right(256),
+            item.displayValue, item.label, item.customLabel.value_or(QString()), item.linkTitle.value_or(QString()),
+            item.linkHost.value_or(QString()), item.sourceAppName, item.sourceBundleID.value_or(QString())));
     key += u'|' + QString::number(int(item.secretTier())) + u'|' + QString::number(int(item.renderType));
-    key += u'|' + QString::number(face.revealSecrets) + QString::number(face.isSuggestion)
-        + QString::number(face.showsNotSecret) + QString::number(face.chipsClickable)
-        + QString::number(face.image.has_value());
-    key += u'|' + CardFaceRules::relativeShort(item.date, face.now);
-    for (const Tag& tag : CardFaceRules::tagList(item, face.allTags))
+    key += u'|' + QString::number(face->revealSecrets) + QString::number(face->isSuggestion)
+        + QString::number(face->showsNotSecret) + QString::number(face->chipsClickable)
+        + QString::number(face->image.has_value()) + QString::number(lifted);
+    key += u'|' + CardFaceRules::relativeShort(item.date, face->now);
+    for (const Tag& tag : CardFaceRules::tagList(item, face->allTags))
         key += u'|' + tag.name + tag.colorHex;
-    if (face.folder)
-        key += u'|' + face.folder->name + face.folder->colorHex;
-    if (face.isSuggestion)
-        key += u'|' + face.suggestionFieldName.value_or(QString()) + u'|' + face.pasteChord;
+    if (face->folder)
+        key += u'|' + face->folder->name + face->folder->colorHex;
+    if (face->isSuggestion)
+        key += u'|' + face->suggestionFieldName.value_or(QString()) + u'|' + face->pasteChord;
     return key;
 }
 
-QPixmap ClipCardView::renderFace(
-    const ClipCardFace& face, const AppearanceState& appearance, ClipCardFace::Hot hot) const
+QPixmap ClipCardView::renderBody(
+    const ClipCardFace* face, const AppearanceState& a, ClipCardFace::Hot hot, qreal ratio) const
 {
-    const qreal ratio = m_context.cache ? m_context.cache->devicePixelRatio() : devicePixelRatioF();
-    QPixmap pixmap(QSize(int(std::ceil(side * ratio)), int(std::ceil(side * ratio))));
+    const double extent = side + 2 * bodyOutset;
+    QPixmap pixmap(QSize(int(std::ceil(extent * ratio)), int(std::ceil(extent * ratio))));
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    face.paint(painter, appearance, hot);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(bodyOutset, bodyOutset);
+    const QRectF card(0, 0, side, side);
+    const QPainterPath shape = continuousRoundedRect(card, radius);
+    p.fillPath(shape, (m_input.isSuggestion ? Semantic::groupBackground : Semantic::cardBackground).color(a));
+    if (m_input.isSuggestion)
+        p.fillPath(shape, Semantic::accentSoft.color(a));
+    if (face) {
+        p.save();
+        p.setClipPath(shape, Qt::IntersectClip);
+        face->paint(p, a, hot);
+        p.restore();
+    }
+    // The border lies inside the edge.
+    p.setPen(QPen((m_input.isSuggestion ? Semantic::suggestionStroke : Semantic::groupStroke).color(a), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(continuousRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
+    if (isLifted()) {
+        const QRectF ring = card.adjusted(-4.5, -4.5, 4.5, 4.5);
+        p.setPen(QPen(Semantic::accentText.color(a), 2.5));
+        p.drawPath(continuousRoundedRect(ring.adjusted(1.25, 1.25, -1.25, -1.25), 21.5 - 1.25));
+    }
     return pixmap;
 }
 
 void ClipCardView::paintEvent(QPaintEvent*)
 {
+    // Every frame of a scroll repaints the whole row, so a card is drawn as two finished pixmaps (its
+    // shadow, then its fill, face, border and ring): paths, clips and text are drawn only when a face
+    // first appears or changes.
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     const AppearanceState a = appearance();
-    const QRectF card = cardRect();
+    const qreal ratio = devicePixelRatioF();
     if (m_context.cache)
-        m_context.cache->setDevicePixelRatio(devicePixelRatioF());
-
+        m_context.cache->setDevicePixelRatio(ratio);
+    QRectF card = cardRect();
     if (m_transition < 1) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.setOpacity(std::clamp(m_transition, 0.0, 1.0));
         if (!m_fadeOnly) {
             const double scale = 0.85 + 0.15 * m_transition;
@@ -171,49 +200,33 @@ void ClipCardView::paintEvent(QPaintEvent*)
             p.scale(scale, scale);
             p.translate(-card.center());
         }
+    } else {
+        // Whole device pixels keep the pixmaps on the plain copying path (the lift moves by whole
+        // pixels).
+        card.moveTopLeft(QPointF(std::round(card.left() * ratio), std::round(card.top() * ratio)) / ratio);
     }
 
-    const bool lifted = isLifted();
     if (m_context.cache) {
-        const CardPaintCache::Shadow& shadow = m_context.cache->shadow(lifted, a);
+        const CardPaintCache::Shadow& shadow = m_context.cache->shadow(isLifted(), a);
         p.drawPixmap(card.topLeft() + shadow.offset, shadow.pixmap);
     }
-    const QPainterPath shape = continuousRoundedRect(card, radius);
-    p.fillPath(shape, (m_input.isSuggestion ? Semantic::groupBackground : Semantic::cardBackground).color(a));
-    if (m_input.isSuggestion)
-        p.fillPath(shape, Semantic::accentSoft.color(a));
 
-    if (!m_input.isEditing) {
-        const ClipCardFace currentFace = face();
-        const bool hotFace = m_hot.notSecret || m_hot.dismiss || m_textSelection;
-        std::optional<QPixmap> pixmap;
-        QString key;
-        if (m_context.cache && !hotFace) {
-            key = faceCacheKey(currentFace);
-            pixmap = m_context.cache->face(key);
-        }
-        if (!pixmap) {
-            pixmap = renderFace(currentFace, a, m_hot);
-            if (!key.isEmpty())
-                m_context.cache->storeFace(key, *pixmap);
-        }
-        p.save();
-        p.setClipPath(shape, Qt::IntersectClip);
-        p.drawPixmap(card.topLeft(), *pixmap);
-        p.restore();
+    std::optional<ClipCardFace> currentFace;
+    if (!m_input.isEditing)
+        currentFace = face();
+    const bool hotFace = m_hot.notSecret || m_hot.dismiss || m_textSelection;
+    std::optional<QPixmap> body;
+    QString key;
+    if (m_context.cache && !hotFace) {
+        key = bodyCacheKey(currentFace ? &*currentFace : nullptr);
+        body = m_context.cache->face(key);
     }
-
-    // The border lies inside the edge.
-    QPen border((m_input.isSuggestion ? Semantic::suggestionStroke : Semantic::groupStroke).color(a), 1);
-    p.setPen(border);
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(continuousRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5));
-
-    if (lifted) {
-        const QRectF ring = card.adjusted(-4.5, -4.5, 4.5, 4.5);
-        p.setPen(QPen(Semantic::accentText.color(a), 2.5));
-        p.drawPath(continuousRoundedRect(ring.adjusted(1.25, 1.25, -1.25, -1.25), 21.5 - 1.25));
+    if (!body) {
+        body = renderBody(currentFace ? &*currentFace : nullptr, a, m_hot, ratio);
+        if (!key.isEmpty())
+            m_context.cache->storeFace(key, *body);
     }
+    p.drawPixmap(card.topLeft() - QPointF(bodyOutset, bodyOutset), *body);
 }
 
 void ClipCardView::setHovering(bool hovering)
@@ -242,6 +255,17 @@ void ClipCardView::pointerAt(const QPointF& pos)
         m_hot = hot;
         update();
     }
+}
+
+std::optional<QString> ClipCardView::toolTipAt(const QPointF& pos) const
+{
+    const ClipCardFace::Layout box = face().layout();
+    const QPointF local = pos - cardRect().topLeft();
+    if (box.notSecretButton && box.notSecretButton->contains(local))
+        return QStringLiteral("Show this value and stop masking it when it is copied again");
+    if (box.dismissButton && box.dismissButton->contains(local))
+        return QStringLiteral("Don't suggest here (re-enable later from the \u22EF menu)");
+    return std::nullopt;
 }
 
 void ClipCardView::press(const QPointF& pos)

@@ -119,6 +119,8 @@ public:
     void click(const QPointF& pos);
     // Tracks which hover button of the face is under the pointer.
     void pointerAt(const QPointF& pos);
+    // The help shown for the painted button under `pos` (widget coordinates), or nothing.
+    std::optional<QString> toolTipAt(const QPointF& pos) const;
 
     // On the selected card a press-drag over a masked, number or e-mail line selects its text (and does
     // not drag the clip); Ctrl+C in the row copies it.
@@ -131,9 +133,13 @@ protected:
 
 private:
     void resetViewState();
-    QString faceCacheKey(const ClipCardFace& face) const;
+    // The card's fill, face (none while editing), border and, lifted, its ring, as one pixmap reaching
+    // `bodyOutset` beyond the card on every side; the key names everything it shows.
+    static constexpr double bodyOutset = 5;
+    QString bodyCacheKey(const ClipCardFace* face) const;
+    QPixmap renderBody(
+        const ClipCardFace* face, const AppearanceState& appearance, ClipCardFace::Hot hot, qreal ratio) const;
     void startDrag();
-    QPixmap renderFace(const ClipCardFace& face, const AppearanceState& appearance, ClipCardFace::Hot hot) const;
     AppearanceState appearance() const;
 
     CardContext m_context;

@@ -192,11 +192,12 @@ void ClipboardViewModel::dropFiltered()
     emit filteredItemsChanged();
 }
 
-bool ClipboardViewModel::matches(const ClipItem& item, const QString& query) const
+bool ClipboardViewModel::matches(const ClipItem& item, const QStringMatcher& query) const
 {
-    if (!query.isEmpty()) {
-        // Qt compares case-folded; the query is lower-cased already, as the fields are in effect.
-        const auto has = [&query](const QString& field) { return field.contains(query, Qt::CaseInsensitive); };
+    if (!query.pattern().isEmpty()) {
+        // Qt compares case-folded; the query is lower-cased already, as the fields are in effect. One
+        // matcher serves the whole history, so its skip table is built once per query, not per field.
+        const auto has = [&query](const QString& field) { return query.indexIn(field) >= 0; };
         bool hit = has(item.content) || has(item.label) || has(item.sourceAppName)
             || (item.recognizedText && has(*item.recognizedText));
         if (!hit && m_env.tagStore) {
@@ -239,8 +240,9 @@ const QList<ClipItem>& ClipboardViewModel::filteredItems() const
     if (query.isEmpty() && m_selectedTagIDs.isEmpty()) {
         shown = source; // shares the store's list: nothing is copied
     } else {
+        const QStringMatcher matcher(query, Qt::CaseInsensitive);
         for (const ClipItem& item : source)
-            if (matches(item, query))
+            if (matches(item, matcher))
                 shown.append(item);
     }
     m_filtered = std::move(shown);

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringMatcher>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -86,7 +87,7 @@ public:
     RowAnimationKey rowAnimationKey() const;
 
     // The search and tag filter of one clip; `query` is already lower-cased.
-    bool matches(const ClipItem& item, const QString& query) const;
+    bool matches(const ClipItem& item, const QStringMatcher& query) const;
     std::optional<ClipItem> resolveDraggedClip(const QUuid& id) const;
     void reconcileSelection();
     void pruneSelectedTags();

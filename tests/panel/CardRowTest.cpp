@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTest>
+#include <QToolTip>
 
 #include "panel/CardPaintCache.h"
 #include "panel/CardRow.h"
@@ -111,6 +112,46 @@ TEST_F(CardRowTest, NotSecretControlOnlyOnAHoveredOrSelectedMaskedCard)
     EXPECT_TRUE(card.face().layout().notSecretButton);
     card.setInput({.item = masked, .selected = true, .isSuggestion = true}, callbacks);
     EXPECT_FALSE(card.face().layout().notSecretButton);
+}
+
+TEST_F(CardRowTest, PaintedButtonsExplainThemselvesOnHover)
+{
+    ClipItem masked = clip("ghp_R2D2c3poBB8xWingYodaLuke1234567890ab", "Token");
+    masked.renderType = RenderType::key;
+    world.addClips({masked});
+    world.suggestions.set(QStringLiteral("value"));
+    ClipboardViewModel model(world.environment());
+    CardRow row(model, context());
+    row.resize(1000, int(CardRow::rowHeight));
+    row.show();
+    ClipCardView* card = row.cardFor(masked.id);
+    ClipCardView* suggestion = row.suggestionCard();
+    ASSERT_TRUE(card && suggestion);
+    card->setHovering(true);
+
+    // Where in the row a help request lands, and what the tooltip then says.
+    const auto at = [](ClipCardView* view, std::optional<QRectF> button) {
+        return view->pos() + view->cardRect().topLeft() + button.value_or(QRectF()).center();
+    };
+    struct Case {
+        QPointF pos;
+        QString expected;
+    };
+    const Case cases[] = {
+        {at(card, card->face().layout().notSecretButton),
+            "Show this value and stop masking it when it is copied again"},
+        {at(suggestion, suggestion->face().layout().dismissButton),
+            QStringLiteral("Don't suggest here (re-enable later from the \u22EF menu)")},
+        {card->pos() + card->cardRect().center(), QString()},
+    };
+    for (const Case& c : cases) {
+        QHelpEvent help(QEvent::ToolTip, c.pos.toPoint(), row.mapToGlobal(c.pos.toPoint()));
+        QApplication::sendEvent(&row, &help);
+        // Away from the buttons the request is left unanswered (a tooltip shown still fades out).
+        EXPECT_EQ(help.isAccepted(), !c.expected.isEmpty()) << c.pos.x() << "," << c.pos.y();
+        if (!c.expected.isEmpty())
+            EXPECT_EQ(QToolTip::text(), c.expected);
+    }
 }
 
 TEST_F(CardRowTest, TextOfTheSelectedCardIsSelectedByDraggingAndCopied)
