@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,8 +110,7 @@ std::expected<QByteArray, QString> readWhole(const QString& path)
     if (S_ISDIR(st.st_mode))
         return failed(EISDIR);
 
-    QByteArray bytes;
-    bytes.resize(qsizetype(std::max<off_t>(st.st_size, 0)));
+    QByteArray bytes = StoreFile::readBuffer(qsizetype(std::max<off_t>(st.st_size, 0)));
     qsizetype filled = 0;
     char tail[4096];
     for (;;) {
@@ -140,6 +140,20 @@ std::expected<QByteArray, QString> readWhole(const QString& path)
 }
 
 } // namespace
+
+QByteArray StoreFile::readBuffer(qsizetype size)
+{
+    QByteArray bytes;
+    bytes.reserve(size + readSlack);
+    bytes.resize(size);
+    // Only whole huge pages inside the buffer are advised; below a few of them it is not worth a call.
+    constexpr quintptr hugePage = 2 * 1024 * 1024;
+    const auto begin = (quintptr(bytes.data()) + hugePage - 1) & ~(hugePage - 1);
+    const auto end = (quintptr(bytes.data()) + quintptr(size)) & ~(hugePage - 1);
+    if (end > begin && end - begin >= 2 * hugePage)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    return bytes;
+}
 
 void StoreFile::reportSaveFailure(const QString& label, const QString& error)
 {

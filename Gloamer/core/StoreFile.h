@@ -46,6 +46,15 @@ std::expected<void, QString> replace(const Encoded& encoded, const QString& path
 std::expected<void, QString> replace(const Encoder& encode, const QString& path);
 void reportSaveFailure(const QString& label, const QString& error);
 
+// Spare capacity after the bytes of every file read here: a parser that pads its buffer (RapidJSON's
+// vectorised scans) then pads in place instead of copying the whole file.
+inline constexpr qsizetype readSlack = 16;
+
+// An uninitialised buffer of `size` bytes with `readSlack` spare capacity, to read a whole file into.
+// A large one is backed by huge pages where the system allows it: filling tens of megabytes page by
+// page costs thousands of page faults, more than parsing them.
+QByteArray readBuffer(qsizetype size);
+
 // The file's bytes; nothing when it is absent or empty (silently). A file that exists but cannot be
 // read is set aside as "<name>.unreadable-<stamp>" so the store's next save cannot destroy it, and
 // nothing is returned; when it cannot be set aside, saves to it are refused while it stands there. A

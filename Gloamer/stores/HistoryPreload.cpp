@@ -1,5 +1,6 @@
 #include "stores/HistoryPreload.h"
 
+#include "core/StoreFile.h"
 #include "stores/RecordCodec.h"
 
 #include <QFile>
@@ -44,7 +45,7 @@ void HistoryPreload::run()
         ::close(fd);
         return;
     }
-    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    QByteArray bytes = StoreFile::readBuffer(qsizetype(st.st_size));
     qsizetype filled = 0;
     while (filled < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));

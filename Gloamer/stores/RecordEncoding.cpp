@@ -5,13 +5,18 @@
 #include <rapidjson/writer.h>
 
 #include <QSemaphore>
-#include <QStringEncoder>
 #include <QThread>
+
+#include <bit>
 
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gloamer::RecordCodec {
 
@@ -27,33 +32,124 @@ QThreadPool& workerPool()
 
 namespace {
 
-// Strings are converted to UTF-8 into one reused scratch buffer (no allocation per string) and
-// written by the UTF-8 writer, whose escaping scan is vectorised.
-using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
-
-class Utf8Scratch {
-public:
-    std::string_view convert(QStringView text)
-    {
-        // Lone surrogates, which no UTF-8 text can hold, come out as U+FFFD instead of failing the
-        // whole file.
-        const qsizetype needed = text.size() * 3;
-        if (qsizetype(m_buffer.size()) < needed)
-            m_buffer.resize(std::size_t(needed));
-        QStringEncoder encoder(QStringEncoder::Utf8);
-        char* end = encoder.appendToBuffer(m_buffer.data(), text);
-        return {m_buffer.data(), std::size_t(end - m_buffer.data())};
-    }
-
-private:
-    std::vector<char> m_buffer;
-};
-
-Utf8Scratch& scratch()
+// Appends `text` as a JSON string value in UTF-8, quoted and escaped as RapidJSON's writer escapes
+// (the quote, the backslash and the control characters; \b \t \n \f \r by name, the others as
+// \u00XX), converted and escaped in one pass: the bulk of a history is plain ASCII, which goes eight
+// characters at a time. Lone surrogates, which no UTF-8 text can hold, come out as U+FFFD instead of
+// failing the whole file. Needs room for 2 + 6 bytes a character.
+char* appendJsonString(char* out, QStringView text)
 {
-    thread_local Utf8Scratch instance;
-    return instance;
+    static constexpr char hex[] = "0123456789ABCDEF";
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    *out++ = '"';
+    while (p != end) {
+#if defined(__SSE2__)
+        const __m128i notAscii = _mm_set1_epi16(short(0xFF80));
+        const __m128i space = _mm_set1_epi16(0x20);
+        const __m128i quote = _mm_set1_epi16('"');
+        const __m128i backslash = _mm_set1_epi16('\\');
+        while (end - p >= 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // Signed compares: units of 0x8000 and above count as below the space, which only adds
+            // them to the ones already set apart as not ASCII.
+            const __m128i special
+                = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash)),
+                    _mm_or_si128(_mm_cmplt_epi16(units, space),
+                        _mm_xor_si128(
+                            _mm_cmpeq_epi16(_mm_and_si128(units, notAscii), _mm_setzero_si128()), _mm_set1_epi16(-1))));
+            const unsigned mask = unsigned(_mm_movemask_epi8(special));
+            // The room reserved for the eight characters holds their bytes whatever follows.
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+            if (mask == 0) {
+                out += 8;
+                p += 8;
+                continue;
+            }
+            const int plain = std::countr_zero(mask) / 2;
+            out += plain;
+            p += plain;
+            break;
+        }
+        if (p == end)
+            break;
+#endif
+        const char16_t unit = *p++;
+        if (unit < 0x80) {
+            if (unit >= 0x20 && unit != u'"' && unit != u'\\') {
+                *out++ = char(unit);
+                continue;
+            }
+            *out++ = '\\';
+            switch (unit) {
+            case u'"':
+                *out++ = '"';
+                break;
+            case u'\\':
+                *out++ = '\\';
+                break;
+            case u'\b':
+                *out++ = 'b';
+                break;
+            case u'\t':
+                *out++ = 't';
+                break;
+            case u'\n':
+                *out++ = 'n';
+                break;
+            case u'\f':
+                *out++ = 'f';
+                break;
+            case u'\r':
+                *out++ = 'r';
+                break;
+            default:
+                *out++ = 'u';
+                *out++ = '0';
+                *out++ = '0';
+                *out++ = hex[unit >> 4];
+                *out++ = hex[unit & 15];
+            }
+            continue;
+        }
+        char32_t code = unit;
+        if (QChar::isSurrogate(unit)) {
+            if (QChar::isHighSurrogate(unit) && p != end && QChar::isLowSurrogate(*p))
+                code = QChar::surrogateToUcs4(unit, *p++);
+            else
+                code = QChar::ReplacementCharacter;
+        }
+        if (code < 0x800) {
+            *out++ = char(0xC0 | (code >> 6));
+        } else if (code < 0x10000) {
+            *out++ = char(0xE0 | (code >> 12));
+            *out++ = char(0x80 | ((code >> 6) & 0x3F));
+        } else {
+            *out++ = char(0xF0 | (code >> 18));
+            *out++ = char(0x80 | ((code >> 12) & 0x3F));
+            *out++ = char(0x80 | ((code >> 6) & 0x3F));
+        }
+        *out++ = char(0x80 | (code & 0x3F));
+    }
+    *out++ = '"';
+    return out;
 }
+
+// RapidJSON's writer with string values taken straight from UTF-16.
+class JsonWriter : public rapidjson::Writer<rapidjson::StringBuffer> {
+public:
+    explicit JsonWriter(rapidjson::StringBuffer& buffer) : Writer(buffer) { }
+
+    bool Utf16String(QStringView text)
+    {
+        Prefix(rapidjson::kStringType);
+        const std::size_t room = 2 + std::size_t(text.size()) * 6;
+        char* begin = os_->Push(room);
+        char* end = appendJsonString(begin, text);
+        os_->Pop(room - std::size_t(end - begin));
+        return EndValue(true);
+    }
+};
 
 void writeKey(JsonWriter& w, std::string_view key)
 {
@@ -62,8 +158,7 @@ void writeKey(JsonWriter& w, std::string_view key)
 
 bool writeString(JsonWriter& w, QStringView text)
 {
-    const std::string_view utf8 = scratch().convert(text);
-    return w.String(utf8.data(), rapidjson::SizeType(utf8.size()));
+    return w.Utf16String(text);
 }
 
 bool writeLatin1(JsonWriter& w, QLatin1StringView text)

@@ -107,10 +107,16 @@ TEST_F(StoreFileTest, AbsentAndEmptyFilesReadAsNothingWithoutAMessage)
 
 TEST_F(StoreFileTest, ReadsTheWholeFile)
 {
-    QByteArray big(3 * 1024 * 1024 + 17, 'x');
+    QByteArray big(6 * 1024 * 1024 + 17, 'x');
     big[0] = '[';
     put(path("history.json"), big);
-    EXPECT_EQ(StoreFile::read(path("history.json"), "history"), big);
+    auto read = StoreFile::read(path("history.json"), "history");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, big);
+    // The parser's padding goes into the spare room: a history is never copied whole to be parsed.
+    const char* before = read->constData();
+    read->append(QByteArray(StoreFile::readSlack, '\0'));
+    EXPECT_EQ(read->constData(), before);
 }
 
 TEST_F(StoreFileTest, AFolderAtTheStorePathIsUnreadableAndLeftInPlace)

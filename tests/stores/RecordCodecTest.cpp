@@ -6,6 +6,8 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <algorithm>
 
@@ -234,12 +236,57 @@ TEST(RecordCodec, CommandClassificationIsDerivedAgainOnRead)
 
 TEST(RecordCodec, LoneSurrogateIsWrittenAsReplacementInsteadOfFailingTheFile)
 {
-    ClipItem c = textClip(QString(QChar(0xD800)) + QStringLiteral("x"));
-    const auto bytes = RecordCodec::encodeClips({c, textClip("y")});
+    const QChar high(0xD800), low(0xDC00), replacement(QChar::ReplacementCharacter);
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    const struct Case {
+        QString text;
+        QString readBack;
+    } cases[] = {
+        {QString(high) + "x", QString(replacement) + "x"},
+        {"x" + QString(high), "x" + QString(replacement)}, // at the very end of the text
+        {QString(low) + "x", QString(replacement) + "x"},
+        {QString(high) + QString(high) + "z", QString(replacement) + QString(replacement) + "z"},
+        {QString(low) + pair + QString(high), QString(replacement) + pair + QString(replacement)},
+        {"abcdefg" + QString(high) + "hijklmnop", "abcdefg" + QString(replacement) + "hijklmnop"},
+    };
+    QList<ClipItem> clips;
+    for (const Case& c : cases)
+        clips.append(textClip(c.text));
+    const auto bytes = RecordCodec::encodeClips(clips);
     ASSERT_TRUE(bytes.has_value());
     const auto back = RecordCodec::decodeClips(*bytes);
     ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(back->first().content, QString(QChar(QChar::ReplacementCharacter)) + QStringLiteral("x"));
+    ASSERT_EQ(back->size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(back->at(qsizetype(i)).content, cases[i].readBack) << i;
+}
+
+TEST(RecordCodec, TextIsWrittenAsTheJsonWriterWritesItsUtf8)
+{
+    // Every character that is escaped or takes more than one byte, at each place in and around the
+    // blocks of eight characters the plain text is copied in, written as RapidJSON writes the text's
+    // UTF-8: the bytes of the file stay those earlier builds wrote.
+    const QString specials = QStringLiteral("\"\\/\u0001\b\t\n\u000b\f\r\u001b\u001f\u007f\u0080\u00e9\u07ff\u0800"
+                                            "\u20ac\ufeff\uffff")
+        + QString::fromUcs4(U"\U0001F600\U0010FFFF");
+    QList<QString> texts;
+    for (qsizetype i = 0; i < specials.size(); ++i) {
+        const qsizetype width = specials[i].isHighSurrogate() ? 2 : 1;
+        const QString special = specials.mid(i, width);
+        i += width - 1;
+        for (int at = 0; at < 18; ++at)
+            texts.append(QString(at, u'a') + special + QString(20, u'b'));
+        texts.append(special.repeated(9));
+    }
+    texts.append(QString());
+    for (const QString& text : texts) {
+        rapidjson::StringBuffer reference;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(reference);
+        const QByteArray utf8 = text.toUtf8();
+        writer.String(utf8.constData(), rapidjson::SizeType(utf8.size()));
+        const QByteArray expected = "\"content\":" + QByteArray(reference.GetString()) + ",\"category\"";
+        EXPECT_TRUE(encoded(textClip(text)).contains(expected)) << qPrintable(text);
+    }
 }
 
 TEST(RecordCodec, ControlCharactersAreWrittenEscapedAndReadRawOrEscaped)
