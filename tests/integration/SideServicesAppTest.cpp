@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QSet>
 #include <QStandardPaths>
 
 namespace gloamer::test {
@@ -310,12 +311,18 @@ TEST_F(SideServicesAppTest, OpenAtLoginWritesTheAutostartEntryThatStartsTheProgr
 TEST_F(SideServicesAppTest, AMaliciousBackupIsRefusedAndTheDataStaysAsItWas)
 {
     startApp();
+    // A copy gives the program a history to keep.
     QRect settings;
-    ASSERT_TRUE(openPane(true, settings));
-    app.process.terminate(); // the data as the program leaves it, written in full
-    ASSERT_TRUE(app.process.waitForFinished(10000));
+    ASSERT_TRUE(openPane(false, settings));
+    ClientProcess copier;
+    ASSERT_TRUE(copier.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-i"}));
+    copier.process.write("a clip the import must not touch");
+    copier.process.closeWriteChannel();
+    ASSERT_TRUE(waitFor(
+        [&] { return QFileInfo(dataDirectory() + "/history.json").size() > 2; }, "the history written", 10000));
+    stopApp(); // the data as the program leaves it, written in full
     const QMap<QString, QByteArray> before = digests(dataDirectory());
-    ASSERT_FALSE(before.isEmpty());
+    ASSERT_TRUE(before.contains("history.json"));
 
     const QString hostile = home.path() + QStringLiteral("/hostile.zip");
     QProcess python;
@@ -330,27 +337,37 @@ TEST_F(SideServicesAppTest, AMaliciousBackupIsRefusedAndTheDataStaysAsItWas)
 
     startApp();
     ASSERT_TRUE(openPane(true, settings));
+    // Each step opens a window of its own: the picker, the confirmation, then the alert.
+    QSet<QString> seen;
+    for (const auto& [id, frame] : windows())
+        seen.insert(id);
+    const auto nextWindow = [&](const char* what) -> std::optional<std::pair<QString, QRect>> {
+        std::optional<std::pair<QString, QRect>> found;
+        int stable = 0;
+        waitFor(
+            [&] {
+                std::optional<std::pair<QString, QRect>> now;
+                for (const auto& window : windows())
+                    if (!seen.contains(window.first) && window.second.height() > 40)
+                        now = window;
+                stable = now && found && now->first == found->first ? stable + 1 : 0;
+                found = now;
+                return stable >= 3;
+            },
+            what, 10000);
+        if (found)
+            seen.insert(found->first);
+        return found;
+    };
     click(settings.topLeft() + importButton);
-    std::optional<QRect> picker;
-    ASSERT_TRUE(
-        waitFor([&] { return (picker = windowTitled("")).has_value() && windows().size() > 2; }, "the picker", 5000));
-    ASSERT_TRUE(waitFor([&] { return windowOfSize({760, 600}) && windows().size() >= 3; }, "the picker", 5000));
+    ASSERT_TRUE(nextWindow("the picker"));
     xdotool({"type", "--delay", "10", hostile});
     xdotool({"key", "Return"});
-    // The confirmation's default button replaces.
-    const std::size_t withConfirmation = windows().size();
-    waitFor([&] { return windows().size() >= withConfirmation; }, "the confirmation", 3000);
-    xdotool({"key", "Return"});
-    std::optional<QRect> alert;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            for (const auto& [id, frame] : windows())
-                if (frame.size() != QSize(760, 600) && frame.width() > 200 && frame.height() > 80)
-                    return (alert = frame).has_value();
-            return false;
-        },
-        "the alert", 10000));
-    settled(*alert).save(shotPath("gloamer-side-import-failed.png"));
+    ASSERT_TRUE(nextWindow("the confirmation"));
+    xdotool({"key", "Return"}); // "Replace", the default button
+    const auto alert = nextWindow("the alert");
+    ASSERT_TRUE(alert);
+    settled(alert->second).save(shotPath("gloamer-side-import-failed.png"));
     xdotool({"key", "Return"});
     stopApp();
     EXPECT_FALSE(QFileInfo::exists(home.path() + "/data/escaped.txt"));
