@@ -1,5 +1,6 @@
 #include "CaptureHarness.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -229,8 +230,50 @@ protected:
 
     // Places in the settings window, from its top-left corner.
     const QPoint reportButton{683, 248}; // Advanced: "Report..."
+    const QPoint exportButton{683, 111}; // Advanced: "Export..."
     const QPoint importButton{683, 161}; // Advanced: "Import..."
     const QPoint loginSwitch{707, 107}; // General: "Open at login"
+
+    // From now on a window counts as new only when it was not there yet.
+    void markWindowsSeen()
+    {
+        m_seen.clear();
+        for (const auto& [id, frame] : windows())
+            m_seen.insert(id);
+    }
+
+    // The next window the program opens, once it stays for a few looks.
+    std::optional<std::pair<QString, QRect>> nextWindow(const char* what)
+    {
+        std::optional<std::pair<QString, QRect>> found;
+        int stable = 0;
+        waitFor(
+            [&] {
+                std::optional<std::pair<QString, QRect>> now;
+                for (const auto& window : windows())
+                    if (!m_seen.contains(window.first) && window.second.height() > 40)
+                        now = window;
+                stable = now && found && now->first == found->first ? stable + 1 : 0;
+                found = now;
+                return stable >= 3;
+            },
+            what, 10000);
+        if (found)
+            m_seen.insert(found->first);
+        return found;
+    }
+
+    // Picks `archive` in the file picker that `button` of the Advanced pane opens.
+    testing::AssertionResult pickArchive(const QRect& settings, const QPoint& button, const QString& archive)
+    {
+        markWindowsSeen();
+        click(settings.topLeft() + button);
+        if (!nextWindow("the picker"))
+            return testing::AssertionFailure() << "no file picker";
+        xdotool({"type", "--delay", "10", archive});
+        xdotool({"key", "Return"});
+        return testing::AssertionSuccess();
+    }
 
     static QString shotPath(const char* name) { return QDir::temp().filePath(QString::fromLatin1(name)); }
 
@@ -239,6 +282,7 @@ protected:
     ClientProcess tray;
     ClientProcess app;
     ClientProcess launched;
+    QSet<QString> m_seen;
 };
 
 TEST_F(SideServicesAppTest, AReportMakesFolderAndZipOnTheDesktopAndTheFileManagerShowsIt)
@@ -308,6 +352,61 @@ TEST_F(SideServicesAppTest, OpenAtLoginWritesTheAutostartEntryThatStartsTheProgr
     EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(autostartEntry()); }, "the entry removed", 5000));
 }
 
+TEST_F(SideServicesAppTest, ExportWipeAndImportGiveBackTheSameFiles)
+{
+    // A full history of 10,000 clips, 200 of them pictures, as the program saves it.
+    {
+        ASSERT_TRUE(QDir().mkpath(dataDirectory() + "/images"));
+        StoreWriter writer;
+        LiveScheduler scheduler;
+        ClipImageStore images(dataDirectory() + "/images", &writer);
+        ClipStore store(dataDirectory() + "/history.json", scheduler, images, writer);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < ClipStore::hardCap; ++i) {
+            ClipItem clip;
+            clip.id = QUuid::createUuid();
+            clip.date = now.addSecs(-i);
+            if (i % 50 == 0) {
+                QImage picture(64, 48, QImage::Format_RGB32);
+                picture.fill(QColor::fromHsv(i % 360, 200, 200));
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                picture.save(&buffer, "PNG");
+                clip.renderType = RenderType::image;
+                clip.imageFileName = images.save(png);
+                clip.content = QStringLiteral("Image %1").arg(i);
+            } else {
+                clip.content = QStringLiteral("clip %1 of the exported history").arg(i);
+            }
+            store.add(clip);
+        }
+        writer.flush();
+    }
+    ASSERT_EQ(QDir(dataDirectory() + "/images").entryList(QDir::Files).size(), 200);
+
+    startApp();
+    QRect settings;
+    ASSERT_TRUE(openPane(true, settings));
+    const QString archive = home.path() + QStringLiteral("/Gloamer-Backup.zip");
+    ASSERT_TRUE(pickArchive(settings, exportButton, archive));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(archive); }, "the export", 20000));
+    stopApp();
+    const QMap<QString, QByteArray> exported = digests(dataDirectory());
+    ASSERT_GE(exported.size(), 201);
+
+    ASSERT_TRUE(QDir(dataDirectory()).removeRecursively());
+    startApp();
+    ASSERT_TRUE(openPane(true, settings));
+    ASSERT_TRUE(pickArchive(settings, importButton, archive));
+    ASSERT_TRUE(nextWindow("the confirmation"));
+    xdotool({"key", "Return"}); // "Replace"
+    ASSERT_TRUE(waitFor(
+        [&] { return QFileInfo::exists(home.path() + "/data/Gloamer.pre-import-backup"); }, "the import", 20000));
+    stopApp();
+    EXPECT_EQ(digests(dataDirectory()), exported);
+}
+
 TEST_F(SideServicesAppTest, AMaliciousBackupIsRefusedAndTheDataStaysAsItWas)
 {
     startApp();
@@ -318,8 +417,8 @@ TEST_F(SideServicesAppTest, AMaliciousBackupIsRefusedAndTheDataStaysAsItWas)
     ASSERT_TRUE(copier.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-i"}));
     copier.process.write("a clip the import must not touch");
     copier.process.closeWriteChannel();
-    ASSERT_TRUE(waitFor(
-        [&] { return QFileInfo(dataDirectory() + "/history.json").size() > 2; }, "the history written", 10000));
+    ASSERT_TRUE(
+        waitFor([&] { return QFileInfo(dataDirectory() + "/history.json").size() > 2; }, "the history written", 10000));
     stopApp(); // the data as the program leaves it, written in full
     const QMap<QString, QByteArray> before = digests(dataDirectory());
     ASSERT_TRUE(before.contains("history.json"));
@@ -338,31 +437,7 @@ TEST_F(SideServicesAppTest, AMaliciousBackupIsRefusedAndTheDataStaysAsItWas)
     startApp();
     ASSERT_TRUE(openPane(true, settings));
     // Each step opens a window of its own: the picker, the confirmation, then the alert.
-    QSet<QString> seen;
-    for (const auto& [id, frame] : windows())
-        seen.insert(id);
-    const auto nextWindow = [&](const char* what) -> std::optional<std::pair<QString, QRect>> {
-        std::optional<std::pair<QString, QRect>> found;
-        int stable = 0;
-        waitFor(
-            [&] {
-                std::optional<std::pair<QString, QRect>> now;
-                for (const auto& window : windows())
-                    if (!seen.contains(window.first) && window.second.height() > 40)
-                        now = window;
-                stable = now && found && now->first == found->first ? stable + 1 : 0;
-                found = now;
-                return stable >= 3;
-            },
-            what, 10000);
-        if (found)
-            seen.insert(found->first);
-        return found;
-    };
-    click(settings.topLeft() + importButton);
-    ASSERT_TRUE(nextWindow("the picker"));
-    xdotool({"type", "--delay", "10", hostile});
-    xdotool({"key", "Return"});
+    ASSERT_TRUE(pickArchive(settings, importButton, hostile));
     ASSERT_TRUE(nextWindow("the confirmation"));
     xdotool({"key", "Return"}); // "Replace", the default button
     const auto alert = nextWindow("the alert");
