@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPalette>
+#include <QWidget>
 #include <QPixmap>
 #include <QScreen>
 #include <QSet>
@@ -307,6 +309,24 @@ TEST_F(SideServicesAppTest, AReportMakesFolderAndZipOnTheDesktopAndTheFileManage
     click(settings.topLeft() + reportButton);
     std::optional<QRect> report;
     ASSERT_TRUE(waitFor([&] { return (report = windowOfSize({480, 560})).has_value(); }, "the report window", 5000));
+    // A capture over a window of one colour gives back the dragged part of it.
+    QWidget target(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    target.setAutoFillBackground(true);
+    QPalette palette = target.palette();
+    palette.setColor(QPalette::Window, QColor(255, 0, 255));
+    target.setPalette(palette);
+    target.setGeometry(20, 40, 200, 150);
+    target.show();
+    ASSERT_TRUE(waitFor([&] { return screenArea(QRect(60, 80, 1, 1)).pixel(0, 0) == qRgb(255, 0, 255); },
+        "the coloured window on screen", 5000));
+    markWindowsSeen();
+    click(report->topLeft() + QPoint(333, 330)); // "Capture"
+    ASSERT_TRUE(nextWindow("the capture overlay"));
+    xdotool({"mousemove", "60", "80", "mousedown", "1", "mousemove", "110", "120", "mousemove", "160", "150", "mouseup",
+        "1"});
+    ASSERT_TRUE(waitFor([&] { return windowOfSize({480, 560}).has_value(); }, "the report window back", 5000));
+    target.hide();
+
     click(report->topLeft() + QPoint(240, 190)); // the description
     xdotool({"type", "--delay", "20", "The panel froze"});
     const QImage typed = settled(*report);
@@ -322,6 +342,16 @@ TEST_F(SideServicesAppTest, AReportMakesFolderAndZipOnTheDesktopAndTheFileManage
     QFile markdown(desktop() + u'/' + made[0] + "/report.md");
     ASSERT_TRUE(markdown.open(QIODevice::ReadOnly));
     EXPECT_TRUE(markdown.readAll().contains("The panel froze"));
+    const QStringList shots = QDir(desktop() + u'/' + made[0]).entryList({"screenshot-*"}, QDir::Files);
+    ASSERT_EQ(shots.size(), 1);
+    const QImage shot(desktop() + u'/' + made[0] + u'/' + shots.first());
+    EXPECT_NEAR(shot.width(), 100, 1);
+    EXPECT_NEAR(shot.height(), 70, 1);
+    bool allTargetColour = !shot.isNull();
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            allTargetColour = allTargetColour && shot.pixel(x, y) == qRgb(255, 0, 255);
+    EXPECT_TRUE(allTargetColour);
     EXPECT_TRUE(waitFor([&] { return !windowOfSize({480, 560}); }, "the report window hidden", 5000));
 }
 
