@@ -13,6 +13,7 @@
 #include "stores/ClipStore.h"
 #include "stores/FolderStore.h"
 #include "stores/SettingsStore.h"
+#include "stores/SecretRescoring.h"
 #include "stores/StoreWriter.h"
 #include "stores/TagStore.h"
 #include "suggestions/SuggestionStore.h"
@@ -48,6 +49,9 @@ protected:
     {
         DebugLog::shared().setVerboseGate(&DebugLog::standardGate);
         delegate.reset();
+        // An import re-scores the history on a worker that reports through the simulated scheduler,
+        // which goes with this test.
+        RescoreJob::waitForWorkers();
     }
 
     QString desktop() { return sim.environment().desktopDirectory; }
