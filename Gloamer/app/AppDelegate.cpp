@@ -1,5 +1,10 @@
 #include "app/AppDelegate.h"
 #include "services/AppUpdater.h"
+#include "services/BackupActions.h"
+#include "services/BackupError.h"
+#include "services/BugReportActions.h"
+#include "services/BugReportView.h"
+#include "platform/Dialogs.h"
 
 #include "app/CaptureWiring.h"
 #include "app/ClipboardModule.h"
@@ -31,6 +36,7 @@
 #include "platform/Scheduler.h"
 #include "platform/Screens.h"
 #include "platform/WindowPresenter.h"
+#include "capture/ClipboardMonitor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -172,6 +178,7 @@ void AppDelegate::launch()
                 trust, &AccessibilityTrust::answered, this, &AppDelegate::startTrustWatch, Qt::SingleShotConnection);
     }
     m_registry->reconcile();
+    buildSideServices();
     sweepOrphanedImages();
     m_clipboardModule->launchFinishedAt = uptimeSeconds();
 }
@@ -385,6 +392,159 @@ void AppDelegate::sweepOrphanedImages()
     if (swept > 0)
         DebugLog::shared().info(
             QStringLiteral("image"), [&] { return QStringLiteral("swept %1 orphaned image file(s)").arg(swept); });
+}
+
+void AppDelegate::buildSideServices()
+{
+    Dialogs* dialogs = m_platform.dialogs;
+    if (!dialogs)
+        return;
+    QPointer<AppDelegate> self(this);
+    m_backups
+        = std::make_unique<BackupActions>(*dialogs, m_platform.scheduler, *m_storeWriter, m_environment.dataDirectory,
+            BackupActions::Hooks{
+                .pauseCapture =
+                    [self] {
+                        if (!self)
+                            return;
+                        CaptureWiring* capture = self->m_clipboardModule ? self->m_clipboardModule->capture() : nullptr;
+                        ClipboardMonitor* monitor = capture ? capture->monitor() : nullptr;
+                        self->m_captureHeldForImport = monitor && monitor->isStarted();
+                        if (self->m_captureHeldForImport)
+                            monitor->stop();
+                    },
+                .resumeCapture =
+                    [self] {
+                        if (!self || !std::exchange(self->m_captureHeldForImport, false))
+                            return;
+                        // A module switched off meanwhile keeps its capture stopped.
+                        CaptureWiring* capture = self->m_clipboardModule && self->m_clipboardModule->isActive()
+                            ? self->m_clipboardModule->capture()
+                            : nullptr;
+                        if (ClipboardMonitor* monitor = capture ? capture->monitor() : nullptr)
+                            monitor->start();
+                    },
+                .reload =
+                    [self] {
+                        if (self)
+                            self->reloadDataStores();
+                    },
+                .presentError =
+                    [self](const QString& title, const BackupError& error) {
+                        if (self)
+                            self->presentDataError(title, error);
+                    },
+            });
+    if (m_platform.screenCapture && m_platform.desktop)
+        m_bugReports = std::make_unique<BugReportActions>(BugReportActions::Services{
+            .capture = *m_platform.screenCapture,
+            .dialogs = *dialogs,
+            .desktop = *m_platform.desktop,
+            .scheduler = m_platform.scheduler,
+            .fonts = m_environment.fonts,
+            .desktopPath = m_environment.desktopDirectory,
+            .temporaryDirectory = m_environment.temporaryDirectory,
+            .logSnapshot =
+                [self] {
+                    if (self)
+                        self->logSnapshot();
+                },
+        });
+}
+
+void AppDelegate::showBugReport()
+{
+    if (!m_bugReports)
+        return;
+    clearStageForSettings();
+    m_bugReports->showBugReport();
+}
+
+void AppDelegate::captureScreenshotForBugReport(std::function<void(std::optional<QString>)> done)
+{
+    if (m_bugReports)
+        m_bugReports->captureScreenshot(std::move(done));
+    else if (done)
+        done(std::nullopt);
+}
+
+void AppDelegate::submitBugReport(const QString& description, const QStringList& screenshots)
+{
+    if (m_bugReports)
+        m_bugReports->submitBugReport(description, screenshots);
+}
+
+void AppDelegate::hideBugReport()
+{
+    if (m_bugReports)
+        m_bugReports->hideBugReport();
+}
+
+void AppDelegate::exportDebugLogs()
+{
+    if (m_bugReports) {
+        m_bugReports->exportDebugLogs();
+        return;
+    }
+    // Without the report window's services the log still goes to the Desktop; nothing reveals it.
+    logSnapshot();
+    if (!DebugLog::shared().exportTo(m_environment.desktopDirectory))
+        DebugLog::shared().warn(QStringLiteral("export"), QStringLiteral("failed to write debug export to Desktop"));
+}
+
+void AppDelegate::exportData()
+{
+    if (m_backups)
+        m_backups->exportData();
+}
+
+void AppDelegate::importData()
+{
+    if (m_backups)
+        m_backups->importData();
+}
+
+BugReportView* AppDelegate::bugReportWindow() const
+{
+    return m_bugReports ? m_bugReports->window() : nullptr;
+}
+
+void AppDelegate::logSnapshot()
+{
+    DebugLog::shared().info(QStringLiteral("export"), [this] {
+        const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
+        return QStringLiteral("snapshot history=%1 smartFill=%2 bubble=%3 devMode=false")
+            .arg(m_store->items().size())
+            .arg(flag(m_settings->smartFillEnabled()), flag(m_settings->suggestionBubbleEnabled()));
+    });
+}
+
+void AppDelegate::presentDataError(const QString& title, const BackupError& error)
+{
+    if (m_platform.dialogs)
+        m_platform.dialogs->alert(title, error.description());
+}
+
+void AppDelegate::reloadDataStores()
+{
+    m_images->purgeCache();
+    m_store->reload();
+    m_tagStore->reload();
+    m_folderStore->reload();
+    m_suggestionStore->reload();
+    m_roleStore->reload();
+    ClipStore* store = m_store.get();
+    m_folderStore->migrateLegacyItems([store](const QUuid& id) -> std::optional<ClipItem> {
+        if (const ClipItem* clip = store->find(id))
+            return *clip;
+        return std::nullopt;
+    });
+    m_store->pruneExpired(true);
+    if (m_clipboardModule && m_clipboardModule->isActive())
+        if (CaptureWiring* capture = m_clipboardModule->capture())
+            capture->refreshSecretState();
+    sweepOrphanedImages();
+    m_platform.notifications.post(AppNotification::dataStoresReloaded);
 }
 
 double AppDelegate::uptimeSeconds() const

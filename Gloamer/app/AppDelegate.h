@@ -7,12 +7,18 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace gloamer {
 
 class AccessibilityTrustMonitor;
+class BackupActions;
+class BugReportActions;
+class BugReportView;
+struct BackupError;
 class ClipImageStore;
 class AppUpdater;
 class ClipStore;
@@ -94,6 +100,25 @@ public:
     // Deletes image files that no clip of the history or of a folder refers to.
     void sweepOrphanedImages();
 
+    // The one "Report a Bug" window, built on first use, on a clear stage. These and the backup
+    // commands do nothing before launch or when the platform offers no dialogs (bug reports also need
+    // the screen capture and the desktop's file manager).
+    void showBugReport();
+    // Hides the window for the capture and brings it back after; `done` gets the saved screenshot, or
+    // nothing when the user cancelled or the capture failed.
+    void captureScreenshotForBugReport(std::function<void(std::optional<QString>)> done);
+    // Writes the report to the Desktop and reveals it; on failure the window stays open as it is.
+    void submitBugReport(const QString& description, const QStringList& screenshots);
+    void hideBugReport();
+    void exportDebugLogs();
+    // Everything Gloamer keeps, to one zip chosen by the user / back from one, replacing the data after
+    // a confirmation and reloading every store.
+    void exportData();
+    void importData();
+    // Null until the first showBugReport().
+    BugReportView* bugReportWindow() const;
+    BackupActions* backups() const { return m_backups.get(); }
+
     // For the tests and the menu: the clipboard module once launched.
     ClipboardModule* clipboardModule() const { return m_clipboardModule.get(); }
     ModuleRegistry* registry() const { return m_registry.get(); }
@@ -106,6 +131,12 @@ private:
     // Launch steps that need the trust seam's first answer: they run when it arrives.
     void startTrustWatch();
     double uptimeSeconds() const;
+    // Records the history's size and the switches that shape it, ahead of an exported log.
+    void logSnapshot();
+    void presentDataError(const QString& title, const BackupError& error);
+    // The stores read their files again after an import replaced them; the writer is still held.
+    void reloadDataStores();
+    void buildSideServices();
 
     AppEnvironment m_environment;
     const Platform& m_platform = m_environment.platform;
@@ -128,6 +159,9 @@ private:
     SlidingPanelPresenter m_settingsPresenter;
     std::unique_ptr<AccessibilityTrustMonitor> m_trustMonitor;
     std::unique_ptr<OnboardingController> m_onboarding;
+    std::unique_ptr<BackupActions> m_backups;
+    std::unique_ptr<BugReportActions> m_bugReports;
+    bool m_captureHeldForImport = false;
 };
 
 } // namespace gloamer

@@ -35,6 +35,10 @@ struct AppEnvironment {
     // Whether an application is installed, by desktop-entry id; decides which of the default ignored
     // applications are seeded into the settings.
     std::function<bool(const QString& bundleID)> isAppInstalled;
+    // Where bug reports and exported debug logs go: the user's Desktop in the real program.
+    QString desktopDirectory;
+    // Holds the private folder of bug-report screenshots.
+    QString temporaryDirectory;
     // The history file read and decoded ahead by `main`, for the history store to take; none in a test.
     HistoryPreload* historyPreload = nullptr;
 };

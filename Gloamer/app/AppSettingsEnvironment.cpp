@@ -2,7 +2,6 @@
 
 #include "app/AppDelegate.h"
 #include "core/AppIconProvider.h"
-#include "core/DebugLog.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/DesktopServices.h"
 #include "platform/FrontmostApplication.h"
@@ -42,7 +41,6 @@ SettingsActions liveActions(AppDelegate& delegate, const Platform& platform)
     } else {
         actions.accessibilityTrusted = [] { return false; };
     }
-    actions.saveDebugLogs = [] { DebugLog::shared().exportToDesktop(); };
     return actions;
 }
 } // namespace
@@ -53,6 +51,20 @@ SettingsEnvironment makeSettingsEnvironment(AppDelegate& delegate)
     const Platform& platform = app.platform;
     SettingsEnvironment environment;
     environment.actions = liveActions(delegate, platform);
+    QPointer<AppDelegate> self(&delegate);
+    const auto call = [self](void (AppDelegate::*action)()) {
+        return [self, action] {
+            if (self)
+                (self.data()->*action)();
+        };
+    };
+    environment.actions.saveDebugLogs = call(&AppDelegate::exportDebugLogs);
+    if (platform.dialogs) {
+        environment.actions.exportBackup = call(&AppDelegate::exportData);
+        environment.actions.importBackup = call(&AppDelegate::importData);
+        if (platform.screenCapture && platform.desktop)
+            environment.actions.reportBug = call(&AppDelegate::showBugReport);
+    }
     AppIconProvider* icons = &app.appIcons;
     FrontmostApplication* frontmost = platform.frontmost;
     environment.directory = SettingsAppDirectory{

@@ -19,6 +19,8 @@
 #include "platform/linux/LiveAppearance.h"
 #include "platform/linux/LiveClipboardReader.h"
 #include "platform/linux/LiveDesktopServices.h"
+#include "platform/linux/LiveDialogs.h"
+#include "platform/linux/LiveScreenCapture.h"
 #include "platform/linux/LiveKeyboardGrab.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "platform/linux/LiveApplicationDirectory.h"
@@ -119,6 +121,8 @@ int main(int argc, char** argv)
     LiveDesktopServices desktop;
     LiveKeyboardGrab keyboardGrab;
     XdgAutostartLoginItem loginItems = XdgAutostartLoginItem::fromEnvironment();
+    LiveDialogs dialogs;
+    LiveScreenCapture screenCapture;
 
     const AppEnvironment environment{
         .dataDirectory = dataDirectory,
@@ -152,10 +156,14 @@ int main(int argc, char** argv)
                 .desktop = &desktop,
                 .keyboardGrab = &keyboardGrab,
                 .loginItems = &loginItems,
+                .dialogs = &dialogs,
+                .screenCapture = &screenCapture,
             },
         .appIcons = appIcons,
         .fonts = fonts,
         .isAppInstalled = &SettingsStore::isAppInstalled,
+        .desktopDirectory = DebugLog::desktopPath(),
+        .temporaryDirectory = QDir::tempPath(),
         .historyPreload = &historyPreload,
     };
 

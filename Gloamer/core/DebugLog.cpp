@@ -158,7 +158,12 @@ QString DebugLog::desktopPath()
 
 std::optional<QString> DebugLog::exportToDesktop() const
 {
-    const QString path = desktopPath() + "/Gloamer-debug-" + fileStamp(QDateTime::currentDateTime()) + ".log";
+    return exportTo(desktopPath());
+}
+
+std::optional<QString> DebugLog::exportTo(const QString& folder) const
+{
+    const QString path = folder + "/Gloamer-debug-" + fileStamp(QDateTime::currentDateTime()) + ".log";
     if (!AtomicFileWriter::write(path, exportText().toUtf8(), 0600))
         return std::nullopt;
     return path;

@@ -97,6 +97,8 @@ public:
     // Writes the export atomically to "<Desktop>/Gloamer-debug-<stamp>.log"; the file's path, or nothing
     // when writing failed (the caller reports it).
     std::optional<QString> exportToDesktop() const;
+    // The same into another folder.
+    std::optional<QString> exportTo(const QString& folder) const;
     // The user's Desktop folder (XDG desktop dir), else "~/Desktop".
     static QString desktopPath();
 

@@ -12,6 +12,7 @@ class ClipboardReader;
 class ApplicationDirectory;
 class DefaultsDomain;
 class DesktopServices;
+class Dialogs;
 class FrontmostApplication;
 class GlobalKeyMonitor;
 class Haptics;
@@ -24,6 +25,7 @@ class NotificationCenter;
 class Pasteboard;
 class Scheduler;
 class Screens;
+class ScreenCapture;
 class SingleInstance;
 class TextRecognitionEngine;
 class TrayIcon;
@@ -82,6 +84,11 @@ struct Platform {
     KeyboardGrab* keyboardGrab = nullptr;
     // Opening at login.
     LoginItemService* loginItems = nullptr;
+    // File pickers, confirmations, alerts and the progress dialog of backups and bug reports; null:
+    // neither is offered.
+    Dialogs* dialogs = nullptr;
+    // The region the user drags out for a bug report's screenshot; null: no bug reports.
+    ScreenCapture* screenCapture = nullptr;
 };
 
 } // namespace gloamer

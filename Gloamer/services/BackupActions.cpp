@@ -49,6 +49,14 @@ void BackupActions::runOnWorker(std::function<std::function<void()>()> work)
         });
 }
 
+void BackupActions::present(const QString& title, const BackupError& error)
+{
+    if (m_hooks.presentError)
+        m_hooks.presentError(title, error);
+    else
+        m_dialogs.alert(title, error.description());
+}
+
 void BackupActions::exportData()
 {
     if (m_busy)
@@ -74,7 +82,7 @@ void BackupActions::exportData()
                                                        .arg(destination, QString::fromLocal8Bit(std::strerror(errno))));
             if (failure) {
                 QFile::remove(temporary);
-                m_dialogs.alert(QStringLiteral("Export failed"), failure->description());
+                present(QStringLiteral("Export failed"), *failure);
             }
             emit exportFinished(!failure);
         });
@@ -99,7 +107,7 @@ void BackupActions::importData()
             archive, data, BackupService::Limits::forDataFolder(data), [cancelled] { return cancelled->load(); });
         return std::function<void()>([this, staged] {
             if (!staged) {
-                m_dialogs.alert(QStringLiteral("Import failed"), staged.error().description());
+                present(QStringLiteral("Import failed"), staged.error());
                 emit importFinished(false);
                 return;
             }
@@ -111,7 +119,7 @@ void BackupActions::importData()
             if (replaced)
                 QThreadPool::globalInstance()->start([staged = *staged] { ImportSwap::discardStaging(staged); });
             else
-                m_dialogs.alert(QStringLiteral("Import failed"), replaced.error().description());
+                present(QStringLiteral("Import failed"), replaced.error());
             emit importFinished(bool(replaced));
         });
     });

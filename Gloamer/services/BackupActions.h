@@ -9,6 +9,7 @@
 
 namespace gloamer {
 
+struct BackupError;
 class Dialogs;
 class Scheduler;
 class StoreWriter;
@@ -26,6 +27,8 @@ public:
         std::function<void()> resumeCapture;
         // Every store reads its file again; runs while the writer is still held.
         std::function<void()> reload;
+        // Shows a failed export or import to the user; without it, an alert with the error's text.
+        std::function<void(const QString& title, const BackupError& error)> presentError;
     };
 
     BackupActions(Dialogs& dialogs, Scheduler& scheduler, StoreWriter& writer, QString dataDirectory, Hooks hooks,
@@ -43,6 +46,7 @@ signals:
 
 private:
     void runOnWorker(std::function<std::function<void()>()> work);
+    void present(const QString& title, const BackupError& error);
 
     Dialogs& m_dialogs;
     Scheduler& m_scheduler;

@@ -104,7 +104,7 @@ void BugReportActions::exportDebugLogs()
 {
     if (m_services.logSnapshot)
         m_services.logSnapshot();
-    const auto path = DebugLog::shared().exportToDesktop();
+    const auto path = DebugLog::shared().exportTo(m_services.desktopPath);
     if (!path) {
         DebugLog::shared().warn(QStringLiteral("export"), QStringLiteral("failed to write debug export to Desktop"));
         return;

@@ -15,6 +15,9 @@
 #include "platform/sim/SimulatedAnnouncer.h"
 #include "platform/sim/SimulatedAppearance.h"
 #include "platform/sim/SimulatedClipboardReader.h"
+#include "platform/sim/SimulatedDesktopServices.h"
+#include "platform/sim/SimulatedDialogs.h"
+#include "platform/sim/SimulatedScreenCapture.h"
 #include "platform/sim/SimulatedApplicationDirectory.h"
 #include "platform/sim/SimulatedFrontmostApplication.h"
 #include "platform/sim/SimulatedGlobalKeyMonitor.h"
@@ -63,6 +66,9 @@ struct TestEnvironment {
     SimulatedAccessibility accessibility;
     SimulatedGlobalKeyMonitor keyMonitor;
     SimulatedClipboardReader clipboardReader{pasteboard};
+    SimulatedDesktopServices desktop;
+    SimulatedDialogs dialogs;
+    SimulatedScreenCapture screenCapture;
     AppIconProvider appIcons{&applications, true};
     FontLibrary fonts{stagedFonts()};
 
@@ -91,6 +97,9 @@ struct TestEnvironment {
             .accessibility = &accessibility,
             .keyMonitor = &keyMonitor,
             .clipboardReader = &clipboardReader,
+            .desktop = &desktop,
+            .dialogs = &dialogs,
+            .screenCapture = &screenCapture,
         };
     }
 
@@ -103,6 +112,8 @@ struct TestEnvironment {
             .appIcons = appIcons,
             .fonts = fonts,
             .isAppInstalled = [](const QString&) { return true; },
+            .desktopDirectory = AppPaths::testSupportDirectory() + QStringLiteral("/Desktop"),
+            .temporaryDirectory = AppPaths::testSupportDirectory() + QStringLiteral("/tmp"),
         };
     }
 };

@@ -1,0 +1,485 @@
+#include "CaptureHarness.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
+#include <QWidget>
+#include <QPixmap>
+#include <QScreen>
+#include <QSet>
+#include <QStandardPaths>
+
+namespace gloamer::test {
+
+// Stands in for the desktop's file manager on the session bus and records what it was asked to show.
+class FileManagerStandIn : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+
+public slots:
+    void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
+    void ShowFolders(const QStringList& uris, const QString&) { shown << uris; }
+};
+
+namespace {
+
+// The real program's backups, bug reports and login item, reached through its settings window.
+class SideServicesAppTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display";
+        binary = qEnvironmentVariable("GLOAMER_BINARY");
+        if (binary.isEmpty())
+            GTEST_SKIP() << "GLOAMER_BINARY names no program";
+        for (const char* tool : {"xdotool", "trayer"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << "needs " << tool;
+        ASSERT_TRUE(home.isValid());
+        QDir().mkpath(desktop());
+        QDir().mkpath(home.path() + QStringLiteral("/run"));
+        QFile::setPermissions(home.path() + QStringLiteral("/run"),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // Started through a link outside the build folder, as an installed program would be.
+        QDir().mkpath(home.path() + QStringLiteral("/bin"));
+        ASSERT_TRUE(QFile::link(binary, installed()));
+        ASSERT_TRUE(tray.start(QStringLiteral("trayer"),
+            {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24", "--SetDockType",
+                "false"}));
+    }
+
+    void TearDown() override
+    {
+        for (ClientProcess* p : {&app, &launched})
+            if (p->process.state() != QProcess::NotRunning) {
+                p->process.terminate();
+                if (!p->process.waitForFinished(3000))
+                    p->stop();
+            }
+        tray.stop();
+    }
+
+    QString desktop() const { return home.path() + QStringLiteral("/Desktop"); }
+    QString installed() const { return home.path() + QStringLiteral("/bin/gloamer"); }
+    QString dataDirectory() const { return home.path() + QStringLiteral("/data/Gloamer"); }
+    QString autostartEntry() const
+    {
+        return home.path() + QStringLiteral("/config/autostart/com.brackenloft.gloamer.desktop");
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), home.path() + QStringLiteral("/etc"));
+        environment.insert(QStringLiteral("XDG_DESKTOP_DIR"), desktop());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/run"));
+        environment.insert(QStringLiteral("APPIMAGE"), installed());
+        return environment;
+    }
+
+    void startApp()
+    {
+        app.process.setProcessEnvironment(environment());
+        ASSERT_TRUE(app.start(installed(), {}));
+    }
+
+    void stopApp()
+    {
+        app.process.terminate();
+        ASSERT_TRUE(app.process.waitForFinished(10000));
+    }
+
+    static QString xdotool(const QStringList& arguments)
+    {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), arguments);
+        p.waitForFinished(5000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    // The visible windows of the program with their frames.
+    std::vector<std::pair<QString, QRect>> windows() const
+    {
+        std::vector<std::pair<QString, QRect>> found;
+        const QStringList ids = xdotool({"search", "--onlyvisible", "--pid", QString::number(app.process.processId())})
+                                    .split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& id : ids) {
+            QHash<QString, int> values;
+            for (const QString& line : xdotool({"getwindowgeometry", "--shell", id}).split(u'\n')) {
+                const qsizetype eq = line.indexOf(u'=');
+                if (eq > 0)
+                    values.insert(line.left(eq), line.mid(eq + 1).toInt());
+            }
+            found.emplace_back(
+                id, QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT")));
+        }
+        return found;
+    }
+
+    std::optional<QRect> windowOfSize(const QSize& size) const
+    {
+        for (const auto& [id, frame] : windows())
+            if (frame.size() == size)
+                return frame;
+        return std::nullopt;
+    }
+
+    // The first visible window of the program whose title starts with `title`.
+    std::optional<QRect> windowTitled(const QString& title) const
+    {
+        for (const auto& [id, frame] : windows())
+            if (xdotool({"getwindowname", id}).startsWith(title))
+                return frame;
+        return std::nullopt;
+    }
+
+    static QImage screenArea(const QRect& area)
+    {
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(area);
+    }
+
+    // Waits until the area looks the same twice in a row (animations and first paints done).
+    static QImage settled(const QRect& area)
+    {
+        QImage shot;
+        waitFor(
+            [&] {
+                const QImage now = screenArea(area);
+                const bool same = now == shot;
+                shot = now;
+                return same;
+            },
+            "the window settled", 3000);
+        return shot;
+    }
+
+    static void click(const QPoint& at)
+    {
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+        xdotool({"click", "1"});
+    }
+
+    // Opens the settings window from the tray menu and shows its Advanced pane.
+    testing::AssertionResult openPane(bool advanced, QRect& frame)
+    {
+        std::optional<QString> icon;
+        const auto trayIcon = [&] {
+            for (const auto& [id, f] : windows())
+                if (f.width() > 1 && f.width() <= 64 && f.height() <= 64)
+                    return std::optional(id);
+            return std::optional<QString>();
+        };
+        if (auto r = waitFor([&] { return (icon = trayIcon()).has_value(); }, "the tray icon", 15000); !r)
+            return r;
+        const std::size_t before = windows().size();
+        xdotool({"mousemove", "--window", *icon, "5", "5"});
+        xdotool({"click", "3"});
+        if (auto r = waitFor([&] { return windows().size() > before; }, "the tray menu open", 5000); !r)
+            return r;
+        // The menu: "Show / Hide Clipboard", a line, "Settings...".
+        xdotool({"key", "Down", "Down", "Return"});
+        std::optional<QRect> found;
+        if (auto r = waitFor([&] { return (found = windowOfSize({760, 600})).has_value(); }, "settings", 10000); !r)
+            return r;
+        std::optional<QRect> previous;
+        if (auto r = waitFor(
+                [&] {
+                    previous = found;
+                    found = windowOfSize({760, 600});
+                    return found && found == previous;
+                },
+                "the settings window in place", 5000);
+            !r)
+            return r;
+        frame = *found;
+        const QImage general = settled(frame);
+        if (!advanced)
+            return testing::AssertionSuccess();
+        // Advanced is the sidebar's last item, 28 points high, at the foot of its rounded ground.
+        click(frame.topLeft() + QPoint(100, 600 - 8 - 10 - 14));
+        if (auto r = waitFor([&] { return screenArea(frame) != general; }, "the Advanced pane", 5000); !r)
+            return r;
+        settled(frame);
+        return testing::AssertionSuccess();
+    }
+
+    // Every file under `root` with its SHA-256.
+    static QMap<QString, QByteArray> digests(const QString& root)
+    {
+        QMap<QString, QByteArray> out;
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                out.insert(QDir(root).relativeFilePath(path),
+                    QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+        }
+        return out;
+    }
+
+    // Places in the settings window, from its top-left corner.
+    const QPoint reportButton{683, 248}; // Advanced: "Report..."
+    const QPoint exportButton{683, 111}; // Advanced: "Export..."
+    const QPoint importButton{683, 161}; // Advanced: "Import..."
+    const QPoint loginSwitch{707, 107}; // General: "Open at login"
+
+    // From now on a window counts as new only when it was not there yet.
+    void markWindowsSeen()
+    {
+        m_seen.clear();
+        for (const auto& [id, frame] : windows())
+            m_seen.insert(id);
+    }
+
+    // The next window the program opens, once it stays for a few looks.
+    std::optional<std::pair<QString, QRect>> nextWindow(const char* what)
+    {
+        std::optional<std::pair<QString, QRect>> found;
+        int stable = 0;
+        waitFor(
+            [&] {
+                std::optional<std::pair<QString, QRect>> now;
+                for (const auto& window : windows())
+                    if (!m_seen.contains(window.first) && window.second.height() > 40)
+                        now = window;
+                stable = now && found && now->first == found->first ? stable + 1 : 0;
+                found = now;
+                return stable >= 3;
+            },
+            what, 10000);
+        if (found)
+            m_seen.insert(found->first);
+        return found;
+    }
+
+    // Picks `archive` in the file picker that `button` of the Advanced pane opens.
+    testing::AssertionResult pickArchive(const QRect& settings, const QPoint& button, const QString& archive)
+    {
+        markWindowsSeen();
+        click(settings.topLeft() + button);
+        if (!nextWindow("the picker"))
+            return testing::AssertionFailure() << "no file picker";
+        xdotool({"type", "--delay", "10", archive});
+        xdotool({"key", "Return"});
+        return testing::AssertionSuccess();
+    }
+
+    static QString shotPath(const char* name) { return QDir::temp().filePath(QString::fromLatin1(name)); }
+
+    QString binary;
+    QTemporaryDir home;
+    ClientProcess tray;
+    ClientProcess app;
+    ClientProcess launched;
+    QSet<QString> m_seen;
+};
+
+TEST_F(SideServicesAppTest, AReportMakesFolderAndZipOnTheDesktopAndTheFileManagerShowsIt)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        GTEST_SKIP() << "needs a session bus";
+    FileManagerStandIn fileManager;
+    ASSERT_TRUE(bus.registerObject(
+        QStringLiteral("/org/freedesktop/FileManager1"), &fileManager, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    const auto unregister = qScopeGuard([&] {
+        bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+    });
+
+    startApp();
+    QRect settings;
+    ASSERT_TRUE(openPane(true, settings));
+    settled(settings).save(shotPath("gloamer-side-settings-advanced.png"));
+    // "Report..." in the Support section, the last section of the pane.
+    click(settings.topLeft() + reportButton);
+    std::optional<QRect> report;
+    ASSERT_TRUE(waitFor([&] { return (report = windowOfSize({480, 560})).has_value(); }, "the report window", 5000));
+    // A capture over a window of one colour gives back the dragged part of it.
+    QWidget target(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    target.setAutoFillBackground(true);
+    QPalette palette = target.palette();
+    palette.setColor(QPalette::Window, QColor(255, 0, 255));
+    target.setPalette(palette);
+    target.setGeometry(20, 40, 200, 150);
+    target.show();
+    ASSERT_TRUE(waitFor([&] { return screenArea(QRect(60, 80, 1, 1)).pixel(0, 0) == qRgb(255, 0, 255); },
+        "the coloured window on screen", 5000));
+    markWindowsSeen();
+    click(report->topLeft() + QPoint(333, 330)); // "Capture"
+    ASSERT_TRUE(nextWindow("the capture overlay"));
+    xdotool({"mousemove", "60", "80", "mousedown", "1", "mousemove", "110", "120", "mousemove", "160", "150", "mouseup",
+        "1"});
+    ASSERT_TRUE(waitFor([&] { return windowOfSize({480, 560}).has_value(); }, "the report window back", 5000));
+    target.hide();
+
+    click(report->topLeft() + QPoint(240, 190)); // the description
+    xdotool({"type", "--delay", "20", "The panel froze"});
+    const QImage typed = settled(*report);
+    typed.save(shotPath("gloamer-side-report-window.png"));
+
+    click(report->topLeft() + QPoint(480 - 20 - 50, 560 - 20 - 12)); // "Create Report"
+    ASSERT_TRUE(waitFor([&] { return !fileManager.shown.isEmpty(); }, "the file manager asked", 10000));
+    const QStringList made = QDir(desktop()).entryList({"Gloamer-bug-*"}, QDir::AllEntries);
+    ASSERT_EQ(made.size(), 2) << made.join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo(desktop() + u'/' + made[0]).isDir());
+    EXPECT_EQ(made[1], made[0] + ".zip");
+    EXPECT_EQ(fileManager.shown, QStringList{QUrl::fromLocalFile(desktop() + u'/' + made[1]).toString()});
+    QFile markdown(desktop() + u'/' + made[0] + "/report.md");
+    ASSERT_TRUE(markdown.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(markdown.readAll().contains("The panel froze"));
+    const QStringList shots = QDir(desktop() + u'/' + made[0]).entryList({"screenshot-*"}, QDir::Files);
+    ASSERT_EQ(shots.size(), 1);
+    const QImage shot(desktop() + u'/' + made[0] + u'/' + shots.first());
+    EXPECT_NEAR(shot.width(), 100, 1);
+    EXPECT_NEAR(shot.height(), 70, 1);
+    bool allTargetColour = !shot.isNull();
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            allTargetColour = allTargetColour && shot.pixel(x, y) == qRgb(255, 0, 255);
+    EXPECT_TRUE(allTargetColour);
+    EXPECT_TRUE(waitFor([&] { return !windowOfSize({480, 560}); }, "the report window hidden", 5000));
+}
+
+TEST_F(SideServicesAppTest, OpenAtLoginWritesTheAutostartEntryThatStartsTheProgram)
+{
+    startApp();
+    QRect settings;
+    ASSERT_TRUE(openPane(false, settings));
+    // The "Open at login" switch, the first row of the General pane.
+    const QPoint toggle = settings.topLeft() + loginSwitch;
+    click(toggle);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(autostartEntry()); }, "the autostart entry", 5000));
+    QFile entry(autostartEntry());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QByteArray text = entry.readAll();
+    EXPECT_TRUE(text.contains("Exec=" + QFile::encodeName(installed()) + "\n")) << text.toStdString();
+
+    // The entry, launched as the desktop does at login, starts the program: here a second instance,
+    // which hands over to the first and leaves.
+    if (!QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty()) {
+        launched.process.setProcessEnvironment(environment());
+        ASSERT_TRUE(launched.start(QStringLiteral("gio"), {QStringLiteral("launch"), autostartEntry()}));
+        EXPECT_TRUE(launched.process.waitForFinished(10000));
+        EXPECT_EQ(launched.process.exitCode(), 0);
+    }
+
+    click(toggle);
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(autostartEntry()); }, "the entry removed", 5000));
+}
+
+TEST_F(SideServicesAppTest, ExportWipeAndImportGiveBackTheSameFiles)
+{
+    // A full history of 10,000 clips, 200 of them pictures, as the program saves it.
+    {
+        ASSERT_TRUE(QDir().mkpath(dataDirectory() + "/images"));
+        StoreWriter writer;
+        LiveScheduler scheduler;
+        ClipImageStore images(dataDirectory() + "/images", &writer);
+        ClipStore store(dataDirectory() + "/history.json", scheduler, images, writer);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < ClipStore::hardCap; ++i) {
+            ClipItem clip;
+            clip.id = QUuid::createUuid();
+            clip.date = now.addSecs(-i);
+            if (i % 50 == 0) {
+                QImage picture(64, 48, QImage::Format_RGB32);
+                picture.fill(QColor::fromHsv(i % 360, 200, 200));
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                picture.save(&buffer, "PNG");
+                clip.renderType = RenderType::image;
+                clip.imageFileName = images.save(png);
+                clip.content = QStringLiteral("Image %1").arg(i);
+            } else {
+                clip.content = QStringLiteral("clip %1 of the exported history").arg(i);
+            }
+            store.add(clip);
+        }
+        writer.flush();
+    }
+    ASSERT_EQ(QDir(dataDirectory() + "/images").entryList(QDir::Files).size(), 200);
+
+    startApp();
+    QRect settings;
+    ASSERT_TRUE(openPane(true, settings));
+    const QString archive = home.path() + QStringLiteral("/Gloamer-Backup.zip");
+    ASSERT_TRUE(pickArchive(settings, exportButton, archive));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(archive); }, "the export", 20000));
+    stopApp();
+    const QMap<QString, QByteArray> exported = digests(dataDirectory());
+    ASSERT_GE(exported.size(), 201);
+
+    ASSERT_TRUE(QDir(dataDirectory()).removeRecursively());
+    startApp();
+    ASSERT_TRUE(openPane(true, settings));
+    ASSERT_TRUE(pickArchive(settings, importButton, archive));
+    ASSERT_TRUE(nextWindow("the confirmation"));
+    xdotool({"key", "Return"}); // "Replace"
+    ASSERT_TRUE(waitFor(
+        [&] { return QFileInfo::exists(home.path() + "/data/Gloamer.pre-import-backup"); }, "the import", 20000));
+    stopApp();
+    EXPECT_EQ(digests(dataDirectory()), exported);
+}
+
+TEST_F(SideServicesAppTest, AMaliciousBackupIsRefusedAndTheDataStaysAsItWas)
+{
+    startApp();
+    // A copy gives the program a history to keep.
+    QRect settings;
+    ASSERT_TRUE(openPane(false, settings));
+    ClientProcess copier;
+    ASSERT_TRUE(copier.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-i"}));
+    copier.process.write("a clip the import must not touch");
+    copier.process.closeWriteChannel();
+    ASSERT_TRUE(
+        waitFor([&] { return QFileInfo(dataDirectory() + "/history.json").size() > 2; }, "the history written", 10000));
+    stopApp(); // the data as the program leaves it, written in full
+    const QMap<QString, QByteArray> before = digests(dataDirectory());
+    ASSERT_TRUE(before.contains("history.json"));
+
+    const QString hostile = home.path() + QStringLiteral("/hostile.zip");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+        {"-c",
+            "import sys, zipfile\n"
+            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+            "    z.writestr('Gloamer/history.json', '[]')\n"
+            "    z.writestr('Gloamer/../escaped.txt', 'out')\n",
+            hostile});
+    ASSERT_TRUE(python.waitForFinished(10000) && python.exitCode() == 0);
+
+    startApp();
+    ASSERT_TRUE(openPane(true, settings));
+    // Each step opens a window of its own: the picker, the confirmation, then the alert.
+    ASSERT_TRUE(pickArchive(settings, importButton, hostile));
+    ASSERT_TRUE(nextWindow("the confirmation"));
+    xdotool({"key", "Return"}); // "Replace", the default button
+    const auto alert = nextWindow("the alert");
+    ASSERT_TRUE(alert);
+    settled(alert->second).save(shotPath("gloamer-side-import-failed.png"));
+    xdotool({"key", "Return"});
+    stopApp();
+    EXPECT_FALSE(QFileInfo::exists(home.path() + "/data/escaped.txt"));
+    EXPECT_EQ(digests(dataDirectory()), before);
+}
+
+} // namespace
+} // namespace gloamer::test
+
+#include "SideServicesAppTest.moc"
