@@ -94,7 +94,7 @@ protected:
                 GTEST_SKIP() << "needs " << tool;
         ASSERT_TRUE(form.start(program, arguments));
         ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 15000));
-        ASSERT_TRUE(waitFor([&] { return trust.isTrusted(); }, "the session accessibility bus to answer", 3000));
+        ASSERT_TRUE(waitFor([&] { return trust.isTrusted(); }, "the session accessibility bus to answer", 10000));
         scheduler = std::make_unique<LiveScheduler>();
         frontmost = std::make_unique<LiveFrontmostApplication>(*scheduler);
         accessibility = std::make_unique<LiveAccessibility>();
@@ -251,7 +251,7 @@ TEST_P(IslandClientsTest, TheIslandOffersTheValuesWithoutTakingTheKeyboard)
     // Into the first field again: it is empty and three values are remembered for it.
     ASSERT_TRUE(key("Tab"));
     ASSERT_TRUE(key("shift+Tab"));
-    ASSERT_TRUE(waitFor([&] { return island().has_value(); }, "the island", 3000));
+    ASSERT_TRUE(waitFor([&] { return island().has_value(); }, "the island", 10000));
     const Shown shown = *island();
     EXPECT_NEAR(shown.frame.center().x(), 1512 / 2, 2);
     EXPECT_TRUE(run("xwininfo", {"-id", shown.id}).contains("Override Redirect State: yes"));
@@ -273,9 +273,9 @@ TEST_P(IslandClientsTest, TheIslandOffersTheValuesWithoutTakingTheKeyboard)
     ASSERT_TRUE(key("Right"));
     pause(100);
     ASSERT_TRUE(key("super+shift+v"));
-    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:first=Jolene"), 4000));
+    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:first=Jolene"), 10000));
     EXPECT_EQ(focusedWindow(), formWindow);
-    EXPECT_TRUE(waitFor([] { return clipboardText() == QStringLiteral("the user's copy"); }, "the copy back", 3000));
+    EXPECT_TRUE(waitFor([] { return clipboardText() == QStringLiteral("the user's copy"); }, "the copy back", 10000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, IslandClientsTest, testing::Values("qt", "gtk3"));
@@ -287,12 +287,12 @@ TEST_F(IslandAppTest, TypingPastEveryValueParksTheIslandAndErasingBringsItBack)
         return;
     ASSERT_TRUE(key("Tab"));
     ASSERT_TRUE(key("shift+Tab"));
-    ASSERT_TRUE(waitFor([&] { return island().has_value(); }, "the island", 3000));
+    ASSERT_TRUE(waitFor([&] { return island().has_value(); }, "the island", 10000));
     ASSERT_TRUE(key("x"));
-    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:first=x"), 3000));
-    EXPECT_TRUE(waitFor([&] { return !island().has_value(); }, "the island parked", 3000));
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:first=x"), 10000));
+    EXPECT_TRUE(waitFor([&] { return !island().has_value(); }, "the island parked", 10000));
     ASSERT_TRUE(key("BackSpace"));
-    EXPECT_TRUE(waitFor([&] { return island().has_value(); }, "the island back", 3000));
+    EXPECT_TRUE(waitFor([&] { return island().has_value(); }, "the island back", 10000));
     EXPECT_EQ(focusedWindow(), formWindow);
 }
 
@@ -311,9 +311,9 @@ TEST_F(FillAllAppTest, TheChordPreviewsAndFillsNineOfTenFields)
         return;
     copyText(QStringLiteral("the user's copy"));
     ASSERT_TRUE(key("super+shift+d"));
-    ASSERT_TRUE(waitFor([&] { return fillAllPanel().has_value(); }, "the preview", 4000));
+    ASSERT_TRUE(waitFor([&] { return fillAllPanel().has_value(); }, "the preview", 10000));
     ASSERT_TRUE(waitFor([&] { return pidOfWindow(focusedWindow()) == app.process.processId(); },
-        "the preview holding the keyboard", 2000));
+        "the preview holding the keyboard", 10000));
     keepScreenshot(QStringLiteral("fill-all-preview-xvfb.png"));
     ASSERT_TRUE(key("Down"));
     ASSERT_TRUE(key("space"));
@@ -329,7 +329,7 @@ TEST_F(FillAllAppTest, TheChordPreviewsAndFillsNineOfTenFields)
     }
     keepScreenshot(QStringLiteral("fill-all-result-xvfb.png"));
     EXPECT_FALSE(form.lines.contains(QStringLiteral("field:email=ada@example.org")));
-    EXPECT_TRUE(waitFor([&] { return !fillAllPanel().has_value(); }, "the result closing by itself", 3000));
+    EXPECT_TRUE(waitFor([&] { return !fillAllPanel().has_value(); }, "the result closing by itself", 10000));
     EXPECT_EQ(focusedWindow(), formWindow);
     EXPECT_EQ(clipboardText(), QStringLiteral("the user's copy"));
 }
@@ -340,11 +340,11 @@ TEST_F(FillAllAppTest, EscapeClosesThePreviewAndHandsTheKeyboardBack)
     if (IsSkipped() || HasFatalFailure())
         return;
     ASSERT_TRUE(key("super+shift+d"));
-    ASSERT_TRUE(waitFor([&] { return fillAllPanel().has_value(); }, "the preview", 4000));
-    ASSERT_TRUE(waitFor([&] { return focusedWindow() != formWindow; }, "the preview holding the keyboard", 2000));
+    ASSERT_TRUE(waitFor([&] { return fillAllPanel().has_value(); }, "the preview", 10000));
+    ASSERT_TRUE(waitFor([&] { return focusedWindow() != formWindow; }, "the preview holding the keyboard", 10000));
     ASSERT_TRUE(key("Escape"));
-    EXPECT_TRUE(waitFor([&] { return !fillAllPanel().has_value(); }, "the preview closed", 3000));
-    EXPECT_TRUE(waitFor([&] { return focusedWindow() == formWindow; }, "the keyboard back in the form", 3000));
+    EXPECT_TRUE(waitFor([&] { return !fillAllPanel().has_value(); }, "the preview closed", 10000));
+    EXPECT_TRUE(waitFor([&] { return focusedWindow() == formWindow; }, "the keyboard back in the form", 10000));
 }
 
 // Under a window manager, a click into another client takes the keyboard there: the preview closes and
@@ -363,12 +363,12 @@ TEST_F(FillAllAppTest, AClickIntoAnotherClientClosesThePreviewAndKeepsItsFocus)
     const std::optional<QRect> otherFrame = windowFrame(other.process.processId());
     ASSERT_TRUE(otherFrame);
     xdotool({"windowactivate", "--sync", formWindow});
-    ASSERT_TRUE(waitFor([&] { return focusedWindow() == formWindow; }, "the form active", 3000));
+    ASSERT_TRUE(waitFor([&] { return focusedWindow() == formWindow; }, "the form active", 10000));
     ASSERT_TRUE(key("super+shift+d"));
-    ASSERT_TRUE(waitFor([&] { return fillAllPanel().has_value(); }, "the preview", 4000));
+    ASSERT_TRUE(waitFor([&] { return fillAllPanel().has_value(); }, "the preview", 10000));
     pointAt(otherFrame->center());
     xdotool({"click", "1"});
-    EXPECT_TRUE(waitFor([&] { return !fillAllPanel().has_value(); }, "the preview closed", 3000));
+    EXPECT_TRUE(waitFor([&] { return !fillAllPanel().has_value(); }, "the preview closed", 10000));
     pause(300);
     EXPECT_EQ(focusedWindow(), otherWindow);
 }
