@@ -279,8 +279,26 @@ protected:
         const QStringList search{"search", "--onlyvisible", "--name", "^Welcome to Gloamer$"};
         if (!waitFor([&] { return !xdotool(search).isEmpty(); }, "the onboarding window at launch", 5000))
             return;
-        xdotool(search + QStringList{"windowfocus", "--sync", "%1", "key", "Escape"});
-        EXPECT_TRUE(waitFor([&] { return xdotool(search).isEmpty(); }, "the onboarding window dismissed"));
+        sendOnboardingAway();
+    }
+
+    // Escape until the window is gone: a key typed while it is still taking the keyboard, or while it
+    // changes page, can be lost.
+    void sendOnboardingAway()
+    {
+        const QStringList search{"search", "--onlyvisible", "--name", "^Welcome to Gloamer$"};
+        QElapsedTimer sinceEscape;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                if (xdotool(search).isEmpty())
+                    return true;
+                if (!sinceEscape.isValid() || sinceEscape.elapsed() > 1000) {
+                    xdotool(search + QStringList{"windowfocus", "--sync", "%1", "key", "Escape"});
+                    sinceEscape.start();
+                }
+                return false;
+            },
+            "the onboarding window dismissed", 10000));
     }
 
     void keepScreenshot(const QString& name) const
@@ -501,13 +519,7 @@ TEST_F(HeaderAppTest, AllowAccessibilityTurnsTheSwitchOnAndTheNoticeGoes)
         "the onboarding window"));
     // It comes to the front again when it reaches "You're all set", which would cover the header: it
     // is sent away with Escape before the panel is looked at again.
-    xdotool(
-        {"search", "--onlyvisible", "--name", "^Welcome to Gloamer$", "windowfocus", "--sync", "%1", "key", "Escape"});
-    EXPECT_TRUE(waitFor(
-        [] {
-            return xdotool({"search", "--onlyvisible", "--name", "^Welcome to Gloamer$"}).isEmpty();
-        },
-        "the onboarding window dismissed"));
+    sendOnboardingAway();
     // The notice is gone: the panel opens again with the magnifier where the warning was.
     showPanel();
     EXPECT_TRUE(waitFor([&] { return screen().copy(icon) != warning; }, "the warning gone"));
