@@ -124,6 +124,23 @@ public:
     bool painted = false;
 };
 
+// Counts paints anywhere inside an inline editor: the editor can paint before the bench sees it open, so
+// a watcher installed on its viewport afterwards would wait for the caret's next blink instead.
+class EditorPaintWatch : public QObject {
+public:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            for (auto* widget = qobject_cast<QWidget*>(object); widget; widget = widget->parentWidget())
+                if (qobject_cast<InlineCardEditor*>(widget)) {
+                    painted = true;
+                    break;
+                }
+        return false;
+    }
+    bool painted = false;
+};
+
 double threadCpuMs()
 {
     timespec t{};
@@ -290,23 +307,21 @@ struct Bench {
     // painted; Escape closes it again.
     double spaceToEditor(Stats& stats)
     {
+        EditorPaintWatch editorPaints;
+        qApp->installEventFilter(&editorPaints);
         stats.begin();
         QElapsedTimer clock;
         clock.start();
         press(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        InlineCardEditor* editor = nullptr;
         spinUntil(
             [&] {
-                editor = view->row()->editor();
-                return editor && QApplication::focusWidget() == editor->textEdit();
+                InlineCardEditor* editor = view->row()->editor();
+                return editor && QApplication::focusWidget() == editor->textEdit() && editorPaints.painted;
             },
             2000);
-        watch.painted = false;
-        if (editor)
-            editor->textEdit()->viewport()->installEventFilter(&watch);
-        spinUntil([&] { return watch.painted; }, 1000);
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         stats.end();
+        qApp->removeEventFilter(&editorPaints);
         press(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
         spin(30);
         return ms;
