@@ -14,6 +14,8 @@
 
 #include "ProcessFigures.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -152,12 +154,18 @@ int main(int argc, char** argv)
     writer.flush();
     std::vector<double> enqueue, replaced;
     for (int i = 0; i < 40; ++i) {
-        const QDateTime before = QFileInfo(file).lastModified();
+        // The writer replaces the file by renaming a new one over it, so a new inode marks the write even
+        // when two writes share a modification time.
+        const auto inode = [&] {
+            struct stat st { };
+            return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        const ino_t before = inode();
         const auto start = Clock::now();
         engine.recordLearned(QStringLiteral("fresh value %1").arg(i), fieldNumber(i), LearnSource::Explicit);
         enqueue.push_back(ms(Clock::now() - start));
         // Stamped from here, off the main thread's work: the writer replaces the file on its own.
-        while (QFileInfo(file).lastModified() == before && ms(Clock::now() - start) < 2000)
+        while (inode() == before && ms(Clock::now() - start) < 2000)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         replaced.push_back(ms(Clock::now() - start));
         writer.flush();
