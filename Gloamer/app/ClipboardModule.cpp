@@ -76,8 +76,8 @@ const ClipboardQuery& learningQuery()
     return query;
 }
 
-// How long after the magic-paste chord its field is read again when the chord's grab hid it.
-constexpr std::chrono::milliseconds magicGrabWait{150};
+// How long after a hot key its field is read again when the chord's grab hid it.
+constexpr std::chrono::milliseconds grabWait{150};
 
 // The longest the main thread waits for the clipboard's text.
 constexpr std::chrono::milliseconds clipboardWait{50};
@@ -405,6 +405,7 @@ void ClipboardModule::deactivate()
     hotKeys.uninstall();
     uninstallFieldFollowing();
     m_magicRetry.cancel();
+    m_panelRetry.cancel();
     hideNotch();
     if (m_fillAllDriving)
         m_fillAllDriving->deactivate();
@@ -447,7 +448,7 @@ void ClipboardModule::togglePanel(PanelTrigger trigger)
 {
     if (!m_active)
         return;
-    if (m_presenter.isShown())
+    if (m_presenter.isShown() || m_panelRetry.isActive())
         hidePanel();
     else
         showPanel(trigger, uptimeSeconds());
@@ -486,8 +487,20 @@ void ClipboardModule::presentPanel()
     hideFillAll();
     if (m_context->settingsShown() && m_context->hideSettings)
         m_context->hideSettings();
-    // The field is read while its application still holds the keyboard, before the panel takes it.
-    prepareSuggestion();
+    // The field is read while its application still holds the keyboard, before the panel takes it;
+    // once the panel shows, no toolkit reports its field focused any more.
+    if (m_presenter.isShown()) {
+        presentPanelFor(readFocusedField());
+        return;
+    }
+    readFieldPastGrab(m_panelRetry, [this](std::optional<FocusedField> field) { presentPanelFor(std::move(field)); });
+}
+
+void ClipboardModule::presentPanelFor(std::optional<FocusedField> field)
+{
+    if (!m_active)
+        return;
+    prepareSuggestion(field);
     // On X11 the panel becomes the active window when it takes the keyboard, so the application the
     // user came from is no longer active. Its window is remembered here so a paste can hand focus back.
     if (m_platform.frontmost && !m_presenter.isShown())
@@ -567,6 +580,7 @@ QRectF ClipboardModule::panelFrame(const std::optional<ScreenInfo>& screen) cons
 
 void ClipboardModule::hidePanel()
 {
+    m_panelRetry.cancel();
     m_presenter.hide();
 }
 
@@ -575,6 +589,7 @@ void ClipboardModule::hidePanelForPaste()
     if (!m_active)
         return;
     const bool shown = m_presenter.isShown();
+    m_panelRetry.cancel();
     m_presenter.hideNow();
     // On X11 the shown panel holds the keyboard, and nobody hands it back when it goes: a paste from it
     // (a clip or the suggestion card) belongs to the window the user came from.
@@ -671,6 +686,23 @@ std::optional<FocusedField> ClipboardModule::readFocusedField()
     return m_fields ? m_fields->currentField() : std::nullopt;
 }
 
+void ClipboardModule::readFieldPastGrab(ScheduledTask& retry, std::function<void(std::optional<FocusedField>)> then)
+{
+    retry.cancel();
+    std::optional<FocusedField> field = readFocusedField();
+    // While a hot key's grab holds the keyboard, GTK reports its field unfocused; once the chord is
+    // let go the field has the focus again. Worth the wait only in an application on the
+    // accessibility bus: no other could ever name a field.
+    if (field || !m_fields || !m_fields->frontmost()) {
+        then(std::move(field));
+        return;
+    }
+    retry = m_platform.scheduler.runAfter(grabWait, this, [this, then = std::move(then)] {
+        if (m_active)
+            then(readFocusedField());
+    });
+}
+
 void ClipboardModule::handleFocusChange()
 {
     if (!m_active)
@@ -708,10 +740,10 @@ void ClipboardModule::notePasteToTypedSession()
         m_typedLearner->notePaste();
 }
 
-void ClipboardModule::prepareSuggestion()
+void ClipboardModule::prepareSuggestion(const std::optional<FocusedField>& field)
 {
     m_pendingContext.reset();
-    if (const auto field = readFocusedField())
+    if (field)
         m_pendingContext = field->context;
     SuggestionStore* store = m_context->suggestionStore;
     if (!store)
@@ -811,22 +843,15 @@ void ClipboardModule::magicPasteFromHotkey()
             kMagic, [] { return QStringLiteral("hotkey: no Accessibility grant, showing onboarding"); });
         return;
     }
-    pasteIntoFocusedField(true);
+    readFieldPastGrab(m_magicRetry, [this](std::optional<FocusedField> field) {
+        pasteIntoField(field ? std::optional(field->context) : std::nullopt);
+    });
 }
 
-void ClipboardModule::pasteIntoFocusedField(bool mayWait)
+void ClipboardModule::pasteIntoField(const std::optional<FieldContext>& context)
 {
     if (!m_active)
         return;
-    std::optional<FieldContext> context;
-    if (const auto field = readFocusedField())
-        context = field->context;
-    // While the hot key's grab holds the keyboard, toolkits report their field unfocused (GTK does);
-    // once the chord is let go the field has the focus again.
-    if (!context && mayWait && m_fields) {
-        m_magicRetry = m_platform.scheduler.runAfter(magicGrabWait, this, [this] { pasteIntoFocusedField(false); });
-        return;
-    }
     // The island's selected value for this field comes first.
     if (m_island) {
         const std::optional<QString> signature = context ? context->signature() : std::nullopt;

@@ -68,8 +68,10 @@ public:
     std::vector<SuiteMenuItem> menuItems() override;
     std::vector<SettingsPane> settingsPanes() const override;
 
-    // The gate: shows the panel for a hot key or the menu at once, for a reopen only from 1.5 s after
-    // launch, never for the other triggers. `now` is the system uptime in seconds.
+    // The gate: shows the panel for a hot key or the menu, for a reopen only from 1.5 s after launch,
+    // never for the other triggers. `now` is the system uptime in seconds. At once, unless no field is
+    // focused in an application on the accessibility bus: then once the field was read again after
+    // the hot key's grab (0.15 s).
     void showPanel(PanelTrigger trigger, double now);
     // The animated hide (the panel slides down and fades out).
     void hidePanel();
@@ -163,11 +165,15 @@ private:
     std::optional<QString> frontmostBundleID() const;
     void enableChromiumAccessibility(const RunningApplication& app);
     void notePasteToTypedSession();
-    void pasteIntoFocusedField(bool mayWait);
+    // Reads the focused field now, or once more after a hot key's grab let go when none is focused
+    // yet; `then` gets the field. A new read through the same `retry` replaces the one waiting.
+    void readFieldPastGrab(ScheduledTask& retry, std::function<void(std::optional<FocusedField>)> then);
+    void pasteIntoField(const std::optional<FieldContext>& context);
     bool fillAllOwnsClipboard() const;
-    void prepareSuggestion();
+    void prepareSuggestion(const std::optional<FocusedField>& field);
     std::optional<QString> clipboardTextForLearner() const;
     void presentPanel();
+    void presentPanelFor(std::optional<FocusedField> field);
     ClipboardPanel& ensurePanel();
     PanelEnvironment panelEnvironment();
     void installStoreHooks();
@@ -193,6 +199,8 @@ private:
     std::optional<FieldContext> m_pendingContext;
     bool m_pasteLearningInstalled = false;
     ScheduledTask m_magicRetry;
+    // A panel show waiting for its field to be read again.
+    ScheduledTask m_panelRetry;
     std::vector<QMetaObject::Connection> m_activeConnections; // dropped by deactivation
 };
 

@@ -157,6 +157,62 @@ TEST_F(ModuleSuggestionsTest, OpeningThePanelOffersTheFieldsValueAndTheCardPaste
     EXPECT_EQ(sim.pasteboard.content(), PasteboardContent()); // the clipboard as it was: empty
 }
 
+// GTK reports no focused element while a hot key's grab holds the keyboard: the panel and the magic
+// chord read the field again once the chord is let go, and act on what they find then.
+struct GrabCase {
+    const char* name;
+    bool panel;
+};
+
+class HiddenByTheGrab : public ModuleSuggestionsTest, public testing::WithParamInterface<GrabCase> { };
+
+TEST_P(HiddenByTheGrab, TheFieldIsReadAgainAfterTheChord)
+{
+    focus(email);
+    typeAndSettle(email, QStringLiteral("ada@example.org"));
+    focus(phone);
+    focus(email);
+    sim.accessibility.setError(app, AX::focusedUIElement, AXError::noValue);
+
+    ASSERT_TRUE(GetParam().panel ? sim.hotKeys.press(2, 256) : pressMagicPaste());
+    EXPECT_FALSE(module->isPanelShown());
+    EXPECT_EQ(pasteChords(), 0);
+    sim.accessibility.clearError(app, AX::focusedUIElement);
+    sim.scheduler.advance(149ms);
+    EXPECT_FALSE(module->isPanelShown());
+    sim.scheduler.advance(1ms);
+
+    if (GetParam().panel) {
+        EXPECT_TRUE(module->isPanelShown());
+        ASSERT_TRUE(delegate->suggestionStore().currentSuggestion());
+        EXPECT_EQ(delegate->suggestionStore().currentSuggestion()->value, QStringLiteral("ada@example.org"));
+    } else {
+        sim.scheduler.advance(1s);
+        EXPECT_EQ(pasteChords(), 1);
+        EXPECT_TRUE(sim.hotKeys.sentChords().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chords, HiddenByTheGrab,
+    testing::Values(GrabCase{"Panel", true}, GrabCase{"MagicPaste", false}),
+    [](const testing::TestParamInfo<GrabCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ModuleSuggestionsTest, ThePanelChordAgainDuringTheWaitCancelsTheShow)
+{
+    focus(email);
+    sim.accessibility.setError(app, AX::focusedUIElement, AXError::noValue);
+    sim.hotKeys.press(2, 256);
+    sim.hotKeys.press(2, 256);
+    sim.accessibility.clearError(app, AX::focusedUIElement);
+    sim.scheduler.advance(1s);
+    EXPECT_FALSE(module->isPanelShown());
+
+    // An application that is not on the accessibility bus names no field, now or later: no wait.
+    sim.frontmost.activate(RunningApplication{QStringLiteral("xterm"), QStringLiteral("XTerm"), 77, 0x500001});
+    sim.hotKeys.press(2, 256);
+    EXPECT_TRUE(module->isPanelShown());
+}
+
 TEST_F(ModuleSuggestionsTest, DismissingTheFieldBlocksItOnlyWhenItHasASignature)
 {
     focus(email);

@@ -270,16 +270,30 @@ TEST_F(SuggestionsAppTest, ControlVIntoTheGtk4PasswordEntryLearnsNothing)
     EXPECT_FALSE(inFile(QStringLiteral("roles.json"), secret.toUtf8()));
 }
 
-TEST_F(SuggestionsAppTest, PanelShowsTheSuggestionCardFirstAndReturnFillsTheField)
+// Super+D over a form: the card of the field's learned value leads the panel. GTK reports its field
+// unfocused while the chord's grab holds the keyboard; the field is read again once it is let go.
+struct PanelFormCase {
+    const char* name;
+    bool gtk;
+    // Part of the e-mail field's signature.
+    const char* field;
+};
+
+class SuggestionsPanelOverForm : public SuggestionsAppTest, public testing::WithParamInterface<PanelFormCase> { };
+
+TEST_P(SuggestionsPanelOverForm, PanelShowsTheSuggestionCardFirstAndReturnFillsTheField)
 {
-    startQtForm();
+    if (GetParam().gtk)
+        startGtkForm(QStringLiteral("3"));
+    else
+        startQtForm();
+    const QString field = QString::fromLatin1(GetParam().field);
     const QString address = QStringLiteral("ada@example.org");
     copyAndWait(address);
     ASSERT_TRUE(key(QStringLiteral("Tab"))); // on "Email:"
     ASSERT_TRUE(key(QStringLiteral("ctrl+v")));
     ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email=") + address, 4000));
-    ASSERT_TRUE(waitFor([&] { return learnedUnder(QStringLiteral("email"), address).has_value(); },
-        "the pasted address learned", 4000));
+    ASSERT_TRUE(waitFor([&] { return learnedUnder(field, address).has_value(); }, "the pasted address learned", 4000));
     // A newer copy, so the suggestion is not simply the first clip.
     copyAndWait(QStringLiteral("the newest clip"));
     ASSERT_TRUE(key(QStringLiteral("ctrl+a")));
@@ -322,7 +336,8 @@ TEST_F(SuggestionsAppTest, PanelShowsTheSuggestionCardFirstAndReturnFillsTheFiel
     // The panel as the user sees it; kept when GLOAMER_SCREENSHOTS names a folder.
     const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
     if (!folder.isEmpty() && QDir().mkpath(folder))
-        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/suggestion-card-xvfb.png"));
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            folder + QStringLiteral("/suggestion-card-%1-xvfb.png").arg(QString::fromLatin1(GetParam().name)));
 
     // The card leads the row, before the newest clip that holds the selection: one step left and
     // Return accept the suggestion.
@@ -330,11 +345,19 @@ TEST_F(SuggestionsAppTest, PanelShowsTheSuggestionCardFirstAndReturnFillsTheFiel
     ASSERT_TRUE(waitFor([&] { return grab() != shot; }, "the suggestion card selected"));
     if (!folder.isEmpty())
         QGuiApplication::primaryScreen()->grabWindow(0).save(
-            folder + QStringLiteral("/suggestion-card-selected-xvfb.png"));
+            folder + QStringLiteral("/suggestion-card-selected-%1-xvfb.png").arg(QString::fromLatin1(GetParam().name)));
     ASSERT_TRUE(key(QStringLiteral("Return")));
     EXPECT_TRUE(form.waitForLine(QStringLiteral("field:email=") + address, 4000))
         << form.lines.join(u' ').toStdString();
 }
+
+const PanelFormCase panelForms[] = {
+    {"qt", false, "email"},
+    {"gtk3", true, "ph=name@example.org"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, SuggestionsPanelOverForm, testing::ValuesIn(panelForms),
+    [](const testing::TestParamInfo<PanelFormCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace gloamer::test
