@@ -87,6 +87,7 @@ public:
 
     qint64 lastChangeCount() const { return m_lastChangeCount; }
     Pasteboard& pasteboard() const { return m_pasteboard; }
+    ClipboardReader& reader() const { return m_reader; }
     Scheduler& scheduler() const { return m_scheduler; }
 
     // One capture tick. The timer and the owner-change notice call it; public for the benchmark.

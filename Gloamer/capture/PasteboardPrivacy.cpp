@@ -50,6 +50,13 @@ const std::vector<ClipboardMarker>& skipMarkers()
     return markers;
 }
 
+const std::vector<ClipboardMarker>& concealedMarkers()
+{
+    static const std::vector<ClipboardMarker> markers{
+        {concealed, std::nullopt}, {passwordManagerHint, passwordManagerSecret}};
+    return markers;
+}
+
 const QStringList& markerTypes()
 {
     static const QStringList types{

@@ -39,6 +39,8 @@ std::optional<Marker> skipMarker(const Pasteboard& pasteboard);
 
 // The markers of skipMarker(), in its order, for a read made off the main thread.
 const std::vector<ClipboardMarker>& skipMarkers();
+// The markers of isConcealed(), for a read made off the main thread.
+const std::vector<ClipboardMarker>& concealedMarkers();
 
 // Every marker type this program knows, with empty data unless stated otherwise.
 const QStringList& markerTypes();

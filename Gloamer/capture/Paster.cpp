@@ -24,7 +24,7 @@ Paster::Paster(ClipboardMonitor& monitor, KeySender& keys, AccessibilityTrust& t
 Paster::~Paster()
 {
     // A magic paste cut short still gives the user their clipboard back.
-    if (m_magic)
+    if (m_magic && m_magic->staged)
         finishMagicPaste();
 }
 
@@ -54,6 +54,18 @@ bool Paster::canPreserve(const Pasteboard& pasteboard)
             return false;
     }
     return true;
+}
+
+const ClipboardQuery& Paster::snapshotQuery()
+{
+    static const ClipboardQuery query = [] {
+        ClipboardQuery query;
+        query.markers = PasteboardPrivacy::concealedMarkers();
+        query.everyType = true;
+        query.maxBytes = qsizetype(256) << 20;
+        return query;
+    }();
+    return query;
 }
 
 PasteboardContent Paster::snapshot(const Pasteboard& pasteboard)
@@ -96,42 +108,85 @@ Paster::MagicPasteResult Paster::magicPaste(
             kCategory, [] { return QStringLiteral("skip: already magic-pasting (re-entrancy guard)"); });
         return MagicPasteResult::alreadyPasting;
     }
-    Pasteboard& pasteboard = m_monitor.pasteboard();
-    if (!canPreserve(pasteboard)) {
-        DebugLog::shared().warn(
-            kCategory, QStringLiteral("skip: clipboard not preservable (concealed / lazy file promise)"));
-        return MagicPasteResult::notPreservable;
+    MagicSession session;
+    session.value = value;
+    session.replacingSelection = replacingSelection;
+    session.onPasted = std::move(onPasted);
+    m_magic = std::move(session);
+    readSnapshot();
+    return MagicPasteResult::started;
+}
+
+void Paster::readSnapshot()
+{
+    ++m_magic->reads;
+    const qint64 changeCount = m_monitor.pasteboard().changeCount();
+    m_monitor.reader().read(snapshotQuery(), this,
+        [this, changeCount](std::optional<ClipboardPeek> peek) { snapshotRead(changeCount, std::move(peek)); });
+}
+
+void Paster::snapshotRead(qint64 changeCount, std::optional<ClipboardPeek> peek)
+{
+    if (!m_magic || m_magic->staged)
+        return;
+    // The clipboard changed while its owner answered: the answer may be of either copy.
+    if (m_monitor.pasteboard().changeCount() != changeCount) {
+        if (m_magic->reads < maxSnapshotReads)
+            readSnapshot();
+        else
+            refuseMagicPaste(QStringLiteral("skip: the clipboard kept changing while it was read"));
+        return;
     }
+    if (!peek) {
+        refuseMagicPaste(QStringLiteral("skip: the clipboard's owner did not answer"));
+        return;
+    }
+    if (peek->marker || peek->undelivered) {
+        refuseMagicPaste(QStringLiteral("skip: clipboard not preservable (concealed / lazy file promise)"));
+        return;
+    }
+    PasteboardContent snapshot;
+    snapshot.entries = std::move(peek->entries);
+    stageMagicPaste(std::move(snapshot));
+}
+
+void Paster::refuseMagicPaste(const QString& warning)
+{
+    // Nothing was touched yet: the user's clipboard stays as it is.
+    m_magic.reset();
+    DebugLog::shared().warn(kCategory, warning);
+}
+
+void Paster::stageMagicPaste(PasteboardContent snapshot)
+{
     const bool trusted = m_trust.isTrusted();
     DebugLog::shared().debug(kCategory, [&] {
         return QStringLiteral("magicPaste len=%1 trusted=%2")
-            .arg(TextUtil::characterCount(value))
+            .arg(TextUtil::characterCount(m_magic->value))
             .arg(trusted ? QStringLiteral("true") : QStringLiteral("false"));
     });
 
     ++m_synthesisDepth;
+    m_magic->staged = true;
+    m_magic->trusted = trusted;
+    m_magic->snapshot = std::move(snapshot);
+    const QString value = std::exchange(m_magic->value, QString());
     if (m_hidePanel)
         m_hidePanel();
-    MagicSession session;
-    session.snapshot = snapshot(pasteboard);
-    session.trusted = trusted;
-    session.replacingSelection = replacingSelection;
-    session.onPasted = std::move(onPasted);
-    m_magic = std::move(session);
     m_monitor.beginCaptureSuppression();
+    Pasteboard& pasteboard = m_monitor.pasteboard();
     stage(value, pasteboard);
 
     if (trusted)
         m_magicStep = m_scheduler.runAfter(magicBeforeKeys, this, [this] { magicStep(1); });
     else
         m_magicStep = m_scheduler.runAfter(magicUntrustedWait, this, [this] { magicStep(3); });
-    return MagicPasteResult::started;
 }
 
 // 1: keys (select-all first when replacing), 2: the paste chord, 3: restore.
 void Paster::magicStep(int step)
 {
-    if (!m_magic)
+    if (!m_magic || !m_magic->staged)
         return;
     const auto target = targetBundleID();
     if (step == 1 && m_magic->replacingSelection) {
@@ -155,7 +210,7 @@ void Paster::magicStep(int step)
 
 void Paster::finishMagicPaste()
 {
-    if (!m_magic)
+    if (!m_magic || !m_magic->staged)
         return;
     restore(m_magic->snapshot, m_monitor.pasteboard());
     m_monitor.endCaptureSuppression();

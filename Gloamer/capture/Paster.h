@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ClipItem.h"
+#include "platform/ClipboardReader.h"
 #include "platform/Pasteboard.h"
 #include "platform/Scheduler.h"
 
@@ -21,7 +22,8 @@ class KeySender;
 // Puts a value into the application the user is working in, through the clipboard and a synthetic
 // paste chord (Ctrl+V; Ctrl+Shift+V into terminals). A clip paste leaves the clip on the clipboard as
 // the newest copy; a magic paste stages the value with the transient marker and afterwards writes the
-// user's clipboard back exactly as it was. Main thread only.
+// user's clipboard back exactly as it was. The user's clipboard is read through the clipboard reader,
+// so an owner slow to answer never holds up the main thread. Main thread only.
 class Paster : public QObject {
     Q_OBJECT
 public:
@@ -33,7 +35,9 @@ public:
     static constexpr std::chrono::milliseconds clipPasteDelay{20};
     static constexpr std::chrono::milliseconds clipPasteLearningPause{300};
 
-    enum class MagicPasteResult { started, alreadyPasting, notPreservable };
+    enum class MagicPasteResult { started, alreadyPasting };
+    // How often the clipboard is read again when it changed while its owner answered.
+    static constexpr int maxSnapshotReads = 3;
     enum class ClipPasteResult { started, imageUnavailable };
 
     Paster(ClipboardMonitor& monitor, KeySender& keys, AccessibilityTrust& trust, FrontmostApplication& frontmost,
@@ -46,8 +50,11 @@ public:
     void setRequestOnboarding(std::function<bool()> requestOnboarding);
 
     // Types `value` into the focused field; with `replacingSelection`, selects all first. Returns at
-    // once; keys and the restore follow about 0.2 s later. `onPasted` runs once the paste keys were
-    // sent, never for a refused paste or one that sent no keys.
+    // once, refusing only a second paste while one runs. The user's clipboard is read first; when it
+    // cannot be restored faithfully (concealed, a type without data, an owner that did not answer)
+    // nothing happens but a warning. Otherwise the panel hides and the value is staged as the
+    // answer comes; keys and the restore follow about 0.2 s later. `onPasted` runs once the paste keys
+    // were sent, never for a refused paste or one that sent no keys.
     MagicPasteResult magicPaste(const QString& value, bool replacingSelection, std::function<void()> onPasted = {});
 
     // Pastes a history clip: it becomes the newest copy and stays. Returns at once; the paste chord
@@ -65,6 +72,9 @@ public:
     void lowerSynthesisDepth() { m_synthesisDepth = std::max(0, m_synthesisDepth - 1); }
     bool isMagicPasting() const { return m_magic.has_value(); }
 
+    // What a magic paste reads of the clipboard: every type with its data, unless concealed.
+    static const ClipboardQuery& snapshotQuery();
+
     // Clipboard primitives, lent to the form filler.
     // False when the clipboard holds a concealed value or a type whose data cannot be read back.
     static bool canPreserve(const Pasteboard& pasteboard);
@@ -77,11 +87,19 @@ public:
 
 private:
     struct MagicSession {
+        QString value;
         PasteboardContent snapshot;
         bool trusted = false;
         bool replacingSelection = false;
         std::function<void()> onPasted;
+        // The clipboard is read until staged.
+        bool staged = false;
+        int reads = 0;
     };
+    void readSnapshot();
+    void snapshotRead(qint64 changeCount, std::optional<ClipboardPeek> peek);
+    void refuseMagicPaste(const QString& warning);
+    void stageMagicPaste(PasteboardContent snapshot);
     void magicStep(int step);
     void finishMagicPaste();
     bool sendChord(bool selectAll, const std::optional<QString>& targetBundleID);

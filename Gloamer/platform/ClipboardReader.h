@@ -22,11 +22,13 @@ struct ClipboardMarker {
 
 // What one read fetches, in this order: the list of types; the values of offered markers that carry
 // one; then, only with `content` set and no marker offered, the plain text and, when that is missing or
-// blank, the bytes of the first of `imageTypes` offered.
+// blank, the bytes of the first of `imageTypes` offered. With `everyType` instead of the text and the
+// image, the bytes of every type offered, in order, up to the first that yields nothing.
 struct ClipboardQuery {
     std::vector<ClipboardMarker> markers;
     bool content = true;
     QStringList imageTypes;
+    bool everyType = false;
     // A longer answer is abandoned rather than held in memory.
     qsizetype maxBytes = 1 << 20;
 
@@ -47,6 +49,11 @@ struct ClipboardPeek {
     std::optional<int> marker;
     std::optional<QString> text;
     std::optional<PasteboardEntry> image;
+    // For `everyType`: each type with its bytes, under the names the clipboard's own reader uses
+    // (the X text targets as one "text/plain" in UTF-8), and the first type that yielded nothing, if
+    // any (nothing was fetched after it).
+    std::vector<PasteboardEntry> entries;
+    std::optional<QString> undelivered;
     bool operator==(const ClipboardPeek&) const = default;
 };
 

@@ -121,8 +121,12 @@ TEST_P(PasterRefusal, RefusesAndKeepsTheClipboard)
     const qint64 count = pasteboard.changeCount();
     pasteboard.resetCounters();
 
-    EXPECT_EQ(paster->magicPaste(QStringLiteral("value"), false), Paster::MagicPasteResult::notPreservable);
+    bool pasted = false;
+    paster->magicPaste(QStringLiteral("value"), false, [&] { pasted = true; });
+    EXPECT_FALSE(paster->isMagicPasting());
     scheduler.advance(1000);
+    EXPECT_FALSE(pasted);
+    EXPECT_EQ(panelHides, 0);
     EXPECT_EQ(pasteboard.changeCount(), count);
     EXPECT_TRUE(pasteboard.writes().isEmpty());
     EXPECT_EQ(pasteboard.content(), GetParam().content);
@@ -155,6 +159,88 @@ const RefusalCase refusalCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, PasterRefusal, testing::ValuesIn(refusalCases),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// The user's clipboard is read off the main thread: nothing is staged, hidden or pasted until its
+// owner answered, and what the answer held is what comes back.
+TEST_F(PasterTest, TheClipboardIsReadThroughTheReaderBeforeAnythingIsStaged)
+{
+    pasteboard.simulateCopy(richCopy());
+    scheduler.runDue();
+    reader.setSilent(true);
+    pasteboard.resetCounters();
+    const qint64 start = nowMs();
+
+    ASSERT_EQ(paster->magicPaste(QStringLiteral("learned value"), false), Paster::MagicPasteResult::started);
+    EXPECT_EQ(paster->magicPaste(QStringLiteral("second"), false), Paster::MagicPasteResult::alreadyPasting);
+    scheduler.advance(500);
+    EXPECT_TRUE(pasteboard.readLog().isEmpty()) << "the main thread read the clipboard itself";
+    EXPECT_TRUE(pasteboard.writes().isEmpty());
+    EXPECT_EQ(panelHides, 0);
+    EXPECT_EQ(paster->synthesisDepth(), 0);
+    EXPECT_TRUE(keys.chords().isEmpty());
+    ASSERT_EQ(reader.pendingCount(), 1);
+
+    reader.answerPending();
+    EXPECT_EQ(panelHides, 1);
+    EXPECT_EQ(paster->synthesisDepth(), 1);
+    ASSERT_EQ(pasteboard.writes().size(), 1);
+    EXPECT_EQ(pasteboard.writes().front().text(), QStringLiteral("learned value"));
+    scheduler.advance(80);
+    ASSERT_EQ(keys.chords(), QList<SyntheticChord>{SyntheticChord::paste()});
+    EXPECT_EQ(keys.events().back().atMs - start, 580); // keys counted from the answer
+    scheduler.advance(1000);
+    EXPECT_EQ(pasteboard.content(), richCopy());
+    EXPECT_FALSE(paster->isMagicPasting());
+}
+
+struct LateAnswerCase {
+    const char* name;
+    bool timesOut;
+    int copiesWhileReading; // each answered after the next copy
+    bool pastes;
+};
+
+class PasterLateAnswer : public PasterTest, public testing::WithParamInterface<LateAnswerCase> { };
+
+TEST_P(PasterLateAnswer, RefusesOrPastesTheNewestCopyBack)
+{
+    const LateAnswerCase& c = GetParam();
+    pasteboard.simulateCopyText(QStringLiteral("first copy"));
+    scheduler.runDue();
+    monitor->stop(); // the capture's own reads stay out of the reader's queue
+    reader.setSilent(true);
+    bool pasted = false;
+    paster->magicPaste(QStringLiteral("value"), false, [&] { pasted = true; });
+    for (int i = 0; i < c.copiesWhileReading; ++i) {
+        pasteboard.simulateCopyText(QStringLiteral("copy %1").arg(i));
+        reader.answerPending();
+    }
+    const PasteboardContent before = pasteboard.content();
+    const qint64 count = pasteboard.changeCount();
+    reader.answerPending(c.timesOut);
+    scheduler.advance(1000);
+
+    EXPECT_EQ(pasted, c.pastes);
+    EXPECT_EQ(keys.chords().size(), c.pastes ? 1u : 0u);
+    EXPECT_EQ(pasteboard.content(), before);
+    if (!c.pastes) {
+        EXPECT_EQ(pasteboard.changeCount(), count) << "a refused paste touched the clipboard";
+    }
+    EXPECT_EQ(reader.pendingCount(), 0);
+    EXPECT_FALSE(paster->isMagicPasting());
+    EXPECT_EQ(paster->synthesisDepth(), 0);
+}
+
+const LateAnswerCase lateAnswerCases[] = {
+    {"answered", false, 0, true},
+    {"owner_silent", true, 0, false},
+    {"copied_meanwhile_once", false, 1, true},
+    {"copied_meanwhile_twice", false, 2, true},
+    {"never_still", false, Paster::maxSnapshotReads, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, PasterLateAnswer, testing::ValuesIn(lateAnswerCases),
+    [](const testing::TestParamInfo<LateAnswerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PasterTest, SecondMagicPasteWhileOneRunsOnlyNotesActivity)
 {

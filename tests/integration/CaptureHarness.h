@@ -90,6 +90,24 @@ struct HarnessPaths {
 };
 
 // The capture monitor on the live X11 clipboard, with a history in a temporary folder.
+// The longest the main thread went without turning its event loop, while it is watched.
+class MainThreadWatch {
+public:
+    MainThreadWatch()
+    {
+        m_sinceLast.start();
+        QObject::connect(
+            &m_timer, &QTimer::timeout, [this] { m_longestMs = std::max(m_longestMs, m_sinceLast.restart()); });
+        m_timer.start(5);
+    }
+    qint64 longestMs() const { return m_longestMs; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+    qint64 m_longestMs = 0;
+};
+
 class CaptureHarness : public testing::Test {
 protected:
     void SetUp() override

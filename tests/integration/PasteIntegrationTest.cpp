@@ -107,6 +107,45 @@ TEST_F(PasteIntegration, MagicPasteTypesTheValueAndGivesTheUsersClipboardBack)
     QCoreApplication::processEvents();
     monitor->poll();
     EXPECT_EQ(store->items().size(), clips) << "neither the staged value nor the restore was captured";
+
+    // The restored clipboard is the program's own now: the next paste reads it from this process, over
+    // the reader's connection, while the main thread serves it.
+    target.lines.clear();
+    ASSERT_EQ(paster->magicPaste(QStringLiteral("second value"), true), Paster::MagicPasteResult::started);
+    EXPECT_TRUE(target.waitForLine(QStringLiteral("text:second value"), 5000))
+        << target.lines.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(waitFor([&] { return !paster->isMagicPasting(); }, "the second magic paste to end"));
+    EXPECT_EQ(clipboardText(), QStringLiteral("the user's own copy"));
+    EXPECT_EQ(pasteboard->data(QStringLiteral("text/html")), QByteArrayLiteral("<i>the user's own copy</i>"));
+}
+
+TEST_F(PasteIntegration, AClipboardOwnerSlowToAnswerRefusesTheMagicPasteWithoutStallingTheMainThread)
+{
+    ClientProcess owner;
+    ASSERT_TRUE(owner.start(clientPath(),
+        {QStringLiteral("copy"), QStringLiteral("held by a slow owner"), QStringLiteral("--stall=3000")}));
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("owned"), 5000));
+    // The capture's own read gives up on the owner first.
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("served:"), 5000, true));
+    monitor->stop();
+    const qint64 count = pasteboard->changeCount();
+
+    MainThreadWatch watch;
+    bool pasted = false;
+    ASSERT_EQ(paster->magicPaste(QStringLiteral("never typed"), false, [&] { pasted = true; }),
+        Paster::MagicPasteResult::started);
+    ASSERT_TRUE(waitFor([&] { return !paster->isMagicPasting(); }, "the paste given up", 8000));
+    EXPECT_EQ(pasteboard->changeCount(), count) << "the refused paste touched the clipboard";
+    EXPECT_FALSE(pasted);
+    EXPECT_EQ(paster->synthesisDepth(), 0);
+    EXPECT_FALSE(monitor->isCaptureSuppressionOpen());
+    target.process.write("sync\n");
+    ASSERT_TRUE(target.waitForLine(QStringLiteral("synced")));
+    for (const QString& line : std::as_const(target.lines))
+        EXPECT_FALSE(line.startsWith(QStringLiteral("text:"))) << line.toStdString();
+    // Qt's own clipboard would have waited on the owner for seconds; a loaded machine may pause the
+    // loop a little, never this long.
+    EXPECT_LT(watch.longestMs(), 500);
 }
 
 } // namespace

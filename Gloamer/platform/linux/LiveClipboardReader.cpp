@@ -1,6 +1,7 @@
 #include "platform/linux/LiveClipboardReader.h"
 
 #include "platform/TextUtil.h"
+#include "platform/linux/SelectionTargets.h"
 
 #include <QPointer>
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 
 namespace gloamer {
 
@@ -143,6 +145,40 @@ struct Connection {
         return std::min(deadline, Clock::now() + ClipboardReader::answerLimit);
     }
 
+    // The bytes of every type, named as a reader through Qt names them, so that writing them back
+    // offers what the owner offered: the plain-text targets become one "text/plain" in UTF-8; the
+    // protocol's own targets are left out. A type that yields nothing ends the read; a silent owner
+    // holds it no longer than one answer.
+    template <typename AtomOf, typename ReadText>
+    std::optional<ClipboardPeek> everyType(const ClipboardQuery& query, ClipboardPeek result,
+        Clock::time_point deadline, const AtomOf& atomOf, const ReadText& readText)
+    {
+        bool textTaken = false;
+        for (const QString& type : result.types) {
+            if (SelectionTargets::isProtocolTarget(type))
+                continue;
+            if (SelectionTargets::isPlainTextTarget(type)) {
+                if (textTaken)
+                    continue;
+                textTaken = true;
+                const auto text = readText({"UTF8_STRING", "text/plain", "TEXT", "STRING"});
+                if (!text || !*text) {
+                    result.undelivered = type;
+                    return result;
+                }
+                result.entries.push_back({QStringLiteral("text/plain"), (*text)->toUtf8()});
+                continue;
+            }
+            auto bytes = convert(atomOf(type), deadline, query.maxBytes);
+            if (!bytes) {
+                result.undelivered = type;
+                return result;
+            }
+            result.entries.push_back({type, std::move(bytes->bytes)});
+        }
+        return result;
+    }
+
     std::optional<ClipboardPeek> peek(const ClipboardQuery& query)
     {
         const auto deadline = Clock::now() + wholeReadLimit;
@@ -181,17 +217,27 @@ struct Connection {
             return result;
 
         // UTF-8 first; plain "text/plain" is taken as UTF-8, as Qt and GTK write it; "STRING" is Latin-1.
-        for (const char* type : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING"}) {
-            const Atom atom = atomOf(QString::fromLatin1(type));
-            if (atom == None)
-                continue;
-            auto text = convert(atom, deadline, query.maxBytes);
-            if (!text)
-                return std::nullopt;
-            result.text
-                = std::strcmp(type, "STRING") == 0 ? QString::fromLatin1(text->bytes) : QString::fromUtf8(text->bytes);
-            break;
-        }
+        // Nothing when the owner offered text but did not deliver it.
+        const auto readText = [&](std::initializer_list<const char*> types) -> std::optional<std::optional<QString>> {
+            for (const char* type : types) {
+                const Atom atom = atomOf(QString::fromLatin1(type));
+                if (atom == None)
+                    continue;
+                auto text = convert(atom, deadline, query.maxBytes);
+                if (!text)
+                    return std::nullopt;
+                return std::strcmp(type, "STRING") == 0 ? QString::fromLatin1(text->bytes)
+                                                        : QString::fromUtf8(text->bytes);
+            }
+            return std::optional<std::optional<QString>>(std::in_place, std::nullopt);
+        };
+        if (query.everyType)
+            return everyType(query, result, deadline, atomOf, readText);
+
+        const auto text = readText({"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING"});
+        if (!text)
+            return std::nullopt;
+        result.text = *text;
         if (result.text && !TextUtil::trimmedWhitespaceAndNewlines(*result.text).isEmpty())
             return result;
         for (const QString& type : query.imageTypes) {
@@ -291,7 +337,7 @@ void LiveClipboardReader::run()
             peek = connection.peek(request->query);
         // An owner that answers after all would write into the next read's property: that read gets a
         // window of its own.
-        if (!peek)
+        if (!peek || peek->undelivered)
             connection.close();
         if (request->deliver)
             request->deliver(peek);

@@ -1,23 +1,12 @@
 #include "platform/linux/LivePasteboard.h"
 
+#include "platform/linux/SelectionTargets.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 
 namespace gloamer {
-
-namespace {
-
-// Targets of the selection protocol itself, and Qt's in-process image alias: none of them is content.
-bool isProtocolTarget(const QString& type)
-{
-    static const QStringList targets{QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"), QStringLiteral("TIMESTAMP"),
-        QStringLiteral("SAVE_TARGETS"), QStringLiteral("DELETE"), QStringLiteral("INCR"),
-        QStringLiteral("application/x-qt-image")};
-    return targets.contains(type);
-}
-
-} // namespace
 
 LivePasteboard::LivePasteboard(QClipboard* clipboard, QObject* parent)
     : Pasteboard(parent), m_clipboard(clipboard ? clipboard : QGuiApplication::clipboard())
@@ -43,7 +32,7 @@ QStringList LivePasteboard::types() const
         return {};
     QStringList result;
     for (const QString& type : mime->formats()) {
-        if (!isProtocolTarget(type) && !result.contains(type))
+        if (!SelectionTargets::isProtocolTarget(type) && !result.contains(type))
             result << type;
     }
     return result;

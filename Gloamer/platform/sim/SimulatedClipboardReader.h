@@ -59,10 +59,22 @@ private:
     };
     ClipboardPeek peek(const ClipboardQuery& query) const
     {
-        ClipboardPeek peek{m_pasteboard.types(), std::nullopt, std::nullopt, std::nullopt};
+        ClipboardPeek peek;
+        peek.types = m_pasteboard.types();
         peek.marker = offeredMarker(query, peek.types, [this](const QString& type) { return m_pasteboard.data(type); });
         if (peek.marker || !query.content)
             return peek;
+        if (query.everyType) {
+            for (const QString& type : peek.types) {
+                auto bytes = m_pasteboard.data(type);
+                if (!bytes) {
+                    peek.undelivered = type;
+                    break;
+                }
+                peek.entries.push_back({type, *bytes});
+            }
+            return peek;
+        }
         peek.text = m_pasteboard.text();
         if (peek.text && !TextUtil::trimmedWhitespaceAndNewlines(*peek.text).isEmpty())
             return peek;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace gloamer::SelectionTargets {
+
+// Targets of the selection protocol itself, Qt's in-process image alias, and the drawables older
+// clients offer by id: none of them is content another owner could offer back.
+inline bool isProtocolTarget(const QString& type)
+{
+    static const QStringList targets{QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"), QStringLiteral("TIMESTAMP"),
+        QStringLiteral("SAVE_TARGETS"), QStringLiteral("DELETE"), QStringLiteral("INCR"),
+        QStringLiteral("application/x-qt-image"), QStringLiteral("PIXMAP"), QStringLiteral("BITMAP")};
+    return targets.contains(type);
+}
+
+// The targets Qt reads as plain text: one "text/plain" to a reader through Qt.
+inline bool isPlainTextTarget(const QString& type)
+{
+    static const QStringList targets{
+        QStringLiteral("UTF8_STRING"), QStringLiteral("STRING"), QStringLiteral("TEXT"), QStringLiteral("text/plain")};
+    return targets.contains(type);
+}
+
+} // namespace gloamer::SelectionTargets
