@@ -7,6 +7,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 namespace gloamer::SmartFillMatcher {
 
 namespace {
@@ -22,6 +24,37 @@ const QSet<QString>& genericStopwords()
     static const QSet<QString> words{
         QStringLiteral("מספר"), QStringLiteral("number"), QStringLiteral("no"), QStringLiteral("num")};
     return words;
+}
+
+// The set's words sorted, each in a buffer of its own size.
+QStringList sortedWords(const QSet<QString>& words)
+{
+    QStringList sorted;
+    sorted.reserve(words.size());
+    for (QString word : words) {
+        word.squeeze();
+        sorted.append(std::move(word));
+    }
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+// How many words two sorted lists share.
+qsizetype sharedCount(const QStringList& a, const QStringList& b)
+{
+    qsizetype shared = 0;
+    for (auto i = a.cbegin(), j = b.cbegin(); i != a.cend() && j != b.cend();) {
+        if (*i < *j) {
+            ++i;
+        } else if (*j < *i) {
+            ++j;
+        } else {
+            ++shared;
+            ++i;
+            ++j;
+        }
+    }
+    return shared;
 }
 
 } // namespace
@@ -79,35 +112,35 @@ QList<PreparedClip> prepare(const QList<ClipItem>& clips)
         secretContext.renderType = type;
         if (SecretModel::assess(clip.content, secretContext).score >= 30)
             continue;
-        QSet<QString> tokens = distinctive(*clip.customLabel);
+        QStringList tokens = sortedWords(distinctive(*clip.customLabel));
         if (tokens.isEmpty())
             continue;
-        prepared.append({clip, std::move(tokens)});
+        prepared.append({clip.id, clip.content, clip.date, std::move(tokens)});
     }
+    prepared.squeeze();
     return prepared;
 }
 
-std::optional<ClipItem> bestMatch(const QString& fieldText, const QList<PreparedClip>& clips)
+const PreparedClip* bestMatch(const QString& fieldText, const QList<PreparedClip>& clips)
 {
-    const QSet<QString> field = distinctive(fieldText);
+    const QStringList field = sortedWords(distinctive(fieldText));
     if (field.isEmpty())
-        return std::nullopt;
+        return nullptr;
     float bestScore = -1;
     const PreparedClip* best = nullptr;
     for (const PreparedClip& candidate : clips) {
-        const QSet<QString>& tokens = candidate.distinctive;
-        if (!tokens.contains(field) && !field.contains(tokens))
+        const QStringList& tokens = candidate.distinctive;
+        // Only when one set holds the other.
+        const qsizetype shared = sharedCount(field, tokens);
+        if (shared != field.size() && shared != tokens.size())
             continue;
-        const qsizetype shared = (field & tokens).size();
         const float score = float(shared) / float(field.size() + tokens.size() - shared);
         if (score > bestScore) {
             bestScore = score;
             best = &candidate;
         }
     }
-    if (!best)
-        return std::nullopt;
-    return best->clip;
+    return best;
 }
 
 } // namespace gloamer::SmartFillMatcher

@@ -3,10 +3,12 @@
 #include "fields/FieldContext.h"
 #include "model/ClipItem.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <optional>
 
@@ -16,9 +18,12 @@ namespace gloamer {
 // the user gave clips. Only labelled clips take part, and only when one token set contains the other.
 namespace SmartFillMatcher {
 
+// What a guess needs of a labelled clip: kept for the whole history until it changes, so no more.
 struct PreparedClip {
-    ClipItem clip;
-    QSet<QString> distinctive; // never empty
+    QUuid id;
+    QString content;
+    QDateTime date;
+    QStringList distinctive; // sorted, without repeats, never empty
 };
 
 // Lower-case words: punctuation, symbols and control characters count as spaces.
@@ -29,8 +34,8 @@ QSet<QString> distinctive(const QString& text);
 std::optional<QString> matchText(const FieldContext& context);
 // The clips that may be offered, in order: labelled, not a key, not too long, not a likely secret.
 QList<PreparedClip> prepare(const QList<ClipItem>& clips);
-// The clip whose label tokens overlap the field's best; the first of equals.
-std::optional<ClipItem> bestMatch(const QString& fieldText, const QList<PreparedClip>& clips);
+// The clip whose label tokens overlap the field's best; the first of equals. Points into `clips`.
+const PreparedClip* bestMatch(const QString& fieldText, const QList<PreparedClip>& clips);
 
 } // namespace SmartFillMatcher
 

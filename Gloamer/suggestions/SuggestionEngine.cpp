@@ -174,7 +174,7 @@ std::optional<FieldSuggestion> SuggestionEngine::smartFillSuggestion(
         return std::nullopt;
     }
     const std::optional<QString> text = SmartFillMatcher::matchText(context);
-    const std::optional<ClipItem> clip = text ? SmartFillMatcher::bestMatch(*text, clips) : std::nullopt;
+    const SmartFillMatcher::PreparedClip* clip = text ? SmartFillMatcher::bestMatch(*text, clips) : nullptr;
     if (!clip) {
         log().debug(kSuggest, [&] {
             return QStringLiteral("no match sig=%1 matchText=%2")

@@ -48,9 +48,10 @@ TEST_P(SmartFillBestMatch, PicksTheExpectedClip)
     QList<ClipItem> clips;
     for (const QString& label : c.labels)
         clips << labelled(QStringLiteral("value %1").arg(clips.size()), label);
-    const auto match = SmartFillMatcher::bestMatch(QString::fromUtf8(c.field), SmartFillMatcher::prepare(clips));
+    const auto prepared = SmartFillMatcher::prepare(clips);
+    const auto* match = SmartFillMatcher::bestMatch(QString::fromUtf8(c.field), prepared);
     if (c.expected < 0)
-        EXPECT_EQ(match, std::nullopt);
+        EXPECT_EQ(match, nullptr);
     else
         EXPECT_EQ(match ? match->id : QUuid(), clips.at(c.expected).id);
 }
@@ -68,7 +69,7 @@ TEST(SmartFillMatcher, SecretsKeysHugeAndUnlabelledClipsAreNeverPrepared)
         labelled(QStringLiteral("kept"), "Passport")};
     const auto prepared = SmartFillMatcher::prepare(clips);
     ASSERT_EQ(prepared.size(), 1);
-    EXPECT_EQ(prepared.first().clip.content, QStringLiteral("kept"));
+    EXPECT_EQ(prepared.first().content, QStringLiteral("kept"));
 }
 
 TEST(SmartFillMatcher, MatchTextNeedsAWordyIdentifier)
