@@ -2,7 +2,8 @@
 // beside a 10,000-clip history of which 1,000 carry labels. Measures a field's lookup, a Smart Fill
 // guess that finds nothing (warm, and cold after the history changed), classifying 1,000 fields,
 // and one recorded value: the main thread's part and the time until the writer replaced the file.
-// Prints median and p95 of each, and the memory the stores and the engine add.
+// Prints median and p95 of each, and the memory the stores and the engine add to a program that
+// already holds the history.
 #include "stores/SettingsStore.h"
 #include "stores/StoreWriter.h"
 #include "platform/sim/InMemoryDefaultsDomain.h"
@@ -86,35 +87,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const double idlePss = treePssMb(getpid());
+    const double emptyPss = treePssMb(getpid());
 
-    StoreWriter writer;
-    SuggestionStore suggestions(dir.filePath(QStringLiteral("suggestions.json")), writer);
-    SemanticRoleStore roles(dir.filePath(QStringLiteral("roles.json")), writer);
-    InMemoryDefaultsDomain defaults;
-    SettingsStore settings(defaults, [](const QString&) { return false; });
-
-    // 2,000 fields x 5 values, then 11 roles x 100 values (each recorded in two places, so promoted).
-    SuggestionStore::Entries entries;
-    for (int f = 0; f < 2000; ++f) {
-        QList<FieldSuggestion> list;
-        for (int v = 0; v < 5; ++v)
-            list.append(FieldSuggestion{QStringLiteral("value %1 of field %2").arg(v).arg(f), 5 - v,
-                QDateTime::currentDateTimeUtc(), std::nullopt});
-        entries.insert(*fieldNumber(f).signature(), list);
-    }
-    suggestions.setEntries(entries);
-    SemanticRoleStore::Roles remembered;
-    for (int r = 0; r < 11; ++r) {
-        QList<RoleValue> list;
-        for (int v = 0; v < 100; ++v)
-            list.append(RoleValue{QStringLiteral("role %1 value %2").arg(r).arg(v), 2, QDateTime::currentDateTimeUtc(),
-                {QStringLiteral("aaaaaaaa"), QStringLiteral("bbbbbbbb")}, std::nullopt});
-        remembered.insert(allSemanticRoles[std::size_t(r)], list);
-    }
-    roles.setRoles(remembered);
-
-    // 10,000 clips, 1,000 of them labelled.
+    // 10,000 clips, 1,000 of them labelled: the history the idle program holds already.
     QList<ClipItem> clips;
     for (int i = 0; i < 10000; ++i) {
         ClipItem clip = Categorizer::classify(
@@ -123,6 +98,35 @@ int main(int argc, char** argv)
             clip.customLabel = QStringLiteral("Label %1").arg(i);
         clips.append(clip);
     }
+    const double idlePss = treePssMb(getpid());
+
+    StoreWriter writer;
+    SuggestionStore suggestions(dir.filePath(QStringLiteral("suggestions.json")), writer);
+    SemanticRoleStore roles(dir.filePath(QStringLiteral("roles.json")), writer);
+    InMemoryDefaultsDomain defaults;
+    SettingsStore settings(defaults, [](const QString&) { return false; });
+
+    // 2,000 fields x 5 values, then 11 roles x 100 values (each recorded in two places, so promoted),
+    // handed over as a load would: the stores alone hold them.
+    SuggestionStore::Entries entries;
+    for (int f = 0; f < 2000; ++f) {
+        QList<FieldSuggestion> list;
+        for (int v = 0; v < 5; ++v)
+            list.append(FieldSuggestion{QStringLiteral("value %1 of field %2").arg(v).arg(f), 5 - v,
+                QDateTime::currentDateTimeUtc(), std::nullopt});
+        entries.insert(*fieldNumber(f).signature(), list);
+    }
+    suggestions.setEntries(std::move(entries));
+    SemanticRoleStore::Roles remembered;
+    for (int r = 0; r < 11; ++r) {
+        QList<RoleValue> list;
+        for (int v = 0; v < 100; ++v)
+            list.append(RoleValue{QStringLiteral("role %1 value %2").arg(r).arg(v), 2, QDateTime::currentDateTimeUtc(),
+                {QStringLiteral("aaaaaaaa"), QStringLiteral("bbbbbbbb")}, std::nullopt});
+        remembered.insert(allSemanticRoles[std::size_t(r)], list);
+    }
+    roles.setRoles(std::move(remembered));
+
     SuggestionEngine engine(
         settings, suggestions, roles, [&clips] { return clips; }, [](const QString&) { return false; });
 
@@ -172,7 +176,9 @@ int main(int argc, char** argv)
     }
     report("record: main thread (engine, both stores)", enqueue);
     report("record: until the file is replaced", replaced);
+    const double pss = treePssMb(getpid());
     std::printf(
-        "%-48s %.1f MB over the empty process\n", "PSS with both stores and the engine", treePssMb(getpid()) - idlePss);
+        "%-48s %.1f MB over the program holding the history\n", "PSS with both stores and the engine", pss - idlePss);
+    std::printf("%-48s %.1f MB over the empty process\n", "PSS with the history too", pss - emptyPss);
     return 0;
 }
