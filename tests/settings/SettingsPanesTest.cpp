@@ -425,6 +425,58 @@ TEST(RememberedValuesPageTest, TheListIsTallEnoughForItsRows)
     EXPECT_GE(shown->list()->list()->height(), 2 * list->rowHeight());
 }
 
+TEST(RememberedValuesPageTest, ThePickerSwitchesSegmentsByClickAndArrowKeys)
+{
+    SettingsWorld world;
+    QHash<QString, QList<FieldSuggestion>> entries;
+    entries[QStringLiteral("app|host|id=a|")] = {{QStringLiteral("one"), 1, QDateTime::currentDateTimeUtc(), {}}};
+    world.suggestions.setEntries(entries);
+    QHash<SemanticRole, QList<RoleValue>> roles;
+    roles[SemanticRole::tel] = {RoleValue{QStringLiteral("555"), 1, QDateTime::currentDateTimeUtc(), {}, {}},
+        RoleValue{QStringLiteral("556"), 1, QDateTime::currentDateTimeUtc(), {}, {}}};
+    world.roles.setRoles(roles);
+    RememberedValuesPage page(world.context());
+    page.resize(500, 600);
+    page.show();
+    QCoreApplication::processEvents();
+    const auto shownValues = [&] {
+        QStringList values;
+        for (const RememberedValues::Row& row : page.rows())
+            values << row.value;
+        return values;
+    };
+    QAbstractButton* byKind = page.segmentButton(RememberedValues::Segment::byKind);
+    QAbstractButton* forField = page.segmentButton(RememberedValues::Segment::forField);
+    ASSERT_TRUE(byKind && forField);
+    EXPECT_TRUE(forField->isChecked());
+    EXPECT_EQ(shownValues(), QStringList{QStringLiteral("one")});
+    // Both segments as wide, side by side on one track, whatever their titles.
+    EXPECT_EQ(byKind->width(), forField->width());
+    EXPECT_EQ(byKind->x(), forField->x() + forField->width());
+
+    QTest::mouseClick(byKind, Qt::LeftButton);
+    EXPECT_EQ(page.shownSegment(), RememberedValues::Segment::byKind);
+    EXPECT_TRUE(byKind->isChecked());
+    EXPECT_FALSE(forField->isChecked());
+    EXPECT_EQ(shownValues(), (QStringList{QStringLiteral("555"), QStringLiteral("556")}));
+    // A click on the chosen segment keeps it.
+    QTest::mouseClick(byKind, Qt::LeftButton);
+    EXPECT_EQ(page.shownSegment(), RememberedValues::Segment::byKind);
+
+    QWidget* picker = byKind->parentWidget();
+    QTest::keyClick(picker, Qt::Key_Left);
+    EXPECT_EQ(page.shownSegment(), RememberedValues::Segment::forField);
+    QTest::keyClick(picker, Qt::Key_Left);
+    EXPECT_EQ(page.shownSegment(), RememberedValues::Segment::forField);
+    QTest::keyClick(picker, Qt::Key_Right);
+    EXPECT_EQ(page.shownSegment(), RememberedValues::Segment::byKind);
+    // The chosen segment stays chosen while the counts change with the store.
+    roles[SemanticRole::tel].removeLast();
+    world.roles.setRoles(roles);
+    EXPECT_EQ(byKind->text(), QStringLiteral("By kind  1"));
+    EXPECT_TRUE(byKind->isChecked());
+}
+
 TEST(RememberedValuesPageTest, NothingLearnedShowsOnlyTheFooter)
 {
     SettingsWorld world;
