@@ -120,8 +120,8 @@ int SettingsSegmentedPicker::segmentWidth() const
     const QFontMetrics medium(m_look.font(TypeScale::Style::rowLabelMedium));
     int widest = 0;
     for (const QAbstractButton* segment : m_segments)
-        widest = std::max(
-            {widest, regular.horizontalAdvance(segment->text()), medium.horizontalAdvance(segment->text())});
+        widest
+            = std::max({widest, regular.horizontalAdvance(segment->text()), medium.horizontalAdvance(segment->text())});
     return widest + 2 * titlePadding + 2 * inset;
 }
 

@@ -281,9 +281,13 @@ TEST_F(SettingsAppTest, TheTrayOpensSettingsAndAClickThenAChordRecordsTheShortcu
         click(chordButton);
         ASSERT_TRUE(waitFor([&] { return chordArea() != idle; }, "the recorder waiting for keys", 5000));
         xdotool({"key", chord});
+        // Key and modifiers are two values of the file, which may be read between their writes.
         ASSERT_TRUE(waitFor(
-            [&] { return storedDefault(QStringLiteral("hotkey.keyCode")) == keyCode; }, "the new chord stored", 5000));
-        EXPECT_EQ(storedDefault(QStringLiteral("hotkey.modifiers")), 768);
+            [&] {
+                return storedDefault(QStringLiteral("hotkey.keyCode")) == keyCode
+                    && storedDefault(QStringLiteral("hotkey.modifiers")) == 768;
+            },
+            "the new chord stored", 5000));
     };
 
     // Super+Shift+J held by another client: the recorder's own grab still takes it, it is stored, and
@@ -403,6 +407,7 @@ protected:
     static constexpr int firstRowY = 125;
     static constexpr int listTop = 95;
     static constexpr int listBottom = 330;
+    static constexpr int dismissedTop = 60;
     static constexpr int dismissedRowY = 89;
     static constexpr int reenableX = 684;
 
@@ -455,8 +460,9 @@ TEST_F(SettingsLearnedValuesAppTest, ThePagesListTheProgramsLearnedValuesAndForg
     const QPoint firstRow = frame->topLeft() + QPoint(400, firstRowY);
     xdotool({"mousemove", QString::number(firstRow.x()), QString::number(firstRow.y())});
     click(frame->topLeft() + QPoint(frame->width() - 24 - 12 - 11, firstRowY));
-    ASSERT_TRUE(waitFor([&] { return !fileHolds(QStringLiteral("suggestions.json"), QStringLiteral("Quartzite Harbour")); },
-        "the value forgotten in the file", 10000));
+    ASSERT_TRUE(
+        waitFor([&] { return !fileHolds(QStringLiteral("suggestions.json"), QStringLiteral("Quartzite Harbour")); },
+            "the value forgotten in the file", 10000));
     EXPECT_TRUE(fileHolds(QStringLiteral("suggestions.json"), QStringLiteral("Marmalade Orchard")));
     EXPECT_TRUE(fileHolds(QStringLiteral("roles.json"), QStringLiteral("Heronsgate Works")));
     EXPECT_TRUE(waitFor([&] { return !textIn(list).contains(QStringLiteral("Quartzite")); }, "the row gone", 5000));
@@ -465,7 +471,9 @@ TEST_F(SettingsLearnedValuesAppTest, ThePagesListTheProgramsLearnedValuesAndForg
     ASSERT_TRUE(clickAndWaitForContent(*frame, frame->topLeft() + QPoint(backButtonX, titleY), "back on Autofill"));
     ASSERT_TRUE(clickAndWaitForContent(*frame, frame->topLeft() + QPoint(400, dismissedLinkY), "dismissed shown"));
     screenArea(*frame).save(QDir::temp().filePath(QStringLiteral("gloamer-settings-dismissed.png")));
-    EXPECT_TRUE(textIn(list).contains(QStringLiteral("Subject")));
+    // No picker here: the list starts right under the title.
+    const QRect fields = contentColumn(*frame).adjusted(0, dismissedTop, 0, -(frame->height() - listBottom));
+    EXPECT_TRUE(textIn(fields).contains(QStringLiteral("Subject")));
     click(frame->topLeft() + QPoint(reenableX, dismissedRowY));
     EXPECT_TRUE(waitFor([&] { return !fileHolds(QStringLiteral("suggestions.json"), QStringLiteral("lb=Subject")); },
         "the field re-enabled in the file", 10000));
