@@ -285,11 +285,15 @@ void realWindow()
     Stats switches;
     const char* panes[] = {"general", "history", "autofill", "privacy", "shortcuts", "advanced"};
     for (int round = 0; round < (runs("switch") ? 10 : 0); ++round)
-        for (const char* id : panes)
+        for (const char* id : panes) {
+            // Choosing the pane already shown is no switch and draws nothing.
+            if (view->shownPaneID() == QLatin1String(id))
+                continue;
             switches.ms.push_back(timed(watch, [&] {
                 view->select(QString::fromLatin1(id));
                 watchAll(*view, watch);
             }));
+        }
     switches.print("pane switch to painted frame");
 
     Stats open;
