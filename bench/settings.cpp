@@ -235,13 +235,25 @@ void coldStarts(const QString& self)
     cold.print("showSettings() to first frame (cold)");
 }
 
+// `--only=<step>` runs one step (cold, switch, remembered, scroll; the window is still built and shown
+// once), so a profiler sees that step alone.
+bool runs(const char* step)
+{
+    const QStringList args = QCoreApplication::arguments();
+    for (const QString& arg : args)
+        if (arg.startsWith(QLatin1String("--only=")))
+            return arg.mid(7) == QLatin1String(step);
+    return true;
+}
+
 void realWindow()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         std::printf("no X display: the window timings need QT_QPA_PLATFORM=xcb (run under Xvfb)\n");
         return;
     }
-    coldStarts(QCoreApplication::applicationFilePath());
+    if (runs("cold"))
+        coldStarts(QCoreApplication::applicationFilePath());
     World& w = world();
     const double idle = pssMB();
     PaintWatch watch;
@@ -259,7 +271,7 @@ void realWindow()
     const double shown = pssMB();
 
     Stats warm;
-    for (int i = 0; i < 25; ++i) {
+    for (int i = 0; i < (runs("warm") ? 25 : 0); ++i) {
         w.notifications.post(AppNotification::settingsWillHide);
         view->hide();
         QCoreApplication::processEvents();
@@ -272,16 +284,20 @@ void realWindow()
 
     Stats switches;
     const char* panes[] = {"general", "history", "autofill", "privacy", "shortcuts", "advanced"};
-    for (int round = 0; round < 10; ++round)
-        for (const char* id : panes)
+    for (int round = 0; round < (runs("switch") ? 10 : 0); ++round)
+        for (const char* id : panes) {
+            // Choosing the pane already shown is no switch and draws nothing.
+            if (view->shownPaneID() == QLatin1String(id))
+                continue;
             switches.ms.push_back(timed(watch, [&] {
                 view->select(QString::fromLatin1(id));
                 watchAll(*view, watch);
             }));
+        }
     switches.print("pane switch to painted frame");
 
     Stats open;
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < (runs("remembered") ? 10 : 1); ++round) {
         view->select(QStringLiteral("autofill"));
         QCoreApplication::processEvents();
         open.ms.push_back(timed(watch, [&] {
@@ -293,7 +309,7 @@ void realWindow()
 
     auto* page = qobject_cast<RememberedValuesPage*>(view->shownContent());
     SettingsListGroup* list = page ? page->list()->list() : nullptr;
-    if (list) {
+    if (list && runs("scroll")) {
         watchAll(*view, watch);
         Stats scroll;
         int steps = 0;

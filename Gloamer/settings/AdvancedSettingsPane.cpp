@@ -24,10 +24,17 @@ AdvancedSettingsPane::AdvancedSettingsPane(
     refreshStorage();
 }
 
+void AdvancedSettingsPane::reappeared()
+{
+    // The size shown last stays until the new measurement arrives, rather than a moment of "Zero KB".
+    refreshStorage();
+}
+
 void AdvancedSettingsPane::refreshStorage()
 {
     const auto measure = environment().measureDataDirectory;
-    if (!measure)
+    // A pane kept out of sight measures when it is back on screen.
+    if (!measure || isParked())
         return;
     const int generation = ++m_generation;
     QPointer<AdvancedSettingsPane> self(this);
@@ -49,8 +56,10 @@ void AdvancedSettingsPane::store(int generation, qint64 bytes)
     if (generation < m_storedGeneration)
         return;
     m_storedGeneration = generation;
+    const bool changed = bytes != m_storageBytes;
     m_storageBytes = bytes;
-    rebuild();
+    if (changed)
+        rebuild();
     emit storageMeasured(bytes);
 }
 

@@ -7,7 +7,8 @@
 namespace gloamer {
 
 // Backups, bug reports, the debug log, and which build runs. The size of the data folder is measured
-// on a worker whenever the pane is built, the window is about to show, or an import replaced the data.
+// on a worker whenever the pane comes on screen, the window is about to show, or an import replaced the
+// data (the last two wait while the pane is out of sight).
 class AdvancedSettingsPane : public SettingsPaneView {
     Q_OBJECT
 public:
@@ -24,6 +25,7 @@ signals:
     void storageMeasured(qint64 bytes);
 
 protected:
+    void reappeared() override;
     void build(QVBoxLayout& column) override;
 
 private:

@@ -45,6 +45,17 @@ GeneralSettingsPane::GeneralSettingsPane(
     rebuild();
 }
 
+void GeneralSettingsPane::reappeared()
+{
+    // The last change's outcome belongs to the pane's previous time on screen.
+    const auto before = shownState();
+    m_loginOutcome = LoginItemManager::Outcome::done();
+    m_loginRequested.reset();
+    refreshFromSystem();
+    if (shownState() != before)
+        rebuild();
+}
+
 void GeneralSettingsPane::readTrust()
 {
     const auto& trusted = environment().actions.accessibilityTrusted;

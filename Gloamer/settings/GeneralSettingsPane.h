@@ -6,6 +6,7 @@
 #include "settings/SettingsPaneView.h"
 
 #include <optional>
+#include <tuple>
 
 namespace gloamer {
 
@@ -36,9 +37,15 @@ public:
 
 protected:
     void build(QVBoxLayout& column) override;
+    void reappeared() override;
 
 private:
     void readTrust();
+    auto shownState() const
+    {
+        return std::tuple(m_loginEnabled, m_loginOutcome, m_loginRequested, m_accessibilityTrusted, m_autoChecks,
+            m_autoInstalls, m_reminder);
+    }
     bool hasUpdates() const;
 
     bool m_loginEnabled = false;

@@ -4,11 +4,11 @@
 #include "settings/SettingsListGroup.h"
 #include "settings/SettingsRow.h"
 #include "settings/SettingsSection.h"
+#include "settings/SettingsSegmentedPicker.h"
 #include "settings/StatusBadge.h"
 #include "suggestions/SemanticRoleStore.h"
 #include "suggestions/SuggestionStore.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -109,12 +109,12 @@ RememberedValues RememberedValuesPage::model() const
 
 RememberedValues::Segment RememberedValuesPage::shownSegment() const
 {
-    return m_segment ? *m_segment : model().defaultSegment();
+    return shownSegment(model());
 }
 
-QPushButton* RememberedValuesPage::segmentButton(RememberedValues::Segment segment) const
+QAbstractButton* RememberedValuesPage::segmentButton(RememberedValues::Segment segment) const
 {
-    return segment == RememberedValues::Segment::forField ? m_forField : m_byKind;
+    return m_picker ? m_picker->segment(segment == RememberedValues::Segment::forField ? 0 : 1) : nullptr;
 }
 
 void RememberedValuesPage::chooseSegment(RememberedValues::Segment segment)
@@ -166,18 +166,31 @@ void RememberedValuesPage::storesChanged()
 void RememberedValuesPage::refresh()
 {
     const RememberedValues values = model();
-    const RememberedValues::Segment segment = m_segment ? *m_segment : values.defaultSegment();
-    const SettingsEnvironment& env = environment();
-    const auto displayName = env.directory.displayName;
-    m_rows = values.rows(segment, [displayName](const QString& id) -> std::optional<QString> {
+    rankRows(values);
+    present(values);
+}
+
+void RememberedValuesPage::rankRows(const RememberedValues& values)
+{
+    const auto displayName = environment().directory.displayName;
+    m_rows = values.rows(shownSegment(values), [displayName](const QString& id) -> std::optional<QString> {
         return displayName ? displayName(id) : std::nullopt;
     });
+}
+
+RememberedValues::Segment RememberedValuesPage::shownSegment(const RememberedValues& values) const
+{
+    return m_segment ? *m_segment : values.defaultSegment();
+}
+
+void RememberedValuesPage::present(const RememberedValues& values)
+{
     if (!m_list)
         return;
-    m_forField->setText(QStringLiteral("For a field  %1").arg(values.forFieldCount()));
-    m_byKind->setText(QStringLiteral("By kind  %1").arg(values.byKindCount()));
-    m_forField->setChecked(segment == RememberedValues::Segment::forField);
-    m_byKind->setChecked(segment == RememberedValues::Segment::byKind);
+    const RememberedValues::Segment segment = shownSegment(values);
+    m_picker->setTitle(0, QStringLiteral("For a field  %1").arg(values.forFieldCount()));
+    m_picker->setTitle(1, QStringLiteral("By kind  %1").arg(values.byKindCount()));
+    m_picker->setCurrent(segment == RememberedValues::Segment::forField ? 0 : 1);
     m_forgetTyped->setVisible(values.hasTyped());
     const bool forField = segment == RememberedValues::Segment::forField;
     m_list->section()->setFooter(forField
@@ -196,6 +209,8 @@ void RememberedValuesPage::build(QVBoxLayout& column)
     QWidget* body = column.parentWidget();
     column.setSpacing(12);
     m_list = nullptr;
+    m_picker = nullptr;
+    m_forgetTyped = nullptr;
     const RememberedValues values = model();
     m_wasEmpty = values.total() == 0;
     if (m_wasEmpty) {
@@ -204,23 +219,11 @@ void RememberedValuesPage::build(QVBoxLayout& column)
         return;
     }
 
-    auto* picker = new QWidget(body);
-    auto* pickerRow = new QHBoxLayout(picker);
-    pickerRow->setContentsMargins(0, 0, 0, 0);
-    pickerRow->setSpacing(0);
-    auto* group = new QButtonGroup(picker);
-    m_forField = new QPushButton(picker);
-    m_byKind = new QPushButton(picker);
-    for (QPushButton* segment : {m_forField, m_byKind}) {
-        segment->setCheckable(true);
-        segment->setAutoDefault(false);
-        group->addButton(segment);
-        pickerRow->addWidget(segment);
-    }
-    pickerRow->addStretch(1);
-    connect(m_forField, &QPushButton::clicked, this, [this] { chooseSegment(RememberedValues::Segment::forField); });
-    connect(m_byKind, &QPushButton::clicked, this, [this] { chooseSegment(RememberedValues::Segment::byKind); });
-    column.addWidget(picker);
+    m_picker = new SettingsSegmentedPicker(look, {QString(), QString()}, body);
+    connect(m_picker, &SettingsSegmentedPicker::chosen, this, [this](int index) {
+        chooseSegment(index == 0 ? RememberedValues::Segment::forField : RememberedValues::Segment::byKind);
+    });
+    column.addWidget(m_picker);
 
     const auto screenReader = env.screenReaderEnabled;
     SettingsListGroup::Rows rows{
@@ -244,7 +247,7 @@ void RememberedValuesPage::build(QVBoxLayout& column)
         return row;
     };
     // The rows first: a list made empty and filled afterwards kept the height of an empty one.
-    refresh();
+    rankRows(values);
     m_list = new SettingsListSection(look, rows, 360, QString(), QString(), body);
     column.addWidget(m_list);
 
@@ -263,7 +266,7 @@ void RememberedValuesPage::build(QVBoxLayout& column)
             });
     });
     column.addWidget(settingsTrailingActions({m_forgetTyped, clear}, body));
-    refresh();
+    present(values);
 }
 
 } // namespace gloamer

@@ -4,6 +4,8 @@
 #include "settings/RememberedValues.h"
 #include "settings/SettingsPaneView.h"
 
+#include <QAbstractButton>
+
 #include <optional>
 #include <vector>
 
@@ -13,6 +15,7 @@ class QPushButton;
 namespace gloamer {
 
 class SettingsListSection;
+class SettingsSegmentedPicker;
 class SettingsRowText;
 
 // One learned value: the value (cut at 45 characters), where it is remembered, "Typed" when learned
@@ -51,7 +54,7 @@ public:
     void forgetTyped();
     SettingsListSection* list() const { return m_list; }
     QPushButton* forgetTypedButton() const { return m_forgetTyped; }
-    QPushButton* segmentButton(RememberedValues::Segment segment) const;
+    QAbstractButton* segmentButton(RememberedValues::Segment segment) const;
 
     static Confirmation clearConfirmation();
     static Confirmation forgetTypedConfirmation();
@@ -62,13 +65,16 @@ protected:
 private:
     void storesChanged();
     void refresh();
+    void rankRows(const RememberedValues& values);
+    // The picker, footers and buttons for the rows ranked last.
+    void present(const RememberedValues& values);
+    RememberedValues::Segment shownSegment(const RememberedValues& values) const;
 
     std::optional<RememberedValues::Segment> m_segment;
     std::vector<RememberedValues::Row> m_rows;
     bool m_wasEmpty = true;
     SettingsListSection* m_list = nullptr;
-    QPushButton* m_forField = nullptr;
-    QPushButton* m_byKind = nullptr;
+    SettingsSegmentedPicker* m_picker = nullptr;
     QPushButton* m_forgetTyped = nullptr;
 };
 

@@ -299,6 +299,12 @@ void SettingsListSection::reload()
     m_section->setVisible(!empty);
     m_empty->setVisible(empty);
     m_list->reload();
+    // Qt lays out one level further up per turn of the event loop, and a frame drawn in between shows
+    // the list at its old height with what follows it out of place: settle every level now, bottom up.
+    if (isVisible())
+        for (QWidget* widget = m_list; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget())
+            if (QLayout* layout = widget->layout())
+                layout->activate();
 }
 
 QIcon settingsAddIcon(const SettingsLook& look)

@@ -16,6 +16,11 @@ SettingsPaneView::SettingsPaneView(const SettingsPaneContext& context, QWidget* 
 void SettingsPaneView::rebuild()
 {
     m_rebuildPending = false;
+    if (m_parked) {
+        m_rebuildWhenBack = true;
+        return;
+    }
+    m_rebuildWhenBack = false;
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -28,6 +33,24 @@ void SettingsPaneView::rebuild()
     }
     m_body = body;
     layout()->addWidget(body);
+}
+
+void SettingsPaneView::park()
+{
+    if (m_parked)
+        return;
+    m_parked = true;
+    parked();
+}
+
+void SettingsPaneView::unpark()
+{
+    if (!m_parked)
+        return;
+    m_parked = false;
+    reappeared();
+    if (m_rebuildWhenBack)
+        rebuild();
 }
 
 void SettingsPaneView::scheduleRebuild()

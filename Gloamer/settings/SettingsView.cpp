@@ -7,11 +7,13 @@
 #include "settings/AdvancedSettingsPane.h"
 #include "settings/GeneralSettingsPane.h"
 #include "settings/SettingsContentColumn.h"
+#include "settings/SettingsPaneView.h"
 #include "settings/SettingsSection.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace gloamer {
@@ -49,10 +51,10 @@ SettingsView::SettingsView(
     m_row->setSpacing(0);
     if (Appearance* appearance = m_environment.look.appearance)
         connect(appearance, &Appearance::changed, this, [this] {
-            render(true);
+            render(Change::look);
             update();
         });
-    render(true);
+    render(Change::navigation);
 }
 
 std::vector<SettingsPane> SettingsView::leadingPanes()
@@ -71,24 +73,24 @@ void SettingsView::select(const QString& paneID)
 {
     m_navigation.selection = paneID;
     m_navigation.subpage.reset();
-    render(true);
+    render(Change::navigation);
 }
 
 void SettingsView::openSubpage(const SettingsSubpage& page)
 {
     m_navigation.subpage = page;
-    render(true);
+    render(Change::subpageOpened);
 }
 
 void SettingsView::back()
 {
     m_navigation.subpage.reset();
-    render(true);
+    render(Change::navigation);
 }
 
 void SettingsView::refreshPanes()
 {
-    render(false);
+    render(Change::panes);
 }
 
 QString SettingsView::shownTitle() const
@@ -105,7 +107,7 @@ QWidget* SettingsView::shownContent() const
     return m_column ? m_column->content() : nullptr;
 }
 
-void SettingsView::render(bool rebuildContent)
+void SettingsView::render(Change change)
 {
     m_leading = leadingPanes();
     m_moduleSections = m_sections ? m_sections() : std::vector<SettingsPaneSection>{};
@@ -114,25 +116,64 @@ void SettingsView::render(bool rebuildContent)
     const SettingsPane* pane = SettingsNavigationRules::shownPane(panes, m_navigation.selection);
     const QString paneID = pane ? pane->id : QString();
     // A pane that went away (its module was switched off) takes its sub-page with it.
-    if (m_rendered && paneID != m_shownPaneID) {
+    if (m_rendered && paneID != m_shownPaneID)
         m_navigation.subpage.reset();
-        rebuildContent = true;
-    }
-    const QString subpageID = m_navigation.subpage ? m_navigation.subpage->id : QString();
-    if (subpageID != m_shownSubpageID)
-        rebuildContent = true;
     m_rendered = true;
     m_shownPaneID = paneID;
-    m_shownSubpageID = subpageID;
-    buildSidebar(m_moduleSections);
-    if (!rebuildContent && m_column)
-        return;
 
+    if (change == Change::look) {
+        dropPaneColumns({});
+        dropSubpageColumn();
+    } else {
+        // A pane whose module was switched off is built anew when it returns.
+        QSet<QString> present;
+        for (const SettingsPane* each : panes)
+            present.insert(each->id);
+        dropPaneColumns(present);
+    }
+    updateSidebar(change == Change::look);
+
+    const QString subpageID = m_navigation.subpage ? m_navigation.subpage->id : QString();
+    SettingsContentColumn* next = nullptr;
+    if (m_navigation.subpage) {
+        if (change == Change::subpageOpened || subpageID != m_shownSubpageID || !m_subpageColumn) {
+            SettingsContentColumn* old = m_subpageColumn;
+            m_subpageColumn = makeColumn(pane);
+            if (old) {
+                if (m_column == old)
+                    m_column = nullptr;
+                m_row->removeWidget(old);
+                old->hide();
+                old->deleteLater();
+            }
+        }
+        next = m_subpageColumn;
+    } else {
+        if (m_column && m_column == m_subpageColumn)
+            m_column = nullptr;
+        dropSubpageColumn();
+        if (pane) {
+            next = m_paneColumns.value(pane->id);
+            if (!next) {
+                next = makeColumn(pane);
+                m_paneColumns.insert(pane->id, next);
+            }
+        } else {
+            next = makeColumn(nullptr);
+            m_subpageColumn = next;
+        }
+    }
+    m_shownSubpageID = subpageID;
+    showColumn(next);
+}
+
+SettingsContentColumn* SettingsView::makeColumn(const SettingsPane* pane)
+{
     const SettingsPaneContext context{m_environment, [this](const SettingsSubpage& page) { openSubpage(page); }};
     QWidget* content = nullptr;
     if (m_navigation.subpage && m_navigation.subpage->makeContent)
         content = m_navigation.subpage->makeContent(context);
-    else if (pane && pane->makeContent)
+    else if (!m_navigation.subpage && pane && pane->makeContent)
         content = pane->makeContent(context);
     std::optional<SettingsTitleRow::Back> backTarget;
     if (m_navigation.subpage)
@@ -144,13 +185,99 @@ void SettingsView::render(bool rebuildContent)
                 m_onClose();
         },
         content, this);
+    // Hidden until it is the one shown; a column not shown takes no room in the row.
+    column->hide();
+    m_row->addWidget(column, 1);
+    return column;
+}
+
+void SettingsView::showColumn(SettingsContentColumn* column)
+{
+    if (column == m_column)
+        return;
     if (m_column) {
-        m_row->removeWidget(m_column);
+        if (auto* pane = qobject_cast<SettingsPaneView*>(m_column->content()))
+            pane->park();
         m_column->hide();
-        m_column->deleteLater();
     }
     m_column = column;
-    m_row->addWidget(m_column, 1);
+    if (!m_column)
+        return;
+    if (auto* pane = qobject_cast<SettingsPaneView*>(m_column->content()); pane && pane->isParked())
+        pane->unpark();
+    m_column->show();
+}
+
+void SettingsView::dropPaneColumns(const QSet<QString>& keep)
+{
+    for (auto it = m_paneColumns.begin(); it != m_paneColumns.end();) {
+        if (keep.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        SettingsContentColumn* column = it.value();
+        if (m_column == column)
+            m_column = nullptr;
+        m_row->removeWidget(column);
+        column->hide();
+        column->deleteLater();
+        it = m_paneColumns.erase(it);
+    }
+}
+
+void SettingsView::dropSubpageColumn()
+{
+    if (!m_subpageColumn)
+        return;
+    if (m_column == m_subpageColumn)
+        m_column = nullptr;
+    m_row->removeWidget(m_subpageColumn);
+    m_subpageColumn->hide();
+    // Deleted later: the sub-page's own back button may be what brought us here.
+    m_subpageColumn->deleteLater();
+    m_subpageColumn = nullptr;
+}
+
+void SettingsView::updateSidebar(bool rebuild)
+{
+    QStringList key;
+    const auto addPane = [&key](const SettingsPane& pane) { key << pane.id << pane.title << pane.icon; };
+    for (const SettingsPane& pane : m_leading)
+        addPane(pane);
+    for (const SettingsPaneSection& section : m_moduleSections) {
+        key << u'#' + section.header;
+        for (const SettingsPane& pane : section.panes)
+            addPane(pane);
+    }
+    for (const SettingsPane& pane : m_trailing)
+        addPane(pane);
+    if (rebuild || !m_sidebar || key != m_sidebarKey) {
+        m_sidebarKey = key;
+        buildSidebar(m_moduleSections);
+        return;
+    }
+    if (m_sidebarSelection == m_shownPaneID)
+        return;
+    // Only the item losing the selection and the one gaining it change.
+    const auto replace = [this](const QString& id) {
+        SettingsHoverButton* old = m_sidebarItems.value(id);
+        if (!old)
+            return;
+        const auto panes = SettingsNavigationRules::flatten(m_leading, m_moduleSections, m_trailing);
+        for (const SettingsPane* pane : panes)
+            if (pane->id == id) {
+                SettingsHoverButton* item = sidebarItem(*pane, id == m_shownPaneID);
+                m_sidebarColumn->replaceWidget(old, item);
+                m_sidebarItems.insert(id, item);
+                old->hide();
+                // Deleted later: its own click may be what brought us here.
+                old->deleteLater();
+                return;
+            }
+    };
+    replace(m_sidebarSelection);
+    replace(m_shownPaneID);
+    m_sidebarSelection = m_shownPaneID;
 }
 
 SettingsHoverButton* SettingsView::sidebarItem(const SettingsPane& pane, bool selected)
@@ -207,8 +334,11 @@ void SettingsView::buildSidebar(const std::vector<SettingsPaneSection>& sections
     column->addWidget(identity);
     column->addSpacing(6);
 
+    m_sidebarItems.clear();
     const auto addItem = [&](const SettingsPane& pane) {
-        column->addWidget(sidebarItem(pane, pane.id == m_shownPaneID));
+        SettingsHoverButton* item = sidebarItem(pane, pane.id == m_shownPaneID);
+        column->addWidget(item);
+        m_sidebarItems.insert(pane.id, item);
         m_sidebarEntries << pane.id;
     };
     for (const SettingsPane& pane : m_leading)
@@ -233,6 +363,8 @@ void SettingsView::buildSidebar(const std::vector<SettingsPaneSection>& sections
         m_sidebar->deleteLater();
     }
     m_sidebar = outer;
+    m_sidebarColumn = column;
+    m_sidebarSelection = m_shownPaneID;
     m_row->insertWidget(0, m_sidebar);
 }
 

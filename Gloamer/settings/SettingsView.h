@@ -3,6 +3,7 @@
 #include "settings/SettingsEnvironment.h"
 #include "settings/SettingsPane.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -54,7 +55,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void render(bool rebuildContent);
+    // What made the window work its content out again.
+    enum class Change { navigation, subpageOpened, panes, look };
+    void render(Change change);
+    SettingsContentColumn* makeColumn(const SettingsPane* pane);
+    void showColumn(SettingsContentColumn* column);
+    // Drops the kept panes not in `keep` (all of them with an empty list).
+    void dropPaneColumns(const QSet<QString>& keep);
+    void dropSubpageColumn();
+    void updateSidebar(bool rebuild);
     void buildSidebar(const std::vector<SettingsPaneSection>& sections);
     SettingsHoverButton* sidebarItem(const SettingsPane& pane, bool selected);
 
@@ -69,7 +78,16 @@ private:
     std::vector<SettingsPaneSection> m_moduleSections;
     std::vector<SettingsPane> m_trailing;
     QStringList m_sidebarEntries;
+    // What the sidebar was built from (ids, titles, icons, headers); it is built anew only when this changes.
+    QStringList m_sidebarKey;
     QWidget* m_sidebar = nullptr;
+    QVBoxLayout* m_sidebarColumn = nullptr;
+    QHash<QString, SettingsHoverButton*> m_sidebarItems;
+    QString m_sidebarSelection;
+    // Panes are built when first chosen and kept, hidden, while another is shown; a sub-page is built
+    // each time it is opened and goes when it is left.
+    QHash<QString, SettingsContentColumn*> m_paneColumns;
+    SettingsContentColumn* m_subpageColumn = nullptr;
     SettingsContentColumn* m_column = nullptr;
     QHBoxLayout* m_row = nullptr;
 };

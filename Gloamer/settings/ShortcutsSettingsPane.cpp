@@ -63,6 +63,15 @@ void ShortcutsSettingsPane::setRejection(std::optional<Rejection> rejection)
     refresh();
 }
 
+void ShortcutsSettingsPane::parked()
+{
+    // Out of sight, a recorder would keep the keyboard; a refusal belongs to the pane's time on screen.
+    for (ShortcutRecorder* recorder : m_recorders)
+        if (recorder && recorder->isRecording())
+            recorder->stopRecording();
+    setRejection(std::nullopt);
+}
+
 void ShortcutsSettingsPane::refresh()
 {
     HotKeyManager* hotKeys = environment().stores.hotKeys;

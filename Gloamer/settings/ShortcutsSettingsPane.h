@@ -36,6 +36,7 @@ public:
 
 protected:
     void build(QVBoxLayout& column) override;
+    void parked() override;
 
 private:
     void refresh();

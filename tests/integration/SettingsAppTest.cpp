@@ -2,6 +2,9 @@
 
 #include "platform/linux/LiveHotKeyRegistrar.h"
 #include "platform/linux/LiveTextRecognition.h"
+#include "stores/StoreWriter.h"
+#include "suggestions/SemanticRoleStore.h"
+#include "suggestions/SuggestionStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,8 +48,21 @@ protected:
         ASSERT_TRUE(tray.start(QStringLiteral("trayer"),
             {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24", "--SetDockType",
                 "false"}));
+        seed();
         app.process.setProcessEnvironment(environment);
         ASSERT_TRUE(app.start(binary, {}));
+    }
+
+    // What the program finds in its data folder when it starts.
+    virtual void seed() { }
+
+    QString dataFile(const QString& name) const { return home.path() + QStringLiteral("/data/Gloamer/") + name; }
+
+    // Whether a data file of the program holds `text` (as the store wrote it, with JSON escapes).
+    bool fileHolds(const QString& name, const QString& text) const
+    {
+        QFile file(dataFile(name));
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8());
     }
 
     void TearDown() override
@@ -206,16 +222,32 @@ protected:
             "the window settled", 3000);
     }
 
-    // Clicks a sidebar item and waits for its pane. Below the identity row: General, the "Clipboard"
-    // heading, History, Autofill, Privacy, Shortcuts, each 28 points high.
-    testing::AssertionResult choosePane(const QRect& frame, int y)
+    // The content column, right of the sidebar: the pane or sub-page with its title.
+    static QRect contentColumn(const QRect& frame)
     {
-        QImage shot = screenArea(frame);
-        click(frame.topLeft() + QPoint(100, y));
-        if (!waitFor([&] { return screenArea(frame) != shot; }, "the pane shown", 5000))
-            return testing::AssertionFailure() << "the pane did not change";
+        return QRect(frame.topLeft() + QPoint(sidebarWidth, 0), QSize(frame.width() - sidebarWidth, frame.height()));
+    }
+
+    // Clicks at `at` and waits until the content column shows something else, then until the window
+    // stands still. Only the column counts: the sidebar item or link row lights up under the pointer
+    // before the click is handled, and on a loaded machine that first change can settle before the
+    // new page is drawn.
+    static testing::AssertionResult clickAndWaitForContent(const QRect& frame, const QPoint& at, const char* what)
+    {
+        const QImage before = screenArea(contentColumn(frame));
+        click(at);
+        if (!waitFor([&] { return screenArea(contentColumn(frame)) != before; }, what, 10000))
+            return testing::AssertionFailure() << what << ": the content did not change";
+        QImage shot;
         settle(frame, shot);
         return testing::AssertionSuccess();
+    }
+
+    // Clicks a sidebar item and waits for its pane. Below the identity row: General, the "Clipboard"
+    // heading, History, Autofill, Privacy, Shortcuts, each 28 points high.
+    static testing::AssertionResult choosePane(const QRect& frame, int y)
+    {
+        return clickAndWaitForContent(frame, frame.topLeft() + QPoint(100, y), "the pane shown");
     }
 
     static void click(const QPoint& at)
@@ -223,6 +255,8 @@ protected:
         xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
         xdotool({"click", "1"});
     }
+
+    static constexpr int sidebarWidth = 210;
 
     QString binary;
     QTemporaryDir home;
@@ -247,9 +281,13 @@ TEST_F(SettingsAppTest, TheTrayOpensSettingsAndAClickThenAChordRecordsTheShortcu
         click(chordButton);
         ASSERT_TRUE(waitFor([&] { return chordArea() != idle; }, "the recorder waiting for keys", 5000));
         xdotool({"key", chord});
+        // Key and modifiers are two values of the file, which may be read between their writes.
         ASSERT_TRUE(waitFor(
-            [&] { return storedDefault(QStringLiteral("hotkey.keyCode")) == keyCode; }, "the new chord stored", 5000));
-        EXPECT_EQ(storedDefault(QStringLiteral("hotkey.modifiers")), 768);
+            [&] {
+                return storedDefault(QStringLiteral("hotkey.keyCode")) == keyCode
+                    && storedDefault(QStringLiteral("hotkey.modifiers")) == 768;
+            },
+            "the new chord stored", 5000));
     };
 
     // Super+Shift+J held by another client: the recorder's own grab still takes it, it is stored, and
@@ -348,6 +386,97 @@ TEST_F(SettingsAppTest, CopiesInAnIgnoredAppAreNotCapturedUntilItIsRemoved)
     const QString again = QStringLiteral("copied in the app again ") + tag;
     copyIn(targetWindow, again);
     EXPECT_TRUE(waitFor([&] { return inHistory(again); }, "the copy in the history", 10000));
+}
+
+// Values the program learned in earlier runs, in its own store files: the Remembered values page lists
+// them for their field and, through its picker, by kind; a row's delete forgets the value in the
+// program's store, which writes the file; the Dismissed fields page re-enables a field.
+class SettingsLearnedValuesAppTest : public SettingsAppTest {
+protected:
+    static inline const QString deliverySignature = QStringLiteral("firefox|shop.example.com|lb=Delivery street|role=");
+    static inline const QString subjectSignature = QStringLiteral("firefox|mail.example.com|lb=Subject|role=");
+    // Where things stand in the window, in points from its top-left corner.
+    static constexpr int autofillItemY = 174;
+    static constexpr int rememberedLinkY = 319;
+    static constexpr int dismissedLinkY = 359;
+    static constexpr int titleY = 34;
+    static constexpr int backButtonX = 246;
+    static constexpr int pickerY = 76;
+    static constexpr int forFieldSegmentX = 287;
+    static constexpr int byKindSegmentX = 394;
+    static constexpr int firstRowY = 125;
+    static constexpr int listTop = 95;
+    static constexpr int listBottom = 330;
+    static constexpr int dismissedTop = 60;
+    static constexpr int dismissedRowY = 89;
+    static constexpr int reenableX = 684;
+
+    void seed() override
+    {
+        QDir().mkpath(dataFile({}));
+        StoreWriter writer;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        SuggestionStore suggestions(dataFile(QStringLiteral("suggestions.json")), writer);
+        suggestions.setEntries({{deliverySignature,
+            {{QStringLiteral("Quartzite Harbour"), 5, now, std::nullopt},
+                {QStringLiteral("Marmalade Orchard"), 2, now.addDays(-2), true}}}});
+        suggestions.setBlockedSignatures({subjectSignature});
+        suggestions.save();
+        SemanticRoleStore roles(dataFile(QStringLiteral("roles.json")), writer);
+        roles.setRoles({{SemanticRole::organization,
+            {RoleValue{QStringLiteral("Heronsgate Works"), 3, now, {QStringLiteral("a"), QStringLiteral("b")}, {}}}}});
+        roles.save();
+        writer.flush();
+    }
+};
+
+TEST_F(SettingsLearnedValuesAppTest, ThePagesListTheProgramsLearnedValuesAndForgetThem)
+{
+    ASSERT_TRUE(fileHolds(QStringLiteral("suggestions.json"), QStringLiteral("Quartzite Harbour")));
+    std::optional<QRect> frame;
+    ASSERT_TRUE(openSettings(frame));
+    ASSERT_TRUE(choosePane(*frame, autofillItemY));
+    screenArea(*frame).save(QDir::temp().filePath(QStringLiteral("gloamer-settings-autofill.png")));
+
+    // "Remembered values", the first row of the pane's second group.
+    ASSERT_TRUE(clickAndWaitForContent(*frame, frame->topLeft() + QPoint(400, rememberedLinkY), "the page opened"));
+    screenArea(*frame).save(QDir::temp().filePath(QStringLiteral("gloamer-settings-remembered.png")));
+    const QRect list = contentColumn(*frame).adjusted(0, listTop, 0, -(frame->height() - listBottom));
+    const QString listed = textIn(list);
+    EXPECT_TRUE(listed.contains(QStringLiteral("Quartzite"))) << listed.toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("Marmalade"))) << listed.toStdString();
+    EXPECT_FALSE(listed.contains(QStringLiteral("Heronsgate"))) << listed.toStdString();
+
+    // By kind, through the picker's second segment.
+    ASSERT_TRUE(clickAndWaitForContent(*frame, frame->topLeft() + QPoint(byKindSegmentX, pickerY), "by kind shown"));
+    screenArea(*frame).save(QDir::temp().filePath(QStringLiteral("gloamer-settings-by-kind.png")));
+    const QString byKind = textIn(list);
+    EXPECT_TRUE(byKind.contains(QStringLiteral("Heronsgate"))) << byKind.toStdString();
+    EXPECT_FALSE(byKind.contains(QStringLiteral("Quartzite"))) << byKind.toStdString();
+
+    // Back to the field's values: the first row (most uses) is deleted by its remove button, which shows
+    // while the pointer is over the row.
+    ASSERT_TRUE(clickAndWaitForContent(*frame, frame->topLeft() + QPoint(forFieldSegmentX, pickerY), "for a field"));
+    const QPoint firstRow = frame->topLeft() + QPoint(400, firstRowY);
+    xdotool({"mousemove", QString::number(firstRow.x()), QString::number(firstRow.y())});
+    click(frame->topLeft() + QPoint(frame->width() - 24 - 12 - 11, firstRowY));
+    ASSERT_TRUE(
+        waitFor([&] { return !fileHolds(QStringLiteral("suggestions.json"), QStringLiteral("Quartzite Harbour")); },
+            "the value forgotten in the file", 10000));
+    EXPECT_TRUE(fileHolds(QStringLiteral("suggestions.json"), QStringLiteral("Marmalade Orchard")));
+    EXPECT_TRUE(fileHolds(QStringLiteral("roles.json"), QStringLiteral("Heronsgate Works")));
+    EXPECT_TRUE(waitFor([&] { return !textIn(list).contains(QStringLiteral("Quartzite")); }, "the row gone", 5000));
+
+    // The Dismissed fields page over the same store: "Re-enable" on its one row.
+    ASSERT_TRUE(clickAndWaitForContent(*frame, frame->topLeft() + QPoint(backButtonX, titleY), "back on Autofill"));
+    ASSERT_TRUE(clickAndWaitForContent(*frame, frame->topLeft() + QPoint(400, dismissedLinkY), "dismissed shown"));
+    screenArea(*frame).save(QDir::temp().filePath(QStringLiteral("gloamer-settings-dismissed.png")));
+    // No picker here: the list starts right under the title.
+    const QRect fields = contentColumn(*frame).adjusted(0, dismissedTop, 0, -(frame->height() - listBottom));
+    EXPECT_TRUE(textIn(fields).contains(QStringLiteral("Subject")));
+    click(frame->topLeft() + QPoint(reenableX, dismissedRowY));
+    EXPECT_TRUE(waitFor([&] { return !fileHolds(QStringLiteral("suggestions.json"), QStringLiteral("lb=Subject")); },
+        "the field re-enabled in the file", 10000));
 }
 
 } // namespace

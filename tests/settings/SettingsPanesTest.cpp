@@ -10,6 +10,7 @@
 #include "settings/SettingsRow.h"
 #include "settings/SettingsSection.h"
 #include "settings/SettingsView.h"
+#include "settings/ShortcutsSettingsPane.h"
 #include "settings/StatusBadge.h"
 #include "settings/TagsSettingsPage.h"
 #include "design/TextAlert.h"
@@ -143,6 +144,62 @@ TEST_F(SettingsViewTest, CloseKeepsTheNavigation)
     view.contentColumn()->titleRow()->closeButton()->click();
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(view.navigation().subpage->id, QStringLiteral("tags"));
+}
+
+// A pane is built once and kept while another is shown; back on screen it starts its view state afresh,
+// and what changed meanwhile is built once when it returns.
+TEST(SettingsViewKeptPanesTest, APaneShownAgainIsTheSameViewStartedAfresh)
+{
+    SettingsWorld world;
+    ScriptedLoginItem login;
+    login.error = QStringLiteral("Denied");
+    world.env.loginItems = &login;
+    const auto sections = [] {
+        return std::vector<SettingsPaneSection>{SettingsPaneSection{QStringLiteral("Clipboard"),
+            {SettingsPane{QStringLiteral("history"), QStringLiteral("History"), QStringLiteral("clock"), false,
+                 [](const SettingsPaneContext& c) -> QWidget* { return new HistorySettingsPane(c); }},
+                SettingsPane{QStringLiteral("shortcuts"), QStringLiteral("Shortcuts"), QStringLiteral("command"), false,
+                    [](const SettingsPaneContext& c) -> QWidget* { return new ShortcutsSettingsPane(c); }}}}};
+    };
+    SettingsView view(world.env, sections, {});
+    view.resize(760, 600);
+    view.show();
+    QCoreApplication::processEvents();
+
+    auto* general = qobject_cast<GeneralSettingsPane*>(view.shownContent());
+    ASSERT_NE(general, nullptr);
+    general->changeLogin(true);
+    ASSERT_EQ(general->loginOutcome().kind, LoginItemManager::Outcome::Kind::failed);
+
+    view.select(QStringLiteral("shortcuts"));
+    auto* shortcuts = qobject_cast<ShortcutsSettingsPane*>(view.shownContent());
+    ASSERT_NE(shortcuts, nullptr);
+    shortcuts->recorder(HotKeySlot::panel)->startRecording();
+    ASSERT_TRUE(world.keyboard.isGrabbed());
+
+    view.select(QStringLiteral("history"));
+    // Out of sight the recorder gives the keyboard and the hot keys back.
+    EXPECT_FALSE(shortcuts->recorder(HotKeySlot::panel)->isRecording());
+    EXPECT_FALSE(world.keyboard.isGrabbed());
+    EXPECT_FALSE(world.hotKeys.isPaused());
+    EXPECT_FALSE(general->isVisibleTo(&view));
+
+    // A tag added while General is shown: History, kept out of sight, builds nothing until it is back.
+    auto* history = qobject_cast<HistorySettingsPane*>(view.shownContent());
+    ASSERT_NE(history, nullptr);
+    view.select(QStringLiteral("general"));
+    EXPECT_EQ(view.shownContent(), general);
+    EXPECT_EQ(general->loginOutcome().kind, LoginItemManager::Outcome::Kind::done);
+    QWidget* historyBody = history->body();
+    world.tags.add(QStringLiteral("Work"), QStringLiteral("5e9eff"));
+    EXPECT_EQ(history->body(), historyBody);
+    view.select(QStringLiteral("history"));
+    EXPECT_EQ(view.shownContent(), history);
+    EXPECT_NE(history->body(), historyBody);
+    QStringList links;
+    for (SettingsLinkRow* link : history->body()->findChildren<SettingsLinkRow*>())
+        links << link->text() + u'=' + link->value().value_or(QString());
+    EXPECT_EQ(links, QStringList{QStringLiteral("Tags=1")});
 }
 
 class GeneralPaneTest : public ::testing::Test {
@@ -423,6 +480,58 @@ TEST(RememberedValuesPageTest, TheListIsTallEnoughForItsRows)
     shown->chooseSegment(RememberedValues::Segment::forField);
     QCoreApplication::processEvents();
     EXPECT_GE(shown->list()->list()->height(), 2 * list->rowHeight());
+}
+
+TEST(RememberedValuesPageTest, ThePickerSwitchesSegmentsByClickAndArrowKeys)
+{
+    SettingsWorld world;
+    QHash<QString, QList<FieldSuggestion>> entries;
+    entries[QStringLiteral("app|host|id=a|")] = {{QStringLiteral("one"), 1, QDateTime::currentDateTimeUtc(), {}}};
+    world.suggestions.setEntries(entries);
+    QHash<SemanticRole, QList<RoleValue>> roles;
+    roles[SemanticRole::tel] = {RoleValue{QStringLiteral("555"), 1, QDateTime::currentDateTimeUtc(), {}, {}},
+        RoleValue{QStringLiteral("556"), 1, QDateTime::currentDateTimeUtc(), {}, {}}};
+    world.roles.setRoles(roles);
+    RememberedValuesPage page(world.context());
+    page.resize(500, 600);
+    page.show();
+    QCoreApplication::processEvents();
+    const auto shownValues = [&] {
+        QStringList values;
+        for (const RememberedValues::Row& row : page.rows())
+            values << row.value;
+        return values;
+    };
+    QAbstractButton* byKind = page.segmentButton(RememberedValues::Segment::byKind);
+    QAbstractButton* forField = page.segmentButton(RememberedValues::Segment::forField);
+    ASSERT_TRUE(byKind && forField);
+    EXPECT_TRUE(forField->isChecked());
+    EXPECT_EQ(shownValues(), QStringList{QStringLiteral("one")});
+    // Both segments as wide, side by side on one track, whatever their titles.
+    EXPECT_EQ(byKind->width(), forField->width());
+    EXPECT_EQ(byKind->x(), forField->x() + forField->width());
+
+    QTest::mouseClick(byKind, Qt::LeftButton);
+    EXPECT_EQ(page.shownSegment(), RememberedValues::Segment::byKind);
+    EXPECT_TRUE(byKind->isChecked());
+    EXPECT_FALSE(forField->isChecked());
+    EXPECT_EQ(shownValues(), (QStringList{QStringLiteral("555"), QStringLiteral("556")}));
+    // A click on the chosen segment keeps it.
+    QTest::mouseClick(byKind, Qt::LeftButton);
+    EXPECT_EQ(page.shownSegment(), RememberedValues::Segment::byKind);
+
+    QWidget* picker = byKind->parentWidget();
+    QTest::keyClick(picker, Qt::Key_Left);
+    EXPECT_EQ(page.shownSegment(), RememberedValues::Segment::forField);
+    QTest::keyClick(picker, Qt::Key_Left);
+    EXPECT_EQ(page.shownSegment(), RememberedValues::Segment::forField);
+    QTest::keyClick(picker, Qt::Key_Right);
+    EXPECT_EQ(page.shownSegment(), RememberedValues::Segment::byKind);
+    // The chosen segment stays chosen while the counts change with the store.
+    roles[SemanticRole::tel].removeLast();
+    world.roles.setRoles(roles);
+    EXPECT_EQ(byKind->text(), QStringLiteral("By kind  1"));
+    EXPECT_TRUE(byKind->isChecked());
 }
 
 TEST(RememberedValuesPageTest, NothingLearnedShowsOnlyTheFooter)

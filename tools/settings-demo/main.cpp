@@ -41,6 +41,7 @@
 #include "settings/SettingsListGroup.h"
 #include "settings/SettingsRow.h"
 #include "settings/SettingsSection.h"
+#include "settings/SettingsSegmentedPicker.h"
 #include "settings/SettingsSwitch.h"
 #include "settings/SettingsView.h"
 #include "settings/ShortcutsSettingsPane.h"
@@ -220,8 +221,10 @@ void renderKit(World& w, const QString& out, bool dark)
     line->addStretch(1);
     badges->addRow(new SettingsRow(look, QStringLiteral("Tones"), std::nullopt, strip, true));
     column->addWidget(badges);
+    auto* picker = new SettingsSegmentedPicker(look, {QStringLiteral("For a field  12"), QStringLiteral("By kind  3")});
+    column->addWidget(picker);
     column->addWidget(new SettingsFooter(look, QStringLiteral("An empty list says so in a footer."), false));
-    page.resize(560, 420);
+    page.resize(560, 460);
     save(grabOf(page), out, QStringLiteral("kit-") + scheme(dark));
 }
 
@@ -256,6 +259,10 @@ int main(int argc, char** argv)
         view.select(QStringLiteral("autofill"));
         view.openSubpage(RememberedValuesPage::subpage());
         shot(QStringLiteral("remembered"));
+        if (auto* remembered = qobject_cast<RememberedValuesPage*>(view.shownContent())) {
+            remembered->chooseSegment(RememberedValues::Segment::byKind);
+            shot(QStringLiteral("remembered-by-kind"));
+        }
         view.openSubpage(DismissedFieldsPage::subpage());
         shot(QStringLiteral("dismissed"));
 
