@@ -3,6 +3,7 @@
 #include "capture/ClipboardMonitor.h"
 #include "capture/Paster.h"
 #include "core/DebugLog.h"
+#include "fields/BrowserPages.h"
 #include "fields/FocusedFieldSource.h"
 #include "platform/KeySender.h"
 
@@ -141,8 +142,12 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
     driver.armSuppression = [&monitor] { monitor.beginCaptureSuppression(); };
     driver.focus = [&source](const FieldNode& node) { source.focus(node); };
     driver.isFocused = [&source, target](const FieldNode& node) { return source.isFocused(target, node); };
-    driver.setText
-        = [&source](const FieldNode& node, const QString& value) { return source.setTextContents(node, value); };
+    // Web pages learn of a value only through the input events a paste raises, and Firefox's editable
+    // text accepts a replacement without applying it: browsers take the keyboard road.
+    const bool browser = target.bundleID && BrowserPages::isBrowser(*target.bundleID);
+    driver.setText = [&source, browser](const FieldNode& node, const QString& value) {
+        return !browser && source.setTextContents(node, value);
+    };
     driver.stage = [&pasteboard](const QString& value) { Paster::stage(value, pasteboard); };
     driver.selectAll = [&keys] { keys.send(SyntheticChord::selectAll()); };
     driver.paste = [&keys] { keys.send(SyntheticChord::paste()); };
