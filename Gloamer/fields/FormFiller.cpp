@@ -60,6 +60,10 @@ void FormFiller::afterFocusing()
     Run& run = *m_run;
     const FillRow& row = run.rows[run.index];
     if (!run.driver.isFocused(row.field)) {
+        if (run.focusChecks++ < focusRechecks) {
+            m_wait = run.driver.wait(afterFocus, [this] { afterFocusing(); });
+            return;
+        }
         run.report.outcomes[run.index] = FillRowOutcome::FocusFailed;
         return nextRow();
     }
@@ -98,6 +102,7 @@ void FormFiller::afterPasting()
 void FormFiller::nextRow()
 {
     ++m_run->index;
+    m_run->focusChecks = 0;
     startRow();
 }
 

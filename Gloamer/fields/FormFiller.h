@@ -27,6 +27,9 @@ public:
     static constexpr int maxRows = 40;
     static constexpr std::chrono::milliseconds afterFocus{80};
     static constexpr std::chrono::milliseconds afterPaste{120};
+    // A field not yet focused after the first wait is asked again this many times, each after
+    // another `afterFocus`: a browser moves the focus between its processes, sometimes slowly.
+    static constexpr int focusRechecks = 3;
 
     struct Driver {
         std::function<bool()> canPreserve;
@@ -66,6 +69,7 @@ private:
         Done done;
         FillReport report;
         int index = 0;
+        int focusChecks = 0;
         std::optional<QString> before;
         bool staged = false;
     };

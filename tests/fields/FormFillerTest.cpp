@@ -28,6 +28,7 @@ struct FakeTarget {
         bool editable = false; // offers replacing its text directly
         std::optional<QString> value;
         enum class Paste { takes, ignores, wraps, unreadableAfter } paste = Paste::takes;
+        int focusLagChecks = 0; // focus checks that still find it unfocused after it was focused
     };
     SimulatedScheduler scheduler;
     QHash<FieldNode, Field> fields;
@@ -55,7 +56,14 @@ struct FakeTarget {
             if (fields[n].takesFocus)
                 focused = n;
         };
-        d.isFocused = [this](const FieldNode& n) { return focused == n; };
+        d.isFocused = [this](const FieldNode& n) {
+            calls << "isFocused";
+            if (focused == n && fields[n].focusLagChecks > 0) {
+                --fields[n].focusLagChecks;
+                return false;
+            }
+            return focused == n;
+        };
         d.setText = [this](const FieldNode& n, const QString& v) {
             if (!fields[n].editable)
                 return false;
@@ -129,6 +137,27 @@ TEST(FormFiller, OutcomesOfOneRow)
         const FillReport report = target.run(filler, {{target.add(c.field), "v"}});
         EXPECT_EQ(report.outcomes, std::vector<Outcome>{c.outcome}) << c.name;
         EXPECT_EQ(report.abort, std::nullopt) << c.name;
+    }
+}
+
+// A browser hands the focus from one of its processes to another: a field that shows it a little late
+// is still filled; one that never does is given up after the last check.
+TEST(FormFiller, AFieldFocusedLateIsFilled)
+{
+    struct Case {
+        int lag;
+        Outcome outcome;
+        int checks;
+    } cases[] = {{0, Outcome::Filled, 1}, {2, Outcome::Filled, 3},
+        {FormFiller::focusRechecks, Outcome::Filled, FormFiller::focusRechecks + 1},
+        {FormFiller::focusRechecks + 1, Outcome::FocusFailed, FormFiller::focusRechecks + 1}};
+    for (const Case& c : cases) {
+        FakeTarget target;
+        FakeTarget::Field field{true, false, "old", Paste::takes, c.lag};
+        FormFiller filler;
+        const FillReport report = target.run(filler, {{target.add(field), "v"}});
+        EXPECT_EQ(report.outcomes, std::vector<Outcome>{c.outcome}) << c.lag;
+        EXPECT_EQ(target.calls.count("isFocused"), c.checks) << c.lag;
     }
 }
 
