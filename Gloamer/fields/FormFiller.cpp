@@ -69,22 +69,31 @@ void FormFiller::afterFocusing()
     }
     run.before = run.driver.readValue(row.field);
     if (!run.driver.setText(row.field, row.value)) {
-        // The keys go to whichever window has focus: if the user switched away meanwhile they would
-        // land in the wrong application.
-        if (!run.driver.targetIsFrontmost()) {
-            run.report.abort = FillAbort::AppSwitched;
+        if (!paste(row))
             return finish();
-        }
-        run.driver.selectAll();
-        run.driver.stage(row.value);
-        run.staged = true;
-        if (!run.driver.targetIsFrontmost()) {
-            run.report.abort = FillAbort::AppSwitched;
-            return finish();
-        }
-        run.driver.paste();
     }
     m_wait = run.driver.wait(afterPaste, [this] { afterPasting(); });
+}
+
+bool FormFiller::paste(const FillRow& row)
+{
+    Run& run = *m_run;
+    // The keys go to whichever window has focus: if the user switched away meanwhile they would land
+    // in the wrong application.
+    if (!run.driver.targetIsFrontmost()) {
+        run.report.abort = FillAbort::AppSwitched;
+        return false;
+    }
+    run.driver.selectAll();
+    run.driver.stage(row.value);
+    run.staged = true;
+    if (!run.driver.targetIsFrontmost()) {
+        run.report.abort = FillAbort::AppSwitched;
+        return false;
+    }
+    run.driver.paste();
+    run.pasted = true;
+    return true;
 }
 
 void FormFiller::afterPasting()
@@ -92,10 +101,24 @@ void FormFiller::afterPasting()
     Run& run = *m_run;
     const FillRow& row = run.rows[run.index];
     const std::optional<QString> after = run.driver.readValue(row.field);
-    FillRowOutcome outcome = FillRowOutcome::ValueNotTaken;
-    if (after && after->contains(row.value))
-        outcome = run.before && *run.before == *after ? FillRowOutcome::AlreadyCorrect : FillRowOutcome::Filled;
-    run.report.outcomes[run.index] = outcome;
+    if (!after || !after->contains(row.value)) {
+        if (run.valueChecks++ < valueRechecks) {
+            m_wait = run.driver.wait(afterPaste, [this] { afterPasting(); });
+            return;
+        }
+        if (run.pasted && !run.repasted && run.driver.isFocused(row.field)) {
+            run.repasted = true;
+            run.valueChecks = 0;
+            if (!paste(row))
+                return finish();
+            m_wait = run.driver.wait(afterPaste, [this] { afterPasting(); });
+            return;
+        }
+        run.report.outcomes[run.index] = FillRowOutcome::ValueNotTaken;
+        return nextRow();
+    }
+    run.report.outcomes[run.index]
+        = run.before && *run.before == *after ? FillRowOutcome::AlreadyCorrect : FillRowOutcome::Filled;
     nextRow();
 }
 
@@ -103,6 +126,9 @@ void FormFiller::nextRow()
 {
     ++m_run->index;
     m_run->focusChecks = 0;
+    m_run->valueChecks = 0;
+    m_run->pasted = false;
+    m_run->repasted = false;
     startRow();
 }
 
