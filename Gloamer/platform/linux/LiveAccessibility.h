@@ -54,8 +54,8 @@ private:
     void forgetApplication(const QString& busName);
     AccessibilityRead focusedElement(const FieldNode& app);
     // Role, states, name, object attributes and the label relation, asked once per node per
-    // event-loop turn: one field's reading asks for several of them, and each is a round trip.
-    // The role as libatspi numbers it.
+    // event-loop turn: one field's reading asks for several of them, and each is a round trip. The
+    // role is libatspi's number, the state one of its state types.
     int roleOf(const FieldNode& node, AtspiAccessible* accessible, int* error);
     bool hasStateNow(const FieldNode& node, AtspiAccessible* accessible, int state);
     QString nameOf(const FieldNode& node, AtspiAccessible* accessible, int* error);
