@@ -1,5 +1,6 @@
 // Field reading on a real X display and accessibility bus, against the Qt form of the capture test
-// client (5 fields, or 30 for the enumeration):
+// client (5 fields, or 30 for the enumeration) and, where firefox-esr is installed, Firefox ESR showing
+// the forms of tests/fixtures/forms (10 fields, or 30 for the enumeration):
 //   Tab -> context:   from a synthetic Tab to the new field's context, through the 0.15 s debounce
 //   currentField:     one read of the focused field
 //   enumerate 30:     every field of a 30-field form
@@ -83,6 +84,10 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+enum class Target { Qt, Firefox };
+
+// The program under test and the form application it reads: the capture test client's Qt form, or
+// Firefox ESR on a fresh profile showing a form of tests/fixtures/forms served on this machine.
 struct World {
     LiveScheduler scheduler;
     LiveAccessibilityTrust trust;
@@ -92,13 +97,25 @@ struct World {
     FocusedFieldSource source{accessibility, frontmost, trust, chromium, scheduler};
     LiveKeySender keys;
     QProcess client;
+    QProcess server;
+    QTemporaryDir profile;
 
-    bool start(int extraFields)
+    bool waitForTrust()
     {
         QElapsedTimer waited;
         waited.start();
         while (!trust.isTrusted() && waited.elapsed() < 3000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return trust.isTrusted();
+    }
+
+    // `extraFields` beside the Qt form's five; Firefox's forms: 10 fields, or 30 with extraFields >= 25.
+    bool start(Target target, int extraFields)
+    {
+        if (!waitForTrust())
+            return false;
+        if (target == Target::Firefox)
+            return startFirefox(extraFields >= 25 ? QStringLiteral("long.html") : QStringLiteral("form.html"));
         client.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../tests/capture_test_client"));
         client.setArguments({QStringLiteral("form"), QString::number(extraFields)});
         client.start();
@@ -107,17 +124,58 @@ struct World {
         return waitFor([&] { return client.readAll().contains("ready"); }, 10000)
             && waitFor([&] { return source.currentField().has_value(); }, 10000);
     }
+
+    bool startFirefox(const QString& page)
+    {
+        const QString forms = QStringLiteral(GLOAMER_SOURCE_DIR "/tests/fixtures/forms/");
+        server.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                       : QStringLiteral("python3"),
+            {forms + QStringLiteral("serve.py")});
+        QByteArray said;
+        if (!waitFor(
+                [&] {
+                    said += server.readAll();
+                    return said.contains('\n');
+                },
+                10000))
+            return false;
+        const QByteArray port = said.mid(5, said.indexOf('\n') - 5);
+        client.setProgram(forms + QStringLiteral("firefox.sh"));
+        client.setArguments(
+            {profile.path(), QStringLiteral("http://localhost:%1/%2").arg(QString::fromLatin1(port), page)});
+        client.start();
+        if (!client.waitForStarted(5000)
+            || !waitFor(
+                [&] {
+                    said += server.readAll();
+                    return said.contains("page:ready");
+                },
+                120000))
+            return false;
+        // No window manager hands out the keyboard: give it to Firefox's window.
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--class", "firefox"});
+        search.waitForFinished(5000);
+        const QString window = QString::fromLatin1(search.readAllStandardOutput()).split(u'\n').value(0).trimmed();
+        if (window.isEmpty())
+            return false;
+        QProcess::execute(QStringLiteral("xdotool"), {"windowfocus", window});
+        return waitFor([&] { return source.currentField().has_value(); }, 60000);
+    }
+
     ~World()
     {
         client.kill();
         client.waitForFinished(2000);
+        server.kill();
+        server.waitForFinished(2000);
     }
 };
 
-void BM_TabToContext(benchmark::State& state)
+void BM_TabToContext(benchmark::State& state, Target target)
 {
     World world;
-    if (!world.start(0))
+    if (!world.start(target, 0))
         return state.SkipWithError("the form never showed on the accessibility bus");
     world.source.startFollowing();
     int reports = 0;
@@ -141,17 +199,31 @@ void BM_TabToContext(benchmark::State& state)
     state.counters["median_ms"] = percentile(times, 0.5);
     state.counters["p95_ms"] = percentile(times, 0.95);
 }
-BENCHMARK(BM_TabToContext)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TabToContext, qt, Target::Qt)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TabToContext, firefox, Target::Firefox)
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
 
-void BM_CurrentField(benchmark::State& state)
+// `following`: as in the program while it is active, focus events name the focused element (one Tab
+// first); otherwise it is looked for in the window at every read.
+void BM_CurrentField(benchmark::State& state, Target target, bool following)
 {
     World world;
-    QElapsedTimer cold;
-    cold.start();
-    if (!world.start(0))
+    if (!world.start(target, 0))
         return state.SkipWithError("the form never showed on the accessibility bus");
+    if (following) {
+        world.source.startFollowing();
+        int reports = 0;
+        QObject::connect(&world.source, &FocusedFieldSource::focusChanged, [&] { ++reports; });
+        world.keys.send(SyntheticChord{XK_Tab, {}});
+        if (!waitFor([&] { return reports > 0; }, 5000))
+            return state.SkipWithError("no focus report after Tab");
+    }
     std::vector<double> times;
     for (auto _ : state) {
+        // A turn of the event loop between reads, as between any two reads of the program.
+        QCoreApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
         const auto field = world.source.currentField();
@@ -164,17 +236,29 @@ void BM_CurrentField(benchmark::State& state)
     state.counters["median_ms"] = percentile(times, 0.5);
     state.counters["p95_ms"] = percentile(times, 0.95);
 }
-BENCHMARK(BM_CurrentField)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CurrentField, qt_following, Target::Qt, true)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CurrentField, qt, Target::Qt, false)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CurrentField, firefox, Target::Firefox, false)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 
-void BM_Enumerate30Fields(benchmark::State& state)
+void BM_Enumerate30Fields(benchmark::State& state, Target target)
 {
     World world;
-    if (!world.start(25))
+    if (!world.start(target, 25))
         return state.SkipWithError("the form never showed on the accessibility bus");
     const double pssIdle = pssMb();
     std::vector<double> times;
     size_t fields = 0;
     for (auto _ : state) {
+        QCoreApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
         fields = world.source.enumerateFrontmostFields().fields.size();
@@ -189,12 +273,19 @@ void BM_Enumerate30Fields(benchmark::State& state)
     state.counters["pss_idle_mb"] = pssIdle;
     state.counters["pss_after_mb"] = pssMb();
 }
-BENCHMARK(BM_Enumerate30Fields)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Enumerate30Fields, qt, Target::Qt)
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Enumerate30Fields, firefox, Target::Firefox)
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
 
-void BM_Fill10Fields(benchmark::State& state)
+void BM_Fill10Fields(benchmark::State& state, Target target)
 {
     World world;
-    if (!world.start(5))
+    if (!world.start(target, 5))
         return state.SkipWithError("the form never showed on the accessibility bus");
     QTemporaryDir scratch;
     LivePasteboard pasteboard;
@@ -229,12 +320,16 @@ void BM_Fill10Fields(benchmark::State& state)
     state.counters["median_ms"] = percentile(times, 0.5);
     state.counters["p95_ms"] = percentile(times, 0.95);
 }
-BENCHMARK(BM_Fill10Fields)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Fill10Fields, qt, Target::Qt)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Fill10Fields, firefox, Target::Firefox)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RestingCpuWithListeners(benchmark::State& state)
 {
     World world;
-    if (!world.start(0))
+    if (!world.start(Target::Qt, 0))
         return state.SkipWithError("the form never showed on the accessibility bus");
     for (auto _ : state) {
         const auto rest = [] {

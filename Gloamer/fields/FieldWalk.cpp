@@ -2,6 +2,7 @@
 
 #include "fields/FieldLabels.h"
 #include "fields/FocusContextReader.h"
+#include "fields/SearchBoxRules.h"
 #include "platform/AccessibilityNames.h"
 
 namespace gloamer {
@@ -197,6 +198,26 @@ std::optional<std::optional<QString>> FieldWalk::fieldLabel(const FieldNode& nod
     return chain.label();
 }
 
+std::optional<std::optional<QString>> FieldWalk::neighbourLabel(const FieldNode& node)
+{
+    // The harvest's reads pass the same gate as the walk's own; a cut-off read ends it.
+    FieldTree gated;
+    gated.string = [this](const FieldNode& n, const QString& attribute) {
+        return step([&] { return m_tree.string(n, attribute); }).value_or(std::nullopt);
+    };
+    gated.element = [this](const FieldNode& n, const QString& attribute) {
+        return step([&] { return m_tree.element(n, attribute); }).value_or(std::nullopt);
+    };
+    gated.children = [this](const FieldNode& n) {
+        return step([&] { return m_tree.children(n); }).value_or(std::vector<FieldNode>());
+    };
+    gated.didTimeOut = [this] { return m_stop.has_value(); };
+    std::optional<QString> label = FieldLabels::neighbourLabel(node, gated);
+    if (m_stop)
+        return std::nullopt;
+    return label;
+}
+
 void FieldWalk::collect(const FieldNode& node, const QString& role, const std::optional<QString>& subrole)
 {
     const auto notExamined = [&] { m_result.fields.push_back({node, std::nullopt, std::nullopt}); };
@@ -213,17 +234,34 @@ void FieldWalk::collect(const FieldNode& node, const QString& role, const std::o
     const auto placeholder = step([&] { return m_tree.string(node, AX::placeholderValue); });
     if (!placeholder)
         return notExamined();
-    const auto label = fieldLabel(node);
-    if (!label)
+    const auto ownLabel = fieldLabel(node);
+    if (!ownLabel)
         return notExamined();
+    std::optional<QString> label = *ownLabel;
+    bool harvested = false;
+    // A field named only by the text before it is named so here too, exactly as when it has the focus:
+    // a value learned there must be found again when the whole window is filled.
+    if (!*placeholder && !label && role != AX::textArea) {
+        const std::optional<QString> usedIdentifier = *identifier ? *identifier : domIdentifier;
+        const bool named = usedIdentifier && IdentifierHeuristic::isSignatureWorthy(*usedIdentifier);
+        const bool refused = usedIdentifier
+            && (SearchBoxRules::isBareSearchName(*usedIdentifier) || SearchBoxRules::containsMarker(*usedIdentifier));
+        if (!named && !refused) {
+            const auto neighbour = neighbourLabel(node);
+            if (!neighbour)
+                return notExamined();
+            label = *neighbour;
+            harvested = true;
+        }
+    }
 
     FieldContext context = m_base;
     context.fieldRole = role;
     context.fieldIdentifier = *identifier;
     context.fieldDOMIdentifier = domIdentifier;
     context.fieldPlaceholder = *placeholder;
-    context.fieldLabel = *label;
-    context.labelIsHarvested = false;
+    context.fieldLabel = label;
+    context.labelIsHarvested = harvested;
     if (!FieldEligibility::isEligible(context, subrole))
         return; // left out altogether: not listed, not counted
 

@@ -64,6 +64,8 @@ private:
     void collect(const FieldNode& node, const QString& role, const std::optional<QString>& subrole);
     // nullopt: cut off; otherwise the label, possibly none.
     std::optional<std::optional<QString>> fieldLabel(const FieldNode& node);
+    // The label the static texts before the field make; nullopt: cut off.
+    std::optional<std::optional<QString>> neighbourLabel(const FieldNode& node);
 
     FieldTree m_tree;
     FieldContext m_base;

@@ -431,9 +431,11 @@ void FocusedFieldSource::focus(const FieldNode& node)
 
 bool FocusedFieldSource::isFocused(const FieldApplication& app, const FieldNode& node)
 {
-    if (!mayRead())
+    if (!mayRead() || node.busName != app.accessible.busName)
         return false;
-    return m_accessibility.read(app.accessible.node, AX::focusedUIElement).element() == node;
+    // The field's own state is one question; the application's focused element may take a walk of
+    // its window when no focus event named it.
+    return m_accessibility.read(node, AX::focused).value == AccessibilityValue(true);
 }
 
 bool FocusedFieldSource::setTextContents(const FieldNode& node, const QString& text)

@@ -3,6 +3,7 @@
 #include "capture/ClipboardMonitor.h"
 #include "capture/Paster.h"
 #include "core/DebugLog.h"
+#include "fields/BrowserPages.h"
 #include "fields/FocusedFieldSource.h"
 #include "platform/KeySender.h"
 
@@ -59,27 +60,40 @@ void FormFiller::afterFocusing()
     Run& run = *m_run;
     const FillRow& row = run.rows[run.index];
     if (!run.driver.isFocused(row.field)) {
+        if (run.focusChecks++ < focusRechecks) {
+            m_wait = run.driver.wait(afterFocus, [this] { afterFocusing(); });
+            return;
+        }
         run.report.outcomes[run.index] = FillRowOutcome::FocusFailed;
         return nextRow();
     }
     run.before = run.driver.readValue(row.field);
     if (!run.driver.setText(row.field, row.value)) {
-        // The keys go to whichever window has focus: if the user switched away meanwhile they would
-        // land in the wrong application.
-        if (!run.driver.targetIsFrontmost()) {
-            run.report.abort = FillAbort::AppSwitched;
+        if (!paste(row))
             return finish();
-        }
-        run.driver.selectAll();
-        run.driver.stage(row.value);
-        run.staged = true;
-        if (!run.driver.targetIsFrontmost()) {
-            run.report.abort = FillAbort::AppSwitched;
-            return finish();
-        }
-        run.driver.paste();
     }
     m_wait = run.driver.wait(afterPaste, [this] { afterPasting(); });
+}
+
+bool FormFiller::paste(const FillRow& row)
+{
+    Run& run = *m_run;
+    // The keys go to whichever window has focus: if the user switched away meanwhile they would land
+    // in the wrong application.
+    if (!run.driver.targetIsFrontmost()) {
+        run.report.abort = FillAbort::AppSwitched;
+        return false;
+    }
+    run.driver.selectAll();
+    run.driver.stage(row.value);
+    run.staged = true;
+    if (!run.driver.targetIsFrontmost()) {
+        run.report.abort = FillAbort::AppSwitched;
+        return false;
+    }
+    run.driver.paste();
+    run.pasted = true;
+    return true;
 }
 
 void FormFiller::afterPasting()
@@ -87,16 +101,34 @@ void FormFiller::afterPasting()
     Run& run = *m_run;
     const FillRow& row = run.rows[run.index];
     const std::optional<QString> after = run.driver.readValue(row.field);
-    FillRowOutcome outcome = FillRowOutcome::ValueNotTaken;
-    if (after && after->contains(row.value))
-        outcome = run.before && *run.before == *after ? FillRowOutcome::AlreadyCorrect : FillRowOutcome::Filled;
-    run.report.outcomes[run.index] = outcome;
+    if (!after || !after->contains(row.value)) {
+        if (run.valueChecks++ < valueRechecks) {
+            m_wait = run.driver.wait(afterPaste, [this] { afterPasting(); });
+            return;
+        }
+        if (run.pasted && !run.repasted && run.driver.isFocused(row.field)) {
+            run.repasted = true;
+            run.valueChecks = 0;
+            if (!paste(row))
+                return finish();
+            m_wait = run.driver.wait(afterPaste, [this] { afterPasting(); });
+            return;
+        }
+        run.report.outcomes[run.index] = FillRowOutcome::ValueNotTaken;
+        return nextRow();
+    }
+    run.report.outcomes[run.index]
+        = run.before && *run.before == *after ? FillRowOutcome::AlreadyCorrect : FillRowOutcome::Filled;
     nextRow();
 }
 
 void FormFiller::nextRow()
 {
     ++m_run->index;
+    m_run->focusChecks = 0;
+    m_run->valueChecks = 0;
+    m_run->pasted = false;
+    m_run->repasted = false;
     startRow();
 }
 
@@ -141,8 +173,12 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
     driver.armSuppression = [&monitor] { monitor.beginCaptureSuppression(); };
     driver.focus = [&source](const FieldNode& node) { source.focus(node); };
     driver.isFocused = [&source, target](const FieldNode& node) { return source.isFocused(target, node); };
-    driver.setText
-        = [&source](const FieldNode& node, const QString& value) { return source.setTextContents(node, value); };
+    // Web pages learn of a value only through the input events a paste raises, and Firefox's editable
+    // text accepts a replacement without applying it: browsers take the keyboard road.
+    const bool browser = target.bundleID && BrowserPages::isBrowser(*target.bundleID);
+    driver.setText = [&source, browser](const FieldNode& node, const QString& value) {
+        return !browser && source.setTextContents(node, value);
+    };
     driver.stage = [&pasteboard](const QString& value) { Paster::stage(value, pasteboard); };
     driver.selectAll = [&keys] { keys.send(SyntheticChord::selectAll()); };
     driver.paste = [&keys] { keys.send(SyntheticChord::paste()); };

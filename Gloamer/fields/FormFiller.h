@@ -27,6 +27,12 @@ public:
     static constexpr int maxRows = 40;
     static constexpr std::chrono::milliseconds afterFocus{80};
     static constexpr std::chrono::milliseconds afterPaste{120};
+    // A field not yet focused after the first wait is asked again this many times, each after
+    // another `afterFocus`: a browser moves the focus between its processes, sometimes slowly.
+    static constexpr int focusRechecks = 3;
+    // Likewise a value not read back yet is read again, each after another `afterPaste`; a paste still
+    // not applied then is sent once more (select all first, so it replaces and never doubles).
+    static constexpr int valueRechecks = 3;
 
     struct Driver {
         std::function<bool()> canPreserve;
@@ -66,12 +72,18 @@ private:
         Done done;
         FillReport report;
         int index = 0;
+        int focusChecks = 0;
+        int valueChecks = 0;
+        bool pasted = false; // this row went by the keyboard
+        bool repasted = false;
         std::optional<QString> before;
         bool staged = false;
     };
     void startRow();
     void afterFocusing();
     void afterPasting();
+    // Ctrl+A, the value on the clipboard, Ctrl+V; false when the user switched away first.
+    bool paste(const FillRow& row);
     void nextRow();
     void finish();
 

@@ -265,3 +265,61 @@ TEST(FieldLabels, HarvestAndPageWalkStopAtTheFirstTimedOutRead)
     EXPECT_FALSE(FieldLabels::fieldLabel(field, tree));
     EXPECT_EQ(world.ax.totalReads(), 1);
 }
+
+// A value learned while a field had the focus is looked up under the signature the window walk gives
+// the same field, so the two must describe every field alike, whatever names it.
+TEST(FieldWalk, DescribesEachFieldAsTheFocusedReadDoes)
+{
+    using Attrs = std::initializer_list<std::pair<QString, QString>>;
+    struct Case {
+        const char* name;
+        Attrs field;
+        const char* before; // a static text just before the field, or null
+        bool listed;
+    } cases[] = {
+        {"text before only", {}, "City:", true},
+        {"nothing names it", {}, nullptr, true},
+        {"own title beats the text before", {{AX::title, "Town"}}, "City:", true},
+        {"placeholder beats the text before", {{AX::placeholderValue, "Postcode"}}, "Zip:", true},
+        {"worthy identifier, no harvest", {{AX::identifier, "company_name"}}, "Firm", true},
+        {"unworthy identifier, harvested", {{AX::domIdentifier, "f7"}}, "Street", true},
+        {"text area is never harvested", {{AX::role, AX::textArea}, {AX::placeholderValue, "Notes"}}, "Notes:", true},
+        {"search words before the field", {}, "Search:", false},
+        {"marker identifier beside a text", {{AX::identifier, "chat_input"}}, "Name", false},
+    };
+    for (const Case& c : cases) {
+        FieldWorld world;
+        const FieldNode row = world.ax.addNode(world.window, attrs({{AX::role, "AXGroup"}}));
+        if (c.before)
+            world.staticText(row, c.before);
+        const FieldNode field = world.textField(row, c.field);
+        world.ax.focus(field);
+        const auto focused = world.source.currentField();
+        const FieldEnumeration walked = world.source.enumerateFrontmostFields();
+        ASSERT_EQ(focused.has_value(), c.listed) << c.name;
+        ASSERT_EQ(walked.fields.size(), c.listed ? 1u : 0u) << c.name;
+        if (!c.listed)
+            continue;
+        EXPECT_EQ(walked.fields[0].node, field) << c.name;
+        EXPECT_EQ(walked.fields[0].context, focused->context) << c.name;
+        EXPECT_EQ(walked.fields[0].context->signature(), focused->context.signature()) << c.name;
+    }
+}
+
+TEST(FieldWalk, AHarvestCutOffLeavesTheFieldNotExamined)
+{
+    FieldWorld world;
+    const FieldNode row = world.ax.addNode(world.window, attrs({{AX::role, "AXGroup"}}));
+    world.staticText(row, "City:");
+    const FieldNode field = world.textField(row);
+    FieldContext base;
+    base.appBundleID = QStringLiteral("org.example.form");
+    // Only the harvest asks for the field's parent: the deadline passes right after that read.
+    FieldWalk walker(FieldTree::over(world.ax), base,
+        [&] { return world.ax.reads(field, AX::parent) > 0 ? FieldWalk::deadline + 1ms : 0ms; });
+    const FieldEnumeration result = walker.run(world.window, false);
+    ASSERT_EQ(result.fields.size(), 1u);
+    EXPECT_EQ(result.fields[0].node, field);
+    EXPECT_EQ(result.fields[0].context, std::nullopt);
+    EXPECT_EQ(result.limit, EnumerationLimit::Deadline);
+}

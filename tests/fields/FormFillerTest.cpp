@@ -28,6 +28,8 @@ struct FakeTarget {
         bool editable = false; // offers replacing its text directly
         std::optional<QString> value;
         enum class Paste { takes, ignores, wraps, unreadableAfter } paste = Paste::takes;
+        int focusLagChecks = 0; // focus checks that still find it unfocused after it was focused
+        int pastesLost = 0; // pastes that never arrive
     };
     SimulatedScheduler scheduler;
     QHash<FieldNode, Field> fields;
@@ -55,7 +57,14 @@ struct FakeTarget {
             if (fields[n].takesFocus)
                 focused = n;
         };
-        d.isFocused = [this](const FieldNode& n) { return focused == n; };
+        d.isFocused = [this](const FieldNode& n) {
+            calls << "isFocused";
+            if (focused == n && fields[n].focusLagChecks > 0) {
+                --fields[n].focusLagChecks;
+                return false;
+            }
+            return focused == n;
+        };
         d.setText = [this](const FieldNode& n, const QString& v) {
             if (!fields[n].editable)
                 return false;
@@ -68,6 +77,10 @@ struct FakeTarget {
         d.paste = [this] {
             calls << "ctrl+v";
             Field& f = fields[focused];
+            if (f.pastesLost > 0) {
+                --f.pastesLost;
+                return;
+            }
             switch (f.paste) {
             case Field::Paste::takes:
                 f.value = staged;
@@ -130,6 +143,68 @@ TEST(FormFiller, OutcomesOfOneRow)
         EXPECT_EQ(report.outcomes, std::vector<Outcome>{c.outcome}) << c.name;
         EXPECT_EQ(report.abort, std::nullopt) << c.name;
     }
+}
+
+// A browser hands the focus from one of its processes to another: a field that shows it a little late
+// is still filled; one that never does is given up after the last check.
+TEST(FormFiller, AFieldFocusedLateIsFilled)
+{
+    struct Case {
+        int lag;
+        Outcome outcome;
+        int checks;
+    } cases[] = {{0, Outcome::Filled, 1}, {2, Outcome::Filled, 3},
+        {FormFiller::focusRechecks, Outcome::Filled, FormFiller::focusRechecks + 1},
+        {FormFiller::focusRechecks + 1, Outcome::FocusFailed, FormFiller::focusRechecks + 1}};
+    for (const Case& c : cases) {
+        FakeTarget target;
+        FakeTarget::Field field{true, false, "old", Paste::takes, c.lag};
+        FormFiller filler;
+        const FillReport report = target.run(filler, {{target.add(field), "v"}});
+        EXPECT_EQ(report.outcomes, std::vector<Outcome>{c.outcome}) << c.lag;
+        EXPECT_EQ(target.calls.count("isFocused"), c.checks) << c.lag;
+    }
+}
+
+// A busy browser may show a pasted value late, or lose a paste: the value is read again, and the
+// paste sent once more; a field that ignores pastes is given up after that.
+TEST(FormFiller, APasteShownLateOrLostOnceIsFilled)
+{
+    struct Case {
+        const char* name;
+        Paste paste;
+        int lost;
+        Outcome outcome;
+        int pastes;
+    } cases[] = {
+        {"taken at once", Paste::takes, 0, Outcome::Filled, 1},
+        {"first paste lost", Paste::takes, 1, Outcome::Filled, 2},
+        {"both pastes lost", Paste::takes, 2, Outcome::ValueNotTaken, 2},
+        {"ignores pastes", Paste::ignores, 0, Outcome::ValueNotTaken, 2},
+    };
+    for (const Case& c : cases) {
+        FakeTarget target;
+        FakeTarget::Field field{true, false, "old", c.paste};
+        field.pastesLost = c.lost;
+        FormFiller filler;
+        const FillReport report = target.run(filler, {{target.add(field), "v"}});
+        EXPECT_EQ(report.outcomes, std::vector<Outcome>{c.outcome}) << c.name;
+        EXPECT_EQ(target.calls.count("ctrl+v"), c.pastes) << c.name;
+        EXPECT_EQ(target.calls.count("ctrl+a"), c.pastes) << c.name;
+    }
+
+    // A value that shows up only after the first read back still counts.
+    FakeTarget late;
+    const FieldNode field = late.add({true, false, "old", Paste::ignores});
+    FormFiller filler;
+    std::optional<FillReport> report;
+    filler.fill({{field, "v"}}, late.driver(), [&](const FillReport& r) { report = r; });
+    late.scheduler.advance(FormFiller::afterFocus + FormFiller::afterPaste);
+    late.fields[field].value = QStringLiteral("v");
+    late.scheduler.advance(60s);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->outcomes, std::vector<Outcome>{Outcome::Filled});
+    EXPECT_EQ(late.calls.count("ctrl+v"), 1);
 }
 
 TEST(FormFiller, RunsAtMostFortyRowsWithItsWaitsAndOneTransaction)
@@ -232,12 +307,15 @@ TEST(FormFiller, LiveDriverKeepsTheUsersClipboard)
     filler.fill({{editable, "Ada"}, {plain, "Paris"}},
         FormFiller::liveDriver(world.source, *target, monitor, paster, keys, world.scheduler),
         [&](const FillReport& r) { report = r; });
-    world.scheduler.advance(1s);
+    world.scheduler.advance(3s);
     ASSERT_TRUE(report);
     EXPECT_EQ(report->outcomes[0], Outcome::Filled);
     EXPECT_EQ(world.ax.read(editable, AX::value).string(), QStringLiteral("Ada"));
-    EXPECT_EQ(keys.chords(), (QList<SyntheticChord>{SyntheticChord::selectAll(), SyntheticChord::paste()}));
-    // The simulated field takes no paste, so the second row is not taken; the clipboard comes back.
+    // The simulated field takes no paste: it is sent once more, the row is not taken, and the
+    // clipboard comes back.
+    EXPECT_EQ(keys.chords(),
+        (QList<SyntheticChord>{SyntheticChord::selectAll(), SyntheticChord::paste(), SyntheticChord::selectAll(),
+            SyntheticChord::paste()}));
     EXPECT_EQ(report->outcomes[1], Outcome::ValueNotTaken);
     ASSERT_TRUE(pasteboard.image());
     EXPECT_EQ(pasteboard.image()->pixelColor(0, 0), QColor(Qt::red));

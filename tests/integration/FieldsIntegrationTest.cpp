@@ -226,18 +226,24 @@ TEST_F(GtkFieldsIntegration, Gtk3LabelsPlaceholdersAndRefusals)
     for (const EnumeratedField& field : fields.fields)
         found << field.context->fieldLabel.value_or(field.context->fieldPlaceholder.value_or(QStringLiteral("-")));
     found.sort();
-    // The stray "City:" label has no relation: the walk leaves it unnamed; the focused read harvests it.
-    EXPECT_EQ(found, (QStringList{"-", "Email:", "First name:"}));
+    // The stray "City:" label has no relation: both the walk and the focused read take the text before it.
+    EXPECT_EQ(found, (QStringList{"City", "Email:", "First name:"}));
     for (const EnumeratedField& field : fields.fields) {
-        if (!field.context->fieldLabel && !field.context->fieldPlaceholder) {
-            source->focus(field.node);
-            ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, "a focused field", 3000));
-            EXPECT_EQ(source->currentField()->context.fieldLabel, QStringLiteral("City"));
-            EXPECT_TRUE(source->currentField()->context.labelIsHarvested);
-        }
         if (field.context->fieldLabel == QStringLiteral("Email:")) {
             EXPECT_EQ(field.context->fieldPlaceholder, QStringLiteral("name@example.org"));
         }
+        // What the walk says of a field is what the focused read says of it: a value learned in the
+        // field is found again by Fill All.
+        source->focus(field.node);
+        std::optional<FocusedField> focused;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                focused = source->currentField();
+                return focused && focused->node == field.node;
+            },
+            "the listed field focused", 3000));
+        EXPECT_EQ(focused->context, *field.context)
+            << field.context->signature().value_or(QStringLiteral("-")).toStdString();
     }
 }
 

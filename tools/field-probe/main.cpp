@@ -144,13 +144,14 @@ int main(int argc, char** argv)
             QTimer::singleShot(500, &app, &QCoreApplication::quit);
         });
     };
-    // The trust answer comes from the session bus after the first turn of the event loop; give it up to
-    // two seconds before judging accessibility off.
+    // The trust answer comes from the session bus after the first turn of the event loop, and the
+    // accessibility bus is found after it; give them up to three seconds before judging accessibility off.
     QElapsedTimer sinceStart;
     sinceStart.start();
     QTimer trustPoll;
     QObject::connect(&trustPoll, &QTimer::timeout, [&] {
-        if (!trust.isTrusted() && sinceStart.elapsed() < 2000)
+        // The first question also finds the accessibility bus, which answers a moment later.
+        if ((!trust.isTrusted() || !accessibility.isAvailable()) && sinceStart.elapsed() < 3000)
             return;
         trustPoll.stop();
         QTimer::singleShot(parser.value(QStringLiteral("wait")).toInt(), work);

@@ -403,7 +403,54 @@ void LiveAccessibility::forgetTurnMemo()
         m_memoClearQueued = false;
         m_attributeMemo.clear();
         m_labelMemo.clear();
+        m_roleMemo.clear();
+        m_stateMemo.clear();
+        m_nameMemo.clear();
     });
+}
+
+int LiveAccessibility::roleOf(const FieldNode& node, AtspiAccessible* accessible, int* error)
+{
+    *error = AXError::success;
+    if (const auto it = m_roleMemo.constFind(node); it != m_roleMemo.constEnd())
+        return *it;
+    GError* raw = nullptr;
+    const AtspiRole role = atspi_accessible_get_role(accessible, &raw);
+    Error owned(raw);
+    if (raw) {
+        *error = codeOf(raw);
+        return ATSPI_ROLE_INVALID;
+    }
+    forgetTurnMemo();
+    m_roleMemo.insert(node, int(role));
+    return int(role);
+}
+
+bool LiveAccessibility::hasStateNow(const FieldNode& node, AtspiAccessible* accessible, int state)
+{
+    auto it = m_stateMemo.constFind(node);
+    if (it == m_stateMemo.constEnd()) {
+        Ref<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
+        forgetTurnMemo();
+        it = m_stateMemo.insert(node, states ? quint64(states.get()->states) : 0);
+    }
+    return (*it >> state) & 1;
+}
+
+QString LiveAccessibility::nameOf(const FieldNode& node, AtspiAccessible* accessible, int* error)
+{
+    *error = AXError::success;
+    if (const auto it = m_nameMemo.constFind(node); it != m_nameMemo.constEnd())
+        return *it;
+    GError* raw = nullptr;
+    Chars name(atspi_accessible_get_name(accessible, &raw));
+    Error owned(raw);
+    if (raw) {
+        *error = codeOf(raw);
+        return {};
+    }
+    forgetTurnMemo();
+    return *m_nameMemo.insert(node, name ? QString::fromUtf8(name.get()) : QString());
 }
 
 const QHash<QString, QString>& LiveAccessibility::attributesOf(
@@ -480,11 +527,10 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
     if (attribute == AX::focusedUIElement)
         return focusedElement(node);
 
-    const AtspiRole role = atspi_accessible_get_role(accessible, &raw);
-    if (raw) {
-        Error error(raw);
-        return {{}, codeOf(raw)};
-    }
+    int roleError = AXError::success;
+    const auto role = AtspiRole(roleOf(node, accessible, &roleError));
+    if (roleError != AXError::success)
+        return {{}, roleError};
     const bool password = role == ATSPI_ROLE_PASSWORD_TEXT;
 
     if (attribute == AX::role) {
@@ -494,16 +540,17 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
             if (parent && atspi_accessible_get_role(parent.get(), nullptr) == ATSPI_ROLE_APPLICATION)
                 return {AX::window, AXError::success};
         }
-        const bool editable = hasState(accessible, ATSPI_STATE_EDITABLE);
+        const auto editable = [&] { return hasStateNow(node, accessible, ATSPI_STATE_EDITABLE); };
         switch (role) {
         case ATSPI_ROLE_ENTRY:
         case ATSPI_ROLE_TEXT:
         case ATSPI_ROLE_PASSWORD_TEXT:
-            if (!password && !editable)
+            if (!password && !editable())
                 return {AX::staticText, AXError::success};
-            return {hasState(accessible, ATSPI_STATE_MULTI_LINE) ? AX::textArea : AX::textField, AXError::success};
+            return {
+                hasStateNow(node, accessible, ATSPI_STATE_MULTI_LINE) ? AX::textArea : AX::textField, AXError::success};
         case ATSPI_ROLE_COMBO_BOX:
-            return {editable ? AX::comboBox : QStringLiteral("AXPopUpButton"), AXError::success};
+            return {editable() ? AX::comboBox : QStringLiteral("AXPopUpButton"), AXError::success};
         case ATSPI_ROLE_DOCUMENT_WEB:
         case ATSPI_ROLE_DOCUMENT_FRAME:
             return {AX::webArea, AXError::success};
@@ -546,13 +593,12 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
             return {AX::searchField, AXError::success};
         // Entries that hide their text without saying so (GTK 4 with visibility off) are known by the
         // word that names them.
-        Chars name(atspi_accessible_get_name(accessible, nullptr));
-        if (name && PasswordWords::mentionsPassword(QString::fromUtf8(name.get())))
+        int nameError = AXError::success;
+        if (PasswordWords::mentionsPassword(nameOf(node, accessible, &nameError)))
             return {AX::secureTextField, AXError::success};
         if (const auto labelNode = labelOf(node, accessible, &code)) {
             if (AtspiAccessible* labelAccessible = resolve(*labelNode)) {
-                Chars labelName(atspi_accessible_get_name(labelAccessible, nullptr));
-                if (labelName && PasswordWords::mentionsPassword(QString::fromUtf8(labelName.get())))
+                if (PasswordWords::mentionsPassword(nameOf(*labelNode, labelAccessible, &nameError)))
                     return {AX::secureTextField, AXError::success};
             }
         }
@@ -588,8 +634,11 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
         return {*target, AXError::success};
     }
     if (attribute == AX::title) {
-        Chars name(atspi_accessible_get_name(accessible, &raw));
-        AccessibilityRead title = textRead(std::move(name), raw);
+        int nameError = AXError::success;
+        const QString name = nameOf(node, accessible, &nameError);
+        AccessibilityRead title{name, nameError};
+        if (nameError == AXError::success && name.isEmpty())
+            title.error = AXError::noValue;
         if (const auto text = title.string(); text && isTextRole(role)) {
             // Some toolkits name an empty field by its placeholder: that is no title.
             if (read(node, AX::placeholderValue).string() == text)
@@ -621,7 +670,14 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
             if (!raw && count > 0)
                 content = Chars(atspi_text_get_text(text.get(), 0, count, &raw));
         }
-        return textRead(std::move(content), raw);
+        AccessibilityRead read = textRead(std::move(content), raw);
+        if (!isTextRole(role) || !hasStateNow(node, accessible, ATSPI_STATE_EDITABLE)) {
+            // A web label that holds its field ("<label>Name <input></label>") stands for it by an
+            // object replacement character: no part of its text.
+            if (QString* shown = std::get_if<QString>(&read.value); shown && shown->contains(QChar(0xFFFC)))
+                *shown = shown->remove(QChar(0xFFFC)).trimmed();
+        }
+        return read;
     }
     if (attribute == AX::url) {
         Ref<AtspiDocument> document(atspi_accessible_get_document_iface(accessible));
@@ -687,7 +743,7 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
         return {frame, AXError::success};
     }
     if (attribute == AX::focused)
-        return {hasState(accessible, ATSPI_STATE_FOCUSED), AXError::success};
+        return {hasStateNow(node, accessible, ATSPI_STATE_FOCUSED), AXError::success};
     return {{}, AXError::attributeUnsupported};
 }
 

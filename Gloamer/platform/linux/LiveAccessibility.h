@@ -53,8 +53,12 @@ private:
     AtspiAccessible* resolve(const FieldNode& node) const;
     void forgetApplication(const QString& busName);
     AccessibilityRead focusedElement(const FieldNode& app);
-    // Object attributes and the label relation, asked once per node per event-loop turn: one field's
-    // reading asks for several of them.
+    // Role, states, name, object attributes and the label relation, asked once per node per
+    // event-loop turn: one field's reading asks for several of them, and each is a round trip. The
+    // role is libatspi's number, the state one of its state types.
+    int roleOf(const FieldNode& node, AtspiAccessible* accessible, int* error);
+    bool hasStateNow(const FieldNode& node, AtspiAccessible* accessible, int state);
+    QString nameOf(const FieldNode& node, AtspiAccessible* accessible, int* error);
     const QHash<QString, QString>& attributesOf(const FieldNode& node, AtspiAccessible* accessible, int* error);
     std::optional<FieldNode> labelOf(const FieldNode& node, AtspiAccessible* accessible, int* error);
     void forgetTurnMemo();
@@ -78,6 +82,9 @@ private:
     QHash<QString, AtspiAccessible*> m_lastFocused; // per bus name, referenced
     QHash<FieldNode, QHash<QString, QString>> m_attributeMemo;
     QHash<FieldNode, std::optional<FieldNode>> m_labelMemo;
+    QHash<FieldNode, int> m_roleMemo;
+    QHash<FieldNode, quint64> m_stateMemo;
+    QHash<FieldNode, QString> m_nameMemo;
     bool m_memoClearQueued = false;
 };
 
