@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include "support/TestSupport.h"
 
@@ -360,6 +362,65 @@ TEST_F(ClipStoreTest, RescoringRunsOffTheMainThreadAndIsDroppedAfterAReload)
         RescoreJob::waitForWorkers();
         m_scheduler.runDue();
         EXPECT_FALSE(store->find(id)->secret.has_value());
+    }
+}
+
+// A scheduler that counts what is handed to it from other threads; the count outlives it.
+class CountingScheduler final : public Scheduler {
+public:
+    CountingScheduler(Scheduler& inner, std::shared_ptr<std::atomic<int>> posts)
+        : m_inner(inner), m_posts(std::move(posts))
+    {
+    }
+    ScheduledTask runAfter(Duration delay, Action action) override
+    {
+        return m_inner.runAfter(delay, std::move(action));
+    }
+    ScheduledTask repeatEvery(Duration interval, Action action) override
+    {
+        return m_inner.repeatEvery(interval, std::move(action));
+    }
+    void post(QObject* context, Action action) override
+    {
+        ++*m_posts;
+        m_inner.post(context, std::move(action));
+    }
+    QDateTime now() const override { return m_inner.now(); }
+    Duration uptime() const override { return m_inner.uptime(); }
+
+private:
+    Scheduler& m_inner;
+    std::shared_ptr<std::atomic<int>> m_posts;
+};
+
+// The worker of a re-scoring may still be at work when its handle, its store or the scheduler is
+// destroyed; from then on it must never reach the scheduler.
+TEST_F(ClipStoreTest, ARescoringWhoseOwnerWentNeverReachesTheScheduler)
+{
+    enum class Gone { handle, store, storeAndScheduler };
+    const Gone cases[] = {Gone::handle, Gone::store, Gone::storeAndScheduler};
+    for (const Gone gone : cases) {
+        SCOPED_TRACE(int(gone));
+        forgetFile();
+        auto posts = std::make_shared<std::atomic<int>>(0);
+        auto scheduler = std::make_unique<CountingScheduler>(m_scheduler, posts);
+        auto store = std::make_unique<ClipStore>(path(), *scheduler, m_images, m_writer);
+        store->add(textClip("plain words"));
+        // The one worker thread is held, so the job is still to run when its owners go.
+        QSemaphore gate;
+        RescoreJob::workerPool().start([&gate] { gate.acquire(); });
+        RescoreJob job = store->refreshSecretVerdicts({});
+        ASSERT_TRUE(job.isValid());
+        if (gone == Gone::handle)
+            job = RescoreJob();
+        else
+            store.reset();
+        if (gone == Gone::storeAndScheduler)
+            scheduler.reset();
+        gate.release();
+        RescoreJob::waitForWorkers();
+        m_scheduler.runDue();
+        EXPECT_EQ(posts->load(), 0);
     }
 }
 
