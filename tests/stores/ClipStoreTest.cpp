@@ -235,6 +235,72 @@ TEST_F(ClipStoreTest, WhichClipsReachTheFile)
     EXPECT_EQ(QFile(path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
 }
 
+// Saves copy the records of unchanged clips from the file written before; whatever happened in
+// between, the file is byte for byte what encoding the whole history writes.
+TEST_F(ClipStoreTest, EverySaveIsTheWholeHistoryEncodedAfresh)
+{
+    auto store = makeStore();
+    for (int i = 299; i >= 0; --i) {
+        ClipItem c = textClip(
+            QStringLiteral("clip %1 caf\u00e9 \U0001F600 \"quoted\"\n").arg(i).repeated(1 + i % 7), now().addSecs(-i));
+        if (i % 5 == 0)
+            c.tagIDs = {QUuid::createUuid()};
+        if (i % 11 == 0)
+            c.secret = verdict(95); // held in memory only
+        store->add(c);
+    }
+    const auto at = [&](qsizetype i) { return store->items().at(i).id; };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"a new copy", [&] { store->add(textClip("fresh", now())); }},
+        {"an older copy again, moved to the front",
+            [&] {
+                const ClipItem again = store->items().at(120);
+                store->add(again);
+            }},
+        {"a clip deleted from the middle", [&] { store->remove(at(150)); }},
+        {"the deletion undone", [&] { store->undo(); }},
+        {"a title given", [&] { store->update(at(40), [](ClipItem& c) { c.customLabel = QStringLiteral("t"); }); }},
+        {"a content edited", [&] { store->update(at(41), [](ClipItem& c) { c.content += QStringLiteral("!"); }); }},
+        {"the edit undone", [&] { store->undo(); }},
+        {"a verdict that keeps a clip off the disk", [&] { store->setSecretVerdict(at(60), verdict(99)); }},
+        {"a verdict that brings it back", [&] { store->setSecretVerdict(at(60), verdict(10)); }},
+        {"the user's choice", [&] { store->setSecretVerdict(at(0), verdict(95, SecretChoice::notSecret)); }},
+        {"recognised text attached", [&] { store->attachRecognizedText(at(299), QStringLiteral("ocr")); }},
+        {"the file rewritten in place, then a copy",
+            [&] {
+                QByteArray file = bytes();
+                file.replace("clip 7 ", "clip 8 "); // same length, other bytes
+                ASSERT_TRUE(writeAll(path(), file));
+                store->add(textClip("after the rewrite", now()));
+            }},
+        {"a history put in place by another program, reloaded, then a copy",
+            [&] {
+                QList<ClipItem> other = store->items().mid(10, 50);
+                other[3].label = QStringLiteral("changed elsewhere");
+                const QString aside = m_dir.filePath(QStringLiteral("import"));
+                ASSERT_TRUE(writeAll(aside, RecordCodec::encodeClips(other, &ClipStore::isWrittenToDisk).value()));
+                flush();
+                ASSERT_TRUE(QFile::remove(path()) && QFile::rename(aside, path()));
+                store->reload();
+                store->add(textClip("after the reload", now()));
+            }},
+        {"everything cleared, then a copy",
+            [&] {
+                store->clear();
+                store->add(textClip("alone", now()));
+            }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(bytes(), RecordCodec::encodeClips(store->items(), &ClipStore::isWrittenToDisk).value());
+    }
+}
+
 TEST_F(ClipStoreTest, UndoKeepsTheNewestTwentyActions)
 {
     auto store = makeStore();
