@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cmath>
 
 namespace gloamer {
@@ -128,15 +129,31 @@ ClipboardMonitor::~ClipboardMonitor() = default;
 
 void ClipboardMonitor::start()
 {
-    if (m_timer.isActive())
+    if (m_started)
         return;
-    m_timer = m_scheduler.repeatEvery(pollInterval, this, [this] { poll(); });
+    m_started = true;
+    armSuppressionDeadline();
 }
 
 void ClipboardMonitor::stop()
 {
-    m_timer.cancel();
-    m_timer = {};
+    m_started = false;
+    m_suppressionEnd = {};
+}
+
+void ClipboardMonitor::armSuppressionDeadline()
+{
+    if (!m_started || !m_suppressDeadline) {
+        m_suppressionEnd = {};
+        return;
+    }
+    // Looked at again at most a window's length later, should the wall clock have been set back.
+    const qint64 left
+        = std::clamp<qint64>(m_scheduler.now().msecsTo(*m_suppressDeadline), 0, suppressMaxDuration.count());
+    m_suppressionEnd = m_scheduler.runAfter(std::chrono::milliseconds(left + 1), this, [this] {
+        poll();
+        armSuppressionDeadline();
+    });
 }
 
 void ClipboardMonitor::setCaptureSuppressedCheck(std::function<bool(const std::optional<QString>&)> check)
@@ -163,12 +180,12 @@ void ClipboardMonitor::pasteboardChanged()
 {
     // The notice also comes synchronously from the program's own writes, before the writer has adopted
     // the new change count; the tick therefore runs at the next turn of the event loop, not here.
-    if (!m_timer.isActive() || m_tickQueued)
+    if (!m_started || m_tickQueued)
         return;
     m_tickQueued = true;
     m_scheduler.post(this, [this] {
         m_tickQueued = false;
-        if (m_timer.isActive())
+        if (m_started)
             poll();
     });
 }
@@ -177,6 +194,7 @@ void ClipboardMonitor::beginCaptureSuppression()
 {
     ++m_ownUses;
     m_suppressDeadline = m_scheduler.now().addMSecs(suppressMaxDuration.count());
+    armSuppressionDeadline();
 }
 
 void ClipboardMonitor::endCaptureSuppression()
@@ -184,6 +202,7 @@ void ClipboardMonitor::endCaptureSuppression()
     ++m_ownUses;
     m_lastChangeCount = m_pasteboard.changeCount();
     m_suppressDeadline.reset();
+    m_suppressionEnd = {};
 }
 
 std::optional<ClipboardMonitor::SeenChange> ClipboardMonitor::currentChange() const

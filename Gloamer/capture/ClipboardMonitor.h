@@ -17,8 +17,9 @@ class ClipStore;
 class FrontmostApplication;
 class Pasteboard;
 
-// Turns every new copy into a clip in the history. A tick looks at the clipboard's change count every
-// 0.5 s and, on X11, at once when the clipboard announces a new owner; a new change is checked against
+// Turns every new copy into a clip in the history. A tick looks at the clipboard's change count when
+// the clipboard announces a change (every change is announced: on X11 each new owner), so nothing
+// wakes the program while nobody copies; a new change is checked against
 // the program's own pastes, paused capture and ignored applications, then read through the clipboard
 // reader (privacy markers from the list of types before any content), and stored as a classified,
 // scored text clip or as an image clip with a PNG file. The main thread never waits for the owner: the
@@ -30,6 +31,8 @@ class Pasteboard;
 class ClipboardMonitor : public QObject {
     Q_OBJECT
 public:
+    // Time enough for a copy to be captured: its tick runs at the next turn of the event loop after
+    // the notice.
     static constexpr std::chrono::milliseconds pollInterval{500};
     static constexpr std::chrono::milliseconds suppressMaxDuration{2000};
 
@@ -39,10 +42,10 @@ public:
         Scheduler& scheduler, QObject* parent = nullptr);
     ~ClipboardMonitor() override;
 
-    // Starts the 0.5 s poll and the immediate tick on owner-change notices. A second start does nothing.
+    // Starts the tick on change notices. A second start does nothing.
     void start();
     void stop();
-    bool isStarted() const { return m_timer.isActive(); }
+    bool isStarted() const { return m_started; }
 
     // Hooks installed by the clipboard module. Each defaults to the neutral answer.
     void setCaptureSuppressedCheck(std::function<bool(const std::optional<QString>& bundleID)> check);
@@ -60,7 +63,7 @@ public:
     void copyText(const QString& text);
 
     // A window in which nothing is captured, for the program's own use of the clipboard. It always
-    // ends: at endCaptureSuppression(), or at the first tick after its 2 s deadline, whichever is first.
+    // ends: at endCaptureSuppression(), or at a tick just after its 2 s deadline, whichever is first.
     void beginCaptureSuppression();
     void endCaptureSuppression();
     bool isCaptureSuppressionOpen() const { return m_suppressDeadline.has_value(); }
@@ -116,13 +119,16 @@ private:
     void captureText(const QString& text, const Change& change, bool remote);
     void captureImage(const PasteboardEntry& image, const Change& change);
     void pasteboardChanged();
+    // Ends an open suppression window by a tick just after its deadline.
+    void armSuppressionDeadline();
 
     ClipStore& m_store;
     Pasteboard& m_pasteboard;
     ClipboardReader& m_reader;
     FrontmostApplication& m_frontmost;
     Scheduler& m_scheduler;
-    ScheduledTask m_timer;
+    bool m_started = false;
+    ScheduledTask m_suppressionEnd;
     bool m_tickQueued = false;
     qint64 m_lastChangeCount = 0;
     bool m_lastClipboardSuppressed = false;

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -141,6 +142,23 @@ std::expected<QByteArray, QString> readWhole(const QString& path)
 
 } // namespace
 
+bool StoreFile::Output::appendRange(int from, qint64 offset, qint64 length)
+{
+    QByteArray buffer(qsizetype(std::min<qint64>(length, 256 * 1024)), Qt::Uninitialized);
+    while (length > 0) {
+        const ssize_t n = ::pread(from, buffer.data(), size_t(std::min<qint64>(length, buffer.size())), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || !append(QByteArrayView(buffer.constData(), n)))
+            return false;
+        offset += n;
+        length -= n;
+    }
+    return true;
+}
+
+void StoreFile::Output::keepWritten(std::function<void(FileHandle)>) { }
+
 QByteArray StoreFile::readBuffer(qsizetype size)
 {
     QByteArray bytes;
@@ -181,9 +199,26 @@ class FileOutput : public StoreFile::Output {
 public:
     explicit FileOutput(AtomicFile& file) : m_file(file) { }
     bool append(QByteArrayView bytes) override { return m_file.append(bytes); }
+    bool appendRange(int from, qint64 offset, qint64 length) override
+    {
+        return m_file.appendRange(from, offset, length);
+    }
+    void keepWritten(std::function<void(FileHandle)> kept) override { m_kept = std::move(kept); }
+
+    std::expected<void, QString> commit()
+    {
+        if (!m_kept)
+            return m_file.commit();
+        auto handle = m_file.commitKeepingOpen();
+        if (!handle)
+            return std::unexpected(handle.error());
+        m_kept(std::move(*handle));
+        return {};
+    }
 
 private:
     AtomicFile& m_file;
+    std::function<void(FileHandle)> m_kept;
 };
 
 } // namespace
@@ -210,7 +245,7 @@ std::expected<void, QString> StoreFile::replace(const Encoder& encode, const QSt
         return file.status(); // a failed write says more than the encoder it stopped
     if (!encoded)
         return std::unexpected(encoded.error()); // the temporary file goes with `file`
-    return file.commit();
+    return output.commit();
 }
 
 bool StoreFile::write(const Encoded& encoded, const QString& path, const QString& label)

@@ -6,6 +6,8 @@
 
 #include <QByteArrayView>
 
+#include "platform/FileHandle.h"
+
 #include <expected>
 #include <functional>
 #include <optional>
@@ -26,6 +28,12 @@ public:
     virtual ~Output() = default;
     // False once the bytes can no longer be written; the encoder may then stop early.
     virtual bool append(QByteArrayView bytes) = 0;
+    // Appends `length` bytes of the open file `from`, starting at `offset`; false as for `append`, and
+    // when `from` holds fewer bytes there. A file output has the kernel copy them.
+    virtual bool appendRange(int from, qint64 offset, qint64 length);
+    // Asks for a handle on the file these bytes become: `kept` gets it once the file is in place, and
+    // is never called when the save fails or the output makes no file.
+    virtual void keepWritten(std::function<void(FileHandle)> kept);
 };
 // Encodes a store's value into an output, so that a large file never has to be whole in memory;
 // the error says why the value could not be encoded.

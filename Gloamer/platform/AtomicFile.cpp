@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,7 +57,12 @@ void AtomicFile::discard()
 
 void AtomicFile::fail(const QString& what, int error)
 {
-    m_status = std::unexpected(what + ": " + systemError(error));
+    fail(what + ": " + systemError(error));
+}
+
+void AtomicFile::fail(const QString& why)
+{
+    m_status = std::unexpected(why);
     discard();
 }
 
@@ -80,7 +86,70 @@ bool AtomicFile::append(QByteArrayView bytes)
     return true;
 }
 
+bool AtomicFile::appendRange(int from, qint64 offset, qint64 length)
+{
+    if (m_fd < 0)
+        return false;
+    loff_t at = offset;
+    while (length > 0) {
+        const ssize_t n
+            = ::copy_file_range(from, &at, m_fd, nullptr, size_t(std::min<qint64>(length, qint64(1) << 30)), 0);
+        if (n > 0) {
+            length -= n;
+            continue;
+        }
+        if (n == 0) {
+            fail(QStringLiteral("the file copied into %1 ended early").arg(m_name));
+            return false;
+        }
+        if (errno == EINTR)
+            continue;
+        // File systems that cannot copy between these two files, or kernels without the call.
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF)
+            return appendByReading(from, at, length);
+        fail(QStringLiteral("could not copy into %1").arg(m_name), errno);
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFile::appendByReading(int from, qint64 offset, qint64 length)
+{
+    QByteArray buffer(qsizetype(std::min<qint64>(length, 256 * 1024)), Qt::Uninitialized);
+    while (length > 0) {
+        const ssize_t n = ::pread(from, buffer.data(), size_t(std::min<qint64>(length, buffer.size())), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            fail(QStringLiteral("could not read what goes into %1").arg(m_name), errno);
+            return false;
+        }
+        if (n == 0) {
+            fail(QStringLiteral("the file copied into %1 ended early").arg(m_name));
+            return false;
+        }
+        if (!append(QByteArrayView(buffer.constData(), n)))
+            return false;
+        offset += n;
+        length -= n;
+    }
+    return true;
+}
+
 std::expected<void, QString> AtomicFile::commit()
+{
+    return commit(nullptr);
+}
+
+std::expected<FileHandle, QString> AtomicFile::commitKeepingOpen()
+{
+    FileHandle kept;
+    if (auto committed = commit(&kept); !committed)
+        return std::unexpected(committed.error());
+    return kept;
+}
+
+std::expected<void, QString> AtomicFile::commit(FileHandle* kept)
 {
     if (m_fd < 0)
         return m_status;
@@ -88,16 +157,29 @@ std::expected<void, QString> AtomicFile::commit()
         fail(QStringLiteral("could not sync %1").arg(m_name), errno);
         return m_status;
     }
+    if (kept) {
+        // A second descriptor of the same open file: it reads what was written whatever the path
+        // names later.
+        *kept = FileHandle(::fcntl(m_fd, F_DUPFD_CLOEXEC, 0));
+        if (!*kept) {
+            fail(QStringLiteral("could not keep %1 open").arg(m_name), errno);
+            return m_status;
+        }
+    }
     const int fd = std::exchange(m_fd, -1);
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(m_temporary.constData());
+        if (kept)
+            *kept = FileHandle();
         m_status = std::unexpected(QStringLiteral("could not close %1").arg(m_name) + ": " + systemError(error));
         return m_status;
     }
     if (::rename(m_temporary.constData(), QFile::encodeName(m_path).constData()) != 0) {
         const int error = errno;
         ::unlink(m_temporary.constData());
+        if (kept)
+            *kept = FileHandle();
         m_status = std::unexpected(QStringLiteral("could not replace %1").arg(m_name) + ": " + systemError(error));
         return m_status;
     }

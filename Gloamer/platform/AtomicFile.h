@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "platform/FileHandle.h"
+
 #include <expected>
 
 namespace gloamer {
@@ -24,11 +26,20 @@ public:
     const std::expected<void, QString>& status() const { return m_status; }
     // False (and `status` says why) when the bytes could not be written; later calls do nothing.
     bool append(QByteArrayView bytes);
+    // Appends `length` bytes of the open file `from`, starting at `offset`, copied inside the kernel
+    // where the file systems allow it. False (and `status` says why) as for `append`, and when `from`
+    // holds fewer bytes there.
+    bool appendRange(int from, qint64 offset, qint64 length);
     // Puts the bytes written so far in place of the target.
     std::expected<void, QString> commit();
+    // The same, answering a handle on the file now in place, to read back what was written.
+    std::expected<FileHandle, QString> commitKeepingOpen();
 
 private:
     void fail(const QString& what, int error);
+    void fail(const QString& why);
+    bool appendByReading(int from, qint64 offset, qint64 length);
+    std::expected<void, QString> commit(FileHandle* kept);
     void discard();
 
     QString m_path;

@@ -3,10 +3,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
-#include <unistd.h>
+#include "platform/FileHandle.h"
 
 #include <memory>
-#include <utility>
 
 namespace gloamer {
 
@@ -22,31 +21,5 @@ struct EntryFree {
 using ArchiveReader = std::unique_ptr<archive, ArchiveReadFree>;
 using ArchiveWriter = std::unique_ptr<archive, ArchiveWriteFree>;
 using EntryHandle = std::unique_ptr<archive_entry, EntryFree>;
-
-// An open file descriptor, closed with its owner.
-class FileHandle {
-public:
-    FileHandle() = default;
-    explicit FileHandle(int fd) : m_fd(fd) { }
-    ~FileHandle()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileHandle(FileHandle&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) { }
-    FileHandle& operator=(FileHandle&& other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
 
 } // namespace gloamer

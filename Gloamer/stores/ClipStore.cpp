@@ -3,6 +3,7 @@
 #include "core/DebugLog.h"
 #include "core/StoreFile.h"
 #include "stores/ClipImageStore.h"
+#include "stores/ClipRecordCache.h"
 #include "stores/HistoryPreload.h"
 #include "stores/RecordCodec.h"
 #include "stores/StoreWriter.h"
@@ -16,6 +17,10 @@
 
 #include <malloc.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gloamer {
 
 namespace {
@@ -26,9 +31,19 @@ bool mayHaveCanonicalVariants(const QString& text)
 {
     // constData, not utf16: the latter may rewrite a literal's storage, which copies on other threads share.
     const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] >= 0x300)
+    const char16_t* const end = p + text.size();
+#if defined(__SSE2__)
+    // Eight units at a time: a unit of 0x300 or more has a bit set above the low 0x2FF, seen through
+    // an unsigned saturating subtraction.
+    const __m128i limit = _mm_set1_epi16(0x2FF);
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(units, limit), _mm_setzero_si128())) != 0xFFFF)
+            return true;
+    }
+#endif
+    for (; p != end; ++p) {
+        if (*p >= 0x300)
             return true;
     }
     return false;
@@ -42,7 +57,8 @@ constexpr qint64 clockSanityLimitSeconds = 365 * secondsPerDay;
 ClipStore::ClipStore(QString savePath, Scheduler& scheduler, ClipImageStore& images, StoreWriter& writer,
     HistoryPreload* preload, QObject* parent)
     : QObject(parent), m_savePath(std::move(savePath)), m_scheduler(scheduler), m_images(images), m_writer(writer),
-      m_retentionDays([] { return 0; }), m_imageRetainedElsewhere([](const QString&) { return false; })
+      m_recordCache(std::make_shared<ClipRecordCache>()), m_retentionDays([] { return 0; }),
+      m_imageRetainedElsewhere([](const QString&) { return false; })
 {
     connect(&m_writer, &StoreWriter::saveFailed, this, [this](const QString& path) {
         if (path == m_savePath)
@@ -88,7 +104,8 @@ class ContentMatcher {
 public:
     explicit ContentMatcher(const QString& text) : m_text(text), m_nfc(TextUtil::normalizedNFC(text)) { }
 
-    bool matches(const QString& stored) const
+    // `surelyNFC` tells, for the stored text, what `isSurelyNFC` would answer.
+    template <typename SurelyNFC> bool matches(const QString& stored, SurelyNFC&& surelyNFC) const
     {
         if (stored == m_text || stored == m_nfc)
             return true;
@@ -97,7 +114,7 @@ public:
         const qsizetype a = stored.size(), b = m_nfc.size();
         if (a > 4 * b + 8 || b > 3 * a + 8)
             return false;
-        if (isSurelyNFC(stored))
+        if (surelyNFC())
             return false;
         return TextUtil::normalizedNFC(stored) == m_nfc;
     }
@@ -180,8 +197,8 @@ void ClipStore::load(HistoryPreload* preload)
 
 void ClipStore::save()
 {
-    m_writer.save(m_savePath, label, [items = m_items](StoreFile::Output& output) {
-        return RecordCodec::writeClips(items, &ClipStore::isWrittenToDisk, output);
+    m_writer.save(m_savePath, label, [items = m_items, cache = m_recordCache](StoreFile::Output& output) {
+        return RecordCodec::writeClips(items, &ClipStore::isWrittenToDisk, output, cache.get());
     });
 }
 
@@ -195,9 +212,12 @@ QUuid ClipStore::add(const ClipItem& incoming)
 {
     ClipItem working = incoming;
     const ContentMatcher sameAsIncoming(incoming.content);
+    const auto sameContentAs = [&](const ClipItem& stored) {
+        return sameAsIncoming.matches(stored.content, [&] { return isKnownNFC(stored); });
+    };
     qsizetype existingIndex = -1;
     for (qsizetype i = 0; i < m_items.size(); ++i) {
-        if (sameAsIncoming.matches(m_items.at(i).content)) {
+        if (sameContentAs(m_items.at(i))) {
             existingIndex = i;
             break;
         }
@@ -225,15 +245,40 @@ QUuid ClipStore::add(const ClipItem& incoming)
 
     change([&](QList<ClipItem>& items) {
         if (existingIndex > 0) {
-            items.removeIf([&](const ClipItem& c) { return sameAsIncoming.matches(c.content); });
+            // None before the first match is equal.
+            items.erase(std::remove_if(items.begin() + existingIndex, items.end(), sameContentAs), items.end());
         }
         items.prepend(working);
     });
     const QList<ClipItem> expired = takeExpired();
+    if (m_nfcKnown.size() > m_items.size() + 64)
+        forgetGoneNFCKnowledge();
     save();
     for (const ClipItem& c : expired)
         deleteImageUnlessRetained(c);
     return working.id;
+}
+
+bool ClipStore::isKnownNFC(const ClipItem& clip)
+{
+    const auto known = m_nfcKnown.constFind(clip.id);
+    if (known != m_nfcKnown.cend() && known->content.constData() == clip.content.constData()
+        && known->content.size() == clip.content.size())
+        return known->nfc;
+    const bool nfc = isSurelyNFC(clip.content);
+    m_nfcKnown.insert(clip.id, NFCKnowledge{clip.content, nfc});
+    return nfc;
+}
+
+void ClipStore::forgetGoneNFCKnowledge()
+{
+    QHash<QUuid, NFCKnowledge> kept;
+    kept.reserve(m_items.size());
+    for (const ClipItem& clip : std::as_const(m_items)) {
+        if (const auto known = m_nfcKnown.constFind(clip.id); known != m_nfcKnown.cend())
+            kept.insert(clip.id, *known);
+    }
+    m_nfcKnown.swap(kept);
 }
 
 void ClipStore::pruneExpired(bool persist)
@@ -328,6 +373,7 @@ void ClipStore::clear()
     const QList<ClipItem> cleared = m_items;
     change([](QList<ClipItem>& items) { items.clear(); });
     m_undoStack.clear();
+    m_nfcKnown.clear();
     save();
     for (const ClipItem& c : cleared)
         deleteImageUnlessRetained(c);
@@ -437,6 +483,7 @@ void ClipStore::reload()
     ++m_reloadEpoch;
     change([](QList<ClipItem>& items) { items.clear(); });
     m_undoStack.clear();
+    m_nfcKnown.clear();
     load();
 }
 

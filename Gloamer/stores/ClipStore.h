@@ -11,18 +11,21 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
 namespace gloamer {
 
 class ClipImageStore;
+class ClipRecordCache;
 class HistoryPreload;
 class Scheduler;
 class StoreWriter;
 
 // The clipboard history, newest first, kept in memory and rewritten whole to "history.json" by the
-// store writer after every change (clips held secret stay in memory only). Main thread only; `itemsAboutToChange` is
+// store writer after every change, the records of unchanged clips copied from the file written before
+// (clips held secret stay in memory only). Main thread only; `itemsAboutToChange` is
 // emitted before each change of `items`, `itemsChanged` after it.
 class ClipStore : public QObject {
     Q_OBJECT
@@ -107,15 +110,27 @@ private:
     QList<ClipItem> takeExpired();
     void dropClipOfUnwrittenImage(const QString& path);
     template <typename F> void change(F&& mutate);
+    // Whether the clip's content is surely in NFC, remembered per clip while its content stays the same
+    // string, so the duplicate check of a copy does not scan the whole history's text again.
+    bool isKnownNFC(const ClipItem& clip);
+    void forgetGoneNFCKnowledge();
 
     QString m_savePath;
     Scheduler& m_scheduler;
     ClipImageStore& m_images;
     StoreWriter& m_writer;
+    // The saves' own: a save runs on the writer's thread, and may outlast the store.
+    std::shared_ptr<ClipRecordCache> m_recordCache;
     QList<ClipItem> m_items;
     std::function<int()> m_retentionDays;
     std::function<bool(const QString&)> m_imageRetainedElsewhere;
     QList<UndoAction> m_undoStack;
+    // Holds the text it was found for, which therefore can neither change nor go while remembered.
+    struct NFCKnowledge {
+        QString content;
+        bool nfc = false;
+    };
+    QHash<QUuid, NFCKnowledge> m_nfcKnown;
     int m_reloadEpoch = 0;
     bool m_lostAtLoad = false;
 };

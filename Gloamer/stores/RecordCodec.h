@@ -19,6 +19,8 @@
 
 namespace gloamer {
 
+class ClipRecordCache;
+
 // Why a store file could not be read. The text names the record and key for the debug log; it
 // never holds a stored value.
 struct DecodeError {
@@ -38,9 +40,11 @@ using Encoded = std::expected<QByteArray, QString>;
 Encoded encodeClips(const QList<ClipItem>& clips, const std::function<bool(const ClipItem&)>& include = {});
 // The same bytes, handed to `output` piece by piece as they are made (a few hundred kilobytes at a
 // time), for a save that must not hold the whole file in memory. After a failed append nothing more
-// is written; the output tells that failure itself.
-std::expected<void, QString> writeClips(
-    const QList<ClipItem>& clips, const std::function<bool(const ClipItem&)>& include, StoreFile::Output& output);
+// is written; the output tells that failure itself. With a cache, the records of clips unchanged since
+// the file it kept are copied from that file, and the cache then holds the file being written (once it
+// is in place); the bytes are the same either way.
+std::expected<void, QString> writeClips(const QList<ClipItem>& clips,
+    const std::function<bool(const ClipItem&)>& include, StoreFile::Output& output, ClipRecordCache* cache = nullptr);
 Encoded encodeClip(const ClipItem& clip);
 Encoded encodeFolders(const QList<Folder>& folders);
 Encoded encodeTags(const QList<Tag>& tags);

@@ -1,10 +1,12 @@
 #include "stores/RecordCodec.h"
 #include "stores/RecordCodecWorkers.h"
+#include "stores/ClipRecordCache.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <QSemaphore>
+#include <QSet>
 #include <QThread>
 
 #include <bit>
@@ -302,53 +304,68 @@ namespace {
 
 constexpr std::string_view encodingFailed = "a value could not be encoded (a date that is not a finite number)";
 
-// A run of whole records, encoded as one piece.
-struct Slice {
+// A guess at a record's encoded size, for cutting the history into pieces of about equal bytes.
+std::size_t estimatedSize(const ClipItem& clip)
+{
+    return 400 + std::size_t(clip.content.size() + clip.displayValue.size()) * 11 / 10;
+}
+
+// A record whose bytes are copied from the file written before: the clip's place in the history and
+// where the bytes lie in that file.
+struct Reused {
+    qsizetype index = 0;
+    qint64 offset = 0;
+    qint64 length = 0;
+};
+
+// A run of whole records written as one piece: encoded from the clips [begin, end) that are included
+// (about `estimate` bytes; a record larger than a piece is a run of its own), or copied as
+// `length` bytes from `from` in the file written before, which hold the records `reused[firstReused,
+// endReused)` and the commas between them.
+struct Run {
+    bool copied = false;
     qsizetype begin = 0;
     qsizetype end = 0;
     std::size_t estimate = 0;
+    qint64 from = 0;
+    qint64 length = 0;
+    std::size_t firstReused = 0;
+    std::size_t endReused = 0;
 };
 
-// Cuts the history into runs of about `target` encoded bytes (a record larger than that is a run of
-// its own), so that the pieces in flight stay small whatever the history holds.
-std::vector<Slice> slicesOf(const QList<ClipItem>& clips, std::size_t target)
-{
-    std::vector<Slice> slices;
-    Slice current;
-    for (qsizetype i = 0; i < clips.size(); ++i) {
-        const ClipItem& clip = clips.at(i);
-        const std::size_t size = 400 + std::size_t(clip.content.size() + clip.displayValue.size()) * 11 / 10;
-        if (current.end > current.begin && current.estimate + size > target) {
-            slices.push_back(current);
-            current = Slice{i, i, 0};
-        }
-        current.end = i + 1;
-        current.estimate += size;
-    }
-    if (current.end > current.begin)
-        slices.push_back(current);
-    return slices;
-}
+// Where one encoded record lies in its piece's buffer.
+struct Span {
+    qsizetype index = 0;
+    std::size_t start = 0;
+    std::size_t length = 0;
+};
 
-// One piece of the array: the records of a slice as an array of their own (so the writer's comma
+// One piece of the array: the records of a run as an array of their own (so the writer's comma
 // handling stays its own; the brackets are dropped when the pieces are joined).
 struct Piece {
     rapidjson::StringBuffer buffer;
+    std::vector<Span> spans;
     bool ok = true;
     bool any = false;
     QSemaphore ready;
 
-    void encode(const QList<ClipItem>& clips, const Slice& slice, const std::function<bool(const ClipItem&)>& include)
+    void encode(
+        const QList<ClipItem>& clips, const Run& run, const std::function<bool(const ClipItem&)>& include, bool locate)
     {
         buffer.Clear();
-        buffer.Reserve(slice.estimate + 16);
+        buffer.Reserve(run.estimate + 16);
+        spans.clear();
         JsonWriter w(buffer);
         bool good = w.StartArray();
         any = false;
-        for (qsizetype i = slice.begin; i < slice.end; ++i) {
+        for (qsizetype i = run.begin; i < run.end; ++i) {
             const ClipItem& clip = clips.at(i);
             if (!include || include(clip)) {
+                // The writer puts the comma before a record other than the first.
+                const std::size_t start = buffer.GetSize() + (any ? 1 : 0);
                 good &= writeClip(w, clip);
+                if (locate)
+                    spans.push_back(Span{i, start, buffer.GetSize() - start});
                 any = true;
             }
         }
@@ -357,6 +374,49 @@ struct Piece {
     }
     QByteArrayView records() const { return QByteArrayView(buffer.GetString() + 1, qsizetype(buffer.GetSize()) - 2); }
 };
+
+// Cuts the history into runs: the clips whose record the file written before holds unchanged become
+// copies of that file's bytes (neighbours there, one run), the others runs to encode of about
+// `target` bytes each, so that the pieces in flight stay small whatever the history holds.
+std::vector<Run> plan(const QList<ClipItem>& clips, const std::function<bool(const ClipItem&)>& include,
+    const ClipRecordCache::Contents& before, std::size_t target, std::vector<Reused>& reused)
+{
+    std::vector<Run> runs;
+    const bool reusing = bool(before.file) && !before.records.isEmpty();
+    for (qsizetype i = 0; i < clips.size(); ++i) {
+        const ClipItem& clip = clips.at(i);
+        if (include && !include(clip))
+            continue;
+        if (reusing) {
+            const auto kept = before.records.constFind(clip.id);
+            if (kept != before.records.cend() && kept->clip == clip) {
+                Run* last = runs.empty() ? nullptr : &runs.back();
+                if (last && last->copied && last->from + last->length + 1 == kept->offset) {
+                    last->length = kept->offset + kept->length - last->from;
+                } else {
+                    runs.push_back(Run{.copied = true,
+                        .from = kept->offset,
+                        .length = kept->length,
+                        .firstReused = reused.size(),
+                        .endReused = reused.size()});
+                    last = &runs.back();
+                }
+                reused.push_back(Reused{i, kept->offset, kept->length});
+                last->endReused = reused.size();
+                continue;
+            }
+        }
+        const std::size_t size = estimatedSize(clip);
+        Run* last = runs.empty() ? nullptr : &runs.back();
+        if (!last || last->copied || last->estimate + size > target) {
+            runs.push_back(Run{.begin = i, .end = i + 1, .estimate = size});
+        } else {
+            last->end = i + 1;
+            last->estimate += size;
+        }
+    }
+    return runs;
+}
 
 class ByteOutput : public StoreFile::Output {
 public:
@@ -370,60 +430,150 @@ public:
 
 } // namespace
 
-std::expected<void, QString> writeClips(
-    const QList<ClipItem>& clips, const std::function<bool(const ClipItem&)>& include, StoreFile::Output& output)
+std::expected<void, QString> writeClips(const QList<ClipItem>& clips,
+    const std::function<bool(const ClipItem&)>& include, StoreFile::Output& output, ClipRecordCache* cache)
 {
-    // A full history is encoded in slices on the worker threads, a few slices ahead of the one being
-    // written, and each piece goes to the output in order as soon as it is done: the memory a save
-    // takes is that of the pieces in flight, not of the whole file.
+    // The records to encode are encoded in runs on the worker threads, a few runs ahead of the one
+    // being written, and each piece goes to the output in order as soon as it is done, between the
+    // copies of unchanged records: the memory a save takes is that of the pieces in flight, not of the
+    // whole file.
     constexpr std::size_t sliceBytes = 256 * 1024;
-    const std::vector<Slice> slices = slicesOf(clips, sliceBytes);
-    const std::size_t count = slices.size();
-    const std::size_t window = std::min<std::size_t>(count, std::size_t(std::max(1, workerPool().maxThreadCount())));
+    ClipRecordCache::Contents before = cache ? cache->take() : ClipRecordCache::Contents{};
+    std::vector<Reused> reused;
+    const std::vector<Run> runs = plan(clips, include, before, sliceBytes, reused);
+    std::vector<const Run*> encoded;
+    std::size_t encodedEstimate = 0;
+    for (const Run& run : runs) {
+        if (!run.copied) {
+            encoded.push_back(&run);
+            encodedEstimate += run.estimate;
+        }
+    }
+    const std::size_t count = encoded.size();
+    // A few changed records are encoded here: waking the workers would cost more.
+    const bool here = count == 1 || encodedEstimate <= sliceBytes;
+    const std::size_t window = std::max<std::size_t>(
+        1, std::min<std::size_t>(count, std::size_t(std::max(1, workerPool().maxThreadCount()))));
     std::vector<std::unique_ptr<Piece>> pieces;
-    for (std::size_t i = 0; i < std::max<std::size_t>(window, 1); ++i)
+    for (std::size_t i = 0; i < window; ++i)
         pieces.push_back(std::make_unique<Piece>());
 
+    const bool locate = cache != nullptr;
     std::size_t launched = 0;
     const auto launch = [&] {
         Piece* piece = pieces[launched % window].get();
-        const Slice* slice = &slices[launched];
+        const Run* run = encoded[launched];
         ++launched;
-        if (count == 1) {
-            piece->encode(clips, *slice, include);
+        if (here) {
+            piece->encode(clips, *run, include, locate);
             piece->ready.release();
             return;
         }
-        workerPool().start([&clips, &include, piece, slice] {
-            piece->encode(clips, *slice, include);
+        workerPool().start([&clips, &include, piece, run, locate] {
+            piece->encode(clips, *run, include, locate);
             piece->ready.release();
         });
     };
-    while (launched < window)
+    while (launched < window && launched < count)
         launch();
+
+    // Where each record lands in the new file, for the cache.
+    struct Placed {
+        qsizetype index;
+        qint64 offset;
+        qint64 length;
+        bool reused;
+    };
+    std::vector<Placed> placed;
+    if (locate)
+        placed.reserve(std::size_t(clips.size()));
 
     std::optional<QString> failure;
     bool writable = output.append("[");
+    qint64 position = 1;
     bool first = true;
-    for (std::size_t done = 0; done < launched; ++done) {
+    std::size_t done = 0;
+    for (const Run& run : runs) {
+        if (run.copied) {
+            if (failure || !writable)
+                continue;
+            if (!first) {
+                writable = output.append(",");
+                ++position;
+            }
+            writable = writable && output.appendRange(before.file.get(), run.from, run.length);
+            first = false;
+            if (locate) {
+                for (std::size_t r = run.firstReused; r < run.endReused; ++r)
+                    placed.push_back({reused[r].index, position + reused[r].offset - run.from, reused[r].length, true});
+            }
+            position += run.length;
+            continue;
+        }
         // Pieces already started are waited for even after a failure: they write into `pieces`.
+        if (done >= launched)
+            continue;
         Piece& piece = *pieces[done % window];
+        ++done;
         piece.ready.acquire();
         if (!piece.ok && !failure)
             failure = QString::fromLatin1(encodingFailed.data(), qsizetype(encodingFailed.size()));
         if (!failure && writable && piece.any) {
-            if (!first)
+            if (!first) {
                 writable = output.append(",");
-            writable = writable && output.append(piece.records());
+                ++position;
+            }
+            const QByteArrayView records = piece.records();
+            writable = writable && output.append(records);
             first = false;
+            for (const Span& span : piece.spans)
+                placed.push_back({span.index, position + qint64(span.start) - 1, qint64(span.length), false});
+            position += records.size();
         }
         if (!failure && writable && launched < count)
             launch();
     }
     if (failure)
         return std::unexpected(*failure);
-    if (writable)
-        output.append("]");
+    if (!writable)
+        return {};
+    output.append("]");
+
+    if (cache) {
+        // The records of the new file: the copied ones keep their clip, the encoded ones take theirs,
+        // and the clips gone from the history leave.
+        // An id that two clips share (only a damaged or hand-made file holds such) is not kept, as its one
+        // record could not tell which of them its bytes encode.
+        ClipRecordCache::Records& records = before.records;
+        QSet<QUuid> shared;
+        for (const Placed& p : placed) {
+            const ClipItem& clip = clips.at(p.index);
+            auto kept = records.find(clip.id);
+            if (kept != records.end() && kept->current) {
+                records.erase(kept);
+                shared.insert(clip.id);
+            } else if (shared.contains(clip.id)) {
+                continue;
+            } else if (p.reused) {
+                if (kept != records.end()) {
+                    kept->offset = p.offset;
+                    kept->current = true;
+                }
+            } else {
+                records.insert(clip.id, ClipRecordCache::Record{clip, p.offset, p.length, true});
+            }
+        }
+        for (auto it = records.begin(); it != records.end();) {
+            if (!it->current) {
+                it = records.erase(it);
+            } else {
+                it->current = false;
+                ++it;
+            }
+        }
+        output.keepWritten([cache, records = std::move(records)](
+                               FileHandle file) mutable { cache->keep(std::move(file), std::move(records)); });
+    }
     return {};
 }
 

@@ -9,23 +9,6 @@
 
 namespace gloamer {
 
-namespace {
-
-// Re-scoring runs the whole secret model over a history; it gets threads of its own at low
-// priority so it neither competes with the interface nor queues behind other pool work.
-QThreadPool& utilityPool()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        p->setThreadPriority(QThread::LowPriority);
-        return p;
-    }();
-    return *pool;
-}
-
-} // namespace
-
 bool SecretRescoring::needsScoring(const ClipItem& clip)
 {
     if (clip.renderType == RenderType::image)
@@ -94,6 +77,18 @@ RescoreResult SecretRescoring::score(
     return result;
 }
 
+namespace {
+
+// Lets the worker go without a way back: it will post nothing from now on.
+void detach(RescoreJob::State& state)
+{
+    QObject::disconnect(state.contextGone);
+    std::lock_guard locker(state.lock);
+    state.scheduler = nullptr;
+}
+
+} // namespace
+
 RescoreJob::~RescoreJob()
 {
     cancel();
@@ -110,8 +105,10 @@ RescoreJob& RescoreJob::operator=(RescoreJob&& other) noexcept
 
 void RescoreJob::cancel()
 {
-    if (m_state)
-        m_state->cancelled.store(true);
+    if (!m_state)
+        return;
+    m_state->cancelled.store(true);
+    detach(*m_state);
 }
 
 bool RescoreJob::isRunning() const
@@ -125,17 +122,29 @@ RescoreJob RescoreJob::start(QList<ClipItem> clips, NotSecretSnapshot notSecret,
     RescoreJob job;
     job.m_state = std::make_shared<State>();
     auto state = job.m_state;
-    Scheduler* sched = &scheduler;
+    state->scheduler = &scheduler;
     // The guard is made here, on the main thread, and read only there: the worker never touches the
     // context, which may be destroyed while it scores.
     QPointer<QObject> guard(context);
-    utilityPool().start([state, sched, guard, clips = std::move(clips), notSecret = std::move(notSecret),
-                            done = std::move(done)]() mutable {
+    if (context) {
+        state->contextGone = QObject::connect(context, &QObject::destroyed, [weak = std::weak_ptr<State>(state)] {
+            if (const auto gone = weak.lock()) {
+                gone->cancelled.store(true);
+                detach(*gone);
+            }
+        });
+    }
+    workerPool().start([state, guard, clips = std::move(clips), notSecret = std::move(notSecret),
+                           done = std::move(done)]() mutable {
         RescoreResult result = SecretRescoring::score(clips, notSecret, &state->cancelled);
         clips.clear();
-        sched->post(nullptr, [state, guard, result = std::move(result), done = std::move(done)]() mutable {
+        std::lock_guard locker(state->lock);
+        if (!state->scheduler)
+            return;
+        state->scheduler->post(nullptr, [state, guard, result = std::move(result), done = std::move(done)]() mutable {
             const bool dropped = state->cancelled.load() || !guard;
             state->finished.store(true);
+            QObject::disconnect(state->contextGone);
             if (!dropped)
                 done(std::move(result));
         });
@@ -145,7 +154,20 @@ RescoreJob RescoreJob::start(QList<ClipItem> clips, NotSecretSnapshot notSecret,
 
 void RescoreJob::waitForWorkers()
 {
-    utilityPool().waitForDone();
+    workerPool().waitForDone();
+}
+
+QThreadPool& RescoreJob::workerPool()
+{
+    // Re-scoring runs the whole secret model over a history; it gets a thread of its own at low
+    // priority so it neither competes with the interface nor queues behind other pool work.
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setThreadPriority(QThread::LowPriority);
+        return p;
+    }();
+    return *pool;
 }
 
 } // namespace gloamer

@@ -11,6 +11,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+
+class QThreadPool;
 
 namespace gloamer {
 
@@ -52,7 +55,9 @@ RescoreResult score(
 } // namespace SecretRescoring
 
 // One re-scoring running on the utility worker pool. Destroying or replacing the handle cancels it:
-// the worker stops before its next clip and its result is dropped on the main thread.
+// the worker stops before its next clip and its result is dropped. Once the handle or the context is
+// gone (on the main thread), the worker no longer reaches the scheduler, so neither needs to wait for
+// the worker before it goes, nor does the scheduler's owner after them.
 class RescoreJob {
 public:
     RescoreJob() = default;
@@ -75,10 +80,18 @@ public:
 
     // Blocks until every running re-scoring finished its worker part (tests and shutdown).
     static void waitForWorkers();
+    // The pool the workers run on (one thread at low priority).
+    static QThreadPool& workerPool();
 
     struct State {
         std::atomic<bool> cancelled{false};
         std::atomic<bool> finished{false};
+        // Where the worker hands its result over; cleared, under the lock, when the handle or the
+        // context goes, and the worker posts under that lock.
+        std::mutex lock;
+        Scheduler* scheduler = nullptr;
+        // Main thread only.
+        QMetaObject::Connection contextGone;
     };
 
 private:

@@ -227,7 +227,7 @@ TEST_F(ClipboardModuleTest, DeactivatingHidesAtOnceAndReactivatingInstallsEveryt
     NotificationLog log(sim.notifications, panelNotifications);
     ASSERT_NE(module->capture(), nullptr);
     EXPECT_TRUE(module->capture()->isInstalled());
-    const int timersBefore = sim.scheduler.pendingCount(); // the pasteboard poll among them
+    const int timersBefore = sim.scheduler.pendingCount();
     module->showPanel(PanelTrigger::hotkey, 0);
     // Counted once the panel's view (which observes the show for as long as it lives) exists.
     const int observersBefore = sim.notifications.observerCount(AppNotification::panelWillShow);
@@ -240,7 +240,10 @@ TEST_F(ClipboardModuleTest, DeactivatingHidesAtOnceAndReactivatingInstallsEveryt
     EXPECT_FALSE(panelVisible());
     EXPECT_TRUE(sim.hotKeys.registeredChords().empty());
     EXPECT_FALSE(module->capture()->isInstalled());
-    EXPECT_LT(sim.scheduler.pendingCount(), timersBefore); // the poll stopped
+    const qsizetype clipsBefore = delegate->store().items().size();
+    sim.pasteboard.simulateCopyText(QStringLiteral("copied while off"));
+    sim.scheduler.runDue();
+    EXPECT_EQ(delegate->store().items().size(), clipsBefore); // capture stopped
     sim.windows.finishAnimations();
     EXPECT_EQ(log.posted.count(AppNotification::panelDidHide), 0);
     EXPECT_FALSE(pressPanelChord());

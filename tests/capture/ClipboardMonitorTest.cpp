@@ -50,7 +50,7 @@ TEST_F(ClipboardMonitorTest, NothingHappensBeforeStartOrAfterStop)
 
     monitor->start();
     monitor->start();
-    EXPECT_EQ(scheduler.pendingCount(), 1);
+    EXPECT_EQ(scheduler.pendingCount(), 0) << "nothing wakes the program while nobody copies";
     monitor->stop();
     pasteboard.simulateCopyText(QStringLiteral("while stopped"));
     scheduler.advance(2000);

@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include "support/TestSupport.h"
 
@@ -233,6 +235,72 @@ TEST_F(ClipStoreTest, WhichClipsReachTheFile)
     EXPECT_EQ(QFile(path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
 }
 
+// Saves copy the records of unchanged clips from the file written before; whatever happened in
+// between, the file is byte for byte what encoding the whole history writes.
+TEST_F(ClipStoreTest, EverySaveIsTheWholeHistoryEncodedAfresh)
+{
+    auto store = makeStore();
+    for (int i = 299; i >= 0; --i) {
+        ClipItem c = textClip(
+            QStringLiteral("clip %1 caf\u00e9 \U0001F600 \"quoted\"\n").arg(i).repeated(1 + i % 7), now().addSecs(-i));
+        if (i % 5 == 0)
+            c.tagIDs = {QUuid::createUuid()};
+        if (i % 11 == 0)
+            c.secret = verdict(95); // held in memory only
+        store->add(c);
+    }
+    const auto at = [&](qsizetype i) { return store->items().at(i).id; };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"a new copy", [&] { store->add(textClip("fresh", now())); }},
+        {"an older copy again, moved to the front",
+            [&] {
+                const ClipItem again = store->items().at(120);
+                store->add(again);
+            }},
+        {"a clip deleted from the middle", [&] { store->remove(at(150)); }},
+        {"the deletion undone", [&] { store->undo(); }},
+        {"a title given", [&] { store->update(at(40), [](ClipItem& c) { c.customLabel = QStringLiteral("t"); }); }},
+        {"a content edited", [&] { store->update(at(41), [](ClipItem& c) { c.content += QStringLiteral("!"); }); }},
+        {"the edit undone", [&] { store->undo(); }},
+        {"a verdict that keeps a clip off the disk", [&] { store->setSecretVerdict(at(60), verdict(99)); }},
+        {"a verdict that brings it back", [&] { store->setSecretVerdict(at(60), verdict(10)); }},
+        {"the user's choice", [&] { store->setSecretVerdict(at(0), verdict(95, SecretChoice::notSecret)); }},
+        {"recognised text attached", [&] { store->attachRecognizedText(at(299), QStringLiteral("ocr")); }},
+        {"the file rewritten in place, then a copy",
+            [&] {
+                QByteArray file = bytes();
+                file.replace("clip 7 ", "clip 8 "); // same length, other bytes
+                ASSERT_TRUE(writeAll(path(), file));
+                store->add(textClip("after the rewrite", now()));
+            }},
+        {"a history put in place by another program, reloaded, then a copy",
+            [&] {
+                QList<ClipItem> other = store->items().mid(10, 50);
+                other[3].label = QStringLiteral("changed elsewhere");
+                const QString aside = m_dir.filePath(QStringLiteral("import"));
+                ASSERT_TRUE(writeAll(aside, RecordCodec::encodeClips(other, &ClipStore::isWrittenToDisk).value()));
+                flush();
+                ASSERT_TRUE(QFile::remove(path()) && QFile::rename(aside, path()));
+                store->reload();
+                store->add(textClip("after the reload", now()));
+            }},
+        {"everything cleared, then a copy",
+            [&] {
+                store->clear();
+                store->add(textClip("alone", now()));
+            }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(bytes(), RecordCodec::encodeClips(store->items(), &ClipStore::isWrittenToDisk).value());
+    }
+}
+
 TEST_F(ClipStoreTest, UndoKeepsTheNewestTwentyActions)
 {
     auto store = makeStore();
@@ -360,6 +428,65 @@ TEST_F(ClipStoreTest, RescoringRunsOffTheMainThreadAndIsDroppedAfterAReload)
         RescoreJob::waitForWorkers();
         m_scheduler.runDue();
         EXPECT_FALSE(store->find(id)->secret.has_value());
+    }
+}
+
+// A scheduler that counts what is handed to it from other threads; the count outlives it.
+class CountingScheduler final : public Scheduler {
+public:
+    CountingScheduler(Scheduler& inner, std::shared_ptr<std::atomic<int>> posts)
+        : m_inner(inner), m_posts(std::move(posts))
+    {
+    }
+    ScheduledTask runAfter(Duration delay, Action action) override
+    {
+        return m_inner.runAfter(delay, std::move(action));
+    }
+    ScheduledTask repeatEvery(Duration interval, Action action) override
+    {
+        return m_inner.repeatEvery(interval, std::move(action));
+    }
+    void post(QObject* context, Action action) override
+    {
+        ++*m_posts;
+        m_inner.post(context, std::move(action));
+    }
+    QDateTime now() const override { return m_inner.now(); }
+    Duration uptime() const override { return m_inner.uptime(); }
+
+private:
+    Scheduler& m_inner;
+    std::shared_ptr<std::atomic<int>> m_posts;
+};
+
+// The worker of a re-scoring may still be at work when its handle, its store or the scheduler is
+// destroyed; from then on it must never reach the scheduler.
+TEST_F(ClipStoreTest, ARescoringWhoseOwnerWentNeverReachesTheScheduler)
+{
+    enum class Gone { handle, store, storeAndScheduler };
+    const Gone cases[] = {Gone::handle, Gone::store, Gone::storeAndScheduler};
+    for (const Gone gone : cases) {
+        SCOPED_TRACE(int(gone));
+        forgetFile();
+        auto posts = std::make_shared<std::atomic<int>>(0);
+        auto scheduler = std::make_unique<CountingScheduler>(m_scheduler, posts);
+        auto store = std::make_unique<ClipStore>(path(), *scheduler, m_images, m_writer);
+        store->add(textClip("plain words"));
+        // The one worker thread is held, so the job is still to run when its owners go.
+        QSemaphore gate;
+        RescoreJob::workerPool().start([&gate] { gate.acquire(); });
+        RescoreJob job = store->refreshSecretVerdicts({});
+        ASSERT_TRUE(job.isValid());
+        if (gone == Gone::handle)
+            job = RescoreJob();
+        else
+            store.reset();
+        if (gone == Gone::storeAndScheduler)
+            scheduler.reset();
+        gate.release();
+        RescoreJob::waitForWorkers();
+        m_scheduler.runDue();
+        EXPECT_EQ(posts->load(), 0);
     }
 }
 

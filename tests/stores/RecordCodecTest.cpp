@@ -1,4 +1,5 @@
 #include "StoreTestSupport.h"
+#include "stores/ClipRecordCache.h"
 #include "stores/RecordCodec.h"
 
 #include <QJsonArray>
@@ -452,6 +453,74 @@ TEST(RecordCodec, AHistoryWrittenInPiecesIsItsRecordsJoinedByCommas)
     ASSERT_TRUE(RecordCodec::writeClips(clips, {}, output).has_value());
     EXPECT_GT(output.pieces, 10);
     EXPECT_LT(output.largest, 1024 * 1024); // no piece near the whole history's size
+}
+
+// Passes a save on to the store file's own output, counting the bytes encoded and the bytes copied
+// from the file written before.
+class CountingOutput : public StoreFile::Output {
+public:
+    explicit CountingOutput(StoreFile::Output& inner) : m_inner(inner) { }
+    bool append(QByteArrayView bytes) override
+    {
+        encoded += bytes.size();
+        return m_inner.append(bytes);
+    }
+    bool appendRange(int from, qint64 offset, qint64 length) override
+    {
+        copied += length;
+        return m_inner.appendRange(from, offset, length);
+    }
+    void keepWritten(std::function<void(FileHandle)> kept) override { m_inner.keepWritten(std::move(kept)); }
+
+    qint64 encoded = 0;
+    qint64 copied = 0;
+
+private:
+    StoreFile::Output& m_inner;
+};
+
+// A save with the cache of the file written before encodes the records of new and changed clips only
+// and copies the rest; a file changed by someone else since is not copied from.
+TEST(RecordCodec, ASaveWithItsCacheEncodesOnlyTheChangedRecords)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.json"));
+    ClipRecordCache cache;
+    QList<ClipItem> clips;
+    for (int i = 0; i < 2000; ++i)
+        clips.append(textClip(QStringLiteral("copy %1 \u00e9t\u00e9 ").arg(i).repeated(1 + i % 9)));
+    const auto save = [&](qint64* encodedBytes, qint64* copiedBytes) {
+        const auto saved = StoreFile::replace(
+            [&](StoreFile::Output& output) {
+                CountingOutput counting(output);
+                auto written = RecordCodec::writeClips(clips, {}, counting, &cache);
+                *encodedBytes = counting.encoded;
+                *copiedBytes = counting.copied;
+                return written;
+            },
+            path);
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(readAll(path), RecordCodec::encodeClips(clips).value());
+    };
+    qint64 encodedBytes = 0, copiedBytes = 0;
+    save(&encodedBytes, &copiedBytes);
+    EXPECT_EQ(copiedBytes, 0);
+    EXPECT_EQ(cache.size(), clips.size());
+
+    clips.prepend(textClip(QStringLiteral("the newest")));
+    clips.removeLast();
+    clips[1000].customLabel = QStringLiteral("titled");
+    save(&encodedBytes, &copiedBytes);
+    EXPECT_LT(encodedBytes, encoded(clips[0]).size() + encoded(clips[1000]).size() + 8);
+    EXPECT_GT(copiedBytes, readAll(path).size() * 9 / 10);
+    EXPECT_EQ(cache.size(), clips.size());
+
+    QByteArray file = readAll(path);
+    file.replace("copy 5 ", "copy 6 ");
+    ASSERT_TRUE(writeAll(path, file)); // in place, under the cache's handle
+    clips.move(0, 1);
+    save(&encodedBytes, &copiedBytes);
+    EXPECT_EQ(copiedBytes, 0);
 }
 
 TEST(RecordCodec, WritingStopsAtTheFirstRefusedPiece)
