@@ -20,13 +20,18 @@ GloamerApp::~GloamerApp() = default;
 
 void GloamerApp::start()
 {
+    TrayIcon* tray = m_platform.tray;
+    // The icon is drawn while the history still decodes on its own thread (the delegate waits for it);
+    // it shows once the event loop runs, after the launch.
+    if (tray) {
+        updateTrayIcon();
+        tray->setToolTip(QStringLiteral("Gloamer"));
+    }
     m_delegate = std::make_unique<AppDelegate>(m_environment);
 
-    if (TrayIcon* tray = m_platform.tray) {
-        updateTrayIcon();
+    if (tray) {
         if (m_platform.appearance)
             connect(m_platform.appearance, &Appearance::changed, this, [this] { updateTrayIcon(); });
-        tray->setToolTip(QStringLiteral("Gloamer"));
         auto quit = m_quit;
         QPointer<AppDelegate> delegate(m_delegate.get());
         tray->setMenuProvider([quit, delegate] {
