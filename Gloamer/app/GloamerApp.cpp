@@ -2,11 +2,14 @@
 
 #include "app/AppDelegate.h"
 #include "app/TrayMenu.h"
+#include "design/AppFont.h"
 #include "design/GloamerMark.h"
 #include "platform/Appearance.h"
 #include "platform/SingleInstance.h"
 #include "platform/TrayIcon.h"
+#include "stores/HistoryPreload.h"
 
+#include <QFontMetricsF>
 #include <QPointer>
 
 namespace gloamer {
@@ -26,6 +29,16 @@ void GloamerApp::start()
     if (tray) {
         updateTrayIcon();
         tray->setToolTip(QStringLiteral("Gloamer"));
+    }
+    // While the history still decodes the main thread would only wait for it: the fonts every window
+    // draws with are registered meanwhile, and the faces the panel's first frame draws with loaded
+    // (a face's file is read on its first text). Otherwise the first window does it.
+    if (m_environment.historyPreload && m_environment.historyPreload->isBusy()) {
+        FontLibrary& fonts = m_environment.fonts;
+        const QString sample = QStringLiteral("Gloamer 0123");
+        for (FontWeight weight : {FontWeight::regular, FontWeight::medium, FontWeight::semibold})
+            QFontMetricsF(fonts.ui(13, weight)).horizontalAdvance(sample);
+        QFontMetricsF(fonts.mono(12, FontWeight::regular)).horizontalAdvance(sample);
     }
     m_delegate = std::make_unique<AppDelegate>(m_environment);
 
