@@ -46,6 +46,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <thread>
 
 #include <malloc.h>
 
@@ -107,6 +108,9 @@ int main(int argc, char** argv)
     AppIconProvider appIcons(&applications, false);
     FontLibrary fonts(
         [] { return AppFont::registerFonts(AppFont::fontDirectory(AppFont::installedRoots()), DebugLog::shared()); });
+    // The program's fonts are registered beside the launch (the font database is thread-safe), so the
+    // first window, often the onboarding one on a first launch, finds them ready.
+    std::jthread fontRegistration([&fonts] { fonts.registeredNames(); });
 
     LiveScheduler scheduler;
     LiveScreens screens;
