@@ -1,8 +1,8 @@
 // The onboarding's speed and cost under Xvfb (run with QT_QPA_PLATFORM=xcb and a display):
 //   present() to the first painted frame, a first time and again; a page change and a demo frame to
 //   paint; CPU while the demo loops; the switch flipped elsewhere to the granted state painted; the
-//   memory the open window adds; and, with GLOAMER_BINARY, a fresh launch of the real program to the
-//   window's first paint on a session bus of its own.
+//   memory the open window adds; and a fresh launch of the real program (GLOAMER_BINARY, else
+//   ../bin/gloamer beside this benchmark) to the window on screen, on a session bus of its own.
 
 #include "core/DebugLog.h"
 #include "design/AppFont.h"
@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QTimer>
 #include <QPainter>
@@ -201,9 +202,11 @@ void inProcess()
 
 void freshLaunch()
 {
-    const QString binary = qEnvironmentVariable("GLOAMER_BINARY");
-    if (binary.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-        std::printf("fresh launch: set GLOAMER_BINARY (and install xdotool) to measure it\n");
+    QString binary = qEnvironmentVariable("GLOAMER_BINARY");
+    if (binary.isEmpty())
+        binary = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/gloamer");
+    if (!QFileInfo(binary).isExecutable() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        std::printf("fresh launch: needs the gloamer program (GLOAMER_BINARY, else ../bin/gloamer) and xdotool\n");
         return;
     }
     Stats launch;

@@ -11,6 +11,10 @@
 //                             Beside it the first show after launch: Super+D to the panel's first
 //                             frame on screen. Median of 10 launches. Needs an X display and the program
 //                             (GLOAMER_BINARY, else ../bin/gloamer beside this benchmark).
+//   BM_BusBeforeFirstTurn     the real gloamer program traced by strace: the D-Bus connections (the
+//                             session bus, the accessibility bus) it opens before its event loop first
+//                             turns, which its "gloamer.launch" log marks. Every D-Bus or AT-SPI call
+//                             needs a connection first, so none before the mark means no call before it.
 //   BM_CopyQStartToTray       the same for CopyQ: exec of its server until its tray icon is drawn.
 //   BM_IdleCost               each program left alone after start-up: CPU time over a 20 s window
 //                             scaled to a minute, and the proportional set size of the process and
@@ -52,6 +56,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -66,6 +72,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <csignal>
 #include <thread>
 #include <unistd.h>
 
@@ -416,6 +423,103 @@ void BM_ProcessStartToResponsive(benchmark::State& state)
         = bench::percentile(responsive, 0.5);
 }
 BENCHMARK(BM_ProcessStartToResponsive)->UseManualTime()->Iterations(launches)->Unit(benchmark::kMillisecond);
+
+// --- D-Bus before the first event-loop turn --------------------------------------------------------
+
+// Whether a Unix socket path is one of the session's buses: the session bus named by the environment,
+// or the accessibility bus its launcher hands out.
+bool isBusSocket(const QString& path)
+{
+    static const QString session = [] {
+        static const QRegularExpression key(QStringLiteral("(?:path|abstract)=([^,;]+)"));
+        const auto match = key.match(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+        return match.hasMatch() ? match.captured(1) : QString();
+    }();
+    return (!session.isEmpty() && path == session) || path.contains(u"at-spi") || path.contains(u"dbus");
+}
+
+struct BusTrace {
+    bool marked = false;
+    QStringList before; // buses connected to before the mark
+    QStringList after;
+};
+
+// Reads strace's log: the connects to a bus before and after the program's first-turn log line.
+BusTrace readBusTrace(const QString& log)
+{
+    static const QRegularExpression connect(
+        QStringLiteral(R"re(connect\(\d+, \{sa_family=AF_UNIX, sun_path=@?"([^"]+)")re"));
+    BusTrace trace;
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return trace;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine());
+        if (line.contains(QStringLiteral("write(2, \"gloamer.launch: first event-loop turn"))) {
+            trace.marked = true;
+            continue;
+        }
+        const auto match = connect.match(line);
+        if (match.hasMatch() && isBusSocket(match.captured(1)))
+            (trace.marked ? trace.after : trace.before).append(match.captured(1));
+    }
+    return trace;
+}
+
+void BM_BusBeforeFirstTurn(benchmark::State& state)
+{
+    if (!display() || !QFileInfo(programPath()).isExecutable()
+        || QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty()) {
+        state.SkipWithError("needs an X display, strace and the gloamer program");
+        return;
+    }
+    int before = 0;
+    for (auto _ : state) {
+        QTemporaryDir scratch;
+        const QString log = scratch.filePath(QStringLiteral("trace"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home().path());
+        env.insert("XDG_DATA_HOME", home().path() + "/data");
+        env.insert("XDG_CONFIG_HOME", home().path() + "/config");
+        env.insert("XDG_RUNTIME_DIR", home().path() + "/run");
+        env.insert("QT_LOGGING_RULES", "gloamer.launch.debug=true");
+        env.insert("QT_FORCE_STDERR_LOGGING", "1");
+        QProcess strace;
+        strace.setProcessEnvironment(env);
+        QElapsedTimer clock;
+        clock.start();
+        strace.start(QStringLiteral("strace"),
+            {"-f", "-e", "trace=connect,write", "-e", "signal=none", "-s", "80", "-o", log, programPath()});
+        if (!strace.waitForStarted(5000)) {
+            state.SkipWithError("strace did not start");
+            return;
+        }
+        // The buses are asked once the loop runs: a second is enough to see them used at all.
+        while (!readBusTrace(log).marked && clock.elapsed() < 20000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const BusTrace trace = readBusTrace(log);
+        // The traced program's own pid leads the log; ending it ends strace.
+        QFile file(log);
+        if (file.open(QIODevice::ReadOnly))
+            if (const qint64 pid = file.readLine().split(' ').value(0).toLongLong(); pid > 0)
+                ::kill(pid_t(pid), SIGTERM);
+        if (!strace.waitForFinished(5000))
+            strace.kill();
+        strace.waitForFinished(3000);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        if (!trace.marked) {
+            state.SkipWithError("the first turn was never logged");
+            return;
+        }
+        before = int(trace.before.size());
+        state.counters["bus_connects_before_first_turn"] = before;
+        state.counters["bus_connects_after"] = double(trace.after.size());
+        for (const QString& path : trace.before)
+            std::printf("connected before the first turn: %s\n", qPrintable(path));
+    }
+}
+BENCHMARK(BM_BusBeforeFirstTurn)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_CopyQStartToTray(benchmark::State& state)
 {

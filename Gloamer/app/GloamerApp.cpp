@@ -2,11 +2,14 @@
 
 #include "app/AppDelegate.h"
 #include "app/TrayMenu.h"
+#include "design/AppFont.h"
 #include "design/GloamerMark.h"
 #include "platform/Appearance.h"
 #include "platform/SingleInstance.h"
 #include "platform/TrayIcon.h"
+#include "stores/HistoryPreload.h"
 
+#include <QFontMetricsF>
 #include <QPointer>
 
 namespace gloamer {
@@ -20,13 +23,28 @@ GloamerApp::~GloamerApp() = default;
 
 void GloamerApp::start()
 {
+    TrayIcon* tray = m_platform.tray;
+    // The icon is drawn while the history still decodes on its own thread (the delegate waits for it);
+    // it shows once the event loop runs, after the launch.
+    if (tray) {
+        updateTrayIcon();
+        tray->setToolTip(QStringLiteral("Gloamer"));
+    }
+    // While the history still decodes the main thread would only wait for it: the fonts every window
+    // draws with are registered meanwhile, and the faces the panel's first frame draws with loaded
+    // (a face's file is read on its first text). Otherwise the first window does it.
+    if (m_environment.historyPreload && m_environment.historyPreload->isBusy()) {
+        FontLibrary& fonts = m_environment.fonts;
+        const QString sample = QStringLiteral("Gloamer 0123");
+        for (FontWeight weight : {FontWeight::regular, FontWeight::medium, FontWeight::semibold})
+            QFontMetricsF(fonts.ui(13, weight)).horizontalAdvance(sample);
+        QFontMetricsF(fonts.mono(12, FontWeight::regular)).horizontalAdvance(sample);
+    }
     m_delegate = std::make_unique<AppDelegate>(m_environment);
 
-    if (TrayIcon* tray = m_platform.tray) {
-        updateTrayIcon();
+    if (tray) {
         if (m_platform.appearance)
             connect(m_platform.appearance, &Appearance::changed, this, [this] { updateTrayIcon(); });
-        tray->setToolTip(QStringLiteral("Gloamer"));
         auto quit = m_quit;
         QPointer<AppDelegate> delegate(m_delegate.get());
         tray->setMenuProvider([quit, delegate] {

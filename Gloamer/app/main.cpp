@@ -39,14 +39,22 @@
 #include "platform/linux/LiveWindowPresenter.h"
 #include "platform/linux/TerminationSignals.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QLoggingCategory>
+#include <QTimer>
 
 #include <memory>
+#include <thread>
 
 #include <malloc.h>
 
 using namespace gloamer;
+
+namespace {
+Q_LOGGING_CATEGORY(lcLaunch, "gloamer.launch", QtInfoMsg)
+}
 
 int main(int argc, char** argv)
 {
@@ -61,6 +69,9 @@ int main(int argc, char** argv)
         AppPaths::dataDirectoryIn(AppPaths::userDataBase()) + QStringLiteral("/history.json"));
 
     QApplication app(argc, argv);
+    // Where the launch hands over to the event loop; what must wait for it (D-Bus, AT-SPI) is checked
+    // against this line. The first event posted, so it comes before anything the launch defers.
+    QTimer::singleShot(0, &app, [] { qCDebug(lcLaunch, "first event-loop turn"); });
     QApplication::setApplicationName(QStringLiteral("Gloamer"));
     QApplication::setDesktopFileName(QStringLiteral("com.brackenloft.gloamer"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -97,6 +108,9 @@ int main(int argc, char** argv)
     AppIconProvider appIcons(&applications, false);
     FontLibrary fonts(
         [] { return AppFont::registerFonts(AppFont::fontDirectory(AppFont::installedRoots()), DebugLog::shared()); });
+    // The program's fonts are registered beside the launch (the font database is thread-safe), so the
+    // first window, often the onboarding one on a first launch, finds them ready.
+    std::jthread fontRegistration([&fonts] { fonts.registeredNames(); });
 
     LiveScheduler scheduler;
     LiveScreens screens;
@@ -169,6 +183,10 @@ int main(int argc, char** argv)
 
     GloamerApp gloamer(environment, [] { QApplication::quit(); });
     gloamer.start();
-    app.exec();
+    // QGuiApplication::exec() hands Qt's accessibility bridge the application before the loop turns,
+    // and the bridge connects to the session bus with blocking calls; it is handed over on the first
+    // turn instead, still before anything is shown.
+    QTimer::singleShot(0, &app, [&app] { QAccessible::setRootObject(&app); });
+    QCoreApplication::exec();
     return 0;
 }

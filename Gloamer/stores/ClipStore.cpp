@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 
 #include <unicode/unorm2.h>
 
@@ -191,8 +192,9 @@ void ClipStore::load(HistoryPreload* preload)
     if (clips)
         change([&](QList<ClipItem>& items) { items = std::move(*clips); });
     // The file's bytes and parse tree were freed between the texts the history keeps, in pages the
-    // allocator would otherwise hold for the life of the program (5 MB for a full history).
-    malloc_trim(0);
+    // allocator would otherwise hold for the life of the program (5 MB for a full history). Returned
+    // a moment later, off the launch's way to its first frame.
+    QTimer::singleShot(std::chrono::seconds(1), this, [] { malloc_trim(0); });
 }
 
 void ClipStore::save()

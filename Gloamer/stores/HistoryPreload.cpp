@@ -24,7 +24,10 @@ bool sameFile(const struct stat& a, const struct stat& b)
 
 HistoryPreload::HistoryPreload(QString path) : m_path(std::move(path))
 {
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        run();
+        m_finished.store(true, std::memory_order_release);
+    });
     ::pthread_setname_np(m_thread.native_handle(), "history preload");
 }
 

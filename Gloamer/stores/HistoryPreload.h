@@ -26,6 +26,8 @@ public:
     HistoryPreload& operator=(const HistoryPreload&) = delete;
 
     const QString& path() const { return m_path; }
+    // Whether the thread is still reading or decoding: what the main thread does meanwhile is free.
+    bool isBusy() const { return !m_finished.load(std::memory_order_acquire); }
     // Waits for the thread, then answers the decoded clips once: only when the file decoded whole and
     // the file at the path is still the one it read (same file, size and modification time).
     std::optional<QList<ClipItem>> take();
@@ -37,6 +39,7 @@ private:
     std::optional<QList<ClipItem>> m_clips;
     struct stat m_read = {};
     std::atomic<bool> m_abandoned{false};
+    std::atomic<bool> m_finished{false};
     std::thread m_thread;
 };
 

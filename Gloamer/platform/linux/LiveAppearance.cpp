@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QTimer>
 
 namespace gloamer {
 
@@ -44,13 +45,24 @@ LiveAppearance::LiveAppearance(QObject* parent) : Appearance(parent)
 {
     if (auto* app = QCoreApplication::instance())
         app->installEventFilter(this);
+    // Reaching the session bus at all blocks on its connection: not before the event loop turns. Until
+    // the portal answers, the palette decides anyway.
+    QTimer::singleShot(0, this, &LiveAppearance::followPortal);
+    recompute();
+}
 
+LiveAppearance::~LiveAppearance() = default;
+
+void LiveAppearance::followPortal()
+{
     auto bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         // The slot's argument types are looked up by name, so QDBusVariant must be known to the meta
         // type system before the first connection, or the signal is silently never delivered.
         qRegisterMetaType<QDBusVariant>();
-        bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+        // No sender named: a hook on a well-known name makes Qt look its owner up with a blocking call.
+        // Only the portal sends this signal on its path.
+        bus.connect(QString(), kPath, kInterface, QStringLiteral("SettingChanged"), this,
             SLOT(onSettingChanged(QString, QString, QDBusVariant)));
         // Asked asynchronously so a slow or absent portal never holds up start-up; until it answers
         // the palette decides.
@@ -60,10 +72,7 @@ LiveAppearance::LiveAppearance(QObject* parent) : Appearance(parent)
         readFromPortal(kGnomeA11yNs, QStringLiteral("high-contrast"));
         readFromPortal(kGnomeInterfaceNs, QStringLiteral("enable-animations"));
     }
-    recompute();
 }
-
-LiveAppearance::~LiveAppearance() = default;
 
 void LiveAppearance::readFromPortal(const QString& nameSpace, const QString& key)
 {

@@ -31,6 +31,7 @@ private slots:
     void onSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
 
 private:
+    void followPortal();
     void readFromPortal(const QString& nameSpace, const QString& key);
     void applySetting(const QString& nameSpace, const QString& key, const QVariant& value);
     void recompute();

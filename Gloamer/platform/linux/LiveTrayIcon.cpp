@@ -6,34 +6,54 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace gloamer {
 
-LiveTrayIcon::LiveTrayIcon(QObject* parent)
-    : TrayIcon(parent), m_menu(std::make_unique<QMenu>()), m_icon(new QSystemTrayIcon(this))
+LiveTrayIcon::LiveTrayIcon(QObject* parent) : TrayIcon(parent), m_menu(std::make_unique<QMenu>())
 {
-    m_icon->setContextMenu(m_menu.get());
     // The provider reads the application's state, so the entries are made when the menu opens.
     connect(m_menu.get(), &QMenu::aboutToShow, this, &LiveTrayIcon::rebuildMenu);
     m_menu->installEventFilter(this);
-    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger && !m_menu->isVisible())
-            m_menu->popup(QCursor::pos());
-    });
+    // Qt asks the session bus for a StatusNotifier host, with blocking calls, when the icon is made:
+    // that waits until the event loop turns, the icon then shows what was asked of it meanwhile.
+    QTimer::singleShot(0, this, [this] { systemTrayIcon(); });
 }
 
 LiveTrayIcon::~LiveTrayIcon()
 {
-    m_icon->setContextMenu(nullptr);
+    if (m_icon)
+        m_icon->setContextMenu(nullptr);
+}
+
+QSystemTrayIcon* LiveTrayIcon::systemTrayIcon()
+{
+    if (m_icon)
+        return m_icon;
+    m_icon = new QSystemTrayIcon(this);
+    m_icon->setContextMenu(m_menu.get());
+    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && !m_menu->isVisible())
+            m_menu->popup(QCursor::pos());
+    });
+    m_icon->setIcon(m_image);
+    m_icon->setToolTip(m_toolTip);
+    if (m_shown)
+        m_icon->show();
+    return m_icon;
 }
 
 void LiveTrayIcon::setIcon(const QIcon& icon)
 {
-    m_icon->setIcon(icon);
+    m_image = icon;
+    if (m_icon)
+        m_icon->setIcon(icon);
 }
 void LiveTrayIcon::setToolTip(const QString& text)
 {
-    m_icon->setToolTip(text);
+    m_toolTip = text;
+    if (m_icon)
+        m_icon->setToolTip(text);
 }
 
 void LiveTrayIcon::setMenuProvider(MenuProvider provider)
@@ -44,15 +64,19 @@ void LiveTrayIcon::setMenuProvider(MenuProvider provider)
 
 void LiveTrayIcon::show()
 {
-    m_icon->show();
+    m_shown = true;
+    if (m_icon)
+        m_icon->show();
 }
 void LiveTrayIcon::hide()
 {
-    m_icon->hide();
+    m_shown = false;
+    if (m_icon)
+        m_icon->hide();
 }
 bool LiveTrayIcon::isShown() const
 {
-    return m_icon->isVisible();
+    return m_icon ? m_icon->isVisible() : m_shown;
 }
 bool LiveTrayIcon::isTrayAvailable() const
 {

@@ -2,6 +2,8 @@
 
 #include "platform/TrayIcon.h"
 
+#include <QIcon>
+
 #include <memory>
 
 class QMenu;
@@ -25,8 +27,8 @@ public:
     bool isShown() const override;
     bool isTrayAvailable() const override;
 
-    // For tests: the underlying icon and menu.
-    QSystemTrayIcon* systemTrayIcon() const { return m_icon; }
+    // The underlying icon, made now if the event loop has not turned yet; and the menu.
+    QSystemTrayIcon* systemTrayIcon();
     QMenu* menu() const { return m_menu.get(); }
 
 protected:
@@ -38,6 +40,10 @@ private:
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon* m_icon = nullptr;
     MenuProvider m_provider;
+    // What was asked of the icon before it was made.
+    QIcon m_image;
+    QString m_toolTip;
+    bool m_shown = false;
 };
 
 } // namespace gloamer
