@@ -84,6 +84,7 @@ void NotchIslandView::rebuild(const Config& config)
     m_hoverTask.cancel();
     m_hovering = false;
     m_hoveredAction.reset();
+    setProperty("gloamer.pointerAction", QVariant());
     m_scroll = NotchScrollStepper();
     stateSnapped();
 }

@@ -16,6 +16,7 @@ namespace gloamer {
 
 class Announcer;
 class FontLibrary;
+class NotchIslandView;
 class Screens;
 class WindowPresenter;
 
@@ -78,6 +79,7 @@ public:
     void setReduceMotion(bool reduce) { m_reduceMotion = reduce; }
 
 private:
+    NotchIslandView& ensurePanel();
     void orderFrontAndOpen();
     void represent();
     void step(int delta);
