@@ -123,6 +123,14 @@ NotchIslandView& NotchSuggestionController::ensurePanel()
     return *view;
 }
 
+void NotchSuggestionController::prepare(const QStringList& chordSymbols)
+{
+    NotchIslandLayout::layout(m_fonts, {QStringLiteral("Value")}, chordSymbols, true);
+    NotchIslandView& view = ensurePanel();
+    m_panel->winId();
+    view.warmUp(chordSymbols);
+}
+
 void NotchSuggestionController::orderFrontAndOpen()
 {
     m_presenter.showWithoutFocus(*m_panel);
