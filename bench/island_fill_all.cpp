@@ -394,10 +394,20 @@ void formRows(Program& program, Form& form, const char* title, const QString& fi
             continue;
         chordToPreview.push_back(ms);
         spinFor(150);
+        // Down and Up between the first selected row and the next (the one before it at the end).
+        const FillAllModel& model = module.fillAll()->state().model;
+        const int first = model.selection;
+        const bool down = first + 1 < int(model.rows.size());
+        if (i == 0) {
+            const auto usable = std::count_if(
+                model.rows.begin(), model.rows.end(), [](const FillAllRow& row) { return row.hasUsableCandidate(); });
+            std::printf("preview: %zu rows, %td with a value\n", model.rows.size(), usable);
+        }
         for (int k = 0; k < 6; ++k) {
-            const int selection = k % 2 ? 0 : 1;
+            const bool away = k % 2 == 0;
+            const int selection = away ? (down ? first + 1 : first - 1) : first;
             const double keyMs = program.timedPaint(
-                program.preview, [&] { program.send(k % 2 ? XK_Up : XK_Down); }, 1000,
+                program.preview, [&] { program.send(away == down ? XK_Down : XK_Up); }, 1000,
                 [&] { return module.fillAll()->state().model.selection == selection; });
             if (keyMs >= 0)
                 previewKeys.push_back(keyMs);
