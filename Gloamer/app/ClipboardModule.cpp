@@ -557,7 +557,7 @@ PanelEnvironment ClipboardModule::panelEnvironment()
     env.haptics = m_platform.haptics;
     env.keyboardLayouts = m_platform.keyboardLayouts;
     env.dataDirectory = m_environment.dataDirectory;
-    env.magicPasteChord = m_context->hotKeys.chord(HotKeySlot::magicPaste).displaySymbols().join(QString());
+    env.magicPasteChord = m_context->hotKeys.chord(HotKeySlot::magicPaste).displayText();
     if (m_capture) {
         env.monitor = m_capture->monitor();
         env.paster = m_capture->paster();

@@ -91,6 +91,10 @@ NotchDriving::NotchDriving(
         if (self)
             self->stopWatching();
     };
+    m_prepare = scheduler.runAfter(prepareDelay, [self] {
+        if (self)
+            self->m_island.prepare(self->m_hooks.magicChordSymbols ? self->m_hooks.magicChordSymbols() : QStringList());
+    });
 }
 
 NotchDriving::~NotchDriving()

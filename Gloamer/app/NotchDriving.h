@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "fields/ValueRead.h"
 #include "notch/NotchArrowRules.h"
 #include "platform/FieldNode.h"
+#include "platform/Scheduler.h"
 
 namespace gloamer {
 
@@ -20,7 +22,6 @@ class GlobalKeyMonitor;
 class NotchKeyWatcher;
 class NotchSuggestionController;
 class NotchTypingFilter;
-class Scheduler;
 
 // The clipboard module's side of the island: after each focus change it shows, refreshes or hides
 // the island for the field, decides whether the arrow keys may step through the values, and keeps
@@ -41,6 +42,10 @@ public:
         // A press that completes one of the program's own hot keys: not typing, never delivered.
         std::function<bool(std::uint16_t keyCode, std::uint32_t modifiers)> isOwnChord;
     };
+
+    // The island is prepared this long after the module starts: late enough to stay out of the
+    // launch's own work, early enough for the first field the user goes to.
+    static constexpr std::chrono::milliseconds prepareDelay{250};
 
     NotchDriving(NotchSuggestionController& island, GlobalKeyMonitor* monitor, Scheduler& scheduler, Hooks hooks,
         QObject* parent = nullptr);
@@ -82,6 +87,7 @@ private:
     std::optional<FieldContext> m_bubbleContext;
     std::optional<FieldNode> m_watchedNode;
     std::optional<QString> m_watchedSignature;
+    ScheduledTask m_prepare;
 };
 
 } // namespace gloamer

@@ -148,7 +148,7 @@ void HotKeyManager::registerSlot(HotKeySlot slot)
     // where the settings can show it.
     DebugLog::shared().warn(QStringLiteral("hotkey"),
         QStringLiteral("%1 chord %2 not registered: %3")
-            .arg(slotName(slot), wanted.displaySymbols().join(QString()), describe(result.error())));
+            .arg(slotName(slot), wanted.displayText(), describe(result.error())));
     setFailure(slot, HotKeyFailure{slot, wanted, result.error()});
 }
 

@@ -103,9 +103,22 @@ QStringList KeyChord::displaySymbols() const
     if (modifiers & shift)
         symbols << QStringLiteral("⇧");
     if (modifiers & command)
-        symbols << QStringLiteral("⌘");
+        symbols << QStringLiteral("Super");
     symbols << keyName(keyCode);
     return symbols;
+}
+
+QString KeyChord::displayText() const
+{
+    const QStringList symbols = displaySymbols();
+    QString text;
+    for (qsizetype i = 0; i < symbols.size(); ++i) {
+        text += symbols[i];
+        // Only the modifiers come before the key's name; a word among them needs the separator.
+        if (i + 1 < symbols.size() && symbols[i].size() > 1)
+            text += u'+';
+    }
+    return text;
 }
 
 std::uint32_t KeyChord::carbonModifiers(Qt::KeyboardModifiers modifiers)

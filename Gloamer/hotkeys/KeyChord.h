@@ -24,8 +24,13 @@ struct KeyChord {
 
     bool operator==(const KeyChord&) const = default;
 
-    // "⌃", "⌥", "⇧", "⌘" for the modifiers present, in that order, then the key's name.
+    // "⌃", "⌥", "⇧", "Super" for the modifiers present, in that order, then the key's name: one key cap
+    // per element. The chords' Command is the Super key, and Linux desktops and keyboards call it that;
+    // the Apple Command glyph means nothing there.
     QStringList displaySymbols() const;
+    // The same as one run of text: the glyphs run together ("⇧⌥V"), a modifier written as a word is set
+    // off from what follows ("Super+D", "⇧Super+V").
+    QString displayText() const;
 
     // The display name of a key code: its character, its symbol or "Key <code>".
     static QString keyName(std::uint32_t keyCode);

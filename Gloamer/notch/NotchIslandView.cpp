@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -84,6 +85,7 @@ void NotchIslandView::rebuild(const Config& config)
     m_hoverTask.cancel();
     m_hovering = false;
     m_hoveredAction.reset();
+    setProperty("gloamer.pointerAction", QVariant());
     m_scroll = NotchScrollStepper();
     stateSnapped();
 }
@@ -314,6 +316,22 @@ void NotchIslandView::selectDot(int index)
     if (!m_state || index < 0 || index >= m_state->candidates().size() || index == m_state->index())
         return;
     m_state->setIndex(index);
+}
+
+void NotchIslandView::warmUp(const QStringList& keycapSymbols)
+{
+    QImage image(QSize(320, 32) * devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio());
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    Keycaps::paintArrow(painter, m_fonts, QPointF(0, 4), Keycaps::Arrow::left, true);
+    Symbols::paint(painter, QRectF(30, 8, 16, 16), u"wand.and.stars", Qt::white, 2.2);
+    painter.setFont(m_fonts.ui(15, FontWeight::medium, false));
+    painter.setPen(Qt::white);
+    painter.drawText(QPointF(56, 22), QStringLiteral("Value"));
+    Keycaps::paint(painter, m_fonts, keycapSymbols, QPointF(120, 4));
 }
 
 void NotchIslandView::paintEvent(QPaintEvent*)

@@ -40,6 +40,9 @@ public:
     // A new showing: the configuration of this show, not hovering, collapsed.
     void rebuild(const Config& config);
     void setReduceMotion(bool reduce) { m_reduceMotion = reduce; }
+    // Draws the parts every showing draws (key caps, arrows, the wand, a value) once offscreen, so
+    // their fonts and glyphs are ready before the first showing.
+    void warmUp(const QStringList& keycapSymbols);
 
     std::function<void()> onFill, onBlock, onReset, onDismiss;
     std::function<void(int)> onScrollStep;

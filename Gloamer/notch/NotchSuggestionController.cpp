@@ -72,10 +72,27 @@ bool NotchSuggestionController::show(const QStringList& candidates, const std::o
     });
 
     const double width = std::max(widths.total + 40, minimumPanelWidth);
+    NotchIslandView& view = ensurePanel();
+    view.setReduceMotion(m_reduceMotion);
+    view.rebuild(NotchIslandView::Config{metrics, chordSymbols, widths.valueZone, widths.total, m_session.offered});
+
+    // Model frames grow upwards: the panel's top edge is the screen's top edge, centred.
+    const QRectF frame(
+        screen->frame.center().x() - width / 2, screen->frame.bottom() - panelHeight, width, panelHeight);
+    m_presenter.setFrame(*m_panel, frame, 1);
+    orderFrontAndOpen();
+    return true;
+}
+
+NotchIslandView& NotchSuggestionController::ensurePanel()
+{
+    // One window and one view for every showing: each show only reconfigures them, so a showing
+    // builds no widgets and a thousand showings leave nothing behind.
+    if (m_panel && m_panel->view())
+        return *m_panel->view();
     if (!m_panel)
         m_panel = new BubblePanel;
     auto* view = new NotchIslandView(m_fonts, m_scheduler, m_state);
-    view->setReduceMotion(m_reduceMotion);
     QPointer<NotchSuggestionController> self(this);
     view->onFill = [self] {
         if (self && self->onFill)
@@ -103,14 +120,15 @@ bool NotchSuggestionController::show(const QStringList& candidates, const std::o
             self->step(delta);
     };
     m_panel->setView(view);
-    view->rebuild(NotchIslandView::Config{metrics, chordSymbols, widths.valueZone, widths.total, m_session.offered});
+    return *view;
+}
 
-    // Model frames grow upwards: the panel's top edge is the screen's top edge, centred.
-    const QRectF frame(
-        screen->frame.center().x() - width / 2, screen->frame.bottom() - panelHeight, width, panelHeight);
-    m_presenter.setFrame(*m_panel, frame, 1);
-    orderFrontAndOpen();
-    return true;
+void NotchSuggestionController::prepare(const QStringList& chordSymbols)
+{
+    NotchIslandLayout::layout(m_fonts, {QStringLiteral("Value")}, chordSymbols, true);
+    NotchIslandView& view = ensurePanel();
+    m_panel->winId();
+    view.warmUp(chordSymbols);
 }
 
 void NotchSuggestionController::orderFrontAndOpen()

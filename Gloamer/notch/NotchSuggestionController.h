@@ -16,6 +16,7 @@ namespace gloamer {
 
 class Announcer;
 class FontLibrary;
+class NotchIslandView;
 class Screens;
 class WindowPresenter;
 
@@ -54,6 +55,9 @@ public:
     bool show(const QStringList& candidates, const std::optional<QString>& signature, bool arrowsOffered,
         const QStringList& chordSymbols);
     void hide();
+    // Builds what a first showing would otherwise build while the user waits for it: the window and
+    // its view, the native window, the fonts' metrics and the key caps' glyphs. Nothing shows.
+    void prepare(const QStringList& chordSymbols);
     void stepSelection(int delta);
     std::optional<QString> selectedValue(const std::optional<QString>& signature) const;
     bool typedSinceShow() const;
@@ -78,6 +82,7 @@ public:
     void setReduceMotion(bool reduce) { m_reduceMotion = reduce; }
 
 private:
+    NotchIslandView& ensurePanel();
     void orderFrontAndOpen();
     void represent();
     void step(int delta);

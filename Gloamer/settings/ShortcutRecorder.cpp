@@ -133,7 +133,7 @@ void ShortcutRecorder::setChords(const KeyChord& chord, std::vector<KeyChord> ot
 
 QString ShortcutRecorder::shownText() const
 {
-    return m_recording ? QStringLiteral("Press keys...") : m_chord.displaySymbols().join(QString());
+    return m_recording ? QStringLiteral("Press keys...") : m_chord.displayText();
 }
 
 void ShortcutRecorder::refresh()

@@ -23,7 +23,7 @@ ShortcutsSettingsPane::ShortcutsSettingsPane(const SettingsPaneContext& context,
 
 QString ShortcutsSettingsPane::failureLine(const HotKeyFailure& failure)
 {
-    const QString chord = failure.chord.displaySymbols().join(QString());
+    const QString chord = failure.chord.displayText();
     switch (failure.error) {
     case HotKeyError::alreadyTaken:
         return chord + QStringLiteral(" is used by another application");

@@ -5,6 +5,8 @@
 #include "app/ClipboardModule.h"
 #include "app/NotchDriving.h"
 #include "fields/FocusedFieldSource.h"
+#include "notch/BubblePanel.h"
+#include "notch/NotchIslandView.h"
 #include "notch/NotchKeyWatcher.h"
 #include "notch/NotchSuggestionController.h"
 #include "notch/NotchTypingFilter.h"
@@ -59,6 +61,25 @@ protected:
     std::unique_ptr<AppDelegate> delegate;
     ClipboardModule* module = nullptr;
 };
+
+// The island's window is built a moment after launch, so the first showing does not wait for it; it
+// stays hidden until a field asks for it.
+TEST_F(NotchDrivingTest, TheIslandIsPreparedHiddenAMomentAfterLaunch)
+{
+    EXPECT_EQ(island().panel(), nullptr);
+    sim.scheduler.advance(NotchDriving::prepareDelay);
+    ASSERT_NE(island().panel(), nullptr);
+    EXPECT_NE(island().panel()->view(), nullptr);
+    EXPECT_FALSE(island().isVisible());
+    EXPECT_FALSE(sim.windows.isVisible(*island().panel()));
+
+    remember(name, {QStringLiteral("Johnson"), QStringLiteral("Jolene")});
+    focus(other);
+    NotchIslandView* prepared = island().panel()->view();
+    focus(name);
+    EXPECT_TRUE(island().isVisible());
+    EXPECT_EQ(island().panel()->view(), prepared);
+}
 
 TEST_F(NotchDrivingTest, TheIslandFollowsFocusAndKeepsItsWatchersOnTheSameField)
 {
@@ -127,7 +148,8 @@ TEST_F(NotchDrivingTest, TheMagicChordPastesTheIslandsSelection)
         QString pasted;
     };
     const Case cases[] = {{false, QStringLiteral("Jolene")}, {true, QStringLiteral("Jolene")}};
-    remember(name, {QStringLiteral("Johnson"), QStringLiteral("Jolene")});
+    // Used twice, Johnson comes first; Right steps to Jolene.
+    remember(name, {QStringLiteral("Johnson"), QStringLiteral("Johnson"), QStringLiteral("Jolene")});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typedFirst);
         sim.accessibility.type(name, QString());

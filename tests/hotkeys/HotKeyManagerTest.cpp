@@ -200,11 +200,23 @@ TEST(KeyChordTest, NamesEveryKeyOfTheTableAndFallsBackToTheCode)
         EXPECT_EQ(KeyChord::keyName(c.code), QString::fromUtf8(c.name)) << c.code;
 }
 
-TEST(KeyChordTest, DisplaySymbolsFollowControlOptionShiftCommandOrder)
+// One cap per symbol in Control, Option, Shift, Super order; the Super key shows as Linux names it.
+TEST(KeyChordTest, DisplaySymbolsFollowControlOptionShiftSuperOrder)
 {
-    EXPECT_EQ((KeyChord{9, 768}).displaySymbols(), (QStringList{"⇧", "⌘", "V"}));
-    EXPECT_EQ((KeyChord{49, 4096 + 2048 + 512 + 256}).displaySymbols(), (QStringList{"⌃", "⌥", "⇧", "⌘", "Space"}));
-    EXPECT_EQ((KeyChord{2, 1 << 16}).displaySymbols(), QStringList{"D"}); // unknown bits carried, not shown
+    struct Case {
+        KeyChord chord;
+        QStringList symbols;
+        const char* text;
+    } cases[] = {
+        {{9, 768}, {"⇧", "Super", "V"}, "⇧Super+V"}, {{2, 256}, {"Super", "D"}, "Super+D"},
+        {{49, 4096 + 2048 + 512 + 256}, {"⌃", "⌥", "⇧", "Super", "Space"}, "⌃⌥⇧Super+Space"},
+        {{9, 2048 + 512}, {"⌥", "⇧", "V"}, "⌥⇧V"}, {{49, 4096}, {"⌃", "Space"}, "⌃Space"},
+        {{2, 1 << 16}, {"D"}, "D"}, // unknown bits carried, not shown
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.chord.displaySymbols(), c.symbols) << c.text;
+        EXPECT_EQ(c.chord.displayText(), QString::fromUtf8(c.text));
+    }
 }
 
 TEST(KeyChordTest, CarbonModifiersFromQtTreatSuperAsCommandAndDropTheRest)

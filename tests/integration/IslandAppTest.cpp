@@ -3,17 +3,36 @@
 // island is driven by keys, pointer and the magic-paste chord, and Fill All by its chord and keys.
 #include "CaptureHarness.h"
 
+#include "app/AppDelegate.h"
+#include "app/ClipboardModule.h"
+#include "core/AppIconProvider.h"
+#include "design/AppFont.h"
 #include "fields/ChromiumAccessibility.h"
 #include "fields/FocusedFieldSource.h"
+#include "notch/IslandState.h"
+#include "notch/NotchSuggestionController.h"
+#include "platform/FileDefaultsDomain.h"
+#include "platform/NotificationCenter.h"
 #include "platform/linux/LiveAccessibility.h"
 #include "platform/linux/LiveAccessibilityTrust.h"
+#include "platform/linux/LiveAnnouncer.h"
+#include "platform/linux/LiveGlobalKeyMonitor.h"
+#include "platform/linux/LiveHotKeyRegistrar.h"
+#include "platform/linux/LiveKeySender.h"
+#include "platform/linux/LiveKeyboardLayouts.h"
+#include "platform/linux/LiveScreens.h"
+#include "platform/linux/LiveWindowPresenter.h"
 #include "stores/StoreWriter.h"
 #include "suggestions/SuggestionStore.h"
+#include "support/LogCapture.h"
 
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QStandardPaths>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace gloamer::test {
 namespace {
@@ -77,6 +96,76 @@ std::vector<Shown> shownWindows(qint64 pid)
     return shown;
 }
 
+// Releases the keys the X server still holds down. A client that died between a key's press and its
+// release (an xdotool ended mid-chain when the window it typed into went away) leaves the key down, and
+// the server then makes no KeyPress at all for the next press of that key: an Escape sent by a later
+// test would never arrive.
+void releaseHeldKeys()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    char down[32] = {};
+    XQueryKeymap(display, down);
+    for (int code = 8; code < 256; ++code)
+        if (down[code / 8] & (1 << (code % 8)))
+            XTestFakeKeyEvent(display, unsigned(code), False, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+struct Dot {
+    QPoint at;
+    int brightness = 0;
+};
+
+// The island's page dots as the screen shows them: lit spots in the island's black between the value
+// row and the hover actions (the island hangs from the top edge: no top panel on this display). The
+// selected one is the brightest.
+std::vector<Dot> pageDots(const QRect& island)
+{
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const auto grey = [&](int x, int y) { return qGray(shot.pixel(x, y)); };
+    const int left = std::max(0, island.center().x() - 80);
+    const int right = std::min(shot.width() - 1, island.center().x() + 80);
+    constexpr int lit = 40;
+    int bestRow = -1;
+    int bestCount = 0;
+    for (int y = island.top() + 35; y <= island.top() + 52 && y < shot.height(); ++y) {
+        int count = 0;
+        for (int x = left; x <= right; ++x)
+            count += grey(x, y) > lit;
+        if (count > bestCount) {
+            bestCount = count;
+            bestRow = y;
+        }
+    }
+    std::vector<Dot> dots;
+    if (bestRow < 0)
+        return dots;
+    for (int x = left; x <= right; ++x) {
+        if (grey(x, bestRow) <= lit)
+            continue;
+        const int start = x;
+        int brightest = 0;
+        while (x <= right && grey(x, bestRow) > lit)
+            brightest = std::max(brightest, grey(x++, bestRow));
+        dots.push_back({QPoint((start + x - 1) / 2, bestRow), brightest});
+    }
+    return dots;
+}
+
+// Which dot is drawn as selected; -1 when the dots are not all there.
+int selectedDot(const QRect& island, std::size_t count)
+{
+    const std::vector<Dot> dots = pageDots(island);
+    if (dots.size() != count)
+        return -1;
+    const auto brightest = std::max_element(
+        dots.begin(), dots.end(), [](const Dot& a, const Dot& b) { return a.brightness < b.brightness; });
+    return int(brightest - dots.begin());
+}
+
 class IslandAppFixture : public ProgramFixture {
 protected:
     // Starts the form (five fields, plus `extra`), reads its fields over the accessibility bus as the
@@ -92,6 +181,7 @@ protected:
         for (const char* tool : {"xdotool", "xclip", "xwininfo"})
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 GTEST_SKIP() << "needs " << tool;
+        releaseHeldKeys();
         ASSERT_TRUE(form.start(program, arguments));
         ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 15000));
         ASSERT_TRUE(waitFor([&] { return trust.isTrusted(); }, "the session accessibility bus to answer", 10000));
@@ -231,16 +321,27 @@ protected:
 
 using IslandAppTest = IslandAppFixture;
 
-// The same road in a Qt form and in a GTK 3 one.
-class IslandClientsTest : public IslandAppFixture, public testing::WithParamInterface<const char*> { };
+struct ClientCase {
+    const char* name;
+    bool gtk;
+    bool windowManager;
+};
+
+// The same road in a Qt form, in a GTK 3 one and in the Qt form under a window manager.
+class IslandClientsTest : public IslandAppFixture, public testing::WithParamInterface<ClientCase> { };
 
 TEST_P(IslandClientsTest, TheIslandOffersTheValuesWithoutTakingTheKeyboard)
 {
-    const bool gtk = QLatin1String(GetParam()) == QLatin1String("gtk3");
-    if (gtk && !QFile::exists(QStringLiteral("/usr/bin/python3")))
+    const ClientCase client = GetParam();
+    if (client.gtk && !QFile::exists(QStringLiteral("/usr/bin/python3")))
         GTEST_SKIP() << "Debian's python3 is missing";
+    if (client.windowManager) {
+        startWindowManager();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+    }
     const std::vector<std::vector<std::pair<QString, int>>> values{{{"Johnson", 3}, {"Jolene", 2}, {"Jack", 1}}};
-    if (gtk)
+    if (client.gtk)
         startWith(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), QStringLiteral("3")}, values);
     else
@@ -255,7 +356,9 @@ TEST_P(IslandClientsTest, TheIslandOffersTheValuesWithoutTakingTheKeyboard)
     const Shown shown = *island();
     EXPECT_NEAR(shown.frame.center().x(), 1512 / 2, 2);
     EXPECT_TRUE(run("xwininfo", {"-id", shown.id}).contains("Override Redirect State: yes"));
-    keepScreenshot(QStringLiteral("island-%1-xvfb.png").arg(GetParam()));
+    // Grown open with its three page dots, the first selected.
+    EXPECT_TRUE(waitFor([&] { return selectedDot(shown.frame, 3) == 0; }, "the first of three dots selected", 10000));
+    keepScreenshot(QStringLiteral("island-%1-xvfb.png").arg(client.name));
     EXPECT_EQ(focusedWindow(), formWindow);
 
     // Hovering and a wheel step there and back act without focus.
@@ -264,9 +367,23 @@ TEST_P(IslandClientsTest, TheIslandOffersTheValuesWithoutTakingTheKeyboard)
     pause(150);
     xdotool({"click", "4"});
     pause(150);
-    keepScreenshot(QStringLiteral("island-hover-%1-xvfb.png").arg(GetParam()));
+    keepScreenshot(QStringLiteral("island-hover-%1-xvfb.png").arg(client.name));
     EXPECT_EQ(focusedWindow(), formWindow);
     EXPECT_EQ(focusedLabel(), QStringLiteral("First name:"));
+
+    // A click on the third dot selects the third value, one on the first goes back; neither takes focus.
+    const std::vector<Dot> dots = pageDots(shown.frame);
+    ASSERT_EQ(dots.size(), 3u);
+    pointAt(dots[2].at);
+    xdotool({"click", "1"});
+    EXPECT_TRUE(waitFor([&] { return selectedDot(shown.frame, 3) == 2; }, "the third dot selected", 10000));
+    keepScreenshot(QStringLiteral("island-dot-%1-xvfb.png").arg(client.name));
+    EXPECT_EQ(focusedWindow(), formWindow);
+    EXPECT_EQ(focusedLabel(), QStringLiteral("First name:"));
+    pointAt(dots[0].at);
+    xdotool({"click", "1"});
+    EXPECT_TRUE(waitFor([&] { return selectedDot(shown.frame, 3) == 0; }, "the first dot selected again", 10000));
+    EXPECT_EQ(focusedWindow(), formWindow);
 
     // Right steps to the second value; the magic-paste chord writes it and leaves the clipboard alone.
     pointAt(QPoint(20, 900));
@@ -278,7 +395,10 @@ TEST_P(IslandClientsTest, TheIslandOffersTheValuesWithoutTakingTheKeyboard)
     EXPECT_TRUE(waitFor([] { return clipboardText() == QStringLiteral("the user's copy"); }, "the copy back", 10000));
 }
 
-INSTANTIATE_TEST_SUITE_P(Clients, IslandClientsTest, testing::Values("qt", "gtk3"));
+INSTANTIATE_TEST_SUITE_P(Clients, IslandClientsTest,
+    testing::Values(
+        ClientCase{"qt", false, false}, ClientCase{"gtk3", true, false}, ClientCase{"openbox", false, true}),
+    [](const testing::TestParamInfo<ClientCase>& info) { return std::string(info.param.name); });
 
 TEST_F(IslandAppTest, TypingPastEveryValueParksTheIslandAndErasingBringsItBack)
 {
@@ -294,6 +414,133 @@ TEST_F(IslandAppTest, TypingPastEveryValueParksTheIslandAndErasingBringsItBack)
     ASSERT_TRUE(key("BackSpace"));
     EXPECT_TRUE(waitFor([&] { return island().has_value(); }, "the island back", 10000));
     EXPECT_EQ(focusedWindow(), formWindow);
+}
+
+// The program's own objects in this process over the live display, accessibility bus and key monitor,
+// so that a test can open the log's verbose gate, which the real program keeps closed.
+class IslandInProcessTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display";
+        if (QStandardPaths::findExecutable("xdotool").isEmpty())
+            GTEST_SKIP() << "needs xdotool";
+        releaseHeldKeys();
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(form.start(HarnessPaths::client(), {QStringLiteral("form"), QStringLiteral("0")}));
+        ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 15000));
+        delegate = std::make_unique<AppDelegate>(AppEnvironment{
+            .dataDirectory = dir.path(),
+            .testRun = true,
+            .platform =
+                Platform{
+                    .scheduler = scheduler,
+                    .notifications = notifications,
+                    .defaults = defaults,
+                    .hotKeys = hotKeys,
+                    .windows = windows,
+                    .screens = &screens,
+                    .frontmost = &frontmost,
+                    .pasteboard = &pasteboard,
+                    .keys = &keys,
+                    .accessibilityTrust = &trust,
+                    .keyboardLayouts = &keyboardLayouts,
+                    .announcer = &announcer,
+                    .accessibility = &accessibility,
+                    .keyMonitor = &keyMonitor,
+                    .clipboardReader = &clipboardReader,
+                },
+            .appIcons = appIcons,
+            .fonts = fonts,
+            .isAppInstalled = [](const QString&) { return true; },
+            .desktopDirectory = dir.filePath(QStringLiteral("Desktop")),
+            .temporaryDirectory = dir.filePath(QStringLiteral("tmp")),
+        });
+        delegate->launch();
+        module = delegate->clipboardModule();
+        ASSERT_TRUE(module);
+        ASSERT_TRUE(waitFor([&] { return trust.isTrusted() && module->fields(); }, "the accessibility bus", 10000));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const auto field = module->fields()->currentField();
+                return field && field->context.fieldLabel == QStringLiteral("First name:");
+            },
+            "the first field focused", 10000));
+    }
+
+    void TearDown() override
+    {
+        DebugLog::shared().setVerboseGate(&DebugLog::standardGate);
+        delegate.reset();
+        form.stop();
+    }
+
+    // Remembers the values for the focused field.
+    void seed(const std::vector<std::pair<QString, int>>& values)
+    {
+        const auto field = module->fields()->currentField();
+        ASSERT_TRUE(field);
+        for (const auto& [value, uses] : values)
+            for (int use = 0; use < uses; ++use)
+                delegate->suggestionStore().record(field->context, value, LearnSource::Explicit);
+    }
+
+    QTemporaryDir dir;
+    ClientProcess form;
+    LiveScheduler scheduler;
+    NotificationCenter notifications;
+    FileDefaultsDomain defaults{dir.filePath(QStringLiteral("defaults"))};
+    AppIconProvider appIcons{nullptr, true};
+    FontLibrary fonts{[] { return AppFont::registerDirectory(QStringLiteral(GLOAMER_STAGED_FONTS_DIR)); }};
+    LiveScreens screens;
+    LiveWindowPresenter windows{screens};
+    LiveHotKeyRegistrar hotKeys;
+    LiveFrontmostApplication frontmost{scheduler};
+    LivePasteboard pasteboard;
+    LiveKeySender keys;
+    LiveAccessibilityTrust trust;
+    LiveKeyboardLayouts keyboardLayouts;
+    LiveAnnouncer announcer;
+    LiveAccessibility accessibility;
+    LiveGlobalKeyMonitor keyMonitor;
+    LiveClipboardReader clipboardReader;
+    std::unique_ptr<AppDelegate> delegate;
+    ClipboardModule* module = nullptr;
+};
+
+// The island watches every key typed into the field; none of them, nor what the field holds, may reach
+// the log, even with the verbose gate open.
+TEST_F(IslandInProcessTest, TypingWithTheLogGateOpenLeavesNoCharacterOrKeyInTheLog)
+{
+    seed({{"Qvist", 3}, {"Qvarn", 2}, {"Quill", 1}});
+    DebugLog::shared().setVerboseGate([] { return true; });
+    const LogCapture log;
+    NotchSuggestionController& island = *module->island();
+    ASSERT_TRUE(key("Tab"));
+    ASSERT_TRUE(key("shift+Tab"));
+    ASSERT_TRUE(waitFor([&] { return island.isVisible() && island.state().arrowsLive(); }, "the island", 10000));
+    ASSERT_TRUE(key("Right"));
+    EXPECT_TRUE(waitFor([&] { return island.state().index() == 1; }, "the second value", 10000));
+    // Typing lets the arrows go and narrows the values to what the field holds; a letter no value has
+    // parks the island, erasing brings it back.
+    xdotool({"type", "--delay", "40", "Qv"});
+    EXPECT_TRUE(waitFor([&] { return island.state().typed() == QStringLiteral("Qv"); }, "the values narrowed", 10000));
+    xdotool({"type", "z"});
+    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:first=Qvz"), 10000));
+    EXPECT_TRUE(waitFor([&] { return island.isParked(); }, "the island parked", 10000));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(key("BackSpace"));
+    EXPECT_TRUE(waitFor([&] { return island.isVisible() && island.state().arrowsLive(); }, "the arrows back", 10000));
+
+    const QStringList messages = log.messages();
+    EXPECT_TRUE(messages.filter(QStringLiteral("typing read len=")).size() >= 2) << "the gate let the watching through";
+    for (const QString& message : messages) {
+        for (const char* typed : {"Qv", "vz", "Qvist", "Qvarn", "Quill"})
+            EXPECT_FALSE(message.contains(QLatin1String(typed))) << message.toStdString();
+        for (const char* word : {"keycode", "key code", "keysym", "scancode"})
+            EXPECT_FALSE(message.contains(QLatin1String(word), Qt::CaseInsensitive)) << message.toStdString();
+    }
 }
 
 using FillAllAppTest = IslandAppFixture;

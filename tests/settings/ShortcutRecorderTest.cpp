@@ -75,7 +75,7 @@ TEST_F(ShortcutRecorderTest, AChordIsStoredAndTheHotKeysComeBack)
     EXPECT_EQ(world.defaults.intValue(QStringLiteral("hotkey.modifiers")), 768);
     EXPECT_TRUE(world.hotKeys.isRegistered(HotKeySlot::panel));
     QCoreApplication::processEvents();
-    EXPECT_EQ(panel().shownText(), QStringLiteral("\u21E7\u2318K"));
+    EXPECT_EQ(panel().shownText(), QStringLiteral("\u21E7Super+K"));
     EXPECT_TRUE(panel().resetButton()->isVisibleTo(&window));
 }
 
@@ -194,10 +194,10 @@ TEST_F(ShortcutRecorderTest, WithoutARejectionASectionNamesItsFailedChords)
     world.registrar.setTakenByOtherClient(2, 256);
     world.hotKeys.install();
     EXPECT_EQ(pane->footer(ShortcutsSettingsPane::Group::clipboard),
-        QStringLiteral("\u2318D is used by another application"));
+        QStringLiteral("Super+D is used by another application"));
     EXPECT_EQ(pane->footer(ShortcutsSettingsPane::Group::autofill), std::nullopt);
     EXPECT_EQ(ShortcutsSettingsPane::failureLine({HotKeySlot::fillAll, {2, 768}, HotKeyError::unmappedKey}),
-        QStringLiteral("\u21E7\u2318D has no key on this keyboard"));
+        QStringLiteral("\u21E7Super+D has no key on this keyboard"));
     EXPECT_EQ(ShortcutsSettingsPane::failureLine({HotKeySlot::fillAll, {2, 768}, HotKeyError::unavailable}),
         QStringLiteral("Shortcuts need an X11 display"));
 }

@@ -28,6 +28,7 @@
 #include "design/Semantic.h"
 #include "design/Symbols.h"
 #include "design/TypeScale.h"
+#include "hotkeys/KeyChord.h"
 
 using namespace gloamer;
 
@@ -331,8 +332,8 @@ bool glassSheet(const QString& path)
             QString::fromUtf8(k.title) + (dark ? " · dark" : " · light"));
         text(p, panel.topLeft() + QPointF(20, 52), fonts().ui(12.5, FontWeight::regular),
             Palette::textSecondary.color(), "Secondary text at 12.5 points");
-        Keycaps::paint(
-            p, fonts(), {QString::fromUtf8("⌘"), QString::fromUtf8("⇧"), "V"}, panel.topLeft() + QPointF(20, 62));
+        Keycaps::paint(p, fonts(), KeyChord{9, KeyChord::shift | KeyChord::command}.displaySymbols(),
+            panel.topLeft() + QPointF(20, 62));
         GlassPanel::paintEdge(p, panel);
     }
     const QRectF strip(20, 620, 960, 120);

@@ -13,6 +13,7 @@
 
 #include "core/DebugLog.h"
 #include "design/AppFont.h"
+#include "hotkeys/KeyChord.h"
 #include "notch/FillAllState.h"
 #include "notch/FillAllView.h"
 #include "notch/IslandState.h"
@@ -57,7 +58,8 @@ void drawWidget(QPainter& p, QWidget& widget, const QPointF& at)
 
 bool islandSheet(const QString& path)
 {
-    const QStringList chord{"Super", QString::fromUtf8("⇧"), "V"};
+    // The default magic-paste chord, Shift+Super+V.
+    const QStringList chord = KeyChord{9, KeyChord::shift | KeyChord::command}.displaySymbols();
     const QStringList three{"Johnson", "jolene.hart@example.com", "Mary Jo"};
     struct Case {
         QStringList values;
