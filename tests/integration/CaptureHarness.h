@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TestSupport.h"
+#include "HeldKeys.h"
 
 #include <functional>
 #include <memory>
@@ -182,6 +183,7 @@ protected:
         if (qEnvironmentVariable("GLOAMER_BINARY").isEmpty())
             GTEST_SKIP() << "GLOAMER_BINARY names no program";
         ASSERT_TRUE(home.isValid());
+        releaseHeldKeys();
     }
 
     void TearDown() override

@@ -96,24 +96,6 @@ std::vector<Shown> shownWindows(qint64 pid)
     return shown;
 }
 
-// Releases the keys the X server still holds down. A client that died between a key's press and its
-// release (an xdotool ended mid-chain when the window it typed into went away) leaves the key down, and
-// the server then makes no KeyPress at all for the next press of that key: an Escape sent by a later
-// test would never arrive.
-void releaseHeldKeys()
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return;
-    char down[32] = {};
-    XQueryKeymap(display, down);
-    for (int code = 8; code < 256; ++code)
-        if (down[code / 8] & (1 << (code % 8)))
-            XTestFakeKeyEvent(display, unsigned(code), False, CurrentTime);
-    XSync(display, False);
-    XCloseDisplay(display);
-}
-
 struct Dot {
     QPoint at;
     int brightness = 0;
