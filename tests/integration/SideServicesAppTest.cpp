@@ -1,6 +1,7 @@
 #include "CaptureHarness.h"
 
-#include <QBuffer>
+#include "platform/linux/LiveTextRecognition.h"
+
 #include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -14,6 +15,8 @@
 #include <QScreen>
 #include <QSet>
 #include <QStandardPaths>
+
+#include <random>
 
 namespace gloamer::test {
 
@@ -171,8 +174,8 @@ protected:
         xdotool({"click", "1"});
     }
 
-    // Opens the settings window from the tray menu and shows its Advanced pane.
-    testing::AssertionResult openPane(bool advanced, QRect& frame)
+    // Opens the tray icon's menu and answers its frame.
+    testing::AssertionResult openTrayMenu(QRect& menu)
     {
         std::optional<QString> icon;
         const auto trayIcon = [&] {
@@ -183,10 +186,21 @@ protected:
         };
         if (auto r = waitFor([&] { return (icon = trayIcon()).has_value(); }, "the tray icon", 15000); !r)
             return r;
-        const std::size_t before = windows().size();
+        markWindowsSeen();
         xdotool({"mousemove", "--window", *icon, "5", "5"});
         xdotool({"click", "3"});
-        if (auto r = waitFor([&] { return windows().size() > before; }, "the tray menu open", 5000); !r)
+        const auto opened = nextWindow("the tray menu open");
+        if (!opened)
+            return testing::AssertionFailure() << "no tray menu";
+        menu = opened->second;
+        return testing::AssertionSuccess();
+    }
+
+    // Opens the settings window from the tray menu and shows its Advanced pane.
+    testing::AssertionResult openPane(bool advanced, QRect& frame)
+    {
+        QRect menu;
+        if (auto r = openTrayMenu(menu); !r)
             return r;
         // The menu: "Show / Hide Clipboard", a line, "Settings...".
         xdotool({"key", "Down", "Down", "Return"});
@@ -275,6 +289,31 @@ protected:
         xdotool({"type", "--delay", "10", archive});
         xdotool({"key", "Return"});
         return testing::AssertionSuccess();
+    }
+
+    // A picture as large as a screenshot is on disk: a gradient under five bits of noise in each channel,
+    // which PNG cannot squeeze below about 200 KB.
+    static QByteArray screenshotLikePng(std::mt19937& rng, int index)
+    {
+        QImage image(480, 300, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const quint32 noise = rng();
+                line[x] = qRgb((x * 200 / image.width() + (noise & 31)) & 255,
+                    (y * 200 / image.height() + ((noise >> 5) & 31)) & 255, (index * 37 + ((noise >> 10) & 31)) & 255);
+            }
+        }
+        return *ClipImageStore::pngData(image);
+    }
+
+    // What the screen shows in `area`, read by the program's own text recognition at twice the size.
+    static QString textIn(const QImage& shot)
+    {
+        static LiveTextRecognition engine;
+        const auto lines = engine.recognize(
+            shot.scaled(shot.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), {QStringLiteral("eng")});
+        return lines ? lines->join(u' ') : QString();
     }
 
     static QString shotPath(const char* name) { return QDir::temp().filePath(QString::fromLatin1(name)); }
@@ -382,9 +421,38 @@ TEST_F(SideServicesAppTest, OpenAtLoginWritesTheAutostartEntryThatStartsTheProgr
     EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(autostartEntry()); }, "the entry removed", 5000));
 }
 
+TEST_F(SideServicesAppTest, NeitherTheTrayMenuNorSettingsOfferUpdates)
+{
+    // New versions come from the package manager: the program has no update driver, so the tray menu's
+    // update entries and the Updates section of settings never show.
+    startApp();
+    QRect menu;
+    ASSERT_TRUE(openTrayMenu(menu));
+    const QImage menuShot = settled(menu);
+    menuShot.save(shotPath("gloamer-side-tray-menu.png"));
+    const QString menuText = textIn(menuShot);
+    // The menu is read: its own entries are there.
+    EXPECT_TRUE(menuText.contains(QStringLiteral("Settings"))) << menuText.toStdString();
+    EXPECT_TRUE(menuText.contains(QStringLiteral("Quit"))) << menuText.toStdString();
+    EXPECT_FALSE(menuText.contains(QStringLiteral("Update"), Qt::CaseInsensitive)) << menuText.toStdString();
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return windows().size() == m_seen.size() - 1; }, "the tray menu closed", 5000));
+
+    QRect settings;
+    ASSERT_TRUE(openPane(false, settings));
+    const QImage general = settled(settings);
+    general.save(shotPath("gloamer-side-settings-general.png"));
+    const QString generalText = textIn(general);
+    EXPECT_TRUE(generalText.contains(QStringLiteral("Open at login"))) << generalText.toStdString();
+    EXPECT_TRUE(generalText.contains(QStringLiteral("Permissions"))) << generalText.toStdString();
+    EXPECT_FALSE(generalText.contains(QStringLiteral("Update"), Qt::CaseInsensitive)) << generalText.toStdString();
+    EXPECT_FALSE(generalText.contains(QStringLiteral("Check automatically"))) << generalText.toStdString();
+}
+
 TEST_F(SideServicesAppTest, ExportWipeAndImportGiveBackTheSameFiles)
 {
-    // A full history of 10,000 clips, 200 of them pictures, as the program saves it.
+    // A full history of 10,000 clips, 200 of them pictures of screenshot size, as the program saves it.
+    qint64 pictureBytes = 0;
     {
         ASSERT_TRUE(QDir().mkpath(dataDirectory() + "/images"));
         StoreWriter writer;
@@ -392,17 +460,14 @@ TEST_F(SideServicesAppTest, ExportWipeAndImportGiveBackTheSameFiles)
         ClipImageStore images(dataDirectory() + "/images", &writer);
         ClipStore store(dataDirectory() + "/history.json", scheduler, images, writer);
         const QDateTime now = QDateTime::currentDateTimeUtc();
+        std::mt19937 rng(19);
         for (int i = 0; i < ClipStore::hardCap; ++i) {
             ClipItem clip;
             clip.id = QUuid::createUuid();
             clip.date = now.addSecs(-i);
             if (i % 50 == 0) {
-                QImage picture(64, 48, QImage::Format_RGB32);
-                picture.fill(QColor::fromHsv(i % 360, 200, 200));
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                picture.save(&buffer, "PNG");
+                const QByteArray png = screenshotLikePng(rng, i);
+                pictureBytes += png.size();
                 clip.renderType = RenderType::image;
                 clip.imageFileName = images.save(png);
                 clip.content = QStringLiteral("Image %1").arg(i);
@@ -414,6 +479,7 @@ TEST_F(SideServicesAppTest, ExportWipeAndImportGiveBackTheSameFiles)
         writer.flush();
     }
     ASSERT_EQ(QDir(dataDirectory() + "/images").entryList(QDir::Files).size(), 200);
+    ASSERT_GT(pictureBytes, 200 * 180'000);
 
     startApp();
     QRect settings;
