@@ -47,25 +47,27 @@ void write(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-// A 480 x 300 picture: a gradient under five bits of noise in each channel, about 200 KB as PNG.
+// A 440 x 280 picture: a gradient under four bits of noise in each channel, about 200 KB as PNG.
 QByteArray screenshotLikePng(std::mt19937& rng, int index)
 {
-    QImage image(480, 300, QImage::Format_RGB32);
+    QImage image(440, 280, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const quint32 noise = rng();
-            line[x] = qRgb((x * 200 / image.width() + (noise & 31)) & 255,
-                (y * 200 / image.height() + ((noise >> 5) & 31)) & 255, (index * 37 + ((noise >> 10) & 31)) & 255);
+            line[x] = qRgb((x * 200 / image.width() + (noise & 15)) & 255,
+                (y * 200 / image.height() + ((noise >> 4) & 15)) & 255, (index * 37 + ((noise >> 8) & 15)) & 255);
         }
     }
     return *ClipImageStore::pngData(image);
 }
 
-void makeData(const QString& data)
+// Answers the pictures' mean size.
+qint64 makeData(const QString& data)
 {
     QDir().mkpath(data + "/images");
     std::mt19937 rng(42);
+    qint64 pictureBytes = 0;
     QList<ClipItem> clips = bench::history();
     const int step = int(clips.size()) / pictureCount;
     for (int i = 0; i < pictureCount; ++i) {
@@ -73,12 +75,13 @@ void makeData(const QString& data)
         const QByteArray png = screenshotLikePng(rng, i);
         const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
         write(data + "/images/" + name, png);
+        pictureBytes += png.size();
         // As a capture records a picture.
         clip.content = ClipImageStore::fingerprint(png);
         clip.category = ClipCategory::text;
         clip.renderType = RenderType::image;
         clip.label = QStringLiteral("Image");
-        clip.displayValue = QStringLiteral("480 \u00D7 300");
+        clip.displayValue = QStringLiteral("440 \u00D7 280");
         clip.big = false;
         clip.meta = QStringLiteral("Image");
         clip.imageFileName = name;
@@ -87,6 +90,7 @@ void makeData(const QString& data)
     write(data + "/history.json", *RecordCodec::encodeClips(clips, &ClipStore::isWrittenToDisk));
     write(data + "/folders.json", "[]");
     write(data + "/tags.json", "[]");
+    return pictureBytes / pictureCount;
 }
 
 void syncfs(const QString& path)
@@ -132,7 +136,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir root;
     const QString data = root.filePath("Gloamer");
-    makeData(data);
+    const qint64 pictureSize = makeData(data);
     const QString copy = root.filePath("copy");
     const QString archive = root.filePath("backup.zip");
 
@@ -187,8 +191,9 @@ int main(int argc, char** argv)
     const long pssAfter = pssKiB();
     for (const auto& staged : discards)
         ImportSwap::discardStaging(staged);
-    std::printf("data folder: %lld clips, %d pictures, %.1f MB (archive %.1f MB)\n", qlonglong(clips), pictureCount,
-        double(BackupService::dataDirectorySize(data)) / 1e6, double(QFileInfo(archive).size()) / 1e6);
+    std::printf("data folder: %lld clips, %d pictures of %lld KB, %.1f MB (archive %.1f MB)\n", qlonglong(clips),
+        pictureCount, qlonglong(pictureSize / 1024), double(BackupService::dataDirectorySize(data)) / 1e6,
+        double(QFileInfo(archive).size()) / 1e6);
     std::printf("plain copy (cp -r + syncfs): %8.1f ms\n", plain);
     std::printf("export:                      %8.1f ms  (%.2fx the copy)\n", exported, exported / plain);
     std::printf("import (unpack and swap):    %8.1f ms  (%.2fx the copy)\n", median(imports), median(imports) / plain);

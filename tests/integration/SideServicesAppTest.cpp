@@ -291,17 +291,17 @@ protected:
         return testing::AssertionSuccess();
     }
 
-    // A picture as large as a screenshot is on disk: a gradient under five bits of noise in each channel,
+    // A picture as large as a screenshot is on disk: a gradient under four bits of noise in each channel,
     // which PNG cannot squeeze below about 200 KB.
     static QByteArray screenshotLikePng(std::mt19937& rng, int index)
     {
-        QImage image(480, 300, QImage::Format_RGB32);
+        QImage image(440, 280, QImage::Format_RGB32);
         for (int y = 0; y < image.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
             for (int x = 0; x < image.width(); ++x) {
                 const quint32 noise = rng();
-                line[x] = qRgb((x * 200 / image.width() + (noise & 31)) & 255,
-                    (y * 200 / image.height() + ((noise >> 5) & 31)) & 255, (index * 37 + ((noise >> 10) & 31)) & 255);
+                line[x] = qRgb((x * 200 / image.width() + (noise & 15)) & 255,
+                    (y * 200 / image.height() + ((noise >> 4) & 15)) & 255, (index * 37 + ((noise >> 8) & 15)) & 255);
             }
         }
         return *ClipImageStore::pngData(image);
