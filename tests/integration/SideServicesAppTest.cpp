@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <random>
 
 namespace gloamer::test {
@@ -174,8 +175,8 @@ protected:
         xdotool({"click", "1"});
     }
 
-    // Opens the tray icon's menu and answers its frame.
-    testing::AssertionResult openTrayMenu(QRect& menu)
+    // Opens the tray icon's menu and answers its window and frame.
+    testing::AssertionResult openTrayMenu(std::pair<QString, QRect>& menu)
     {
         std::optional<QString> icon;
         const auto trayIcon = [&] {
@@ -192,14 +193,14 @@ protected:
         const auto opened = nextWindow("the tray menu open");
         if (!opened)
             return testing::AssertionFailure() << "no tray menu";
-        menu = opened->second;
+        menu = *opened;
         return testing::AssertionSuccess();
     }
 
     // Opens the settings window from the tray menu and shows its Advanced pane.
     testing::AssertionResult openPane(bool advanced, QRect& frame)
     {
-        QRect menu;
+        std::pair<QString, QRect> menu;
         if (auto r = openTrayMenu(menu); !r)
             return r;
         // The menu: "Show / Hide Clipboard", a line, "Settings...".
@@ -426,9 +427,9 @@ TEST_F(SideServicesAppTest, NeitherTheTrayMenuNorSettingsOfferUpdates)
     // New versions come from the package manager: the program has no update driver, so the tray menu's
     // update entries and the Updates section of settings never show.
     startApp();
-    QRect menu;
+    std::pair<QString, QRect> menu;
     ASSERT_TRUE(openTrayMenu(menu));
-    const QImage menuShot = settled(menu);
+    const QImage menuShot = settled(menu.second);
     menuShot.save(shotPath("gloamer-side-tray-menu.png"));
     const QString menuText = textIn(menuShot);
     // The menu is read: its own entries are there.
@@ -436,7 +437,9 @@ TEST_F(SideServicesAppTest, NeitherTheTrayMenuNorSettingsOfferUpdates)
     EXPECT_TRUE(menuText.contains(QStringLiteral("Quit"))) << menuText.toStdString();
     EXPECT_FALSE(menuText.contains(QStringLiteral("Update"), Qt::CaseInsensitive)) << menuText.toStdString();
     xdotool({"key", "Escape"});
-    ASSERT_TRUE(waitFor([&] { return windows().size() == m_seen.size() - 1; }, "the tray menu closed", 5000));
+    ASSERT_TRUE(
+        waitFor([&] { return std::ranges::none_of(windows(), [&](const auto& w) { return w.first == menu.first; }); },
+            "the tray menu closed", 5000));
 
     QRect settings;
     ASSERT_TRUE(openPane(false, settings));
