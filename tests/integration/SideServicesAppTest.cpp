@@ -16,7 +16,6 @@
 #include <QSet>
 #include <QStandardPaths>
 
-#include <algorithm>
 #include <random>
 
 namespace gloamer::test {
@@ -203,6 +202,12 @@ protected:
         std::pair<QString, QRect> menu;
         if (auto r = openTrayMenu(menu); !r)
             return r;
+        return chooseSettings(advanced, frame);
+    }
+
+    // With the tray menu open: its "Settings...", then the Advanced pane if asked.
+    testing::AssertionResult chooseSettings(bool advanced, QRect& frame)
+    {
         // The menu: "Show / Hide Clipboard", a line, "Settings...".
         xdotool({"key", "Down", "Down", "Return"});
         std::optional<QRect> found;
@@ -436,13 +441,9 @@ TEST_F(SideServicesAppTest, NeitherTheTrayMenuNorSettingsOfferUpdates)
     EXPECT_TRUE(menuText.contains(QStringLiteral("Settings"))) << menuText.toStdString();
     EXPECT_TRUE(menuText.contains(QStringLiteral("Quit"))) << menuText.toStdString();
     EXPECT_FALSE(menuText.contains(QStringLiteral("Update"), Qt::CaseInsensitive)) << menuText.toStdString();
-    xdotool({"key", "Escape"});
-    ASSERT_TRUE(
-        waitFor([&] { return std::ranges::none_of(windows(), [&](const auto& w) { return w.first == menu.first; }); },
-            "the tray menu closed", 5000));
-
+    // Straight on to "Settings...": an Escape to close the menu can be lost on a loaded display.
     QRect settings;
-    ASSERT_TRUE(openPane(false, settings));
+    ASSERT_TRUE(chooseSettings(false, settings));
     const QImage general = settled(settings);
     general.save(shotPath("gloamer-side-settings-general.png"));
     const QString generalText = textIn(general);
