@@ -366,7 +366,9 @@ TEST_F(SideServicesAppTest, AReportMakesFolderAndZipOnTheDesktopAndTheFileManage
         "the coloured window on screen", 5000));
     markWindowsSeen();
     click(report->topLeft() + QPoint(333, 330)); // "Capture"
-    ASSERT_TRUE(nextWindow("the capture overlay"));
+    // The overlay covers the whole screen; the drag starts only once it is there.
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    ASSERT_TRUE(waitFor([&] { return windowOfSize(screen).has_value(); }, "the capture overlay", 10000));
     xdotool({"mousemove", "60", "80", "mousedown", "1", "mousemove", "110", "120", "mousemove", "160", "150", "mouseup",
         "1"});
     ASSERT_TRUE(waitFor([&] { return windowOfSize({480, 560}).has_value(); }, "the report window back", 5000));
