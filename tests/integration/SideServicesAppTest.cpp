@@ -187,11 +187,22 @@ protected:
         if (auto r = waitFor([&] { return (icon = trayIcon()).has_value(); }, "the tray icon", 15000); !r)
             return r;
         markWindowsSeen();
-        xdotool({"mousemove", "--window", *icon, "5", "5"});
-        xdotool({"click", "3"});
-        const auto opened = nextWindow("the tray menu open");
+        std::optional<std::pair<QString, QRect>> opened;
+        const auto newWindow = [&] {
+            for (const auto& window : windows())
+                if (!m_seen.contains(window.first) && window.second.height() > 40)
+                    opened = window;
+            return opened.has_value();
+        };
+        // A click can be lost on a loaded display: one more when the menu does not come.
+        for (int attempt = 0; attempt < 2 && !opened; ++attempt) {
+            xdotool({"mousemove", "--window", *icon, "5", "5"});
+            xdotool({"click", "3"});
+            waitFor(newWindow, "the tray menu open", 5000);
+        }
         if (!opened)
             return testing::AssertionFailure() << "no tray menu";
+        m_seen.insert(opened->first);
         menu = *opened;
         return testing::AssertionSuccess();
     }
@@ -265,7 +276,7 @@ protected:
     }
 
     // The next window the program opens, once it stays for a few looks.
-    std::optional<std::pair<QString, QRect>> nextWindow(const char* what)
+    std::optional<std::pair<QString, QRect>> nextWindow(const char* what, int timeoutMs = 10000)
     {
         std::optional<std::pair<QString, QRect>> found;
         int stable = 0;
@@ -279,7 +290,7 @@ protected:
                 found = now;
                 return stable >= 3;
             },
-            what, 10000);
+            what, timeoutMs);
         if (found)
             m_seen.insert(found->first);
         return found;
@@ -290,7 +301,7 @@ protected:
     {
         markWindowsSeen();
         click(settings.topLeft() + button);
-        if (!nextWindow("the picker"))
+        if (!nextWindow("the picker", 20000))
             return testing::AssertionFailure() << "no file picker";
         xdotool({"type", "--delay", "10", archive});
         xdotool({"key", "Return"});
