@@ -85,7 +85,9 @@ inline ClipItem makeClip(std::mt19937& rng, int i, const QDateTime& now)
         c.renderType = RenderType::key;
         c.label = QStringLiteral("API Key");
         c.meta = QStringLiteral("Hidden");
-        c.secret = SecretVerdict{95, SecretKind::providerToken, false, std::nullopt, 1, false};
+        // Masked, and found by the later re-scoring, so it is kept on disk: a certain secret never
+        // reaches the file, and a history read back from it would fall short of the 10,000 clips.
+        c.secret = SecretVerdict{75, SecretKind::providerToken, false, std::nullopt, 1, true};
     } else if (kind < 17) {
         QString paragraph;
         for (int p = 0; p < 4; ++p)

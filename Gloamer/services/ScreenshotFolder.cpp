@@ -7,20 +7,62 @@
 #include <QFile>
 #include <QUuid>
 
+#include <cerrno>
+
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace gloamer {
 
-ScreenshotFolder::ScreenshotFolder(QString base)
-    : m_path(base + QStringLiteral("/gloamer-screenshots-") + QString::number(::getuid()))
+namespace {
+
+QString userPrefix()
 {
+    return QStringLiteral("gloamer-screenshots-") + QString::number(::getuid());
+}
+
+bool isOwnFolder(const QString& path)
+{
+    struct stat info { };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode)
+        && info.st_uid == ::getuid();
+}
+
+// Removes the files in a folder of this user, then the folder; never follows a link.
+void removeOwnFolder(const QString& path)
+{
+    if (!isOwnFolder(path))
+        return;
+    for (const QString& name : QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(path + u'/' + name);
+    ::rmdir(QFile::encodeName(path).constData());
+}
+
+bool isRunning(pid_t pid)
+{
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+} // namespace
+
+ScreenshotFolder::ScreenshotFolder(QString base)
+    : m_path(base + u'/' + userPrefix() + u'-' + QString::number(::getpid()))
+{
+    // Folders left by instances that ended without their quit, and the one all instances once shared.
+    for (const QString& name : QDir(base).entryList({userPrefix() + u'*'}, QDir::Dirs | QDir::Hidden | QDir::System)) {
+        const QString rest = name.mid(userPrefix().size());
+        bool numbered = false;
+        const pid_t pid = rest.startsWith(u'-') ? pid_t(rest.mid(1).toInt(&numbered)) : 0;
+        if (rest.isEmpty() || (numbered && !isRunning(pid)))
+            removeOwnFolder(base + u'/' + name);
+    }
     clear();
 }
 
 ScreenshotFolder::~ScreenshotFolder()
 {
-    clear();
+    removeOwnFolder(m_path);
 }
 
 void ScreenshotFolder::clear() const
@@ -28,8 +70,7 @@ void ScreenshotFolder::clear() const
     const QByteArray encoded = QFile::encodeName(m_path);
     ::mkdir(encoded.constData(), 0700);
     // The name is predictable in a shared folder: use it only when it is our own private folder.
-    struct stat info { };
-    if (::lstat(encoded.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+    if (!isOwnFolder(m_path))
         return;
     ::chmod(encoded.constData(), 0700);
     for (const QString& name : QDir(m_path).entryList(QDir::Files | QDir::Hidden | QDir::System))

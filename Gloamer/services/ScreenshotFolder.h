@@ -7,14 +7,15 @@
 
 namespace gloamer {
 
-// Where captured screenshots wait until a report copies them: a private folder (0700) of this user in
-// the temporary directory, emptied at launch and at quit, so no capture of the screen outlives the
-// session that took it.
+// Where captured screenshots wait until a report copies them: a private folder (0700) of this user and
+// this process in the temporary directory, removed at quit; at launch the folders of this user's
+// instances that are no longer running go, so no capture of the screen outlives the session that took
+// it. Another running instance's folder is left alone: its report may still be waiting for its shots.
 class ScreenshotFolder {
 public:
     // `base`: the temporary directory.
     explicit ScreenshotFolder(QString base);
-    // Empties it.
+    // Removes it with its files.
     ~ScreenshotFolder();
 
     QString path() const { return m_path; }

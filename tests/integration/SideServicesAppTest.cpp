@@ -1,6 +1,7 @@
 #include "CaptureHarness.h"
 
-#include <QBuffer>
+#include "platform/linux/LiveTextRecognition.h"
+
 #include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -14,6 +15,8 @@
 #include <QScreen>
 #include <QSet>
 #include <QStandardPaths>
+
+#include <random>
 
 namespace gloamer::test {
 
@@ -171,8 +174,8 @@ protected:
         xdotool({"click", "1"});
     }
 
-    // Opens the settings window from the tray menu and shows its Advanced pane.
-    testing::AssertionResult openPane(bool advanced, QRect& frame)
+    // Opens the tray icon's menu and answers its window and frame.
+    testing::AssertionResult openTrayMenu(std::pair<QString, QRect>& menu)
     {
         std::optional<QString> icon;
         const auto trayIcon = [&] {
@@ -183,11 +186,39 @@ protected:
         };
         if (auto r = waitFor([&] { return (icon = trayIcon()).has_value(); }, "the tray icon", 15000); !r)
             return r;
-        const std::size_t before = windows().size();
-        xdotool({"mousemove", "--window", *icon, "5", "5"});
-        xdotool({"click", "3"});
-        if (auto r = waitFor([&] { return windows().size() > before; }, "the tray menu open", 5000); !r)
+        markWindowsSeen();
+        std::optional<std::pair<QString, QRect>> opened;
+        const auto newWindow = [&] {
+            for (const auto& window : windows())
+                if (!m_seen.contains(window.first) && window.second.height() > 40)
+                    opened = window;
+            return opened.has_value();
+        };
+        // A click can be lost on a loaded display: one more when the menu does not come.
+        for (int attempt = 0; attempt < 2 && !opened; ++attempt) {
+            xdotool({"mousemove", "--window", *icon, "5", "5"});
+            xdotool({"click", "3"});
+            waitFor(newWindow, "the tray menu open", 5000);
+        }
+        if (!opened)
+            return testing::AssertionFailure() << "no tray menu";
+        m_seen.insert(opened->first);
+        menu = *opened;
+        return testing::AssertionSuccess();
+    }
+
+    // Opens the settings window from the tray menu and shows its Advanced pane.
+    testing::AssertionResult openPane(bool advanced, QRect& frame)
+    {
+        std::pair<QString, QRect> menu;
+        if (auto r = openTrayMenu(menu); !r)
             return r;
+        return chooseSettings(advanced, frame);
+    }
+
+    // With the tray menu open: its "Settings...", then the Advanced pane if asked.
+    testing::AssertionResult chooseSettings(bool advanced, QRect& frame)
+    {
         // The menu: "Show / Hide Clipboard", a line, "Settings...".
         xdotool({"key", "Down", "Down", "Return"});
         std::optional<QRect> found;
@@ -245,7 +276,7 @@ protected:
     }
 
     // The next window the program opens, once it stays for a few looks.
-    std::optional<std::pair<QString, QRect>> nextWindow(const char* what)
+    std::optional<std::pair<QString, QRect>> nextWindow(const char* what, int timeoutMs = 10000)
     {
         std::optional<std::pair<QString, QRect>> found;
         int stable = 0;
@@ -259,7 +290,7 @@ protected:
                 found = now;
                 return stable >= 3;
             },
-            what, 10000);
+            what, timeoutMs);
         if (found)
             m_seen.insert(found->first);
         return found;
@@ -270,11 +301,36 @@ protected:
     {
         markWindowsSeen();
         click(settings.topLeft() + button);
-        if (!nextWindow("the picker"))
+        if (!nextWindow("the picker", 20000))
             return testing::AssertionFailure() << "no file picker";
         xdotool({"type", "--delay", "10", archive});
         xdotool({"key", "Return"});
         return testing::AssertionSuccess();
+    }
+
+    // A picture as large as a screenshot is on disk: a gradient under four bits of noise in each channel,
+    // which PNG cannot squeeze below about 200 KB.
+    static QByteArray screenshotLikePng(std::mt19937& rng, int index)
+    {
+        QImage image(440, 280, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const quint32 noise = rng();
+                line[x] = qRgb((x * 200 / image.width() + (noise & 15)) & 255,
+                    (y * 200 / image.height() + ((noise >> 4) & 15)) & 255, (index * 37 + ((noise >> 8) & 15)) & 255);
+            }
+        }
+        return *ClipImageStore::pngData(image);
+    }
+
+    // What the screen shows in `area`, read by the program's own text recognition at twice the size.
+    static QString textIn(const QImage& shot)
+    {
+        static LiveTextRecognition engine;
+        const auto lines = engine.recognize(
+            shot.scaled(shot.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), {QStringLiteral("eng")});
+        return lines ? lines->join(u' ') : QString();
     }
 
     static QString shotPath(const char* name) { return QDir::temp().filePath(QString::fromLatin1(name)); }
@@ -321,7 +377,9 @@ TEST_F(SideServicesAppTest, AReportMakesFolderAndZipOnTheDesktopAndTheFileManage
         "the coloured window on screen", 5000));
     markWindowsSeen();
     click(report->topLeft() + QPoint(333, 330)); // "Capture"
-    ASSERT_TRUE(nextWindow("the capture overlay"));
+    // The overlay covers the whole screen; the drag starts only once it is there.
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    ASSERT_TRUE(waitFor([&] { return windowOfSize(screen).has_value(); }, "the capture overlay", 10000));
     xdotool({"mousemove", "60", "80", "mousedown", "1", "mousemove", "110", "120", "mousemove", "160", "150", "mouseup",
         "1"});
     ASSERT_TRUE(waitFor([&] { return windowOfSize({480, 560}).has_value(); }, "the report window back", 5000));
@@ -382,9 +440,36 @@ TEST_F(SideServicesAppTest, OpenAtLoginWritesTheAutostartEntryThatStartsTheProgr
     EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(autostartEntry()); }, "the entry removed", 5000));
 }
 
+TEST_F(SideServicesAppTest, NeitherTheTrayMenuNorSettingsOfferUpdates)
+{
+    // New versions come from the package manager: the program has no update driver, so the tray menu's
+    // update entries and the Updates section of settings never show.
+    startApp();
+    std::pair<QString, QRect> menu;
+    ASSERT_TRUE(openTrayMenu(menu));
+    const QImage menuShot = settled(menu.second);
+    menuShot.save(shotPath("gloamer-side-tray-menu.png"));
+    const QString menuText = textIn(menuShot);
+    // The menu is read: its own entries are there.
+    EXPECT_TRUE(menuText.contains(QStringLiteral("Settings"))) << menuText.toStdString();
+    EXPECT_TRUE(menuText.contains(QStringLiteral("Quit"))) << menuText.toStdString();
+    EXPECT_FALSE(menuText.contains(QStringLiteral("Update"), Qt::CaseInsensitive)) << menuText.toStdString();
+    // Straight on to "Settings...": an Escape to close the menu can be lost on a loaded display.
+    QRect settings;
+    ASSERT_TRUE(chooseSettings(false, settings));
+    const QImage general = settled(settings);
+    general.save(shotPath("gloamer-side-settings-general.png"));
+    const QString generalText = textIn(general);
+    EXPECT_TRUE(generalText.contains(QStringLiteral("Open at login"))) << generalText.toStdString();
+    EXPECT_TRUE(generalText.contains(QStringLiteral("Permissions"))) << generalText.toStdString();
+    EXPECT_FALSE(generalText.contains(QStringLiteral("Update"), Qt::CaseInsensitive)) << generalText.toStdString();
+    EXPECT_FALSE(generalText.contains(QStringLiteral("Check automatically"))) << generalText.toStdString();
+}
+
 TEST_F(SideServicesAppTest, ExportWipeAndImportGiveBackTheSameFiles)
 {
-    // A full history of 10,000 clips, 200 of them pictures, as the program saves it.
+    // A full history of 10,000 clips, 200 of them pictures of screenshot size, as the program saves it.
+    qint64 pictureBytes = 0;
     {
         ASSERT_TRUE(QDir().mkpath(dataDirectory() + "/images"));
         StoreWriter writer;
@@ -392,17 +477,14 @@ TEST_F(SideServicesAppTest, ExportWipeAndImportGiveBackTheSameFiles)
         ClipImageStore images(dataDirectory() + "/images", &writer);
         ClipStore store(dataDirectory() + "/history.json", scheduler, images, writer);
         const QDateTime now = QDateTime::currentDateTimeUtc();
+        std::mt19937 rng(19);
         for (int i = 0; i < ClipStore::hardCap; ++i) {
             ClipItem clip;
             clip.id = QUuid::createUuid();
             clip.date = now.addSecs(-i);
             if (i % 50 == 0) {
-                QImage picture(64, 48, QImage::Format_RGB32);
-                picture.fill(QColor::fromHsv(i % 360, 200, 200));
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                picture.save(&buffer, "PNG");
+                const QByteArray png = screenshotLikePng(rng, i);
+                pictureBytes += png.size();
                 clip.renderType = RenderType::image;
                 clip.imageFileName = images.save(png);
                 clip.content = QStringLiteral("Image %1").arg(i);
@@ -414,6 +496,7 @@ TEST_F(SideServicesAppTest, ExportWipeAndImportGiveBackTheSameFiles)
         writer.flush();
     }
     ASSERT_EQ(QDir(dataDirectory() + "/images").entryList(QDir::Files).size(), 200);
+    ASSERT_GT(pictureBytes, 200 * 180'000);
 
     startApp();
     QRect settings;

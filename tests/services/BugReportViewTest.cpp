@@ -6,12 +6,16 @@
 #include "services/ScreenshotFolder.h"
 
 #include <QMimeData>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace gloamer {
 namespace {
@@ -131,6 +135,35 @@ TEST(ScreenshotFolderTest, PrivateFolderEmptiedAtStartAndEnd)
         EXPECT_EQ(QImage(saved).size(), QSize(4, 3));
     }
     EXPECT_FALSE(QFileInfo::exists(saved));
+}
+
+TEST(ScreenshotFolderTest, LaunchRemovesOnlyTheFoldersOfInstancesNoLongerRunning)
+{
+    QTemporaryDir base;
+    const QString prefix = base.path() + "/gloamer-screenshots-" + QString::number(::getuid());
+    QProcess ended;
+    ended.start("true");
+    ASSERT_TRUE(ended.waitForFinished(5000));
+    QProcess running;
+    running.start("sleep", {"30"});
+    ASSERT_TRUE(running.waitForStarted(5000));
+    const auto stopRunning = qScopeGuard([&] {
+        running.kill();
+        running.waitForFinished(5000);
+    });
+    const QString crashed = prefix + '-' + QString::number(ended.processId());
+    const QString live = prefix + '-' + QString::number(running.processId());
+    for (const QString& folder : {crashed, live, prefix}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        test::writeFile(folder + "/glbug-shot.png", "a capture");
+    }
+
+    ScreenshotFolder folder(base.path());
+    EXPECT_FALSE(QFileInfo::exists(crashed));
+    EXPECT_FALSE(QFileInfo::exists(prefix));
+    // Another running instance may still attach its shot to a report.
+    EXPECT_TRUE(QFileInfo::exists(live + "/glbug-shot.png"));
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }
 
 } // namespace
