@@ -14,6 +14,8 @@
 #include "platform/linux/LiveFrontmostApplication.h"
 #include "suggestions/TypedValueLearner.h"
 
+#include "ProcessFigures.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -27,14 +29,6 @@
 using namespace gloamer;
 
 namespace {
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
-}
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs)
 {
@@ -63,8 +57,8 @@ bool xdotool(const QStringList& arguments)
 
 void print(const char* name, const std::vector<double>& ms)
 {
-    std::printf(
-        "%-36s median %7.2f ms  p95 %7.2f ms  (n=%zu)\n", name, percentile(ms, 0.5), percentile(ms, 0.95), ms.size());
+    std::printf("%-36s median %7.2f ms  p95 %7.2f ms  (n=%zu)\n", name, bench::percentile(ms, 0.5),
+        bench::percentile(ms, 0.95), ms.size());
 }
 
 } // namespace
