@@ -460,7 +460,9 @@ TEST_F(SideServicesAppTest, NeitherTheTrayMenuNorSettingsOfferUpdates)
     const QImage general = settled(settings);
     general.save(shotPath("gloamer-side-settings-general.png"));
     const QString generalText = textIn(general);
-    EXPECT_TRUE(generalText.contains(QStringLiteral("Open at login"))) << generalText.toStdString();
+    // One word of the row is enough to show the pane was read: recognition can misread a short word
+    // beside it ("Open af login").
+    EXPECT_TRUE(generalText.contains(QStringLiteral("login"))) << generalText.toStdString();
     EXPECT_TRUE(generalText.contains(QStringLiteral("Permissions"))) << generalText.toStdString();
     EXPECT_FALSE(generalText.contains(QStringLiteral("Update"), Qt::CaseInsensitive)) << generalText.toStdString();
     EXPECT_FALSE(generalText.contains(QStringLiteral("Check automatically"))) << generalText.toStdString();
