@@ -200,7 +200,8 @@ void ClipboardModule::installIsland()
     if (m_notch || !m_platform.screens)
         return;
     m_island = std::make_unique<NotchSuggestionController>(
-        m_platform.scheduler, *m_platform.screens, m_platform.windows, m_environment.fonts, m_platform.announcer);
+        m_platform.scheduler, *m_platform.screens, m_platform.windows, m_environment.fonts, m_platform.announcer,
+        m_platform.compositor);
     QPointer<ClipboardModule> self(this);
     NotchDriving::Hooks hooks;
     hooks.candidateValues

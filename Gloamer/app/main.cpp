@@ -16,6 +16,7 @@
 #include "platform/linux/LiveAccessibility.h"
 #include "platform/linux/LiveAccessibilityTrust.h"
 #include "platform/linux/LiveAccessoryMode.h"
+#include "platform/linux/LiveCompositor.h"
 #include "platform/linux/LiveAppearance.h"
 #include "platform/linux/LiveClipboardReader.h"
 #include "platform/linux/LiveDesktopServices.h"
@@ -137,6 +138,7 @@ int main(int argc, char** argv)
     XdgAutostartLoginItem loginItems = XdgAutostartLoginItem::fromEnvironment();
     LiveDialogs dialogs;
     LiveScreenCapture screenCapture;
+    LiveCompositor compositor;
 
     const AppEnvironment environment{
         .dataDirectory = dataDirectory,
@@ -172,6 +174,7 @@ int main(int argc, char** argv)
                 .loginItems = &loginItems,
                 .dialogs = &dialogs,
                 .screenCapture = &screenCapture,
+                .compositor = &compositor,
             },
         .appIcons = appIcons,
         .fonts = fonts,

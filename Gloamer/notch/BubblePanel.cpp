@@ -3,20 +3,29 @@
 #include <QRegion>
 
 #include "notch/NotchIslandView.h"
+#include "platform/Compositor.h"
 #include "platform/WindowPresenter.h"
 
 namespace gloamer {
 
-BubblePanel::BubblePanel(QWidget* parent)
+BubblePanel::BubblePanel(Compositor* compositor, QWidget* parent)
     : QWidget(parent,
         Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-            | Qt::NoDropShadowWindowHint)
+            | Qt::NoDropShadowWindowHint),
+      m_compositor(compositor)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_AlwaysShowToolTips);
     setFocusPolicy(Qt::NoFocus);
     setJoinsAllDesktops(*this, true);
+    if (compositor)
+        connect(compositor, &Compositor::compositingChanged, this, &BubblePanel::compositingChanged);
+}
+
+bool BubblePanel::isGlowing() const
+{
+    return m_compositor && m_compositor->isCompositing();
 }
 
 void BubblePanel::setView(NotchIslandView* view)
@@ -30,8 +39,16 @@ void BubblePanel::setView(NotchIslandView* view)
     view->setParent(this);
     view->setFocusPolicy(Qt::NoFocus);
     view->setGeometry(rect());
+    view->setGlowShown(isGlowing());
     connect(view, &NotchIslandView::outlineChanged, this, &BubblePanel::reshape);
     view->show();
+    reshape();
+}
+
+void BubblePanel::compositingChanged()
+{
+    if (m_view)
+        m_view->setGlowShown(isGlowing());
     reshape();
 }
 
@@ -43,13 +60,26 @@ void BubblePanel::resizeEvent(QResizeEvent* event)
     reshape();
 }
 
+void BubblePanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The input shape needs the native window, which may be new.
+    reshape();
+}
+
 void BubblePanel::reshape()
 {
     if (!m_view)
         return;
     const QPolygon outline = m_view->outline().toFillPolygon().toPolygon();
     // An empty mask would mean "no mask" (the whole window); a collapsed island keeps one pixel.
-    setMask(outline.isEmpty() ? QRegion(width() / 2, 0, 1, 1) : QRegion(outline));
+    const QRegion input = outline.isEmpty() ? QRegion(width() / 2, 0, 1, 1) : QRegion(outline);
+    if (isGlowing() && !outline.isEmpty())
+        setMask(QRegion(m_view->glowRect().toAlignedRect()) & rect());
+    else
+        setMask(input);
+    if (m_compositor)
+        m_compositor->setInputShape(*this, input);
 }
 
 } // namespace gloamer

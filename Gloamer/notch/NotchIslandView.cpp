@@ -35,6 +35,14 @@ constexpr double kButton = 28;
 constexpr double kLabelHeight = 15;
 constexpr double kWand = 18;
 constexpr double kGap = 12;
+// The glows: a wide one that widens and brightens on hover, and a fine one along the edge.
+struct GlowLook {
+    double opacity;
+    double radius;
+};
+constexpr GlowLook kGlowAtRest{0.24, 7};
+constexpr GlowLook kGlowHovered{0.34, 9};
+constexpr GlowLook kGlowFine{0.16, 2};
 const QColor kTypedPrefix = QColor(0x78, 0xAE, 0xFF);
 const QStringList kIcons{QStringLiteral("nosign"), QStringLiteral("arrow.counterclockwise"), QStringLiteral("xmark")};
 
@@ -110,6 +118,37 @@ QRectF NotchIslandView::islandRect() const
 QPainterPath NotchIslandView::outline() const
 {
     return kShape.path(islandRect());
+}
+
+QRectF NotchIslandView::glowRect() const
+{
+    const double reach = SoftShadow::reach(std::max({kGlowAtRest.radius, kGlowHovered.radius, kGlowFine.radius}));
+    return islandRect().adjusted(-reach, -reach, reach, reach);
+}
+
+void NotchIslandView::setGlowShown(bool shown)
+{
+    if (shown == m_glowShown)
+        return;
+    m_glowShown = shown;
+    if (!shown)
+        m_glow.reset();
+    update();
+}
+
+void NotchIslandView::paintGlow(QPainter& painter)
+{
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    if (!m_glow || m_glow->size != m_size || m_glow->hovering != m_hovering || m_glow->ratio != ratio) {
+        // Made at the origin, so the island's horizontal centring does not spoil them.
+        const QPainterPath shape = kShape.path(QRectF(QPointF(0, 0), m_size));
+        const GlowLook wide = m_hovering ? kGlowHovered : kGlowAtRest;
+        m_glow = Glow{m_size, m_hovering, ratio, SoftShadow::of(shape, wide.radius, white(wide.opacity), ratio),
+            SoftShadow::of(shape, kGlowFine.radius, white(kGlowFine.opacity), ratio)};
+    }
+    const QPointF origin = islandRect().topLeft();
+    for (const SoftShadow::Image* glow : {&m_glow->wide, &m_glow->fine})
+        painter.drawPixmap(origin + glow->offset, glow->pixmap);
 }
 
 void NotchIslandView::animateSize(const Spring& spring)
@@ -342,6 +381,8 @@ void NotchIslandView::paintEvent(QPaintEvent*)
     if (m_size.isEmpty())
         return;
     const QPainterPath path = outline();
+    if (m_glowShown)
+        paintGlow(painter);
     painter.fillPath(path, Qt::black);
     if (m_contentOpacity <= 0)
         return;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "design/SoftShadow.h"
 #include "notch/NotchGeometry.h"
 #include "platform/Scheduler.h"
 
@@ -40,6 +41,10 @@ public:
     // A new showing: the configuration of this show, not hovering, collapsed.
     void rebuild(const Config& config);
     void setReduceMotion(bool reduce) { m_reduceMotion = reduce; }
+    // The two white glows around the island; drawn only where the pixels around the outline blend
+    // with what lies below (else they would show black).
+    void setGlowShown(bool shown);
+    bool isGlowShown() const { return m_glowShown; }
     // Draws the parts every showing draws (key caps, arrows, the wand, a value) once offscreen, so
     // their fonts and glyphs are ready before the first showing.
     void warmUp(const QStringList& keycapSymbols);
@@ -54,6 +59,8 @@ public:
     QSizeF islandSize() const { return m_size; }
     QRectF islandRect() const;
     QPainterPath outline() const;
+    // The island grown by the widest glow's reach: all the glow may touch.
+    QRectF glowRect() const;
     double contentOpacity() const { return m_contentOpacity; }
 
     // Where the parts sit, in the view's coordinates (empty when not shown).
@@ -86,6 +93,7 @@ private:
     void animateSize(const struct Spring& spring);
     void animateContent(bool shown);
     void paintContent(QPainter& painter);
+    void paintGlow(QPainter& painter);
     double valueRowWidth() const;
     double contentTop() const;
     std::optional<int> actionAt(const QPointF& point) const;
@@ -114,6 +122,16 @@ private:
     double m_contentOpacity = 0;
     double m_valueProgress = 1; // 0: the previous value, 1: the current one
     double m_arrowOpacity = 0;
+    // The glows of the last size drawn; the island's outline is their only input.
+    struct Glow {
+        QSizeF size;
+        bool hovering = false;
+        qreal ratio = 0;
+        SoftShadow::Image wide, fine;
+    };
+    bool m_glowShown = false;
+    std::optional<Glow> m_glow;
+
     QVariantAnimation m_sizeAnimation;
     QVariantAnimation m_contentAnimation;
     QVariantAnimation m_valueAnimation;

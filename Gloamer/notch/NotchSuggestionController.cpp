@@ -15,9 +15,9 @@
 namespace gloamer {
 
 NotchSuggestionController::NotchSuggestionController(Scheduler& scheduler, Screens& screens, WindowPresenter& presenter,
-    FontLibrary& fonts, Announcer* announcer, QObject* parent)
+    FontLibrary& fonts, Announcer* announcer, Compositor* compositor, QObject* parent)
     : QObject(parent), m_scheduler(scheduler), m_screens(screens), m_presenter(presenter), m_fonts(fonts),
-      m_announcer(announcer)
+      m_announcer(announcer), m_compositor(compositor)
 {
 }
 
@@ -91,7 +91,7 @@ NotchIslandView& NotchSuggestionController::ensurePanel()
     if (m_panel && m_panel->view())
         return *m_panel->view();
     if (!m_panel)
-        m_panel = new BubblePanel;
+        m_panel = new BubblePanel(m_compositor);
     auto* view = new NotchIslandView(m_fonts, m_scheduler, m_state);
     QPointer<NotchSuggestionController> self(this);
     view->onFill = [self] {

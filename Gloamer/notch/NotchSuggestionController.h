@@ -15,6 +15,7 @@
 namespace gloamer {
 
 class Announcer;
+class Compositor;
 class FontLibrary;
 class NotchIslandView;
 class Screens;
@@ -39,8 +40,9 @@ public:
     static constexpr double minimumPanelWidth = 620;
     static constexpr Scheduler::Duration closeDuration{420};
 
+    // `compositor`: whether the island may glow beyond its outline; null: it never does.
     NotchSuggestionController(Scheduler& scheduler, Screens& screens, WindowPresenter& presenter, FontLibrary& fonts,
-        Announcer* announcer, QObject* parent = nullptr);
+        Announcer* announcer, Compositor* compositor = nullptr, QObject* parent = nullptr);
     ~NotchSuggestionController() override;
 
     std::function<void(const QString&)> onFill;
@@ -92,6 +94,7 @@ private:
     WindowPresenter& m_presenter;
     FontLibrary& m_fonts;
     Announcer* m_announcer;
+    Compositor* m_compositor;
 
     QPointer<BubblePanel> m_panel;
     IslandState m_state;

@@ -2,6 +2,7 @@
 
 #include "design/ContinuousCorners.h"
 #include "design/Semantic.h"
+#include "design/SoftShadow.h"
 
 #include <QPainter>
 
@@ -14,38 +15,6 @@ namespace {
 qint64 cost(const QPixmap& pixmap)
 {
     return std::max<qint64>(1, qint64(pixmap.width()) * pixmap.height() * 4);
-}
-
-// Three box blurs approach a Gaussian; run on the alpha of a premultiplied image.
-void boxBlur(QImage& image, int radius)
-{
-    if (radius < 1)
-        return;
-    const int w = image.width(), h = image.height();
-    std::vector<int> line(std::max(w, h));
-    auto pass = [&](bool horizontal) {
-        const int outer = horizontal ? h : w, inner = horizontal ? w : h;
-        for (int o = 0; o < outer; ++o) {
-            auto px = [&](int i) -> QRgb& {
-                return reinterpret_cast<QRgb*>(image.scanLine(horizontal ? o : i))[horizontal ? i : o];
-            };
-            for (int i = 0; i < inner; ++i)
-                line[i] = qAlpha(px(i));
-            int sum = 0;
-            for (int i = -radius; i <= radius; ++i)
-                sum += line[std::clamp(i, 0, inner - 1)];
-            for (int i = 0; i < inner; ++i) {
-                const int a = sum / (2 * radius + 1);
-                QRgb& p = px(i);
-                p = qRgba(0, 0, 0, a);
-                sum += line[std::min(i + radius + 1, inner - 1)] - line[std::max(i - radius, 0)];
-            }
-        }
-    };
-    for (int k = 0; k < 3; ++k) {
-        pass(true);
-        pass(false);
-    }
 }
 
 } // namespace
@@ -124,28 +93,11 @@ const CardPaintCache::Shadow& CardPaintCache::shadow(bool lifted, const Appearan
 CardPaintCache::Shadow CardPaintCache::blurredShadow(
     const QSizeF& size, double cornerRadius, double radius, const QColor& colour, qreal ratio)
 {
-    const double pad = radius * 1.5;
-    const QSizeF outer(size.width() + 2 * pad, size.height() + 2 * pad);
-    QImage image(QSize(int(std::ceil(outer.width() * ratio)), int(std::ceil(outer.height() * ratio))),
-        QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(ratio, ratio);
-        p.fillPath(continuousRoundedRect(QRectF(QPointF(pad, pad), size), cornerRadius), Qt::black);
-    }
-    // The view framework's shadow radius is about twice the blur's standard deviation.
-    boxBlur(image, std::max(1, int(std::lround(radius / 2 * ratio * 0.9))));
-    {
-        QPainter p(&image);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(image.rect(), colour);
-    }
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setDevicePixelRatio(ratio);
-    return Shadow{pixmap, QPointF(-pad, -pad)};
+    const SoftShadow::Image image
+        = SoftShadow::of(continuousRoundedRect(QRectF(QPointF(0, 0), size), cornerRadius), radius, colour, ratio);
+    return Shadow{image.pixmap, image.offset};
 }
+
 void CardPaintCache::clear()
 {
     m_faces.clear();

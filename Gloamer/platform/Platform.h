@@ -9,6 +9,7 @@ class AccessoryMode;
 class Announcer;
 class Appearance;
 class ClipboardReader;
+class Compositor;
 class ApplicationDirectory;
 class DefaultsDomain;
 class DesktopServices;
@@ -89,6 +90,9 @@ struct Platform {
     Dialogs* dialogs = nullptr;
     // The region the user drags out for a bug report's screenshot; null: no bug reports.
     ScreenCapture* screenCapture = nullptr;
+    // Whether a compositing manager draws the screen, and the input shapes of windows with soft edges;
+    // null: nothing composites.
+    Compositor* compositor = nullptr;
 };
 
 } // namespace gloamer

@@ -15,6 +15,7 @@
 #include "platform/sim/SimulatedAnnouncer.h"
 #include "platform/sim/SimulatedAppearance.h"
 #include "platform/sim/SimulatedClipboardReader.h"
+#include "platform/sim/SimulatedCompositor.h"
 #include "platform/sim/SimulatedDesktopServices.h"
 #include "platform/sim/SimulatedDialogs.h"
 #include "platform/sim/SimulatedScreenCapture.h"
@@ -69,6 +70,7 @@ struct TestEnvironment {
     SimulatedDesktopServices desktop;
     SimulatedDialogs dialogs;
     SimulatedScreenCapture screenCapture;
+    SimulatedCompositor compositor;
     AppIconProvider appIcons{&applications, true};
     FontLibrary fonts{stagedFonts()};
 
@@ -100,6 +102,7 @@ struct TestEnvironment {
             .desktop = &desktop,
             .dialogs = &dialogs,
             .screenCapture = &screenCapture,
+            .compositor = &compositor,
         };
     }
 
