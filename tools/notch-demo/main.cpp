@@ -1,5 +1,6 @@
 // Renders the island and the Fill All panel offscreen into PNG files a reviewer can open:
-//   island.png      one value; three with arrows; hovered with an action's label; typed prefix "Jo"
+//   island.png      one value; three with arrows; hovered with an action's label; typed prefix "Jo"; each
+//                   with its glow, as under a compositing manager
 //   fill-all.png    preview (disabled row, "has text", guess mark, "Partial list"), a message, filling,
 //                   a result with an abort; each at opacity 0.5 and 1 over light and dark backdrops
 // Usage: QT_QPA_PLATFORM=offscreen gloamer_notch_demo [output folder]  (default: ./notch-renders)
@@ -85,6 +86,8 @@ bool islandSheet(const QString& path)
         IslandState state;
         NotchIslandView view(fonts(), scheduler, state);
         view.setReduceMotion(true);
+        // As a compositing manager shows it.
+        view.setGlowShown(true);
         view.resize(620, 240);
         const auto widths = NotchIslandLayout::layout(fonts(), c.values, chord, c.arrows);
         view.rebuild({NotchMetrics{32, 190}, chord, widths.valueZone, widths.total, c.arrows});
