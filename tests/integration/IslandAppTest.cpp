@@ -33,6 +33,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 
 namespace gloamer::test {
 namespace {
@@ -77,6 +78,21 @@ struct Shown {
     QString id;
     QRect frame;
 };
+
+// A window's bounding or input shape as the X server holds it.
+QRegion serverShape(const QString& window, int kind)
+{
+    Display* display = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+    int count = 0;
+    int ordering = 0;
+    XRectangle* rectangles = XShapeGetRectangles(display, Window(window.toULong()), kind, &count, &ordering);
+    QRegion shape;
+    for (int i = 0; i < count; ++i)
+        shape += QRect(rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height);
+    if (rectangles)
+        XFree(rectangles);
+    return shape;
+}
 
 // The program's mapped windows with their frames.
 std::vector<Shown> shownWindows(qint64 pid)
@@ -207,6 +223,10 @@ protected:
         other.stop();
         ProgramFixture::TearDown();
         stopWindowManager();
+        if (compositor.state() != QProcess::NotRunning) {
+            compositor.terminate();
+            compositor.waitForFinished(5000);
+        }
     }
 
     std::optional<QString> focusedLabel()
@@ -292,6 +312,7 @@ protected:
     ClientProcess form;
     ClientProcess other;
     QProcess windowManager;
+    QProcess compositor;
     QString formWindow;
     LiveAccessibilityTrust trust;
     std::unique_ptr<LiveScheduler> scheduler;
@@ -307,6 +328,7 @@ struct ClientCase {
     const char* name;
     bool gtk;
     bool windowManager;
+    bool compositor = false;
 };
 
 // The same road in a Qt form, in a GTK 3 one and in the Qt form under a window manager.
@@ -317,6 +339,16 @@ TEST_P(IslandClientsTest, TheIslandOffersTheValuesWithoutTakingTheKeyboard)
     const ClientCase client = GetParam();
     if (client.gtk && !QFile::exists(QStringLiteral("/usr/bin/python3")))
         GTEST_SKIP() << "Debian's python3 is missing";
+    if (client.compositor) {
+        if (QStandardPaths::findExecutable("xcompmgr").isEmpty())
+            GTEST_SKIP() << "needs xcompmgr";
+        compositor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        compositor.start(QStringLiteral("xcompmgr"), {});
+        ASSERT_TRUE(compositor.waitForStarted(5000));
+        Display* display = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+        const Atom selection = XInternAtom(display, "_NET_WM_CM_S0", False);
+        ASSERT_TRUE(waitFor([&] { return XGetSelectionOwner(display, selection) != None; }, "xcompmgr", 10000));
+    }
     if (client.windowManager) {
         startWindowManager();
         if (IsSkipped() || HasFatalFailure())
@@ -341,6 +373,12 @@ TEST_P(IslandClientsTest, TheIslandOffersTheValuesWithoutTakingTheKeyboard)
     // Grown open with its three page dots, the first selected.
     EXPECT_TRUE(waitFor([&] { return selectedDot(shown.frame, 3) == 0; }, "the first of three dots selected", 10000));
     keepScreenshot(QStringLiteral("island-%1-xvfb.png").arg(client.name));
+    // Under a compositing manager the window's shape leaves room for the glow around the outline, which
+    // alone takes the pointer; bare, both are the outline.
+    const QRegion input = serverShape(shown.id, ShapeInput);
+    const QRegion bounding = serverShape(shown.id, ShapeBounding);
+    EXPECT_TRUE((input - bounding).isEmpty());
+    EXPECT_EQ(bounding != input, client.compositor);
     EXPECT_EQ(focusedWindow(), formWindow);
 
     // Hovering and a wheel step there and back act without focus.
@@ -378,8 +416,8 @@ TEST_P(IslandClientsTest, TheIslandOffersTheValuesWithoutTakingTheKeyboard)
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, IslandClientsTest,
-    testing::Values(
-        ClientCase{"qt", false, false}, ClientCase{"gtk3", true, false}, ClientCase{"openbox", false, true}),
+    testing::Values(ClientCase{"qt", false, false}, ClientCase{"gtk3", true, false}, ClientCase{"openbox", false, true},
+        ClientCase{"xcompmgr", false, false, true}),
     [](const testing::TestParamInfo<ClientCase>& info) { return std::string(info.param.name); });
 
 TEST_F(IslandAppTest, TypingPastEveryValueParksTheIslandAndErasingBringsItBack)

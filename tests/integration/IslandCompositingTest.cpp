@@ -59,9 +59,10 @@ bool xdotool(const QStringList& arguments)
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
+// The server takes the motion and the press in order: no need to wait for the pointer in between.
 bool clickAt(const QPoint& at)
 {
-    return xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    return xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 
 QImage rootShot()
@@ -157,7 +158,7 @@ TEST_P(IslandShapesOnTheServer, OnlyTheOutlineTakesClicksAndTheGlowShowsWithoutA
 {
     const ShapeCase c = GetParam();
     // Away from the island, which would grow its hover actions under the pointer.
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", "20", "900"}));
+    ASSERT_TRUE(xdotool({"mousemove", "20", "900"}));
     Backdrop backdrop;
     backdrop.setGeometry(0, 0, 1512, 400);
     backdrop.show();
@@ -210,7 +211,7 @@ TEST_P(IslandShapesOnTheServer, OnlyTheOutlineTakesClicksAndTheGlowShowsWithoutA
             return qGray(shot.pixel(body)) < 8 && (c.composited ? lighter(shot.pixel(glow)) : true);
         },
         "the island on the screen", 10000));
-    keepScreenshot(shot, QStringLiteral("island-%1-xvfb.png").arg(c.name));
+    keepScreenshot(shot, QStringLiteral("island-over-window-%1-xvfb.png").arg(c.name));
     EXPECT_EQ(QColor(shot.pixel(corner)), kBackdrop) << "a box around the island";
     if (c.composited)
         EXPECT_TRUE(lighter(shot.pixel(glow))) << "no glow below the island";
