@@ -80,6 +80,10 @@ NotchIslandView::NotchIslandView(FontLibrary& fonts, Scheduler& scheduler, Islan
         m_arrowOpacity = value.toDouble();
         update();
     });
+    connect(&m_hoverGlowAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_hoverGlow = std::clamp(value.toDouble(), 0.0, 1.0);
+        update();
+    });
     for (QVariantAnimation* animation : {&m_valueAnimation, &m_arrowAnimation})
         Motion::apply(Motion::standard, *animation);
     stateSnapped();
@@ -93,6 +97,8 @@ void NotchIslandView::rebuild(const Config& config)
     m_hoverTask.cancel();
     m_hovering = false;
     m_hoveredAction.reset();
+    m_hoverGlowAnimation.stop();
+    m_hoverGlow = 0;
     setProperty("gloamer.pointerAction", QVariant());
     m_scroll = NotchScrollStepper();
     stateSnapped();
@@ -139,11 +145,14 @@ void NotchIslandView::setGlowShown(bool shown)
 void NotchIslandView::paintGlow(QPainter& painter)
 {
     const qreal ratio = painter.device()->devicePixelRatioF();
-    if (!m_glow || m_glow->size != m_size || m_glow->hovering != m_hovering || m_glow->ratio != ratio) {
+    if (!m_glow || m_glow->size != m_size || m_glow->hover != m_hoverGlow || m_glow->ratio != ratio) {
         // Made at the origin, so the island's horizontal centring does not spoil them.
         const QPainterPath shape = kShape.path(QRectF(QPointF(0, 0), m_size));
-        const GlowLook wide = m_hovering ? kGlowHovered : kGlowAtRest;
-        m_glow = Glow{m_size, m_hovering, ratio, SoftShadow::of(shape, wide.radius, white(wide.opacity), ratio),
+        const auto towardsHovered
+            = [this](double rest, double hovered) { return rest + (hovered - rest) * m_hoverGlow; };
+        const GlowLook wide{towardsHovered(kGlowAtRest.opacity, kGlowHovered.opacity),
+            towardsHovered(kGlowAtRest.radius, kGlowHovered.radius)};
+        m_glow = Glow{m_size, m_hoverGlow, ratio, SoftShadow::of(shape, wide.radius, white(wide.opacity), ratio),
             SoftShadow::of(shape, kGlowFine.radius, white(kGlowFine.opacity), ratio)};
     }
     const QPointF origin = islandRect().topLeft();
@@ -320,6 +329,16 @@ void NotchIslandView::setHovering(bool hovering)
         m_hoveredAction.reset();
     }
     animateSize(Spring::grow);
+    m_hoverGlowAnimation.stop();
+    if (m_reduceMotion) {
+        m_hoverGlow = hovering ? 1 : 0;
+    } else {
+        m_hoverGlowAnimation.setStartValue(m_hoverGlow);
+        m_hoverGlowAnimation.setEndValue(hovering ? 1.0 : 0.0);
+        m_hoverGlowAnimation.setDuration(Spring::grow.durationMs());
+        m_hoverGlowAnimation.setEasingCurve(Spring::grow.easingCurve());
+        m_hoverGlowAnimation.start();
+    }
     update();
 }
 

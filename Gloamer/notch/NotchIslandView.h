@@ -125,12 +125,15 @@ private:
     // The glows of the last size drawn; the island's outline is their only input.
     struct Glow {
         QSizeF size;
-        bool hovering = false;
+        double hover = 0;
         qreal ratio = 0;
         SoftShadow::Image wide, fine;
     };
     bool m_glowShown = false;
     std::optional<Glow> m_glow;
+    // The glow's way from its look at rest (0) to its hovered one (1), on the hover spring.
+    double m_hoverGlow = 0;
+    QVariantAnimation m_hoverGlowAnimation;
 
     QVariantAnimation m_sizeAnimation;
     QVariantAnimation m_contentAnimation;
