@@ -122,7 +122,7 @@ private:
     double m_contentOpacity = 0;
     double m_valueProgress = 1; // 0: the previous value, 1: the current one
     double m_arrowOpacity = 0;
-    // The glows of the last size drawn; the island's outline is their only input.
+    // The glows last drawn, kept while the size, the hover look and the pixel ratio stay.
     struct Glow {
         QSizeF size;
         double hover = 0;
