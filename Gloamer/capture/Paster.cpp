@@ -1,7 +1,7 @@
 #include "capture/Paster.h"
 
 #include "capture/ClipboardMonitor.h"
-#include "capture/PasteboardPrivacy.h"
+#include "capture/ClipboardSnapshot.h"
 #include "rules/CommandDetector.h"
 #include "core/DebugLog.h"
 #include "platform/AccessibilityTrust.h"
@@ -45,54 +45,6 @@ ScheduledTask& Paster::keep(ScheduledTask task)
     return m_pending.back();
 }
 
-bool Paster::canPreserve(const Pasteboard& pasteboard)
-{
-    if (PasteboardPrivacy::isConcealed(pasteboard))
-        return false;
-    for (const QString& type : pasteboard.types()) {
-        if (!pasteboard.data(type))
-            return false;
-    }
-    return true;
-}
-
-const ClipboardQuery& Paster::snapshotQuery()
-{
-    static const ClipboardQuery query = [] {
-        ClipboardQuery query;
-        query.markers = PasteboardPrivacy::concealedMarkers();
-        query.everyType = true;
-        query.maxBytes = qsizetype(256) << 20;
-        return query;
-    }();
-    return query;
-}
-
-PasteboardContent Paster::snapshot(const Pasteboard& pasteboard)
-{
-    PasteboardContent content;
-    for (const QString& type : pasteboard.types()) {
-        if (auto bytes = pasteboard.data(type))
-            content.entries.push_back({type, *bytes});
-    }
-    return content;
-}
-
-void Paster::stage(const QString& value, Pasteboard& pasteboard)
-{
-    PasteboardContent content = PasteboardContent::fromText(value);
-    PasteboardPrivacy::markTransient(content);
-    pasteboard.write(content);
-}
-
-void Paster::restore(const PasteboardContent& snapshot, Pasteboard& pasteboard)
-{
-    if (snapshot.isEmpty())
-        pasteboard.clear();
-    else
-        pasteboard.write(snapshot);
-}
-
 void Paster::suppressLearning(std::chrono::milliseconds duration)
 {
     ++m_synthesisDepth;
@@ -112,42 +64,17 @@ Paster::MagicPasteResult Paster::magicPaste(
     session.value = value;
     session.replacingSelection = replacingSelection;
     session.onPasted = std::move(onPasted);
+    session.target = targetBundleID();
     m_magic = std::move(session);
-    readSnapshot();
-    return MagicPasteResult::started;
-}
-
-void Paster::readSnapshot()
-{
-    ++m_magic->reads;
-    const qint64 changeCount = m_monitor.pasteboard().changeCount();
-    m_monitor.reader().read(snapshotQuery(), this,
-        [this, changeCount](std::optional<ClipboardPeek> peek) { snapshotRead(changeCount, std::move(peek)); });
-}
-
-void Paster::snapshotRead(qint64 changeCount, std::optional<ClipboardPeek> peek)
-{
-    if (!m_magic || m_magic->staged)
-        return;
-    // The clipboard changed while its owner answered: the answer may be of either copy.
-    if (m_monitor.pasteboard().changeCount() != changeCount) {
-        if (m_magic->reads < maxSnapshotReads)
-            readSnapshot();
+    ClipboardSnapshot::take(m_monitor.pasteboard(), m_monitor.reader(), this, [this](ClipboardSnapshot::Taken taken) {
+        if (!m_magic || m_magic->staged)
+            return;
+        if (taken.content)
+            stageMagicPaste(std::move(*taken.content));
         else
-            refuseMagicPaste(QStringLiteral("skip: the clipboard kept changing while it was read"));
-        return;
-    }
-    if (!peek) {
-        refuseMagicPaste(QStringLiteral("skip: the clipboard's owner did not answer"));
-        return;
-    }
-    if (peek->marker || peek->undelivered) {
-        refuseMagicPaste(QStringLiteral("skip: clipboard not preservable (concealed / lazy file promise)"));
-        return;
-    }
-    PasteboardContent snapshot;
-    snapshot.entries = std::move(peek->entries);
-    stageMagicPaste(std::move(snapshot));
+            refuseMagicPaste(QStringLiteral("skip: ") + ClipboardSnapshot::describe(*taken.refusal));
+    });
+    return MagicPasteResult::started;
 }
 
 void Paster::refuseMagicPaste(const QString& warning)
@@ -175,7 +102,7 @@ void Paster::stageMagicPaste(PasteboardContent snapshot)
         m_hidePanel();
     m_monitor.beginCaptureSuppression();
     Pasteboard& pasteboard = m_monitor.pasteboard();
-    stage(value, pasteboard);
+    ClipboardSnapshot::stage(value, pasteboard);
 
     if (trusted)
         m_magicStep = m_scheduler.runAfter(magicBeforeKeys, this, [this] { magicStep(1); });
@@ -188,7 +115,7 @@ void Paster::magicStep(int step)
 {
     if (!m_magic || !m_magic->staged)
         return;
-    const auto target = targetBundleID();
+    const std::optional<QString> target = m_magic->target;
     if (step == 1 && m_magic->replacingSelection) {
         sendChord(true, target);
         m_magicStep = m_scheduler.runAfter(magicAfterSelectAll, this, [this] { magicStep(2); });
@@ -212,7 +139,7 @@ void Paster::finishMagicPaste()
 {
     if (!m_magic || !m_magic->staged)
         return;
-    restore(m_magic->snapshot, m_monitor.pasteboard());
+    ClipboardSnapshot::restore(m_magic->snapshot, m_monitor.pasteboard());
     m_monitor.endCaptureSuppression();
     m_magic.reset();
     m_magicStep = {};

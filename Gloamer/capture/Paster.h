@@ -36,8 +36,6 @@ public:
     static constexpr std::chrono::milliseconds clipPasteLearningPause{300};
 
     enum class MagicPasteResult { started, alreadyPasting };
-    // How often the clipboard is read again when it changed while its owner answered.
-    static constexpr int maxSnapshotReads = 3;
     enum class ClipPasteResult { started, imageUnavailable };
 
     Paster(ClipboardMonitor& monitor, KeySender& keys, AccessibilityTrust& trust, FrontmostApplication& frontmost,
@@ -72,32 +70,18 @@ public:
     void lowerSynthesisDepth() { m_synthesisDepth = std::max(0, m_synthesisDepth - 1); }
     bool isMagicPasting() const { return m_magic.has_value(); }
 
-    // What a magic paste reads of the clipboard: every type with its data, unless concealed.
-    static const ClipboardQuery& snapshotQuery();
-
-    // Clipboard primitives, lent to the form filler.
-    // False when the clipboard holds a concealed value or a type whose data cannot be read back.
-    static bool canPreserve(const Pasteboard& pasteboard);
-    // Every offered type with its data, in order.
-    static PasteboardContent snapshot(const Pasteboard& pasteboard);
-    // Puts `value` on the clipboard as transient plain text.
-    static void stage(const QString& value, Pasteboard& pasteboard);
-    // Writes a snapshot back (an empty one empties the clipboard).
-    static void restore(const PasteboardContent& snapshot, Pasteboard& pasteboard);
-
 private:
     struct MagicSession {
         QString value;
         PasteboardContent snapshot;
         bool trusted = false;
         bool replacingSelection = false;
+        // Asked as the paste starts, while the clipboard is read, so the keys wait on nothing.
+        std::optional<QString> target;
         std::function<void()> onPasted;
         // The clipboard is read until staged.
         bool staged = false;
-        int reads = 0;
     };
-    void readSnapshot();
-    void snapshotRead(qint64 changeCount, std::optional<ClipboardPeek> peek);
     void refuseMagicPaste(const QString& warning);
     void stageMagicPaste(PasteboardContent snapshot);
     void magicStep(int step);

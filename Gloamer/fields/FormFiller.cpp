@@ -1,11 +1,14 @@
 #include "fields/FormFiller.h"
 
 #include "capture/ClipboardMonitor.h"
+#include "capture/ClipboardSnapshot.h"
 #include "capture/Paster.h"
 #include "core/DebugLog.h"
 #include "fields/BrowserPages.h"
 #include "fields/FocusedFieldSource.h"
 #include "platform/KeySender.h"
+
+#include <QPointer>
 
 #include <algorithm>
 #include <memory>
@@ -14,11 +17,29 @@ namespace gloamer {
 
 FormFiller::FormFiller(QObject* parent) : QObject(parent) { }
 
-FormFiller::~FormFiller() = default;
+FormFiller::~FormFiller()
+{
+    m_wait.cancel();
+    if (m_run)
+        drop(*m_run);
+}
+
+void FormFiller::drop(Run& run)
+{
+    if (run.began)
+        run.driver.endTransaction(run.staged);
+    run.began = false;
+}
 
 void FormFiller::fill(std::vector<FillRow> rows, Driver driver, Done done)
 {
     m_wait.cancel();
+    if (m_run) {
+        // Taken out first: putting the clipboard back must not meet the new run half made.
+        Run dropped = std::move(*m_run);
+        m_run.reset();
+        drop(dropped);
+    }
     if (rows.size() > size_t(maxRows))
         rows.resize(maxRows);
     m_run.emplace();
@@ -26,15 +47,27 @@ void FormFiller::fill(std::vector<FillRow> rows, Driver driver, Done done)
     m_run->rows = std::move(rows);
     m_run->driver = std::move(driver);
     m_run->done = std::move(done);
-    if (!m_run->driver.canPreserve()) {
+    const quint64 generation = ++m_generation;
+    QPointer<FormFiller> self(this);
+    // The snapshot's reader may answer after this filler or this run is gone.
+    m_run->driver.takeSnapshot([self, generation](bool preserved) {
+        if (self && self->m_run && self->m_generation == generation && !self->m_run->began)
+            self->snapshotTaken(preserved);
+    });
+}
+
+void FormFiller::snapshotTaken(bool preserved)
+{
+    if (!preserved) {
         DebugLog::shared().warn(QStringLiteral("fill"),
-            QStringLiteral("aborted: clipboard not preservable (concealed / lazy file promise)"));
+            QStringLiteral("aborted: the clipboard could not be saved"));
         m_run->report.abort = FillAbort::ClipboardNotPreservable;
         Run finished = std::move(*m_run);
         m_run.reset();
         finished.done(finished.report);
         return;
     }
+    m_run->began = true;
     m_run->driver.beginTransaction();
     startRow();
 }
@@ -148,7 +181,7 @@ void FormFiller::finish()
             .arg(count({FillRowOutcome::NotAttempted}))
             .arg(run.report.abort ? fillAbortName(*run.report.abort) : QStringLiteral("none"));
     });
-    run.driver.endTransaction(run.staged);
+    drop(run);
     run.done(run.report);
 }
 
@@ -158,15 +191,23 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
     auto snapshot = std::make_shared<PasteboardContent>();
     Pasteboard& pasteboard = monitor.pasteboard();
     Driver driver;
-    driver.canPreserve = [&pasteboard] { return Paster::canPreserve(pasteboard); };
-    driver.beginTransaction = [&pasteboard, &paster, &monitor, snapshot] {
-        *snapshot = Paster::snapshot(pasteboard);
+    driver.takeSnapshot = [&pasteboard, &monitor, &paster, snapshot](std::function<void(bool)> ready) {
+        ClipboardSnapshot::take(pasteboard, monitor.reader(), &paster,
+            [snapshot, ready = std::move(ready)](ClipboardSnapshot::Taken taken) {
+                if (taken.content)
+                    *snapshot = std::move(*taken.content);
+                else
+                    DebugLog::shared().warn(QStringLiteral("fill"), ClipboardSnapshot::describe(*taken.refusal));
+                ready(taken.content.has_value());
+            });
+    };
+    driver.beginTransaction = [&paster, &monitor] {
         paster.raiseSynthesisDepth();
         monitor.beginCaptureSuppression();
     };
     driver.endTransaction = [&pasteboard, &paster, &monitor, snapshot](bool staged) {
         if (staged)
-            Paster::restore(*snapshot, pasteboard);
+            ClipboardSnapshot::restore(*snapshot, pasteboard);
         monitor.endCaptureSuppression(); // adopts the restore's change so it is not captured
         paster.lowerSynthesisDepth();
     };
@@ -179,7 +220,7 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
     driver.setText = [&source, browser](const FieldNode& node, const QString& value) {
         return !browser && source.setTextContents(node, value);
     };
-    driver.stage = [&pasteboard](const QString& value) { Paster::stage(value, pasteboard); };
+    driver.stage = [&pasteboard](const QString& value) { ClipboardSnapshot::stage(value, pasteboard); };
     driver.selectAll = [&keys] { keys.send(SyntheticChord::selectAll()); };
     driver.paste = [&keys] { keys.send(SyntheticChord::paste()); };
     driver.readValue = [&source](const FieldNode& node) -> std::optional<QString> {

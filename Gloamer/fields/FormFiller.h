@@ -19,7 +19,8 @@ class Paster;
 struct FieldApplication;
 
 // Writes values into another application's fields one after the other, as a user would: focus the
-// field, replace its text, read it back. The user's clipboard is saved before and put back after.
+// field, replace its text, read it back. The user's clipboard is saved before and put back after,
+// also when a run is replaced by another or its filler destroyed.
 // Every contact with the world goes through a driver, so the procedure runs without a display.
 class FormFiller : public QObject {
     Q_OBJECT
@@ -35,7 +36,9 @@ public:
     static constexpr int valueRechecks = 3;
 
     struct Driver {
-        std::function<bool()> canPreserve;
+        // Saves the user's clipboard, then `ready` (false when it cannot be put back faithfully). It
+        // may answer later; the rows start once it did.
+        std::function<void(std::function<void(bool preserved)> ready)> takeSnapshot;
         std::function<void()> beginTransaction;
         // `staged`: some row put a value on the clipboard, which then gets the user's back.
         std::function<void(bool staged)> endTransaction;
@@ -58,7 +61,8 @@ public:
     explicit FormFiller(QObject* parent = nullptr);
     ~FormFiller() override;
 
-    // Starts a run over the first 40 rows; `done` gets the report. A run already going is dropped.
+    // Starts a run over the first 40 rows once the clipboard is saved; `done` gets the report. A run
+    // already going is dropped without a report, its clipboard put back.
     void fill(std::vector<FillRow> rows, Driver driver, Done done);
     bool isFilling() const { return m_run.has_value(); }
 
@@ -77,8 +81,12 @@ private:
         bool pasted = false; // this row went by the keyboard
         bool repasted = false;
         std::optional<QString> before;
+        bool began = false; // the transaction is open
         bool staged = false;
     };
+    void snapshotTaken(bool preserved);
+    // Closes a run's transaction when it was open; the run reports nothing.
+    static void drop(Run& run);
     void startRow();
     void afterFocusing();
     void afterPasting();
@@ -88,6 +96,8 @@ private:
     void finish();
 
     std::optional<Run> m_run;
+    // Which run a snapshot's answer belongs to.
+    quint64 m_generation = 0;
     ScheduledTask m_wait;
 };
 

@@ -1,5 +1,6 @@
 #include "CaptureFixture.h"
 
+#include "capture/ClipboardSnapshot.h"
 #include "capture/Paster.h"
 #include "platform/sim/SimulatedAccessibilityTrust.h"
 #include "platform/sim/SimulatedKeySender.h"
@@ -236,7 +237,7 @@ const LateAnswerCase lateAnswerCases[] = {
     {"owner_silent", true, 0, false},
     {"copied_meanwhile_once", false, 1, true},
     {"copied_meanwhile_twice", false, 2, true},
-    {"never_still", false, Paster::maxSnapshotReads, false},
+    {"never_still", false, ClipboardSnapshot::maxReads, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PasterLateAnswer, testing::ValuesIn(lateAnswerCases),

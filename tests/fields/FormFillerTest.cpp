@@ -36,6 +36,9 @@ struct FakeTarget {
     QStringList calls;
     int frontmostAnswersLeft = 1000; // then the user has switched away
     bool preservable = true;
+    // With it set, the snapshot answers only when the test calls `answerSnapshot`.
+    bool snapshotLate = false;
+    std::function<void(bool)> pendingSnapshot;
     QString staged;
     FieldNode focused;
 
@@ -49,7 +52,12 @@ struct FakeTarget {
     FormFiller::Driver driver()
     {
         FormFiller::Driver d;
-        d.canPreserve = [this] { return preservable; };
+        d.takeSnapshot = [this](std::function<void(bool)> ready) {
+            if (snapshotLate)
+                pendingSnapshot = std::move(ready);
+            else
+                ready(preservable);
+        };
         d.beginTransaction = [this] { calls << "begin"; };
         d.endTransaction = [this](bool staged) { calls << (staged ? "end+restore" : "end"); };
         d.armSuppression = [this] { calls << "arm"; };
@@ -322,4 +330,153 @@ TEST(FormFiller, LiveDriverKeepsTheUsersClipboard)
     EXPECT_EQ(paster.synthesisDepth(), 0);
     world.scheduler.advance(ClipboardMonitor::pollInterval * 3);
     EXPECT_EQ(store.items().size(), clipsBefore);
+}
+
+// A run cut short, by a new run or by its filler going away, still closes its transaction: the user's
+// clipboard is put back. A snapshot answering after its run is gone starts nothing.
+TEST(FormFiller, ARunReplacedOrDestroyedClosesItsTransaction)
+{
+    enum class Cut { replaced, destroyed };
+    struct Case {
+        const char* name;
+        Cut cut;
+        bool afterStaging; // cut after a value was put on the clipboard, else while the snapshot is read
+        QStringList calls;
+    } cases[] = {
+        {"replaced while staged", Cut::replaced, true, {"begin", "end+restore", "begin"}},
+        {"destroyed while staged", Cut::destroyed, true, {"begin", "end+restore"}},
+        {"replaced while saving", Cut::replaced, false, {"begin"}},
+        {"destroyed while saving", Cut::destroyed, false, {}},
+    };
+    for (const Case& c : cases) {
+        FakeTarget target;
+        target.snapshotLate = true;
+        auto filler = std::make_unique<FormFiller>();
+        int reports = 0;
+        const FieldNode field = target.add({true, false, "old", Paste::ignores});
+        filler->fill({{field, "v"}}, target.driver(), [&](const FillReport&) { ++reports; });
+        auto firstSnapshot = std::move(target.pendingSnapshot);
+        if (c.afterStaging) {
+            firstSnapshot(true);
+            target.scheduler.advance(FormFiller::afterFocus);
+            ASSERT_TRUE(target.calls.contains("ctrl+v")) << c.name;
+        }
+        if (c.cut == Cut::replaced) {
+            target.snapshotLate = false;
+            filler->fill({}, target.driver(), [](const FillReport&) {});
+        } else {
+            filler.reset();
+        }
+        if (!c.afterStaging)
+            firstSnapshot(true); // answers after its run is gone
+        target.scheduler.advance(60s);
+        QStringList transaction;
+        for (const QString& call : target.calls)
+            if (call.startsWith("begin") || call.startsWith("end+"))
+                transaction << call;
+        EXPECT_EQ(transaction, c.calls) << c.name;
+        EXPECT_EQ(reports, 0) << c.name;
+    }
+}
+
+namespace {
+
+// The live driver over the simulated tree, clipboard and keys, with a user's rich copy on the
+// clipboard, read by a reader that answers only when told.
+struct LiveFill {
+    FieldWorld world;
+    QTemporaryDir dir;
+    ClipImageStore images{dir.filePath(QStringLiteral("images"))};
+    StoreWriter writer;
+    ClipStore store{dir.filePath(QStringLiteral("history.json")), world.scheduler, images, writer};
+    SimulatedPasteboard pasteboard;
+    SimulatedClipboardReader reader{pasteboard};
+    SimulatedKeySender keys;
+    ClipboardMonitor monitor{store, pasteboard, reader, world.frontmost, world.scheduler};
+    Paster paster{monitor, keys, world.trust, world.frontmost, world.scheduler};
+    PasteboardContent userCopy;
+    qsizetype clipsBefore = 0;
+
+    LiveFill()
+    {
+        userCopy.entries = {{QStringLiteral("text/plain"), "user's text"},
+            {QStringLiteral("text/html"), "<b>user's text</b>"}, {QStringLiteral("application/x-own"), "\x01\x02"}};
+        pasteboard.write(userCopy);
+        monitor.start();
+        world.scheduler.advance(ClipboardMonitor::pollInterval);
+        monitor.stop(); // the capture's own reads stay out of the reader's queue
+        clipsBefore = store.items().size();
+        reader.setSilent(true);
+    }
+    FieldNode pastedField(const QString& title)
+    {
+        const FieldNode node = world.textField(world.window, {{AX::title, title}, {AX::value, "x"}});
+        world.ax.setEditable(node, false);
+        return node;
+    }
+    FormFiller::Driver driver()
+    {
+        const auto target = world.source.frontmost();
+        EXPECT_TRUE(target);
+        return FormFiller::liveDriver(world.source, *target, monitor, paster, keys, world.scheduler);
+    }
+};
+
+} // namespace
+
+// The clipboard is saved through the reader, so a slow owner holds up nothing: no key is sent before it
+// answered, and an owner that never answers ends the run untouched.
+TEST(FormFiller, LiveDriverWaitsForTheSnapshotOffTheMainThread)
+{
+    for (const bool answers : {true, false}) {
+        LiveFill live;
+        FormFiller filler;
+        std::optional<FillReport> report;
+        filler.fill({{live.pastedField("City"), "Paris"}}, live.driver(), [&](const FillReport& r) { report = r; });
+        live.world.scheduler.advance(1s);
+        EXPECT_TRUE(live.keys.chords().isEmpty());
+        EXPECT_EQ(live.pasteboard.content(), live.userCopy);
+        ASSERT_EQ(live.reader.pendingCount(), 1);
+        live.reader.answerPending(!answers);
+        live.world.scheduler.advance(3s);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(report->abort,
+            answers ? std::nullopt : std::optional(FillAbort::ClipboardNotPreservable));
+        EXPECT_EQ(live.keys.chords().isEmpty(), !answers);
+        EXPECT_EQ(live.pasteboard.content(), live.userCopy);
+        EXPECT_EQ(live.paster.synthesisDepth(), 0);
+    }
+}
+
+TEST(FormFiller, LiveRunCutShortLosesNothingOfTheUsersClipboard)
+{
+    for (const bool replaced : {true, false}) {
+        SCOPED_TRACE(replaced ? "replaced" : "destroyed");
+        LiveFill live;
+        auto filler = std::make_unique<FormFiller>();
+        filler->fill({{live.pastedField("City"), "Paris"}, {live.pastedField("Zip"), "75001"}}, live.driver(),
+            [](const FillReport&) {});
+        live.reader.answerPending();
+        live.world.scheduler.advance(FormFiller::afterFocus);
+        // The value is on the clipboard, the paste sent, its read back not yet done.
+        ASSERT_EQ(live.pasteboard.content().text(), QStringLiteral("Paris"));
+        ASSERT_FALSE(live.keys.chords().isEmpty());
+
+        if (replaced) {
+            std::optional<FillReport> report;
+            filler->fill({}, live.driver(), [&](const FillReport& r) { report = r; });
+            EXPECT_EQ(live.pasteboard.content(), live.userCopy);
+            live.reader.answerPending();
+            live.world.scheduler.advance(3s);
+            EXPECT_TRUE(report);
+        } else {
+            filler.reset();
+            live.world.scheduler.advance(3s);
+        }
+        EXPECT_EQ(live.pasteboard.content(), live.userCopy);
+        EXPECT_EQ(live.paster.synthesisDepth(), 0);
+        live.monitor.start();
+        live.world.scheduler.advance(ClipboardMonitor::pollInterval * 3);
+        EXPECT_EQ(live.store.items().size(), live.clipsBefore) << "a staged value or the restore was captured";
+    }
 }

@@ -1,0 +1,99 @@
+#include "capture/ClipboardSnapshot.h"
+
+#include "capture/PasteboardPrivacy.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace gloamer {
+
+namespace {
+
+struct Reading {
+    Pasteboard& pasteboard;
+    ClipboardReader& reader;
+    QPointer<QObject> context;
+    ClipboardSnapshot::Done done;
+    int reads = 0;
+};
+
+void readOnce(const std::shared_ptr<Reading>& reading)
+{
+    if (!reading->context)
+        return;
+    ++reading->reads;
+    const qint64 changeCount = reading->pasteboard.changeCount();
+    reading->reader.read(ClipboardSnapshot::query(), reading->context,
+        [reading, changeCount](std::optional<ClipboardPeek> peek) {
+            using Refusal = ClipboardSnapshot::Refusal;
+            // The clipboard changed while its owner answered: the answer may be of either copy.
+            if (reading->pasteboard.changeCount() != changeCount) {
+                if (reading->reads < ClipboardSnapshot::maxReads)
+                    readOnce(reading);
+                else
+                    reading->done({std::nullopt, Refusal::keptChanging});
+                return;
+            }
+            if (!peek) {
+                reading->done({std::nullopt, Refusal::noAnswer});
+                return;
+            }
+            if (peek->marker || peek->undelivered) {
+                reading->done({std::nullopt, Refusal::notPreservable});
+                return;
+            }
+            PasteboardContent content;
+            content.entries = std::move(peek->entries);
+            reading->done({std::move(content), std::nullopt});
+        });
+}
+
+} // namespace
+
+QString ClipboardSnapshot::describe(Refusal refusal)
+{
+    switch (refusal) {
+    case Refusal::keptChanging:
+        return QStringLiteral("the clipboard kept changing while it was read");
+    case Refusal::noAnswer:
+        return QStringLiteral("the clipboard's owner did not answer");
+    case Refusal::notPreservable:
+        return QStringLiteral("clipboard not preservable (concealed / lazy file promise)");
+    }
+    return {};
+}
+
+const ClipboardQuery& ClipboardSnapshot::query()
+{
+    static const ClipboardQuery query = [] {
+        ClipboardQuery query;
+        query.markers = PasteboardPrivacy::concealedMarkers();
+        query.everyType = true;
+        query.maxBytes = qsizetype(256) << 20;
+        return query;
+    }();
+    return query;
+}
+
+void ClipboardSnapshot::take(Pasteboard& pasteboard, ClipboardReader& reader, QObject* context, Done done)
+{
+    readOnce(std::make_shared<Reading>(Reading{pasteboard, reader, context, std::move(done)}));
+}
+
+void ClipboardSnapshot::stage(const QString& value, Pasteboard& pasteboard)
+{
+    PasteboardContent content = PasteboardContent::fromText(value);
+    PasteboardPrivacy::markTransient(content);
+    pasteboard.write(content);
+}
+
+void ClipboardSnapshot::restore(const PasteboardContent& snapshot, Pasteboard& pasteboard)
+{
+    if (snapshot.isEmpty())
+        pasteboard.clear();
+    else
+        pasteboard.write(snapshot);
+}
+
+} // namespace gloamer

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/ClipboardReader.h"
+#include "platform/Pasteboard.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace gloamer {
+
+// The user's clipboard, saved before the program puts a value of its own there and written back
+// afterwards. It is read through the clipboard reader, so an owner slow to answer never holds up the
+// main thread.
+class ClipboardSnapshot {
+public:
+    // How often the clipboard is read again when it changed while its owner answered.
+    static constexpr int maxReads = 3;
+
+    // Why no snapshot could be taken. Nothing was touched in any case.
+    enum class Refusal {
+        keptChanging, // a new copy arrived during each read
+        noAnswer, // the owner did not answer in time
+        notPreservable, // concealed, or a type whose data could not be read back
+    };
+    static QString describe(Refusal refusal);
+
+    struct Taken {
+        std::optional<PasteboardContent> content;
+        std::optional<Refusal> refusal; // set when `content` is not
+    };
+    using Done = std::function<void(Taken)>;
+
+    // What a snapshot reads: every type with its data, unless concealed.
+    static const ClipboardQuery& query();
+
+    // Reads the clipboard as it stands; `done` runs on the main thread while `context` lives.
+    static void take(Pasteboard& pasteboard, ClipboardReader& reader, QObject* context, Done done);
+
+    // Puts `value` on the clipboard as transient plain text.
+    static void stage(const QString& value, Pasteboard& pasteboard);
+    // Writes a snapshot back (an empty one empties the clipboard).
+    static void restore(const PasteboardContent& snapshot, Pasteboard& pasteboard);
+};
+
+} // namespace gloamer
