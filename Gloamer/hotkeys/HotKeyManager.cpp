@@ -120,8 +120,8 @@ void HotKeyManager::storeChord(HotKeySlot slot, std::uint32_t keyCode, std::uint
 {
     emit aboutToChange();
     const auto& row = info(slot);
-    m_defaults.setInt(row.keyCodeKey, qint64(keyCode));
-    m_defaults.setInt(row.modifiersKey, qint64(modifiers));
+    // One change: a reader between two writes would see the new key with the old modifiers.
+    m_defaults.setValues({{row.keyCodeKey, qint64(keyCode)}, {row.modifiersKey, qint64(modifiers)}});
     registerSlot(slot);
 }
 

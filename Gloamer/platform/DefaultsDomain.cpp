@@ -40,6 +40,35 @@ bool DefaultsDomain::setValue(const QString& key, const QVariant& value)
     return true;
 }
 
+bool DefaultsDomain::setValues(const QVariantMap& values)
+{
+    QVariantMap stored;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        const auto value = normalized(it.value());
+        if (!value)
+            return false;
+        stored.insert(it.key(), *value);
+    }
+    QStringList changed;
+    {
+        QMutexLocker locker(&m_lock);
+        if (!acceptsChanges())
+            return false;
+        for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
+            const auto old = m_values.constFind(it.key());
+            if (old != m_values.constEnd() && identical(*old, it.value()))
+                continue;
+            m_values.insert(it.key(), it.value());
+            changed << it.key();
+        }
+        if (!changed.isEmpty())
+            valuesChanged(m_values);
+    }
+    for (const QString& key : changed)
+        emit valueChanged(key);
+    return true;
+}
+
 void DefaultsDomain::remove(const QString& key)
 {
     {

@@ -34,6 +34,9 @@ public:
     // an int or uint is stored as Int, a float as Double, a QVariantList of strings as a string list.
     // A domain that takes no changes refuses every value.
     virtual bool setValue(const QString& key, const QVariant& value);
+    // Stores several values as one change: no reader and no kept copy ever holds some of them without
+    // the others. One unsupported value refuses them all (returns false, nothing changes).
+    bool setValues(const QVariantMap& values);
     virtual void remove(const QString& key);
 
     bool contains(const QString& key) const { return value(key).has_value(); }

@@ -104,6 +104,19 @@ TEST_F(HotKeyManagerTest, UpdateWhileInstalledMovesTheGrab)
     EXPECT_EQ(manager.chord(HotKeySlot::fillAll), (KeyChord{3, 4096}));
 }
 
+// Whoever reads the chord as its stored values change (the settings, another thread) never finds the
+// new key with the old modifiers.
+TEST_F(HotKeyManagerTest, AStoredChordChangesKeyAndModifiersTogether)
+{
+    QList<KeyChord> seen;
+    QObject::connect(&defaults, &DefaultsDomain::valueChanged,
+        [&](const QString&) { seen << manager.chord(HotKeySlot::magicPaste); });
+    manager.updateMagicHotkey(2, 4096 + 2048); // Control-Alt-D
+    ASSERT_FALSE(seen.isEmpty());
+    for (const KeyChord& chord : seen)
+        EXPECT_EQ(chord, (KeyChord{2, 4096 + 2048}));
+}
+
 TEST_F(HotKeyManagerTest, PassThroughBeforeInstallSendsAndSchedulesNothing)
 {
     manager.passThroughMagic();
@@ -200,7 +213,7 @@ TEST(KeyChordTest, NamesEveryKeyOfTheTableAndFallsBackToTheCode)
         EXPECT_EQ(KeyChord::keyName(c.code), QString::fromUtf8(c.name)) << c.code;
 }
 
-// One cap per symbol in Control, Option, Shift, Super order; the Super key shows as Linux names it.
+// One cap per symbol in Control, Option, Shift, Super order; Control, Alt and Super show as Linux names them.
 TEST(KeyChordTest, DisplaySymbolsFollowControlOptionShiftSuperOrder)
 {
     struct Case {
@@ -209,8 +222,9 @@ TEST(KeyChordTest, DisplaySymbolsFollowControlOptionShiftSuperOrder)
         const char* text;
     } cases[] = {
         {{9, 768}, {"⇧", "Super", "V"}, "⇧Super+V"}, {{2, 256}, {"Super", "D"}, "Super+D"},
-        {{49, 4096 + 2048 + 512 + 256}, {"⌃", "⌥", "⇧", "Super", "Space"}, "⌃⌥⇧Super+Space"},
-        {{9, 2048 + 512}, {"⌥", "⇧", "V"}, "⌥⇧V"}, {{49, 4096}, {"⌃", "Space"}, "⌃Space"},
+        {{49, 4096 + 2048 + 512 + 256}, {"Ctrl", "Alt", "⇧", "Super", "Space"}, "Ctrl+Alt+⇧Super+Space"},
+        {{9, 2048 + 512}, {"Alt", "⇧", "V"}, "Alt+⇧V"}, {{49, 4096}, {"Ctrl", "Space"}, "Ctrl+Space"},
+        {{9, 512}, {"⇧", "V"}, "⇧V"},
         {{2, 1 << 16}, {"D"}, "D"}, // unknown bits carried, not shown
     };
     for (const auto& c : cases) {

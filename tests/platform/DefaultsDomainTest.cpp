@@ -102,6 +102,40 @@ TEST_P(DefaultsContract, UnsupportedValuesAreRefused)
     EXPECT_EQ(d.intValue("u"), 7);
 }
 
+// Several values set together are seen together: by a reader woken by the first change signal, and
+// in the file behind the domain. One value the domain cannot hold refuses the lot.
+TEST_P(DefaultsContract, SeveralValuesChangeAsOne)
+{
+    DefaultsDomain& d = *m_domain;
+    d.setInt("code", 9);
+    d.setInt("mods", 768);
+    const QString file = m_dir.path() + "/com.example/defaults.json";
+    const bool kept = QString(GetParam()) == "file";
+    QStringList seen;
+    QObject::connect(&d, &DefaultsDomain::valueChanged, [&](const QString& key) {
+        QString line = key + QStringLiteral(": %1/%2").arg(*d.intValue("code")).arg(*d.intValue("mods"));
+        if (kept) {
+            FileDefaultsDomain onDisk(file, FileDefaultsDomain::Mode::ReadOnly);
+            line += QStringLiteral(" disk %1/%2").arg(*onDisk.intValue("code")).arg(*onDisk.intValue("mods"));
+        }
+        seen << line;
+    });
+    EXPECT_TRUE(d.setValues({{"code", qint64(2)}, {"mods", qint64(4096)}}));
+    const QString both = kept ? QStringLiteral("2/4096 disk 2/4096") : QStringLiteral("2/4096");
+    EXPECT_EQ(seen, (QStringList{"code: " + both, "mods: " + both}));
+
+    // Only what changed is signalled; an unsupported value changes nothing at all.
+    seen.clear();
+    EXPECT_TRUE(d.setValues({{"code", qint64(2)}, {"mods", qint64(256)}}));
+    EXPECT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen.value(0).startsWith("mods: 2/256"));
+    seen.clear();
+    EXPECT_FALSE(d.setValues({{"code", qint64(5)}, {"when", QDateTime::currentDateTime()}}));
+    EXPECT_TRUE(seen.isEmpty());
+    EXPECT_EQ(d.intValue("code"), 2);
+    EXPECT_FALSE(d.contains("when"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, DefaultsContract, ::testing::Values("file", "memory"),
     [](const auto& info) { return std::string(info.param); });
 
@@ -195,6 +229,7 @@ TEST(FileDefaultsDomain, ReadOnlyDomainNeverWrites)
     FileDefaultsDomain reader(path, FileDefaultsDomain::Mode::ReadOnly);
     EXPECT_EQ(reader.intValue("history.retentionDays"), 7);
     EXPECT_FALSE(reader.setValue("history.retentionDays", 9));
+    EXPECT_FALSE(reader.setValues({{"history.retentionDays", 9}}));
     reader.remove("history.retentionDays");
     EXPECT_EQ(FileDefaultsDomain(path).intValue("history.retentionDays"), 7);
 }
