@@ -119,7 +119,7 @@ void inProcess()
     SimulatedAccessibilityGrantSystem system;
     OnboardingServices services{settings,
         [] {
-            return QStringList{QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("V")};
+            return QStringList{QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("V")};
         },
         monitor, system, scheduler, presenter, notifications, log};
     services.screens = &screens;
@@ -171,7 +171,7 @@ void inProcess()
         clock.start();
         QPainter p(&card);
         OnboardingDemoView::paintCard(
-            p, OnboardingDemo::frameAt(i * 0.016), {QStringLiteral("⌃"), QStringLiteral("V")}, &fonts());
+            p, OnboardingDemo::frameAt(i * 0.016), {QStringLiteral("Ctrl"), QStringLiteral("V")}, &fonts());
         p.end();
         demo.ms.push_back(double(clock.nsecsElapsed()) / 1e6);
     }

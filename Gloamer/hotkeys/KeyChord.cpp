@@ -97,9 +97,9 @@ QStringList KeyChord::displaySymbols() const
 {
     QStringList symbols;
     if (modifiers & control)
-        symbols << QStringLiteral("⌃");
+        symbols << QStringLiteral("Ctrl");
     if (modifiers & option)
-        symbols << QStringLiteral("⌥");
+        symbols << QStringLiteral("Alt");
     if (modifiers & shift)
         symbols << QStringLiteral("⇧");
     if (modifiers & command)

@@ -24,12 +24,12 @@ struct KeyChord {
 
     bool operator==(const KeyChord&) const = default;
 
-    // "⌃", "⌥", "⇧", "Super" for the modifiers present, in that order, then the key's name: one key cap
-    // per element. The chords' Command is the Super key, and Linux desktops and keyboards call it that;
-    // the Apple Command glyph means nothing there.
+    // "Ctrl", "Alt", "⇧", "Super" for the modifiers present, in that order, then the key's name: one
+    // key cap per element. Linux desktops and keyboards name Control, Alt and Super by word; the Apple
+    // glyphs for them mean nothing there. Shift's arrow is on every keyboard.
     QStringList displaySymbols() const;
-    // The same as one run of text: the glyphs run together ("⇧⌥V"), a modifier written as a word is set
-    // off from what follows ("Super+D", "⇧Super+V").
+    // The same as one run of text: a modifier written as a word is set off from what follows
+    // ("Super+D", "Ctrl+Alt+V"), the Shift glyph runs into it ("⇧Super+V").
     QString displayText() const;
 
     // The display name of a key code: its character, its symbol or "Key <code>".

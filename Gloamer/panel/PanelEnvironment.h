@@ -50,7 +50,7 @@ struct PanelEnvironment {
     const KeyboardLayouts* keyboardLayouts = nullptr;
     // The folder the stores write to, named by the save warning.
     QString dataDirectory;
-    // The magic-paste chord as the suggestion card shows it ("⌃⌥V"); the hot keys live above the panel.
+    // The magic-paste chord as the suggestion card shows it ("Ctrl+Alt+V"); the hot keys live above the panel.
     QString magicPasteChord;
 
     ClipboardMonitor* monitor = nullptr;

@@ -38,7 +38,7 @@ TEST_P(OnboardingPages, TextsAndTheSlotOfEachPage)
     const PageCase& c = GetParam();
     OnboardingState state;
     state.reset(c.held, c.phase, {true, false});
-    OnboardingView view(state, {QStringLiteral("⌃"), QStringLiteral("V")}, {});
+    OnboardingView view(state, {QStringLiteral("Ctrl"), QStringLiteral("V")}, {});
     EXPECT_EQ(view.actionSlot()->height(), int(OnboardingGeometry::slotHeight(c.phase)));
     QAbstractButton* primary = view.primaryButton();
     EXPECT_EQ(primary ? primary->text() : QString(), QString::fromUtf8(c.primary));

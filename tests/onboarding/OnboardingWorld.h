@@ -32,7 +32,7 @@ struct OnboardingWorld {
         if (!m_controller) {
             OnboardingServices services{settings,
                 [] {
-                    return QStringList{QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("V")};
+                    return QStringList{QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("V")};
                 },
                 monitor, system, scheduler, presenter, notifications, log};
             services.screens = &screens;

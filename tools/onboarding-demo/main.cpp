@@ -12,6 +12,7 @@
 
 #include "core/DebugLog.h"
 #include "design/AppFont.h"
+#include "hotkeys/HotKeyManager.h"
 #include "onboarding/AccessibilityGuidePanel.h"
 #include "onboarding/OnboardingDemoView.h"
 #include "onboarding/OnboardingGeometry.h"
@@ -56,7 +57,8 @@ struct Page {
     bool serviceMissing = false;
 };
 
-const QStringList chord{QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("V")};
+// The magic-paste chord as a fresh installation has it, shown as everywhere else.
+const QStringList chord = HotKeyManager::info(HotKeySlot::magicPaste).defaultChord.displaySymbols();
 
 void renderPage(const Page& page, const QString& folder)
 {
