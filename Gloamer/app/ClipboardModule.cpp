@@ -844,9 +844,23 @@ void ClipboardModule::magicPasteFromHotkey()
             kMagic, [] { return QStringLiteral("hotkey: no Accessibility grant, showing onboarding"); });
         return;
     }
+    // The island already read the field it shows for; while focus has not moved since, reading it
+    // again would only delay the paste.
+    if (const auto held = heldFieldContext()) {
+        m_magicRetry.cancel();
+        pasteIntoField(held);
+        return;
+    }
     readFieldPastGrab(m_magicRetry, [this](std::optional<FocusedField> field) {
         pasteIntoField(field ? std::optional(field->context) : std::nullopt);
     });
+}
+
+std::optional<FieldContext> ClipboardModule::heldFieldContext() const
+{
+    if (!m_notch || !m_fields || !m_fields->isFollowing() || m_fields->isFocusChangePending())
+        return std::nullopt;
+    return m_notch->watchedContext();
 }
 
 void ClipboardModule::pasteIntoField(const std::optional<FieldContext>& context)

@@ -169,6 +169,8 @@ private:
     // yet; `then` gets the field. A new read through the same `retry` replaces the one waiting.
     void readFieldPastGrab(ScheduledTask& retry, std::function<void(std::optional<FocusedField>)> then);
     void pasteIntoField(const std::optional<FieldContext>& context);
+    // The focused field as the island holds it, when nothing since says it changed.
+    std::optional<FieldContext> heldFieldContext() const;
     bool fillAllOwnsClipboard() const;
     void prepareSuggestion(const std::optional<FocusedField>& field);
     std::optional<QString> clipboardTextForLearner() const;

@@ -120,6 +120,13 @@ bool NotchDriving::sessionActive() const
     return m_island.isVisible() || m_island.isClosing() || m_island.isParked() || m_watchedNode.has_value();
 }
 
+std::optional<FieldContext> NotchDriving::watchedContext() const
+{
+    if (!m_watchedNode || !m_watchedSignature || !m_bubbleContext || m_bubbleContext->signature() != m_watchedSignature)
+        return std::nullopt;
+    return m_bubbleContext;
+}
+
 bool NotchDriving::followField(const std::optional<FieldNode>& node, const std::optional<FieldContext>& context)
 {
     const std::optional<QString> signature = context ? context->signature() : std::nullopt;

@@ -78,6 +78,8 @@ public:
     void startFollowing();
     void stopFollowing();
     bool isFollowing() const { return m_following; }
+    // A focus change was seen and is not reported yet.
+    bool isFocusChangePending() const { return m_debounce.isActive(); }
 
     // Every text field of the frontmost window, bounded in nodes, time, depth and count.
     FieldEnumeration enumerateFrontmostFields();

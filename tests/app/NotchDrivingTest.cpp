@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/ClipboardModule.h"
 #include "app/NotchDriving.h"
+#include "capture/Paster.h"
 #include "fields/FocusedFieldSource.h"
 #include "notch/BubblePanel.h"
 #include "notch/NotchIslandView.h"
@@ -176,6 +177,39 @@ TEST_F(NotchDrivingTest, TheMagicChordPastesTheIslandsSelection)
         EXPECT_FALSE(module->notchDriving()->arrowWatcher().isRunning());
         EXPECT_FALSE(module->notchDriving()->typingWatcher().isRunning());
     }
+}
+
+// While the island shows for the focused field, the magic chord takes the field from it instead of
+// reading it again: a field the chord's grab hides from the accessibility layer is still filled, with
+// no wait for the grab to end. Once focus moved, the field is read anew.
+TEST_F(NotchDrivingTest, TheMagicChordTakesTheFieldTheIslandHoldsUntilFocusMoves)
+{
+    remember(name, {QStringLiteral("Johnson")});
+    focus(other);
+    focus(name);
+    ASSERT_TRUE(island().isVisible());
+    sim.accessibility.setError(app, AX::focusedUIElement, AXError::noValue);
+    qsizetype writesBefore = sim.pasteboard.writes().size();
+    ASSERT_TRUE(sim.hotKeys.press(9, 768));
+    sim.scheduler.advance(Paster::magicBeforeKeys);
+    const auto writes = sim.pasteboard.writes().mid(writesBefore);
+    ASSERT_FALSE(writes.isEmpty());
+    EXPECT_EQ(writes.front().text(), QStringLiteral("Johnson"));
+    ASSERT_FALSE(sim.keys.chords().isEmpty());
+    EXPECT_EQ(sim.keys.chords().back(), SyntheticChord::paste());
+    sim.accessibility.clearError(app, AX::focusedUIElement);
+    sim.scheduler.advance(std::chrono::seconds(1));
+
+    // Focus goes to a field with nothing remembered; the chord comes before its change is reported.
+    focus(other);
+    focus(name);
+    ASSERT_TRUE(island().isVisible());
+    sim.accessibility.focus(other);
+    writesBefore = sim.pasteboard.writes().size();
+    ASSERT_TRUE(sim.hotKeys.press(9, 768));
+    sim.scheduler.advance(std::chrono::seconds(1));
+    EXPECT_EQ(sim.pasteboard.writes().size(), writesBefore);
+    EXPECT_FALSE(sim.hotKeys.sentChords().empty()) << "nothing to offer there: the chord goes through";
 }
 
 } // namespace
