@@ -233,6 +233,10 @@ struct Program {
             .appIcons = appIcons,
             .fonts = fonts,
             .isAppInstalled = [](const QString&) { return true; },
+            // Bug reports and their screenshots stay inside the run's own folder.
+            .desktopDirectory = dir.path(),
+            .temporaryDirectory = dir.path(),
+            .historyPreload = nullptr,
         });
         delegate->launch();
         module = delegate->clipboardModule();

@@ -198,8 +198,9 @@ TEST_F(FillAllDrivingTest, TheFrontApplicationDependsOnWhatHoldsTheKeyboard)
         pressFillAll();
         EXPECT_TRUE(log.messages().contains(QString::fromLatin1(c.line)));
         EXPECT_EQ(controller().isShown(), c.previews);
-        if (c.front == Front::panel)
+        if (c.front == Front::panel) {
             EXPECT_FALSE(module->isPanelShown());
+        }
         module->hideFillAll();
         delegate->hideSettings();
     }

@@ -50,7 +50,7 @@ TEST(TagTokens, MatchingTagsIgnoreCaseAndDiacriticsAndKeepTheirOrder)
     const Tag plain = tag(QStringLiteral("Cafe"));
     const Tag work = tag(QStringLiteral("Work"));
     const QList<Tag> tags{accented, work, plain};
-    for (const QString filter : {QStringLiteral("cafe"), QStringLiteral("CAFE"), QStringLiteral("café")})
+    for (const QString& filter : {QStringLiteral("cafe"), QStringLiteral("CAFE"), QStringLiteral("café")})
         EXPECT_EQ(matchingTags(filter, tags), (QList<Tag>{accented, plain})) << filter.toStdString();
     EXPECT_EQ(matchingTags(u" \n ", tags), tags);
     EXPECT_EQ(matchingTags(u"ork", tags), QList<Tag>{work});

@@ -70,8 +70,9 @@ TEST_P(LaunchDecision, PresentsAndRemembers)
     // Only a click asks for the switch: nothing was reset, requested or moved.
     EXPECT_TRUE(world.system.calls().isEmpty()) << world.system.calls().join(u',').toStdString();
     EXPECT_EQ(world.trust.requests(), 0);
-    if (lc.presented && lc.continueAfterMove)
+    if (lc.presented && lc.continueAfterMove) {
         EXPECT_EQ(world.controller().state().phase(), OnboardingPhase::explain());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LaunchDecision, testing::ValuesIn(launchCases),
@@ -312,8 +313,9 @@ TEST_P(DesktopSettingsAction, OpensTheDesktopsPageOrHides)
     ASSERT_NE(c.window(), nullptr);
     QAbstractButton* secondary = c.window()->view().secondaryButton();
     EXPECT_EQ(!secondary->isHidden(), dc.offeredAtStart);
-    if (dc.offeredAtStart)
+    if (dc.offeredAtStart) {
         EXPECT_EQ(secondary->text(), QStringLiteral("Open Accessibility Settings..."));
+    }
 
     world.desktop.hasAccessibilitySettings = dc.pageAtClick;
     if (!secondary->isHidden())

@@ -72,7 +72,7 @@ TEST_F(TagPickerTest, TheFilterIgnoresCaseAndAccents)
     show(tags);
     EXPECT_TRUE(picker.filterField()->hasFocus());
     EXPECT_EQ(listed(), (QStringList{"Work", "Café", "Home", "cafeteria"}));
-    for (const QString filter : {QStringLiteral("cafe"), QStringLiteral("CAFE"), QStringLiteral("café")}) {
+    for (const QString& filter : {QStringLiteral("cafe"), QStringLiteral("CAFE"), QStringLiteral("café")}) {
         picker.filterField()->setText(filter);
         EXPECT_EQ(listed(), (QStringList{"Café", "cafeteria"})) << filter.toStdString();
         EXPECT_FALSE(picker.literalRow()->isVisible());
