@@ -860,7 +860,12 @@ std::optional<FieldContext> ClipboardModule::heldFieldContext() const
 {
     if (!m_notch || !m_fields || !m_fields->isFollowing() || m_fields->isFocusChangePending())
         return std::nullopt;
-    return m_notch->watchedContext();
+    const auto held = m_notch->watchedField();
+    // A focus event still on its way (a busy machine, a slow application) would leave the island on
+    // the field the user just left: the field itself is asked, with one question.
+    if (!held || !m_fields->hasFocus(held->first))
+        return std::nullopt;
+    return held->second;
 }
 
 void ClipboardModule::pasteIntoField(const std::optional<FieldContext>& context)

@@ -120,11 +120,11 @@ bool NotchDriving::sessionActive() const
     return m_island.isVisible() || m_island.isClosing() || m_island.isParked() || m_watchedNode.has_value();
 }
 
-std::optional<FieldContext> NotchDriving::watchedContext() const
+std::optional<std::pair<FieldNode, FieldContext>> NotchDriving::watchedField() const
 {
     if (!m_watchedNode || !m_watchedSignature || !m_bubbleContext || m_bubbleContext->signature() != m_watchedSignature)
         return std::nullopt;
-    return m_bubbleContext;
+    return std::pair(*m_watchedNode, *m_bubbleContext);
 }
 
 bool NotchDriving::followField(const std::optional<FieldNode>& node, const std::optional<FieldContext>& context)

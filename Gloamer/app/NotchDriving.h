@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "fields/FieldContext.h"
 #include "fields/ValueRead.h"
@@ -72,9 +73,9 @@ public:
     // A showing is on (shown, closing or parked) or a field is watched.
     bool sessionActive() const;
     const std::optional<FieldContext>& bubbleContext() const { return m_bubbleContext; }
-    // The field the island was shown for while it is still watched (focus has not left it since):
-    // a chord meanwhile needs no read of its own.
-    std::optional<FieldContext> watchedContext() const;
+    // The field the island was shown for while it is still watched (no focus change reported since),
+    // with what was read of it: a chord meanwhile needs no read of its own.
+    std::optional<std::pair<FieldNode, FieldContext>> watchedField() const;
     NotchKeyWatcher& arrowWatcher() { return *m_arrowKeys; }
     NotchKeyWatcher& typingWatcher() { return *m_typingKeys; }
     NotchTypingFilter& typingFilter() { return *m_typingFilter; }

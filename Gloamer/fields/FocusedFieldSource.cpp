@@ -438,6 +438,13 @@ bool FocusedFieldSource::isFocused(const FieldApplication& app, const FieldNode&
     return m_accessibility.read(node, AX::focused).value == AccessibilityValue(true);
 }
 
+bool FocusedFieldSource::hasFocus(const FieldNode& node)
+{
+    if (!mayRead() || isOwnBus(node.busName))
+        return false;
+    return m_accessibility.read(node, AX::focused).value == AccessibilityValue(true);
+}
+
 bool FocusedFieldSource::setTextContents(const FieldNode& node, const QString& text)
 {
     return mayRead() && !isOwnBus(node.busName) && m_accessibility.setTextContents(node, text);

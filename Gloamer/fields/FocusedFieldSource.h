@@ -97,6 +97,9 @@ public:
     // Writes the filler needs.
     void focus(const FieldNode& node);
     bool isFocused(const FieldApplication& app, const FieldNode& node);
+    // Whether the element says it holds the focus: one question, where reading the focused field
+    // anew takes many.
+    bool hasFocus(const FieldNode& node);
     bool setTextContents(const FieldNode& node, const QString& text);
 
 signals:

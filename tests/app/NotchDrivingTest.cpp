@@ -180,8 +180,8 @@ TEST_F(NotchDrivingTest, TheMagicChordPastesTheIslandsSelection)
 }
 
 // While the island shows for the focused field, the magic chord takes the field from it instead of
-// reading it again: a field the chord's grab hides from the accessibility layer is still filled, with
-// no wait for the grab to end. Once focus moved, the field is read anew.
+// reading the focused field again (the field is only asked whether it still has the focus). Once focus
+// moved, even before that change is reported, the field is read anew.
 TEST_F(NotchDrivingTest, TheMagicChordTakesTheFieldTheIslandHoldsUntilFocusMoves)
 {
     remember(name, {QStringLiteral("Johnson")});
