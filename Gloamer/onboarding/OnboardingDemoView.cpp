@@ -9,12 +9,16 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace gloamer {
 
 namespace {
 constexpr RGBA accent = RGBA::fromHex("5e9eff", 1);
 constexpr QRectF fieldRect{22, 66, 428, 32};
 constexpr QRectF islandRect{135, 0, 202, 28};
+// The least room between the island's content and its sides.
+constexpr double islandPadding = 12;
 constexpr QSizeF pointerSize{13, 20};
 } // namespace
 
@@ -141,13 +145,15 @@ void OnboardingDemoView::paintCard(
     painter.translate(islandRect.center().x(), 0);
     painter.scale(f.notchScaleX, 1);
     painter.translate(-islandRect.center().x(), 0);
-    painter.fillPath(NotchShape{8, 12}.path(islandRect), Qt::black);
+    const QFont islandFont = onboardingFont(fonts, 11, FontWeight::medium);
+    const double textWidth = QFontMetricsF(islandFont).horizontalAdvance(address);
+    const double capsWidth = fonts ? Keycaps::totalWidth(*fonts, chordSymbols) : 0;
+    const double gap = chordSymbols.isEmpty() ? 0 : 8;
+    // A chord of many modifiers widens the island about its middle rather than spilling out of it.
+    const double spill = std::max(0.0, textWidth + gap + capsWidth + 2 * islandPadding - islandRect.width()) / 2;
+    painter.fillPath(NotchShape{8, 12}.path(islandRect.adjusted(-spill, 0, spill, 0)), Qt::black);
     if (f.notchContentOpacity > 0) {
         painter.setOpacity(f.notchContentOpacity);
-        const QFont islandFont = onboardingFont(fonts, 11, FontWeight::medium);
-        const double textWidth = QFontMetricsF(islandFont).horizontalAdvance(address);
-        const double capsWidth = fonts ? Keycaps::totalWidth(*fonts, chordSymbols) : 0;
-        const double gap = chordSymbols.isEmpty() ? 0 : 8;
         double x = islandRect.center().x() - (textWidth + gap + capsWidth) / 2;
         painter.setFont(islandFont);
         painter.setPen(QColor(255, 255, 255, int(0.92 * 255)));

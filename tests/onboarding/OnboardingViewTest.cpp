@@ -86,7 +86,9 @@ TEST(OnboardingView, TheWaitingPageNamesTheCommandOrTheMissingService)
     OnboardingState state;
     state.reset(false, OnboardingPhase::waiting(true), {true, false});
     int openPane = 0;
-    OnboardingView view(state, {}, {.onOpenPane = [&] { ++openPane; }});
+    OnboardingActions actions;
+    actions.onOpenPane = [&] { ++openPane; };
+    OnboardingView view(state, {}, actions);
     EXPECT_EQ(view.openSettingsLink()->text(), QStringLiteral("Didn't work? Show how..."));
     EXPECT_TRUE(view.fallbackLine()->isHidden());
     EXPECT_FALSE(view.triggerPrimary());
