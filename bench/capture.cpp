@@ -11,7 +11,9 @@
 // From outside, the real gloamer program and CopyQ (when installed; save delays 0) on private homes
 // holding the same texts, one after the other:
 //   owner change -> store file replaced: median, p90, p95
-//   CPU per copy, all threads and helper processes: the process tree's CPU time over 100 copies
+//   CPU per copy, all threads and helper processes: the process tree's CPU time over 100 copies and
+//                    the 2 s after them
+//   PSS after the copies: the process tree's proportional set size 2 s after the last copy
 // Prints those figures side by side with their ratio at the end.
 #include "capture/ClipboardMonitor.h"
 #include "stores/ClipImageStore.h"
@@ -453,7 +455,10 @@ std::optional<OutsideFigures> copyInto(qint64 pid, bench::FileReplacedWatch& rep
         // Time for the work that follows the write (a save's sync, freeing) to end before the next copy.
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Read two seconds after the last copy, the same for every program: what a program does once the
+    // copies pause (a save's sync, returning freed memory a second later) is part of their cost, and
+    // its memory is what it holds from then on.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     figures.cpuPerCopyMs = (bench::treeCpuMs(pid) - cpuBefore) / outsideCopies;
     figures.pssMb = bench::treePssMb(pid);
     return figures;

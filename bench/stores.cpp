@@ -7,6 +7,7 @@
 #include "core/AppPaths.h"
 #include "core/StoreFile.h"
 #include "stores/ClipImageStore.h"
+#include "stores/ClipRecordCache.h"
 #include "stores/ClipStore.h"
 #include "stores/StoreWriter.h"
 #include "stores/RecordCodec.h"
@@ -241,6 +242,40 @@ void BM_LoadedMemory(benchmark::State& state)
     }
 }
 
+// What the history's saves keep between them to copy unchanged records: per record on disk, the
+// heap it takes once a whole-history save has written the file.
+void BM_RecordCacheMemory(benchmark::State& state)
+{
+    QList<ClipItem> clips = history();
+    for (ClipItem& clip : clips)
+        clip.revision = ClipRevision::next();
+    for (auto _ : state) {
+        auto cache = std::make_unique<ClipRecordCache>();
+        malloc_trim(0);
+        const auto inUse = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return info.uordblks + info.hblkhd;
+        };
+        const size_t before = inUse();
+        const auto saved = StoreFile::replace(
+            [&](StoreFile::Output& output) {
+                return RecordCodec::writeClips(clips, &ClipStore::isWrittenToDisk, output, cache.get());
+            },
+            historyPath());
+        malloc_trim(0);
+        const size_t after = inUse();
+        if (!saved || cache->size() == 0) {
+            state.SkipWithError("the save kept no records");
+            return;
+        }
+        const double perRecord = (double(after) - double(before)) / double(cache->size());
+        state.counters["bytes_per_record"] = perRecord;
+        state.counters["records"] = double(cache->size());
+        meanSeconds()["cache-per-record"] = perRecord;
+        meanSeconds()["cache-mb"] = (double(after) - double(before)) / 1e6;
+    }
+}
+
 BENCHMARK(BM_ClipStoreLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_AddAndSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -251,6 +286,7 @@ BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_CommandRecheckOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_RescoreWholeHistory)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadedMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RecordCacheMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -278,5 +314,8 @@ int main(int argc, char** argv)
                     "UTF-16 and %.0f the record (sizeof(ClipItem) %zu)\n",
             m["memory-mb"], m["memory-ratio"], m["memory-per-clip"], m["memory-per-clip-text"],
             m["memory-per-clip"] - m["memory-per-clip-text"], sizeof(ClipItem));
+    if (m.count("cache-per-record"))
+        std::printf("record cache:  %.2f MB between saves, %.0f bytes a record on disk\n", m["cache-mb"],
+            m["cache-per-record"]);
     return 0;
 }

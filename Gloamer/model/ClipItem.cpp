@@ -1,6 +1,7 @@
 #include "model/ClipItem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace gloamer {
@@ -67,6 +68,13 @@ template <typename Char> std::optional<QUuid> parseUuid(const Char* text, std::s
 }
 
 } // namespace
+
+ClipRevision ClipRevision::next()
+{
+    // Numbers start at 1: 0 is the revision of a clip no store has taken in.
+    static std::atomic<quint64> last{0};
+    return ClipRevision{last.fetch_add(1, std::memory_order_relaxed) + 1};
+}
 
 QLatin1StringView storedName(ClipCategory category)
 {

@@ -37,7 +37,20 @@ std::optional<ClipCategory> clipCategoryFromStoredName(std::string_view name);
 std::optional<RenderType> renderTypeFromStoredName(QStringView name);
 std::optional<RenderType> renderTypeFromStoredName(std::string_view name);
 
-// One entry of the clipboard history. Field order is the order of the record's keys.
+// Tells one value of a clip from another while the program runs, so the history writer can tell a
+// record it wrote before from a changed clip by one number instead of a kept copy of every clip. The
+// store gives each clip value it takes in or changes a number no other value had (`next`). Never
+// stored; it plays no part in equality, as two clips holding the same data are equal whatever their
+// history.
+struct ClipRevision {
+    quint64 value = 0;
+
+    static ClipRevision next();
+    bool operator==(const ClipRevision&) const { return true; }
+};
+
+// One entry of the clipboard history. Field order is the order of the record's keys; `revision`
+// comes last and is no key.
 struct ClipItem {
     QUuid id;
     QString content; // exactly as copied; for an image clip the fingerprint of its PNG bytes
@@ -57,6 +70,7 @@ struct ClipItem {
     std::optional<QString> customLabel;
     std::optional<QString> recognizedText;
     std::optional<SecretVerdict> secret;
+    ClipRevision revision;
 
     // How strongly the clip is treated as secret: the user's choice first, then the score, and a
     // key-looking clip that was never scored counts as masked.

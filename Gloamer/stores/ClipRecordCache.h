@@ -10,16 +10,18 @@
 
 namespace gloamer {
 
-// What the history file written last holds, record by record: the clip each record encodes and where
-// its bytes lie in that file. A save copies the bytes of the records whose clip did not change from
-// there instead of encoding them again, so a copy that adds one clip to a long history encodes one
-// record; the file comes out byte for byte as a whole encoding would write it. The file is read
+// What the history file written last holds, record by record: the revision of the clip each record
+// encodes and where its bytes lie in that file. A save copies the bytes of the records whose clip
+// still has that revision from there instead of encoding them again, so a copy that adds one clip to
+// a long history encodes one record; the file comes out byte for byte as a whole encoding would write
+// it. Only the revision is kept, not the clip: a copy of every clip would cost about 460 bytes each
+// beside the history, and text the history has let go of. The file is read
 // through a handle kept open on it, so a later replacement of the path (a backup import) leaves the
 // bytes it names in place; a file changed under that handle is not used.
 class ClipRecordCache {
 public:
     struct Record {
-        ClipItem clip;
+        quint64 revision = 0;
         qint64 offset = 0;
         qint64 length = 0;
         bool current = false; // a save's own mark while it sorts out which records stay

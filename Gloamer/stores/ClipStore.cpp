@@ -189,8 +189,12 @@ void ClipStore::load(HistoryPreload* preload)
         clips = preload->take();
     if (!clips)
         clips = RecordCodec::readStoreFile(m_savePath, label, &RecordCodec::decodeClips, &m_lostAtLoad);
-    if (clips)
+    if (clips) {
+        // Every clip read is new to the saves, whatever they wrote before from a file of that path.
+        for (ClipItem& clip : *clips)
+            clip.revision = ClipRevision::next();
         change([&](QList<ClipItem>& items) { items = std::move(*clips); });
+    }
     // The file's bytes and parse tree were freed between the texts the history keeps, in pages the
     // allocator would otherwise hold for the life of the program (5 MB for a full history). Returned
     // a moment later, off the launch's way to its first frame.
@@ -213,6 +217,7 @@ void ClipStore::deleteImageUnlessRetained(const ClipItem& clip)
 QUuid ClipStore::add(const ClipItem& incoming)
 {
     ClipItem working = incoming;
+    working.revision = ClipRevision::next();
     const ContentMatcher sameAsIncoming(incoming.content);
     const auto sameContentAs = [&](const ClipItem& stored) {
         return sameAsIncoming.matches(stored.content, [&] { return isKnownNFC(stored); });
@@ -239,7 +244,10 @@ QUuid ClipStore::add(const ClipItem& incoming)
 
     if (existingIndex == 0) {
         if (m_items.first().secret != working.secret) {
-            change([&](QList<ClipItem>& items) { items.first().secret = working.secret; });
+            change([&](QList<ClipItem>& items) {
+                items.first().secret = working.secret;
+                items.first().revision = working.revision;
+            });
             save();
         }
         return m_items.first().id;
@@ -387,7 +395,10 @@ void ClipStore::update(const QUuid& id, const std::function<void(ClipItem&)>& ed
     if (i < 0)
         return;
     ClipItem previous = m_items.at(i);
-    change([&](QList<ClipItem>& items) { edit(items[i]); });
+    change([&](QList<ClipItem>& items) {
+        edit(items[i]);
+        items[i].revision = ClipRevision::next();
+    });
     pushUndo(SnapshotAction{id, std::move(previous)});
     save();
 }
@@ -397,7 +408,10 @@ void ClipStore::setSecretVerdict(const QUuid& id, const SecretVerdict& verdict)
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
-    change([&](QList<ClipItem>& items) { items[i].secret = verdict; });
+    change([&](QList<ClipItem>& items) {
+        items[i].secret = verdict;
+        items[i].revision = ClipRevision::next();
+    });
     save();
 }
 
@@ -406,7 +420,10 @@ void ClipStore::attachRecognizedText(const QUuid& id, const QString& text)
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
-    change([&](QList<ClipItem>& items) { items[i].recognizedText = text; });
+    change([&](QList<ClipItem>& items) {
+        items[i].recognizedText = text;
+        items[i].revision = ClipRevision::next();
+    });
     save();
 }
 
@@ -417,8 +434,12 @@ void ClipStore::applySecretVerdicts(
         return;
     QList<ClipItem> copy = m_items;
     bool changed = false;
-    for (ClipItem& clip : copy)
-        changed |= SecretRescoring::takeScoredVerdict(clip, verdicts, scoredContent, &ClipStore::sameContent);
+    for (ClipItem& clip : copy) {
+        if (SecretRescoring::takeScoredVerdict(clip, verdicts, scoredContent, &ClipStore::sameContent)) {
+            clip.revision = ClipRevision::next();
+            changed = true;
+        }
+    }
     if (!changed)
         return;
     change([&](QList<ClipItem>& items) { items = std::move(copy); });
@@ -465,6 +486,8 @@ std::optional<QUuid> ClipStore::undo()
                 restored.recognizedText = current.recognizedText;
                 if (sameContent(restored.content, current.content))
                     restored.secret = current.secret;
+                // A mix of the earlier value and the current one: a value of its own.
+                restored.revision = ClipRevision::next();
                 current = std::move(restored);
             });
             result = snapshot->id;

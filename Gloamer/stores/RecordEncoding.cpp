@@ -389,7 +389,8 @@ std::vector<Run> plan(const QList<ClipItem>& clips, const std::function<bool(con
             continue;
         if (reusing) {
             const auto kept = before.records.constFind(clip.id);
-            if (kept != before.records.cend() && kept->clip == clip) {
+            // Revision 0 is that of a clip no store took in: nothing tells what its record held.
+            if (kept != before.records.cend() && clip.revision.value != 0 && kept->revision == clip.revision.value) {
                 Run* last = runs.empty() ? nullptr : &runs.back();
                 if (last && last->copied && last->from + last->length + 1 == kept->offset) {
                     last->length = kept->offset + kept->length - last->from;
@@ -540,8 +541,8 @@ std::expected<void, QString> writeClips(const QList<ClipItem>& clips,
     output.append("]");
 
     if (cache) {
-        // The records of the new file: the copied ones keep their clip, the encoded ones take theirs,
-        // and the clips gone from the history leave.
+        // The records of the new file: the copied ones keep their revision, the encoded ones take their
+        // clip's, and the clips gone from the history leave.
         // An id that two clips share (only a damaged or hand-made file holds such) is not kept, as its one
         // record could not tell which of them its bytes encode.
         ClipRecordCache::Records& records = before.records;
@@ -560,7 +561,7 @@ std::expected<void, QString> writeClips(const QList<ClipItem>& clips,
                     kept->current = true;
                 }
             } else {
-                records.insert(clip.id, ClipRecordCache::Record{clip, p.offset, p.length, true});
+                records.insert(clip.id, ClipRecordCache::Record{clip.revision.value, p.offset, p.length, true});
             }
         }
         for (auto it = records.begin(); it != records.end();) {

@@ -2,7 +2,10 @@
 
 #include <QFile>
 
+#include <malloc.h>
 #include <pthread.h>
+
+#include <chrono>
 
 namespace gloamer {
 
@@ -151,6 +154,16 @@ void StoreWriter::run()
             QMetaObject::invokeMethod(this, &StoreWriter::reportFailures, Qt::QueuedConnection);
         }
         m_idle.notify_all();
+        if (!m_order.isEmpty() || m_stopping)
+            continue;
+        // A save frees the pieces it encoded and the history copy it worked from, and the change
+        // before it often a copy of the whole history; the allocator keeps such pages for good
+        // unless asked. Asked once the saves have paused for a second, so a burst of copies pays once.
+        if (!m_wake.wait_for(locker, std::chrono::seconds(1), [this] { return m_stopping || !m_order.isEmpty(); })) {
+            locker.unlock();
+            ::malloc_trim(0);
+            locker.lock();
+        }
     }
 }
 

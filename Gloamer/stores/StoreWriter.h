@@ -25,8 +25,9 @@ class StoreWriterHold;
 // sync, through the store file layer. Files are written in the order they were last queued, so a file
 // queued after another (a history naming a new picture file) never reaches the disk before it. A
 // failed save is reported on the main thread: the layer's log line (or the caller's own), then
-// `saveFailed`, by which the store tells its owner. Created and called on the main thread; outlives
-// the stores saving through it.
+// `saveFailed`, by which the store tells its owner. A second after the last save of a burst it hands
+// the memory the saves freed back to the system. Created and called on the main thread; outlives the
+// stores saving through it.
 class StoreWriter : public QObject {
     Q_OBJECT
 public:

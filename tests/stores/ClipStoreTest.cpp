@@ -270,6 +270,22 @@ TEST_F(ClipStoreTest, EverySaveIsTheWholeHistoryEncodedAfresh)
         {"a verdict that brings it back", [&] { store->setSecretVerdict(at(60), verdict(10)); }},
         {"the user's choice", [&] { store->setSecretVerdict(at(0), verdict(95, SecretChoice::notSecret)); }},
         {"recognised text attached", [&] { store->attachRecognizedText(at(299), QStringLiteral("ocr")); }},
+        {"the newest copied again with a score",
+            [&] {
+                ClipItem again = store->items().at(0);
+                again.secret = verdict(30);
+                store->add(again);
+            }},
+        {"verdicts of a background scoring",
+            [&] {
+                QHash<QUuid, SecretVerdict> verdicts;
+                QHash<QUuid, QString> scored;
+                for (qsizetype i = 200; i < 220; ++i) {
+                    verdicts.insert(at(i), verdict(i % 2 ? 20 : 97, std::nullopt, 1, true));
+                    scored.insert(at(i), store->items().at(i).content);
+                }
+                store->applySecretVerdicts(verdicts, scored);
+            }},
         {"the file rewritten in place, then a copy",
             [&] {
                 QByteArray file = bytes();

@@ -479,6 +479,13 @@ private:
     StoreFile::Output& m_inner;
 };
 
+// A clip as a store holds it once it took it in or changed it.
+ClipItem revised(ClipItem clip)
+{
+    clip.revision = ClipRevision::next();
+    return clip;
+}
+
 // A save with the cache of the file written before encodes the records of new and changed clips only
 // and copies the rest; a file changed by someone else since is not copied from.
 TEST(RecordCodec, ASaveWithItsCacheEncodesOnlyTheChangedRecords)
@@ -488,7 +495,7 @@ TEST(RecordCodec, ASaveWithItsCacheEncodesOnlyTheChangedRecords)
     ClipRecordCache cache;
     QList<ClipItem> clips;
     for (int i = 0; i < 2000; ++i)
-        clips.append(textClip(QStringLiteral("copy %1 \u00e9t\u00e9 ").arg(i).repeated(1 + i % 9)));
+        clips.append(revised(textClip(QStringLiteral("copy %1 \u00e9t\u00e9 ").arg(i).repeated(1 + i % 9))));
     const auto save = [&](qint64* encodedBytes, qint64* copiedBytes) {
         const auto saved = StoreFile::replace(
             [&](StoreFile::Output& output) {
@@ -507,9 +514,10 @@ TEST(RecordCodec, ASaveWithItsCacheEncodesOnlyTheChangedRecords)
     EXPECT_EQ(copiedBytes, 0);
     EXPECT_EQ(cache.size(), clips.size());
 
-    clips.prepend(textClip(QStringLiteral("the newest")));
+    clips.prepend(revised(textClip(QStringLiteral("the newest"))));
     clips.removeLast();
     clips[1000].customLabel = QStringLiteral("titled");
+    clips[1000] = revised(clips[1000]);
     save(&encodedBytes, &copiedBytes);
     EXPECT_LT(encodedBytes, encoded(clips[0]).size() + encoded(clips[1000]).size() + 8);
     EXPECT_GT(copiedBytes, readAll(path).size() * 9 / 10);
@@ -521,6 +529,64 @@ TEST(RecordCodec, ASaveWithItsCacheEncodesOnlyTheChangedRecords)
     clips.move(0, 1);
     save(&encodedBytes, &copiedBytes);
     EXPECT_EQ(copiedBytes, 0);
+}
+
+// The cache tells a record it can copy by the revision of the clip it was written for, never by the
+// clip's data: a clip of another revision is encoded again even when it holds the same data (and
+// compares equal), and a clip no store numbered is always encoded.
+TEST(RecordCodec, ACachedRecordIsCopiedOnlyForItsClipsRevision)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.json"));
+    QList<ClipItem> clips;
+    for (int i = 0; i < 50; ++i)
+        clips.append(revised(textClip(QStringLiteral("clip %1 ").arg(i).repeated(20))));
+    struct Case {
+        const char* name;
+        std::function<void(ClipItem&)> change;
+        bool sameData;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"untouched", [](ClipItem&) {}, true, true},
+        {"the same data under a new revision", [](ClipItem& c) { c = revised(c); }, true, false},
+        {"changed under a new revision",
+            [](ClipItem& c) {
+                c.label = QStringLiteral("new");
+                c = revised(c);
+            },
+            false, false},
+        {"numbered by no store", [](ClipItem& c) { c.revision = {}; }, true, false},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        ClipRecordCache cache;
+        const auto save = [&](const QList<ClipItem>& history) {
+            qint64 encodedBytes = 0;
+            const auto saved = StoreFile::replace(
+                [&](StoreFile::Output& output) {
+                    CountingOutput counting(output);
+                    auto written = RecordCodec::writeClips(history, {}, counting, &cache);
+                    encodedBytes = counting.encoded;
+                    return written;
+                },
+                path);
+            EXPECT_TRUE(saved.has_value());
+            EXPECT_EQ(readAll(path), RecordCodec::encodeClips(history).value());
+            return encodedBytes;
+        };
+        save(clips);
+        QList<ClipItem> next = clips;
+        tc.change(next[25]);
+        EXPECT_EQ(next[25] == clips[25], tc.sameData);
+        const qint64 encodedBytes = save(next);
+        const qint64 record = encoded(next[25]).size();
+        if (tc.copied)
+            EXPECT_LT(encodedBytes, 8);
+        else
+            EXPECT_GE(encodedBytes, record);
+        EXPECT_LT(encodedBytes, record + 8); // the one record at most: its neighbours are copied
+    }
 }
 
 TEST(RecordCodec, WritingStopsAtTheFirstRefusedPiece)
