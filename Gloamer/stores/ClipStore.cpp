@@ -67,10 +67,39 @@ ClipStore::ClipStore(QString savePath, Scheduler& scheduler, ClipImageStore& ima
         else
             dropClipOfUnwrittenImage(path);
     });
-    load(preload);
+    if (preload && preload->path() == m_savePath && preload->isBusy()) {
+        // The launch goes on while the history decodes; the clips come in on a later turn of the event
+        // loop, or at once when a change needs them first.
+        m_pendingPreload = preload;
+        preload->setFinishedHandler(
+            [this] { QMetaObject::invokeMethod(this, [this] { ensureLoaded(); }, Qt::QueuedConnection); });
+    } else
+        load(preload);
 }
 
-ClipStore::~ClipStore() = default;
+ClipStore::~ClipStore()
+{
+    if (m_pendingPreload)
+        m_pendingPreload->setFinishedHandler(nullptr);
+}
+
+void ClipStore::ensureLoaded()
+{
+    HistoryPreload* preload = std::exchange(m_pendingPreload, nullptr);
+    if (!preload)
+        return;
+    preload->setFinishedHandler(nullptr);
+    load(preload);
+    emit loaded();
+}
+
+void ClipStore::whenLoaded(QObject* context, std::function<void()> then)
+{
+    if (isLoaded())
+        then();
+    else
+        connect(this, &ClipStore::loaded, context, std::move(then), Qt::SingleShotConnection);
+}
 
 namespace {
 
@@ -212,6 +241,7 @@ void ClipStore::deleteImageUnlessRetained(const ClipItem& clip)
 
 QUuid ClipStore::add(const ClipItem& incoming)
 {
+    ensureLoaded();
     ClipItem working = incoming;
     const ContentMatcher sameAsIncoming(incoming.content);
     const auto sameContentAs = [&](const ClipItem& stored) {
@@ -285,6 +315,7 @@ void ClipStore::forgetGoneNFCKnowledge()
 
 void ClipStore::pruneExpired(bool persist)
 {
+    ensureLoaded();
     const QList<ClipItem> removed = takeExpired();
     if (persist && !removed.isEmpty())
         save();
@@ -343,6 +374,7 @@ QList<ClipItem> ClipStore::takeExpired()
 
 void ClipStore::dropClipOfUnwrittenImage(const QString& path)
 {
+    ensureLoaded();
     // A picture file that could not be written: its clip would show and paste nothing, so the copy is
     // lost as a failed write at capture loses it.
     const QFileInfo file(path);
@@ -361,6 +393,7 @@ void ClipStore::dropClipOfUnwrittenImage(const QString& path)
 
 void ClipStore::remove(const QUuid& id)
 {
+    ensureLoaded();
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
@@ -372,6 +405,7 @@ void ClipStore::remove(const QUuid& id)
 
 void ClipStore::clear()
 {
+    ensureLoaded();
     const QList<ClipItem> cleared = m_items;
     change([](QList<ClipItem>& items) { items.clear(); });
     m_undoStack.clear();
@@ -383,6 +417,7 @@ void ClipStore::clear()
 
 void ClipStore::update(const QUuid& id, const std::function<void(ClipItem&)>& edit)
 {
+    ensureLoaded();
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
@@ -394,6 +429,7 @@ void ClipStore::update(const QUuid& id, const std::function<void(ClipItem&)>& ed
 
 void ClipStore::setSecretVerdict(const QUuid& id, const SecretVerdict& verdict)
 {
+    ensureLoaded();
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
@@ -403,6 +439,7 @@ void ClipStore::setSecretVerdict(const QUuid& id, const SecretVerdict& verdict)
 
 void ClipStore::attachRecognizedText(const QUuid& id, const QString& text)
 {
+    ensureLoaded();
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
@@ -413,6 +450,7 @@ void ClipStore::attachRecognizedText(const QUuid& id, const QString& text)
 void ClipStore::applySecretVerdicts(
     const QHash<QUuid, SecretVerdict>& verdicts, const QHash<QUuid, QString>& scoredContent)
 {
+    ensureLoaded();
     if (verdicts.isEmpty() || m_items.isEmpty())
         return;
     QList<ClipItem> copy = m_items;
@@ -427,6 +465,7 @@ void ClipStore::applySecretVerdicts(
 
 RescoreJob ClipStore::refreshSecretVerdicts(const NotSecretSnapshot& notSecret)
 {
+    ensureLoaded();
     const bool anyNeeds = std::any_of(
         m_items.cbegin(), m_items.cend(), [](const ClipItem& c) { return SecretRescoring::needsScoring(c); });
     if (!anyNeeds)
@@ -452,6 +491,7 @@ void ClipStore::pushUndo(UndoAction action)
 
 std::optional<QUuid> ClipStore::undo()
 {
+    ensureLoaded();
     if (m_undoStack.isEmpty())
         return std::nullopt;
     UndoAction action = m_undoStack.takeLast();
@@ -481,6 +521,7 @@ std::optional<QUuid> ClipStore::undo()
 
 void ClipStore::reload()
 {
+    ensureLoaded();
     m_writer.flush(); // the file must hold the history before it is read back
     ++m_reloadEpoch;
     change([](QList<ClipItem>& items) { items.clear(); });
