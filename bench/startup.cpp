@@ -9,13 +9,16 @@
 //                             which its event loop does once launch is complete (history loaded, hot
 //                             keys grabbed); then until its panel is on screen in answer to Super+D.
 //                             Beside it the first show after launch: Super+D to the panel's first
-//                             frame on screen. Median of 10 launches. Needs an X display and the program
+//                             frame on screen, and exec until the program logs that its history,
+//                             decoded beside the launch, is in. Median of 10 launches. Needs an X display and the program
 //                             (GLOAMER_BINARY, else ../bin/gloamer beside this benchmark).
 //   BM_BusBeforeFirstTurn     the real gloamer program traced by strace: the D-Bus connections (the
 //                             session bus, the accessibility bus) it opens before its event loop first
 //                             turns, which its "gloamer.launch" log marks. Every D-Bus or AT-SPI call
 //                             needs a connection first, so none before the mark means no call before it.
 //   BM_CopyQStartToTray       the same for CopyQ: exec of its server until its tray icon is drawn.
+//   BM_BareQtTrayStartToTray  the floor: a bare Qt program that only shows a tray icon, exec until
+//                             the icon is drawn.
 //   BM_IdleCost               each program left alone after start-up: CPU time over a 20 s window
 //                             scaled to a minute, and the proportional set size of the process and
 //                             its helpers with the history held.
@@ -61,6 +64,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -336,21 +340,63 @@ struct RunningProgram {
     // The first show after launch: Super+D to the panel's first frame on screen (the chord's way
     // through the X server and the hot-key grab included).
     double firstShowMs = 0;
+    // Exec until the program logs that its history, decoded beside the launch, is in.
+    std::optional<double> historyInMs;
 
     bool start(Display* d, const PreparedHome& prepared = home())
+    {
+        const bool started = run(d, prepared);
+        if (m_watcher.joinable()) {
+            // The history may come in after the panel's first frame; a few seconds at most.
+            m_stopWatching = !started;
+            m_watcher.join();
+        }
+        return started;
+    }
+
+private:
+    QTemporaryDir m_logDir;
+    std::thread m_watcher;
+    std::atomic<bool> m_stopWatching{false};
+
+    // Reads the program's launch log as it is written and notes when the history came in.
+    void watchLog(const QString& path, const QElapsedTimer& clock)
+    {
+        m_watcher = std::thread([this, path, &clock] {
+            QFile log(path);
+            QByteArray seen;
+            while (!m_stopWatching && clock.elapsed() < 5000) {
+                if (!log.isOpen())
+                    log.open(QIODevice::ReadOnly);
+                if (log.isOpen())
+                    seen += log.readAll();
+                if (seen.contains("gloamer.launch: history in")) {
+                    historyInMs = double(clock.nsecsElapsed()) / 1e6;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
+    }
+
+    bool run(Display* d, const PreparedHome& prepared)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", prepared.path());
         env.insert("XDG_DATA_HOME", prepared.path() + "/data");
         env.insert("XDG_CONFIG_HOME", prepared.path() + "/config");
         env.insert("XDG_RUNTIME_DIR", prepared.path() + "/run");
+        env.insert("QT_LOGGING_RULES", "gloamer.launch.debug=true");
+        env.insert("QT_FORCE_STDERR_LOGGING", "1");
         process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QElapsedTimer clock;
-        clock.start();
+        const QString logPath = m_logDir.filePath("stderr.log");
+        process.setStandardErrorFile(logPath);
+        m_clock.start();
+        const QElapsedTimer& clock = m_clock;
         process.start(programPath(), {});
         if (!process.waitForStarted(5000))
             return false;
+        watchLog(logPath, clock);
         // Responsive: the event loop runs, so launch is complete (stores loaded, module active,
         // chords grabbed); the drawn tray icon is the first sign of it.
         const auto drawn = untilTrayIconDrawn(d, process.processId(), clock);
@@ -380,6 +426,9 @@ struct RunningProgram {
         firstShowMs = double(shown.nsecsElapsed()) / 1e6;
         return true;
     }
+    QElapsedTimer m_clock;
+
+public:
     ~RunningProgram()
     {
         process.terminate();
@@ -403,7 +452,7 @@ void BM_ProcessStartToResponsive(benchmark::State& state)
         state.SkipWithError("needs an X display and the gloamer program");
         return;
     }
-    std::vector<double> responsive, panel, firstShow;
+    std::vector<double> responsive, panel, firstShow, historyIn;
     for (auto _ : state) {
         RunningProgram program;
         if (!program.start(display())) {
@@ -414,7 +463,12 @@ void BM_ProcessStartToResponsive(benchmark::State& state)
         responsive.push_back(program.startToResponsiveMs);
         panel.push_back(program.startToPanelMs);
         firstShow.push_back(program.firstShowMs);
+        if (program.historyInMs)
+            historyIn.push_back(*program.historyInMs);
     }
+    // A program that does not say when its history is in (an older build) gives no figure.
+    if (!historyIn.empty())
+        state.counters["history_in_median_ms"] = bench::percentile(historyIn, 0.5);
     state.counters["median_ms"] = bench::percentile(responsive, 0.5);
     state.counters["start_to_panel_median_ms"] = bench::percentile(panel, 0.5);
     state.counters["first_show_median_ms"] = bench::percentile(firstShow, 0.5);
@@ -553,6 +607,39 @@ void BM_CopyQStartToTray(benchmark::State& state)
     figures()["start-up: exec -> tray icon drawn, hot keys live, median ms"].copyq = bench::percentile(responsive, 0.5);
 }
 BENCHMARK(BM_CopyQStartToTray)->UseManualTime()->Iterations(launches)->Unit(benchmark::kMillisecond);
+
+// The floor: a bare Qt program that shows a tray icon and nothing else, from exec to its icon drawn.
+void BM_BareQtTrayStartToTray(benchmark::State& state)
+{
+    const QString program = QCoreApplication::applicationDirPath() + "/bare_tray";
+    if (!display() || !QFileInfo(program).isExecutable()) {
+        state.SkipWithError("needs an X display and bare_tray beside this benchmark");
+        return;
+    }
+    std::vector<double> responsive;
+    for (auto _ : state) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer clock;
+        clock.start();
+        process.start(program, {});
+        std::optional<double> drawn;
+        if (process.waitForStarted(5000))
+            drawn = untilTrayIconDrawn(display(), process.processId(), clock);
+        process.terminate();
+        if (!process.waitForFinished(3000))
+            process.kill();
+        process.waitForFinished(3000);
+        if (!drawn) {
+            state.SkipWithError("the bare tray icon was never drawn");
+            return;
+        }
+        state.SetIterationTime(*drawn / 1000.0);
+        responsive.push_back(*drawn);
+    }
+    state.counters["median_ms"] = bench::percentile(responsive, 0.5);
+}
+BENCHMARK(BM_BareQtTrayStartToTray)->UseManualTime()->Iterations(launches)->Unit(benchmark::kMillisecond);
 
 constexpr int idleSeconds = 20;
 

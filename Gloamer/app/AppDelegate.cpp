@@ -179,7 +179,8 @@ void AppDelegate::launch()
     }
     m_registry->reconcile();
     buildSideServices();
-    sweepOrphanedImages();
+    // Which pictures the history still names is known once it is in.
+    m_store->whenLoaded(this, [this] { sweepOrphanedImages(); });
     m_clipboardModule->launchFinishedAt = uptimeSeconds();
 }
 

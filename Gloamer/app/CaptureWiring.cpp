@@ -83,8 +83,12 @@ void CaptureWiring::install(SuiteContext& context)
     }
     m_monitor->start();
     installHooks();
-    m_upkeep->applyPostLoadFixups();
     m_installed = true;
+    // The fix-ups read the whole history, so they wait for it when it still decodes.
+    context.store.whenLoaded(this, [this] {
+        if (m_installed && m_upkeep)
+            m_upkeep->applyPostLoadFixups();
+    });
 }
 
 void CaptureWiring::installHooks()

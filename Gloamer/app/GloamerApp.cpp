@@ -7,10 +7,10 @@
 #include "platform/Appearance.h"
 #include "platform/SingleInstance.h"
 #include "platform/TrayIcon.h"
-#include "stores/HistoryPreload.h"
 
 #include <QFontMetricsF>
 #include <QPointer>
+#include <QTimer>
 
 namespace gloamer {
 
@@ -24,22 +24,22 @@ GloamerApp::~GloamerApp() = default;
 void GloamerApp::start()
 {
     TrayIcon* tray = m_platform.tray;
-    // The icon is drawn while the history still decodes on its own thread (the delegate waits for it);
-    // it shows once the event loop runs, after the launch.
+    // The icon and the hot keys come up while the history still decodes on its own threads; it
+    // shows once the event loop runs, after the launch.
     if (tray) {
         updateTrayIcon();
         tray->setToolTip(QStringLiteral("Gloamer"));
     }
-    // While the history still decodes the main thread would only wait for it: the fonts every window
-    // draws with are registered meanwhile, and the faces the panel's first frame draws with loaded
-    // (a face's file is read on its first text). Otherwise the first window does it.
-    if (m_environment.historyPreload && m_environment.historyPreload->isBusy()) {
+    // The faces the panel's first frame draws with are loaded on the first turn of the event loop (a
+    // face's file is read on its first text), while the history may still decode; otherwise the
+    // first window does it.
+    QTimer::singleShot(0, this, [this] {
         FontLibrary& fonts = m_environment.fonts;
         const QString sample = QStringLiteral("Gloamer 0123");
         for (FontWeight weight : {FontWeight::regular, FontWeight::medium, FontWeight::semibold})
             QFontMetricsF(fonts.ui(13, weight)).horizontalAdvance(sample);
         QFontMetricsF(fonts.mono(12, FontWeight::regular)).horizontalAdvance(sample);
-    }
+    });
     m_delegate = std::make_unique<AppDelegate>(m_environment);
 
     if (tray) {

@@ -94,6 +94,18 @@ void SecretUpkeep::recompute()
     emit secretValuesChanged();
 }
 
+bool SecretUpkeep::isMaskedValue(QStringView value) const
+{
+    m_store.ensureLoaded();
+    return m_sets.masked.contains(normalForm(value));
+}
+
+bool SecretUpkeep::isMarkedSecretValue(QStringView value) const
+{
+    m_store.ensureLoaded();
+    return m_sets.marked.contains(normalForm(value));
+}
+
 void SecretUpkeep::refreshSecretState()
 {
     m_choices.reload();

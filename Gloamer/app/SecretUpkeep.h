@@ -49,10 +49,9 @@ public:
     // Folder migration, secret-state refresh, pruning of expired history.
     void applyPostLoadFixups();
 
-    const QSet<QString>& maskedValues() const { return m_sets.masked; }
-    const QSet<QString>& markedSecretValues() const { return m_sets.marked; }
-    bool isMaskedValue(QStringView value) const { return m_sets.masked.contains(normalForm(value)); }
-    bool isMarkedSecretValue(QStringView value) const { return m_sets.marked.contains(normalForm(value)); }
+    // Both answer from the whole history: one still decoding is waited for first.
+    bool isMaskedValue(QStringView value) const;
+    bool isMarkedSecretValue(QStringView value) const;
 
 signals:
     void secretValuesChanged();

@@ -1,3 +1,4 @@
+#include "app/AppDelegate.h"
 #include "app/AppEnvironment.h"
 #include "app/GloamerApp.h"
 #include "services/ImportSwap.h"
@@ -9,6 +10,7 @@
 #include "design/AppFont.h"
 #include "platform/DefaultsDomain.h"
 #include "platform/NotificationCenter.h"
+#include "stores/ClipStore.h"
 #include "stores/HistoryPreload.h"
 #include "stores/SettingsStore.h"
 #include "platform/LiveScheduler.h"
@@ -186,6 +188,8 @@ int main(int argc, char** argv)
 
     GloamerApp gloamer(environment, [] { QApplication::quit(); });
     gloamer.start();
+    // The history comes in on a later turn when it still decodes; benchmarks time the launch to here.
+    gloamer.delegate().store().whenLoaded(&app, [] { qCDebug(lcLaunch, "history in"); });
     // QGuiApplication::exec() hands Qt's accessibility bridge the application before the loop turns,
     // and the bridge connects to the session bus with blocking calls; it is handed over on the first
     // turn instead, still before anything is shown.

@@ -67,10 +67,39 @@ ClipStore::ClipStore(QString savePath, Scheduler& scheduler, ClipImageStore& ima
         else
             dropClipOfUnwrittenImage(path);
     });
-    load(preload);
+    if (preload && preload->path() == m_savePath && preload->isBusy()) {
+        // The launch goes on while the history decodes; the clips come in on a later turn of the event
+        // loop, or at once when a change needs them first.
+        m_pendingPreload = preload;
+        preload->setFinishedHandler(
+            [this] { QMetaObject::invokeMethod(this, [this] { ensureLoaded(); }, Qt::QueuedConnection); });
+    } else
+        load(preload);
 }
 
-ClipStore::~ClipStore() = default;
+ClipStore::~ClipStore()
+{
+    if (m_pendingPreload)
+        m_pendingPreload->setFinishedHandler(nullptr);
+}
+
+void ClipStore::ensureLoaded()
+{
+    HistoryPreload* preload = std::exchange(m_pendingPreload, nullptr);
+    if (!preload)
+        return;
+    preload->setFinishedHandler(nullptr);
+    load(preload);
+    emit loaded();
+}
+
+void ClipStore::whenLoaded(QObject* context, std::function<void()> then)
+{
+    if (isLoaded())
+        then();
+    else
+        connect(this, &ClipStore::loaded, context, std::move(then), Qt::SingleShotConnection);
+}
 
 namespace {
 
@@ -216,6 +245,7 @@ void ClipStore::deleteImageUnlessRetained(const ClipItem& clip)
 
 QUuid ClipStore::add(const ClipItem& incoming)
 {
+    ensureLoaded();
     ClipItem working = incoming;
     working.revision = ClipRevision::next();
     const ContentMatcher sameAsIncoming(incoming.content);
@@ -293,6 +323,7 @@ void ClipStore::forgetGoneNFCKnowledge()
 
 void ClipStore::pruneExpired(bool persist)
 {
+    ensureLoaded();
     const QList<ClipItem> removed = takeExpired();
     if (persist && !removed.isEmpty())
         save();
@@ -351,6 +382,7 @@ QList<ClipItem> ClipStore::takeExpired()
 
 void ClipStore::dropClipOfUnwrittenImage(const QString& path)
 {
+    ensureLoaded();
     // A picture file that could not be written: its clip would show and paste nothing, so the copy is
     // lost as a failed write at capture loses it.
     const QFileInfo file(path);
@@ -369,6 +401,7 @@ void ClipStore::dropClipOfUnwrittenImage(const QString& path)
 
 void ClipStore::remove(const QUuid& id)
 {
+    ensureLoaded();
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
@@ -380,6 +413,7 @@ void ClipStore::remove(const QUuid& id)
 
 void ClipStore::clear()
 {
+    ensureLoaded();
     const QList<ClipItem> cleared = m_items;
     change([](QList<ClipItem>& items) { items.clear(); });
     m_undoStack.clear();
@@ -391,6 +425,7 @@ void ClipStore::clear()
 
 void ClipStore::update(const QUuid& id, const std::function<void(ClipItem&)>& edit)
 {
+    ensureLoaded();
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
@@ -405,6 +440,7 @@ void ClipStore::update(const QUuid& id, const std::function<void(ClipItem&)>& ed
 
 void ClipStore::setSecretVerdict(const QUuid& id, const SecretVerdict& verdict)
 {
+    ensureLoaded();
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
@@ -417,6 +453,7 @@ void ClipStore::setSecretVerdict(const QUuid& id, const SecretVerdict& verdict)
 
 void ClipStore::attachRecognizedText(const QUuid& id, const QString& text)
 {
+    ensureLoaded();
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
@@ -430,6 +467,7 @@ void ClipStore::attachRecognizedText(const QUuid& id, const QString& text)
 void ClipStore::applySecretVerdicts(
     const QHash<QUuid, SecretVerdict>& verdicts, const QHash<QUuid, QString>& scoredContent)
 {
+    ensureLoaded();
     if (verdicts.isEmpty() || m_items.isEmpty())
         return;
     QList<ClipItem> copy = m_items;
@@ -448,6 +486,7 @@ void ClipStore::applySecretVerdicts(
 
 RescoreJob ClipStore::refreshSecretVerdicts(const NotSecretSnapshot& notSecret)
 {
+    ensureLoaded();
     const bool anyNeeds = std::any_of(
         m_items.cbegin(), m_items.cend(), [](const ClipItem& c) { return SecretRescoring::needsScoring(c); });
     if (!anyNeeds)
@@ -473,6 +512,7 @@ void ClipStore::pushUndo(UndoAction action)
 
 std::optional<QUuid> ClipStore::undo()
 {
+    ensureLoaded();
     if (m_undoStack.isEmpty())
         return std::nullopt;
     UndoAction action = m_undoStack.takeLast();
@@ -504,6 +544,7 @@ std::optional<QUuid> ClipStore::undo()
 
 void ClipStore::reload()
 {
+    ensureLoaded();
     m_writer.flush(); // the file must hold the history before it is read back
     ++m_reloadEpoch;
     change([](QList<ClipItem>& items) { items.clear(); });

@@ -34,13 +34,21 @@ public:
     static constexpr int maxUndo = 20;
     static inline const QString label = QStringLiteral("history");
 
-    // Loads the file at once, taking what `preload` (of the same path) decoded ahead when it can. The
+    // Loads the file at once, taking what `preload` (of the same path) decoded ahead when it can; while
+    // `preload` is still decoding, the store starts empty and takes its clips once it is done. The
     // scheduler gives the clock for pruning and carries background results back to the main thread;
     // `images` holds the picture files of the image clips, which go with their clips; the writer,
     // which outlives the store, saves the file.
     ClipStore(QString savePath, Scheduler& scheduler, ClipImageStore& images, StoreWriter& writer,
         HistoryPreload* preload = nullptr, QObject* parent = nullptr);
     ~ClipStore() override;
+
+    // Whether the history is in: until then `items` is empty, and a change first waits for the decode.
+    bool isLoaded() const { return m_pendingPreload == nullptr; }
+    // Takes the history now if it is still decoding, waiting for the decode.
+    void ensureLoaded();
+    // Calls `then` once the history is in (at once when it is), unless `context` is gone by then.
+    void whenLoaded(QObject* context, std::function<void()> then);
 
     const QList<ClipItem>& items() const { return m_items; }
     const ClipItem* find(const QUuid& id) const;
@@ -89,6 +97,8 @@ signals:
     void saveFailed();
     void itemsAboutToChange();
     void itemsChanged();
+    // The history decoded ahead is in (after the `itemsChanged` that brought its clips).
+    void loaded();
 
 private:
     struct DeleteAction {
@@ -131,6 +141,8 @@ private:
         bool nfc = false;
     };
     QHash<QUuid, NFCKnowledge> m_nfcKnown;
+    // The decode still running that the history comes from.
+    HistoryPreload* m_pendingPreload = nullptr;
     int m_reloadEpoch = 0;
     bool m_lostAtLoad = false;
 };

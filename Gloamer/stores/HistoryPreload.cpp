@@ -26,7 +26,10 @@ HistoryPreload::HistoryPreload(QString path) : m_path(std::move(path))
 {
     m_thread = std::thread([this] {
         run();
+        const std::lock_guard lock(m_handlerLock);
         m_finished.store(true, std::memory_order_release);
+        if (m_finishedHandler)
+            std::exchange(m_finishedHandler, nullptr)();
     });
     ::pthread_setname_np(m_thread.native_handle(), "history preload");
 }
@@ -66,6 +69,17 @@ void HistoryPreload::run()
         m_read = st;
         m_clips = std::move(*clips);
     }
+}
+
+void HistoryPreload::setFinishedHandler(std::function<void()> handler)
+{
+    const std::lock_guard lock(m_handlerLock);
+    if (handler && m_finished.load(std::memory_order_acquire)) {
+        m_finishedHandler = nullptr;
+        handler();
+        return;
+    }
+    m_finishedHandler = std::move(handler);
 }
 
 std::optional<QList<ClipItem>> HistoryPreload::take()

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
@@ -31,6 +33,9 @@ public:
     // Waits for the thread, then answers the decoded clips once: only when the file decoded whole and
     // the file at the path is still the one it read (same file, size and modification time).
     std::optional<QList<ClipItem>> take();
+    // Called once when the thread is done, on that thread (at once, on the caller's, when it already
+    // is); an empty handler withdraws the one set, and once it returns the old one is no longer called.
+    void setFinishedHandler(std::function<void()> handler);
 
 private:
     void run();
@@ -40,6 +45,8 @@ private:
     struct stat m_read = {};
     std::atomic<bool> m_abandoned{false};
     std::atomic<bool> m_finished{false};
+    std::mutex m_handlerLock;
+    std::function<void()> m_finishedHandler;
     std::thread m_thread;
 };
 

@@ -9,6 +9,10 @@
 #include "settings/SettingsView.h"
 #include "stores/StoreWriter.h"
 #include "app/ClipboardModule.h"
+#include "app/CaptureWiring.h"
+#include "stores/HistoryPreload.h"
+#include "stores/RecordCodec.h"
+#include "stores/StoreTestSupport.h"
 #include "app/GloamerApp.h"
 #include "app/TrayMenu.h"
 #include "app/ModuleRegistry.h"
@@ -341,6 +345,63 @@ TEST_F(ImageSweepTest, LaunchSweeps)
 {
     delegate->launch();
     EXPECT_EQ(remaining(), QStringList{"notes.txt"});
+}
+
+// The launch over a history still decoding ----------------------------------------------------
+
+// The tray icon and the hot keys come up while a long history still decodes; the panel shows what
+// is in; what reads the whole history (the secret values a capture or a suggestion is checked
+// against, the sweep of unused pictures) waits for it.
+TEST_F(AppDelegateTest, TrayAndHotKeysComeUpBeforeTheHistoryAndWhatReadsItWaits)
+{
+    const QString images = test::dataDirectory() + QStringLiteral("/images");
+    QDir().mkpath(images);
+    for (const char* name : {"kept.png", "orphan.png"}) {
+        QFile picture(images + u'/' + QLatin1String(name));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    }
+    QList<ClipItem> history;
+    for (int i = 0; i < 600; ++i)
+        history.append(test::textClip(QStringLiteral("clip %1").arg(i), QDateTime::currentDateTimeUtc()));
+    // Held secret by its score and assessed after capture, so it is on disk.
+    history[0].content = QStringLiteral("held secret by its score");
+    history[0].secret = test::verdict(75, std::nullopt, SecretVerdict::kCurrentModelVersion, true);
+    history[1].renderType = RenderType::image;
+    history[1].imageFileName = QStringLiteral("kept.png");
+    QFile file(test::dataDirectory() + QStringLiteral("/history.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(*RecordCodec::encodeClips(history));
+    file.close();
+
+    test::HeldDecodeWorkers workers;
+    HistoryPreload preload(file.fileName());
+    AppEnvironment environment = sim.environment();
+    environment.historyPreload = &preload;
+    GloamerApp app(environment, [] {});
+    app.start();
+    ClipStore& store = app.delegate().store();
+    EXPECT_TRUE(sim.tray.isShown());
+    EXPECT_EQ(sim.hotKeys.registeredChords().size(), 3u);
+    EXPECT_FALSE(store.isLoaded());
+    ClipboardModule& module = *app.delegate().clipboardModule();
+    module.showPanel(PanelTrigger::hotkey, 5);
+    EXPECT_TRUE(module.isPanelShown());
+    app.delegate().storeWriter().flush();
+    // Over the empty history every picture would have counted as unused.
+    EXPECT_TRUE(QFile::exists(images + QStringLiteral("/kept.png")));
+    EXPECT_TRUE(QFile::exists(images + QStringLiteral("/orphan.png")));
+
+    // The decode is done, but its clips wait for a turn of the event loop: the check of a value
+    // takes them first rather than answer from the empty history.
+    workers.release();
+    CaptureWiring* capture = module.capture();
+    ASSERT_NE(capture, nullptr);
+    EXPECT_TRUE(capture->isMaskedValue(QStringLiteral("held secret by its score")));
+    EXPECT_TRUE(store.isLoaded());
+    EXPECT_EQ(store.items().size(), 600);
+    app.delegate().storeWriter().flush();
+    EXPECT_TRUE(QFile::exists(images + QStringLiteral("/kept.png")));
+    EXPECT_FALSE(QFile::exists(images + QStringLiteral("/orphan.png")));
 }
 
 } // namespace

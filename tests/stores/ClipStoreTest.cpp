@@ -4,6 +4,7 @@
 #include "stores/HistoryPreload.h"
 #include "stores/RecordCodec.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSemaphore>
@@ -547,12 +548,105 @@ TEST_F(ClipStoreTest, AHistoryReadAheadIsTakenOnlyAsTheFileStandsAtLoad)
             ASSERT_TRUE(QFile::rename(path() + ".new", path()));
         }
         ClipStore store(path(), m_scheduler, m_images, m_writer, &preload);
+        store.ensureLoaded();
         QStringList contents;
         for (const ClipItem& c : store.items())
             contents.append(c.content);
         EXPECT_EQ(contents, tc.expected);
         EXPECT_EQ(!QDir(m_dir.path()).entryList({"history.json.corrupt-*"}).isEmpty(), tc.setAside);
     }
+}
+
+// A history of more than one decoding slice, on disk, newest first.
+QList<ClipItem> writeLongHistory(const QString& path, const QDateTime& date, int count = 600)
+{
+    QList<ClipItem> clips;
+    for (int i = 0; i < count; ++i)
+        clips.append(textClip(QStringLiteral("clip %1").arg(i), date));
+    writeAll(path, *RecordCodec::encodeClips(clips));
+    return clips;
+}
+
+// While the history read ahead still decodes, the launch goes on over an empty store; the clips come
+// in on a later turn of the event loop, with the usual change signals and then `loaded`.
+TEST_F(ClipStoreTest, AHistoryStillDecodingComesInOnALaterTurn)
+{
+    const QList<ClipItem> clips = writeLongHistory(path(), now());
+    HeldDecodeWorkers workers;
+    HistoryPreload preload(path());
+    ClipStore store(path(), m_scheduler, m_images, m_writer, &preload);
+    EXPECT_FALSE(store.isLoaded());
+    EXPECT_TRUE(store.items().isEmpty());
+
+    QStringList order;
+    QObject::connect(&store, &ClipStore::itemsChanged, [&] { order << "itemsChanged"; });
+    QObject::connect(&store, &ClipStore::loaded, [&] { order << "loaded"; });
+    workers.release();
+    ASSERT_TRUE(waitFor([&] { return store.isLoaded(); }, "the history comes in"));
+    EXPECT_EQ(order, (QStringList{"itemsChanged", "loaded"}));
+    ASSERT_EQ(store.items().size(), clips.size());
+    EXPECT_EQ(store.items().first().id, clips.first().id);
+    EXPECT_EQ(store.items().last().id, clips.last().id);
+}
+
+// A change that arrives before the history is in waits for the decode and applies to the whole
+// history: nothing of the file is lost, and the change is kept, in memory and on disk.
+TEST_F(ClipStoreTest, AChangeBeforeTheHistoryIsInWaitsForItAndLosesNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ClipStore&, const QList<ClipItem>&)> change;
+        std::function<void(const QList<ClipItem>&, const QList<ClipItem>&)> check; // file, items
+    };
+    const Case cases[] = {
+        {"copy", [](ClipStore& s, const QList<ClipItem>&) { s.add(textClip("copied at launch")); },
+            [](const QList<ClipItem>& file, const QList<ClipItem>& items) {
+                ASSERT_EQ(items.size(), file.size() + 1);
+                EXPECT_EQ(items.first().content, QStringLiteral("copied at launch"));
+                EXPECT_EQ(items.at(1).id, file.first().id);
+            }},
+        {"copy of a clip in the file",
+            [](ClipStore& s, const QList<ClipItem>& file) { s.add(textClip(file.at(300).content)); },
+            [](const QList<ClipItem>& file, const QList<ClipItem>& items) {
+                ASSERT_EQ(items.size(), file.size());
+                EXPECT_EQ(items.first().id, file.at(300).id); // merged, not added twice
+            }},
+        {"delete", [](ClipStore& s, const QList<ClipItem>& file) { s.remove(file.at(5).id); },
+            [](const QList<ClipItem>& file, const QList<ClipItem>& items) {
+                ASSERT_EQ(items.size(), file.size() - 1);
+                EXPECT_EQ(items.at(5).id, file.at(6).id);
+            }},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        flush();
+        const QList<ClipItem> file = writeLongHistory(path(), now());
+        HeldDecodeWorkers workers;
+        HistoryPreload preload(path());
+        ClipStore store(path(), m_scheduler, m_images, m_writer, &preload);
+        ASSERT_FALSE(store.isLoaded());
+        // The decode finishes on its own threads; its result waits for a turn of the event loop that
+        // the change does not wait for.
+        workers.release();
+        tc.change(store, file);
+        EXPECT_TRUE(store.isLoaded());
+        tc.check(file, store.items());
+        tc.check(file, onDisk());
+    }
+}
+
+// A store that goes before the decode it waited for is done is not called back.
+TEST_F(ClipStoreTest, AStoreGoneBeforeItsHistoryCameInIsNotCalledBack)
+{
+    writeLongHistory(path(), now());
+    HeldDecodeWorkers workers;
+    HistoryPreload preload(path());
+    auto store = std::make_unique<ClipStore>(path(), m_scheduler, m_images, m_writer, &preload);
+    ASSERT_FALSE(store->isLoaded());
+    store.reset();
+    workers.release();
+    EXPECT_EQ(preload.take()->size(), 600); // the decode ran to its end
+    QCoreApplication::processEvents();
 }
 
 TEST_F(ClipStoreTest, AFailedSaveIsSignalledOncePerSave)

@@ -2,14 +2,18 @@
 
 #include "model/ClipItem.h"
 #include "platform/sim/SimulatedScheduler.h"
+#include "stores/RecordCodecWorkers.h"
 #include "stores/StoreWriter.h"
 #include "support/LogCapture.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QUuid>
+
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +107,36 @@ protected:
 
 private:
     QString m_fileName;
+};
+
+// Holds every thread of the record decoder's pool until released, so that a history of more than one
+// slice (over 512 clips) read ahead meanwhile is still decoding, however fast the machine.
+class HeldDecodeWorkers {
+public:
+    HeldDecodeWorkers() : m_count(RecordCodec::workerPool().maxThreadCount())
+    {
+        for (int i = 0; i < m_count; ++i)
+            RecordCodec::workerPool().start([this] {
+                m_holding.release();
+                m_gate.acquire();
+            });
+        m_holding.acquire(m_count);
+    }
+    ~HeldDecodeWorkers() { release(); }
+    HeldDecodeWorkers(const HeldDecodeWorkers&) = delete;
+    HeldDecodeWorkers& operator=(const HeldDecodeWorkers&) = delete;
+
+    void release()
+    {
+        if (!std::exchange(m_released, true))
+            m_gate.release(m_count);
+    }
+
+private:
+    const int m_count;
+    QSemaphore m_holding;
+    QSemaphore m_gate;
+    bool m_released = false;
 };
 
 } // namespace gloamer::test
