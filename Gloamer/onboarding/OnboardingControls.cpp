@@ -130,13 +130,30 @@ void OnboardingStatusRow::setState(bool held, const QString& text, bool reduceMo
     palette.setColor(QPalette::WindowText, (held ? Palette::success : Palette::textSecondary).color());
     m_label->setPalette(palette);
     setAccessibleName(text);
-    const bool pulse = !held && !reduceMotion;
+    breathe(isVisible());
+    updateGeometry();
+    update();
+}
+
+void OnboardingStatusRow::breathe(bool shown)
+{
+    const bool pulse = shown && !m_held && !m_reduceMotion;
     if (pulse && m_pulse.state() != QAbstractAnimation::Running)
         m_pulse.start();
     else if (!pulse)
         m_pulse.stop();
-    updateGeometry();
-    update();
+}
+
+void OnboardingStatusRow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    breathe(true);
+}
+
+void OnboardingStatusRow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    breathe(false);
 }
 
 void OnboardingStatusRow::bounce(bool reduceMotion)

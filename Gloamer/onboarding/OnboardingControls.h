@@ -45,7 +45,8 @@ private:
 };
 
 // The glyph and the words of the permission's state: a breathing dot while waiting, a check mark
-// once allowed, which bounces when the grant arrives. One accessible element.
+// once allowed, which bounces when the grant arrives. One accessible element. The dot breathes only
+// while the row is shown (each page has its row, and only one page is shown).
 class OnboardingStatusRow : public QWidget {
 public:
     OnboardingStatusRow(const QFont& font, QWidget* parent = nullptr);
@@ -59,8 +60,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void breathe(bool shown);
+
     QLabel* m_label;
     bool m_held = false;
     bool m_reduceMotion = false;

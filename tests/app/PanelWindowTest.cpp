@@ -76,6 +76,30 @@ TEST(PanelWindowTest, MaskRoundsTheCornersAndFollowsTheSize)
     EXPECT_FALSE(panel.content()->mask().isEmpty());
 }
 
+TEST(PanelWindowTest, TakenContentLeavesTheWindowForNewContent)
+{
+    SettingsPanel panel;
+    EXPECT_EQ(panel.takeContent(), nullptr);
+    auto* field = new QLineEdit;
+    panel.setContent(field);
+    panel.resize(400, 200);
+    panel.show();
+    const WId native = panel.winId();
+    std::unique_ptr<QWidget> taken(panel.takeContent());
+    EXPECT_EQ(taken.get(), field);
+    EXPECT_EQ(taken->parentWidget(), nullptr);
+    EXPECT_FALSE(taken->isVisible());
+    EXPECT_EQ(panel.content(), nullptr);
+    EXPECT_EQ(panel.focusProxy(), nullptr);
+
+    auto* next = new QLineEdit;
+    panel.setContent(next);
+    EXPECT_EQ(panel.content(), next);
+    EXPECT_EQ(panel.focusProxy(), next);
+    EXPECT_EQ(panel.layout()->count(), 1);
+    EXPECT_EQ(panel.winId(), native);
+}
+
 class ClipboardPanelFocusTest : public ::testing::Test {
 protected:
     void SetUp() override

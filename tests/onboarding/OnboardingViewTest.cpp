@@ -129,6 +129,7 @@ TEST(OnboardingView, ReducedMotionStillsTheDemoAndTheDotAndReducedTransparencyIs
     OnboardingState state;
     state.reset(false, OnboardingPhase::explain(), {false, false});
     OnboardingView view(state, {}, {});
+    view.show();
     EXPECT_TRUE(view.demo()->isAnimating());
     EXPECT_TRUE(view.statusRow()->isPulsing());
     EXPECT_EQ(view.glass(), (GlassPanel{0.86, true}));
@@ -138,6 +139,30 @@ TEST(OnboardingView, ReducedMotionStillsTheDemoAndTheDotAndReducedTransparencyIs
     EXPECT_FALSE(view.statusRow()->isPulsing());
     EXPECT_EQ(view.statusRow()->glyphOpacity(), 1);
     EXPECT_EQ(view.glass(), (GlassPanel{1.0, false}));
+}
+
+TEST(OnboardingView, OnlyTheShownPagesDotBreathes)
+{
+    OnboardingState state;
+    state.reset(false, OnboardingPhase::explain(), {false, false});
+    OnboardingView view(state, {}, {});
+    const auto pulsing = [&] {
+        QList<OnboardingStatusRow*> rows;
+        for (QWidget* widget : view.findChildren<QWidget*>())
+            if (auto* row = dynamic_cast<OnboardingStatusRow*>(widget); row && row->isPulsing())
+                rows << row;
+        return rows;
+    };
+    EXPECT_TRUE(pulsing().isEmpty());
+    view.show();
+    EXPECT_EQ(pulsing(), QList<OnboardingStatusRow*>{view.statusRow()});
+    state.setPhase(OnboardingPhase::waiting(true));
+    EXPECT_EQ(pulsing(), QList<OnboardingStatusRow*>{view.statusRow()});
+    view.hide();
+    EXPECT_TRUE(pulsing().isEmpty());
+    view.show();
+    state.setPermissionHeld(true);
+    EXPECT_TRUE(pulsing().isEmpty());
 }
 
 } // namespace
