@@ -1,7 +1,9 @@
+#include "design/Palette.h"
 #include "onboarding/OnboardingControls.h"
 #include "onboarding/OnboardingDemoView.h"
 #include "onboarding/OnboardingGeometry.h"
 #include "onboarding/OnboardingState.h"
+#include "onboarding/OnboardingTexts.h"
 #include "onboarding/OnboardingView.h"
 
 #include <QAbstractButton>
@@ -9,6 +11,8 @@
 #include <QLayout>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace gloamer {
 namespace {
@@ -163,6 +167,48 @@ TEST(OnboardingView, OnlyTheShownPagesDotBreathes)
     view.show();
     state.setPermissionHeld(true);
     EXPECT_TRUE(pulsing().isEmpty());
+}
+
+TEST(OnboardingView, RememberedTextSizesAreTheLabelsOwnAndFollowTheText)
+{
+    const QFont font = onboardingFont(nullptr, 13.5, FontWeight::regular);
+    // One label whose text and interaction change, against a label made afresh for each case (Qt's
+    // own label keeps its size hint across a change of interaction flags).
+    std::unique_ptr<QLabel> remembered(onboardingText(QString(), font, Palette::textSecondary, Qt::AlignHCenter));
+    const QString texts[] = {OnboardingTexts::subtitle(), QStringLiteral("Short"), OnboardingTexts::subtitle()};
+    for (bool selectable : {false, true}) {
+        for (const QString& text : texts) {
+            const auto flags = selectable ? Qt::TextSelectableByMouse : Qt::NoTextInteraction;
+            remembered->setText(text);
+            remembered->setTextInteractionFlags(flags);
+            QLabel plain(text);
+            plain.setFont(font);
+            plain.setWordWrap(true);
+            plain.setAlignment(Qt::AlignHCenter);
+            plain.setTextInteractionFlags(flags);
+            SCOPED_TRACE(text.left(10).toStdString() + (selectable ? " selectable" : ""));
+            EXPECT_EQ(remembered->sizeHint(), plain.sizeHint());
+            EXPECT_EQ(remembered->minimumSizeHint(), plain.minimumSizeHint());
+            for (int width : {120, 410, 600})
+                EXPECT_EQ(remembered->heightForWidth(width), plain.heightForWidth(width));
+        }
+    }
+}
+
+TEST(OnboardingView, ASecondViewOfTheSameStateMeasuresNoTextAgain)
+{
+    OnboardingState state;
+    state.reset(false, OnboardingPhase::explain(), {true, false});
+    const auto fittingHeight = [](OnboardingView& view) {
+        view.layout()->activate();
+        return view.heightForWidth(int(OnboardingGeometry::windowWidth));
+    };
+    OnboardingView first(state, {}, {});
+    const int height = fittingHeight(first);
+    const int measured = OnboardingText::measuredCount();
+    OnboardingView second(state, {}, {});
+    EXPECT_EQ(fittingHeight(second), height);
+    EXPECT_EQ(OnboardingText::measuredCount(), measured);
 }
 
 } // namespace
