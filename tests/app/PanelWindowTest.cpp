@@ -3,10 +3,13 @@
 #include "settings/SettingsPanel.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "support/TestSupport.h"
 
