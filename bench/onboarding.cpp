@@ -23,6 +23,7 @@
 
 #include "ProcessFigures.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -97,10 +98,14 @@ double processCpuMs()
         + usage.ru_stime.tv_usec / 1e3;
 }
 
+// The program's fonts: beside an installed benchmark, else in the build's staging folder (../bin/fonts).
 FontLibrary& fonts()
 {
-    static FontLibrary library(
-        [] { return AppFont::registerFonts(AppFont::fontDirectory(AppFont::installedRoots()), DebugLog::shared()); });
+    static FontLibrary library([] {
+        const QStringList roots = AppFont::installedRoots()
+            << QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/fonts");
+        return AppFont::registerFonts(AppFont::fontDirectory(roots), DebugLog::shared());
+    });
     return library;
 }
 
@@ -126,7 +131,14 @@ void inProcess()
     services.fonts = &fonts();
     OnboardingController controller(std::move(services));
 
-    fonts().ui(12, FontWeight::regular); // the font registration is the launch's, not the window's
+    // What the program's launch does before any window can be asked for is not the window's cost: the
+    // font registration and the system's font list (a worker at launch), and the accessibility bridge
+    // (the first event-loop turn), which connects to the accessibility bus.
+    if (fonts().registeredNames().isEmpty())
+        std::printf("the program's fonts were not found: the figures are for the system font\n");
+    AppFont::readSystemFonts();
+    QAccessible::setRootObject(qApp);
+    spin(300);
     const double idlePss = treePssMb(QCoreApplication::applicationPid());
     PaintWatch watch;
     Stats first, again;

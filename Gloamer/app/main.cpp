@@ -111,9 +111,13 @@ int main(int argc, char** argv)
     AppIconProvider appIcons(&applications, false);
     FontLibrary fonts(
         [] { return AppFont::registerFonts(AppFont::fontDirectory(AppFont::installedRoots()), DebugLog::shared()); });
-    // The program's fonts are registered beside the launch (the font database is thread-safe), so the
-    // first window, often the onboarding one on a first launch, finds them ready.
-    std::jthread fontRegistration([&fonts] { fonts.registeredNames(); });
+    // The program's fonts are registered, and the system's font list read, beside the launch (the font
+    // database is thread-safe), so the first window, often the onboarding one on a first launch, finds
+    // them ready.
+    std::jthread fontRegistration([&fonts] {
+        fonts.registeredNames();
+        AppFont::readSystemFonts();
+    });
 
     LiveScheduler scheduler;
     LiveScreens screens;

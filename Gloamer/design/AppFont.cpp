@@ -246,6 +246,11 @@ QStringList registerFonts(const std::optional<QString>& directory, DebugLog& log
     return names;
 }
 
+void readSystemFonts()
+{
+    QFontDatabase::families();
+}
+
 } // namespace AppFont
 
 FontLibrary::FontLibrary(Registration registration)

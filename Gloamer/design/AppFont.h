@@ -60,6 +60,10 @@ QStringList registerDirectory(const QString& directory);
 QStringList registerFonts(const std::optional<QString>& directory, DebugLog& log);
 // The PostScript names in a font file (its "name" table); empty when it is no readable font.
 QStringList postScriptNames(const QString& fontFile);
+// Reads the system's font list now. Qt reads the whole Fontconfig list at the first font lookup
+// of the process, tens of milliseconds; done on a worker at launch, the first window does not wait
+// for it. Thread-safe.
+void readSystemFonts();
 
 } // namespace AppFont
 

@@ -76,6 +76,20 @@ void PanelWindow::setContent(QWidget* content)
     setFocusProxy(content);
 }
 
+QWidget* PanelWindow::takeContent()
+{
+    QWidget* content = m_content;
+    if (!content)
+        return nullptr;
+    m_content = nullptr;
+    setFocusProxy(nullptr);
+    if (QLayout* box = layout())
+        box->removeWidget(content);
+    content->hide();
+    content->setParent(nullptr);
+    return content;
+}
+
 void PanelWindow::applyPanelMask(QWidget& widget, double radius)
 {
     for (QObject* child : widget.children()) {

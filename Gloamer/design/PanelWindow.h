@@ -25,6 +25,10 @@ public:
     // Hosts `content` edge to edge (the panel takes ownership) and masks it to the rounded corners.
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }
+    // Hands the content to the caller (unparented and hidden; nothing when there is none) and leaves
+    // the window empty: an owner that shows the panel again keeps its native window and gives it new
+    // content.
+    QWidget* takeContent();
 
     // Masks a widget to the panel's rounded shape and keeps the mask in step with its size. On a
     // top-level window the mask is the window's shape, so the corners are see-through on any X server,

@@ -41,6 +41,7 @@ OnboardingController::OnboardingController(OnboardingServices services, QObject*
 OnboardingController::~OnboardingController()
 {
     delete m_window.data();
+    delete m_keptWindow.data();
     delete m_guidePanel.data();
 }
 
@@ -467,6 +468,14 @@ OnboardingWindow& OnboardingController::ensureWindow()
 {
     if (m_window)
         return *m_window;
+    const QStringList chord = m_services.magicChord ? m_services.magicChord() : QStringList();
+    if (m_keptWindow) {
+        m_window = m_keptWindow;
+        m_keptWindow = nullptr;
+        m_window->ensureContent(chord);
+        measure();
+        return *m_window;
+    }
     QPointer<OnboardingController> self(this);
     const auto weakly = [self](void (OnboardingController::*member)()) {
         return [self, member] {
@@ -484,7 +493,6 @@ OnboardingWindow& OnboardingController::ensureWindow()
             },
         .onDismiss = weakly(&OnboardingController::dismiss),
     };
-    const QStringList chord = m_services.magicChord ? m_services.magicChord() : QStringList();
     auto* window = new OnboardingWindow(m_state, chord, std::move(actions), m_services.appearance, m_services.fonts);
     window->onCancel = weakly(&OnboardingController::dismiss);
     m_window = window;
@@ -499,7 +507,8 @@ void OnboardingController::releaseWindow()
     OnboardingWindow* window = m_window;
     m_services.presenter.hide(*window);
     m_window = nullptr;
-    window->deleteLater();
+    window->dropContent();
+    m_keptWindow = window;
 }
 
 void OnboardingController::measure()

@@ -91,7 +91,8 @@ public:
     bool operationInFlight() const { return m_operationInFlight; }
     bool isTicking() const { return m_tick.isActive(); }
     const std::optional<QString>& lastAnnouncement() const { return m_lastAnnouncement; }
-    // The window while it exists; the guide once built.
+    // The window while it is presented (kept hidden between showings, it is not returned); the guide
+    // once built.
     OnboardingWindow* window() const;
     AccessibilityGuidePanel* guidePanel() const;
 
@@ -134,7 +135,10 @@ private:
     OnboardingServices m_services;
     OnboardingState m_state;
     GuideState m_guideState;
+    // The window on screen, and the same window kept hidden between showings (a new native window
+    // costs the next showing more than new content does).
     QPointer<OnboardingWindow> m_window;
+    QPointer<OnboardingWindow> m_keptWindow;
     QPointer<AccessibilityGuidePanel> m_guidePanel;
     double m_baseHeight;
     AccessibilityGrantFlow m_flow;

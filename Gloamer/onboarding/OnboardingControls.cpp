@@ -5,6 +5,7 @@
 #include "design/Palette.h"
 #include "onboarding/OnboardingTexts.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -26,7 +27,7 @@ QFont onboardingFont(FontLibrary* fonts, double size, FontWeight weight)
 QLabel* onboardingText(
     const QString& text, const QFont& font, const RGBA& color, Qt::Alignment alignment, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new OnboardingText(text, parent);
     label->setFont(font);
     label->setWordWrap(true);
     label->setAlignment(alignment);
@@ -35,6 +36,70 @@ QLabel* onboardingText(
     label->setPalette(palette);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
+}
+
+namespace {
+// Sizes by `OnboardingText::measureKey`. A handful of texts at the window's one width; the bound only
+// guards against a text that keeps changing.
+QHash<QString, QSize>& rememberedSizes()
+{
+    static QHash<QString, QSize> sizes;
+    return sizes;
+}
+int g_measured = 0;
+
+template <class Measure> QSize remembered(const QString& key, Measure measure)
+{
+    QHash<QString, QSize>& sizes = rememberedSizes();
+    if (auto it = sizes.constFind(key); it != sizes.constEnd())
+        return *it;
+    if (sizes.size() >= 512)
+        sizes.clear();
+    ++g_measured;
+    const QSize size = measure();
+    sizes.insert(key, size);
+    return size;
+}
+} // namespace
+
+QString OnboardingText::measureKey(char what, int width) const
+{
+    const QMargins m = contentsMargins();
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8,%9,%10,%11 %12\n%13\n")
+        .arg(QChar::fromLatin1(what))
+        .arg(width)
+        .arg(int(alignment()))
+        .arg(int(wordWrap()))
+        .arg(int(textInteractionFlags()))
+        .arg(margin())
+        .arg(indent())
+        .arg(m.left())
+        .arg(m.top())
+        .arg(m.right())
+        .arg(m.bottom())
+        .arg(logicalDpiY())
+        .arg(font().key())
+        + text();
+}
+
+QSize OnboardingText::sizeHint() const
+{
+    return remembered(measureKey('s', -1), [this] { return QLabel::sizeHint(); });
+}
+
+QSize OnboardingText::minimumSizeHint() const
+{
+    return remembered(measureKey('m', -1), [this] { return QLabel::minimumSizeHint(); });
+}
+
+int OnboardingText::heightForWidth(int width) const
+{
+    return remembered(measureKey('h', width), [&] { return QSize(0, QLabel::heightForWidth(width)); }).height();
+}
+
+int OnboardingText::measuredCount()
+{
+    return g_measured;
 }
 
 OnboardingPrimaryButton::OnboardingPrimaryButton(const QFont& font, QWidget* parent) : QAbstractButton(parent)
@@ -130,13 +195,30 @@ void OnboardingStatusRow::setState(bool held, const QString& text, bool reduceMo
     palette.setColor(QPalette::WindowText, (held ? Palette::success : Palette::textSecondary).color());
     m_label->setPalette(palette);
     setAccessibleName(text);
-    const bool pulse = !held && !reduceMotion;
+    breathe(isVisible());
+    updateGeometry();
+    update();
+}
+
+void OnboardingStatusRow::breathe(bool shown)
+{
+    const bool pulse = shown && !m_held && !m_reduceMotion;
     if (pulse && m_pulse.state() != QAbstractAnimation::Running)
         m_pulse.start();
     else if (!pulse)
         m_pulse.stop();
-    updateGeometry();
-    update();
+}
+
+void OnboardingStatusRow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    breathe(true);
+}
+
+void OnboardingStatusRow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    breathe(false);
 }
 
 void OnboardingStatusRow::bounce(bool reduceMotion)

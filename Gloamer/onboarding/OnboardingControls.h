@@ -21,6 +21,25 @@ QFont onboardingFont(FontLibrary* fonts, double size, FontWeight weight);
 QLabel* onboardingText(
     const QString& text, const QFont& font, const RGBA& color, Qt::Alignment alignment, QWidget* parent = nullptr);
 
+// The label `onboardingText` makes. A wrapped label lays its text out again for every size it is
+// asked for (a selectable one as a whole document, several times over), and the window's content is
+// built afresh for each showing and asks the same sizes of the same texts; so the sizes are
+// remembered for the process, by everything that decides them. Main thread only.
+class OnboardingText : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
+
+    // For tests: how many sizes were measured rather than remembered.
+    static int measuredCount();
+
+private:
+    QString measureKey(char what, int width) const;
+};
+
 // The page's main action: the title in white on a rounded selection-coloured slab, full width, 42 high.
 class OnboardingPrimaryButton : public QAbstractButton {
 public:
@@ -45,7 +64,8 @@ private:
 };
 
 // The glyph and the words of the permission's state: a breathing dot while waiting, a check mark
-// once allowed, which bounces when the grant arrives. One accessible element.
+// once allowed, which bounces when the grant arrives. One accessible element. The dot breathes only
+// while the row is shown (each page has its row, and only one page is shown).
 class OnboardingStatusRow : public QWidget {
 public:
     OnboardingStatusRow(const QFont& font, QWidget* parent = nullptr);
@@ -59,8 +79,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void breathe(bool shown);
+
     QLabel* m_label;
     bool m_held = false;
     bool m_reduceMotion = false;

@@ -1,6 +1,7 @@
 #include "onboarding/OnboardingWindow.h"
 
 #include "onboarding/OnboardingGeometry.h"
+#include "onboarding/OnboardingState.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/WindowPresenter.h"
 
@@ -14,20 +15,42 @@ namespace gloamer {
 
 OnboardingWindow::OnboardingWindow(OnboardingState& state, QStringList chordSymbols, OnboardingActions actions,
     Appearance* appearance, FontLibrary* fonts, QWidget* parent)
-    : PanelWindow(Qt::WindowFlags(), parent),
-      m_view(new OnboardingView(state, std::move(chordSymbols), std::move(actions), appearance, fonts))
+    : PanelWindow(Qt::WindowFlags(), parent), m_state(state), m_actions(std::move(actions)),
+      m_appearance(appearance), m_fonts(fonts)
 {
     setObjectName(QStringLiteral("OnboardingWindow"));
     setWindowTitle(QStringLiteral("Welcome to Gloamer"));
     // The window asks for one thing now: it stays on the desktop where it was shown.
     setJoinsAllDesktops(*this, false);
-    setContent(m_view);
+    ensureContent(std::move(chordSymbols));
     setHasShadow(true);
     resize(int(OnboardingGeometry::windowWidth), int(OnboardingGeometry::initialBaseHeight));
 }
 
+void OnboardingWindow::dropContent()
+{
+    m_dragging = false;
+    if (!m_view)
+        return;
+    // Until it is deleted, the old content must not follow the state the next showing starts from.
+    disconnect(&m_state, nullptr, m_view, nullptr);
+    m_view = nullptr;
+    if (QWidget* content = takeContent())
+        content->deleteLater();
+}
+
+void OnboardingWindow::ensureContent(QStringList chordSymbols)
+{
+    if (m_view)
+        return;
+    m_view = new OnboardingView(m_state, std::move(chordSymbols), m_actions, m_appearance, m_fonts);
+    setContent(m_view);
+}
+
 double OnboardingWindow::fittingHeight() const
 {
+    if (!m_view)
+        return 0;
     if (QLayout* layout = m_view->layout())
         layout->activate();
     return m_view->heightForWidth(int(OnboardingGeometry::windowWidth));
@@ -35,7 +58,8 @@ double OnboardingWindow::fittingHeight() const
 
 void OnboardingWindow::announce(const QString& text, Announcer* announcer)
 {
-    m_view->announce(text, announcer);
+    if (m_view)
+        m_view->announce(text, announcer);
 }
 
 void OnboardingWindow::keyPressEvent(QKeyEvent* event)
@@ -47,7 +71,7 @@ void OnboardingWindow::keyPressEvent(QKeyEvent* event)
         QCoreApplication::quit();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier && m_view
         && m_view->triggerPrimary()) {
         event->accept();
         return;

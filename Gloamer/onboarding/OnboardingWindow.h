@@ -31,7 +31,14 @@ public:
     OnboardingWindow(OnboardingState& state, QStringList chordSymbols, OnboardingActions actions,
         Appearance* appearance = nullptr, FontLibrary* fonts = nullptr, QWidget* parent = nullptr);
 
+    // The content; only while the window has some (see `dropContent`).
     OnboardingView& view() const { return *m_view; }
+    bool hasContent() const { return m_view != nullptr; }
+    // The window outlives its showings: hidden, it lets its content go (deleted later, since a
+    // control's own click may be what hid it), and gets new content before it is shown again, so
+    // each showing starts as fresh as the first. `ensureContent` builds it when there is none.
+    void dropContent();
+    void ensureContent(QStringList chordSymbols);
     // The content's height at the window's width, laid out now; 0 when it cannot be laid out.
     double fittingHeight() const;
     // Speaks `text` through the status row (the announcer names it by the text); without an
@@ -45,7 +52,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    OnboardingView* m_view;
+    OnboardingState& m_state;
+    OnboardingActions m_actions;
+    Appearance* m_appearance;
+    FontLibrary* m_fonts;
+    OnboardingView* m_view = nullptr;
     bool m_dragging = false;
     QPoint m_grabOffset;
 };

@@ -3,10 +3,13 @@
 #include "settings/SettingsPanel.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "support/TestSupport.h"
 
@@ -74,6 +77,30 @@ TEST(PanelWindowTest, MaskRoundsTheCornersAndFollowsTheSize)
     EXPECT_FALSE(panel.mask().contains(QPoint(598, 198)));
     // The hosted content carries the same shape.
     EXPECT_FALSE(panel.content()->mask().isEmpty());
+}
+
+TEST(PanelWindowTest, TakenContentLeavesTheWindowForNewContent)
+{
+    SettingsPanel panel;
+    EXPECT_EQ(panel.takeContent(), nullptr);
+    auto* field = new QLineEdit;
+    panel.setContent(field);
+    panel.resize(400, 200);
+    panel.show();
+    const WId native = panel.winId();
+    std::unique_ptr<QWidget> taken(panel.takeContent());
+    EXPECT_EQ(taken.get(), field);
+    EXPECT_EQ(taken->parentWidget(), nullptr);
+    EXPECT_FALSE(taken->isVisible());
+    EXPECT_EQ(panel.content(), nullptr);
+    EXPECT_EQ(panel.focusProxy(), nullptr);
+
+    auto* next = new QLineEdit;
+    panel.setContent(next);
+    EXPECT_EQ(panel.content(), next);
+    EXPECT_EQ(panel.focusProxy(), next);
+    EXPECT_EQ(panel.layout()->count(), 1);
+    EXPECT_EQ(panel.winId(), native);
 }
 
 class ClipboardPanelFocusTest : public ::testing::Test {

@@ -2,12 +2,15 @@
 
 #include "onboarding/AccessibilityGuideLayout.h"
 #include "onboarding/AccessibilityGuidePanel.h"
+#include "onboarding/OnboardingControls.h"
 #include "onboarding/OnboardingView.h"
 #include "onboarding/OnboardingWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QPointer>
 
 namespace gloamer::test {
 namespace {
@@ -332,6 +335,32 @@ TEST_P(DesktopSettingsAction, OpensTheDesktopsPageOrHides)
 
 INSTANTIATE_TEST_SUITE_P(Onboarding, DesktopSettingsAction, testing::ValuesIn(desktopSettingsCases),
     [](const testing::TestParamInfo<DesktopSettingsCase>& info) { return std::string(info.param.name); });
+
+TEST_F(OnboardingControllerTest, TheWindowIsKeptBetweenShowingsWithNewContent)
+{
+    c().present();
+    ASSERT_TRUE(c().window());
+    OnboardingWindow* first = c().window();
+    const WId native = first->winId();
+    QPointer<OnboardingView> firstView = &first->view();
+    c().setTrustExpanded(true);
+    // Dismissed by the content's own button: its view must outlive the click.
+    firstView->secondaryButton()->click();
+    EXPECT_FALSE(c().isShown());
+    EXPECT_EQ(c().window(), nullptr);
+    EXPECT_FALSE(first->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(firstView.isNull());
+
+    c().present();
+    ASSERT_EQ(c().window(), first);
+    EXPECT_EQ(first->winId(), native);
+    EXPECT_TRUE(world.presenter.isVisible(*first));
+    ASSERT_TRUE(first->hasContent());
+    EXPECT_EQ(first->content(), &first->view());
+    EXPECT_FALSE(first->view().trustBlock()->isExpanded());
+    EXPECT_EQ(world.presenter.frame(*first).height(), c().baseHeight());
+}
 
 TEST_F(OnboardingControllerTest, DismissingMarksOnlyWithoutThePermission)
 {

@@ -1,7 +1,9 @@
+#include "design/Palette.h"
 #include "onboarding/OnboardingControls.h"
 #include "onboarding/OnboardingDemoView.h"
 #include "onboarding/OnboardingGeometry.h"
 #include "onboarding/OnboardingState.h"
+#include "onboarding/OnboardingTexts.h"
 #include "onboarding/OnboardingView.h"
 
 #include <QAbstractButton>
@@ -9,6 +11,8 @@
 #include <QLayout>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace gloamer {
 namespace {
@@ -131,6 +135,7 @@ TEST(OnboardingView, ReducedMotionStillsTheDemoAndTheDotAndReducedTransparencyIs
     OnboardingState state;
     state.reset(false, OnboardingPhase::explain(), {false, false});
     OnboardingView view(state, {}, {});
+    view.show();
     EXPECT_TRUE(view.demo()->isAnimating());
     EXPECT_TRUE(view.statusRow()->isPulsing());
     EXPECT_EQ(view.glass(), (GlassPanel{0.86, true}));
@@ -140,6 +145,72 @@ TEST(OnboardingView, ReducedMotionStillsTheDemoAndTheDotAndReducedTransparencyIs
     EXPECT_FALSE(view.statusRow()->isPulsing());
     EXPECT_EQ(view.statusRow()->glyphOpacity(), 1);
     EXPECT_EQ(view.glass(), (GlassPanel{1.0, false}));
+}
+
+TEST(OnboardingView, OnlyTheShownPagesDotBreathes)
+{
+    OnboardingState state;
+    state.reset(false, OnboardingPhase::explain(), {false, false});
+    OnboardingView view(state, {}, {});
+    const auto pulsing = [&] {
+        QList<OnboardingStatusRow*> rows;
+        for (QWidget* widget : view.findChildren<QWidget*>())
+            if (auto* row = dynamic_cast<OnboardingStatusRow*>(widget); row && row->isPulsing())
+                rows << row;
+        return rows;
+    };
+    EXPECT_TRUE(pulsing().isEmpty());
+    view.show();
+    EXPECT_EQ(pulsing(), QList<OnboardingStatusRow*>{view.statusRow()});
+    state.setPhase(OnboardingPhase::waiting(true));
+    EXPECT_EQ(pulsing(), QList<OnboardingStatusRow*>{view.statusRow()});
+    view.hide();
+    EXPECT_TRUE(pulsing().isEmpty());
+    view.show();
+    state.setPermissionHeld(true);
+    EXPECT_TRUE(pulsing().isEmpty());
+}
+
+TEST(OnboardingView, RememberedTextSizesAreTheLabelsOwnAndFollowTheText)
+{
+    const QFont font = onboardingFont(nullptr, 13.5, FontWeight::regular);
+    // One label whose text and interaction change, against a label made afresh for each case (Qt's
+    // own label keeps its size hint across a change of interaction flags).
+    std::unique_ptr<QLabel> remembered(onboardingText(QString(), font, Palette::textSecondary, Qt::AlignHCenter));
+    const QString texts[] = {OnboardingTexts::subtitle(), QStringLiteral("Short"), OnboardingTexts::subtitle()};
+    for (bool selectable : {false, true}) {
+        for (const QString& text : texts) {
+            const auto flags = selectable ? Qt::TextSelectableByMouse : Qt::NoTextInteraction;
+            remembered->setText(text);
+            remembered->setTextInteractionFlags(flags);
+            QLabel plain(text);
+            plain.setFont(font);
+            plain.setWordWrap(true);
+            plain.setAlignment(Qt::AlignHCenter);
+            plain.setTextInteractionFlags(flags);
+            SCOPED_TRACE(text.left(10).toStdString() + (selectable ? " selectable" : ""));
+            EXPECT_EQ(remembered->sizeHint(), plain.sizeHint());
+            EXPECT_EQ(remembered->minimumSizeHint(), plain.minimumSizeHint());
+            for (int width : {120, 410, 600})
+                EXPECT_EQ(remembered->heightForWidth(width), plain.heightForWidth(width));
+        }
+    }
+}
+
+TEST(OnboardingView, ASecondViewOfTheSameStateMeasuresNoTextAgain)
+{
+    OnboardingState state;
+    state.reset(false, OnboardingPhase::explain(), {true, false});
+    const auto fittingHeight = [](OnboardingView& view) {
+        view.layout()->activate();
+        return view.heightForWidth(int(OnboardingGeometry::windowWidth));
+    };
+    OnboardingView first(state, {}, {});
+    const int height = fittingHeight(first);
+    const int measured = OnboardingText::measuredCount();
+    OnboardingView second(state, {}, {});
+    EXPECT_EQ(fittingHeight(second), height);
+    EXPECT_EQ(OnboardingText::measuredCount(), measured);
 }
 
 } // namespace
