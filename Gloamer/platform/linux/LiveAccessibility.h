@@ -3,6 +3,7 @@
 #include "platform/Accessibility.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <chrono>
 
@@ -61,6 +62,14 @@ private:
     QString nameOf(const FieldNode& node, AtspiAccessible* accessible, int* error);
     const QHash<QString, QString>& attributesOf(const FieldNode& node, AtspiAccessible* accessible, int* error);
     std::optional<FieldNode> labelOf(const FieldNode& node, AtspiAccessible* accessible, int* error);
+    // Asks role, states, name, description, id, object attributes, relations and child count of a
+    // node at once: every request is sent before the first answer is awaited, over the application's
+    // own connection (direct where it offers one), so a node costs one round trip, not eight. Fills
+    // the turn's memos; whatever did not answer is asked again singly by its reader.
+    void fetchNode(const FieldNode& node, AtspiAccessible* accessible, int* error);
+    // The children by index, all asked before any answer is awaited (a whole-list request crashes
+    // Qt 6.4's adaptor).
+    std::optional<std::vector<FieldNode>> childrenOf(AtspiAccessible* accessible, int* error);
     void forgetTurnMemo();
     void registerListeners();
     void deregisterListeners();
@@ -85,6 +94,10 @@ private:
     QHash<FieldNode, int> m_roleMemo;
     QHash<FieldNode, quint64> m_stateMemo;
     QHash<FieldNode, QString> m_nameMemo;
+    QHash<FieldNode, QString> m_descriptionMemo;
+    QHash<FieldNode, QString> m_idMemo;
+    QHash<FieldNode, int> m_childCountMemo;
+    QSet<FieldNode> m_fetchedMemo;
     bool m_memoClearQueued = false;
 };
 
