@@ -30,6 +30,7 @@ namespace {
 
 constexpr int maxChildrenRead = 1000;
 constexpr int focusSearchBudget = 400;
+constexpr qsizetype prefetchedChildren = 64;
 constexpr qsizetype nodeCacheLimit = 20000;
 // A session without the bus is asked again at most this often (the switch may be turned on later).
 constexpr qint64 probeIntervalMs = 2000;
@@ -504,19 +505,23 @@ AccessibilityRead LiveAccessibility::focusedElement(const FieldNode& appNode)
                 return {{}, AXError::cannotComplete};
         }
         // Toolkits without Collection (Qt): a bounded walk of the window.
-        std::vector<Ref<AtspiAccessible>> stack;
-        stack.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(window.get())));
+        const FieldNode windowNode = remember(window.get());
+        std::vector<FieldNode> stack{windowNode};
         int budget = focusSearchBudget;
         while (!stack.empty() && budget-- > 0) {
-            Ref<AtspiAccessible> current(std::exchange(stack.back().p, nullptr));
+            const FieldNode current = stack.back();
             stack.pop_back();
-            if (hasState(current.get(), ATSPI_STATE_FOCUSED) && current.get() != window.get())
-                return {remember(current.get()), AXError::success};
-            const int children = std::min(atspi_accessible_get_child_count(current.get(), nullptr), maxChildrenRead);
-            for (int c = children - 1; c >= 0; --c) {
-                if (AtspiAccessible* child = atspi_accessible_get_child_at_index(current.get(), c, nullptr))
-                    stack.emplace_back(child);
-            }
+            AtspiAccessible* accessible = resolve(current);
+            if (!accessible)
+                continue;
+            if (current != windowNode && hasStateNow(current, accessible, ATSPI_STATE_FOCUSED))
+                return {current, AXError::success};
+            int code = AXError::success;
+            const auto children = childrenOf(accessible, &code);
+            if (code == AXError::cannotComplete)
+                return {{}, code};
+            if (children)
+                stack.insert(stack.end(), children->rbegin(), children->rend());
         }
         return {{}, AXError::noValue};
     }
@@ -542,34 +547,72 @@ void LiveAccessibility::forgetTurnMemo()
     });
 }
 
-void LiveAccessibility::fetchNode(const FieldNode& node, AtspiAccessible* accessible, int* error)
+// The requests of one element's batch, sent and not yet answered.
+struct NodeRequests {
+    FieldNode node;
+    PendingReply role, state, name, description, id, childCount, attributes, relations;
+};
+
+std::unique_ptr<NodeRequests> LiveAccessibility::askNode(const FieldNode& node, AtspiAccessible* accessible)
 {
-    *error = AXError::success;
     if (m_fetchedMemo.contains(node))
-        return;
+        return nullptr;
     auto* object = reinterpret_cast<AtspiObject*>(accessible);
     // What libatspi keeps itself (applications that publish their tree) costs no round trip.
     if (!object->app || !object->app->bus || !object->app->bus_name
         || _atspi_accessible_test_cache(accessible, ATSPI_CACHE_ROLE))
-        return;
+        return nullptr;
     m_fetchedMemo.insert(node);
     forgetTurnMemo();
     DBusConnection* connection = object->app->bus;
     const char* accessibleInterface = ATSPI_DBUS_INTERFACE_ACCESSIBLE;
     const char* properties = "org.freedesktop.DBus.Properties";
-    PendingReply role(connection, accessible, accessibleInterface, "GetRole");
-    PendingReply state(connection, accessible, accessibleInterface, "GetState");
-    PendingReply name(connection, accessible, properties, "Get", [](DBusMessage* m) { propertyName(m, "Name"); });
-    PendingReply description(
+    auto asked = std::make_unique<NodeRequests>();
+    asked->node = node;
+    asked->role = PendingReply(connection, accessible, accessibleInterface, "GetRole");
+    asked->state = PendingReply(connection, accessible, accessibleInterface, "GetState");
+    asked->name = PendingReply(connection, accessible, properties, "Get", [](DBusMessage* m) { propertyName(m, "Name"); });
+    asked->description = PendingReply(
         connection, accessible, properties, "Get", [](DBusMessage* m) { propertyName(m, "Description"); });
-    PendingReply id(connection, accessible, properties, "Get", [](DBusMessage* m) { propertyName(m, "AccessibleId"); });
-    PendingReply childCount(
+    asked->id = PendingReply(
+        connection, accessible, properties, "Get", [](DBusMessage* m) { propertyName(m, "AccessibleId"); });
+    asked->childCount = PendingReply(
         connection, accessible, properties, "Get", [](DBusMessage* m) { propertyName(m, "ChildCount"); });
-    PendingReply attributes(connection, accessible, accessibleInterface, "GetAttributes");
-    PendingReply relations(connection, accessible, accessibleInterface, "GetRelationSet");
+    asked->attributes = PendingReply(connection, accessible, accessibleInterface, "GetAttributes");
+    asked->relations = PendingReply(connection, accessible, accessibleInterface, "GetRelationSet");
+    return asked;
+}
 
+void LiveAccessibility::fetchNode(const FieldNode& node, AtspiAccessible* accessible, int* error)
+{
+    *error = AXError::success;
+    if (std::unique_ptr<NodeRequests> asked = askNode(node, accessible))
+        takeNode(*asked, error);
+}
+
+void LiveAccessibility::fetchNodes(const std::vector<FieldNode>& nodes)
+{
+    std::vector<std::unique_ptr<NodeRequests>> asked;
+    for (const FieldNode& node : nodes) {
+        if (AtspiAccessible* accessible = resolve(node)) {
+            if (auto requests = askNode(node, accessible))
+                asked.push_back(std::move(requests));
+        }
+    }
+    for (auto& requests : asked) {
+        int error = AXError::success;
+        takeNode(*requests, &error);
+        if (error == AXError::cannotComplete)
+            break; // the rest are cancelled; their readers ask again and meet the same silence
+    }
+}
+
+void LiveAccessibility::takeNode(NodeRequests& asked, int* error)
+{
+    *error = AXError::success;
+    const FieldNode& node = asked.node;
     int code = AXError::success;
-    if (DBusMessage* reply = role.take(&code)) {
+    if (DBusMessage* reply = asked.role.take(&code)) {
         dbus_uint32_t value = 0;
         if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_UINT32, &value, DBUS_TYPE_INVALID))
             m_roleMemo.insert(node, int(value));
@@ -579,7 +622,7 @@ void LiveAccessibility::fetchNode(const FieldNode& node, AtspiAccessible* access
         *error = code;
         return;
     }
-    if (DBusMessage* reply = state.take(&code)) {
+    if (DBusMessage* reply = asked.state.take(&code)) {
         DBusMessageIter iter;
         DBusMessageIter words;
         if (dbus_message_iter_init(reply, &iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
@@ -596,27 +639,27 @@ void LiveAccessibility::fetchNode(const FieldNode& node, AtspiAccessible* access
         }
         dbus_message_unref(reply);
     }
-    if (DBusMessage* reply = name.take(&code)) {
+    if (DBusMessage* reply = asked.name.take(&code)) {
         if (const auto text = variantText(reply))
             m_nameMemo.insert(node, *text);
         dbus_message_unref(reply);
     }
-    if (DBusMessage* reply = description.take(&code)) {
+    if (DBusMessage* reply = asked.description.take(&code)) {
         if (const auto text = variantText(reply))
             m_descriptionMemo.insert(node, *text);
         dbus_message_unref(reply);
     }
-    if (DBusMessage* reply = id.take(&code)) {
+    if (DBusMessage* reply = asked.id.take(&code)) {
         if (const auto text = variantText(reply))
             m_idMemo.insert(node, *text);
         dbus_message_unref(reply);
     }
-    if (DBusMessage* reply = childCount.take(&code)) {
+    if (DBusMessage* reply = asked.childCount.take(&code)) {
         if (const auto count = variantInt(reply))
             m_childCountMemo.insert(node, *count);
         dbus_message_unref(reply);
     }
-    if (DBusMessage* reply = attributes.take(&code)) {
+    if (DBusMessage* reply = asked.attributes.take(&code)) {
         DBusMessageIter iter;
         DBusMessageIter entries;
         if (dbus_message_iter_init(reply, &iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
@@ -641,7 +684,7 @@ void LiveAccessibility::fetchNode(const FieldNode& node, AtspiAccessible* access
         }
         dbus_message_unref(reply);
     }
-    if (DBusMessage* reply = relations.take(&code)) {
+    if (DBusMessage* reply = asked.relations.take(&code)) {
         DBusMessageIter iter;
         DBusMessageIter set;
         if (dbus_message_iter_init(reply, &iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
@@ -733,6 +776,9 @@ std::optional<std::vector<FieldNode>> LiveAccessibility::childrenOf(AtspiAccessi
                 children.push_back(childNode);
         }
     }
+    // Whoever lists children reads each one's role next: ask all of them at once.
+    if (qsizetype(children.size()) <= prefetchedChildren)
+        fetchNodes(children);
     return children;
 }
 

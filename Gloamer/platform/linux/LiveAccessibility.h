@@ -6,12 +6,15 @@
 #include <QSet>
 
 #include <chrono>
+#include <memory>
 
 typedef struct _AtspiAccessible AtspiAccessible;
 typedef struct _AtspiEventListener AtspiEventListener;
 typedef struct _AtspiEvent AtspiEvent;
 
 namespace gloamer {
+
+struct NodeRequests;
 
 // The accessibility seam over AT-SPI (libatspi), on the GUI thread. Every call blocks for at most the
 // process-wide 0.25 s time-out. Nothing is asked of the bus before the first turn of the event loop and
@@ -67,6 +70,10 @@ private:
     // own connection (direct where it offers one), so a node costs one round trip, not eight. Fills
     // the turn's memos; whatever did not answer is asked again singly by its reader.
     void fetchNode(const FieldNode& node, AtspiAccessible* accessible, int* error);
+    // The same for several elements, every request of every element sent before the first answer.
+    void fetchNodes(const std::vector<FieldNode>& nodes);
+    std::unique_ptr<NodeRequests> askNode(const FieldNode& node, AtspiAccessible* accessible);
+    void takeNode(NodeRequests& asked, int* error);
     // The children by index, all asked before any answer is awaited (a whole-list request crashes
     // Qt 6.4's adaptor).
     std::optional<std::vector<FieldNode>> childrenOf(AtspiAccessible* accessible, int* error);
