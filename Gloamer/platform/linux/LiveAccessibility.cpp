@@ -141,6 +141,11 @@ bool isTextRole(AtspiRole role)
     return role == ATSPI_ROLE_ENTRY || role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_PASSWORD_TEXT;
 }
 
+bool isFieldRole(int role)
+{
+    return isTextRole(AtspiRole(role)) || role == ATSPI_ROLE_COMBO_BOX;
+}
+
 AccessibilityRead textRead(Chars text, GError* error)
 {
     Error owned(error);
@@ -514,8 +519,14 @@ AccessibilityRead LiveAccessibility::focusedElement(const FieldNode& appNode)
             AtspiAccessible* accessible = resolve(current);
             if (!accessible)
                 continue;
-            if (current != windowNode && hasStateNow(current, accessible, ATSPI_STATE_FOCUSED))
+            // Only a field's focus matters to any reader, and only fields' states come with their
+            // level's answers: other elements would cost a round trip each.
+            int roleError = AXError::success;
+            if (current != windowNode && isFieldRole(roleOf(current, accessible, &roleError))
+                && hasStateNow(current, accessible, ATSPI_STATE_FOCUSED))
                 return {current, AXError::success};
+            if (roleError == AXError::cannotComplete)
+                return {{}, roleError};
             int code = AXError::success;
             const auto children = childrenOf(accessible, &code);
             if (code == AXError::cannotComplete)
@@ -547,47 +558,78 @@ void LiveAccessibility::forgetTurnMemo()
     });
 }
 
-// The requests of one element's batch, sent and not yet answered.
+// The requests of one element's batch, sent and not yet answered; those never sent answer nothing.
 struct NodeRequests {
     FieldNode node;
-    PendingReply role, state, name, description, id, childCount, attributes, relations;
+    AtspiAccessible* accessible = nullptr;
+    PendingReply role, name, childCount, state, description, id, attributes, relations;
 };
+
+namespace {
+
+DBusConnection* connectionOf(AtspiAccessible* accessible)
+{
+    auto* object = reinterpret_cast<AtspiObject*>(accessible);
+    return object->app && object->app->bus_name ? object->app->bus : nullptr;
+}
+
+} // namespace
 
 std::unique_ptr<NodeRequests> LiveAccessibility::askNode(const FieldNode& node, AtspiAccessible* accessible)
 {
     if (m_fetchedMemo.contains(node))
         return nullptr;
-    auto* object = reinterpret_cast<AtspiObject*>(accessible);
-    // What libatspi keeps itself (applications that publish their tree) costs no round trip.
-    if (!object->app || !object->app->bus || !object->app->bus_name
-        || _atspi_accessible_test_cache(accessible, ATSPI_CACHE_ROLE))
+    DBusConnection* connection = connectionOf(accessible);
+    if (!connection)
         return nullptr;
     m_fetchedMemo.insert(node);
     forgetTurnMemo();
-    DBusConnection* connection = object->app->bus;
-    const char* accessibleInterface = ATSPI_DBUS_INTERFACE_ACCESSIBLE;
-    const char* properties = "org.freedesktop.DBus.Properties";
     auto asked = std::make_unique<NodeRequests>();
     asked->node = node;
-    asked->role = PendingReply(connection, accessible, accessibleInterface, "GetRole");
-    asked->state = PendingReply(connection, accessible, accessibleInterface, "GetState");
+    asked->accessible = accessible;
+    // What libatspi keeps itself (applications that publish their tree) costs no round trip.
+    if (_atspi_accessible_test_cache(accessible, ATSPI_CACHE_ROLE)) {
+        m_roleMemo.insert(node, int(atspi_accessible_get_role(accessible, nullptr)));
+        return asked;
+    }
+    const char* properties = "org.freedesktop.DBus.Properties";
+    asked->role = PendingReply(connection, accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRole");
     asked->name = PendingReply(connection, accessible, properties, "Get", [](DBusMessage* m) { propertyName(m, "Name"); });
-    asked->description = PendingReply(
-        connection, accessible, properties, "Get", [](DBusMessage* m) { propertyName(m, "Description"); });
-    asked->id = PendingReply(
-        connection, accessible, properties, "Get", [](DBusMessage* m) { propertyName(m, "AccessibleId"); });
     asked->childCount = PendingReply(
         connection, accessible, properties, "Get", [](DBusMessage* m) { propertyName(m, "ChildCount"); });
-    asked->attributes = PendingReply(connection, accessible, accessibleInterface, "GetAttributes");
-    asked->relations = PendingReply(connection, accessible, accessibleInterface, "GetRelationSet");
     return asked;
+}
+
+// What only a field's reading needs: asked of fields alone, as some applications answer them slowly
+// for large containers (a browser's document).
+void LiveAccessibility::askDetails(NodeRequests& asked)
+{
+    const auto role = m_roleMemo.constFind(asked.node);
+    if (role == m_roleMemo.constEnd() || !isFieldRole(*role))
+        return;
+    DBusConnection* connection = connectionOf(asked.accessible);
+    AtspiAccessible* accessible = asked.accessible;
+    const char* properties = "org.freedesktop.DBus.Properties";
+    asked.state = PendingReply(connection, accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState");
+    asked.description = PendingReply(
+        connection, accessible, properties, "Get", [](DBusMessage* m) { propertyName(m, "Description"); });
+    asked.id = PendingReply(
+        connection, accessible, properties, "Get", [](DBusMessage* m) { propertyName(m, "AccessibleId"); });
+    asked.attributes = PendingReply(connection, accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetAttributes");
+    asked.relations = PendingReply(connection, accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRelationSet");
 }
 
 void LiveAccessibility::fetchNode(const FieldNode& node, AtspiAccessible* accessible, int* error)
 {
     *error = AXError::success;
-    if (std::unique_ptr<NodeRequests> asked = askNode(node, accessible))
-        takeNode(*asked, error);
+    std::unique_ptr<NodeRequests> asked = askNode(node, accessible);
+    if (!asked)
+        return;
+    takeNode(*asked, error);
+    if (*error == AXError::cannotComplete)
+        return;
+    askDetails(*asked);
+    takeNode(*asked, error);
 }
 
 void LiveAccessibility::fetchNodes(const std::vector<FieldNode>& nodes)
@@ -599,11 +641,18 @@ void LiveAccessibility::fetchNodes(const std::vector<FieldNode>& nodes)
                 asked.push_back(std::move(requests));
         }
     }
-    for (auto& requests : asked) {
-        int error = AXError::success;
-        takeNode(*requests, &error);
-        if (error == AXError::cannotComplete)
-            break; // the rest are cancelled; their readers ask again and meet the same silence
+    // Roles first, then the fields' details, each round asked of every element before any answer.
+    for (int round = 0; round < 2; ++round) {
+        for (auto& requests : asked) {
+            if (round == 1)
+                askDetails(*requests);
+        }
+        for (auto& requests : asked) {
+            int error = AXError::success;
+            takeNode(*requests, &error);
+            if (error == AXError::cannotComplete)
+                return; // the rest are cancelled; their readers ask again and meet the same silence
+        }
     }
 }
 

@@ -73,6 +73,7 @@ private:
     // The same for several elements, every request of every element sent before the first answer.
     void fetchNodes(const std::vector<FieldNode>& nodes);
     std::unique_ptr<NodeRequests> askNode(const FieldNode& node, AtspiAccessible* accessible);
+    void askDetails(NodeRequests& asked);
     void takeNode(NodeRequests& asked, int* error);
     // The children by index, all asked before any answer is awaited (a whole-list request crashes
     // Qt 6.4's adaptor).
