@@ -422,6 +422,8 @@ void BM_LaunchInProcessFieldCost(benchmark::State& state)
     LiveScheduler scheduler;
     LiveAccessibilityTrust trust;
     LiveFrontmostApplication frontmost{scheduler};
+    // The process's own start-up events are no part of either row.
+    waitFor([] { return false; }, 200);
     std::vector<double> times;
     for (auto _ : state) {
         QElapsedTimer clock;
