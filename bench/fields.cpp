@@ -1,12 +1,14 @@
 // Field reading on a real X display and accessibility bus, against the Qt form of the capture test
-// client (5 fields, or 30 for the enumeration) and, where firefox-esr is installed, Firefox ESR showing
-// the forms of tests/fixtures/forms (10 fields, or 30 for the enumeration):
+// client (5 fields, or 30 for the enumeration), the GTK 3 form of the integration tests (run by Debian's
+// python3; 3 readable fields, or 30 for the enumeration) and, where firefox-esr is installed, Firefox
+// ESR showing the forms of tests/fixtures/forms (10 fields, or 30 for the enumeration):
 //   Tab -> context:   from a synthetic Tab to the new field's context, through the 0.15 s debounce
 //   currentField:     one read of the focused field
 //   enumerate 30:     every field of a 30-field form
 //   fill 10:          ten fields filled (2.0 s of it is the filler's own waits)
 //   resting CPU:      process CPU a minute with focus listeners on and nothing happening
 //   PSS:              proportional set size after 100 enumerations, beside the idle figure
+//   launch cost:      building the field source and the first event-loop turn, with and without it
 // Run under Xvfb with the session's accessibility on (scripts/lib/session.sh). Timings are counters
 // in milliseconds: medians, 95th percentiles and the first (cold) read.
 #include "fields/ChromiumAccessibility.h"
@@ -31,6 +33,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <X11/keysym.h>
@@ -40,6 +43,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace gloamer;
 
@@ -72,19 +76,49 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
 }
 
+// Runs the event loop until `finish()`, or the time-out; measured waits end on the event itself, so
+// no poll's period adds to a figure.
+class EventWait {
+public:
+    EventWait() { QObject::connect(&m_timer, &QTimer::timeout, &m_loop, &QEventLoop::quit); }
+    bool wait(int timeoutMs)
+    {
+        if (!m_done) {
+            m_timer.setSingleShot(true);
+            m_timer.start(timeoutMs);
+            m_loop.exec();
+            m_timer.stop();
+        }
+        return std::exchange(m_done, false);
+    }
+    void finish()
+    {
+        m_done = true;
+        m_loop.quit();
+    }
+
+private:
+    QEventLoop m_loop;
+    QTimer m_timer;
+    bool m_done = false;
+};
+
+// For the set-up only (a program starting, a form showing): looks again every 20 ms from the event loop.
 bool waitFor(const std::function<bool()>& done, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    }
-    return true;
+    if (done())
+        return true;
+    EventWait wait;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done())
+            wait.finish();
+    });
+    check.start(20);
+    return wait.wait(timeoutMs) || done();
 }
 
-enum class Target { Qt, Firefox };
+enum class Target { Qt, Gtk3, Firefox };
 
 // The program under test and the form application it reads: the capture test client's Qt form, or
 // Firefox ESR on a fresh profile showing a form of tests/fixtures/forms served on this machine.
@@ -116,6 +150,17 @@ struct World {
             return false;
         if (target == Target::Firefox)
             return startFirefox(extraFields >= 25 ? QStringLiteral("long.html") : QStringLiteral("form.html"));
+        if (target == Target::Gtk3) {
+            // Three of its five entries are readable (a password and a search box are refused).
+            client.setProgram(QStringLiteral("/usr/bin/python3"));
+            client.setArguments({QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"),
+                QStringLiteral("3"), QString::number(extraFields >= 25 ? 27 : extraFields)});
+            client.start();
+            if (!client.waitForStarted(5000))
+                return false;
+            return waitFor([&] { return client.readAll().contains("ready"); }, 15000)
+                && waitFor([&] { return source.currentField().has_value(); }, 10000);
+        }
         client.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../tests/capture_test_client"));
         client.setArguments({QStringLiteral("form"), QString::number(extraFields)});
         client.start();
@@ -178,17 +223,16 @@ void BM_TabToContext(benchmark::State& state, Target target)
     if (!world.start(target, 0))
         return state.SkipWithError("the form never showed on the accessibility bus");
     world.source.startFollowing();
-    int reports = 0;
-    QObject::connect(&world.source, &FocusedFieldSource::focusChanged, [&] { ++reports; });
+    EventWait reported;
+    QObject::connect(&world.source, &FocusedFieldSource::focusChanged, [&] { reported.finish(); });
     std::vector<double> times;
     bool forward = true;
     for (auto _ : state) {
-        const int before = reports;
         QElapsedTimer clock;
         clock.start();
         world.keys.send(SyntheticChord{XK_Tab, forward ? ChordModifiers() : ChordModifiers(ChordModifier::Shift)});
         forward = !forward;
-        waitFor([&] { return reports > before; }, 3000);
+        reported.wait(3000);
         const auto field = world.source.currentField();
         benchmark::DoNotOptimize(field);
         const double ms = double(clock.nsecsElapsed()) / 1e6;
@@ -200,6 +244,10 @@ void BM_TabToContext(benchmark::State& state, Target target)
     state.counters["p95_ms"] = percentile(times, 0.95);
 }
 BENCHMARK_CAPTURE(BM_TabToContext, qt, Target::Qt)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TabToContext, gtk3, Target::Gtk3)
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TabToContext, firefox, Target::Firefox)
     ->UseManualTime()
     ->Iterations(40)
@@ -214,10 +262,10 @@ void BM_CurrentField(benchmark::State& state, Target target, bool following)
         return state.SkipWithError("the form never showed on the accessibility bus");
     if (following) {
         world.source.startFollowing();
-        int reports = 0;
-        QObject::connect(&world.source, &FocusedFieldSource::focusChanged, [&] { ++reports; });
+        EventWait reported;
+        QObject::connect(&world.source, &FocusedFieldSource::focusChanged, [&] { reported.finish(); });
         world.keys.send(SyntheticChord{XK_Tab, {}});
-        if (!waitFor([&] { return reports > 0; }, 5000))
+        if (!reported.wait(5000))
             return state.SkipWithError("no focus report after Tab");
     }
     std::vector<double> times;
@@ -241,6 +289,14 @@ BENCHMARK_CAPTURE(BM_CurrentField, qt_following, Target::Qt, true)
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CurrentField, qt, Target::Qt, false)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CurrentField, gtk3_following, Target::Gtk3, true)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CurrentField, firefox_following, Target::Firefox, true)
     ->UseManualTime()
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
@@ -277,6 +333,10 @@ BENCHMARK_CAPTURE(BM_Enumerate30Fields, qt, Target::Qt)
     ->UseManualTime()
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Enumerate30Fields, gtk3, Target::Gtk3)
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Enumerate30Fields, firefox, Target::Firefox)
     ->UseManualTime()
     ->Iterations(100)
@@ -285,7 +345,7 @@ BENCHMARK_CAPTURE(BM_Enumerate30Fields, firefox, Target::Firefox)
 void BM_Fill10Fields(benchmark::State& state, Target target)
 {
     World world;
-    if (!world.start(target, 5))
+    if (!world.start(target, target == Target::Gtk3 ? 7 : 5))
         return state.SkipWithError("the form never showed on the accessibility bus");
     QTemporaryDir scratch;
     LivePasteboard pasteboard;
@@ -307,12 +367,12 @@ void BM_Fill10Fields(benchmark::State& state, Target target)
         const auto target = world.source.frontmost();
         if (!target || rows.size() != 10)
             return state.SkipWithError("the form's fields were not found");
-        std::optional<FillReport> report;
+        EventWait filled;
         QElapsedTimer clock;
         clock.start();
         filler.fill(rows, FormFiller::liveDriver(world.source, *target, monitor, paster, world.keys, world.scheduler),
-            [&](const FillReport& r) { report = r; });
-        waitFor([&] { return report.has_value(); }, 20000);
+            [&](const FillReport&) { filled.finish(); });
+        filled.wait(20000);
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
@@ -321,6 +381,7 @@ void BM_Fill10Fields(benchmark::State& state, Target target)
     state.counters["p95_ms"] = percentile(times, 0.95);
 }
 BENCHMARK_CAPTURE(BM_Fill10Fields, qt, Target::Qt)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Fill10Fields, gtk3, Target::Gtk3)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Fill10Fields, firefox, Target::Firefox)
     ->UseManualTime()
     ->Iterations(5)
@@ -349,6 +410,58 @@ void BM_RestingCpuWithListeners(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RestingCpuWithListeners)->Iterations(1)->Unit(benchmark::kSecond);
+
+// What field following adds to an in-process launch: the program's own objects (scheduler, trust,
+// frontmost window) exist either way; timed is building the accessibility layer, the Chromium switch
+// and the field source, installing the time-out, asking to follow focus, and the first event-loop turn
+// (where the bus is looked for, on a worker). Arg 0 times the same turn without them, so the two rows
+// pair up; `first_ms` is the process's first launch, before any library is warm.
+void BM_LaunchInProcessFieldCost(benchmark::State& state)
+{
+    const bool withFields = state.range(0) != 0;
+    LiveScheduler scheduler;
+    LiveAccessibilityTrust trust;
+    LiveFrontmostApplication frontmost{scheduler};
+    // The process's own start-up events are no part of either row.
+    waitFor([] { return false; }, 200);
+    std::vector<double> times;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<LiveAccessibility> accessibility;
+        std::unique_ptr<ChromiumAccessibility> chromium;
+        std::unique_ptr<FocusedFieldSource> source;
+        if (withFields) {
+            accessibility = std::make_unique<LiveAccessibility>();
+            chromium = std::make_unique<ChromiumAccessibility>(*accessibility);
+            source = std::make_unique<FocusedFieldSource>(*accessibility, frontmost, trust, *chromium, scheduler);
+            accessibility->installProcessWideTimeout();
+            source->startFollowing();
+        }
+        QCoreApplication::processEvents();
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+        state.PauseTiming();
+        source.reset();
+        chromium.reset();
+        accessibility.reset();
+        // Lets the bus look-up of this round finish before the next is timed.
+        waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 2000);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["first_ms"] = times.empty() ? 0 : times.front();
+    state.counters["median_ms"] = percentile(times, 0.5);
+    state.counters["p95_ms"] = percentile(times, 0.95);
+}
+BENCHMARK(BM_LaunchInProcessFieldCost)
+    ->ArgName("with_fields")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -120,25 +120,33 @@ bool staticTexts(const FieldNode& node, const std::optional<QString>& role, cons
         return false;
     --budget;
     const qsizetype before = into.size();
+    bool spokeForChildren = false;
     if (role) {
         if (fillableRoles().contains(*role))
             return true;
         if (*role == AX::staticText) {
-            if (auto text = tree.text(node))
+            if (auto text = tree.text(node)) {
                 into << *text;
+                spokeForChildren = true;
+            }
         }
     }
     if (depth > deepestHarvestDepth - 1)
         return false;
+    const qsizetype ownEnd = into.size();
     for (const FieldNode& child : tree.children(node)) {
         if (budget < 1 || (tree.stopped && tree.stopped()))
-            return false;
+            break;
         const std::optional<QString> childRole = tree.role(child);
         if (staticTexts(child, childRole, tree, depth + 1, budget, into)) {
             into.erase(into.begin() + before, into.end());
             return true;
         }
     }
+    // A text's own reading already holds the text leaves below it (Chromium lists a label's words
+    // both as the label's text and as a leaf under it); the children are still walked for a field.
+    if (spokeForChildren)
+        into.erase(into.begin() + ownEnd, into.end());
     return false;
 }
 

@@ -151,6 +151,16 @@ std::optional<FieldApplication> FocusedFieldSource::frontmost()
     return active ? application(*active) : std::nullopt;
 }
 
+bool FocusedFieldSource::isFrontmost(const FieldApplication& target) const
+{
+    const std::optional<RunningApplication> active = m_frontmost.frontmost();
+    if (!active)
+        return false;
+    if (target.nativeWindow != 0 && active->window != 0)
+        return active->window == target.nativeWindow;
+    return target.pid != 0 && active->pid == target.pid;
+}
+
 std::optional<FieldApplication> FocusedFieldSource::application(const RunningApplication& running)
 {
     if (!mayRead())

@@ -94,6 +94,11 @@ public:
     // The lower-cased host of the page holding `focused` in a browser; nothing elsewhere.
     std::optional<QString> pageHost(const FieldApplication& app, const std::optional<FieldNode>& focused);
 
+    // Whether the target's window (else, with no window known, its process) still holds the X focus.
+    // Asks only the window system: checked before every synthetic key, it must cost no accessibility
+    // round trip.
+    bool isFrontmost(const FieldApplication& target) const;
+
     // Writes the filler needs.
     void focus(const FieldNode& node);
     bool isFocused(const FieldApplication& app, const FieldNode& node);

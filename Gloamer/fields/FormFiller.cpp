@@ -229,10 +229,7 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
             return std::nullopt;
         return read.read.text;
     };
-    driver.targetIsFrontmost = [&source, target] {
-        const auto now = source.frontmost();
-        return now && now->accessible.busName == target.accessible.busName;
-    };
+    driver.targetIsFrontmost = [&source, target] { return source.isFrontmost(target); };
     driver.wait = [&scheduler](std::chrono::milliseconds delay, Scheduler::Action action) {
         return scheduler.runAfter(delay, std::move(action));
     };

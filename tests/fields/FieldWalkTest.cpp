@@ -210,6 +210,24 @@ TEST(FieldLabels, NeighbourHarvestOverTheTree)
                 w.staticText(w.ax.addNode(group), "City:");
             },
             "City"},
+        // Chromium: a label's own text, and again as the text leaf below it.
+        {"label over its own text leaf",
+            [](FieldWorld& w, const FieldNode& p) { w.staticText(w.staticText(p, "Country"), "Country"); },
+            "Country"},
+        {"label over two text leaves",
+            [](FieldWorld& w, const FieldNode& p) {
+                const FieldNode label = w.staticText(p, "Postal code");
+                w.staticText(label, "Postal");
+                w.staticText(label, "code");
+            },
+            "Postal code"},
+        {"label wrapping a field before this one",
+            [](FieldWorld& w, const FieldNode& p) {
+                const FieldNode label = w.staticText(p, "Name");
+                w.staticText(label, "Name");
+                w.textField(label);
+            },
+            std::nullopt},
     };
     for (const Case& c : cases) {
         FieldWorld world;

@@ -187,6 +187,30 @@ TEST(FocusedFieldSource, MatchesASandboxedWindowByTitleAndFrame)
     EXPECT_FALSE(world.source.frontmost());
 }
 
+TEST(FocusedFieldSource, FrontmostCheckAsksOnlyTheWindowSystem)
+{
+    FieldWorld world;
+    const auto target = world.source.frontmost();
+    ASSERT_TRUE(target);
+    world.ax.resetCounts();
+    EXPECT_TRUE(world.source.isFrontmost(*target));
+
+    // Another window of the same process: keys would reach it, not the form.
+    world.frontmost.activate(RunningApplication{target->bundleID, "Form", FieldWorld::formPid, 0x400002});
+    EXPECT_FALSE(world.source.isFrontmost(*target));
+    world.frontmost.activate(RunningApplication{QStringLiteral("org.example.other"), "Other", 4200, 0x600001});
+    EXPECT_FALSE(world.source.isFrontmost(*target));
+    world.frontmost.activate(std::nullopt);
+    EXPECT_FALSE(world.source.isFrontmost(*target));
+
+    // No window known on either side: the process decides.
+    FieldApplication windowless = *target;
+    windowless.nativeWindow = 0;
+    world.frontmost.activate(RunningApplication{target->bundleID, "Form", FieldWorld::formPid, 0x400003});
+    EXPECT_TRUE(world.source.isFrontmost(windowless));
+    EXPECT_EQ(world.ax.totalReads(), 0);
+}
+
 TEST(FocusedFieldSource, GivesUpAtTheFirstTimedOutRead)
 {
     FieldWorld world;

@@ -20,12 +20,17 @@
 #include <memory>
 #include <utility>
 
+// libatspi keeps one handle per element; these build or test it from what a batched answer names.
+extern "C" AtspiAccessible* _atspi_dbus_return_accessible_from_message(DBusMessage* message);
+extern "C" gboolean _atspi_accessible_test_cache(AtspiAccessible* accessible, AtspiCache flag);
+
 namespace gloamer {
 
 namespace {
 
 constexpr int maxChildrenRead = 1000;
 constexpr int focusSearchBudget = 400;
+constexpr qsizetype prefetchedChildren = 64;
 constexpr qsizetype nodeCacheLimit = 20000;
 // A session without the bus is asked again at most this often (the switch may be turned on later).
 constexpr qint64 probeIntervalMs = 2000;
@@ -136,6 +141,11 @@ bool isTextRole(AtspiRole role)
     return role == ATSPI_ROLE_ENTRY || role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_PASSWORD_TEXT;
 }
 
+bool isFieldRole(int role)
+{
+    return isTextRole(AtspiRole(role)) || role == ATSPI_ROLE_COMBO_BOX;
+}
+
 AccessibilityRead textRead(Chars text, GError* error)
 {
     Error owned(error);
@@ -144,6 +154,129 @@ AccessibilityRead textRead(Chars text, GError* error)
     if (!text)
         return {{}, AXError::noValue};
     return {QString::fromUtf8(text.get()), AXError::success};
+}
+
+// One request of a batch: sent at once, its answer awaited later.
+class PendingReply {
+public:
+    PendingReply() = default;
+    PendingReply(DBusConnection* connection, AtspiAccessible* accessible, const char* interface, const char* method,
+        const std::function<void(DBusMessage*)>& arguments = {})
+    {
+        auto* object = reinterpret_cast<AtspiObject*>(accessible);
+        DBusMessage* message = dbus_message_new_method_call(object->app->bus_name, object->path, interface, method);
+        if (!message)
+            return;
+        if (arguments)
+            arguments(message);
+        if (!dbus_connection_send_with_reply(
+                connection, message, &m_call, int(LiveAccessibility::callTimeout.count())))
+            m_call = nullptr;
+        dbus_message_unref(message);
+    }
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+    PendingReply(PendingReply&& other) noexcept : m_call(std::exchange(other.m_call, nullptr)) { }
+    PendingReply& operator=(PendingReply&& other) noexcept
+    {
+        std::swap(m_call, other.m_call);
+        return *this;
+    }
+    ~PendingReply()
+    {
+        if (m_call) {
+            dbus_pending_call_cancel(m_call);
+            dbus_pending_call_unref(m_call);
+        }
+    }
+
+    // The answer (owned by the caller), nullptr when none could be had; `code` says how it went.
+    DBusMessage* take(int* code)
+    {
+        if (!m_call) {
+            *code = AXError::invalidElement; // the connection is gone
+            return nullptr;
+        }
+        dbus_pending_call_block(m_call);
+        DBusMessage* reply = dbus_pending_call_steal_reply(m_call);
+        dbus_pending_call_unref(std::exchange(m_call, nullptr));
+        *code = codeOfReply(reply);
+        if (*code != AXError::success) {
+            if (reply)
+                dbus_message_unref(reply);
+            return nullptr;
+        }
+        return reply;
+    }
+
+private:
+    static int codeOfReply(DBusMessage* reply)
+    {
+        if (!reply)
+            return AXError::cannotComplete;
+        if (dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_ERROR)
+            return AXError::success;
+        const QByteArray name(dbus_message_get_error_name(reply));
+        if (name.endsWith(".NoReply") || name.endsWith(".Timeout") || name.endsWith(".TimedOut"))
+            return AXError::cannotComplete;
+        if (name.endsWith(".UnknownMethod") || name.endsWith(".UnknownInterface")
+            || name.endsWith(".UnknownProperty"))
+            return AXError::attributeUnsupported;
+        return AXError::invalidElement;
+    }
+
+    DBusPendingCall* m_call = nullptr;
+};
+
+void propertyName(DBusMessage* message, const char* name)
+{
+    const char* interface = ATSPI_DBUS_INTERFACE_ACCESSIBLE;
+    dbus_message_append_args(message, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+}
+
+// A property answer's text, or nothing when the answer holds none.
+std::optional<QString> variantText(DBusMessage* reply)
+{
+    DBusMessageIter iter;
+    DBusMessageIter variant;
+    if (!reply || !dbus_message_iter_init(reply, &iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_VARIANT)
+        return std::nullopt;
+    dbus_message_iter_recurse(&iter, &variant);
+    if (dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_STRING)
+        return std::nullopt;
+    const char* text = nullptr;
+    dbus_message_iter_get_basic(&variant, &text);
+    return QString::fromUtf8(text ? text : "");
+}
+
+std::optional<int> variantInt(DBusMessage* reply)
+{
+    DBusMessageIter iter;
+    DBusMessageIter variant;
+    if (!reply || !dbus_message_iter_init(reply, &iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_VARIANT)
+        return std::nullopt;
+    dbus_message_iter_recurse(&iter, &variant);
+    if (dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_INT32)
+        return std::nullopt;
+    dbus_int32_t value = 0;
+    dbus_message_iter_get_basic(&variant, &value);
+    return int(value);
+}
+
+// libatspi's handle for an element an answer names by bus name and path; referenced.
+AtspiAccessible* accessibleNamed(const char* busName, const char* path)
+{
+    DBusMessage* carrier = dbus_message_new(DBUS_MESSAGE_TYPE_METHOD_RETURN);
+    if (!carrier)
+        return nullptr;
+    DBusMessageIter iter;
+    DBusMessageIter reference;
+    dbus_message_iter_init_append(carrier, &iter);
+    dbus_message_iter_open_container(&iter, DBUS_TYPE_STRUCT, nullptr, &reference);
+    dbus_message_iter_append_basic(&reference, DBUS_TYPE_STRING, &busName);
+    dbus_message_iter_append_basic(&reference, DBUS_TYPE_OBJECT_PATH, &path);
+    dbus_message_iter_close_container(&iter, &reference);
+    return _atspi_dbus_return_accessible_from_message(carrier); // takes the message
 }
 
 } // namespace
@@ -334,9 +467,11 @@ std::optional<AccessibleApplication> LiveAccessibility::application(const QStrin
 
 AccessibilityRead LiveAccessibility::focusedElement(const FieldNode& appNode)
 {
-    if (AtspiAccessible* last = m_lastFocused.value(appNode.busName, nullptr);
-        last && hasState(last, ATSPI_STATE_FOCUSED))
-        return {remember(last), AXError::success};
+    if (AtspiAccessible* last = m_lastFocused.value(appNode.busName, nullptr)) {
+        const FieldNode lastNode = remember(last);
+        if (hasStateNow(lastNode, last, ATSPI_STATE_FOCUSED))
+            return {lastNode, AXError::success};
+    }
     AtspiAccessible* app = resolve(appNode);
     if (!app)
         return {{}, AXError::invalidElement};
@@ -375,19 +510,29 @@ AccessibilityRead LiveAccessibility::focusedElement(const FieldNode& appNode)
                 return {{}, AXError::cannotComplete};
         }
         // Toolkits without Collection (Qt): a bounded walk of the window.
-        std::vector<Ref<AtspiAccessible>> stack;
-        stack.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(window.get())));
+        const FieldNode windowNode = remember(window.get());
+        std::vector<FieldNode> stack{windowNode};
         int budget = focusSearchBudget;
         while (!stack.empty() && budget-- > 0) {
-            Ref<AtspiAccessible> current(std::exchange(stack.back().p, nullptr));
+            const FieldNode current = stack.back();
             stack.pop_back();
-            if (hasState(current.get(), ATSPI_STATE_FOCUSED) && current.get() != window.get())
-                return {remember(current.get()), AXError::success};
-            const int children = std::min(atspi_accessible_get_child_count(current.get(), nullptr), maxChildrenRead);
-            for (int c = children - 1; c >= 0; --c) {
-                if (AtspiAccessible* child = atspi_accessible_get_child_at_index(current.get(), c, nullptr))
-                    stack.emplace_back(child);
-            }
+            AtspiAccessible* accessible = resolve(current);
+            if (!accessible)
+                continue;
+            // Only a field's focus matters to any reader, and only fields' states come with their
+            // level's answers: other elements would cost a round trip each.
+            int roleError = AXError::success;
+            if (current != windowNode && isFieldRole(roleOf(current, accessible, &roleError))
+                && hasStateNow(current, accessible, ATSPI_STATE_FOCUSED))
+                return {current, AXError::success};
+            if (roleError == AXError::cannotComplete)
+                return {{}, roleError};
+            int code = AXError::success;
+            const auto children = childrenOf(accessible, &code);
+            if (code == AXError::cannotComplete)
+                return {{}, code};
+            if (children)
+                stack.insert(stack.end(), children->rbegin(), children->rend());
         }
         return {{}, AXError::noValue};
     }
@@ -406,11 +551,294 @@ void LiveAccessibility::forgetTurnMemo()
         m_roleMemo.clear();
         m_stateMemo.clear();
         m_nameMemo.clear();
+        m_descriptionMemo.clear();
+        m_idMemo.clear();
+        m_childCountMemo.clear();
+        m_fetchedMemo.clear();
     });
+}
+
+// The requests of one element's batch, sent and not yet answered; those never sent answer nothing.
+struct NodeRequests {
+    FieldNode node;
+    AtspiAccessible* accessible = nullptr;
+    PendingReply role, name, childCount, state, description, id, attributes, relations;
+};
+
+namespace {
+
+DBusConnection* connectionOf(AtspiAccessible* accessible)
+{
+    auto* object = reinterpret_cast<AtspiObject*>(accessible);
+    return object->app && object->app->bus_name ? object->app->bus : nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<NodeRequests> LiveAccessibility::askNode(const FieldNode& node, AtspiAccessible* accessible)
+{
+    if (m_fetchedMemo.contains(node))
+        return nullptr;
+    DBusConnection* connection = connectionOf(accessible);
+    if (!connection)
+        return nullptr;
+    m_fetchedMemo.insert(node);
+    forgetTurnMemo();
+    auto asked = std::make_unique<NodeRequests>();
+    asked->node = node;
+    asked->accessible = accessible;
+    // What libatspi keeps itself (applications that publish their tree) costs no round trip.
+    if (_atspi_accessible_test_cache(accessible, ATSPI_CACHE_ROLE)) {
+        m_roleMemo.insert(node, int(atspi_accessible_get_role(accessible, nullptr)));
+        return asked;
+    }
+    const char* properties = "org.freedesktop.DBus.Properties";
+    asked->role = PendingReply(connection, accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRole");
+    asked->name = PendingReply(connection, accessible, properties, "Get", [](DBusMessage* m) { propertyName(m, "Name"); });
+    asked->childCount = PendingReply(
+        connection, accessible, properties, "Get", [](DBusMessage* m) { propertyName(m, "ChildCount"); });
+    return asked;
+}
+
+// What only a field's reading needs: asked of fields alone, as some applications answer them slowly
+// for large containers (a browser's document).
+void LiveAccessibility::askDetails(NodeRequests& asked)
+{
+    const auto role = m_roleMemo.constFind(asked.node);
+    if (role == m_roleMemo.constEnd() || !isFieldRole(*role))
+        return;
+    DBusConnection* connection = connectionOf(asked.accessible);
+    AtspiAccessible* accessible = asked.accessible;
+    const char* properties = "org.freedesktop.DBus.Properties";
+    asked.state = PendingReply(connection, accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState");
+    asked.description = PendingReply(
+        connection, accessible, properties, "Get", [](DBusMessage* m) { propertyName(m, "Description"); });
+    asked.id = PendingReply(
+        connection, accessible, properties, "Get", [](DBusMessage* m) { propertyName(m, "AccessibleId"); });
+    asked.attributes = PendingReply(connection, accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetAttributes");
+    asked.relations = PendingReply(connection, accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRelationSet");
+}
+
+void LiveAccessibility::fetchNode(const FieldNode& node, AtspiAccessible* accessible, int* error)
+{
+    *error = AXError::success;
+    std::unique_ptr<NodeRequests> asked = askNode(node, accessible);
+    if (!asked)
+        return;
+    takeNode(*asked, error);
+    if (*error == AXError::cannotComplete)
+        return;
+    askDetails(*asked);
+    takeNode(*asked, error);
+}
+
+void LiveAccessibility::fetchNodes(const std::vector<FieldNode>& nodes)
+{
+    std::vector<std::unique_ptr<NodeRequests>> asked;
+    for (const FieldNode& node : nodes) {
+        if (AtspiAccessible* accessible = resolve(node)) {
+            if (auto requests = askNode(node, accessible))
+                asked.push_back(std::move(requests));
+        }
+    }
+    // Roles first, then the fields' details, each round asked of every element before any answer.
+    for (int round = 0; round < 2; ++round) {
+        for (auto& requests : asked) {
+            if (round == 1)
+                askDetails(*requests);
+        }
+        for (auto& requests : asked) {
+            int error = AXError::success;
+            takeNode(*requests, &error);
+            if (error == AXError::cannotComplete)
+                return; // the rest are cancelled; their readers ask again and meet the same silence
+        }
+    }
+}
+
+void LiveAccessibility::takeNode(NodeRequests& asked, int* error)
+{
+    *error = AXError::success;
+    const FieldNode& node = asked.node;
+    int code = AXError::success;
+    if (DBusMessage* reply = asked.role.take(&code)) {
+        dbus_uint32_t value = 0;
+        if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_UINT32, &value, DBUS_TYPE_INVALID))
+            m_roleMemo.insert(node, int(value));
+        dbus_message_unref(reply);
+    } else if (code == AXError::cannotComplete) {
+        // The rest would only wait as long again.
+        *error = code;
+        return;
+    }
+    if (DBusMessage* reply = asked.state.take(&code)) {
+        DBusMessageIter iter;
+        DBusMessageIter words;
+        if (dbus_message_iter_init(reply, &iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
+            quint64 bits = 0;
+            int index = 0;
+            dbus_message_iter_recurse(&iter, &words);
+            while (index < 2 && dbus_message_iter_get_arg_type(&words) == DBUS_TYPE_UINT32) {
+                dbus_uint32_t word = 0;
+                dbus_message_iter_get_basic(&words, &word);
+                bits |= quint64(word) << (32 * index++);
+                dbus_message_iter_next(&words);
+            }
+            m_stateMemo.insert(node, bits);
+        }
+        dbus_message_unref(reply);
+    }
+    if (DBusMessage* reply = asked.name.take(&code)) {
+        if (const auto text = variantText(reply))
+            m_nameMemo.insert(node, *text);
+        dbus_message_unref(reply);
+    }
+    if (DBusMessage* reply = asked.description.take(&code)) {
+        if (const auto text = variantText(reply))
+            m_descriptionMemo.insert(node, *text);
+        dbus_message_unref(reply);
+    }
+    if (DBusMessage* reply = asked.id.take(&code)) {
+        if (const auto text = variantText(reply))
+            m_idMemo.insert(node, *text);
+        dbus_message_unref(reply);
+    }
+    if (DBusMessage* reply = asked.childCount.take(&code)) {
+        if (const auto count = variantInt(reply))
+            m_childCountMemo.insert(node, *count);
+        dbus_message_unref(reply);
+    }
+    if (DBusMessage* reply = asked.attributes.take(&code)) {
+        DBusMessageIter iter;
+        DBusMessageIter entries;
+        if (dbus_message_iter_init(reply, &iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
+            QHash<QString, QString> table;
+            dbus_message_iter_recurse(&iter, &entries);
+            while (dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_DICT_ENTRY) {
+                DBusMessageIter entry;
+                dbus_message_iter_recurse(&entries, &entry);
+                const char* key = nullptr;
+                const char* value = nullptr;
+                if (dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_STRING) {
+                    dbus_message_iter_get_basic(&entry, &key);
+                    dbus_message_iter_next(&entry);
+                    if (dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_STRING)
+                        dbus_message_iter_get_basic(&entry, &value);
+                }
+                if (key && value)
+                    table.insert(QString::fromUtf8(key), QString::fromUtf8(value));
+                dbus_message_iter_next(&entries);
+            }
+            m_attributeMemo.insert(node, table);
+        }
+        dbus_message_unref(reply);
+    }
+    if (DBusMessage* reply = asked.relations.take(&code)) {
+        DBusMessageIter iter;
+        DBusMessageIter set;
+        if (dbus_message_iter_init(reply, &iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
+            std::optional<FieldNode> label;
+            dbus_message_iter_recurse(&iter, &set);
+            while (!label && dbus_message_iter_get_arg_type(&set) == DBUS_TYPE_STRUCT) {
+                DBusMessageIter relation;
+                dbus_message_iter_recurse(&set, &relation);
+                dbus_uint32_t type = 0;
+                if (dbus_message_iter_get_arg_type(&relation) == DBUS_TYPE_UINT32) {
+                    dbus_message_iter_get_basic(&relation, &type);
+                    dbus_message_iter_next(&relation);
+                }
+                if (type == ATSPI_RELATION_LABELLED_BY && dbus_message_iter_get_arg_type(&relation) == DBUS_TYPE_ARRAY) {
+                    DBusMessageIter targets;
+                    dbus_message_iter_recurse(&relation, &targets);
+                    if (dbus_message_iter_get_arg_type(&targets) == DBUS_TYPE_STRUCT) {
+                        DBusMessageIter reference;
+                        dbus_message_iter_recurse(&targets, &reference);
+                        const char* bus = nullptr;
+                        const char* path = nullptr;
+                        dbus_message_iter_get_basic(&reference, &bus);
+                        dbus_message_iter_next(&reference);
+                        dbus_message_iter_get_basic(&reference, &path);
+                        if (bus && path) {
+                            if (Ref<AtspiAccessible> target{accessibleNamed(bus, path)})
+                                label = remember(target.get());
+                        }
+                    }
+                }
+                dbus_message_iter_next(&set);
+            }
+            m_labelMemo.insert(node, label);
+        }
+        dbus_message_unref(reply);
+    }
+}
+
+std::optional<std::vector<FieldNode>> LiveAccessibility::childrenOf(AtspiAccessible* accessible, int* error)
+{
+    *error = AXError::success;
+    const FieldNode node = remember(accessible);
+    int count = 0;
+    if (const auto it = m_childCountMemo.constFind(node); it != m_childCountMemo.constEnd()) {
+        count = *it;
+    } else {
+        GError* raw = nullptr;
+        count = atspi_accessible_get_child_count(accessible, &raw);
+        Error owned(raw);
+        if (raw) {
+            *error = codeOf(raw);
+            return std::nullopt;
+        }
+    }
+    count = std::clamp(count, 0, maxChildrenRead);
+    std::vector<FieldNode> children;
+    auto* object = reinterpret_cast<AtspiObject*>(accessible);
+    if (!object->app || !object->app->bus || !object->app->bus_name
+        || _atspi_accessible_test_cache(accessible, ATSPI_CACHE_CHILDREN)) {
+        for (int i = 0; i < count; ++i) {
+            if (Ref<AtspiAccessible> child{atspi_accessible_get_child_at_index(accessible, i, nullptr)})
+                children.push_back(remember(child.get()));
+        }
+        return children;
+    }
+    std::vector<PendingReply> pending;
+    pending.reserve(size_t(count));
+    for (dbus_int32_t i = 0; i < count; ++i) {
+        pending.emplace_back(object->app->bus, accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildAtIndex",
+            [i](DBusMessage* m) { dbus_message_append_args(m, DBUS_TYPE_INT32, &i, DBUS_TYPE_INVALID); });
+    }
+    for (PendingReply& reply : pending) {
+        int code = AXError::success;
+        DBusMessage* message = reply.take(&code);
+        if (!message) {
+            if (code == AXError::cannotComplete) {
+                *error = code;
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (qstrcmp(dbus_message_get_signature(message), "(so)") != 0) {
+            dbus_message_unref(message);
+            continue;
+        }
+        if (Ref<AtspiAccessible> child{_atspi_dbus_return_accessible_from_message(message)}) {
+            const FieldNode childNode = remember(child.get());
+            if (!childNode.isNull() && childNode.path != u"/org/a11y/atspi/null")
+                children.push_back(childNode);
+        }
+    }
+    // Whoever lists children reads each one's role next: ask all of them at once.
+    if (qsizetype(children.size()) <= prefetchedChildren)
+        fetchNodes(children);
+    return children;
 }
 
 int LiveAccessibility::roleOf(const FieldNode& node, AtspiAccessible* accessible, int* error)
 {
+    *error = AXError::success;
+    if (const auto it = m_roleMemo.constFind(node); it != m_roleMemo.constEnd())
+        return *it;
+    fetchNode(node, accessible, error);
+    if (*error == AXError::cannotComplete)
+        return ATSPI_ROLE_INVALID;
     *error = AXError::success;
     if (const auto it = m_roleMemo.constFind(node); it != m_roleMemo.constEnd())
         return *it;
@@ -430,6 +858,11 @@ bool LiveAccessibility::hasStateNow(const FieldNode& node, AtspiAccessible* acce
 {
     auto it = m_stateMemo.constFind(node);
     if (it == m_stateMemo.constEnd()) {
+        int error = AXError::success;
+        fetchNode(node, accessible, &error);
+        it = m_stateMemo.constFind(node);
+    }
+    if (it == m_stateMemo.constEnd()) {
         Ref<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
         forgetTurnMemo();
         it = m_stateMemo.insert(node, states ? quint64(states.get()->states) : 0);
@@ -439,6 +872,12 @@ bool LiveAccessibility::hasStateNow(const FieldNode& node, AtspiAccessible* acce
 
 QString LiveAccessibility::nameOf(const FieldNode& node, AtspiAccessible* accessible, int* error)
 {
+    *error = AXError::success;
+    if (const auto it = m_nameMemo.constFind(node); it != m_nameMemo.constEnd())
+        return *it;
+    fetchNode(node, accessible, error);
+    if (*error == AXError::cannotComplete)
+        return {};
     *error = AXError::success;
     if (const auto it = m_nameMemo.constFind(node); it != m_nameMemo.constEnd())
         return *it;
@@ -459,13 +898,19 @@ const QHash<QString, QString>& LiveAccessibility::attributesOf(
     *error = AXError::success;
     if (const auto it = m_attributeMemo.constFind(node); it != m_attributeMemo.constEnd())
         return *it;
+    static const QHash<QString, QString> none;
+    fetchNode(node, accessible, error);
+    if (*error == AXError::cannotComplete)
+        return none;
+    *error = AXError::success;
+    if (const auto it = m_attributeMemo.constFind(node); it != m_attributeMemo.constEnd())
+        return *it;
     GError* raw = nullptr;
     Table table(atspi_accessible_get_attributes(accessible, &raw));
     Error owned(raw);
     QHash<QString, QString> attributes;
     if (raw) {
         *error = codeOf(raw);
-        static const QHash<QString, QString> none;
         return none;
     }
     if (table) {
@@ -483,6 +928,12 @@ const QHash<QString, QString>& LiveAccessibility::attributesOf(
 
 std::optional<FieldNode> LiveAccessibility::labelOf(const FieldNode& node, AtspiAccessible* accessible, int* error)
 {
+    *error = AXError::success;
+    if (const auto it = m_labelMemo.constFind(node); it != m_labelMemo.constEnd())
+        return *it;
+    fetchNode(node, accessible, error);
+    if (*error == AXError::cannotComplete)
+        return std::nullopt;
     *error = AXError::success;
     if (const auto it = m_labelMemo.constFind(node); it != m_labelMemo.constEnd())
         return *it;
@@ -606,6 +1057,8 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
     }
 
     if (attribute == AX::identifier) {
+        if (const auto it = m_idMemo.constFind(node); it != m_idMemo.constEnd())
+            return {*it, AXError::success};
         Chars id(atspi_accessible_get_accessible_id(accessible, &raw));
         return textRead(std::move(id), raw);
     }
@@ -647,6 +1100,8 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
         return title;
     }
     if (attribute == AX::description) {
+        if (const auto it = m_descriptionMemo.constFind(node); it != m_descriptionMemo.constEnd())
+            return {*it, AXError::success};
         Chars description(atspi_accessible_get_description(accessible, &raw));
         return textRead(std::move(description), raw);
     }
@@ -698,7 +1153,14 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
         }
         return {{}, AXError::noValue};
     }
-    if (attribute == AX::children || attribute == AX::windows || attribute == AX::focusedWindow) {
+    if (attribute == AX::children || attribute == AX::windows) {
+        int code = AXError::success;
+        auto children = childrenOf(accessible, &code);
+        if (!children)
+            return {{}, code};
+        return {std::move(*children), AXError::success};
+    }
+    if (attribute == AX::focusedWindow) {
         const int count = atspi_accessible_get_child_count(accessible, &raw);
         Error error(raw);
         if (raw)

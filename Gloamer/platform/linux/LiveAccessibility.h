@@ -3,14 +3,18 @@
 #include "platform/Accessibility.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <chrono>
+#include <memory>
 
 typedef struct _AtspiAccessible AtspiAccessible;
 typedef struct _AtspiEventListener AtspiEventListener;
 typedef struct _AtspiEvent AtspiEvent;
 
 namespace gloamer {
+
+struct NodeRequests;
 
 // The accessibility seam over AT-SPI (libatspi), on the GUI thread. Every call blocks for at most the
 // process-wide 0.25 s time-out. Nothing is asked of the bus before the first turn of the event loop and
@@ -61,6 +65,19 @@ private:
     QString nameOf(const FieldNode& node, AtspiAccessible* accessible, int* error);
     const QHash<QString, QString>& attributesOf(const FieldNode& node, AtspiAccessible* accessible, int* error);
     std::optional<FieldNode> labelOf(const FieldNode& node, AtspiAccessible* accessible, int* error);
+    // Asks role, states, name, description, id, object attributes, relations and child count of a
+    // node at once: every request is sent before the first answer is awaited, over the application's
+    // own connection (direct where it offers one), so a node costs one round trip, not eight. Fills
+    // the turn's memos; whatever did not answer is asked again singly by its reader.
+    void fetchNode(const FieldNode& node, AtspiAccessible* accessible, int* error);
+    // The same for several elements, every request of every element sent before the first answer.
+    void fetchNodes(const std::vector<FieldNode>& nodes);
+    std::unique_ptr<NodeRequests> askNode(const FieldNode& node, AtspiAccessible* accessible);
+    void askDetails(NodeRequests& asked);
+    void takeNode(NodeRequests& asked, int* error);
+    // The children by index, all asked before any answer is awaited (a whole-list request crashes
+    // Qt 6.4's adaptor).
+    std::optional<std::vector<FieldNode>> childrenOf(AtspiAccessible* accessible, int* error);
     void forgetTurnMemo();
     void registerListeners();
     void deregisterListeners();
@@ -85,6 +102,10 @@ private:
     QHash<FieldNode, int> m_roleMemo;
     QHash<FieldNode, quint64> m_stateMemo;
     QHash<FieldNode, QString> m_nameMemo;
+    QHash<FieldNode, QString> m_descriptionMemo;
+    QHash<FieldNode, QString> m_idMemo;
+    QHash<FieldNode, int> m_childCountMemo;
+    QSet<FieldNode> m_fetchedMemo;
     bool m_memoClearQueued = false;
 };
 

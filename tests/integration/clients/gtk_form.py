@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # A GTK form the field-reading integration tests drive; run with Debian's own python3 (it has gi).
 #   gtk_form.py 3   GTK 3: mnemonic labels, placeholders, a stray label with no relation, a password
+#   gtk_form.py 3 N GTK 3 as above with N more labelled entries below (benchmarks)
 #   gtk_form.py 4   GTK 4: a GtkPasswordEntry and a "Password" entry with its visibility off
 # Prints "ready" once the first field has the focus and "field:<name>=<text>" after every change.
 import sys
@@ -8,6 +9,7 @@ import sys
 import gi
 
 VERSION = sys.argv[1] if len(sys.argv) > 1 else "3"
+EXTRA = int(sys.argv[2]) if len(sys.argv) > 2 else 0
 gi.require_version("Gtk", VERSION + ".0")
 from gi.repository import GLib, Gtk  # noqa: E402
 
@@ -50,6 +52,12 @@ def gtk3():
     search = watch(Gtk.Entry(), "search")
     search.set_placeholder_text("Search\u2026")
     grid.attach(search, 1, 4, 1, 1)
+    for extra in range(EXTRA):
+        label = Gtk.Label.new_with_mnemonic("Extra _%d:" % (extra + 1))
+        entry = watch(Gtk.Entry(), "extra%d" % (extra + 1))
+        label.set_mnemonic_widget(entry)
+        grid.attach(label, 0, 5 + extra, 1, 1)
+        grid.attach(entry, 1, 5 + extra, 1, 1)
     window.connect("destroy", Gtk.main_quit)
     window.show_all()
     return window, first
