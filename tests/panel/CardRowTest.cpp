@@ -14,6 +14,7 @@
 #include "panel/CardPaintCache.h"
 #include "panel/CardRow.h"
 #include "panel/ClipCardView.h"
+#include "panel/ClipboardPanel.h"
 #include "panel/ClipboardView.h"
 #include "panel/ClipboardViewModel.h"
 #include "panel/EmptyStateView.h"
@@ -362,6 +363,41 @@ TEST_F(CardRowTest, ViewShowsEmptyStateOrRowAndBindsTheSearchField)
     EXPECT_EQ(view.model().selectedID(), world.store.items()[1].id);
     world.notifications.post(AppNotification::panelWillShow);
     EXPECT_TRUE(search->text().isEmpty());
+}
+
+TEST_F(CardRowTest, PanelKeepsItsHeightWhenAQueryMatchesNothing)
+{
+    world.addClips(numbered(30));
+    ClipboardPanel panel;
+    auto* view = new ClipboardView(world.environment());
+    panel.setContent(view);
+    panel.resize(1000, 318);
+    panel.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_TRUE(view->row()->isVisible());
+    const int height = panel.height();
+    const auto settledHeight = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        return panel.height();
+    };
+
+    // Into the empty state and back out, twice: the first switch once left the window grown for good.
+    for (int round = 0; round < 2; ++round) {
+        view->model().setSearchText(QStringLiteral("kubectl --context prod-99999 nothing like it"));
+        EXPECT_EQ(panel.height(), height) << "round " << round;
+        EXPECT_TRUE(view->emptyState()->isVisible());
+        EXPECT_FALSE(view->row()->isVisible());
+        EXPECT_EQ(view->emptyState()->message(), QStringLiteral("No matches"));
+        EXPECT_EQ(settledHeight(), height) << "round " << round;
+        EXPECT_LE(panel.minimumHeight(), height);
+
+        view->model().setSearchText(QString());
+        EXPECT_EQ(panel.height(), height) << "round " << round;
+        EXPECT_TRUE(view->row()->isVisible());
+        EXPECT_FALSE(view->emptyState()->isVisible());
+        EXPECT_EQ(settledHeight(), height) << "round " << round;
+    }
 }
 
 } // namespace
