@@ -400,4 +400,46 @@ TEST_F(CardRowTest, PanelKeepsItsHeightWhenAQueryMatchesNothing)
     }
 }
 
+TEST_F(CardRowTest, FirstShowStartsAtTheFirstCard)
+{
+    // As the clipboard module does it: the panel sized while never shown, the view told it will show,
+    // then shown. The row gets its width only when the window is first laid out.
+    const QList<ClipItem> items = world.addClips(numbered(200));
+    for (const bool withSuggestion : {false, true}) {
+        if (withSuggestion)
+            world.suggestions.set(QStringLiteral("value"));
+        ClipboardPanel panel;
+        auto* view = new ClipboardView(world.environment());
+        panel.setContent(view);
+        panel.resize(1000, 318);
+        world.notifications.post(AppNotification::panelWillShow);
+        panel.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        CardRow* row = view->row();
+        EXPECT_EQ(view->model().selectedID(), items[0].id);
+        EXPECT_EQ(row->scrollOffset(), 0) << "suggestion " << withSuggestion;
+        ClipCardView* first = withSuggestion ? row->suggestionCard() : row->cardFor(items[0].id);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->x() + ClipCardView::margin, CardRow::padding) << "suggestion " << withSuggestion;
+    }
+}
+
+TEST_F(CardRowTest, SelectionCentredWhileHiddenFollowsTheWidthTheRowShowsWith)
+{
+    const QList<ClipItem> items = world.addClips(numbered(60));
+    ClipboardViewModel model(world.environment());
+    CardRow row(model, context());
+    row.resize(100, int(CardRow::rowHeight));
+    model.setSelectedID(items[20].id);
+    row.resize(1000, int(CardRow::rowHeight));
+    row.show();
+    const double centre = *row.cardLeft(items[20].id) + ClipCardView::side / 2;
+    EXPECT_DOUBLE_EQ(row.scrollOffset() + 500, centre);
+
+    // Once shown, a change of width leaves where the user scrolled to.
+    row.setScrollOffset(3000);
+    row.resize(900, int(CardRow::rowHeight));
+    EXPECT_EQ(row.scrollOffset(), 3000);
+}
+
 } // namespace
