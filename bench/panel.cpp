@@ -193,6 +193,7 @@ void realView()
     show.print("panelWillShow to first frame (warm)");
 
     QLineEdit* search = view.header()->searchField();
+    const int heightBefore = view.height();
     Stats typed, pasted;
     for (int round = 0; round < 5; ++round) {
         search->setFocus();
@@ -211,6 +212,8 @@ void realView()
     }
     typed.print("keystroke to painted row (typed)");
     pasted.print("pasted query matching nothing");
+    // The empty state and the row take turns in the layout; the window keeps its height through them.
+    std::printf("view height: %d before the searches, %d after\n", heightBefore, view.height());
 
     CardRow* row = view.row();
     int most = row->widgetCount();
