@@ -1,5 +1,6 @@
 // The clipboard panel's view with the full 10,000-clip history (~14 MB):
 //   - the search filter alone (a typed query, a pasted query matching nothing), in Google Benchmark;
+//   - the panel's slab drawn whole against pieced from its small render;
 //   - with a display (QT_QPA_PLATFORM=xcb under Xvfb): the real view in a window, timed from each
 //     event to the end of the paint it causes: "Gloamer.panelWillShow" to the first frame (warm),
 //     each search keystroke to the painted row, and each scroll step; median, p95 and maximum;
@@ -33,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QWheelEvent>
@@ -114,6 +116,40 @@ BENCHMARK_CAPTURE(BM_Filter, typed, "deploy")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Filter, pastedNothing, "kubectl --context prod-99999 nothing like it")
     ->Unit(benchmark::kMillisecond);
 
+// The panel's slab at the panel's size: drawn whole (what a first frame, or a frame after a resize,
+// cost before) against its small render pieced together; and a later frame, pieces only.
+void BM_Slab(benchmark::State& state)
+{
+    const bool pieced = state.range(0) != 0;
+    const AppearanceState appearance;
+    const ClipboardPanelSurface surface = ClipboardPanelSurface::forSetting(0.5, appearance);
+    const QRect rect(0, 0, 1488, 318);
+    QImage target(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        target.fill(Qt::transparent);
+        QPainter painter(&target);
+        if (pieced)
+            ClipboardPanelSurface::paintSliced(painter, rect, surface.renderSlice(appearance, 1));
+        else
+            surface.paint(painter, QRectF(rect), appearance);
+    }
+}
+BENCHMARK(BM_Slab)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_SlabFrame(benchmark::State& state)
+{
+    const AppearanceState appearance;
+    const QImage slice = ClipboardPanelSurface::forSetting(0.5, appearance).renderSlice(appearance, 1);
+    const QRect rect(0, 0, 1488, 318);
+    QImage target(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        target.fill(Qt::transparent);
+        QPainter painter(&target);
+        ClipboardPanelSurface::paintSliced(painter, rect, slice);
+    }
+}
+BENCHMARK(BM_SlabFrame)->Unit(benchmark::kMillisecond);
+
 double pssMB()
 {
     QFile file(QStringLiteral("/proc/self/smaps_rollup"));
@@ -193,6 +229,7 @@ void realView()
     show.print("panelWillShow to first frame (warm)");
 
     QLineEdit* search = view.header()->searchField();
+    const int heightBefore = view.height();
     Stats typed, pasted;
     for (int round = 0; round < 5; ++round) {
         search->setFocus();
@@ -211,6 +248,8 @@ void realView()
     }
     typed.print("keystroke to painted row (typed)");
     pasted.print("pasted query matching nothing");
+    // The empty state and the row take turns in the layout; the window keeps its height through them.
+    std::printf("view height: %d before the searches, %d after\n", heightBefore, view.height());
 
     CardRow* row = view.row();
     int most = row->widgetCount();

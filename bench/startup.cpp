@@ -289,8 +289,10 @@ struct ScreenShot {
     ScreenShot& operator=(const ScreenShot&) = delete;
 };
 
-// Whether a mapped window shows something other than the screen beneath it before it was mapped: its
-// first frame is drawn. Compares every fourth pixel of each fourth row.
+// Whether a mapped window shows its first frame: most of a band of pixels across its middle (through
+// the card row) differs from the screen beneath it before it was mapped. A single pixel would also take
+// a stray change for the frame; and the band alone is fetched, so each poll asks little of the server
+// while the program is drawing through it.
 bool drawsOver(Display* d, Window w, const ScreenShot& before)
 {
     XWindowAttributes attributes;
@@ -299,19 +301,26 @@ bool drawsOver(Display* d, Window w, const ScreenShot& before)
     int x0 = 0, y0 = 0;
     Window child;
     XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x0, &y0, &child);
-    XImage* image = XGetImage(d, w, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
+    constexpr int bandHeight = 16;
+    const int top = std::max(0, attributes.height / 2 - bandHeight / 2);
+    const int rows = std::min(bandHeight, attributes.height - top);
+    if (rows <= 0 || attributes.width <= 0)
+        return false;
+    XImage* image = XGetImage(d, w, 0, top, unsigned(attributes.width), unsigned(rows), AllPlanes, ZPixmap);
     if (!image)
         return false;
-    bool differs = false;
-    for (int y = 0; y < attributes.height && !differs; y += 4)
-        for (int x = 0; x < attributes.width && !differs; x += 4) {
-            const int rx = x0 + x, ry = y0 + y;
+    long compared = 0, differing = 0;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < attributes.width; ++x) {
+            const int rx = x0 + x, ry = y0 + top + y;
             if (rx < 0 || ry < 0 || rx >= before.image->width || ry >= before.image->height)
                 continue;
-            differs = (XGetPixel(image, x, y) & 0xffffff) != (XGetPixel(before.image, rx, ry) & 0xffffff);
+            ++compared;
+            if ((XGetPixel(image, x, y) & 0xffffff) != (XGetPixel(before.image, rx, ry) & 0xffffff))
+                ++differing;
         }
     XDestroyImage(image);
-    return differs;
+    return compared > 0 && differing * 2 >= compared;
 }
 
 // Waits until the process has drawn a tray icon; the milliseconds since `clock` started, or nothing.

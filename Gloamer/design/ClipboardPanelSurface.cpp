@@ -63,13 +63,50 @@ void ClipboardPanelSurface::paint(QPainter& painter, const QRectF& rect, const A
     painter.restore();
 }
 
+QImage ClipboardPanelSurface::renderSlice(const AppearanceState& appearance, qreal ratio) const
+{
+    const int pixels = int(std::ceil(sliceSide * ratio));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paint(painter, QRectF(0, 0, sliceSide, sliceSide), appearance);
+    return image;
+}
+
+bool ClipboardPanelSurface::paintSliced(QPainter& painter, const QRect& rect, const QImage& slice)
+{
+    const qreal ratio = slice.devicePixelRatio();
+    // Pieces meet on whole pixels only at a whole pixel ratio; the slab's straight runs are then
+    // the same in every pixel column (row), so stretching one column (row) changes nothing.
+    if (slice.isNull() || ratio < 1 || ratio != std::floor(ratio) || rect.width() < sliceSide
+        || rect.height() < sliceSide)
+        return false;
+    const int scale = int(ratio);
+    const int corner = sliceCorner;
+    const int xs[3] = {rect.left(), rect.left() + corner, rect.left() + rect.width() - corner};
+    const int ws[3] = {corner, rect.width() - 2 * corner, corner};
+    const int ys[3] = {rect.top(), rect.top() + corner, rect.top() + rect.height() - corner};
+    const int hs[3] = {corner, rect.height() - 2 * corner, corner};
+    const int from[3] = {0, corner * scale, (corner + 1) * scale};
+    const int span[3] = {corner * scale, scale, corner * scale};
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            painter.drawImage(QRect(xs[column], ys[row], ws[column], hs[row]), slice,
+                QRect(from[column], from[row], span[column], span[row]));
+    painter.restore();
+    return true;
+}
+
 ClipboardPanelSurfaceWidget::ClipboardPanelSurfaceWidget(Appearance* appearance, QWidget* parent)
     : QWidget(parent), m_appearance(appearance)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     if (appearance)
         connect(appearance, &Appearance::changed, this, [this] {
-            m_painted = QPixmap();
+            m_slice = QImage();
             update();
         });
 }
@@ -79,7 +116,7 @@ void ClipboardPanelSurfaceWidget::setTransparency(double transparency)
     if (transparency == m_transparency)
         return;
     m_transparency = transparency;
-    m_painted = QPixmap();
+    m_slice = QImage();
     update();
 }
 
@@ -99,27 +136,16 @@ void ClipboardPanelSurfaceWidget::prepareWindow(QWidget* window)
 
 void ClipboardPanelSurfaceWidget::paintEvent(QPaintEvent*)
 {
-    // The slab lies under every frame of the cards above it; its antialiased outline is drawn once per
-    // size and look, and a frame only copies it.
+    // The slab lies under every frame of the cards above it. Its antialiased outline is drawn once, small,
+    // for each look; a frame, and a panel of any size, only copies pieces of it.
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
-    if (m_painted.size() != pixels || !qFuzzyCompare(m_painted.devicePixelRatio(), ratio)) {
-        QPixmap pixmap(pixels);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        surface().paint(painter, QRectF(rect()), m_appearance ? m_appearance->current() : AppearanceState{});
-        painter.end();
-        m_painted = pixmap;
-    }
+    const AppearanceState appearance = m_appearance ? m_appearance->current() : AppearanceState{};
+    const ClipboardPanelSurface look = surface();
+    if (m_slice.isNull() || !qFuzzyCompare(m_slice.devicePixelRatio(), ratio))
+        m_slice = look.renderSlice(appearance, ratio);
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_painted);
-}
-
-void ClipboardPanelSurfaceWidget::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_painted = QPixmap();
+    if (!ClipboardPanelSurface::paintSliced(painter, rect(), m_slice))
+        look.paint(painter, QRectF(rect()), appearance);
 }
 
 } // namespace gloamer

@@ -3,7 +3,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QRectF>
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 #include "platform/Appearance.h"
@@ -50,6 +50,17 @@ struct ClipboardPanelSurface {
     // Background of the kind, then the edge, in `rect`. Colours resolve against `appearance`.
     void paint(QPainter& painter, const QRectF& rect, const AppearanceState& appearance) const;
 
+    // The slab drawn small, `sliceSide` points square at `ratio` pixels a point: whole corners (the
+    // curve reaches 1.53 radii along each side; a point more is spare) around one point of straight
+    // edge and fill, from which a slab of any larger size is pieced together.
+    static constexpr int sliceCorner = 38;
+    static constexpr int sliceSide = 2 * sliceCorner + 1;
+    QImage renderSlice(const AppearanceState& appearance, qreal ratio) const;
+    // Draws the slab in `rect` from `slice`: its corners as they are, its middle row and column
+    // stretched, which gives the same pixels as `paint`. False, drawing nothing, where that cannot hold:
+    // a side shorter than the slice, or a fractional pixel ratio.
+    static bool paintSliced(QPainter& painter, const QRect& rect, const QImage& slice);
+
     bool operator==(const ClipboardPanelSurface&) const = default;
 };
 
@@ -69,13 +80,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QPointer<Appearance> m_appearance;
     double m_transparency = 0.5;
-    // The slab as last painted; dropped by anything that changes its look.
-    QPixmap m_painted;
+    // The slab's small render, for the pixel ratio it was drawn at; dropped by anything that changes
+    // its look, kept across sizes.
+    QImage m_slice;
 };
 
 } // namespace gloamer

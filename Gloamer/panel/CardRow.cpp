@@ -131,6 +131,9 @@ void CardRow::scrollToCentre(const QUuid& clipID)
         return;
     const double target = std::clamp(*left + ClipCardView::side / 2 - width() / 2.0, 0.0, maxScrollOffset());
     m_scrollAnimation.stop();
+    // Hidden, the row may not have its final width yet: a window is laid out only when first shown.
+    // The centring is done again for each width the row takes until it shows.
+    m_centreWhenShown = isVisible() ? std::nullopt : std::optional<QUuid>(clipID);
     if (reduceMotion() || !isVisible()) {
         setScrollOffset(target);
         return;
@@ -397,8 +400,17 @@ void CardRow::paintEvent(QPaintEvent*)
 void CardRow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    setScrollOffset(m_offset);
+    if (m_centreWhenShown && !isVisible())
+        scrollToCentre(*m_centreWhenShown);
+    else
+        setScrollOffset(m_offset);
     layoutCards(false);
+}
+
+void CardRow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_centreWhenShown.reset();
 }
 
 void CardRow::wheelEvent(QWheelEvent* event)

@@ -64,6 +64,7 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -96,6 +97,8 @@ private:
     CardContext m_context;
     CallbacksFor m_callbacksFor;
     double m_offset = 0;
+    // The clip a scroll while hidden centred, to centre again at the width the row shows with.
+    std::optional<QUuid> m_centreWhenShown;
     QVariantAnimation m_scrollAnimation;
     QHash<QUuid, ClipCardView*> m_live;
     QList<ClipCardView*> m_spare;

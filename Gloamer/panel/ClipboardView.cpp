@@ -174,8 +174,12 @@ void ClipboardView::updateContent()
     // stepping through the folder strip onto an empty folder stays in the strip.
     if (empty && m_row->hasFocus())
         setFocus(Qt::OtherFocusReason);
-    m_emptyState->setVisible(empty);
-    m_row->setVisible(!empty);
+    // The outgoing widget goes first: showing a child lays its window out at once, and with both in the
+    // stack for that moment the window would grow to hold them and keep that height.
+    QWidget* outgoing = empty ? static_cast<QWidget*>(m_row) : m_emptyState;
+    QWidget* incoming = empty ? static_cast<QWidget*>(m_emptyState) : m_row;
+    outgoing->setVisible(false);
+    incoming->setVisible(true);
     if (!empty && m_model->focus() == ClipboardViewModel::Focus::grid && hasFocus())
         m_row->setFocus(Qt::OtherFocusReason);
 }

@@ -110,4 +110,51 @@ TEST(SurfacePaint, TintOpaqueAndEdge)
     EXPECT_NE(opaque.pixelColor(100, 0), opaque.pixelColor(100, 60));
 }
 
+TEST(SurfacePaint, PiecedFromTheSmallRenderMatchesTheDirectDrawing)
+{
+    const AppearanceState dark{ColorScheme::dark};
+    const AppearanceState contrast{ColorScheme::light, true, false};
+    const AppearanceState reduce{ColorScheme::light, false, true};
+    struct Look {
+        ClipboardPanelSurface surface;
+        AppearanceState appearance;
+    };
+    const Look looks[] = {{ClipboardPanelSurface::forSetting(0.5, AppearanceState{}), AppearanceState{}},
+        {ClipboardPanelSurface::forSetting(0.3, dark), dark}, {ClipboardPanelSurface::forSetting(0.5, contrast), contrast},
+        {ClipboardPanelSurface::forSetting(0.5, reduce), reduce}};
+    const QSize sizes[] = {QSize(1488, 318), QSize(1000, 318), QSize(77, 77), QSize(78, 500), QSize(301, 91)};
+    for (const Look& look : looks) {
+        for (const qreal ratio : {1.0, 2.0}) {
+            const QImage slice = look.surface.renderSlice(look.appearance, ratio);
+            for (const QSize& size : sizes) {
+                QImage direct(size * ratio, QImage::Format_ARGB32_Premultiplied);
+                direct.setDevicePixelRatio(ratio);
+                direct.fill(Qt::transparent);
+                QImage pieced = direct;
+                {
+                    QPainter painter(&direct);
+                    look.surface.paint(painter, QRectF(QPointF(0, 0), size), look.appearance);
+                }
+                {
+                    QPainter painter(&pieced);
+                    ASSERT_TRUE(ClipboardPanelSurface::paintSliced(painter, QRect(QPoint(0, 0), size), slice));
+                }
+                EXPECT_TRUE(pieced == direct) << size.width() << "x" << size.height() << " at " << ratio;
+            }
+        }
+    }
+
+    // Smaller than the slice, or at a fractional ratio, the pieces cannot line up: nothing is drawn.
+    const Look& plain = looks[0];
+    QImage image(QSize(400, 60), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    EXPECT_FALSE(ClipboardPanelSurface::paintSliced(painter, QRect(0, 0, 400, 60), plain.surface.renderSlice(plain.appearance, 1)));
+    EXPECT_FALSE(ClipboardPanelSurface::paintSliced(painter, QRect(0, 0, 400, 60), QImage()));
+    EXPECT_FALSE(
+        ClipboardPanelSurface::paintSliced(painter, QRect(0, 0, 300, 300), plain.surface.renderSlice(plain.appearance, 1.5)));
+    painter.end();
+    EXPECT_EQ(image.pixel(200, 30), 0u);
+}
+
 } // namespace

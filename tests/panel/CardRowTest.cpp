@@ -14,6 +14,7 @@
 #include "panel/CardPaintCache.h"
 #include "panel/CardRow.h"
 #include "panel/ClipCardView.h"
+#include "panel/ClipboardPanel.h"
 #include "panel/ClipboardView.h"
 #include "panel/ClipboardViewModel.h"
 #include "panel/EmptyStateView.h"
@@ -362,6 +363,83 @@ TEST_F(CardRowTest, ViewShowsEmptyStateOrRowAndBindsTheSearchField)
     EXPECT_EQ(view.model().selectedID(), world.store.items()[1].id);
     world.notifications.post(AppNotification::panelWillShow);
     EXPECT_TRUE(search->text().isEmpty());
+}
+
+TEST_F(CardRowTest, PanelKeepsItsHeightWhenAQueryMatchesNothing)
+{
+    world.addClips(numbered(30));
+    ClipboardPanel panel;
+    auto* view = new ClipboardView(world.environment());
+    panel.setContent(view);
+    panel.resize(1000, 318);
+    panel.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_TRUE(view->row()->isVisible());
+    const int height = panel.height();
+    const auto settledHeight = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        return panel.height();
+    };
+
+    // Into the empty state and back out, twice: the first switch once left the window grown for good.
+    for (int round = 0; round < 2; ++round) {
+        view->model().setSearchText(QStringLiteral("kubectl --context prod-99999 nothing like it"));
+        EXPECT_EQ(panel.height(), height) << "round " << round;
+        EXPECT_TRUE(view->emptyState()->isVisible());
+        EXPECT_FALSE(view->row()->isVisible());
+        EXPECT_EQ(view->emptyState()->message(), QStringLiteral("No matches"));
+        EXPECT_EQ(settledHeight(), height) << "round " << round;
+        EXPECT_LE(panel.minimumHeight(), height);
+
+        view->model().setSearchText(QString());
+        EXPECT_EQ(panel.height(), height) << "round " << round;
+        EXPECT_TRUE(view->row()->isVisible());
+        EXPECT_FALSE(view->emptyState()->isVisible());
+        EXPECT_EQ(settledHeight(), height) << "round " << round;
+    }
+}
+
+TEST_F(CardRowTest, FirstShowStartsAtTheFirstCard)
+{
+    // As the clipboard module does it: the panel sized while never shown, the view told it will show,
+    // then shown. The row gets its width only when the window is first laid out.
+    const QList<ClipItem> items = world.addClips(numbered(200));
+    for (const bool withSuggestion : {false, true}) {
+        if (withSuggestion)
+            world.suggestions.set(QStringLiteral("value"));
+        ClipboardPanel panel;
+        auto* view = new ClipboardView(world.environment());
+        panel.setContent(view);
+        panel.resize(1000, 318);
+        world.notifications.post(AppNotification::panelWillShow);
+        panel.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        CardRow* row = view->row();
+        EXPECT_EQ(view->model().selectedID(), items[0].id);
+        EXPECT_EQ(row->scrollOffset(), 0) << "suggestion " << withSuggestion;
+        ClipCardView* first = withSuggestion ? row->suggestionCard() : row->cardFor(items[0].id);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->x() + ClipCardView::margin, CardRow::padding) << "suggestion " << withSuggestion;
+    }
+}
+
+TEST_F(CardRowTest, SelectionCentredWhileHiddenFollowsTheWidthTheRowShowsWith)
+{
+    const QList<ClipItem> items = world.addClips(numbered(60));
+    ClipboardViewModel model(world.environment());
+    CardRow row(model, context());
+    row.resize(100, int(CardRow::rowHeight));
+    model.setSelectedID(items[20].id);
+    row.resize(1000, int(CardRow::rowHeight));
+    row.show();
+    const double centre = *row.cardLeft(items[20].id) + ClipCardView::side / 2;
+    EXPECT_DOUBLE_EQ(row.scrollOffset() + 500, centre);
+
+    // Once shown, a change of width leaves where the user scrolled to.
+    row.setScrollOffset(3000);
+    row.resize(900, int(CardRow::rowHeight));
+    EXPECT_EQ(row.scrollOffset(), 3000);
 }
 
 } // namespace
