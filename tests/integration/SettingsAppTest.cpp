@@ -165,11 +165,10 @@ protected:
     }
 
     // What the screen shows in `area`, read by the program's own text recognition at twice the size.
-    static QString textIn(const QRect& area)
+    QString textIn(const QRect& area)
     {
-        static LiveTextRecognition engine;
         const QImage shot = screenArea(area);
-        const auto lines = engine.recognize(
+        const auto lines = textRecognition.recognize(
             shot.scaled(shot.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), {QStringLiteral("eng")});
         return lines ? lines->join(u' ') : QString();
     }
@@ -262,6 +261,8 @@ protected:
     QTemporaryDir home;
     ClientProcess tray;
     ClientProcess app;
+    // Each test loads its own engine and frees it, so none of it is left for the leak check at exit.
+    LiveTextRecognition textRecognition;
 };
 
 TEST_F(SettingsAppTest, TheTrayOpensSettingsAndAClickThenAChordRecordsTheShortcut)

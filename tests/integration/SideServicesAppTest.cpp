@@ -325,10 +325,9 @@ protected:
     }
 
     // What the screen shows in `area`, read by the program's own text recognition at twice the size.
-    static QString textIn(const QImage& shot)
+    QString textIn(const QImage& shot)
     {
-        static LiveTextRecognition engine;
-        const auto lines = engine.recognize(
+        const auto lines = textRecognition.recognize(
             shot.scaled(shot.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), {QStringLiteral("eng")});
         return lines ? lines->join(u' ') : QString();
     }
@@ -341,6 +340,8 @@ protected:
     ClientProcess app;
     ClientProcess launched;
     QSet<QString> m_seen;
+    // Each test loads its own engine and frees it, so none of it is left for the leak check at exit.
+    LiveTextRecognition textRecognition;
 };
 
 TEST_F(SideServicesAppTest, AReportMakesFolderAndZipOnTheDesktopAndTheFileManagerShowsIt)
