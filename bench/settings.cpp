@@ -319,7 +319,7 @@ void realWindow()
                 watchAll(*list, watch);
             }));
         scroll.print("scroll step to painted frame");
-        std::printf("rows alive after scrolling end to end: %zu\n", list->findChildren<SettingsListItem*>().size());
+        std::printf("rows alive after scrolling end to end: %lld\n", static_cast<long long>(list->findChildren<SettingsListItem*>().size()));
     }
     std::printf("PSS: %.1f MB before the window, %.1f MB first shown (+%.1f MB), %.1f MB after the runs (+%.1f MB)\n",
         idle, shown, shown - idle, pssMB(), pssMB() - idle);

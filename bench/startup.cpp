@@ -169,6 +169,8 @@ void BM_LaunchInProcess(benchmark::State& state)
             .appIcons = appIcons,
             .fonts = fonts,
             .isAppInstalled = &SettingsStore::isAppInstalled,
+            .desktopDirectory = {},
+            .temporaryDirectory = {},
         };
 
         QElapsedTimer clock;

@@ -221,8 +221,9 @@ TEST_P(IslandShapesOnTheServer, OnlyTheOutlineTakesClicksAndTheGlowShowsWithoutA
     // A click on the glow goes to the window below; one on a page dot stays with the island.
     ASSERT_TRUE(clickAt(glow));
     EXPECT_TRUE(waitFor([&] { return !backdrop.presses.empty(); }, "the press below the glow"));
-    if (!backdrop.presses.empty())
+    if (!backdrop.presses.empty()) {
         EXPECT_EQ(backdrop.presses.front(), glow);
+    }
     ASSERT_TRUE(clickAt(origin + view.dotRect(2).center().toPoint()));
     EXPECT_TRUE(waitFor([&] { return island.state().index() == 2; }, "the third value selected by its dot"));
     EXPECT_EQ(backdrop.presses.size(), 1u);

@@ -165,8 +165,9 @@ TEST_F(StoreCrashTest, AKillAtAnyMomentLeavesEveryFileWholeAndLosesAtMostTheLast
         QSet<QString> added = *after - *before;
         added.remove(last);
         EXPECT_TRUE(added.isEmpty());
-        if (tc.moment == Moment::afterTheWrite)
+        if (tc.moment == Moment::afterTheWrite) {
             EXPECT_TRUE(after->contains(last));
+        }
     }
     RecordProperty("killedDuringAWrite", killedDuringAWrite);
     ASSERT_GT(killedDuringAWrite, 0) << "no kill landed inside a write";
@@ -193,8 +194,9 @@ TEST_F(StoreCrashTest, AskedToEndItSavesWhatItHoldsAndExits)
 
         const QString last = QStringLiteral("last change ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         copyText(last);
-        if (tc.moment == Moment::duringTheWrite)
+        if (tc.moment == Moment::duringTheWrite) {
             ASSERT_NO_FATAL_FAILURE(waitForTheWriteToBegin());
+        }
         ::kill(pid_t(app.process.processId()), tc.signalNumber);
         ASSERT_TRUE(app.process.waitForFinished(10000)) << "it did not end";
         EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
@@ -206,8 +208,9 @@ TEST_F(StoreCrashTest, AskedToEndItSavesWhatItHoldsAndExits)
         EXPECT_TRUE(temporaryFiles().isEmpty()) << "a write was left unfinished";
         EXPECT_TRUE(after->contains(*before));
         // Captured before the signal arrived, so the save at the end wrote it.
-        if (tc.moment == Moment::duringTheWrite)
+        if (tc.moment == Moment::duringTheWrite) {
             EXPECT_TRUE(after->contains(last));
+        }
     }
 }
 

@@ -150,8 +150,9 @@ TEST_F(CardRowTest, PaintedButtonsExplainThemselvesOnHover)
         QApplication::sendEvent(&row, &help);
         // Away from the buttons the request is left unanswered (a tooltip shown still fades out).
         EXPECT_EQ(help.isAccepted(), !c.expected.isEmpty()) << c.pos.x() << "," << c.pos.y();
-        if (!c.expected.isEmpty())
+        if (!c.expected.isEmpty()) {
             EXPECT_EQ(QToolTip::text(), c.expected);
+        }
     }
 }
 

@@ -121,8 +121,9 @@ TEST_F(InlineCardEditorTest, WhichReturnCommits)
         QWidget* target = c.inTitle ? static_cast<QWidget*>(editor->titleField()) : editor->textEdit();
         press(target, c.key, c.modifiers);
         EXPECT_EQ(reports.size(), c.commits ? 1 : 0) << c.what;
-        if (!c.commits && !(c.modifiers & Qt::ControlModifier))
+        if (!c.commits && !(c.modifiers & Qt::ControlModifier)) {
             EXPECT_TRUE(editor->textEdit()->toPlainText().contains(QChar(u'\n'))) << c.what;
+        }
     }
 }
 

@@ -30,7 +30,8 @@ protected:
                     events << "reload";
                     writer.save(
                         data + "/history.json", "history", [] { return StoreFile::Encoded(QByteArray("[reloaded]")); });
-                }});
+                },
+                {}});
     }
     // Lets the worker finish and hands its result to the main thread.
     testing::AssertionResult settle()

@@ -183,8 +183,9 @@ TEST_P(RolesFileForms, LoadWarnOrSetAside)
     SemanticRoleStore store(world.path("roles.json"), world.writer, world.clock());
     EXPECT_EQ(store.roles().size(), c.roles);
     EXPECT_EQ(world.setAside("roles.json").size(), c.setAside ? 1 : 0);
-    if (c.warning)
+    if (c.warning) {
         EXPECT_TRUE(log.messages().contains(QString::fromUtf8(c.warning))) << log.messages().join('\n').toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RolesFileForms, testing::ValuesIn(rolesFileCases),
