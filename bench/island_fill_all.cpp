@@ -72,6 +72,10 @@ bool spinUntil(const std::function<bool()>& done, int timeoutMs)
         if (nowMs() > deadline)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        // The program's own event loop deletes what `deleteLater` handed it (finished and cancelled
+        // timers among them); processEvents outside a running loop never does, which would count
+        // those objects as the island's growth.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
