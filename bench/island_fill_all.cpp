@@ -43,7 +43,11 @@
 #include "suggestions/SuggestionStore.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -78,6 +82,32 @@ bool spinUntil(const std::function<bool()>& done, int timeoutMs)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
+}
+
+// Times the threads of this process were woken (voluntary context switches), summed over all of them.
+long long wakeUps()
+{
+    long long total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                total += line.mid(24).trimmed().toLongLong();
+    }
+    return total;
+}
+
+// Wake-ups over `ms` of a real event loop, as the program rests (no busy spinning of the bench's own).
+long long wakeUpsResting(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    const long long before = wakeUps();
+    loop.exec();
+    return wakeUps() - before;
 }
 
 void spinFor(int ms)
@@ -574,6 +604,14 @@ int main(int argc, char** argv)
             spinFor(1);
         }
     };
+    // A resting island: shown and settled, it should wake the program no more than nothing shown does.
+    spinFor(800);
+    const long long hiddenWakeUps = wakeUpsResting(3000);
+    module.island()->show({QStringLiteral("Value 0"), QStringLiteral("b")}, QStringLiteral("sig 0"), true, {});
+    spinFor(800);
+    const long long shownWakeUps = wakeUpsResting(3000);
+    module.island()->hide();
+    std::printf("wake-ups over 3 s at rest: %lld nothing shown, %lld island shown\n", hiddenWakeUps, shownWakeUps);
     cycles(100);
     spinFor(800);
     const double beforeCycles = bench::treePssMb(getpid());
