@@ -434,6 +434,7 @@ void rederiveCommandTypes(QList<ClipItem>& clips)
     for (qsizetype begin = chunk; begin < n; begin += chunk, ++tasks) {
         const qsizetype end = std::min(n, begin + chunk);
         pool->start([data, begin, end, &done] {
+            runBelowInterface();
             for (qsizetype i = begin; i < end; ++i)
                 deriveCommandType(data[i]);
             done.release();
@@ -484,6 +485,7 @@ std::expected<QList<ClipItem>, DecodeError> decodeClips(QByteArray bytes)
     QSemaphore done;
     for (rapidjson::SizeType run = 1; run < runs; ++run) {
         workerPool().start([&, run] {
+            runBelowInterface();
             readRun(run);
             done.release();
         });

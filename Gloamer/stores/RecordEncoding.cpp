@@ -9,6 +9,10 @@
 #include <QSet>
 #include <QThread>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <bit>
 
 #include <memory>
@@ -30,6 +34,19 @@ QThreadPool& workerPool()
         return p;
     }();
     return *pool;
+}
+
+void runBelowInterface()
+{
+    // Linux gives each thread its own nice value; Qt's thread priorities do nothing under the normal
+    // scheduling policy. Once per pool thread; a refusal leaves the thread as it was.
+    thread_local bool lowered = false;
+    if (lowered)
+        return;
+    lowered = true;
+    const auto tid = id_t(::syscall(SYS_gettid));
+    const int current = ::getpriority(PRIO_PROCESS, tid);
+    ::setpriority(PRIO_PROCESS, tid, std::max(current, 5));
 }
 
 namespace {
@@ -471,6 +488,7 @@ std::expected<void, QString> writeClips(const QList<ClipItem>& clips,
             return;
         }
         workerPool().start([&clips, &include, piece, run, locate] {
+            runBelowInterface();
             piece->encode(clips, *run, include, locate);
             piece->ready.release();
         });

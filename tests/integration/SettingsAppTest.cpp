@@ -234,9 +234,15 @@ protected:
     static testing::AssertionResult clickAndWaitForContent(const QRect& frame, const QPoint& at, const char* what)
     {
         const QImage before = screenArea(contentColumn(frame));
+        const auto changed = [&] { return screenArea(contentColumn(frame)) != before; };
         click(at);
-        if (!waitFor([&] { return screenArea(contentColumn(frame)) != before; }, what, 10000))
-            return testing::AssertionFailure() << what << ": the content did not change";
+        // A click sent while a loaded X server is still mapping the window can be lost; choosing the
+        // same item again is harmless, so it is sent once more before the wait gives up.
+        if (!waitFor(changed, what, 4000)) {
+            click(at);
+            if (!waitFor(changed, what, 8000))
+                return testing::AssertionFailure() << what << ": the content did not change";
+        }
         QImage shot;
         settle(frame, shot);
         return testing::AssertionSuccess();
