@@ -347,8 +347,13 @@ TEST_F(SettingsAppTest, CopiesInAnIgnoredAppAreNotCapturedUntilItIsRemoved)
     screenArea(*frame).save(QDir::temp().filePath(QStringLiteral("gloamer-settings-privacy.png")));
     // With nothing ignored yet the list holds only its add row, at the top of the third group.
     const std::size_t before = windows().size();
+    const auto menuOpen = [&] { return windows().size() > before; };
     click(frame->topLeft() + QPoint(284, 370));
-    ASSERT_TRUE(waitFor([&] { return windows().size() > before; }, "the Add App menu open", 5000));
+    // As with the sidebar, a click a loaded server lost is sent once more; a menu already open is
+    // seen before that.
+    if (!waitFor(menuOpen, "the Add App menu open", 4000))
+        click(frame->topLeft() + QPoint(284, 370));
+    ASSERT_TRUE(waitFor(menuOpen, "the Add App menu open", 8000));
     // The running applications sorted by name: the test client's is first.
     xdotool({"key", "Down", "Return"});
     ASSERT_TRUE(
