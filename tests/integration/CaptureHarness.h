@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRect>
+#include <QScreen>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -84,6 +85,16 @@ public:
     QProcess process;
     QStringList lines;
 };
+
+// Where the program leaves a window of `size` that it centres on the screen. A window that slides into
+// place can hold still for a while on its first animation step when the machine is loaded, so tests
+// wait for this frame rather than for a frame that merely stopped moving.
+inline QRect centredOnScreen(const QSize& size)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    return QRect(area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2),
+        size);
+}
 
 struct HarnessPaths {
     // The X client built beside the integration tests (tests/integration/clients).

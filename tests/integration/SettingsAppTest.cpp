@@ -173,7 +173,7 @@ protected:
         return lines ? lines->join(u' ') : QString();
     }
 
-    // Opens the window from the tray menu and waits until it stands still; false when it never came.
+    // Opens the window from the tray menu and waits until it is in place; false when it never came.
     testing::AssertionResult openSettings(std::optional<QRect>& frame)
     {
         std::optional<QString> icon;
@@ -188,15 +188,9 @@ protected:
         xdotool({"key", "Down", "Down", "Return"});
         if (!waitFor([&] { return (frame = settingsWindow()).has_value(); }, "the settings window", 10000))
             return testing::AssertionFailure() << "no settings window";
-        // The window slides up into place: wait until its frame stays put.
-        std::optional<QRect> previous;
-        if (!waitFor(
-                [&] {
-                    previous = frame;
-                    frame = settingsWindow();
-                    return frame && frame == previous;
-                },
-                "the window in place", 5000))
+        // The window slides up into place, centred on the screen.
+        const QRect place = centredOnScreen({760, 600});
+        if (!waitFor([&] { return (frame = settingsWindow()) == place; }, "the window in place", 5000))
             return testing::AssertionFailure() << "the window kept moving";
         QImage shot;
         settle(*frame, shot);
@@ -345,15 +339,47 @@ TEST_F(SettingsAppTest, CopiesInAnIgnoredAppAreNotCapturedUntilItIsRemoved)
     ASSERT_TRUE(openSettings(frame));
     ASSERT_TRUE(choosePane(*frame, 202));
     screenArea(*frame).save(QDir::temp().filePath(QStringLiteral("gloamer-settings-privacy.png")));
-    // With nothing ignored yet the list holds only its add row, at the top of the third group.
-    const std::size_t before = windows().size();
-    const auto menuOpen = [&] { return windows().size() > before; };
-    click(frame->topLeft() + QPoint(284, 370));
+    // With nothing ignored yet the list holds only its add row: the lowest white band of the column. It
+    // is found on the screen rather than assumed, so a description that wraps once more moves no click.
+    const QImage pane = screenArea(*frame);
+    int bandTop = -1, bandBottom = -1;
+    for (int y = pane.height() - 1; y >= 0; --y) {
+        if (pane.pixel(600, y) == qRgb(255, 255, 255)) {
+            bandBottom = bandBottom < 0 ? y : bandBottom;
+            bandTop = y;
+        } else if (bandBottom >= 0) {
+            if (bandBottom - bandTop >= 15)
+                break;
+            bandTop = bandBottom = -1;
+        }
+    }
+    ASSERT_GE(bandTop, 0) << "no white row in the Privacy pane";
+    const QPoint addRow = frame->topLeft() + QPoint(284, (bandTop + bandBottom) / 2);
+    // The menu is a window of the program that was not there before the click.
+    QSet<QString> known;
+    for (const auto& [id, f] : windows())
+        known.insert(id);
+    const auto menuOpen = [&] {
+        for (const auto& [id, f] : windows())
+            if (!known.contains(id) && f.height() > 20)
+                return true;
+        return false;
+    };
+    click(addRow);
     // As with the sidebar, a click a loaded server lost is sent once more; a menu already open is
     // seen before that.
     if (!waitFor(menuOpen, "the Add App menu open", 4000))
-        click(frame->topLeft() + QPoint(284, 370));
-    ASSERT_TRUE(waitFor(menuOpen, "the Add App menu open", 8000));
+        click(addRow);
+    if (!waitFor(menuOpen, "the Add App menu open", 8000)) {
+        QString seen;
+        for (const auto& [id, f] : windows())
+            seen += QStringLiteral(" %1:%2x%3+%4+%5").arg(id).arg(f.width()).arg(f.height()).arg(f.x()).arg(f.y());
+        const QString shot = QDir::temp().filePath(QStringLiteral("gloamer-settings-privacy-no-menu.png"));
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+        FAIL() << "no Add App menu after two clicks at " << addRow.x() << "," << addRow.y() << "; windows:"
+               << seen.toStdString() << "; the pane reads: " << textIn(contentColumn(*frame)).toStdString()
+               << "; the screen: " << shot.toStdString();
+    }
     // The running applications sorted by name: the test client's is first.
     xdotool({"key", "Down", "Return"});
     ASSERT_TRUE(
@@ -389,9 +415,9 @@ TEST_F(SettingsAppTest, CopiesInAnIgnoredAppAreNotCapturedUntilItIsRemoved)
 
     // Removed from the list (its row's remove button shows while the pointer is over the row), the
     // application's copies are captured again.
-    const QPoint row = frame->topLeft() + QPoint(400, 370);
+    const QPoint row(frame->x() + 400, addRow.y());
     xdotool({"mousemove", QString::number(row.x()), QString::number(row.y())});
-    click(frame->topLeft() + QPoint(frame->width() - 24 - 12 - 11, 370));
+    click(QPoint(frame->right() + 1 - 24 - 12 - 11, addRow.y()));
     ASSERT_TRUE(
         waitFor([&] { return !storedData(QStringLiteral("privacy.ignoredApps")).contains("capture_test_client"); },
             "the client's application no longer ignored", 5000));

@@ -224,23 +224,26 @@ protected:
         std::optional<QRect> found;
         if (auto r = waitFor([&] { return (found = windowOfSize({760, 600})).has_value(); }, "settings", 10000); !r)
             return r;
-        std::optional<QRect> previous;
-        if (auto r = waitFor(
-                [&] {
-                    previous = found;
-                    found = windowOfSize({760, 600});
-                    return found && found == previous;
-                },
-                "the settings window in place", 5000);
+        // The window slides up into place, centred on the screen.
+        const QRect place = centredOnScreen({760, 600});
+        if (auto r = waitFor([&] { return (found = windowOfSize({760, 600})) == place; }, "the window in place", 5000);
             !r)
             return r;
         frame = *found;
-        const QImage general = settled(frame);
+        settled(frame);
         if (!advanced)
             return testing::AssertionSuccess();
-        // Advanced is the sidebar's last item, 28 points high, at the foot of its rounded ground.
-        click(frame.topLeft() + QPoint(100, 600 - 8 - 10 - 14));
-        if (auto r = waitFor([&] { return screenArea(frame) != general; }, "the Advanced pane", 5000); !r)
+        // Advanced is the sidebar's last item, 28 points high, at the foot of its rounded ground. Only the
+        // content column right of the sidebar counts: the item lights up under the pointer before the
+        // click is handled. A click a loaded server lost is sent once more.
+        const QRect column(frame.topLeft() + QPoint(210, 0), QSize(frame.width() - 210, frame.height()));
+        const QImage before = screenArea(column);
+        const auto shown = [&] { return screenArea(column) != before; };
+        const QPoint advancedItem = frame.topLeft() + QPoint(100, 600 - 8 - 10 - 14);
+        click(advancedItem);
+        if (!waitFor(shown, "the Advanced pane", 4000))
+            click(advancedItem);
+        if (auto r = waitFor(shown, "the Advanced pane", 8000); !r)
             return r;
         settled(frame);
         return testing::AssertionSuccess();
@@ -363,9 +366,14 @@ TEST_F(SideServicesAppTest, AReportMakesFolderAndZipOnTheDesktopAndTheFileManage
     ASSERT_TRUE(openPane(true, settings));
     settled(settings).save(shotPath("gloamer-side-settings-advanced.png"));
     // "Report..." in the Support section, the last section of the pane.
-    click(settings.topLeft() + reportButton);
+    // The report window, centred like the settings window but narrower, leaves the button uncovered, so
+    // a click a loaded server lost can be sent once more.
     std::optional<QRect> report;
-    ASSERT_TRUE(waitFor([&] { return (report = windowOfSize({480, 560})).has_value(); }, "the report window", 5000));
+    const auto reportShown = [&] { return (report = windowOfSize({480, 560})).has_value(); };
+    click(settings.topLeft() + reportButton);
+    if (!waitFor(reportShown, "the report window", 4000))
+        click(settings.topLeft() + reportButton);
+    ASSERT_TRUE(waitFor(reportShown, "the report window", 8000));
     // A capture over a window of one colour gives back the dragged part of it.
     QWidget target(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     target.setAutoFillBackground(true);
