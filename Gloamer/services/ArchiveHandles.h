@@ -1,22 +1,23 @@
 #pragma once
 
-#include <archive.h>
-#include <archive_entry.h>
-
-#include "platform/FileHandle.h"
+#include "services/ArchiveLibrary.h"
 
 #include <memory>
 
 namespace gloamer {
 
+// Owners of libarchive objects, each freed through the loaded library's function.
 struct ArchiveReadFree {
-    void operator()(archive* a) const { archive_read_free(a); }
+    decltype(ArchiveLibrary::read_free) free = nullptr;
+    void operator()(archive* a) const { free(a); }
 };
 struct ArchiveWriteFree {
-    void operator()(archive* a) const { archive_write_free(a); }
+    decltype(ArchiveLibrary::write_free) free = nullptr;
+    void operator()(archive* a) const { free(a); }
 };
 struct EntryFree {
-    void operator()(archive_entry* e) const { archive_entry_free(e); }
+    decltype(ArchiveLibrary::entry_free) free = nullptr;
+    void operator()(archive_entry* e) const { free(e); }
 };
 using ArchiveReader = std::unique_ptr<archive, ArchiveReadFree>;
 using ArchiveWriter = std::unique_ptr<archive, ArchiveWriteFree>;

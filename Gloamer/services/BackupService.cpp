@@ -1,5 +1,6 @@
 #include "services/BackupService.h"
 
+#include "platform/FileHandle.h"
 #include "services/ArchiveHandles.h"
 
 #include <QDir>
@@ -7,9 +8,6 @@
 #include <QHash>
 #include <QSet>
 #include <QUuid>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,10 +32,19 @@ QString systemError(const QString& what, int error = errno)
     return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
 }
 
-BackupError archiveError(archive* a, int status)
+BackupError archiveError(const ArchiveLibrary& la, archive* a, int status)
 {
-    const char* text = archive_error_string(a);
+    const char* text = la.error_string(a);
     return BackupError::archiveStep(status, text ? QString::fromUtf8(text).trimmed() : QString());
+}
+
+// The archive library, or the failure of the step that needed it, which the action's alert shows.
+std::expected<const ArchiveLibrary*, BackupError> archiveLibrary()
+{
+    auto library = ArchiveLibrary::shared();
+    if (!library)
+        return std::unexpected(BackupError::archiveStep(ARCHIVE_FATAL, library.error()));
+    return *library;
 }
 
 QByteArray encoded(const QString& name)
@@ -85,18 +92,18 @@ bool isInside(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder + u'/');
 }
 
-std::expected<void, BackupError> writeArchive(
+std::expected<void, BackupError> writeArchive(const ArchiveLibrary& la,
     const QString& dataDirectory, const QString& topName, int fd, const Cancelled& cancelled)
 {
-    ArchiveWriter writer(archive_write_new());
+    ArchiveWriter writer(la.write_new(), {la.write_free});
     archive* a = writer.get();
-    int status = archive_write_set_format_zip(a);
+    int status = la.write_set_format_zip(a);
     if (status == ARCHIVE_OK)
-        status = archive_write_set_format_option(a, "zip", "compression-level", "1");
+        status = la.write_set_format_option(a, "zip", "compression-level", "1");
     if (status == ARCHIVE_OK)
-        status = archive_write_open_fd(a, fd);
+        status = la.write_open_fd(a, fd);
     if (status != ARCHIVE_OK)
-        return std::unexpected(archiveError(a, status));
+        return std::unexpected(archiveError(la, a, status));
 
     std::vector<char> buffer(256 * 1024);
     for (const Walked& item : walk(dataDirectory)) {
@@ -104,32 +111,32 @@ std::expected<void, BackupError> writeArchive(
             return std::unexpected(BackupError::fileSystemError(QStringLiteral("The export was stopped.")));
         const QString path = item.relative.isEmpty() ? dataDirectory : dataDirectory + u'/' + item.relative;
         const QString name = topName + (item.relative.isEmpty() ? QString() : u'/' + item.relative);
-        EntryHandle entry(archive_entry_new());
-        archive_entry_set_pathname_utf8(
+        EntryHandle entry(la.entry_new(), {la.entry_free});
+        la.entry_set_pathname_utf8(
             entry.get(), (name + (item.isFolder ? QStringLiteral("/") : QString())).toUtf8());
         FileHandle file;
         struct stat info { };
         if (item.isFolder) {
             if (::lstat(encoded(path).constData(), &info) != 0)
                 return std::unexpected(BackupError::fileSystemError(systemError(path)));
-            archive_entry_set_filetype(entry.get(), AE_IFDIR);
-            archive_entry_set_perm(entry.get(), 0700);
+            la.entry_set_filetype(entry.get(), AE_IFDIR);
+            la.entry_set_perm(entry.get(), 0700);
         } else {
             file = FileHandle(::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
             if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
                 return std::unexpected(BackupError::fileSystemError(systemError(path)));
-            archive_entry_set_filetype(entry.get(), AE_IFREG);
-            archive_entry_set_perm(entry.get(), 0600);
-            archive_entry_set_size(entry.get(), info.st_size);
+            la.entry_set_filetype(entry.get(), AE_IFREG);
+            la.entry_set_perm(entry.get(), 0600);
+            la.entry_set_size(entry.get(), info.st_size);
             // PNGs are compressed already; deflating them again costs time and saves nothing.
             const bool png = item.relative.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
-            status = png ? archive_write_zip_set_compression_store(a) : archive_write_zip_set_compression_deflate(a);
+            status = png ? la.write_zip_set_compression_store(a) : la.write_zip_set_compression_deflate(a);
             if (status != ARCHIVE_OK)
-                return std::unexpected(archiveError(a, status));
+                return std::unexpected(archiveError(la, a, status));
         }
-        archive_entry_set_mtime(entry.get(), info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
-        if ((status = archive_write_header(a, entry.get())) != ARCHIVE_OK)
-            return std::unexpected(archiveError(a, status));
+        la.entry_set_mtime(entry.get(), info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+        if ((status = la.write_header(a, entry.get())) != ARCHIVE_OK)
+            return std::unexpected(archiveError(la, a, status));
         qint64 left = item.isFolder ? 0 : info.st_size;
         while (left > 0) {
             const ssize_t got = ::read(file.get(), buffer.data(), std::min<qint64>(left, qint64(buffer.size())));
@@ -138,13 +145,13 @@ std::expected<void, BackupError> writeArchive(
             if (got <= 0)
                 return std::unexpected(BackupError::fileSystemError(
                     got < 0 ? systemError(path) : path + QStringLiteral(" changed while it was being exported.")));
-            if (archive_write_data(a, buffer.data(), size_t(got)) != got)
-                return std::unexpected(archiveError(a, ARCHIVE_FATAL));
+            if (la.write_data(a, buffer.data(), size_t(got)) != got)
+                return std::unexpected(archiveError(la, a, ARCHIVE_FATAL));
             left -= got;
         }
     }
-    if ((status = archive_write_close(a)) != ARCHIVE_OK)
-        return std::unexpected(archiveError(a, status));
+    if ((status = la.write_close(a)) != ARCHIVE_OK)
+        return std::unexpected(archiveError(la, a, status));
     if (::fsync(fd) != 0)
         return std::unexpected(BackupError::fileSystemError(systemError(QStringLiteral("sync"))));
     return {};
@@ -164,20 +171,20 @@ bool isControl(QChar c)
 }
 
 // The refusal of one header, or nothing when it is a plain file or folder with a plain relative name.
-std::optional<BackupError> checkHeader(archive_entry* entry, Header& header)
+std::optional<BackupError> checkHeader(const ArchiveLibrary& la, archive_entry* entry, Header& header)
 {
-    const char* raw = archive_entry_pathname_utf8(entry);
+    const char* raw = la.entry_pathname_utf8(entry);
     if (!raw)
-        raw = archive_entry_pathname(entry);
+        raw = la.entry_pathname(entry);
     const QString name = raw ? QString::fromUtf8(raw) : QString();
     header.name = name;
     const auto refuse = [&](const char* reason) { return BackupError::unsafeEntry(QLatin1String(reason), name); };
     if (!raw || QString::fromUtf8(raw).toUtf8() != QByteArray(raw))
         return refuse("unreadable name");
-    const mode_t type = archive_entry_filetype(entry);
-    if (archive_entry_hardlink(entry) || archive_entry_symlink(entry) || (type != AE_IFREG && type != AE_IFDIR))
+    const mode_t type = la.entry_filetype(entry);
+    if (la.entry_hardlink(entry) || la.entry_symlink(entry) || (type != AE_IFREG && type != AE_IFDIR))
         return refuse("not a plain file or folder");
-    if (archive_entry_is_encrypted(entry))
+    if (la.entry_is_encrypted(entry))
         return refuse("encrypted");
     header.isFolder = type == AE_IFDIR;
     QString path = name;
@@ -205,12 +212,12 @@ struct Survey {
     QString root; // "Gloamer/" or ""
 };
 
-std::expected<void, BackupError> openArchive(archive* a, const QString& path)
+std::expected<void, BackupError> openArchive(const ArchiveLibrary& la, archive* a, const QString& path)
 {
-    archive_read_support_format_zip(a);
-    const int status = archive_read_open_filename(a, encoded(path).constData(), 256 * 1024);
+    la.read_support_format_zip(a);
+    const int status = la.read_open_filename(a, encoded(path).constData(), 256 * 1024);
     if (status != ARCHIVE_OK)
-        return std::unexpected(archiveError(a, status));
+        return std::unexpected(archiveError(la, a, status));
     return {};
 }
 
@@ -270,22 +277,23 @@ std::optional<BackupError> refuseSpecialMembers(const QString& path)
 }
 
 // Every header, checked before anything is written.
-std::expected<Survey, BackupError> survey(const QString& path, const Limits& limits, const Cancelled& cancelled)
+std::expected<Survey, BackupError> survey(
+    const ArchiveLibrary& la, const QString& path, const Limits& limits, const Cancelled& cancelled)
 {
-    ArchiveReader reader(archive_read_new());
+    ArchiveReader reader(la.read_new(), {la.read_free});
     archive* a = reader.get();
-    if (auto opened = openArchive(a, path); !opened)
+    if (auto opened = openArchive(la, a, path); !opened)
         return std::unexpected(opened.error());
     Survey result;
     QHash<QString, QString> seen; // comparable name -> name
     QSet<QString> files;
     archive_entry* entry = nullptr;
     int status;
-    while ((status = archive_read_next_header(a, &entry)) == ARCHIVE_OK || status == ARCHIVE_WARN) {
+    while ((status = la.read_next_header(a, &entry)) == ARCHIVE_OK || status == ARCHIVE_WARN) {
         if (cancelled && cancelled())
             return std::unexpected(BackupError::fileSystemError(QStringLiteral("The import was stopped.")));
         Header header;
-        if (auto refusal = checkHeader(entry, header))
+        if (auto refusal = checkHeader(la, entry, header))
             return std::unexpected(*refusal);
         if (qint64(result.headers.size()) >= limits.maxEntries)
             return std::unexpected(BackupError::unsafeEntry(QStringLiteral("too many entries"), header.name));
@@ -298,7 +306,7 @@ std::expected<Survey, BackupError> survey(const QString& path, const Limits& lim
         result.headers.push_back(header);
     }
     if (status != ARCHIVE_EOF)
-        return std::unexpected(archiveError(a, status));
+        return std::unexpected(archiveError(la, a, status));
     if (auto refusal = refuseSpecialMembers(path))
         return std::unexpected(*refusal);
     for (const Header& header : result.headers) {
@@ -331,24 +339,24 @@ FileHandle enterFolder(int parent, const QByteArray& name)
     return FileHandle(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-std::expected<void, BackupError> unpack(
+std::expected<void, BackupError> unpack(const ArchiveLibrary& la,
     const QString& path, const QString& root, int dataFd, const Limits& limits, const Cancelled& cancelled)
 {
-    ArchiveReader reader(archive_read_new());
+    ArchiveReader reader(la.read_new(), {la.read_free});
     archive* a = reader.get();
-    if (auto opened = openArchive(a, path); !opened)
+    if (auto opened = openArchive(la, a, path); !opened)
         return std::unexpected(opened.error());
     std::vector<char> buffer(256 * 1024);
     qint64 unpacked = 0;
     qint64 count = 0;
     archive_entry* entry = nullptr;
     int status;
-    while ((status = archive_read_next_header(a, &entry)) == ARCHIVE_OK || status == ARCHIVE_WARN) {
+    while ((status = la.read_next_header(a, &entry)) == ARCHIVE_OK || status == ARCHIVE_WARN) {
         if (cancelled && cancelled())
             return std::unexpected(BackupError::fileSystemError(QStringLiteral("The import was stopped.")));
         // The archive is read a second time: it must not have changed into something the survey refused.
         Header header;
-        if (auto refusal = checkHeader(entry, header))
+        if (auto refusal = checkHeader(la, entry, header))
             return std::unexpected(*refusal);
         if (++count > limits.maxEntries)
             return std::unexpected(BackupError::unsafeEntry(QStringLiteral("too many entries"), header.name));
@@ -376,9 +384,9 @@ std::expected<void, BackupError> unpack(
         if (!file || ::fchmod(file.get(), 0600) != 0)
             return std::unexpected(BackupError::fileSystemError(systemError(header.name)));
         for (;;) {
-            const la_ssize_t got = archive_read_data(a, buffer.data(), buffer.size());
+            const la_ssize_t got = la.read_data(a, buffer.data(), buffer.size());
             if (got < 0)
-                return std::unexpected(archiveError(a, int(got)));
+                return std::unexpected(archiveError(la, a, int(got)));
             if (got == 0)
                 break;
             unpacked += got;
@@ -395,7 +403,7 @@ std::expected<void, BackupError> unpack(
         }
     }
     if (status != ARCHIVE_EOF)
-        return std::unexpected(archiveError(a, status));
+        return std::unexpected(archiveError(la, a, status));
     return {};
 }
 
@@ -440,11 +448,14 @@ std::expected<void, BackupError> exportData(
 std::expected<void, BackupError> writeZip(
     const QString& folder, const QString& topName, const QString& destination, const Cancelled& cancelled)
 {
+    const auto library = archiveLibrary();
+    if (!library)
+        return std::unexpected(library.error());
     FileHandle file(
         ::open(encoded(destination).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file)
         return std::unexpected(BackupError::fileSystemError(systemError(destination)));
-    auto written = writeArchive(folder, topName, file.get(), cancelled);
+    auto written = writeArchive(**library, folder, topName, file.get(), cancelled);
     if (!written)
         ::unlink(encoded(destination).constData());
     return written;
@@ -453,13 +464,16 @@ std::expected<void, BackupError> writeZip(
 std::expected<StagedImport, BackupError> stageImport(
     const QString& archive, const QString& dataDirectory, const Limits& limits, const Cancelled& cancelled)
 {
+    const auto library = archiveLibrary();
+    if (!library)
+        return std::unexpected(library.error());
     const QString parent = realParent(dataDirectory);
     // A quit during an earlier import leaves its staging folder; nothing else refers to it.
     for (const QString& name :
         QDir(parent).entryList({QLatin1String(stagingPrefix) + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
         QDir(parent + u'/' + name).removeRecursively();
 
-    auto surveyed = survey(archive, limits, cancelled);
+    auto surveyed = survey(**library, archive, limits, cancelled);
     if (!surveyed)
         return std::unexpected(surveyed.error());
 
@@ -478,7 +492,7 @@ std::expected<StagedImport, BackupError> stageImport(
     FileHandle dataFd(::open(encoded(staged.data).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dataFd)
         return fail(BackupError::fileSystemError(systemError(staged.data)));
-    if (auto unpacked = unpack(archive, surveyed->root, dataFd.get(), limits, cancelled); !unpacked)
+    if (auto unpacked = unpack(**library, archive, surveyed->root, dataFd.get(), limits, cancelled); !unpacked)
         return fail(unpacked.error());
     return staged;
 }

@@ -2,7 +2,7 @@
 
 #include "core/DebugLog.h"
 #include "platform/AtomicFileWriter.h"
-#include "services/ArchiveHandles.h"
+#include "platform/FileHandle.h"
 #include "services/BackupService.h"
 
 #include <QFile>
