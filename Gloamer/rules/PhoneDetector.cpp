@@ -1,21 +1,19 @@
 #include "rules/PhoneDetector.h"
 
+#include "phonenumbers/PhoneNumbers.h"
+
 #include <QLocale>
+#include <QLoggingCategory>
 
-#include <phonenumbers/phonenumbermatch.h>
-#include <phonenumbers/phonenumbermatcher.h>
-#include <phonenumbers/phonenumberutil.h>
+#include <dlfcn.h>
 
-#include <climits>
 #include <string>
+
+Q_LOGGING_CATEGORY(lcPhoneNumbers, "gloamer.phonenumbers")
 
 namespace gloamer::PhoneDetector {
 
 namespace {
-
-using i18n::phonenumbers::PhoneNumberMatch;
-using i18n::phonenumbers::PhoneNumberMatcher;
-using i18n::phonenumbers::PhoneNumberUtil;
 
 // libphonenumber gives byte offsets into UTF-8; the rest of the application counts UTF-16 units.
 qsizetype utf16Length(const std::string& utf8, size_t from, size_t to)
@@ -30,28 +28,50 @@ qsizetype utf16Length(const std::string& utf8, size_t from, size_t to)
     return units;
 }
 
+// The module's scan, opened once by whichever thread first needs it; null, with one log line saying
+// why, when it cannot be opened: texts are then never taken for phone numbers.
+GloamerPhoneNumbersScan scanner()
+{
+    static const GloamerPhoneNumbersScan scan = []() -> GloamerPhoneNumbersScan {
+        void* handle = ::dlopen(GLOAMER_PHONE_NUMBERS_MODULE, RTLD_NOW | RTLD_LOCAL);
+        void* symbol = handle ? ::dlsym(handle, GLOAMER_PHONE_NUMBERS_SCAN) : nullptr;
+        if (!symbol) {
+            qCWarning(lcPhoneNumbers).noquote()
+                << QStringLiteral("phone numbers are not recognised: %1 (the module is part of Gloamer and needs libphonenumber8)")
+                       .arg(QString::fromLocal8Bit(::dlerror()));
+            return nullptr;
+        }
+        return reinterpret_cast<GloamerPhoneNumbersScan>(symbol);
+    }();
+    return scan;
+}
+
 template <typename Visit> void scan(QStringView text, const QString& region, Visit&& visit)
 {
     if (text.isEmpty())
         return;
-    const std::string utf8 = text.toUtf8().toStdString();
-    PhoneNumberMatcher matcher(
-        *PhoneNumberUtil::GetInstance(), utf8, region.toStdString(), PhoneNumberMatcher::VALID, INT_MAX);
-    qsizetype units = 0;
-    size_t bytes = 0;
-    while (matcher.HasNext()) {
-        PhoneNumberMatch match;
-        if (!matcher.Next(&match))
-            break;
-        const size_t start = static_cast<size_t>(match.start());
-        const size_t end = start + static_cast<size_t>(match.length());
-        units += utf16Length(utf8, bytes, start);
-        const qsizetype length = utf16Length(utf8, start, end);
-        if (!visit(TextRange{units, length}, start == 0 && end == utf8.size()))
-            return;
-        units += length;
-        bytes = end;
-    }
+    const GloamerPhoneNumbersScan scanNumbers = scanner();
+    if (!scanNumbers)
+        return;
+    struct State {
+        const std::string utf8;
+        Visit& visit;
+        qsizetype units = 0;
+        size_t bytes = 0;
+    } state{text.toUtf8().toStdString(), visit};
+    const auto next = [](void* context, size_t start, size_t length) -> int {
+        State& s = *static_cast<State*>(context);
+        const size_t end = start + length;
+        s.units += utf16Length(s.utf8, s.bytes, start);
+        const qsizetype units = utf16Length(s.utf8, start, end);
+        if (!s.visit(TextRange{s.units, units}, start == 0 && end == s.utf8.size()))
+            return 0;
+        s.units += units;
+        s.bytes = end;
+        return 1;
+    };
+    const QByteArray regionCode = region.toLatin1();
+    scanNumbers(state.utf8.data(), state.utf8.size(), regionCode.constData(), next, &state);
 }
 
 } // namespace
