@@ -17,8 +17,7 @@ extern "C" __attribute__((visibility("default"))) int gloamer_phone_numbers_scan
     // Nothing may unwind into the C caller.
     try {
         const std::string text(utf8, size);
-        PhoneNumberMatcher matcher(
-            *PhoneNumberUtil::GetInstance(), text, region, PhoneNumberMatcher::VALID, INT_MAX);
+        PhoneNumberMatcher matcher(*PhoneNumberUtil::GetInstance(), text, region, PhoneNumberMatcher::VALID, INT_MAX);
         while (matcher.HasNext()) {
             PhoneNumberMatch match;
             if (!matcher.Next(&match))

@@ -36,9 +36,9 @@ GloamerPhoneNumbersScan scanner()
         void* handle = ::dlopen(GLOAMER_PHONE_NUMBERS_MODULE, RTLD_NOW | RTLD_LOCAL);
         void* symbol = handle ? ::dlsym(handle, GLOAMER_PHONE_NUMBERS_SCAN) : nullptr;
         if (!symbol) {
-            qCWarning(lcPhoneNumbers).noquote()
-                << QStringLiteral("phone numbers are not recognised: %1 (the module is part of Gloamer and needs libphonenumber8)")
-                       .arg(QString::fromLocal8Bit(::dlerror()));
+            const QString reason = QString::fromLocal8Bit(::dlerror());
+            qCWarning(lcPhoneNumbers).noquote() << "phone numbers are not recognised:" << reason
+                                                << "(the module is part of Gloamer and needs libphonenumber8)";
             return nullptr;
         }
         return reinterpret_cast<GloamerPhoneNumbersScan>(symbol);

@@ -92,8 +92,8 @@ bool isInside(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder + u'/');
 }
 
-std::expected<void, BackupError> writeArchive(const ArchiveLibrary& la,
-    const QString& dataDirectory, const QString& topName, int fd, const Cancelled& cancelled)
+std::expected<void, BackupError> writeArchive(
+    const ArchiveLibrary& la, const QString& dataDirectory, const QString& topName, int fd, const Cancelled& cancelled)
 {
     ArchiveWriter writer(la.write_new(), {la.write_free});
     archive* a = writer.get();
@@ -112,8 +112,7 @@ std::expected<void, BackupError> writeArchive(const ArchiveLibrary& la,
         const QString path = item.relative.isEmpty() ? dataDirectory : dataDirectory + u'/' + item.relative;
         const QString name = topName + (item.relative.isEmpty() ? QString() : u'/' + item.relative);
         EntryHandle entry(la.entry_new(), {la.entry_free});
-        la.entry_set_pathname_utf8(
-            entry.get(), (name + (item.isFolder ? QStringLiteral("/") : QString())).toUtf8());
+        la.entry_set_pathname_utf8(entry.get(), (name + (item.isFolder ? QStringLiteral("/") : QString())).toUtf8());
         FileHandle file;
         struct stat info { };
         if (item.isFolder) {
@@ -339,8 +338,8 @@ FileHandle enterFolder(int parent, const QByteArray& name)
     return FileHandle(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-std::expected<void, BackupError> unpack(const ArchiveLibrary& la,
-    const QString& path, const QString& root, int dataFd, const Limits& limits, const Cancelled& cancelled)
+std::expected<void, BackupError> unpack(const ArchiveLibrary& la, const QString& path, const QString& root, int dataFd,
+    const Limits& limits, const Cancelled& cancelled)
 {
     ArchiveReader reader(la.read_new(), {la.read_free});
     archive* a = reader.get();

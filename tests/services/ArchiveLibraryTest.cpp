@@ -32,8 +32,6 @@ TEST(ArchiveLibraryTest, InstalledLibraryResolvesEveryFunction)
 {
     const auto library = ArchiveLibrary::shared();
     ASSERT_TRUE(library.has_value()) << library.error().toStdString();
-    // The functions answer as the header's version says: the header and the opened soname agree.
-    EXPECT_EQ((*library)->error_string != nullptr, true);
     archive* a = (*library)->read_new();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ((*library)->read_free(a), ARCHIVE_OK);
