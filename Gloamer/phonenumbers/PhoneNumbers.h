@@ -10,7 +10,7 @@
 extern "C" {
 #endif
 
-// The file name the program opens; found through the executable's run path.
+// The module's file name.
 #define GLOAMER_PHONE_NUMBERS_MODULE "libgloamer-phonenumbers.so"
 #define GLOAMER_PHONE_NUMBERS_SCAN "gloamer_phone_numbers_scan"
 

@@ -6,6 +6,8 @@
 #include <QLoggingCategory>
 
 #include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -28,12 +30,29 @@ qsizetype utf16Length(const std::string& utf8, size_t from, size_t to)
     return units;
 }
 
+// The module beside the program, at the place the build and the installation both put it; else by its
+// name alone, which a test or tool finds through its own run path. The program itself has no run path:
+// one would be searched before the system for every library it loads at launch.
+void* openModule()
+{
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        std::string path(self, size_t(length));
+        path.erase(path.rfind('/') + 1);
+        path += GLOAMER_MODULES_FROM_BIN "/" GLOAMER_PHONE_NUMBERS_MODULE;
+        if (::access(path.c_str(), F_OK) == 0)
+            return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    return ::dlopen(GLOAMER_PHONE_NUMBERS_MODULE, RTLD_NOW | RTLD_LOCAL);
+}
+
 // The module's scan, opened once by whichever thread first needs it; null, with one log line saying
 // why, when it cannot be opened: texts are then never taken for phone numbers.
 GloamerPhoneNumbersScan scanner()
 {
     static const GloamerPhoneNumbersScan scan = []() -> GloamerPhoneNumbersScan {
-        void* handle = ::dlopen(GLOAMER_PHONE_NUMBERS_MODULE, RTLD_NOW | RTLD_LOCAL);
+        void* handle = openModule();
         void* symbol = handle ? ::dlsym(handle, GLOAMER_PHONE_NUMBERS_SCAN) : nullptr;
         if (!symbol) {
             const QString reason = QString::fromLocal8Bit(::dlerror());
