@@ -87,6 +87,10 @@ public:
     virtual void watchValueChanges(const QString& busName) = 0;
     virtual void stopWatchingValueChanges() = 0;
 
+    // Whatever the layer keeps of answers already given is asked anew: an application is known to
+    // have rebuilt its tree since (a browser building its page's tree on request).
+    virtual void forgetReads() { }
+
 signals:
     void focusGained(const gloamer::FieldNode& node);
     void focusLost(const gloamer::FieldNode& node);
