@@ -20,6 +20,21 @@
 namespace gloamer::test {
 namespace {
 
+// Whether a process still runs on the browser profile at `path`: Chromium's helpers outlive its
+// browser process by a moment, writing into the profile as they go.
+bool profileInUse(const QString& path)
+{
+    const QByteArray option = "--user-data-dir=" + path.toUtf8();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        entry.toLongLong(&isPid);
+        QFile commandLine(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        if (isPid && commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(option))
+            return true;
+    }
+    return false;
+}
+
 // Debian's Chromium on its own fresh profile, started as a user starts it, showing the forms of
 // tests/fixtures/forms served on this machine (the form as http://localhost:PORT/, its frame from
 // http://127.0.0.1:PORT/). The page reports every value its `input` listener sees to the serving
@@ -71,12 +86,13 @@ protected:
 
     void TearDown() override
     {
-        // Asked to quit, Chromium takes its helper processes with it.
+        // Asked to quit, Chromium takes its helper processes with it; the profile goes once they are gone.
         if (browser.process.state() != QProcess::NotRunning) {
             browser.process.terminate();
             browser.process.waitForFinished(5000);
         }
         browser.stop();
+        EXPECT_TRUE(waitFor([&] { return !profileInUse(profile.path()); }, "Chromium's helpers to end", 10000));
         server.stop();
         CaptureHarness::TearDown();
     }
