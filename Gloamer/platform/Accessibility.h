@@ -97,6 +97,8 @@ signals:
     void windowActivated(const gloamer::FieldNode& window);
     void valueChanged(const gloamer::FieldNode& node);
     void applicationRemoved(const QString& busName);
+    // The layer can be asked from now on (the bus has been found); once.
+    void becameAvailable();
 };
 
 } // namespace gloamer

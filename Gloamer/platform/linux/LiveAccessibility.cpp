@@ -339,6 +339,8 @@ bool LiveAccessibility::ensureInitialized() const
     auto* self = const_cast<LiveAccessibility*>(this);
     if (self->m_wantListening)
         self->registerListeners();
+    // Said at the next turn: this may be the middle of a read.
+    QTimer::singleShot(0, self, [self] { emit self->becameAvailable(); });
     return true;
 }
 
