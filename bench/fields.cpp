@@ -267,7 +267,10 @@ void BM_TabToContext(benchmark::State& state, Target target)
     state.counters["p95_ms"] = percentile(times, 0.95);
 }
 BENCHMARK_CAPTURE(BM_TabToContext, qt, Target::Qt)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TabToContext, gtk3, Target::Gtk3)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TabToContext, gtk3, Target::Gtk3)
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TabToContext, firefox, Target::Firefox)
     ->UseManualTime()
     ->Iterations(40)

@@ -169,7 +169,8 @@ public:
             return;
         if (arguments)
             arguments(message);
-        if (!dbus_connection_send_with_reply(connection, message, &m_call, int(LiveAccessibility::callTimeout.count())))
+        if (!dbus_connection_send_with_reply(
+                connection, message, &m_call, int(LiveAccessibility::callTimeout.count())))
             m_call = nullptr;
         dbus_message_unref(message);
     }
@@ -218,7 +219,8 @@ private:
         const QByteArray name(dbus_message_get_error_name(reply));
         if (name.endsWith(".NoReply") || name.endsWith(".Timeout") || name.endsWith(".TimedOut"))
             return AXError::cannotComplete;
-        if (name.endsWith(".UnknownMethod") || name.endsWith(".UnknownInterface") || name.endsWith(".UnknownProperty"))
+        if (name.endsWith(".UnknownMethod") || name.endsWith(".UnknownInterface")
+            || name.endsWith(".UnknownProperty"))
             return AXError::attributeUnsupported;
         return AXError::invalidElement;
     }
@@ -599,8 +601,7 @@ std::unique_ptr<NodeRequests> LiveAccessibility::askNode(const FieldNode& node, 
     }
     const char* properties = "org.freedesktop.DBus.Properties";
     asked->role = PendingReply(connection, accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRole");
-    asked->name
-        = PendingReply(connection, accessible, properties, "Get", [](DBusMessage* m) { propertyName(m, "Name"); });
+    asked->name = PendingReply(connection, accessible, properties, "Get", [](DBusMessage* m) { propertyName(m, "Name"); });
     asked->childCount = PendingReply(
         connection, accessible, properties, "Get", [](DBusMessage* m) { propertyName(m, "ChildCount"); });
     return asked;
@@ -753,8 +754,7 @@ void LiveAccessibility::takeNode(NodeRequests& asked, int* error)
                     dbus_message_iter_get_basic(&relation, &type);
                     dbus_message_iter_next(&relation);
                 }
-                if (type == ATSPI_RELATION_LABELLED_BY
-                    && dbus_message_iter_get_arg_type(&relation) == DBUS_TYPE_ARRAY) {
+                if (type == ATSPI_RELATION_LABELLED_BY && dbus_message_iter_get_arg_type(&relation) == DBUS_TYPE_ARRAY) {
                     DBusMessageIter targets;
                     dbus_message_iter_recurse(&relation, &targets);
                     if (dbus_message_iter_get_arg_type(&targets) == DBUS_TYPE_STRUCT) {
