@@ -1,7 +1,8 @@
 // Field reading on a real X display and accessibility bus, against the Qt form of the capture test
 // client (5 fields, or 30 for the enumeration), the GTK 3 form of the integration tests (run by Debian's
-// python3; 3 readable fields, or 30 for the enumeration) and, where firefox-esr is installed, Firefox
-// ESR showing the forms of tests/fixtures/forms (10 fields, or 30 for the enumeration):
+// python3; 3 readable fields, or 30 for the enumeration) and, where firefox-esr and chromium are
+// installed, Firefox ESR and Chromium showing the forms of tests/fixtures/forms (10 fields, or 30 for
+// the enumeration; Chromium is asked for its page's tree by the read that waits for the form):
 //   Tab -> context:   from a synthetic Tab to the new field's context, through the 0.15 s debounce
 //   currentField:     one read of the focused field
 //   enumerate 30:     every field of a 30-field form
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -118,10 +120,25 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
     return wait.wait(timeoutMs) || done();
 }
 
-enum class Target { Qt, Gtk3, Firefox };
+// Whether a process still runs on the browser profile at `path`: Chromium's helpers outlive its
+// browser process by a moment, writing into the profile as they go.
+bool profileInUse(const QString& path)
+{
+    const QByteArray option = "--user-data-dir=" + path.toUtf8();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        entry.toLongLong(&isPid);
+        QFile commandLine(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        if (isPid && commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(option))
+            return true;
+    }
+    return false;
+}
+
+enum class Target { Qt, Gtk3, Firefox, Chromium };
 
 // The program under test and the form application it reads: the capture test client's Qt form, or
-// Firefox ESR on a fresh profile showing a form of tests/fixtures/forms served on this machine.
+// a browser on a fresh profile showing a form of tests/fixtures/forms served on this machine.
 struct World {
     LiveScheduler scheduler;
     LiveAccessibilityTrust trust;
@@ -143,13 +160,14 @@ struct World {
         return trust.isTrusted();
     }
 
-    // `extraFields` beside the Qt form's five; Firefox's forms: 10 fields, or 30 with extraFields >= 25.
+    // `extraFields` beside the Qt form's five; the browsers' forms: 10 fields, or 30 with extraFields >= 25.
     bool start(Target target, int extraFields)
     {
         if (!waitForTrust())
             return false;
-        if (target == Target::Firefox)
-            return startFirefox(extraFields >= 25 ? QStringLiteral("long.html") : QStringLiteral("form.html"));
+        if (target == Target::Firefox || target == Target::Chromium)
+            return startBrowser(target == Target::Firefox ? QStringLiteral("firefox") : QStringLiteral("chromium"),
+                extraFields >= 25 ? QStringLiteral("long.html") : QStringLiteral("form.html"));
         if (target == Target::Gtk3) {
             // Three of its five entries are readable (a password and a search box are refused).
             client.setProgram(QStringLiteral("/usr/bin/python3"));
@@ -170,7 +188,8 @@ struct World {
             && waitFor([&] { return source.currentField().has_value(); }, 10000);
     }
 
-    bool startFirefox(const QString& page)
+    // `browser`: the name of its starting script in tests/fixtures/forms and of its window class.
+    bool startBrowser(const QString& browser, const QString& page)
     {
         const QString forms = QStringLiteral(GLOAMER_SOURCE_DIR "/tests/fixtures/forms/");
         server.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
@@ -185,7 +204,7 @@ struct World {
                 10000))
             return false;
         const QByteArray port = said.mid(5, said.indexOf('\n') - 5);
-        client.setProgram(forms + QStringLiteral("firefox.sh"));
+        client.setProgram(forms + browser + QStringLiteral(".sh"));
         client.setArguments(
             {profile.path(), QStringLiteral("http://localhost:%1/%2").arg(QString::fromLatin1(port), page)});
         client.start();
@@ -197,9 +216,9 @@ struct World {
                 },
                 120000))
             return false;
-        // No window manager hands out the keyboard: give it to Firefox's window.
+        // No window manager hands out the keyboard: give it to the browser's window.
         QProcess search;
-        search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--class", "firefox"});
+        search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--class", browser});
         search.waitForFinished(5000);
         const QString window = QString::fromLatin1(search.readAllStandardOutput()).split(u'\n').value(0).trimmed();
         if (window.isEmpty())
@@ -210,8 +229,12 @@ struct World {
 
     ~World()
     {
-        client.kill();
+        // Asked to quit, Chromium takes its helper processes with it; the profile goes once they are gone.
+        client.terminate();
+        if (!client.waitForFinished(5000))
+            client.kill();
         client.waitForFinished(2000);
+        waitFor([&] { return !profileInUse(profile.path()); }, 10000);
         server.kill();
         server.waitForFinished(2000);
     }
@@ -249,6 +272,10 @@ BENCHMARK_CAPTURE(BM_TabToContext, gtk3, Target::Gtk3)
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TabToContext, firefox, Target::Firefox)
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TabToContext, chromium, Target::Chromium)
     ->UseManualTime()
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond);
@@ -304,6 +331,14 @@ BENCHMARK_CAPTURE(BM_CurrentField, firefox, Target::Firefox, false)
     ->UseManualTime()
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CurrentField, chromium_following, Target::Chromium, true)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CurrentField, chromium, Target::Chromium, false)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Enumerate30Fields(benchmark::State& state, Target target)
 {
@@ -338,6 +373,10 @@ BENCHMARK_CAPTURE(BM_Enumerate30Fields, gtk3, Target::Gtk3)
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Enumerate30Fields, firefox, Target::Firefox)
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Enumerate30Fields, chromium, Target::Chromium)
     ->UseManualTime()
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
@@ -383,6 +422,10 @@ void BM_Fill10Fields(benchmark::State& state, Target target)
 BENCHMARK_CAPTURE(BM_Fill10Fields, qt, Target::Qt)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Fill10Fields, gtk3, Target::Gtk3)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Fill10Fields, firefox, Target::Firefox)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Fill10Fields, chromium, Target::Chromium)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

@@ -320,6 +320,19 @@ void ClipboardModule::installFieldFollowing()
             [this](const RunningApplication& app) { enableChromiumAccessibility(app); }));
         if (auto app = frontmost->frontmost())
             enableChromiumAccessibility(*app);
+        // At launch the accessibility bus and the session's switch answer only after a moment, so
+        // that first request finds nothing to ask; a browser already in front would otherwise keep
+        // its page to itself, and send no focus event, until it is switched away from and back.
+        const auto askFrontmost = [this, frontmost] {
+            if (auto app = frontmost->frontmost())
+                enableChromiumAccessibility(*app);
+        };
+        if (m_platform.accessibility)
+            m_activeConnections.push_back(
+                connect(m_platform.accessibility, &Accessibility::becameAvailable, this, askFrontmost));
+        if (m_platform.accessibilityTrust)
+            m_activeConnections.push_back(
+                connect(m_platform.accessibilityTrust, &AccessibilityTrust::trustChanged, this, askFrontmost));
         m_activeConnections.push_back(connect(
             frontmost, &FrontmostApplication::applicationTerminated, this, [this](const RunningApplication& app) {
                 if (app.pid > 0 && m_chromium)

@@ -17,14 +17,14 @@ bool ChromiumAccessibility::shouldRequest(qint64 pid) const
     return !m_confirmed.contains(pid) && !m_unsupported.contains(pid);
 }
 
-void ChromiumAccessibility::enableIfNeeded(const QString& bundleID, qint64 pid, const FieldNode& application)
+bool ChromiumAccessibility::enableIfNeeded(const QString& bundleID, qint64 pid, const FieldNode& application)
 {
     if (!BrowserPages::isChromiumFamily(bundleID) || !shouldRequest(pid))
-        return;
+        return false;
     // Not marked on success: asked again at every call until its tree has been seen.
     const int error = m_accessibility.write(application, manualAccessibility, true);
     if (error == AXError::success)
-        return;
+        return true;
     if (error == AXError::attributeUnsupported)
         m_unsupported.insert(pid);
     DebugLog::shared().debug("focus", [&] {
@@ -34,12 +34,22 @@ void ChromiumAccessibility::enableIfNeeded(const QString& bundleID, qint64 pid, 
             .arg(error)
             .arg(shouldRequest(pid) ? QStringLiteral("will retry") : QStringLiteral("not asking again"));
     });
+    return false;
+}
+
+bool ChromiumAccessibility::claimWait(qint64 pid)
+{
+    if (m_waited.contains(pid))
+        return false;
+    m_waited.insert(pid);
+    return true;
 }
 
 void ChromiumAccessibility::forget(qint64 pid)
 {
     m_confirmed.remove(pid);
     m_unsupported.remove(pid);
+    m_waited.remove(pid);
 }
 
 } // namespace gloamer

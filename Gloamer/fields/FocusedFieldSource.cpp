@@ -8,6 +8,8 @@
 #include "platform/AccessibilityNames.h"
 #include "platform/AccessibilityTrust.h"
 
+#include <QThread>
+
 namespace gloamer {
 
 namespace {
@@ -39,7 +41,7 @@ std::optional<QVariant> rawOf(const AccessibilityValue& value)
 FocusedFieldSource::FocusedFieldSource(Accessibility& accessibility, FrontmostApplication& frontmost,
     AccessibilityTrust& trust, ChromiumAccessibility& chromium, Scheduler& scheduler, QObject* parent)
     : QObject(parent), m_accessibility(accessibility), m_frontmost(frontmost), m_trust(trust), m_chromium(chromium),
-      m_scheduler(scheduler)
+      m_scheduler(scheduler), m_pause([](std::chrono::milliseconds time) { QThread::msleep(time.count()); })
 {
     connect(
         &m_accessibility, &Accessibility::focusGained, this, [this](const FieldNode& node) { noteEvent(node, false); });
@@ -145,6 +147,27 @@ std::optional<AccessibleApplication> FocusedFieldSource::matchApplication(const 
     return latest;
 }
 
+void FocusedFieldSource::awaitChromiumTree(const FieldApplication& app, const std::function<bool()>& built)
+{
+    if (!app.bundleID || !m_chromium.enableIfNeeded(*app.bundleID, app.accessible.pid, app.accessible.node)
+        || !m_chromium.claimWait(app.accessible.pid))
+        return;
+    // Until the tree is there the browser shows an empty document, or nothing, where the page goes.
+    // No event says when it is done unless focus is being followed, and then only when a field has
+    // the focus: look again.
+    const int polls = int(chromiumTreeWait / chromiumTreePoll);
+    for (int poll = 0; poll < polls; ++poll) {
+        if (built())
+            return;
+        m_pause(chromiumTreePoll);
+        if (m_yield)
+            m_yield();
+        m_accessibility.forgetReads();
+    }
+    if (!built())
+        logFocus([&] { return QStringLiteral("chromium page tree not built in time app=%1").arg(*app.bundleID); });
+}
+
 std::optional<FieldApplication> FocusedFieldSource::frontmost()
 {
     const std::optional<RunningApplication> active = m_frontmost.frontmost();
@@ -215,8 +238,20 @@ std::optional<FocusedField> FocusedFieldSource::currentField(const std::optional
     const QString bundle = *app->bundleID;
     const qint64 pid = app->accessible.pid;
     const bool chromium = BrowserPages::isChromiumFamily(bundle);
-    m_chromium.enableIfNeeded(bundle, pid, app->accessible.node);
-
+    awaitChromiumTree(*app, [&] {
+        const AccessibilityRead focusedRead = m_accessibility.read(app->accessible.node, AX::focusedUIElement);
+        const std::optional<FieldNode> focused = focusedRead.element();
+        if (!focused)
+            return focusedRead.error == AXError::cannotComplete;
+        // The page's document holds the focus while it is still empty, and the focus moves to the
+        // page's own element once the tree is built.
+        const AccessibilityRead role = m_accessibility.read(*focused, AX::role);
+        if (role.error == AXError::cannotComplete || role.string() != AX::webArea)
+            return true;
+        const AccessibilityRead children = m_accessibility.read(*focused, AX::children);
+        return children.error == AXError::cannotComplete
+            || !children.elements().value_or(std::vector<FieldNode>{}).empty();
+    });
     const AccessibilityRead focusedRead = m_accessibility.read(app->accessible.node, AX::focusedUIElement);
     const std::optional<FieldNode> node = focusedRead.element();
     if (!node) {
@@ -413,6 +448,14 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
         return {};
     }
     const bool browser = BrowserPages::isBrowser(bundle);
+    if (browser) {
+        awaitChromiumTree(*app, [&] {
+            // Missing, or there but still empty.
+            const FieldTree tree = FieldTree::over(m_accessibility);
+            const std::optional<FieldNode> page = BrowserPages::findWebArea(*window, 0, tree);
+            return (page && !tree.children(*page).empty()) || tree.didTimeOut();
+        });
+    }
     FieldContext base;
     base.appBundleID = bundle;
     if (browser)

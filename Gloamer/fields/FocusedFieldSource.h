@@ -45,6 +45,10 @@ class FocusedFieldSource : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds debounceInterval{150};
+    // A Chromium-family browser builds its page's tree about 0.1 s after it is first asked to: the read
+    // that asked waits for it this long at most, looking again at every poll.
+    static constexpr std::chrono::milliseconds chromiumTreeWait{1000};
+    static constexpr std::chrono::milliseconds chromiumTreePoll{20};
 
     FocusedFieldSource(Accessibility& accessibility, FrontmostApplication& frontmost, AccessibilityTrust& trust,
         ChromiumAccessibility& chromium, Scheduler& scheduler, QObject* parent = nullptr);
@@ -87,6 +91,8 @@ public:
     FieldEnumeration enumerateFields(const std::optional<FieldApplication>& app);
     // Lets other main-thread work run during a long walk.
     void setYield(std::function<void()> yield) { m_yield = std::move(yield); }
+    // How the wait for a browser's page tree passes its time; sleeps by default.
+    void setPause(std::function<void(std::chrono::milliseconds)> pause) { m_pause = std::move(pause); }
 
     // The application's active window: the one an event named, else the one it reports.
     std::optional<FieldNode> windowOf(const FieldApplication& app);
@@ -117,6 +123,9 @@ private:
     void noteEvent(const FieldNode& node, bool isWindow);
     void scheduleReport();
     std::optional<AccessibleApplication> matchApplication(const RunningApplication& active);
+    // Asks a Chromium-family browser for its page's tree; when it was asked now, waits until `built`
+    // holds or the wait runs out.
+    void awaitChromiumTree(const FieldApplication& app, const std::function<bool()>& built);
 
     Accessibility& m_accessibility;
     FrontmostApplication& m_frontmost;
@@ -124,6 +133,7 @@ private:
     ChromiumAccessibility& m_chromium;
     Scheduler& m_scheduler;
     std::function<void()> m_yield;
+    std::function<void(std::chrono::milliseconds)> m_pause;
 
     bool m_following = false;
     ScheduledTask m_debounce;

@@ -87,12 +87,18 @@ public:
     virtual void watchValueChanges(const QString& busName) = 0;
     virtual void stopWatchingValueChanges() = 0;
 
+    // Whatever the layer keeps of answers already given is asked anew: an application is known to
+    // have rebuilt its tree since (a browser building its page's tree on request).
+    virtual void forgetReads() { }
+
 signals:
     void focusGained(const gloamer::FieldNode& node);
     void focusLost(const gloamer::FieldNode& node);
     void windowActivated(const gloamer::FieldNode& window);
     void valueChanged(const gloamer::FieldNode& node);
     void applicationRemoved(const QString& busName);
+    // The layer can be asked from now on (the bus has been found); once.
+    void becameAvailable();
 };
 
 } // namespace gloamer

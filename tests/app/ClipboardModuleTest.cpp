@@ -4,6 +4,7 @@
 #include "app/CaptureWiring.h"
 #include "app/ClipboardModule.h"
 #include "hotkeys/HotKeyManager.h"
+#include "platform/AccessibilityNames.h"
 #include "app/SuiteContext.h"
 #include "stores/ClipStore.h"
 #include "stores/SettingsStore.h"
@@ -297,6 +298,26 @@ TEST_F(ClipboardModuleTest, TheHistoryPrunesByTheRetentionSetting)
     delegate->settings().setRetentionDays(3);
     delegate->store().pruneExpired(false);
     EXPECT_TRUE(delegate->store().items().isEmpty());
+}
+
+// A Chromium browser in front when the program starts is asked for its page's tree once the
+// accessibility bus answers: until then it sends no focus event from its pages.
+TEST(ClipboardModuleChromium, TheBrowserInFrontAtLaunchIsAskedOnceTheBusAnswers)
+{
+    test::clearDataDirectory();
+    test::TestEnvironment sim;
+    const QString request = QStringLiteral("AXManualAccessibility");
+    const FieldNode app = sim.accessibility.addApplication(QStringLiteral(":1.50"), 5100, QStringLiteral("Chromium"));
+    sim.accessibility.activateWindow(
+        sim.accessibility.addNode(app, {{AX::role, AX::window}, {AX::title, QStringLiteral("Order form")}}));
+    sim.frontmost.activate(RunningApplication{QStringLiteral("chromium"), "Chromium", 5100, 0x1400001});
+    sim.accessibility.setAvailable(false);
+    AppDelegate delegate(sim.environment());
+    delegate.launch();
+    ASSERT_TRUE(delegate.clipboardModule()->isActive());
+
+    sim.accessibility.setAvailable(true);
+    EXPECT_EQ(sim.accessibility.read(app, request).value, AccessibilityValue(true));
 }
 
 } // namespace

@@ -143,6 +143,66 @@ TEST(FocusedFieldSource, ChromiumWithoutAFocusedElementIsAskedAgain)
     EXPECT_TRUE(chromium.shouldRequest(77));
 }
 
+TEST(FocusedFieldSource, ChromiumIsWaitedForOnceWhileItBuildsItsPage)
+{
+    // The browser builds its page only after the request, a few polls later: the read that asked
+    // waits for it, whether it reads the focused field or lists the window.
+    struct Case {
+        const char* name;
+        const char* bundleID;
+        bool enumerate;
+        int buildsAfter; // pauses until the page is there; -1: never
+        int expectedPauses;
+        bool found;
+    };
+    const int bound = int(FocusedFieldSource::chromiumTreeWait / FocusedFieldSource::chromiumTreePoll);
+    const Case cases[] = {
+        {"focused field", "chromium", false, 3, 3, true},
+        {"listed fields", "chromium", true, 3, 3, true},
+        {"already built", "chromium", false, 0, 0, true},
+        {"never built", "chromium", false, -1, bound, false},
+        {"never built, listed", "chromium", true, -1, bound, false},
+        {"not a Chromium", "firefox", false, -1, 0, false},
+    };
+    for (const Case& c : cases) {
+        FieldWorld world(QString::fromLatin1(c.bundleID));
+        // Before its tree is built the browser focuses its empty document.
+        const FieldNode page = world.ax.addNode(
+            world.window, attrs({{AX::role, AX::webArea}, {AX::url, "http://localhost:8000/form.html"}}));
+        world.ax.focus(page);
+        std::optional<FieldNode> field;
+        const auto build = [&] {
+            field = world.textField(page, {{AX::title, "First name"}});
+            world.ax.focus(*field);
+        };
+        if (c.buildsAfter == 0)
+            build();
+        int pauses = 0;
+        world.source.setPause([&](std::chrono::milliseconds time) {
+            world.scheduler.advance(time);
+            if (++pauses == c.buildsAfter)
+                build();
+        });
+        if (c.enumerate) {
+            const FieldEnumeration fields = world.source.enumerateFrontmostFields();
+            EXPECT_EQ(fields.fields.size(), c.found ? 1u : 0u) << c.name;
+        } else {
+            const auto read = world.source.currentField();
+            ASSERT_EQ(read.has_value(), c.found) << c.name;
+            if (read) {
+                EXPECT_EQ(read->context.fieldLabel, QStringLiteral("First name")) << c.name;
+                EXPECT_EQ(read->context.urlHost, QStringLiteral("localhost")) << c.name;
+            }
+        }
+        EXPECT_EQ(pauses, c.expectedPauses) << c.name;
+        // Once per browser process: a page that never comes makes no later read wait again.
+        pauses = 0;
+        world.source.currentField();
+        world.source.enumerateFrontmostFields();
+        EXPECT_EQ(pauses, 0) << c.name;
+    }
+}
+
 TEST(FocusedFieldSource, ReadsNothingUntrustedOrOfItsOwnProcess)
 {
     FieldWorld world;

@@ -341,6 +341,8 @@ bool LiveAccessibility::ensureInitialized() const
     auto* self = const_cast<LiveAccessibility*>(this);
     if (self->m_wantListening)
         self->registerListeners();
+    // Said at the next turn: this may be the middle of a read.
+    QTimer::singleShot(0, self, [self] { emit self->becameAvailable(); });
     return true;
 }
 
@@ -546,16 +548,21 @@ void LiveAccessibility::forgetTurnMemo()
     m_memoClearQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_memoClearQueued = false;
-        m_attributeMemo.clear();
-        m_labelMemo.clear();
-        m_roleMemo.clear();
-        m_stateMemo.clear();
-        m_nameMemo.clear();
-        m_descriptionMemo.clear();
-        m_idMemo.clear();
-        m_childCountMemo.clear();
-        m_fetchedMemo.clear();
+        forgetReads();
     });
+}
+
+void LiveAccessibility::forgetReads()
+{
+    m_attributeMemo.clear();
+    m_labelMemo.clear();
+    m_roleMemo.clear();
+    m_stateMemo.clear();
+    m_nameMemo.clear();
+    m_descriptionMemo.clear();
+    m_idMemo.clear();
+    m_childCountMemo.clear();
+    m_fetchedMemo.clear();
 }
 
 // The requests of one element's batch, sent and not yet answered; those never sent answer nothing.

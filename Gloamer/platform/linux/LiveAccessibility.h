@@ -45,6 +45,7 @@ public:
     void stopListening() override;
     void watchValueChanges(const QString& busName) override;
     void stopWatchingValueChanges() override;
+    void forgetReads() override;
 
 private:
     bool ensureInitialized() const;

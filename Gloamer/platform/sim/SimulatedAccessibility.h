@@ -47,7 +47,13 @@ public:
     // Every read of the application costs `latency`; a hung one times out on every read.
     void setLatency(const QString& busName, std::chrono::milliseconds latency);
     void setHung(const QString& busName, bool hung);
-    void setAvailable(bool available) { m_available = available; }
+    void setAvailable(bool available)
+    {
+        const bool arrived = available && !m_available;
+        m_available = available;
+        if (arrived)
+            emit becameAvailable();
+    }
     // Called with the time each read takes, to move a simulated clock.
     void setClock(std::function<void(std::chrono::milliseconds)> spend) { m_spend = std::move(spend); }
 

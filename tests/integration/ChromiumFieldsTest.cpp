@@ -1,0 +1,207 @@
+#include "CaptureHarness.h"
+
+#include "capture/Paster.h"
+#include "fields/ChromiumAccessibility.h"
+#include "fields/FocusedFieldSource.h"
+#include "fields/FormFiller.h"
+#include "platform/AccessibilityNames.h"
+#include "platform/linux/LiveAccessibility.h"
+#include "platform/linux/LiveAccessibilityTrust.h"
+#include "platform/linux/LiveKeySender.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <X11/keysym.h>
+
+namespace gloamer::test {
+namespace {
+
+// Whether a process still runs on the browser profile at `path`: Chromium's helpers outlive its
+// browser process by a moment, writing into the profile as they go.
+bool profileInUse(const QString& path)
+{
+    const QByteArray option = "--user-data-dir=" + path.toUtf8();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        entry.toLongLong(&isPid);
+        QFile commandLine(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        if (isPid && commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(option))
+            return true;
+    }
+    return false;
+}
+
+// Debian's Chromium on its own fresh profile, started as a user starts it, showing the forms of
+// tests/fixtures/forms served on this machine (the form as http://localhost:PORT/, its frame from
+// http://127.0.0.1:PORT/). The page reports every value its `input` listener sees to the serving
+// script, which prints it. Chromium builds its page's accessibility tree only once it is asked for it.
+class ChromiumFields : public CaptureHarness {
+protected:
+    static constexpr int chromiumStartMs = 60000;
+
+    void SetUp() override
+    {
+        CaptureHarness::SetUp();
+        if (IsSkipped())
+            return;
+        if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+            GTEST_SKIP() << "chromium is not installed";
+        ASSERT_TRUE(waitFor([&] { return trust.isTrusted(); }, "the session accessibility bus to answer", 3000));
+        keys = std::make_unique<LiveKeySender>();
+        ASSERT_TRUE(keys->isAvailable());
+        accessibility = std::make_unique<LiveAccessibility>();
+        chromium = std::make_unique<ChromiumAccessibility>(*accessibility);
+        source = std::make_unique<FocusedFieldSource>(*accessibility, *frontmost, trust, *chromium, *scheduler);
+
+        const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                 : QStringLiteral("python3");
+        ASSERT_TRUE(server.start(python, {fixturePath(QStringLiteral("forms/serve.py"))}));
+        ASSERT_TRUE(server.waitForLine(QStringLiteral("port:"), 10000, true));
+        const QString port = server.lines.constFirst().mid(5);
+
+        ASSERT_TRUE(profile.isValid());
+        ASSERT_TRUE(browser.start(fixturePath(QStringLiteral("forms/chromium.sh")),
+            {profile.path(), QStringLiteral("http://localhost:%1/form.html").arg(port)}));
+        ASSERT_TRUE(server.waitForLine(QStringLiteral("page:ready"), chromiumStartMs))
+            << "Chromium never loaded the form";
+        ASSERT_TRUE(server.waitForLine(QStringLiteral("frame:ready"), 30000)) << "the form's frame never loaded";
+
+        // No window manager hands out the keyboard: give it to Chromium's window, and wait until the
+        // window system says so. Nothing has asked Chromium for its page's tree yet.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const QStringList windows = xdotool({"search", "--onlyvisible", "--class", "chromium"}).split(u'\n');
+                if (windows.value(0).isEmpty())
+                    return false;
+                xdotool({"windowfocus", windows.constFirst()});
+                const auto front = source->frontmost();
+                return front && front->bundleID == QStringLiteral("chromium");
+            },
+            "Chromium's window on the accessibility bus", 30000));
+    }
+
+    void TearDown() override
+    {
+        // Asked to quit, Chromium takes its helper processes with it; the profile goes once they are gone.
+        if (browser.process.state() != QProcess::NotRunning) {
+            browser.process.terminate();
+            browser.process.waitForFinished(5000);
+        }
+        browser.stop();
+        EXPECT_TRUE(waitFor([&] { return !profileInUse(profile.path()); }, "Chromium's helpers to end", 10000));
+        server.stop();
+        CaptureHarness::TearDown();
+    }
+
+    void keepScreenshot(const QString& name) const
+    {
+        const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
+        if (!folder.isEmpty() && QDir().mkpath(folder))
+            QGuiApplication::primaryScreen()->grabWindow(0).toImage().save(folder + QLatin1Char('/') + name);
+    }
+
+    // What names a listed field: its label, else its placeholder, else its identifier.
+    static QString nameOf(const std::optional<FieldContext>& context)
+    {
+        if (!context)
+            return QStringLiteral("(not examined)");
+        const FieldContext& c = *context;
+        return c.fieldLabel.value_or(c.fieldPlaceholder.value_or(
+            c.fieldIdentifier.value_or(c.fieldDOMIdentifier.value_or(QStringLiteral("-")))));
+    }
+
+    LiveAccessibilityTrust trust;
+    std::unique_ptr<LiveKeySender> keys;
+    std::unique_ptr<LiveAccessibility> accessibility;
+    std::unique_ptr<ChromiumAccessibility> chromium;
+    std::unique_ptr<FocusedFieldSource> source;
+    QTemporaryDir profile;
+    ClientProcess server;
+    ClientProcess browser;
+};
+
+TEST_F(ChromiumFields, ReadsFollowsListsAndFillsThePageAtTheFirstAsking)
+{
+    // The very first read asks Chromium for its page and finds the field the page focused.
+    const std::optional<FocusedField> first = source->currentField();
+    ASSERT_TRUE(first) << "no field read at the first asking";
+    EXPECT_EQ(first->context.fieldLabel, QStringLiteral("First name"));
+    EXPECT_EQ(first->context.fieldRole, AX::textField);
+    EXPECT_EQ(first->context.fieldDOMIdentifier, QStringLiteral("given"));
+    EXPECT_EQ(first->context.urlHost, QStringLiteral("localhost"));
+    EXPECT_EQ(first->context.appBundleID, QStringLiteral("chromium"));
+
+    // Tab follows the page: one report each, then the next field's context; the password, the search
+    // box and the bare text area are refused.
+    QSignalSpy reports(source.get(), &FocusedFieldSource::focusChanged);
+    source->startFollowing();
+    const QStringList expected = {"Last name", "Email address", "Phone", "Town or city", "Postal code", "-", "Country",
+        "Delivery notes", "(refused)", "(refused)", "(refused)"};
+    const auto describe = [&] {
+        const auto field = source->currentField();
+        return field ? field->context.fieldLabel.value_or(field->context.fieldPlaceholder.value_or(QStringLiteral("-")))
+                     : QStringLiteral("(refused)");
+    };
+    for (int i = 0; i < expected.size(); ++i) {
+        const int before = reports.count();
+        keys->send(SyntheticChord{XK_Tab, {}});
+        ASSERT_TRUE(waitFor([&] { return reports.count() > before; }, "a focus report", 10000)) << i;
+        QString seen;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                seen = describe();
+                return seen == expected[i];
+            },
+            "the next field's context", 5000))
+            << i << ": " << seen.toStdString();
+    }
+    source->stopFollowing();
+
+    // Fill All's list: the same fields as Firefox's, the frame's last, every one under the top page's host.
+    const FieldEnumeration fields = source->enumerateFrontmostFields();
+    QStringList names;
+    for (const EnumeratedField& field : fields.fields)
+        names << nameOf(field.context);
+    EXPECT_EQ(names,
+        (QStringList{"First name", "Last name", "Email address", "Phone", "Town or city", "Postal code", "company_name",
+            "Country", "Delivery notes", "Name on card"}));
+    EXPECT_EQ(fields.limit, std::nullopt);
+    ASSERT_EQ(fields.fields.size(), 10u);
+    for (const EnumeratedField& field : fields.fields)
+        EXPECT_EQ(field.context->urlHost, QStringLiteral("localhost")) << nameOf(field.context).toStdString();
+    EXPECT_TRUE(fields.fields[7].context->labelIsHarvested);
+    EXPECT_EQ(fields.fields[8].context->fieldRole, AX::textArea);
+    EXPECT_EQ(fields.fields[0].context, first->context);
+
+    // Filled by paste, each value seen by the page; the user's clipboard is put back.
+    pasteboard->write(PasteboardContent::fromText(QStringLiteral("the user's own copy")));
+    QTest::qWait(600); // the monitor has seen the copy
+    const QStringList keysOfPage
+        = {"given", "family", "email", "phone", "city", "postal", "company", "country", "notes", "holder"};
+    const QStringList values = {"Ada", "Lovelace", "ada@example.org", "+44 20 7946 0000", "London", "W1A 1AA",
+        "Analytical Engines Ltd", "United Kingdom", "Ring twice", "A. Lovelace"};
+    std::vector<FillRow> rows;
+    for (size_t i = 0; i < fields.fields.size(); ++i)
+        rows.push_back({fields.fields[i].node, values[int(i)]});
+    const auto target = source->frontmost();
+    ASSERT_TRUE(target);
+    Paster paster(*monitor, *keys, trust, *frontmost, *scheduler);
+    FormFiller filler;
+    std::optional<FillReport> report;
+    filler.fill(rows, FormFiller::liveDriver(*source, *target, *monitor, paster, *keys, *scheduler),
+        [&](const FillReport& r) { report = r; });
+    ASSERT_TRUE(waitFor([&] { return report.has_value(); }, "the fill report", 30000));
+    EXPECT_EQ(report->outcomes, std::vector<FillRowOutcome>(10, FillRowOutcome::Filled));
+    EXPECT_EQ(report->abort, std::nullopt);
+    for (int i = 0; i < keysOfPage.size(); ++i)
+        EXPECT_TRUE(server.waitForLine(QStringLiteral("input:%1=%2").arg(keysOfPage[i], values[i]), 5000));
+    EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
+    keepScreenshot(QStringLiteral("chromium-form-filled-xvfb.png"));
+}
+
+} // namespace
+} // namespace gloamer::test
