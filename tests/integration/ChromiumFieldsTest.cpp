@@ -1,4 +1,4 @@
-#include "CaptureHarness.h"
+#include "BrowserFormHarness.h"
 
 #include "capture/Paster.h"
 #include "fields/ChromiumAccessibility.h"
@@ -35,53 +35,17 @@ bool profileInUse(const QString& path)
     return false;
 }
 
-// Debian's Chromium on its own fresh profile, started as a user starts it, showing the forms of
-// tests/fixtures/forms served on this machine (the form as http://localhost:PORT/, its frame from
-// http://127.0.0.1:PORT/). The page reports every value its `input` listener sees to the serving
-// script, which prints it. Chromium builds its page's accessibility tree only once it is asked for it.
-class ChromiumFields : public CaptureHarness {
+// Debian's Chromium, started as a user starts it, on the served forms. Chromium builds its page's
+// accessibility tree only once it is asked for it.
+class ChromiumFields : public BrowserFormHarness {
 protected:
-    static constexpr int chromiumStartMs = 60000;
-
     void SetUp() override
     {
-        CaptureHarness::SetUp();
-        if (IsSkipped())
-            return;
-        if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
-            GTEST_SKIP() << "chromium is not installed";
-        ASSERT_TRUE(waitFor([&] { return trust.isTrusted(); }, "the session accessibility bus to answer", 3000));
-        keys = std::make_unique<LiveKeySender>();
-        ASSERT_TRUE(keys->isAvailable());
-        accessibility = std::make_unique<LiveAccessibility>();
-        chromium = std::make_unique<ChromiumAccessibility>(*accessibility);
-        source = std::make_unique<FocusedFieldSource>(*accessibility, *frontmost, trust, *chromium, *scheduler);
-
-        const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                                 : QStringLiteral("python3");
-        ASSERT_TRUE(server.start(python, {fixturePath(QStringLiteral("forms/serve.py"))}));
-        ASSERT_TRUE(server.waitForLine(QStringLiteral("port:"), 10000, true));
-        const QString port = server.lines.constFirst().mid(5);
-
-        ASSERT_TRUE(profile.isValid());
-        ASSERT_TRUE(browser.start(fixturePath(QStringLiteral("forms/chromium.sh")),
-            {profile.path(), QStringLiteral("http://localhost:%1/form.html").arg(port)}));
-        ASSERT_TRUE(server.waitForLine(QStringLiteral("page:ready"), chromiumStartMs))
-            << "Chromium never loaded the form";
-        ASSERT_TRUE(server.waitForLine(QStringLiteral("frame:ready"), 30000)) << "the form's frame never loaded";
-
-        // No window manager hands out the keyboard: give it to Chromium's window, and wait until the
-        // window system says so. Nothing has asked Chromium for its page's tree yet.
-        ASSERT_TRUE(waitFor(
-            [&] {
-                const QStringList windows = xdotool({"search", "--onlyvisible", "--class", "chromium"}).split(u'\n');
-                if (windows.value(0).isEmpty())
-                    return false;
-                xdotool({"windowfocus", windows.constFirst()});
-                const auto front = source->frontmost();
-                return front && front->bundleID == QStringLiteral("chromium");
-            },
-            "Chromium's window on the accessibility bus", 30000));
+        // The window system says Chromium is in front; nothing has asked it for its page's tree yet.
+        startBrowser({"chromium", "chromium.sh", "chromium", 60000}, [&] {
+            const auto front = source->frontmost();
+            return front && front->bundleID == QStringLiteral("chromium");
+        });
     }
 
     void TearDown() override
@@ -96,32 +60,6 @@ protected:
         server.stop();
         CaptureHarness::TearDown();
     }
-
-    void keepScreenshot(const QString& name) const
-    {
-        const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
-        if (!folder.isEmpty() && QDir().mkpath(folder))
-            QGuiApplication::primaryScreen()->grabWindow(0).toImage().save(folder + QLatin1Char('/') + name);
-    }
-
-    // What names a listed field: its label, else its placeholder, else its identifier.
-    static QString nameOf(const std::optional<FieldContext>& context)
-    {
-        if (!context)
-            return QStringLiteral("(not examined)");
-        const FieldContext& c = *context;
-        return c.fieldLabel.value_or(c.fieldPlaceholder.value_or(
-            c.fieldIdentifier.value_or(c.fieldDOMIdentifier.value_or(QStringLiteral("-")))));
-    }
-
-    LiveAccessibilityTrust trust;
-    std::unique_ptr<LiveKeySender> keys;
-    std::unique_ptr<LiveAccessibility> accessibility;
-    std::unique_ptr<ChromiumAccessibility> chromium;
-    std::unique_ptr<FocusedFieldSource> source;
-    QTemporaryDir profile;
-    ClientProcess server;
-    ClientProcess browser;
 };
 
 TEST_F(ChromiumFields, ReadsFollowsListsAndFillsThePageAtTheFirstAsking)

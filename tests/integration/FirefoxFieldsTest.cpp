@@ -1,4 +1,4 @@
-#include "CaptureHarness.h"
+#include "BrowserFormHarness.h"
 
 #include "capture/Paster.h"
 #include "fields/ChromiumAccessibility.h"
@@ -20,51 +20,14 @@
 namespace gloamer::test {
 namespace {
 
-// Firefox ESR on its own fresh profile, showing the forms of tests/fixtures/forms served on this
-// machine: the form as http://localhost:PORT/ and its frame from http://127.0.0.1:PORT/. The page
-// reports every value its `input` listener sees to the serving script, which prints it.
-class FirefoxFields : public CaptureHarness {
+// Firefox ESR, started after the session's accessibility switch, on the served forms.
+class FirefoxFields : public BrowserFormHarness {
 protected:
-    static constexpr int firefoxStartMs = 120000;
-
     void SetUp() override
     {
-        CaptureHarness::SetUp();
-        if (IsSkipped())
+        startBrowser({"firefox-esr", "firefox.sh", "firefox", 120000});
+        if (IsSkipped() || HasFatalFailure())
             return;
-        if (QStandardPaths::findExecutable(QStringLiteral("firefox-esr")).isEmpty())
-            GTEST_SKIP() << "firefox-esr is not installed (scripts/deps installs it)";
-        ASSERT_TRUE(waitFor([&] { return trust.isTrusted(); }, "the session accessibility bus to answer", 3000));
-        keys = std::make_unique<LiveKeySender>();
-        ASSERT_TRUE(keys->isAvailable());
-        accessibility = std::make_unique<LiveAccessibility>();
-        chromium = std::make_unique<ChromiumAccessibility>(*accessibility);
-        source = std::make_unique<FocusedFieldSource>(*accessibility, *frontmost, trust, *chromium, *scheduler);
-
-        // Debian's own python3 starts at once; another on the path may take seconds.
-        const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                                 : QStringLiteral("python3");
-        ASSERT_TRUE(server.start(python, {fixturePath(QStringLiteral("forms/serve.py"))}));
-        ASSERT_TRUE(server.waitForLine(QStringLiteral("port:"), 10000, true));
-        const QString port = server.lines.constFirst().mid(5);
-
-        ASSERT_TRUE(profile.isValid());
-        ASSERT_TRUE(browser.start(fixturePath(QStringLiteral("forms/firefox.sh")),
-            {profile.path(), QStringLiteral("http://localhost:%1/form.html").arg(port)}));
-        ASSERT_TRUE(server.waitForLine(QStringLiteral("page:ready"), firefoxStartMs))
-            << "Firefox never loaded the form";
-        ASSERT_TRUE(server.waitForLine(QStringLiteral("frame:ready"), 30000)) << "the form's frame never loaded";
-
-        // No window manager hands out the keyboard: give it to Firefox's window.
-        ASSERT_TRUE(waitFor(
-            [&] {
-                const QStringList windows = xdotool({"search", "--onlyvisible", "--class", "firefox"}).split(u'\n');
-                if (windows.value(0).isEmpty())
-                    return false;
-                xdotool({"windowfocus", windows.constFirst()});
-                return true;
-            },
-            "Firefox's window", 30000));
         // The form's first field has the focus once the page is on the accessibility bus.
         ASSERT_TRUE(waitFor(
             [&] {
@@ -81,32 +44,6 @@ protected:
         server.stop();
         CaptureHarness::TearDown();
     }
-
-    void keepScreenshot(const QString& name) const
-    {
-        const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
-        if (!folder.isEmpty() && QDir().mkpath(folder))
-            QGuiApplication::primaryScreen()->grabWindow(0).toImage().save(folder + QLatin1Char('/') + name);
-    }
-
-    // What names a listed field: its label, else its placeholder, else its identifier.
-    static QString nameOf(const EnumeratedField& field)
-    {
-        if (!field.context)
-            return QStringLiteral("(not examined)");
-        const FieldContext& c = *field.context;
-        return c.fieldLabel.value_or(c.fieldPlaceholder.value_or(
-            c.fieldIdentifier.value_or(c.fieldDOMIdentifier.value_or(QStringLiteral("-")))));
-    }
-
-    LiveAccessibilityTrust trust;
-    std::unique_ptr<LiveKeySender> keys;
-    std::unique_ptr<LiveAccessibility> accessibility;
-    std::unique_ptr<ChromiumAccessibility> chromium;
-    std::unique_ptr<FocusedFieldSource> source;
-    QTemporaryDir profile;
-    ClientProcess server;
-    ClientProcess browser;
 };
 
 TEST_F(FirefoxFields, ReadsListsAndRefusesLikeAnyForm)
@@ -142,7 +79,7 @@ TEST_F(FirefoxFields, ReadsListsAndRefusesLikeAnyForm)
     const FieldEnumeration fields = source->enumerateFrontmostFields();
     QStringList names;
     for (const EnumeratedField& field : fields.fields)
-        names << nameOf(field);
+        names << nameOf(field.context);
     // Every kind of label, the text before a field, a placeholder, an identifier; the password, the
     // search box and the bare text area are left out; the frame's field comes last.
     EXPECT_EQ(names,
@@ -151,7 +88,7 @@ TEST_F(FirefoxFields, ReadsListsAndRefusesLikeAnyForm)
     EXPECT_EQ(fields.limit, std::nullopt);
     for (const EnumeratedField& field : fields.fields) {
         ASSERT_TRUE(field.context);
-        EXPECT_EQ(field.context->urlHost, QStringLiteral("localhost")) << nameOf(field).toStdString();
+        EXPECT_EQ(field.context->urlHost, QStringLiteral("localhost")) << nameOf(field.context).toStdString();
         EXPECT_EQ(field.context->appBundleID, QStringLiteral("firefox-esr"));
     }
     ASSERT_EQ(fields.fields.size(), 10u);

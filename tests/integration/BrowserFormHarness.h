@@ -1,0 +1,104 @@
+#pragma once
+
+#include "CaptureHarness.h"
+
+#include "fields/ChromiumAccessibility.h"
+#include "fields/FocusedFieldSource.h"
+#include "platform/linux/LiveAccessibility.h"
+#include "platform/linux/LiveAccessibilityTrust.h"
+#include "platform/linux/LiveKeySender.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include <functional>
+
+namespace gloamer::test {
+
+// A browser on its own fresh profile, showing the forms of tests/fixtures/forms served on this machine:
+// the form as http://localhost:PORT/ and its frame from http://127.0.0.1:PORT/. The page reports every
+// value its `input` listener sees to the serving script, which prints it.
+class BrowserFormHarness : public CaptureHarness {
+protected:
+    struct Browser {
+        const char* executable; // skipped when it is not on the path
+        const char* script; // under tests/fixtures/forms, given the profile and the address
+        const char* windowClass; // its windows' X class, for xdotool
+        int startMs; // how long it may take to load the form
+    };
+
+    // Starts the server and the browser and gives the browser's window the keyboard (no window manager
+    // hands it out), again until `inFront` agrees when one is given. Skips when the browser is missing;
+    // a failed step fails the test.
+    void startBrowser(const Browser& kind, const std::function<bool()>& inFront = {})
+    {
+        CaptureHarness::SetUp();
+        if (IsSkipped())
+            return;
+        if (QStandardPaths::findExecutable(QString::fromLatin1(kind.executable)).isEmpty())
+            GTEST_SKIP() << kind.executable << " is not installed (scripts/deps installs it)";
+        ASSERT_TRUE(waitFor([&] { return trust.isTrusted(); }, "the session accessibility bus to answer", 3000));
+        keys = std::make_unique<LiveKeySender>();
+        ASSERT_TRUE(keys->isAvailable());
+        accessibility = std::make_unique<LiveAccessibility>();
+        chromium = std::make_unique<ChromiumAccessibility>(*accessibility);
+        source = std::make_unique<FocusedFieldSource>(*accessibility, *frontmost, trust, *chromium, *scheduler);
+
+        // Debian's own python3 starts at once; another on the path may take seconds.
+        const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                 : QStringLiteral("python3");
+        ASSERT_TRUE(server.start(python, {fixturePath(QStringLiteral("forms/serve.py"))}));
+        ASSERT_TRUE(server.waitForLine(QStringLiteral("port:"), 10000, true));
+        const QString port = server.lines.constFirst().mid(5);
+
+        ASSERT_TRUE(profile.isValid());
+        ASSERT_TRUE(browser.start(fixturePath(QStringLiteral("forms/") + QString::fromLatin1(kind.script)),
+            {profile.path(), QStringLiteral("http://localhost:%1/form.html").arg(port)}));
+        ASSERT_TRUE(server.waitForLine(QStringLiteral("page:ready"), kind.startMs))
+            << kind.executable << " never loaded the form";
+        ASSERT_TRUE(server.waitForLine(QStringLiteral("frame:ready"), 30000)) << "the form's frame never loaded";
+
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const QStringList windows
+                    = xdotool({"search", "--onlyvisible", "--class", QString::fromLatin1(kind.windowClass)})
+                          .split(u'\n');
+                if (windows.value(0).isEmpty())
+                    return false;
+                xdotool({"windowfocus", windows.constFirst()});
+                return !inFront || inFront();
+            },
+            "the browser's window in front", 30000));
+    }
+
+    void keepScreenshot(const QString& name) const
+    {
+        const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
+        if (!folder.isEmpty() && QDir().mkpath(folder))
+            QGuiApplication::primaryScreen()->grabWindow(0).toImage().save(folder + QLatin1Char('/') + name);
+    }
+
+    // What names a listed field: its label, else its placeholder, else its identifier.
+    static QString nameOf(const std::optional<FieldContext>& context)
+    {
+        if (!context)
+            return QStringLiteral("(not examined)");
+        const FieldContext& c = *context;
+        return c.fieldLabel.value_or(c.fieldPlaceholder.value_or(
+            c.fieldIdentifier.value_or(c.fieldDOMIdentifier.value_or(QStringLiteral("-")))));
+    }
+
+    LiveAccessibilityTrust trust;
+    std::unique_ptr<LiveKeySender> keys;
+    std::unique_ptr<LiveAccessibility> accessibility;
+    std::unique_ptr<ChromiumAccessibility> chromium;
+    std::unique_ptr<FocusedFieldSource> source;
+    QTemporaryDir profile;
+    ClientProcess server;
+    ClientProcess browser;
+};
+
+} // namespace gloamer::test
