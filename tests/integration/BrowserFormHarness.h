@@ -12,7 +12,10 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStandardPaths>
+
+#include <X11/keysym.h>
 
 #include <functional>
 
@@ -72,6 +75,38 @@ protected:
                 return !inFront || inFront();
             },
             "the browser's window in front", 30000));
+    }
+
+    // Tabs from the form's first field to its end: one focus report each, then the next field's context;
+    // the password, the search box and the bare text area are refused. A browser moves its focus between
+    // processes, so a read right after the report may still see the field left behind: each is read
+    // until it shows what is expected.
+    void tabThroughTheForm()
+    {
+        QSignalSpy reports(source.get(), &FocusedFieldSource::focusChanged);
+        source->startFollowing();
+        const QStringList expected = {"Last name", "Email address", "Phone", "Town or city", "Postal code", "-",
+            "Country", "Delivery notes", "(refused)", "(refused)", "(refused)"};
+        const auto describe = [&] {
+            const auto field = source->currentField();
+            return field
+                ? field->context.fieldLabel.value_or(field->context.fieldPlaceholder.value_or(QStringLiteral("-")))
+                : QStringLiteral("(refused)");
+        };
+        for (int i = 0; i < expected.size(); ++i) {
+            const int before = reports.count();
+            keys->send(SyntheticChord{XK_Tab, {}});
+            ASSERT_TRUE(waitFor([&] { return reports.count() > before; }, "a focus report", 10000)) << i;
+            QString seen;
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    seen = describe();
+                    return seen == expected[i];
+                },
+                "the next field's context", 10000))
+                << i << ": " << seen.toStdString();
+        }
+        source->stopFollowing();
     }
 
     void keepScreenshot(const QString& name) const

@@ -73,31 +73,8 @@ TEST_F(ChromiumFields, ReadsFollowsListsAndFillsThePageAtTheFirstAsking)
     EXPECT_EQ(first->context.urlHost, QStringLiteral("localhost"));
     EXPECT_EQ(first->context.appBundleID, QStringLiteral("chromium"));
 
-    // Tab follows the page: one report each, then the next field's context; the password, the search
-    // box and the bare text area are refused.
-    QSignalSpy reports(source.get(), &FocusedFieldSource::focusChanged);
-    source->startFollowing();
-    const QStringList expected = {"Last name", "Email address", "Phone", "Town or city", "Postal code", "-", "Country",
-        "Delivery notes", "(refused)", "(refused)", "(refused)"};
-    const auto describe = [&] {
-        const auto field = source->currentField();
-        return field ? field->context.fieldLabel.value_or(field->context.fieldPlaceholder.value_or(QStringLiteral("-")))
-                     : QStringLiteral("(refused)");
-    };
-    for (int i = 0; i < expected.size(); ++i) {
-        const int before = reports.count();
-        keys->send(SyntheticChord{XK_Tab, {}});
-        ASSERT_TRUE(waitFor([&] { return reports.count() > before; }, "a focus report", 10000)) << i;
-        QString seen;
-        EXPECT_TRUE(waitFor(
-            [&] {
-                seen = describe();
-                return seen == expected[i];
-            },
-            "the next field's context", 5000))
-            << i << ": " << seen.toStdString();
-    }
-    source->stopFollowing();
+    // Tab follows the page.
+    tabThroughTheForm();
 
     // Fill All's list: the same fields as Firefox's, the frame's last, every one under the top page's host.
     const FieldEnumeration fields = source->enumerateFrontmostFields();

@@ -48,33 +48,7 @@ protected:
 
 TEST_F(FirefoxFields, ReadsListsAndRefusesLikeAnyForm)
 {
-    // Tab from the first field through the form: one report each, then the next field's context; the
-    // password, the search box and the bare text area are refused. Firefox moves its focus between
-    // processes, so a read right after the report may still see the field left behind: each is read
-    // until it shows what is expected.
-    QSignalSpy reports(source.get(), &FocusedFieldSource::focusChanged);
-    source->startFollowing();
-    const QStringList expected = {"Last name", "Email address", "Phone", "Town or city", "Postal code", "-", "Country",
-        "Delivery notes", "(refused)", "(refused)", "(refused)"};
-    const auto describe = [&] {
-        const auto field = source->currentField();
-        return field ? field->context.fieldLabel.value_or(field->context.fieldPlaceholder.value_or(QStringLiteral("-")))
-                     : QStringLiteral("(refused)");
-    };
-    for (int i = 0; i < expected.size(); ++i) {
-        const int before = reports.count();
-        keys->send(SyntheticChord{XK_Tab, {}});
-        ASSERT_TRUE(waitFor([&] { return reports.count() > before; }, "a focus report", 10000)) << i;
-        QString seen;
-        EXPECT_TRUE(waitFor(
-            [&] {
-                seen = describe();
-                return seen == expected[i];
-            },
-            "the next field's context", 10000))
-            << i << ": " << seen.toStdString();
-    }
-    source->stopFollowing();
+    tabThroughTheForm();
 
     const FieldEnumeration fields = source->enumerateFrontmostFields();
     QStringList names;
