@@ -267,7 +267,8 @@ void SettingsView::updateSidebar(bool rebuild)
         for (const SettingsPane* pane : panes)
             if (pane->id == id) {
                 SettingsHoverButton* item = sidebarItem(*pane, id == m_shownPaneID);
-                m_sidebarColumn->replaceWidget(old, item);
+                // The layout hands back the old widget's item; it is ours to delete.
+                delete m_sidebarColumn->replaceWidget(old, item);
                 m_sidebarItems.insert(id, item);
                 old->hide();
                 // Deleted later: its own click may be what brought us here.
