@@ -176,6 +176,11 @@ std::optional<FieldApplication> FocusedFieldSource::frontmost()
 
 bool FocusedFieldSource::isFrontmost(const FieldApplication& target) const
 {
+    // Asked before every synthetic key of a fill: comparing windows needs only the window's id.
+    if (target.nativeWindow != 0) {
+        if (const NativeWindowId window = m_frontmost.activeWindow(); window != 0)
+            return window == target.nativeWindow;
+    }
     const std::optional<RunningApplication> active = m_frontmost.frontmost();
     if (!active)
         return false;

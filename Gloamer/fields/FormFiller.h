@@ -53,6 +53,10 @@ public:
         std::function<std::optional<QString>(const FieldNode&)> readValue;
         std::function<bool()> targetIsFrontmost;
         std::function<ScheduledTask(std::chrono::milliseconds, Scheduler::Action)> wait;
+        // A monotonic clock. The waits after focusing and after pasting are counted from the moment the
+        // focus or the paste was asked for, so the time the call itself blocks is part of them; without
+        // a clock each wait starts when the call has returned.
+        std::function<std::chrono::microseconds()> clock;
         std::function<void(int index, int remaining)> onProgress;
     };
 
@@ -81,6 +85,7 @@ private:
         bool pasted = false; // this row went by the keyboard
         bool repasted = false;
         std::optional<QString> before;
+        std::chrono::microseconds issued{0}; // when the action being waited on was asked for
         bool began = false; // the transaction is open
         bool staged = false;
     };
@@ -94,6 +99,10 @@ private:
     bool paste(const FillRow& row);
     void nextRow();
     void finish();
+    // Marks the action about to be asked for as the one the next `settle` waits on.
+    void issue();
+    // Waits `delay` from the moment of the last `issue`, at once when that has passed already.
+    void settle(std::chrono::milliseconds delay, void (FormFiller::*next)());
 
     std::optional<Run> m_run;
     // Which run a snapshot's answer belongs to.
