@@ -413,6 +413,10 @@ public:
     {
         for (const auto& [name, ms] : m_totals)
             state.counters[name + "_ms"] = runs ? ms / runs : 0;
+        // Beyond one focus check and two reads a row: the fields that needed another look.
+        for (const char* name : {"isFocused", "readValue"})
+            if (const auto calls = m_calls.find(name); calls != m_calls.end() && runs)
+                state.counters[std::string(name) + "_calls"] = double(calls->second) / runs;
     }
 
 private:
@@ -422,6 +426,7 @@ private:
         return [this, name, call = std::move(call)](Args... args) -> Result {
             QElapsedTimer clock;
             clock.start();
+            ++m_calls[name];
             struct Add {
                 double& total;
                 QElapsedTimer& clock;
@@ -431,6 +436,7 @@ private:
         };
     }
     std::map<std::string, double> m_totals;
+    std::map<std::string, int> m_calls;
 };
 
 void BM_Fill10Fields(benchmark::State& state, Target target)

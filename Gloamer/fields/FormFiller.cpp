@@ -85,8 +85,11 @@ void FormFiller::startRow()
     }
     run.driver.onProgress(run.index, count - run.index - 1);
     run.driver.armSuppression();
+    const FillRow& row = run.rows[run.index];
     issue();
-    run.driver.focus(run.rows[run.index].field);
+    run.driver.focus(row.field);
+    // Focusing leaves the text as it was: read it while the application settles.
+    run.before = run.driver.readValue(row.field);
     settle(afterFocus, &FormFiller::afterFocusing);
 }
 
@@ -112,13 +115,12 @@ void FormFiller::afterFocusing()
     const FillRow& row = run.rows[run.index];
     if (!run.driver.isFocused(row.field)) {
         if (run.focusChecks++ < focusRechecks) {
-            m_wait = run.driver.wait(afterFocus, [this] { afterFocusing(); });
+            m_wait = run.driver.wait(recheckInterval, [this] { afterFocusing(); });
             return;
         }
         run.report.outcomes[run.index] = FillRowOutcome::FocusFailed;
         return nextRow();
     }
-    run.before = run.driver.readValue(row.field);
     issue();
     if (!run.driver.setText(row.field, row.value)) {
         if (!paste(row))
@@ -156,7 +158,7 @@ void FormFiller::afterPasting()
     const std::optional<QString> after = run.driver.readValue(row.field);
     if (!after || !after->contains(row.value)) {
         if (run.valueChecks++ < valueRechecks) {
-            m_wait = run.driver.wait(afterPaste, [this] { afterPasting(); });
+            m_wait = run.driver.wait(recheckInterval, [this] { afterPasting(); });
             return;
         }
         if (run.pasted && !run.repasted && run.driver.isFocused(row.field)) {

@@ -28,12 +28,13 @@ public:
     static constexpr int maxRows = 40;
     static constexpr std::chrono::milliseconds afterFocus{80};
     static constexpr std::chrono::milliseconds afterPaste{120};
-    // A field not yet focused after the first wait is asked again this many times, each after
-    // another `afterFocus`: a browser moves the focus between its processes, sometimes slowly.
-    static constexpr int focusRechecks = 3;
-    // Likewise a value not read back yet is read again, each after another `afterPaste`; a paste still
-    // not applied then is sent once more (select all first, so it replaces and never doubles).
-    static constexpr int valueRechecks = 3;
+    // After the first wait, a field not focused yet is looked at again every `recheckInterval` for up
+    // to three more `afterFocus`: a browser moves the focus between its processes, sometimes slowly.
+    static constexpr std::chrono::milliseconds recheckInterval{20};
+    static constexpr int focusRechecks = int(3 * afterFocus / recheckInterval);
+    // Likewise a value not read back yet, for up to three more `afterPaste`; a paste still not applied
+    // then is sent once more (select all first, so it replaces and never doubles).
+    static constexpr int valueRechecks = int(3 * afterPaste / recheckInterval);
 
     struct Driver {
         // Saves the user's clipboard, then `ready` (false when it cannot be put back faithfully). It

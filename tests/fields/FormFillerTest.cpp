@@ -254,8 +254,8 @@ TEST(FormFiller, RunsAtMostFortyRowsWithItsWaitsAndOneTransaction)
 }
 
 // The application gets its whole wait after the focus and after the paste, counted from when each was
-// asked for: a call that blocks spends part of it, one slower than the wait leaves nothing to wait,
-// and slow reads between them add to the row.
+// asked for: a call that blocks spends part of it (as does reading the text before), one slower than
+// the wait leaves nothing to wait.
 TEST(FormFiller, WaitsCountFromWhenTheFocusOrThePasteWasAskedFor)
 {
     struct Case {
@@ -269,7 +269,7 @@ TEST(FormFiller, WaitsCountFromWhenTheFocusOrThePasteWasAskedFor)
         {"slow direct edit", true, 0ms, 45ms, 0ms, 155ms},
         {"focus slower than its wait", false, 100ms, 0ms, 0ms, 120ms},
         {"paste slower than its wait", false, 0ms, 150ms, 0ms, 80ms},
-        {"slow reads", false, 0ms, 0ms, 15ms, 200ms},
+        {"slow reads, the first while the focus settles", false, 0ms, 0ms, 15ms, 185ms},
     };
     for (const Case& c : cases) {
         FakeTarget target;
@@ -287,7 +287,7 @@ TEST(FormFiller, WaitsCountFromWhenTheFocusOrThePasteWasAskedFor)
         EXPECT_EQ(report->outcomes, std::vector<Outcome>{Outcome::Filled}) << c.name;
     }
 
-    // Checked again after a focus shown late, or a value read back late: a whole wait each time.
+    // A focus shown late is looked for again a short while later, with the whole wait already past.
     FakeTarget late;
     late.focusCost = 30ms;
     late.editCost = 20ms;
@@ -295,7 +295,7 @@ TEST(FormFiller, WaitsCountFromWhenTheFocusOrThePasteWasAskedFor)
     FormFiller filler;
     std::optional<FillReport> report;
     filler.fill({{field, "v"}}, late.driver(), [&](const FillReport& r) { report = r; });
-    late.scheduler.advance(50ms + FormFiller::afterFocus + 100ms - 1ms);
+    late.scheduler.advance(50ms + FormFiller::recheckInterval + 100ms - 1ms);
     EXPECT_FALSE(report);
     late.scheduler.advance(1ms);
     EXPECT_TRUE(report);
