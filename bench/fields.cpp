@@ -6,7 +6,9 @@
 //   Tab -> context:   from a synthetic Tab to the new field's context, through the 0.15 s debounce
 //   currentField:     one read of the focused field
 //   enumerate 30:     every field of a 30-field form
-//   fill 10:          ten fields filled (2.0 s of it is the filler's own waits)
+//   fill 10:          ten fields filled (2.0 s of it is the filler's own waits), with each driver
+//                     call's blocking time a run, how late the waits ran and the focus and value
+//                     reads a run (10 and 20 when no field needed another look)
 //   resting CPU:      process CPU a minute with focus listeners on and nothing happening
 //   PSS:              proportional set size after 100 enumerations, beside the idle figure
 //   launch cost:      building the field source and the first event-loop turn, with and without it

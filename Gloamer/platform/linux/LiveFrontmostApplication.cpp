@@ -216,14 +216,12 @@ NativeWindowId LiveFrontmostApplication::activeWindow() const
         return 0;
     // Checked before every synthetic key of a fill: both questions go out together, and xcb hands a
     // window that vanished back as an error of its own reply, with no error handler to swap around.
-    const xcb_get_property_cookie_t activeAsked
-        = xcb_get_property(connection, 0, xcb_window_t(m_x->root), xcb_atom_t(m_x->netActiveWindow), XCB_ATOM_WINDOW, 0, 1);
+    const xcb_get_property_cookie_t activeAsked = xcb_get_property(
+        connection, 0, xcb_window_t(m_x->root), xcb_atom_t(m_x->netActiveWindow), XCB_ATOM_WINDOW, 0, 1);
     const xcb_get_input_focus_cookie_t focusAsked = xcb_get_input_focus(connection);
     // Errors come back here, never to the event queue (where Qt would log them).
     xcb_generic_error_t* error = nullptr;
-    const auto noError = [&error] {
-        free(std::exchange(error, nullptr));
-    };
+    const auto noError = [&error] { free(std::exchange(error, nullptr)); };
     xcb_window_t active = XCB_NONE;
     if (xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, activeAsked, &error)) {
         if (reply->format == 32 && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) >= 4)
