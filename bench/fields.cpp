@@ -6,7 +6,9 @@
 //   Tab -> context:   from a synthetic Tab to the new field's context, through the 0.15 s debounce
 //   currentField:     one read of the focused field
 //   enumerate 30:     every field of a 30-field form
-//   fill 10:          ten fields filled (2.0 s of it is the filler's own waits)
+//   fill 10:          ten fields filled (2.0 s of it is the filler's own waits), with each driver
+//                     call's blocking time a run, how late the waits ran and the focus and value
+//                     reads a run (10 and 20 when no field needed another look)
 //   resting CPU:      process CPU a minute with focus listeners on and nothing happening
 //   PSS:              proportional set size after 100 enumerations, beside the idle figure
 //   launch cost:      building the field source and the first event-loop turn, with and without it
@@ -44,6 +46,7 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -381,6 +384,63 @@ BENCHMARK_CAPTURE(BM_Enumerate30Fields, chromium, Target::Chromium)
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 
+// Where a fill's time goes beyond its own waits: each driver operation's blocking time, and how
+// late each wait's callback ran, summed over all runs.
+class DriverClock {
+public:
+    FormFiller::Driver wrap(FormFiller::Driver driver)
+    {
+        driver.focus = timed("focus", std::move(driver.focus));
+        driver.isFocused = timed("isFocused", std::move(driver.isFocused));
+        driver.setText = timed("setText", std::move(driver.setText));
+        driver.stage = timed("stage", std::move(driver.stage));
+        driver.selectAll = timed("selectAll", std::move(driver.selectAll));
+        driver.paste = timed("paste", std::move(driver.paste));
+        driver.readValue = timed("readValue", std::move(driver.readValue));
+        driver.targetIsFrontmost = timed("frontmost", std::move(driver.targetIsFrontmost));
+        driver.onProgress = timed("onProgress", std::move(driver.onProgress));
+        driver.armSuppression = timed("armSuppression", std::move(driver.armSuppression));
+        driver.wait = [this, wait = std::move(driver.wait)](std::chrono::milliseconds delay, Scheduler::Action action) {
+            auto issued = std::make_shared<QElapsedTimer>();
+            issued->start();
+            return wait(delay, [this, delay, issued, action = std::move(action)] {
+                m_totals["waitLate"] += double(issued->nsecsElapsed()) / 1e6 - double(delay.count());
+                m_totals["waited"] += double(delay.count());
+                action();
+            });
+        };
+        return driver;
+    }
+    void report(benchmark::State& state, int runs) const
+    {
+        for (const auto& [name, ms] : m_totals)
+            state.counters[name + "_ms"] = runs ? ms / runs : 0;
+        // Beyond one focus check and two reads a row: the fields that needed another look.
+        for (const char* name : {"isFocused", "readValue"})
+            if (const auto calls = m_calls.find(name); calls != m_calls.end() && runs)
+                state.counters[std::string(name) + "_calls"] = double(calls->second) / runs;
+    }
+
+private:
+    template <typename Result, typename... Args>
+    std::function<Result(Args...)> timed(const std::string& name, std::function<Result(Args...)> call)
+    {
+        return [this, name, call = std::move(call)](Args... args) -> Result {
+            QElapsedTimer clock;
+            clock.start();
+            ++m_calls[name];
+            struct Add {
+                double& total;
+                QElapsedTimer& clock;
+                ~Add() { total += double(clock.nsecsElapsed()) / 1e6; }
+            } add{m_totals[name], clock};
+            return call(std::forward<Args>(args)...);
+        };
+    }
+    std::map<std::string, double> m_totals;
+    std::map<std::string, int> m_calls;
+};
+
 void BM_Fill10Fields(benchmark::State& state, Target target)
 {
     World world;
@@ -395,6 +455,7 @@ void BM_Fill10Fields(benchmark::State& state, Target target)
     ClipboardMonitor monitor(store, pasteboard, reader, world.frontmost, world.scheduler);
     Paster paster(monitor, world.keys, world.trust, world.frontmost, world.scheduler);
     FormFiller filler;
+    DriverClock driverClock;
     std::vector<double> times;
     int round = 0;
     for (auto _ : state) {
@@ -409,7 +470,9 @@ void BM_Fill10Fields(benchmark::State& state, Target target)
         EventWait filled;
         QElapsedTimer clock;
         clock.start();
-        filler.fill(rows, FormFiller::liveDriver(world.source, *target, monitor, paster, world.keys, world.scheduler),
+        filler.fill(rows,
+            driverClock.wrap(
+                FormFiller::liveDriver(world.source, *target, monitor, paster, world.keys, world.scheduler)),
             [&](const FillReport&) { filled.finish(); });
         filled.wait(20000);
         const double ms = double(clock.nsecsElapsed()) / 1e6;
@@ -418,6 +481,7 @@ void BM_Fill10Fields(benchmark::State& state, Target target)
     }
     state.counters["median_ms"] = percentile(times, 0.5);
     state.counters["p95_ms"] = percentile(times, 0.95);
+    driverClock.report(state, int(times.size()));
 }
 BENCHMARK_CAPTURE(BM_Fill10Fields, qt, Target::Qt)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Fill10Fields, gtk3, Target::Gtk3)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -8,8 +8,6 @@
 #include "platform/AccessibilityNames.h"
 #include "platform/AccessibilityTrust.h"
 
-#include <QThread>
-
 namespace gloamer {
 
 namespace {
@@ -41,7 +39,7 @@ std::optional<QVariant> rawOf(const AccessibilityValue& value)
 FocusedFieldSource::FocusedFieldSource(Accessibility& accessibility, FrontmostApplication& frontmost,
     AccessibilityTrust& trust, ChromiumAccessibility& chromium, Scheduler& scheduler, QObject* parent)
     : QObject(parent), m_accessibility(accessibility), m_frontmost(frontmost), m_trust(trust), m_chromium(chromium),
-      m_scheduler(scheduler), m_pause([](std::chrono::milliseconds time) { QThread::msleep(time.count()); })
+      m_scheduler(scheduler)
 {
     connect(
         &m_accessibility, &Accessibility::focusGained, this, [this](const FieldNode& node) { noteEvent(node, false); });
@@ -147,25 +145,56 @@ std::optional<AccessibleApplication> FocusedFieldSource::matchApplication(const 
     return latest;
 }
 
-void FocusedFieldSource::awaitChromiumTree(const FieldApplication& app, const std::function<bool()>& built)
+void FocusedFieldSource::askForChromiumTree(const FieldApplication& app, const std::function<bool()>& built)
 {
-    if (!app.bundleID || !m_chromium.enableIfNeeded(*app.bundleID, app.accessible.pid, app.accessible.node)
-        || !m_chromium.claimWait(app.accessible.pid))
+    const qint64 pid = app.accessible.pid;
+    if (!app.bundleID || !m_chromium.enableIfNeeded(*app.bundleID, pid, app.accessible.node)
+        || !m_chromium.claimWait(pid) || built())
         return;
     // Until the tree is there the browser shows an empty document, or nothing, where the page goes.
     // No event says when it is done unless focus is being followed, and then only when a field has
-    // the focus: look again.
-    const int polls = int(chromiumTreeWait / chromiumTreePoll);
-    for (int poll = 0; poll < polls; ++poll) {
-        if (built())
-            return;
-        m_pause(chromiumTreePoll);
-        if (m_yield)
-            m_yield();
-        m_accessibility.forgetReads();
-    }
-    if (!built())
+    // the focus: look again, between other work. Once per process: a browser showing no page would
+    // have it looked for in vain every time.
+    AwaitedTree& awaited = m_awaitedTrees[pid];
+    awaited.app = app;
+    awaited.polls = 0;
+    awaited.check = m_scheduler.repeatEvery(chromiumTreePoll, this, [this, pid] { lookForChromiumTree(pid); });
+}
+
+void FocusedFieldSource::lookForChromiumTree(qint64 pid)
+{
+    const auto awaited = m_awaitedTrees.find(pid);
+    if (awaited == m_awaitedTrees.end())
+        return;
+    const FieldApplication app = awaited->second.app;
+    const bool done = ++awaited->second.polls >= int(chromiumTreeWait / chromiumTreePoll);
+    m_accessibility.forgetReads();
+    const bool built = mayRead() && m_accessibility.application(app.accessible.busName) && chromiumFocusShowsPage(app);
+    if (!built && !done)
+        return;
+    m_awaitedTrees.erase(awaited); // cancels the check
+    if (!built) {
         logFocus([&] { return QStringLiteral("chromium page tree not built in time app=%1").arg(*app.bundleID); });
+        return;
+    }
+    emit pageTreeBuilt();
+    if (m_following)
+        scheduleReport();
+}
+
+bool FocusedFieldSource::chromiumFocusShowsPage(const FieldApplication& app)
+{
+    const AccessibilityRead focusedRead = m_accessibility.read(app.accessible.node, AX::focusedUIElement);
+    const std::optional<FieldNode> focused = focusedRead.element();
+    if (!focused)
+        return focusedRead.error == AXError::cannotComplete;
+    // The page's document holds the focus while it is still empty, and the focus moves to the page's
+    // own element once the tree is built.
+    const AccessibilityRead role = m_accessibility.read(*focused, AX::role);
+    if (role.error == AXError::cannotComplete || role.string() != AX::webArea)
+        return true;
+    const AccessibilityRead children = m_accessibility.read(*focused, AX::children);
+    return children.error == AXError::cannotComplete || !children.elements().value_or(std::vector<FieldNode>{}).empty();
 }
 
 std::optional<FieldApplication> FocusedFieldSource::frontmost()
@@ -176,6 +205,11 @@ std::optional<FieldApplication> FocusedFieldSource::frontmost()
 
 bool FocusedFieldSource::isFrontmost(const FieldApplication& target) const
 {
+    // Asked before every synthetic key of a fill: comparing windows needs only the window's id.
+    if (target.nativeWindow != 0) {
+        if (const NativeWindowId window = m_frontmost.activeWindow(); window != 0)
+            return window == target.nativeWindow;
+    }
     const std::optional<RunningApplication> active = m_frontmost.frontmost();
     if (!active)
         return false;
@@ -238,20 +272,7 @@ std::optional<FocusedField> FocusedFieldSource::currentField(const std::optional
     const QString bundle = *app->bundleID;
     const qint64 pid = app->accessible.pid;
     const bool chromium = BrowserPages::isChromiumFamily(bundle);
-    awaitChromiumTree(*app, [&] {
-        const AccessibilityRead focusedRead = m_accessibility.read(app->accessible.node, AX::focusedUIElement);
-        const std::optional<FieldNode> focused = focusedRead.element();
-        if (!focused)
-            return focusedRead.error == AXError::cannotComplete;
-        // The page's document holds the focus while it is still empty, and the focus moves to the
-        // page's own element once the tree is built.
-        const AccessibilityRead role = m_accessibility.read(*focused, AX::role);
-        if (role.error == AXError::cannotComplete || role.string() != AX::webArea)
-            return true;
-        const AccessibilityRead children = m_accessibility.read(*focused, AX::children);
-        return children.error == AXError::cannotComplete
-            || !children.elements().value_or(std::vector<FieldNode>{}).empty();
-    });
+    askForChromiumTree(*app, [&] { return chromiumFocusShowsPage(*app); });
     const AccessibilityRead focusedRead = m_accessibility.read(app->accessible.node, AX::focusedUIElement);
     const std::optional<FieldNode> node = focusedRead.element();
     if (!node) {
@@ -449,7 +470,7 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
     }
     const bool browser = BrowserPages::isBrowser(bundle);
     if (browser) {
-        awaitChromiumTree(*app, [&] {
+        askForChromiumTree(*app, [&] {
             // Missing, or there but still empty.
             const FieldTree tree = FieldTree::over(m_accessibility);
             const std::optional<FieldNode> page = BrowserPages::findWebArea(*window, 0, tree);

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace gloamer {
@@ -45,10 +46,11 @@ class FocusedFieldSource : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds debounceInterval{150};
-    // A Chromium-family browser builds its page's tree about 0.1 s after it is first asked to: the read
-    // that asked waits for it this long at most, looking again at every poll.
+    // A Chromium-family browser builds its page's tree about 0.1 s after it is first asked to. The read
+    // that asked answers with what is there at once; the tree is then looked for from the event loop
+    // at every poll, this long at most, and `pageTreeBuilt` says when it came.
     static constexpr std::chrono::milliseconds chromiumTreeWait{1000};
-    static constexpr std::chrono::milliseconds chromiumTreePoll{20};
+    static constexpr std::chrono::milliseconds chromiumTreePoll{40};
 
     FocusedFieldSource(Accessibility& accessibility, FrontmostApplication& frontmost, AccessibilityTrust& trust,
         ChromiumAccessibility& chromium, Scheduler& scheduler, QObject* parent = nullptr);
@@ -91,8 +93,6 @@ public:
     FieldEnumeration enumerateFields(const std::optional<FieldApplication>& app);
     // Lets other main-thread work run during a long walk.
     void setYield(std::function<void()> yield) { m_yield = std::move(yield); }
-    // How the wait for a browser's page tree passes its time; sleeps by default.
-    void setPause(std::function<void(std::chrono::milliseconds)> pause) { m_pause = std::move(pause); }
 
     // The application's active window: the one an event named, else the one it reports.
     std::optional<FieldNode> windowOf(const FieldApplication& app);
@@ -116,6 +116,9 @@ public:
 signals:
     void focusChanged();
     void valueChanged();
+    // A Chromium-family browser a read asked for its page's tree has built it: a read now finds the
+    // page's fields. While following, a focus change is reported as well.
+    void pageTreeBuilt();
 
 private:
     bool mayRead() const;
@@ -123,9 +126,13 @@ private:
     void noteEvent(const FieldNode& node, bool isWindow);
     void scheduleReport();
     std::optional<AccessibleApplication> matchApplication(const RunningApplication& active);
-    // Asks a Chromium-family browser for its page's tree; when it was asked now, waits until `built`
-    // holds or the wait runs out.
-    void awaitChromiumTree(const FieldApplication& app, const std::function<bool()>& built);
+    // Asks a Chromium-family browser for its page's tree; when it was asked now for the first time and
+    // `built` does not hold yet, looks for the tree again from the event loop.
+    void askForChromiumTree(const FieldApplication& app, const std::function<bool()>& built);
+    // Whether the browser's focus is on something other than an empty document, the sign of a page
+    // tree being there (or of a browser not answering, which no waiting helps).
+    bool chromiumFocusShowsPage(const FieldApplication& app);
+    void lookForChromiumTree(qint64 pid);
 
     Accessibility& m_accessibility;
     FrontmostApplication& m_frontmost;
@@ -133,13 +140,19 @@ private:
     ChromiumAccessibility& m_chromium;
     Scheduler& m_scheduler;
     std::function<void()> m_yield;
-    std::function<void(std::chrono::milliseconds)> m_pause;
 
     bool m_following = false;
     ScheduledTask m_debounce;
     QString m_latestBus;
     QHash<QString, FieldNode> m_latestWindow;
     std::optional<FieldNode> m_valueNode;
+    // Browsers whose page tree is awaited, by pid on the bus.
+    struct AwaitedTree {
+        FieldApplication app;
+        int polls = 0;
+        ScheduledTask check;
+    };
+    std::map<qint64, AwaitedTree> m_awaitedTrees;
 };
 
 } // namespace gloamer

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace gloamer {
@@ -84,8 +85,28 @@ void FormFiller::startRow()
     }
     run.driver.onProgress(run.index, count - run.index - 1);
     run.driver.armSuppression();
-    run.driver.focus(run.rows[run.index].field);
-    m_wait = run.driver.wait(afterFocus, [this] { afterFocusing(); });
+    const FillRow& row = run.rows[run.index];
+    issue();
+    run.driver.focus(row.field);
+    // Focusing leaves the text as it was: read it while the application settles.
+    run.before = run.driver.readValue(row.field);
+    settle(afterFocus, &FormFiller::afterFocusing);
+}
+
+void FormFiller::issue()
+{
+    Run& run = *m_run;
+    run.issued = run.driver.clock ? run.driver.clock() : std::chrono::microseconds(0);
+}
+
+void FormFiller::settle(std::chrono::milliseconds delay, void (FormFiller::*next)())
+{
+    Run& run = *m_run;
+    // Rounded up: the application never gets less than the whole delay.
+    if (run.driver.clock)
+        delay = std::max(std::chrono::milliseconds(0),
+            std::chrono::ceil<std::chrono::milliseconds>(delay - (run.driver.clock() - run.issued)));
+    m_wait = run.driver.wait(delay, [this, next] { (this->*next)(); });
 }
 
 void FormFiller::afterFocusing()
@@ -94,18 +115,18 @@ void FormFiller::afterFocusing()
     const FillRow& row = run.rows[run.index];
     if (!run.driver.isFocused(row.field)) {
         if (run.focusChecks++ < focusRechecks) {
-            m_wait = run.driver.wait(afterFocus, [this] { afterFocusing(); });
+            m_wait = run.driver.wait(recheckInterval, [this] { afterFocusing(); });
             return;
         }
         run.report.outcomes[run.index] = FillRowOutcome::FocusFailed;
         return nextRow();
     }
-    run.before = run.driver.readValue(row.field);
+    issue();
     if (!run.driver.setText(row.field, row.value)) {
         if (!paste(row))
             return finish();
     }
-    m_wait = run.driver.wait(afterPaste, [this] { afterPasting(); });
+    settle(afterPaste, &FormFiller::afterPasting);
 }
 
 bool FormFiller::paste(const FillRow& row)
@@ -124,6 +145,7 @@ bool FormFiller::paste(const FillRow& row)
         run.report.abort = FillAbort::AppSwitched;
         return false;
     }
+    issue();
     run.driver.paste();
     run.pasted = true;
     return true;
@@ -136,7 +158,7 @@ void FormFiller::afterPasting()
     const std::optional<QString> after = run.driver.readValue(row.field);
     if (!after || !after->contains(row.value)) {
         if (run.valueChecks++ < valueRechecks) {
-            m_wait = run.driver.wait(afterPaste, [this] { afterPasting(); });
+            m_wait = run.driver.wait(recheckInterval, [this] { afterPasting(); });
             return;
         }
         if (run.pasted && !run.repasted && run.driver.isFocused(row.field)) {
@@ -144,7 +166,7 @@ void FormFiller::afterPasting()
             run.valueChecks = 0;
             if (!paste(row))
                 return finish();
-            m_wait = run.driver.wait(afterPaste, [this] { afterPasting(); });
+            settle(afterPaste, &FormFiller::afterPasting);
             return;
         }
         run.report.outcomes[run.index] = FillRowOutcome::ValueNotTaken;
@@ -232,6 +254,11 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
     driver.targetIsFrontmost = [&source, target] { return source.isFrontmost(target); };
     driver.wait = [&scheduler](std::chrono::milliseconds delay, Scheduler::Action action) {
         return scheduler.runAfter(delay, std::move(action));
+    };
+    // Finer than the scheduler's milliseconds, so rounding never shortens a wait.
+    driver.clock = [] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
     };
     driver.onProgress = [](int, int) {};
     return driver;

@@ -28,12 +28,13 @@ public:
     static constexpr int maxRows = 40;
     static constexpr std::chrono::milliseconds afterFocus{80};
     static constexpr std::chrono::milliseconds afterPaste{120};
-    // A field not yet focused after the first wait is asked again this many times, each after
-    // another `afterFocus`: a browser moves the focus between its processes, sometimes slowly.
-    static constexpr int focusRechecks = 3;
-    // Likewise a value not read back yet is read again, each after another `afterPaste`; a paste still
-    // not applied then is sent once more (select all first, so it replaces and never doubles).
-    static constexpr int valueRechecks = 3;
+    // After the first wait, a field not focused yet is looked at again every `recheckInterval` for up
+    // to three more `afterFocus`: a browser moves the focus between its processes, sometimes slowly.
+    static constexpr std::chrono::milliseconds recheckInterval{20};
+    static constexpr int focusRechecks = int(3 * afterFocus / recheckInterval);
+    // Likewise a value not read back yet, for up to three more `afterPaste`; a paste still not applied
+    // then is sent once more (select all first, so it replaces and never doubles).
+    static constexpr int valueRechecks = int(3 * afterPaste / recheckInterval);
 
     struct Driver {
         // Saves the user's clipboard, then `ready` (false when it cannot be put back faithfully). It
@@ -53,6 +54,10 @@ public:
         std::function<std::optional<QString>(const FieldNode&)> readValue;
         std::function<bool()> targetIsFrontmost;
         std::function<ScheduledTask(std::chrono::milliseconds, Scheduler::Action)> wait;
+        // A monotonic clock. The waits after focusing and after pasting are counted from the moment the
+        // focus or the paste was asked for, so the time the call itself blocks is part of them; without
+        // a clock each wait starts when the call has returned.
+        std::function<std::chrono::microseconds()> clock;
         std::function<void(int index, int remaining)> onProgress;
     };
 
@@ -81,6 +86,7 @@ private:
         bool pasted = false; // this row went by the keyboard
         bool repasted = false;
         std::optional<QString> before;
+        std::chrono::microseconds issued{0}; // when the action being waited on was asked for
         bool began = false; // the transaction is open
         bool staged = false;
     };
@@ -94,6 +100,10 @@ private:
     bool paste(const FillRow& row);
     void nextRow();
     void finish();
+    // Marks the action about to be asked for as the one the next `settle` waits on.
+    void issue();
+    // Waits `delay` from the moment of the last `issue`, at once when that has passed already.
+    void settle(std::chrono::milliseconds delay, void (FormFiller::*next)());
 
     std::optional<Run> m_run;
     // Which run a snapshot's answer belongs to.

@@ -39,6 +39,14 @@ public:
     // The application of the active window now; nullopt when no window is active.
     virtual std::optional<RunningApplication> frontmost() const = 0;
 
+    // The active top-level window alone, 0 when none: for callers that only compare windows, without
+    // working out its application (several window-system round trips more).
+    virtual NativeWindowId activeWindow() const
+    {
+        const auto app = frontmost();
+        return app ? app->window : 0;
+    }
+
     // The application owning a top-level window; nullopt when the window is unknown or gone.
     virtual std::optional<RunningApplication> applicationOfWindow(NativeWindowId window) const = 0;
 

@@ -143,26 +143,28 @@ TEST(FocusedFieldSource, ChromiumWithoutAFocusedElementIsAskedAgain)
     EXPECT_TRUE(chromium.shouldRequest(77));
 }
 
-TEST(FocusedFieldSource, ChromiumIsWaitedForOnceWhileItBuildsItsPage)
+TEST(FocusedFieldSource, ChromiumsPageIsLookedForFromTheEventLoopOnce)
 {
-    // The browser builds its page only after the request, a few polls later: the read that asked
-    // waits for it, whether it reads the focused field or lists the window.
+    // The browser builds its page only after the request, a few polls later. The read that asked
+    // answers at once with what is there; the page is looked for between other work, and once it is
+    // there a read finds its field.
     struct Case {
         const char* name;
         const char* bundleID;
         bool enumerate;
-        int buildsAfter; // pauses until the page is there; -1: never
-        int expectedPauses;
-        bool found;
+        int buildsAfter; // polls until the page is there; -1: never
+        bool foundAtOnce;
+        bool reported;
     };
     const int bound = int(FocusedFieldSource::chromiumTreeWait / FocusedFieldSource::chromiumTreePoll);
     const Case cases[] = {
-        {"focused field", "chromium", false, 3, 3, true},
-        {"listed fields", "chromium", true, 3, 3, true},
-        {"already built", "chromium", false, 0, 0, true},
-        {"never built", "chromium", false, -1, bound, false},
-        {"never built, listed", "chromium", true, -1, bound, false},
-        {"not a Chromium", "firefox", false, -1, 0, false},
+        {"focused field", "chromium", false, 3, false, true},
+        {"listed fields", "chromium", true, 3, false, true},
+        {"already built", "chromium", false, 0, true, false},
+        {"built at the last poll", "chromium", false, bound, false, true},
+        {"never built", "chromium", false, -1, false, false},
+        {"never built, listed", "chromium", true, -1, false, false},
+        {"not a Chromium", "firefox", false, -1, false, false},
     };
     for (const Case& c : cases) {
         FieldWorld world(QString::fromLatin1(c.bundleID));
@@ -170,37 +172,55 @@ TEST(FocusedFieldSource, ChromiumIsWaitedForOnceWhileItBuildsItsPage)
         const FieldNode page = world.ax.addNode(
             world.window, attrs({{AX::role, AX::webArea}, {AX::url, "http://localhost:8000/form.html"}}));
         world.ax.focus(page);
-        std::optional<FieldNode> field;
-        const auto build = [&] {
-            field = world.textField(page, {{AX::title, "First name"}});
-            world.ax.focus(*field);
-        };
+        const auto build = [&] { world.ax.focus(world.textField(page, {{AX::title, "First name"}})); };
         if (c.buildsAfter == 0)
             build();
-        int pauses = 0;
-        world.source.setPause([&](std::chrono::milliseconds time) {
-            world.scheduler.advance(time);
-            if (++pauses == c.buildsAfter)
-                build();
-        });
-        if (c.enumerate) {
-            const FieldEnumeration fields = world.source.enumerateFrontmostFields();
-            EXPECT_EQ(fields.fields.size(), c.found ? 1u : 0u) << c.name;
-        } else {
+        const auto found = [&] {
+            if (c.enumerate)
+                return world.source.enumerateFrontmostFields().fields.size() == 1;
             const auto read = world.source.currentField();
-            ASSERT_EQ(read.has_value(), c.found) << c.name;
             if (read) {
                 EXPECT_EQ(read->context.fieldLabel, QStringLiteral("First name")) << c.name;
                 EXPECT_EQ(read->context.urlHost, QStringLiteral("localhost")) << c.name;
             }
+            return read.has_value();
+        };
+        QSignalSpy built(&world.source, &FocusedFieldSource::pageTreeBuilt);
+        EXPECT_EQ(found(), c.foundAtOnce) << c.name;
+        for (int poll = 1; poll <= bound; ++poll) {
+            if (poll == c.buildsAfter)
+                build();
+            world.scheduler.advance(FocusedFieldSource::chromiumTreePoll);
+            EXPECT_EQ(built.size(), c.reported && poll >= c.buildsAfter ? 1 : 0) << c.name << " poll " << poll;
         }
-        EXPECT_EQ(pauses, c.expectedPauses) << c.name;
-        // Once per browser process: a page that never comes makes no later read wait again.
-        pauses = 0;
-        world.source.currentField();
-        world.source.enumerateFrontmostFields();
-        EXPECT_EQ(pauses, 0) << c.name;
+        if (c.reported)
+            EXPECT_TRUE(found()) << c.name;
+        // The looking has stopped, and a page that never comes is not looked for again.
+        world.ax.resetCounts();
+        world.scheduler.advance(FocusedFieldSource::chromiumTreeWait);
+        EXPECT_EQ(world.ax.totalReads(), 0) << c.name;
+        found();
+        world.ax.resetCounts();
+        world.scheduler.advance(FocusedFieldSource::chromiumTreeWait);
+        EXPECT_EQ(world.ax.totalReads(), 0) << c.name;
+        EXPECT_EQ(built.size(), c.reported ? 1 : 0) << c.name;
     }
+
+    // While following, the built page counts as a focus change: its field is reported without any
+    // focus event from the browser.
+    FieldWorld world(QStringLiteral("chromium"));
+    const FieldNode page = world.ax.addNode(world.window, attrs({{AX::role, AX::webArea}}));
+    world.ax.focus(page);
+    world.source.startFollowing();
+    EXPECT_FALSE(world.source.currentField());
+    QSignalSpy reported(&world.source, &FocusedFieldSource::focusChanged);
+    world.ax.stopListening(); // the browser's events stay away
+    const FieldNode field = world.textField(page, {{AX::title, "First name"}});
+    world.ax.focus(field);
+    world.scheduler.advance(FocusedFieldSource::chromiumTreePoll + FocusedFieldSource::debounceInterval);
+    EXPECT_EQ(reported.size(), 1);
+    ASSERT_TRUE(world.source.currentField());
+    EXPECT_EQ(world.source.currentField()->node, field);
 }
 
 TEST(FocusedFieldSource, ReadsNothingUntrustedOrOfItsOwnProcess)

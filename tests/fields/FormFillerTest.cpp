@@ -41,6 +41,9 @@ struct FakeTarget {
     std::function<void(bool)> pendingSnapshot;
     QString staged;
     FieldNode focused;
+    // What the calls cost: time they block, which the scheduler's clock does not see.
+    std::chrono::milliseconds focusCost{0}, editCost{0}, readCost{0};
+    std::chrono::microseconds blocked{0};
 
     FieldNode add(const Field& field)
     {
@@ -62,6 +65,7 @@ struct FakeTarget {
         d.endTransaction = [this](bool staged) { calls << (staged ? "end+restore" : "end"); };
         d.armSuppression = [this] { calls << "arm"; };
         d.focus = [this](const FieldNode& n) {
+            blocked += focusCost;
             if (fields[n].takesFocus)
                 focused = n;
         };
@@ -77,6 +81,7 @@ struct FakeTarget {
             if (!fields[n].editable)
                 return false;
             calls << "setText";
+            blocked += editCost;
             fields[n].value = v;
             return true;
         };
@@ -84,6 +89,7 @@ struct FakeTarget {
         d.selectAll = [this] { calls << "ctrl+a"; };
         d.paste = [this] {
             calls << "ctrl+v";
+            blocked += editCost;
             Field& f = fields[focused];
             if (f.pastesLost > 0) {
                 --f.pastesLost;
@@ -103,11 +109,15 @@ struct FakeTarget {
                 break;
             }
         };
-        d.readValue = [this](const FieldNode& n) { return fields[n].value; };
+        d.readValue = [this](const FieldNode& n) {
+            blocked += readCost;
+            return fields[n].value;
+        };
         d.targetIsFrontmost = [this] { return frontmostAnswersLeft-- > 0; };
         d.wait = [this](std::chrono::milliseconds delay, Scheduler::Action action) {
             return scheduler.runAfter(delay, std::move(action));
         };
+        d.clock = [this] { return std::chrono::microseconds(scheduler.uptime()) + blocked; };
         d.onProgress = [this](int index, int remaining) {
             calls << QStringLiteral("row %1 (%2 left)").arg(index).arg(remaining);
         };
@@ -241,6 +251,54 @@ TEST(FormFiller, RunsAtMostFortyRowsWithItsWaitsAndOneTransaction)
     FormFiller other;
     EXPECT_EQ(empty.run(other, {}), FillReport{});
     EXPECT_EQ(empty.calls, (QStringList{"begin", "end"}));
+}
+
+// The application gets its whole wait after the focus and after the paste, counted from when each was
+// asked for: a call that blocks spends part of it (as does reading the text before), one slower than
+// the wait leaves nothing to wait.
+TEST(FormFiller, WaitsCountFromWhenTheFocusOrThePasteWasAskedFor)
+{
+    struct Case {
+        const char* name;
+        bool editable;
+        std::chrono::milliseconds focusCost, editCost, readCost;
+        std::chrono::milliseconds rowTime; // on the scheduler's clock
+    } cases[] = {
+        {"calls that block for no time", false, 0ms, 0ms, 0ms, 200ms},
+        {"slow focus and paste", false, 30ms, 20ms, 0ms, 150ms},
+        {"slow direct edit", true, 0ms, 45ms, 0ms, 155ms},
+        {"focus slower than its wait", false, 100ms, 0ms, 0ms, 120ms},
+        {"paste slower than its wait", false, 0ms, 150ms, 0ms, 80ms},
+        {"slow reads, the first while the focus settles", false, 0ms, 0ms, 15ms, 185ms},
+    };
+    for (const Case& c : cases) {
+        FakeTarget target;
+        target.focusCost = c.focusCost;
+        target.editCost = c.editCost;
+        target.readCost = c.readCost;
+        const FieldNode field = target.add({true, c.editable, "old", Paste::takes});
+        FormFiller filler;
+        std::optional<FillReport> report;
+        filler.fill({{field, "v"}}, target.driver(), [&](const FillReport& r) { report = r; });
+        target.scheduler.advance(c.rowTime - 1ms);
+        EXPECT_FALSE(report) << c.name;
+        target.scheduler.advance(1ms);
+        ASSERT_TRUE(report) << c.name;
+        EXPECT_EQ(report->outcomes, std::vector<Outcome>{Outcome::Filled}) << c.name;
+    }
+
+    // A focus shown late is looked for again a short while later, with the whole wait already past.
+    FakeTarget late;
+    late.focusCost = 30ms;
+    late.editCost = 20ms;
+    const FieldNode field = late.add({true, false, "old", Paste::takes, 1});
+    FormFiller filler;
+    std::optional<FillReport> report;
+    filler.fill({{field, "v"}}, late.driver(), [&](const FillReport& r) { report = r; });
+    late.scheduler.advance(50ms + FormFiller::recheckInterval + 100ms - 1ms);
+    EXPECT_FALSE(report);
+    late.scheduler.advance(1ms);
+    EXPECT_TRUE(report);
 }
 
 TEST(FormFiller, StopsWhenTheTargetIsNoLongerFrontmost)

@@ -639,6 +639,27 @@ void LiveAccessibility::fetchNode(const FieldNode& node, AtspiAccessible* access
     takeNode(*asked, error);
 }
 
+void LiveAccessibility::fetchRoleAndState(const FieldNode& node, AtspiAccessible* accessible, int* error)
+{
+    *error = AXError::success;
+    // Where libatspi keeps the role it keeps the states too: the usual road costs no more.
+    if (m_fetchedMemo.contains(node) || (m_roleMemo.contains(node) && m_stateMemo.contains(node))
+        || _atspi_accessible_test_cache(accessible, ATSPI_CACHE_ROLE))
+        return;
+    DBusConnection* connection = connectionOf(accessible);
+    if (!connection)
+        return;
+    NodeRequests asked;
+    asked.node = node;
+    asked.accessible = accessible;
+    if (!m_roleMemo.contains(node))
+        asked.role = PendingReply(connection, accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRole");
+    if (!m_stateMemo.contains(node))
+        asked.state = PendingReply(connection, accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState");
+    forgetTurnMemo();
+    takeNode(asked, error);
+}
+
 void LiveAccessibility::fetchNodes(const std::vector<FieldNode>& nodes)
 {
     std::vector<std::unique_ptr<NodeRequests>> asked;
@@ -984,6 +1005,12 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
     GError* raw = nullptr;
     if (attribute == AX::focusedUIElement)
         return focusedElement(node);
+    if (attribute == AX::value || attribute == AX::numberOfCharacters || attribute == AX::focused) {
+        int code = AXError::success;
+        fetchRoleAndState(node, accessible, &code);
+        if (code == AXError::cannotComplete)
+            return {{}, code};
+    }
 
     int roleError = AXError::success;
     const auto role = AtspiRole(roleOf(node, accessible, &roleError));

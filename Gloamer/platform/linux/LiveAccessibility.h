@@ -71,6 +71,9 @@ private:
     // own connection (direct where it offers one), so a node costs one round trip, not eight. Fills
     // the turn's memos; whatever did not answer is asked again singly by its reader.
     void fetchNode(const FieldNode& node, AtspiAccessible* accessible, int* error);
+    // Only the role and the states, asked together: all that a value or focus read needs, where a
+    // browser takes far longer to answer the rest of a field's details.
+    void fetchRoleAndState(const FieldNode& node, AtspiAccessible* accessible, int* error);
     // The same for several elements, every request of every element sent before the first answer.
     void fetchNodes(const std::vector<FieldNode>& nodes);
     std::unique_ptr<NodeRequests> askNode(const FieldNode& node, AtspiAccessible* accessible);

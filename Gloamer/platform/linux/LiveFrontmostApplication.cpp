@@ -14,16 +14,19 @@
 #include <xcb/xcb.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cerrno>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace gloamer {
 
 struct LiveFrontmostApplication::X11 {
     Display* display = nullptr;
+    xcb_connection_t* connection = nullptr; // the same connection, for questions asked together
     Window root = 0;
     Atom netActiveWindow = 0;
     Atom netWmPid = 0;
@@ -88,24 +91,6 @@ std::optional<unsigned long> cardinal(Display* display, Window window, Atom name
 }
 
 // The top-level window (a child of the root) holding `window`.
-Window topLevelOf(Display* display, Window root, Window window)
-{
-    Window current = window;
-    for (int depth = 0; depth < 64 && current != 0 && current != root; ++depth) {
-        Window rootReturn = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, current, &rootReturn, &parent, &children, &count))
-            return 0;
-        if (children)
-            XFree(children);
-        if (parent == root)
-            return current;
-        current = parent;
-    }
-    return 0;
-}
-
 // A window manager frames clients: the properties live on the client window inside the frame.
 Window clientWithClass(Display* display, Window window, int depth = 0)
 {
@@ -175,6 +160,7 @@ LiveFrontmostApplication::LiveFrontmostApplication(Scheduler& scheduler, QObject
         return;
     Display* display = x11->display();
     m_x->display = display;
+    m_x->connection = x11->connection();
     m_x->root = DefaultRootWindow(display);
     m_x->netActiveWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     m_x->netWmPid = XInternAtom(display, "_NET_WM_PID", False);
@@ -225,19 +211,48 @@ bool LiveFrontmostApplication::nativeEventFilter(const QByteArray& eventType, vo
 
 NativeWindowId LiveFrontmostApplication::activeWindow() const
 {
-    Display* display = m_x->display;
-    if (!display)
+    xcb_connection_t* connection = m_x->connection;
+    if (!m_x->display || !connection)
         return 0;
-    ErrorTrap trap(display);
-    if (auto active = cardinal(display, m_x->root, m_x->netActiveWindow, XA_WINDOW); active && *active != 0)
-        return NativeWindowId(*active);
+    // Checked before every synthetic key of a fill: both questions go out together, and xcb hands a
+    // window that vanished back as an error of its own reply, with no error handler to swap around.
+    const xcb_get_property_cookie_t activeAsked = xcb_get_property(
+        connection, 0, xcb_window_t(m_x->root), xcb_atom_t(m_x->netActiveWindow), XCB_ATOM_WINDOW, 0, 1);
+    const xcb_get_input_focus_cookie_t focusAsked = xcb_get_input_focus(connection);
+    // Errors come back here, never to the event queue (where Qt would log them).
+    xcb_generic_error_t* error = nullptr;
+    const auto noError = [&error] { free(std::exchange(error, nullptr)); };
+    xcb_window_t active = XCB_NONE;
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, activeAsked, &error)) {
+        if (reply->format == 32 && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) >= 4)
+            active = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        free(reply);
+    }
+    noError();
+    xcb_window_t focus = XCB_NONE;
+    if (xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection, focusAsked, &error)) {
+        focus = reply->focus;
+        free(reply);
+    }
+    noError();
+    if (active != XCB_NONE)
+        return NativeWindowId(active);
     // No window manager: whoever holds the input focus is the active window.
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    if (focus == None || focus == PointerRoot)
+    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT)
         return 0;
-    return NativeWindowId(topLevelOf(display, m_x->root, focus));
+    xcb_window_t current = focus;
+    for (int depth = 0; depth < 64 && current != XCB_NONE && current != xcb_window_t(m_x->root); ++depth) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, current), &error);
+        noError();
+        if (!tree)
+            return 0;
+        const xcb_window_t parent = tree->parent;
+        free(tree);
+        if (parent == xcb_window_t(m_x->root))
+            return NativeWindowId(current);
+        current = parent;
+    }
+    return 0;
 }
 
 std::optional<RunningApplication> LiveFrontmostApplication::applicationOf(NativeWindowId windowId) const

@@ -30,6 +30,7 @@ public:
     bool isAvailable() const;
 
     std::optional<RunningApplication> frontmost() const override;
+    NativeWindowId activeWindow() const override;
     qint64 ownPid() const override;
     void rememberActiveWindow() override;
     NativeWindowId rememberedWindow() const override { return m_remembered; }
@@ -49,7 +50,6 @@ private:
     void checkTerminations();
     void watchTermination(const RunningApplication& app);
     void terminated(qint64 pid);
-    NativeWindowId activeWindow() const;
 
     struct X11;
     std::unique_ptr<X11> m_x;
