@@ -281,8 +281,12 @@ void InlineCardEditor::buildTagStrip()
     for (const Tag& tag : m_allTags) {
         auto* toggle = new TagToggle(tag, m_item.tagIDs.contains(tag.id), m_fonts, m_appearance, row);
         connect(toggle, &QAbstractButton::clicked, this, [this, toggle] {
-            if (m_callbacks.onToggleTag)
-                m_callbacks.onToggleTag(toggle->tag());
+            // Copies: the store's answer re-sets this editor, which replaces the callbacks and may
+            // delete the toggle while the call is still running.
+            const auto onToggleTag = m_callbacks.onToggleTag;
+            const Tag tag = toggle->tag();
+            if (onToggleTag)
+                onToggleTag(tag);
         });
         m_tagRow->addWidget(toggle, 0, Qt::AlignVCenter);
         m_toggles.append(toggle);
@@ -329,8 +333,11 @@ void InlineCardEditor::commitOnce()
     m_finished = true;
     const QString title = m_title->text().trimmed();
     const std::optional<QString> reported = title.isEmpty() ? std::nullopt : std::optional<QString>(title);
-    if (m_callbacks.onCommit)
-        m_callbacks.onCommit(m_text->toPlainText(), reported);
+    // A copy: the store's answer to the commit re-sets this editor, replacing the callbacks (and the
+    // clip they hold) while the call is still running.
+    const auto onCommit = m_callbacks.onCommit;
+    if (onCommit)
+        onCommit(m_text->toPlainText(), reported);
 }
 
 void InlineCardEditor::cancelOnce()
@@ -338,8 +345,9 @@ void InlineCardEditor::cancelOnce()
     if (m_finished)
         return;
     m_finished = true;
-    if (m_callbacks.onCancel)
-        m_callbacks.onCancel();
+    const auto onCancel = m_callbacks.onCancel;
+    if (onCancel)
+        onCancel();
 }
 
 void InlineCardEditor::takeKeyboard()
