@@ -312,7 +312,7 @@ int main(int argc, char** argv)
         std::printf("re-score all:  %.0f ms\n", m["rescore"] * 1e3);
     if (m.count("memory-ratio"))
         std::printf("loaded memory: %.1f MB, %.2fx the file; %.0f bytes a clip, of which %.0f its text as "
-                    "UTF-16 and %.0f the record (sizeof(ClipItem) %zu)\n",
+                    "held (Latin-1 or UTF-16) and %.0f the record (sizeof(ClipItem) %zu)\n",
             m["memory-mb"], m["memory-ratio"], m["memory-per-clip"], m["memory-per-clip-text"],
             m["memory-per-clip"] - m["memory-per-clip-text"], sizeof(ClipItem));
     if (m.count("cache-per-record"))
