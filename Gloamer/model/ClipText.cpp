@@ -49,16 +49,6 @@ QString ClipText::toString() const
     return QString::fromLatin1(std::get<QByteArray>(m_text));
 }
 
-qsizetype ClipText::heapBytes() const
-{
-    // Qt's array header is 16 bytes before the data on 64-bit builds.
-    constexpr qsizetype header = 16;
-    if (const QString* s = std::get_if<QString>(&m_text))
-        return s->capacity() ? header + (s->capacity() + 1) * 2 : 0;
-    const QByteArray& b = std::get<QByteArray>(m_text);
-    return b.capacity() ? header + b.capacity() + 1 : 0;
-}
-
 bool ClipText::sharesBufferWith(const ClipText& other) const
 {
     if (m_text.index() != other.m_text.index())

@@ -65,9 +65,6 @@ public:
     QString toString() const;
     operator QString() const { return toString(); } // NOLINT(google-explicit-constructor)
 
-    // The heap bytes the text's buffer takes (the buffer's header included, the allocator's own
-    // bookkeeping not), for the memory figures.
-    qsizetype heapBytes() const;
     // True when both hold the very same buffer, as copies of one another do.
     bool sharesBufferWith(const ClipText& other) const;
 
