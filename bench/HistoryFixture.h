@@ -108,7 +108,7 @@ inline ClipItem makeClip(std::mt19937& rng, int i, const QDateTime& now)
         c.label = QStringLiteral("Text");
         c.meta = QStringLiteral("%1 chars").arg(doc.size());
     }
-    c.displayValue = c.content.trimmed();
+    c.displayValue = c.content.toString().trimmed();
     if (i % 5 == 0)
         c.tagIDs = {QUuid::createUuid()};
     if (i % 50 == 0)

@@ -145,7 +145,7 @@ void BM_AddAndSave(benchmark::State& state)
     for (int i = 0; store.items().size() < ClipStore::hardCap; ++i) {
         ClipItem c = history().at(i % 100);
         c.id = QUuid::createUuid();
-        c.content += QString::number(i);
+        c.content = c.content.toString() + QString::number(i);
         store.add(c);
     }
     int n = 0;
@@ -228,10 +228,11 @@ void BM_LoadedMemory(benchmark::State& state)
         auto store = std::make_unique<ClipStore>(historyPath(), scheduler, images(), writer());
         const size_t after = inUse();
         const double ratio = double(after - before) / double(historyBytes().size());
-        // What the texts take as UTF-16 (the display value shares the content when they are equal).
+        // What the texts take as held: a byte a character in Latin-1, else two (the display value
+        // shares the content when they are equal).
         double textBytes = 0;
         for (const ClipItem& clip : store->items())
-            textBytes += double(clip.content.size()) * 2;
+            textBytes += double(clip.content.size()) * (clip.content.isLatin1() ? 1 : 2);
         const double perClip = double(after - before) / double(store->items().size());
         state.counters["heapMB"] = double(after - before) / 1e6;
         state.counters["xFile"] = ratio;
@@ -311,7 +312,7 @@ int main(int argc, char** argv)
         std::printf("re-score all:  %.0f ms\n", m["rescore"] * 1e3);
     if (m.count("memory-ratio"))
         std::printf("loaded memory: %.1f MB, %.2fx the file; %.0f bytes a clip, of which %.0f its text as "
-                    "UTF-16 and %.0f the record (sizeof(ClipItem) %zu)\n",
+                    "held (Latin-1 or UTF-16) and %.0f the record (sizeof(ClipItem) %zu)\n",
             m["memory-mb"], m["memory-ratio"], m["memory-per-clip"], m["memory-per-clip-text"],
             m["memory-per-clip"] - m["memory-per-clip-text"], sizeof(ClipItem));
     if (m.count("cache-per-record"))

@@ -45,7 +45,7 @@ SecretUpkeep::ValueSets SecretUpkeep::secretValueSets(const QList<const QList<Cl
             }
             if (!masked && !marked)
                 continue;
-            const QString value = normalForm(clip.content);
+            const QString value = normalForm(clip.content.toString());
             if (masked)
                 sets.masked.insert(value);
             if (marked)

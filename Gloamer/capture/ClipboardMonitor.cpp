@@ -377,7 +377,7 @@ bool ClipboardMonitor::copyToPasteboard(const ClipItem& item)
         }
         content = std::move(*image);
     } else {
-        content = PasteboardContent::fromText(item.content);
+        content = PasteboardContent::fromText(item.content.toString());
         if (item.secretTier() >= SecretTier::masked)
             PasteboardPrivacy::markConcealed(content);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ClipText.h"
 #include "model/SecretVerdict.h"
 
 #include <QByteArray>
@@ -53,11 +54,11 @@ struct ClipRevision {
 // comes last and is no key.
 struct ClipItem {
     QUuid id;
-    QString content; // exactly as copied; for an image clip the fingerprint of its PNG bytes
+    ClipText content; // exactly as copied; for an image clip the fingerprint of its PNG bytes
     ClipCategory category = ClipCategory::text;
     RenderType renderType = RenderType::text;
     QString label;
-    QString displayValue;
+    ClipText displayValue; // usually the content's own buffer
     bool big = false;
     std::optional<QString> linkTitle;
     std::optional<QString> linkHost;

@@ -78,7 +78,7 @@ void ClipActions::commitEdit(const ClipItem& item, const QString& newContent, co
     const QString trimmed = TextUtil::trimmingWhitespaceAndNewlines(newContent);
     // Both sides trimmed: leaving a clip that ends in a line break unchanged is no edit, and must
     // neither rewrite the history nor push a real entry off the undo stack.
-    const bool contentChanged = !trimmed.isEmpty() && trimmed != TextUtil::trimmingWhitespaceAndNewlines(item.content);
+    const bool contentChanged = !trimmed.isEmpty() && trimmed != TextUtil::trimmingWhitespaceAndNewlines(item.content.toString());
     const bool titleChanged = newTitle != item.customLabel;
     if (contentChanged || titleChanged) {
         const auto edit = [&](ClipItem& clip) {

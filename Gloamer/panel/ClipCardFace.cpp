@@ -377,7 +377,7 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
             centred({item.displayValue, uiFont(fonts, 15, FontWeight::medium), primary, limit, 0, Qt::ElideMiddle});
             break;
         case RenderType::link: {
-            const QString title = item.linkTitle ? *item.linkTitle : item.displayValue;
+            const QString title = item.linkTitle ? *item.linkTitle : item.displayValue.toString();
             double y = c.top();
             y += drawBlock(&p, QPointF(c.left(), y), c.width(),
                 {title, uiFont(fonts, 14, FontWeight::semibold), primary, limit, 0.5, Qt::ElideRight});

@@ -128,9 +128,11 @@ QString ClipCardView::bodyCacheKey(const ClipCardFace* face) const
     const ClipItem& item = face->item;
     QString key = item.id.toString(QUuid::WithoutBraces);
     // A long clip's face shows only its start, and only the start is worth hashing on every paint.
+    const size_t contentHash
+        = item.content.visit([](auto text) { return qHashMulti(0, text.left(4096), text.right(256)); });
+    const size_t displayHash = item.displayValue.visit([](auto text) { return qHash(text); });
     key += u'|' + QString::number(item.content.size()) + u'|'
-        + QString::number(qHashMulti(0, QStringView(item.content).left(4096), QStringView(item.content).right(256),
-            item.displayValue, item.label, item.customLabel.value_or(QString()), item.linkTitle.value_or(QString()),
+        + QString::number(qHashMulti(0, contentHash, displayHash, item.label, item.customLabel.value_or(QString()), item.linkTitle.value_or(QString()),
             item.linkHost.value_or(QString()), item.sourceAppName, item.sourceBundleID.value_or(QString())));
     key += u'|' + QString::number(int(item.secretTier())) + u'|' + QString::number(int(item.renderType));
     key += u'|' + QString::number(face->revealSecrets) + QString::number(face->isSuggestion)

@@ -192,13 +192,13 @@ void ClipboardViewModel::dropFiltered()
     emit filteredItemsChanged();
 }
 
-bool ClipboardViewModel::matches(const ClipItem& item, const QStringMatcher& query) const
+bool ClipboardViewModel::matches(const ClipItem& item, const ClipTextMatcher& query) const
 {
-    if (!query.pattern().isEmpty()) {
+    if (!query.isEmpty()) {
         // Qt compares case-folded; the query is lower-cased already, as the fields are in effect. One
         // matcher serves the whole history, so its skip table is built once per query, not per field.
-        const auto has = [&query](const QString& field) { return query.indexIn(field) >= 0; };
-        bool hit = has(item.content) || has(item.label) || has(item.sourceAppName)
+        const auto has = [&query](const QString& field) { return query.foundIn(QStringView(field)); };
+        bool hit = query.foundIn(item.content) || has(item.label) || has(item.sourceAppName)
             || (item.recognizedText && has(*item.recognizedText));
         if (!hit && m_env.tagStore) {
             for (const QUuid& id : item.tagIDs) {
@@ -240,7 +240,7 @@ const QList<ClipItem>& ClipboardViewModel::filteredItems() const
     if (query.isEmpty() && m_selectedTagIDs.isEmpty()) {
         shown = source; // shares the store's list: nothing is copied
     } else {
-        const QStringMatcher matcher(query, Qt::CaseInsensitive);
+        const ClipTextMatcher matcher(query);
         for (const ClipItem& item : source)
             if (matches(item, matcher))
                 shown.append(item);

@@ -87,7 +87,7 @@ public:
     RowAnimationKey rowAnimationKey() const;
 
     // The search and tag filter of one clip; `query` is already lower-cased.
-    bool matches(const ClipItem& item, const QStringMatcher& query) const;
+    bool matches(const ClipItem& item, const ClipTextMatcher& query) const;
     std::optional<ClipItem> resolveDraggedClip(const QUuid& id) const;
     void reconcileSelection();
     void pruneSelectedTags();

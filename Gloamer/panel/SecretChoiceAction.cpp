@@ -27,11 +27,11 @@ void apply(SecretChoice choice, const ClipItem& item, ClipStore& history, Folder
     folders.updateItemEverywhere(item.id, [&chosen](ClipItem& copy) { copy.secret = chosen; });
     if (choice == SecretChoice::notSecret) {
         if (choices)
-            choices->markNotSecret(item.content);
+            choices->markNotSecret(item.content.toString());
         return;
     }
     if (choices)
-        choices->unmarkNotSecret(item.content);
+        choices->unmarkNotSecret(item.content.toString());
     if (actions)
         actions->forgetLearnedValue(item.content);
 }

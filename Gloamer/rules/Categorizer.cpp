@@ -268,7 +268,7 @@ ClipItem classify(const QString& text, const QString& appName, const std::option
     const QStringView t = TextUtil::trimmedWhitespaceAndNewlines(text);
     // Copied text seldom has whitespace to trim; the display value then shares the content's memory
     // instead of holding a second copy of it for as long as the clip lives.
-    item.displayValue = t.size() == text.size() ? text : t.toString();
+    item.displayValue = t.size() == text.size() ? item.content : ClipText(t);
     item.sourceAppName = appName;
     item.sourceBundleID = bundleID;
     item.date = QDateTime::currentDateTimeUtc();
@@ -322,8 +322,8 @@ namespace gloamer {
 void reclassifyContent(ClipItem& clip, const QString& text)
 {
     const ClipItem fresh = Categorizer::classify(text, clip.sourceAppName, clip.sourceBundleID);
-    const bool changed
-        = TextUtil::trimmedWhitespaceAndNewlines(fresh.content) != TextUtil::trimmedWhitespaceAndNewlines(clip.content);
+    const QString before = clip.content.toString();
+    const bool changed = TextUtil::trimmedWhitespaceAndNewlines(text) != TextUtil::trimmedWhitespaceAndNewlines(before);
     clip.content = fresh.content;
     clip.category = fresh.category;
     clip.renderType = fresh.renderType;

@@ -450,6 +450,23 @@ const QSet<QString>& proseWords()
     return set;
 }
 
+bool isCommand(const ClipText& text, const std::optional<QString>& sourceBundleID)
+{
+    if (!text.isLatin1())
+        return isCommand(text.utf16(), sourceBundleID);
+    // Every history clip is looked at when the history is read: a text too long for a command is told
+    // by its length, without a UTF-16 copy of it. A Latin-1 character is at least one byte in UTF-8.
+    const QLatin1StringView l = text.latin1();
+    qsizetype begin = 0, end = l.size();
+    while (begin < end && TextUtil::isWhitespaceOrNewline(char32_t(uchar(l[begin].toLatin1()))))
+        ++begin;
+    while (end > begin && TextUtil::isWhitespaceOrNewline(char32_t(uchar(l[end - 1].toLatin1()))))
+        --end;
+    if (end - begin > kMaxTrimmedUtf8Bytes)
+        return false;
+    return isCommand(QString(l.sliced(begin, end - begin)), sourceBundleID);
+}
+
 } // namespace CommandDetector
 
 void deriveCommandType(ClipItem& clip)

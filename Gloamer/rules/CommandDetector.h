@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ClipText.h"
 #include "rules/CommandLine.h"
 
 #include <QSet>
@@ -33,6 +34,11 @@ enum class LineVerdict { command, undecided, notCommand };
 
 // True when at least one logical line is clearly a command and none is clearly something else.
 bool isCommand(QStringView text, const std::optional<QString>& sourceBundleID);
+bool isCommand(const ClipText& text, const std::optional<QString>& sourceBundleID);
+inline bool isCommand(const QString& text, const std::optional<QString>& sourceBundleID)
+{
+    return isCommand(QStringView(text), sourceBundleID);
+}
 
 // The verdict on one logical line (continuations already joined).
 LineVerdict verdict(QStringView line, bool fromTerminal);

@@ -66,7 +66,7 @@ std::optional<QString> linkPath(const ClipItem& item)
 {
     if (item.renderType != RenderType::link)
         return std::nullopt;
-    const auto url = linkURL(item.content);
+    const auto url = linkURL(item.content.toString());
     if (!url)
         return std::nullopt;
     const QString path = url->path(QUrl::FullyDecoded);
@@ -129,7 +129,7 @@ ClipCategory colorCategory(const ClipItem& item)
 QString maskedText(const ClipItem& item, bool reveal)
 {
     if (reveal)
-        return item.content;
+        return item.content.toString();
     SecretKind kind = SecretKind::none;
     if (item.secret)
         kind = item.secret->kind;
@@ -137,10 +137,11 @@ QString maskedText(const ClipItem& item, bool reveal)
         kind = SecretKind::token;
     const QString mask = bulletMask.toString();
 
-    QStringView searched = item.content;
+    const QString content = item.content.toString();
+    QStringView searched = content;
     // Only long texts need the UTF-8 length; a text of at most limit/3 code units cannot exceed it.
-    if (item.content.size() > searchedUtf8Limit / 3 && item.content.toUtf8().size() > searchedUtf8Limit)
-        searched = TextUtil::prefixCharacters(item.content, searchedUtf8Limit);
+    if (content.size() > searchedUtf8Limit / 3 && content.toUtf8().size() > searchedUtf8Limit)
+        searched = TextUtil::prefixCharacters(content, searchedUtf8Limit);
 
     const auto& patterns = SecretPatterns::get();
     switch (kind) {
@@ -166,7 +167,8 @@ bool isShortCode(const ClipItem& item)
 {
     if (item.renderType != RenderType::number || item.label == QLatin1String("Phone"))
         return false;
-    const QStringView trimmed = TextUtil::trimmedWhitespaceAndNewlines(item.content);
+    const QString content = item.content.toString();
+    const QStringView trimmed = TextUtil::trimmedWhitespaceAndNewlines(content);
     const qsizetype count = TextUtil::characterCount(trimmed);
     if (count < 4 || count > 8)
         return false;

@@ -28,7 +28,7 @@ namespace {
 
 // Below U+0300 no character has a canonical equivalent other than itself, so two such texts are
 // equivalent only when they are identical; the ICU comparison is needed only beyond that.
-bool mayHaveCanonicalVariants(const QString& text)
+bool mayHaveCanonicalVariants(QStringView text)
 {
     // constData, not utf16: the latter may rewrite a literal's storage, which copies on other threads share.
     const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
@@ -113,8 +113,14 @@ const UNormalizer2* nfc()
     return normalizer;
 }
 
+// A Latin-1 text never has one: every Latin-1 character is below U+0300.
+bool mayHaveCanonicalVariants(const ClipText& text)
+{
+    return !text.isLatin1() && mayHaveCanonicalVariants(text.utf16());
+}
+
 // True only when ICU can tell at once that the text is in NFC (the usual case for copied text).
-bool isSurelyNFC(const QString& text)
+bool isSurelyNFC(QStringView text)
 {
     if (!mayHaveCanonicalVariants(text))
         return true;
@@ -132,10 +138,13 @@ bool isSurelyNFC(const QString& text)
 // matches exactly when it equals the text's NFC form.
 class ContentMatcher {
 public:
-    explicit ContentMatcher(const QString& text) : m_text(text), m_nfc(TextUtil::normalizedNFC(text)) { }
+    explicit ContentMatcher(const ClipText& text)
+        : m_text(text), m_nfc(mayHaveCanonicalVariants(text) ? ClipText(TextUtil::normalizedNFC(text.utf16())) : text)
+    {
+    }
 
     // `surelyNFC` tells, for the stored text, what `isSurelyNFC` would answer.
-    template <typename SurelyNFC> bool matches(const QString& stored, SurelyNFC&& surelyNFC) const
+    template <typename SurelyNFC> bool matches(const ClipText& stored, SurelyNFC&& surelyNFC) const
     {
         if (stored == m_text || stored == m_nfc)
             return true;
@@ -146,23 +155,23 @@ public:
             return false;
         if (surelyNFC())
             return false;
-        return TextUtil::normalizedNFC(stored) == m_nfc;
+        return m_nfc == TextUtil::normalizedNFC(stored.toString());
     }
 
 private:
-    const QString& m_text;
-    QString m_nfc;
+    const ClipText& m_text;
+    ClipText m_nfc;
 };
 
 } // namespace
 
-bool ClipStore::sameContent(const QString& a, const QString& b)
+bool ClipStore::sameContent(const ClipText& a, const ClipText& b)
 {
     if (a == b)
         return true;
     if (!mayHaveCanonicalVariants(a) && !mayHaveCanonicalVariants(b))
         return false;
-    return TextUtil::canonicallyEqual(a, b);
+    return TextUtil::canonicallyEqual(a.toString(), b.toString());
 }
 
 bool ClipStore::isWrittenToDisk(const ClipItem& clip)
@@ -301,11 +310,14 @@ QUuid ClipStore::add(const ClipItem& incoming)
 
 bool ClipStore::isKnownNFC(const ClipItem& clip)
 {
+    // Latin-1 text is NFC.
+    if (clip.content.isLatin1())
+        return true;
     const auto known = m_nfcKnown.constFind(clip.id);
-    if (known != m_nfcKnown.cend() && known->content.constData() == clip.content.constData()
+    if (known != m_nfcKnown.cend() && known->content.sharesBufferWith(clip.content)
         && known->content.size() == clip.content.size())
         return known->nfc;
-    const bool nfc = isSurelyNFC(clip.content);
+    const bool nfc = isSurelyNFC(clip.content.utf16());
     m_nfcKnown.insert(clip.id, NFCKnowledge{clip.content, nfc});
     return nfc;
 }
@@ -465,7 +477,7 @@ void ClipStore::attachRecognizedText(const QUuid& id, const QString& text)
 }
 
 void ClipStore::applySecretVerdicts(
-    const QHash<QUuid, SecretVerdict>& verdicts, const QHash<QUuid, QString>& scoredContent)
+    const QHash<QUuid, SecretVerdict>& verdicts, const QHash<QUuid, ClipText>& scoredContent)
 {
     ensureLoaded();
     if (verdicts.isEmpty() || m_items.isEmpty())

@@ -76,7 +76,7 @@ public:
     void update(const QUuid& id, const std::function<void(ClipItem&)>& edit); // undoable
     void setSecretVerdict(const QUuid& id, const SecretVerdict& verdict);
     void attachRecognizedText(const QUuid& id, const QString& text);
-    void applySecretVerdicts(const QHash<QUuid, SecretVerdict>& verdicts, const QHash<QUuid, QString>& scoredContent);
+    void applySecretVerdicts(const QHash<QUuid, SecretVerdict>& verdicts, const QHash<QUuid, ClipText>& scoredContent);
     // Scores the clips that need it off the main thread and applies the result unless the history was
     // reloaded meanwhile or the returned job was cancelled (destroying it cancels). An invalid job
     // when nothing needs scoring.
@@ -90,7 +90,7 @@ public:
     // masked at capture or certain at any time.
     static bool isWrittenToDisk(const ClipItem& clip);
     // Equal under Unicode canonical equivalence.
-    static bool sameContent(const QString& a, const QString& b);
+    static bool sameContent(const ClipText& a, const ClipText& b);
 
 signals:
     // A save did not reach the disk (already written to the debug log); the owner tells the user.
@@ -137,7 +137,7 @@ private:
     QList<UndoAction> m_undoStack;
     // Holds the text it was found for, which therefore can neither change nor go while remembered.
     struct NFCKnowledge {
-        QString content;
+        ClipText content;
         bool nfc = false;
     };
     QHash<QUuid, NFCKnowledge> m_nfcKnown;

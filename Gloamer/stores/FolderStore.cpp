@@ -20,7 +20,7 @@ namespace gloamer {
 namespace {
 const QString logCategory = QStringLiteral("folders");
 
-bool exactlyEqual(const QString& scored, const QString& current)
+bool exactlyEqual(const ClipText& scored, const ClipText& current)
 {
     return scored == current;
 }
@@ -197,7 +197,7 @@ bool FolderStore::updateItemEverywhere(const QUuid& clipID, const std::function<
 }
 
 void FolderStore::applySecretVerdicts(
-    const QHash<QUuid, SecretVerdict>& verdicts, const QHash<QUuid, QString>& scoredContent)
+    const QHash<QUuid, SecretVerdict>& verdicts, const QHash<QUuid, ClipText>& scoredContent)
 {
     if (verdicts.isEmpty())
         return;

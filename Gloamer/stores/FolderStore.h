@@ -50,7 +50,7 @@ public:
     void setOrder(const QList<QUuid>& folderIDs);
     // Edits the first copy of the clip in every folder; true (and saved) when any copy was edited.
     bool updateItemEverywhere(const QUuid& clipID, const std::function<void(ClipItem&)>& edit);
-    void applySecretVerdicts(const QHash<QUuid, SecretVerdict>& verdicts, const QHash<QUuid, QString>& scoredContent);
+    void applySecretVerdicts(const QHash<QUuid, SecretVerdict>& verdicts, const QHash<QUuid, ClipText>& scoredContent);
     [[nodiscard]] RescoreJob refreshSecretVerdicts(const NotSecretSnapshot& notSecret);
     // Converts folders that hold only ids of history clips into folders of copies, once, after a
     // backup of the file. Ids that resolve to no clip stay, to be tried again later.

@@ -203,7 +203,7 @@ constexpr ClipField clipFields[] = {
         }},
     {"content", JsonType::string, true,
         [](const Value& v, ClipReading& r) -> const char* {
-            r.clip.content = toQString(v);
+            r.clip.content = ClipText::fromUtf8(QByteArrayView(v.GetString(), qsizetype(v.GetStringLength())));
             r.content = &v;
             return nullptr;
         }},
@@ -231,7 +231,7 @@ constexpr ClipField clipFields[] = {
             if (view(v) == view(*r.content))
                 r.clip.displayValue = r.clip.content;
             else
-                r.clip.displayValue = toQString(v);
+                r.clip.displayValue = ClipText::fromUtf8(QByteArrayView(v.GetString(), qsizetype(v.GetStringLength())));
             return nullptr;
         }},
     {"big", JsonType::boolean, true,

@@ -51,6 +51,47 @@ void runBelowInterface()
 
 namespace {
 
+// One ASCII character of a JSON string value, escaped as RapidJSON's writer escapes it.
+char* appendAscii(char* out, char c)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    if (c >= 0x20 && c != '"' && c != '\\') {
+        *out++ = c;
+        return out;
+    }
+    *out++ = '\\';
+    switch (c) {
+    case '"':
+        *out++ = '"';
+        break;
+    case '\\':
+        *out++ = '\\';
+        break;
+    case '\b':
+        *out++ = 'b';
+        break;
+    case '\t':
+        *out++ = 't';
+        break;
+    case '\n':
+        *out++ = 'n';
+        break;
+    case '\f':
+        *out++ = 'f';
+        break;
+    case '\r':
+        *out++ = 'r';
+        break;
+    default:
+        *out++ = 'u';
+        *out++ = '0';
+        *out++ = '0';
+        *out++ = hex[uchar(c) >> 4];
+        *out++ = hex[uchar(c) & 15];
+    }
+    return out;
+}
+
 // Appends `text` as a JSON string value in UTF-8, quoted and escaped as RapidJSON's writer escapes
 // (the quote, the backslash and the control characters; \b \t \n \f \r by name, the others as
 // \u00XX), converted and escaped in one pass: the bulk of a history is plain ASCII, which goes eight
@@ -58,7 +99,6 @@ namespace {
 // failing the whole file. Needs room for 2 + 6 bytes a character.
 char* appendJsonString(char* out, QStringView text)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
     const char16_t* p = text.utf16();
     const char16_t* const end = p + text.size();
     *out++ = '"';
@@ -95,40 +135,7 @@ char* appendJsonString(char* out, QStringView text)
 #endif
         const char16_t unit = *p++;
         if (unit < 0x80) {
-            if (unit >= 0x20 && unit != u'"' && unit != u'\\') {
-                *out++ = char(unit);
-                continue;
-            }
-            *out++ = '\\';
-            switch (unit) {
-            case u'"':
-                *out++ = '"';
-                break;
-            case u'\\':
-                *out++ = '\\';
-                break;
-            case u'\b':
-                *out++ = 'b';
-                break;
-            case u'\t':
-                *out++ = 't';
-                break;
-            case u'\n':
-                *out++ = 'n';
-                break;
-            case u'\f':
-                *out++ = 'f';
-                break;
-            case u'\r':
-                *out++ = 'r';
-                break;
-            default:
-                *out++ = 'u';
-                *out++ = '0';
-                *out++ = '0';
-                *out++ = hex[unit >> 4];
-                *out++ = hex[unit & 15];
-            }
+            out = appendAscii(out, char(unit));
             continue;
         }
         char32_t code = unit;
@@ -154,6 +161,51 @@ char* appendJsonString(char* out, QStringView text)
     return out;
 }
 
+// The same for Latin-1 text, sixteen characters at a time; the bytes written are those the UTF-16
+// form of the text gives. Needs room for 2 + 6 bytes a character.
+char* appendJsonLatin1(char* out, QLatin1StringView text)
+{
+    const uchar* p = reinterpret_cast<const uchar*>(text.data());
+    const uchar* const end = p + text.size();
+    *out++ = '"';
+    while (p != end) {
+#if defined(__SSE2__)
+        const __m128i space = _mm_set1_epi8(0x20);
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        while (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // Signed compare: bytes of 0x80 and above count as below the space, so one test sets
+            // apart the control characters and everything beyond ASCII.
+            const __m128i special = _mm_or_si128(_mm_cmplt_epi8(bytes, space),
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+            const unsigned mask = unsigned(_mm_movemask_epi8(special));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+            if (mask == 0) {
+                out += 16;
+                p += 16;
+                continue;
+            }
+            const int plain = std::countr_zero(mask);
+            out += plain;
+            p += plain;
+            break;
+        }
+        if (p == end)
+            break;
+#endif
+        const uchar c = *p++;
+        if (c < 0x80) {
+            out = appendAscii(out, char(c));
+        } else {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    *out++ = '"';
+    return out;
+}
+
 // RapidJSON's writer with string values taken straight from UTF-16.
 class JsonWriter : public rapidjson::Writer<rapidjson::StringBuffer> {
 public:
@@ -168,6 +220,16 @@ public:
         os_->Pop(room - std::size_t(end - begin));
         return EndValue(true);
     }
+
+    bool Latin1String(QLatin1StringView text)
+    {
+        Prefix(rapidjson::kStringType);
+        const std::size_t room = 2 + std::size_t(text.size()) * 6;
+        char* begin = os_->Push(room);
+        char* end = appendJsonLatin1(begin, text);
+        os_->Pop(room - std::size_t(end - begin));
+        return EndValue(true);
+    }
 };
 
 void writeKey(JsonWriter& w, std::string_view key)
@@ -178,6 +240,11 @@ void writeKey(JsonWriter& w, std::string_view key)
 bool writeString(JsonWriter& w, QStringView text)
 {
     return w.Utf16String(text);
+}
+
+bool writeText(JsonWriter& w, const ClipText& text)
+{
+    return text.isLatin1() ? w.Latin1String(text.latin1()) : w.Utf16String(text.utf16());
 }
 
 bool writeLatin1(JsonWriter& w, QLatin1StringView text)
@@ -232,7 +299,7 @@ bool writeClip(JsonWriter& w, const ClipItem& c)
     writeKey(w, "id");
     ok &= writeUuid(w, c.id);
     writeKey(w, "content");
-    ok &= writeString(w, c.content);
+    ok &= writeText(w, c.content);
     writeKey(w, "category");
     ok &= writeLatin1(w, storedName(c.category));
     writeKey(w, "renderType");
@@ -240,7 +307,7 @@ bool writeClip(JsonWriter& w, const ClipItem& c)
     writeKey(w, "label");
     ok &= writeString(w, c.label);
     writeKey(w, "displayValue");
-    ok &= writeString(w, c.displayValue);
+    ok &= writeText(w, c.displayValue);
     writeKey(w, "big");
     ok &= w.Bool(c.big);
     ok &= writeOptionalString(w, "linkTitle", c.linkTitle);

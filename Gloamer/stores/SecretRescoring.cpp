@@ -19,7 +19,7 @@ bool SecretRescoring::needsScoring(const ClipItem& clip)
 }
 
 bool SecretRescoring::takeScoredVerdict(ClipItem& clip, const QHash<QUuid, SecretVerdict>& verdicts,
-    const QHash<QUuid, QString>& scoredContent, SameContent sameContent)
+    const QHash<QUuid, ClipText>& scoredContent, SameContent sameContent)
 {
     const auto verdict = verdicts.constFind(clip.id);
     const auto scored = scoredContent.constFind(clip.id);
@@ -43,16 +43,18 @@ QHash<QUuid, SecretVerdict> SecretRescoring::scoreAll(
             continue;
         if (cancelled && cancelled->load(std::memory_order_relaxed))
             break;
+        // One text at a time in UTF-16, for as long as it is scored.
+        const QString text = clip.content.toString();
         std::optional<SecretChoice> choice;
         if (!notSecret.fingerprints.isEmpty()
-            && notSecret.fingerprints.contains(SecretChoiceStore::fingerprint(clip.content, notSecret.salt)))
+            && notSecret.fingerprints.contains(SecretChoiceStore::fingerprint(text, notSecret.salt)))
             choice = SecretChoice::notSecret;
         const bool remote = clip.secret ? clip.secret->fromOtherDevice : false;
         SecretContext context;
         context.renderType = clip.renderType;
         context.fromOtherDevice = remote;
         context.sourceBundleID = clip.sourceBundleID;
-        const SecretAssessment assessment = SecretModel::assess(clip.content, context);
+        const SecretAssessment assessment = SecretModel::assess(text, context);
         SecretVerdict verdict;
         verdict.score = assessment.score;
         verdict.kind = assessment.kind;

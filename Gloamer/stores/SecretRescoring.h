@@ -23,7 +23,7 @@ class Scheduler;
 // scored, so the result is applied only to clips that still hold that content.
 struct RescoreResult {
     QHash<QUuid, SecretVerdict> verdicts;
-    QHash<QUuid, QString> scoredContent;
+    QHash<QUuid, ClipText> scoredContent;
 };
 
 namespace SecretRescoring {
@@ -34,14 +34,14 @@ bool needsScoring(const ClipItem& clip);
 
 // How a store tells that a clip still holds the text that was scored: the history by its own test of
 // equal content (canonical equivalence), a folder copy, which is only ever filed by id, exactly.
-using SameContent = bool (*)(const QString& scored, const QString& current);
+using SameContent = bool (*)(const ClipText& scored, const ClipText& current);
 
 // The one rule by which a background result reaches a clip of the history or of a folder: the clip
 // takes the verdict found for its id when the text scored for that id is still its content and it is
 // not an image, and when it has no verdict yet or one without a user choice from an older model
 // (version below 1) that differs. True when the clip's verdict changed.
 bool takeScoredVerdict(ClipItem& clip, const QHash<QUuid, SecretVerdict>& verdicts,
-    const QHash<QUuid, QString>& scoredContent, SameContent sameContent);
+    const QHash<QUuid, ClipText>& scoredContent, SameContent sameContent);
 
 // Scores every clip that needs it, in order, with model version 1 and marked as assessed later;
 // a clip whose content's fingerprint is in the snapshot gets the choice notSecret. Checks `cancelled`

@@ -103,19 +103,20 @@ QList<PreparedClip> prepare(const QList<ClipItem>& clips)
     for (const ClipItem& clip : clips) {
         if (!clip.customLabel)
             continue;
-        const RenderType type = Categorizer::classify(clip.content, QString(), std::nullopt).renderType;
+        const QString content = clip.content.toString();
+        const RenderType type = Categorizer::classify(content, QString(), std::nullopt).renderType;
         if (type == RenderType::key)
             continue;
-        if (LearnedValues::isOverLengthLimit(clip.content))
+        if (LearnedValues::isOverLengthLimit(content))
             continue;
         SecretContext secretContext;
         secretContext.renderType = type;
-        if (SecretModel::assess(clip.content, secretContext).score >= 30)
+        if (SecretModel::assess(content, secretContext).score >= 30)
             continue;
         QStringList tokens = sortedWords(distinctive(*clip.customLabel));
         if (tokens.isEmpty())
             continue;
-        prepared.append({clip.id, clip.content, clip.date, std::move(tokens)});
+        prepared.append({clip.id, content, clip.date, std::move(tokens)});
     }
     prepared.squeeze();
     return prepared;

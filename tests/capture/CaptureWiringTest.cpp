@@ -59,7 +59,7 @@ TEST_P(SecretValueSets, SortsTheClipIntoTheRightSets)
     const SetsCase& c = GetParam();
     const QList<ClipItem> clips{c.clip};
     const auto sets = SecretUpkeep::secretValueSets({&clips});
-    const QString value = SecretUpkeep::normalForm(c.clip.content);
+    const QString value = SecretUpkeep::normalForm(c.clip.content.toString());
     EXPECT_EQ(sets.masked.contains(value), c.masked);
     EXPECT_EQ(sets.marked.contains(value), c.marked);
 }

@@ -330,7 +330,7 @@ TEST_F(ClipboardMonitorTest, ImageBecomesImageClipWithPngFile)
     EXPECT_EQ(clip.meta, QStringLiteral("Image"));
     EXPECT_EQ(clip.displayValue, QStringLiteral("1280 \u00D7 719"));
     EXPECT_FALSE(clip.secret.has_value());
-    EXPECT_TRUE(clip.content.startsWith(QStringLiteral("img:")));
+    EXPECT_TRUE(clip.content.toString().startsWith(QStringLiteral("img:")));
     ASSERT_TRUE(clip.imageFileName.has_value());
     EXPECT_TRUE(clip.imageFileName->endsWith(QStringLiteral(".png")));
     const auto path = store->images().path(*clip.imageFileName);

@@ -83,7 +83,7 @@ TEST_F(CaptureIntegration, PasswordManagerCopyIsNeverCapturedNorWrittenAnywhere)
             "the ordinary copy in history.json"));
 
     for (const ClipItem& clip : store->items())
-        EXPECT_FALSE(clip.content.contains(QStringLiteral("Vq7#kLm2")));
+        EXPECT_FALSE(clip.content.toString().contains(QStringLiteral("Vq7#kLm2")));
     for (const QString& part : {secret, QStringLiteral("Vq7#kLm2"), QStringLiteral("Pa55word")}) {
         EXPECT_TRUE(filesContaining(dir.path(), part.toUtf8()).isEmpty()) << part.toStdString();
         EXPECT_TRUE(filesContaining(dataDirectory(), part.toUtf8()).isEmpty()) << part.toStdString();

@@ -37,7 +37,7 @@ protected:
     QString selectedContent() const
     {
         const ClipItem* item = model.selectedItem();
-        return item ? item->content : QString();
+        return item ? item->content.toString() : QString();
     }
 
     // Waits for the writer, then removes the history file: a later save writes it again.

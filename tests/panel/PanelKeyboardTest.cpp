@@ -108,7 +108,7 @@ protected:
     QString selectedContent() const
     {
         const ClipItem* item = model().selectedItem();
-        return item ? item->content : QString();
+        return item ? item->content.toString() : QString();
     }
 
     QList<ClipItem> abc() { return world.addClips({clip("A"), clip("B"), clip("C")}); }

@@ -249,7 +249,7 @@ TEST(ReclassifyContent, TakesTheNewClassificationAndKeepsIdentity)
     EXPECT_FALSE(clip.secret->fromOtherDevice);
     EXPECT_FALSE(clip.secret->assessedLater);
     const SecretAssessment expected = SecretModel::assess(
-        clip.content, SecretContext{.renderType = RenderType::link, .sourceBundleID = QStringLiteral("notes")});
+        clip.content.toString(), SecretContext{.renderType = RenderType::link, .sourceBundleID = QStringLiteral("notes")});
     EXPECT_EQ(clip.secret->score, expected.score);
     EXPECT_EQ(clip.secret->kind, expected.kind);
 }

@@ -265,7 +265,7 @@ TEST_F(ClipStoreTest, EverySaveIsTheWholeHistoryEncodedAfresh)
         {"a clip deleted from the middle", [&] { store->remove(at(150)); }},
         {"the deletion undone", [&] { store->undo(); }},
         {"a title given", [&] { store->update(at(40), [](ClipItem& c) { c.customLabel = QStringLiteral("t"); }); }},
-        {"a content edited", [&] { store->update(at(41), [](ClipItem& c) { c.content += QStringLiteral("!"); }); }},
+        {"a content edited", [&] { store->update(at(41), [](ClipItem& c) { c.content = c.content.toString() + QStringLiteral("!"); }); }},
         {"the edit undone", [&] { store->undo(); }},
         {"a verdict that keeps a clip off the disk", [&] { store->setSecretVerdict(at(60), verdict(99)); }},
         {"a verdict that brings it back", [&] { store->setSecretVerdict(at(60), verdict(10)); }},
@@ -280,7 +280,7 @@ TEST_F(ClipStoreTest, EverySaveIsTheWholeHistoryEncodedAfresh)
         {"verdicts of a background scoring",
             [&] {
                 QHash<QUuid, SecretVerdict> verdicts;
-                QHash<QUuid, QString> scored;
+                QHash<QUuid, ClipText> scored;
                 for (qsizetype i = 200; i < 220; ++i) {
                     verdicts.insert(at(i), verdict(i % 2 ? 20 : 97, std::nullopt, 1, true));
                     scored.insert(at(i), store->items().at(i).content);
@@ -399,8 +399,9 @@ TEST_F(ClipStoreTest, BackgroundVerdictsApplyOnlyToUnchangedUndecidedClips)
     const SecretVerdict later = verdict(70, std::nullopt, 1, true);
     QHash<QUuid, SecretVerdict> verdicts{
         {fresh, later}, {decidedID, later}, {currentID, later}, {oldID, later}, {editedID, later}, {composedID, later}};
-    QHash<QUuid, QString> scored{{fresh, "no verdict"}, {decidedID, "decided"}, {currentID, "current model"},
-        {oldID, "old model"}, {editedID, "before the edit"}, {composedID, QStringLiteral("cafe\u0301")}};
+    QHash<QUuid, ClipText> scored{{fresh, QStringLiteral("no verdict")}, {decidedID, QStringLiteral("decided")},
+        {currentID, QStringLiteral("current model")}, {oldID, QStringLiteral("old model")},
+        {editedID, QStringLiteral("before the edit")}, {composedID, QStringLiteral("cafe\u0301")}};
     store->applySecretVerdicts(verdicts, scored);
     EXPECT_EQ(store->find(fresh)->secret, later);
     EXPECT_EQ(store->find(composedID)->secret, later);

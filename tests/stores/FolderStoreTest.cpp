@@ -134,7 +134,8 @@ TEST_F(FolderStoreTest, BackgroundVerdictsSkipEditedAndDecidedCopies)
         store->addItem(c, a.id);
     const SecretVerdict later = verdict(70, std::nullopt, 1, true);
     store->applySecretVerdicts({{fresh.id, later}, {edited.id, later}, {decided.id, later}},
-        {{fresh.id, "fresh"}, {edited.id, "before"}, {decided.id, "decided"}});
+        {{fresh.id, QStringLiteral("fresh")}, {edited.id, QStringLiteral("before")},
+            {decided.id, QStringLiteral("decided")}});
     const auto& items = store->folders()[0].items;
     EXPECT_EQ(items[0].secret, later);
     EXPECT_FALSE(items[1].secret.has_value());

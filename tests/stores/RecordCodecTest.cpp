@@ -265,19 +265,21 @@ TEST(RecordCodec, LoneSurrogateIsWrittenAsReplacementInsteadOfFailingTheFile)
 TEST(RecordCodec, TextIsWrittenAsTheJsonWriterWritesItsUtf8)
 {
     // Every character that is escaped or takes more than one byte, at each place in and around the
-    // blocks of eight characters the plain text is copied in, written as RapidJSON writes the text's
-    // UTF-8: the bytes of the file stay those earlier builds wrote.
-    const QString specials = QStringLiteral("\"\\/\u0001\b\t\n\u000b\f\r\u001b\u001f\u007f\u0080\u00e9\u07ff\u0800"
-                                            "\u20ac\ufeff\uffff")
+    // blocks the plain text is copied in (eight characters of UTF-16 text, sixteen of Latin-1 text),
+    // written as RapidJSON writes the text's UTF-8: the bytes of the file stay those earlier builds
+    // wrote, whichever form a text is held in.
+    const QString specials = QStringLiteral("\"\\/\u0001\b\t\n\u000b\f\r\u001b\u001f\u007f\u0080\u00a0\u00b5\u00e9"
+                                            "\u00ff\u07ff\u0800\u20ac\ufeff\uffff")
         + QString::fromUcs4(U"\U0001F600\U0010FFFF");
     QList<QString> texts;
     for (qsizetype i = 0; i < specials.size(); ++i) {
         const qsizetype width = specials[i].isHighSurrogate() ? 2 : 1;
         const QString special = specials.mid(i, width);
         i += width - 1;
-        for (int at = 0; at < 18; ++at)
-            texts.append(QString(at, u'a') + special + QString(20, u'b'));
+        for (int at = 0; at < 34; ++at)
+            texts.append(QString(at, u'a') + special + QString(36, u'b'));
         texts.append(special.repeated(9));
+        texts.append(special.repeated(40));
     }
     texts.append(QString());
     for (const QString& text : texts) {

@@ -509,7 +509,7 @@ int main(int argc, char** argv)
         // The text clip with tags, given a title.
         QUuid chips;
         for (const ClipItem& item : model.filteredItems())
-            if (item.content.startsWith(QStringLiteral("Meeting notes")))
+            if (item.content.toString().startsWith(QStringLiteral("Meeting notes")))
                 chips = item.id;
         w.store.update(chips, [](ClipItem& item) { item.customLabel = QStringLiteral("Thursday plan"); });
         model.setSelectedID(chips);
