@@ -201,9 +201,9 @@ int main(int argc, char** argv)
     QTimer::singleShot(0, &app, [&app] { QAccessible::setRootObject(&app); });
     // The decode of a full history keeps every core busy for half a second, and its threads' page faults
     // and allocations slow those of the launch around them: begun at the top of `main`, it held the tray
-    // icon back by 100-200 ms on a shared machine (the history came in no sooner). So it starts once the
-    // launch is through, on the first turn after the tray icon was asked for (posted after it), and
-    // overlaps the icon's way through the tray and the wait for the first chord.
+    // icon back by 80-200 ms on a shared machine and brought the history in only some 30 ms sooner. So
+    // it starts once the launch is through, on the first turn after the tray icon was asked for (posted
+    // after it), and overlaps the icon's way through the tray and the wait for the first chord.
     QTimer::singleShot(0, &app, [&historyPreload] { historyPreload.start(); });
     QCoreApplication::exec();
     return 0;
