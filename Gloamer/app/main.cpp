@@ -66,10 +66,11 @@ int main(int argc, char** argv)
     // every arena, so each worker kept its slice's worth for good. Two arenas hold the same buffers
     // at a similar cost per copy: 124 MB instead of 176 MB after a hundred copies into a full history.
     mallopt(M_ARENA_MAX, 2);
-    // The history is read and decoded while the rest launches; the store checks that the file it read
-    // is still the one in place once the data folder is ready.
+    // The history is read and decoded on threads of its own from the first turn of the event loop (see
+    // below); the store checks that the file it read is still the one in place.
     HistoryPreload historyPreload(
-        AppPaths::dataDirectoryIn(AppPaths::userDataBase()) + QStringLiteral("/history.json"));
+        AppPaths::dataDirectoryIn(AppPaths::userDataBase()) + QStringLiteral("/history.json"),
+        HistoryPreload::Start::onRequest);
 
     QApplication app(argc, argv);
     // Where the launch hands over to the event loop; what must wait for it (D-Bus, AT-SPI) is checked
@@ -198,6 +199,12 @@ int main(int argc, char** argv)
     // and the bridge connects to the session bus with blocking calls; it is handed over on the first
     // turn instead, still before anything is shown.
     QTimer::singleShot(0, &app, [&app] { QAccessible::setRootObject(&app); });
+    // The decode of a full history keeps every core busy for half a second, and its threads' page faults
+    // and allocations slow those of the launch around them: begun at the top of `main`, it held the tray
+    // icon back by 80-200 ms on a shared machine and brought the history in only some 30 ms sooner. So
+    // it starts once the launch is through, on the first turn after the tray icon was asked for (posted
+    // after it), and overlaps the icon's way through the tray and the wait for the first chord.
+    QTimer::singleShot(0, &app, [&historyPreload] { historyPreload.start(); });
     QCoreApplication::exec();
     return 0;
 }

@@ -22,8 +22,16 @@ bool sameFile(const struct stat& a, const struct stat& b)
 
 } // namespace
 
-HistoryPreload::HistoryPreload(QString path) : m_path(std::move(path))
+HistoryPreload::HistoryPreload(QString path, Start start) : m_path(std::move(path))
 {
+    if (start == Start::now)
+        this->start();
+}
+
+void HistoryPreload::start()
+{
+    if (m_thread.joinable() || m_finished.load(std::memory_order_acquire))
+        return;
     m_thread = std::thread([this] {
         run();
         const std::lock_guard lock(m_handlerLock);
@@ -84,6 +92,7 @@ void HistoryPreload::setFinishedHandler(std::function<void()> handler)
 
 std::optional<QList<ClipItem>> HistoryPreload::take()
 {
+    start();
     if (m_thread.joinable())
         m_thread.join();
     auto clips = std::exchange(m_clips, std::nullopt);

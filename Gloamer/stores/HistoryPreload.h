@@ -21,16 +21,21 @@ namespace gloamer {
 // interrupted import finished, the earlier product's folder moved into place).
 class HistoryPreload {
 public:
-    explicit HistoryPreload(QString path);
+    enum class Start { now, onRequest };
+    // With `Start::onRequest` the thread starts at `start()`, or at `take()` if that comes first.
+    explicit HistoryPreload(QString path, Start start = Start::now);
     // Waits for the thread (which skips the decode when nobody will take it).
     ~HistoryPreload();
     HistoryPreload(const HistoryPreload&) = delete;
     HistoryPreload& operator=(const HistoryPreload&) = delete;
 
     const QString& path() const { return m_path; }
-    // Whether the thread is still reading or decoding: what the main thread does meanwhile is free.
+    // Starts the read and decode; once only, from the thread that made it.
+    void start();
+    // Whether the clips are still to come (read, decoded, or not yet started): what the main thread
+    // does meanwhile is free.
     bool isBusy() const { return !m_finished.load(std::memory_order_acquire); }
-    // Waits for the thread, then answers the decoded clips once: only when the file decoded whole and
+    // Starts the thread if it has not started, waits for it, then answers the decoded clips once: only when the file decoded whole and
     // the file at the path is still the one it read (same file, size and modification time).
     std::optional<QList<ClipItem>> take();
     // Called once when the thread is done, on that thread (at once, on the caller's, when it already

@@ -66,6 +66,41 @@ TEST_F(SingleInstanceTest, ClosingThePrimaryFreesThePlace)
     EXPECT_EQ(next.claim(), InstanceClaim::primary);
 }
 
+QStringList& warnings()
+{
+    static QStringList all;
+    return all;
+}
+
+// Where no socket can be made the claim fails, and the warning says where and why.
+TEST_F(SingleInstanceTest, WhereNoSocketCanBeMadeTheClaimFailsWithTheReason)
+{
+    struct Case {
+        const char* name;
+        QString path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"folder missing", dir.filePath(QStringLiteral("missing/gloamer.sock")), "No such file or directory"},
+        {"path too long", dir.filePath(QString(120, QLatin1Char('x'))), "too long"},
+    };
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type == QtWarningMsg)
+                warnings().append(message);
+        });
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        warnings().clear();
+        LiveSingleInstance instance(tc.path);
+        EXPECT_EQ(instance.claim(), InstanceClaim::failed);
+        ASSERT_EQ(warnings().size(), 1);
+        EXPECT_TRUE(warnings().first().contains(QStringLiteral("cannot listen at"))) << warnings().first().toStdString();
+        EXPECT_TRUE(warnings().first().contains(QLatin1String(tc.reason))) << warnings().first().toStdString();
+    }
+    qInstallMessageHandler(previous);
+}
+
 struct MessageCase {
     const char* name;
     QByteArray bytes;

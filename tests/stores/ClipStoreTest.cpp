@@ -636,6 +636,32 @@ TEST_F(ClipStoreTest, AChangeBeforeTheHistoryIsInWaitsForItAndLosesNothing)
     }
 }
 
+// A read ahead held until the launch is through: the store waits for it like one under way, takes it
+// once it is started and done, or starts it itself when a change needs the clips first.
+TEST_F(ClipStoreTest, AHistoryReadAheadHeldForLaterIsWaitedForOrStartedByAChange)
+{
+    const QList<ClipItem> file = writeLongHistory(path(), now());
+    {
+        HistoryPreload preload(path(), HistoryPreload::Start::onRequest);
+        ClipStore store(path(), m_scheduler, m_images, m_writer, &preload);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(store.isLoaded());
+        preload.start();
+        ASSERT_TRUE(waitFor([&] { return store.isLoaded(); }, "the history comes in once started"));
+        ASSERT_EQ(store.items().size(), file.size());
+        EXPECT_EQ(store.items().first().id, file.first().id);
+    }
+    {
+        HistoryPreload preload(path(), HistoryPreload::Start::onRequest);
+        ClipStore store(path(), m_scheduler, m_images, m_writer, &preload);
+        ASSERT_FALSE(store.isLoaded());
+        store.add(textClip("copied before the start"));
+        EXPECT_TRUE(store.isLoaded());
+        ASSERT_EQ(store.items().size(), file.size() + 1);
+        EXPECT_EQ(store.items().at(1).id, file.first().id);
+    }
+}
+
 // A store that goes before the decode it waited for is done is not called back.
 TEST_F(ClipStoreTest, AStoreGoneBeforeItsHistoryCameInIsNotCalledBack)
 {

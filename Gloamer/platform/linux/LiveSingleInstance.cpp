@@ -1,12 +1,21 @@
 #include "platform/linux/LiveSingleInstance.h"
 
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcInstance, "gloamer.instance")
 
@@ -14,9 +23,47 @@ namespace gloamer {
 
 namespace {
 constexpr int kConnectTimeoutMs = 1000;
-constexpr qint64 kMaxMessage = 64;
+constexpr qsizetype kMaxMessage = 64;
 const QByteArray kReopen = QByteArrayLiteral("reopen\n");
+
+QString lastError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The address of a socket path, or nothing when the path does not fit one (108 bytes with its end).
+std::optional<sockaddr_un> addressOf(const QByteArray& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || size_t(path.size()) >= sizeof(address.sun_path))
+        return std::nullopt;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return address;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) { }
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
 } // namespace
+
+struct LiveSingleInstance::Client {
+    std::unique_ptr<QSocketNotifier> notifier;
+    QByteArray received;
+};
 
 LiveSingleInstance::LiveSingleInstance(QString socketPath, QObject* parent)
     : SingleInstance(parent), m_socketPath(std::move(socketPath))
@@ -25,8 +72,16 @@ LiveSingleInstance::LiveSingleInstance(QString socketPath, QObject* parent)
 
 LiveSingleInstance::~LiveSingleInstance()
 {
-    if (m_server)
-        m_server->close(); // removes the socket file
+    for (auto& [fd, client] : m_clients) {
+        client->notifier.reset();
+        ::close(fd);
+    }
+    if (m_listener >= 0) {
+        delete m_listenerNotifier;
+        ::close(m_listener);
+        // The place is free for the next instance.
+        ::unlink(QFile::encodeName(m_socketPath).constData());
+    }
 }
 
 QString LiveSingleInstance::defaultSocketPath()
@@ -43,7 +98,7 @@ QString LiveSingleInstance::defaultSocketPath()
 
 InstanceClaim LiveSingleInstance::claim()
 {
-    if (m_server)
+    if (m_listener >= 0)
         return InstanceClaim::primary;
     if (forwardToRunningInstance())
         return InstanceClaim::forwarded;
@@ -57,59 +112,149 @@ InstanceClaim LiveSingleInstance::claim()
 
 bool LiveSingleInstance::forwardToRunningInstance()
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(kConnectTimeoutMs))
+    const auto address = addressOf(QFile::encodeName(m_socketPath));
+    if (!address)
         return false;
-    socket.write(kReopen);
-    const bool sent = socket.waitForBytesWritten(kConnectTimeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(kConnectTimeoutMs);
-    if (!sent)
+    FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socket.get() < 0)
+        return false;
+    // A running instance that does not take the connection (its backlog full) or the request, or does
+    // not hang up, is waited for this long at each step.
+    const timeval timeout{kConnectTimeoutMs / 1000, (kConnectTimeoutMs % 1000) * 1000};
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    // Nobody listens there: no file, a file left by a dead instance, or a refusal.
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0)
+        return false;
+    qsizetype sent = 0;
+    while (sent < kReopen.size()) {
+        const ssize_t n
+            = ::send(socket.get(), kReopen.constData() + sent, size_t(kReopen.size() - sent), MSG_NOSIGNAL);
+        if (n > 0)
+            sent += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    if (sent < kReopen.size()) {
         qCWarning(lcInstance) << "running instance accepted the connection but not the reopen request";
+        return true;
+    }
+    // The running instance hangs up once it has read the request.
+    ::shutdown(socket.get(), SHUT_WR);
+    char sink[64];
+    for (;;) {
+        const ssize_t n = ::recv(socket.get(), sink, sizeof(sink), 0);
+        if (n > 0 || (n < 0 && errno == EINTR))
+            continue;
+        break;
+    }
     return true;
 }
 
 bool LiveSingleInstance::listen()
 {
-    auto* server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    // Nobody answered, so a socket file still there is left from an instance that died.
-    QLocalServer::removeServer(m_socketPath);
-    if (!server->listen(m_socketPath)) {
-        qCWarning(lcInstance) << "cannot listen at" << m_socketPath << ":" << server->errorString();
-        delete server;
+    const QByteArray path = QFile::encodeName(m_socketPath);
+    const auto address = addressOf(path);
+    // Bound under a name of its own and moved into place once it is private to the user, so the socket
+    // never stands at its place open to others, not even for a moment.
+    const QByteArray staging = path + ".new." + QByteArray::number(qint64(::getpid()));
+    const auto stagingAddress = addressOf(staging);
+    if (!address || !stagingAddress) {
+        qCWarning(lcInstance) << "cannot listen at" << m_socketPath << ": the path is too long for a socket";
         return false;
     }
-    m_server = server;
-    connect(m_server, &QLocalServer::newConnection, this, &LiveSingleInstance::acceptConnections);
+    FileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (listener.get() < 0) {
+        qCWarning(lcInstance) << "cannot make a socket for" << m_socketPath << ":" << lastError();
+        return false;
+    }
+    ::unlink(staging.constData());
+    if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*stagingAddress), sizeof(*stagingAddress)) != 0) {
+        qCWarning(lcInstance) << "cannot listen at" << m_socketPath << ":" << lastError();
+        return false;
+    }
+    // Nobody answered, so a socket file still there is left from an instance that died; the rename
+    // takes its place.
+    if (::chmod(staging.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(listener.get(), SOMAXCONN) != 0
+        || ::rename(staging.constData(), path.constData()) != 0) {
+        qCWarning(lcInstance) << "cannot listen at" << m_socketPath << ":" << lastError();
+        ::unlink(staging.constData());
+        return false;
+    }
+    m_listener = listener.release();
+    m_listenerNotifier = new QSocketNotifier(qintptr(m_listener), QSocketNotifier::Read, this);
+    connect(m_listenerNotifier, &QSocketNotifier::activated, this, &LiveSingleInstance::acceptConnections);
     return true;
 }
 
 void LiveSingleInstance::acceptConnections()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QPointer<QLocalSocket> guard(socket);
-        auto readRequest = [this, guard] {
-            if (!guard)
-                return;
-            // Only a short fixed request is expected; anything longer or different is dropped.
-            if (guard->bytesAvailable() > kMaxMessage) {
-                guard->abort();
+    for (;;) {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;
+        }
+        auto client = std::make_unique<Client>();
+        client->notifier = std::make_unique<QSocketNotifier>(qintptr(fd), QSocketNotifier::Read);
+        connect(client->notifier.get(), &QSocketNotifier::activated, this, [this, fd] { readFrom(fd); });
+        m_clients.emplace(fd, std::move(client));
+        readFrom(fd);
+    }
+}
+
+void LiveSingleInstance::readFrom(int fd)
+{
+    const auto found = m_clients.find(fd);
+    if (found == m_clients.end())
+        return;
+    Client& client = *found->second;
+    char buffer[256];
+    bool closed = false;
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+        if (n > 0) {
+            client.received.append(buffer, n);
+            // Only a short fixed request is expected; anything longer is dropped unread.
+            if (client.received.size() > kMaxMessage) {
+                drop(fd);
                 return;
             }
-            if (!guard->canReadLine())
-                return;
-            const QByteArray line = guard->readLine(kMaxMessage);
-            guard->disconnectFromServer();
-            if (line == kReopen)
-                emit reopenRequested();
-        };
-        connect(socket, &QLocalSocket::readyRead, this, readRequest);
-        readRequest();
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        closed = n == 0 || errno != EAGAIN;
+        break;
     }
+    const qsizetype end = client.received.indexOf('\n');
+    if (end < 0) {
+        if (closed)
+            drop(fd);
+        return;
+    }
+    // One request a connection; anything but the reopen request is ignored. Hanging up tells the
+    // sender it was read.
+    const bool reopen = client.received.left(end + 1) == kReopen;
+    drop(fd);
+    if (reopen)
+        emit reopenRequested();
+}
+
+void LiveSingleInstance::drop(int fd)
+{
+    const auto found = m_clients.find(fd);
+    if (found == m_clients.end())
+        return;
+    // The notifier may be the one whose signal runs now: it goes once control is back in the loop.
+    QSocketNotifier* notifier = found->second->notifier.release();
+    notifier->setEnabled(false);
+    notifier->deleteLater();
+    m_clients.erase(found);
+    ::close(fd);
 }
 
 } // namespace gloamer

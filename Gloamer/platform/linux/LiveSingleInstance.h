@@ -2,13 +2,20 @@
 
 #include "platform/SingleInstance.h"
 
-class QLocalServer;
+#include <QByteArray>
+
+#include <map>
+#include <memory>
+
+class QSocketNotifier;
 
 namespace gloamer {
 
-// One instance per user and X display, met at a local socket in the user's runtime directory (mode
-// 0700). A later launch connects, sends "reopen" and exits; a socket left by a crashed instance is
-// taken over.
+// One instance per user and X display, met at a Unix domain socket in the user's runtime directory
+// (mode 0700; the socket itself 0600). A later launch connects, sends "reopen" and exits; a socket left
+// by a crashed instance is taken over. Plain sockets watched by the event loop: the rendezvous is the
+// only networking the program does, and Qt's network module would bring a dozen libraries (Kerberos,
+// proxy resolution) into every launch.
 class LiveSingleInstance : public SingleInstance {
     Q_OBJECT
 public:
@@ -22,12 +29,18 @@ public:
     static QString defaultSocketPath();
 
 private:
+    struct Client;
+
     bool forwardToRunningInstance();
     bool listen();
     void acceptConnections();
+    void readFrom(int fd);
+    void drop(int fd);
 
     QString m_socketPath;
-    QLocalServer* m_server = nullptr;
+    int m_listener = -1;
+    QSocketNotifier* m_listenerNotifier = nullptr;
+    std::map<int, std::unique_ptr<Client>> m_clients;
 };
 
 } // namespace gloamer
