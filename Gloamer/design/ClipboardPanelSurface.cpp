@@ -90,12 +90,22 @@ bool ClipboardPanelSurface::paintSliced(QPainter& painter, const QRect& rect, co
     const int hs[3] = {corner, rect.height() - 2 * corner, corner};
     const int from[3] = {0, corner * scale, (corner + 1) * scale};
     const int span[3] = {corner * scale, scale, corner * scale};
+    // Qt's raster engine hands a blend of more than about a hundred rows to the global thread pool
+    // and waits for it. The slab's straight middle is many rows of one stretched pixel row; on a busy
+    // machine that wait, not the drawing, was most of the panel's first frame, so it is drawn here in
+    // bands short enough to stay on this thread (the same pixels: every band samples the same row).
+    const int band = std::max(1, maxRowsPerBlend / scale);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            painter.drawImage(QRect(xs[column], ys[row], ws[column], hs[row]), slice,
-                QRect(from[column], from[row], span[column], span[row]));
+        for (int top = ys[row]; top < ys[row] + hs[row]; top += band) {
+            const int height = row == 1 ? std::min(band, ys[row] + hs[row] - top) : hs[row];
+            for (int column = 0; column < 3; ++column)
+                painter.drawImage(QRect(xs[column], top, ws[column], height), slice,
+                    QRect(from[column], from[row], span[column], span[row]));
+            if (row != 1)
+                break;
+        }
     painter.restore();
     return true;
 }

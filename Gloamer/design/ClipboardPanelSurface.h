@@ -55,6 +55,8 @@ struct ClipboardPanelSurface {
     // edge and fill, from which a slab of any larger size is pieced together.
     static constexpr int sliceCorner = 38;
     static constexpr int sliceSide = 2 * sliceCorner + 1;
+    // The most device rows one blend of the slab covers (see `paintSliced`).
+    static constexpr int maxRowsPerBlend = 64;
     QImage renderSlice(const AppearanceState& appearance, qreal ratio) const;
     // Draws the slab in `rect` from `slice`: its corners as they are, its middle row and column
     // stretched, which gives the same pixels as `paint`. False, drawing nothing, where that cannot hold:

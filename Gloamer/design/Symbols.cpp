@@ -1,5 +1,6 @@
 #include "design/Symbols.h"
 
+#include <QCache>
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -103,14 +104,37 @@ QByteArray svg(QStringView symbol, const QColor& color, double strokeWidth)
     return data;
 }
 
-bool paint(QPainter& painter, const QRectF& rect, QStringView symbol, const QColor& color, double strokeWidth)
+namespace {
+
+// A symbol in one colour and stroke, parsed once: every frame of a card row or a header draws the same
+// few again, and reading and parsing the file took longer than drawing it. Per thread, as the renderer
+// is a QObject; a handful of colours per symbol at most.
+QSvgRenderer* parsedSymbol(QStringView symbol, const QColor& color, double strokeWidth)
 {
+    thread_local QCache<QString, QSvgRenderer> parsed(256);
+    const QString key = symbol.toString() + u'|' + QString::number(quint64(color.rgba64()), 16) + u'|' + QString::number(strokeWidth, 'g', 6);
+    if (QSvgRenderer* renderer = parsed.object(key))
+        return renderer;
     const QByteArray data = svg(symbol, color, strokeWidth);
     if (data.isEmpty())
+        return nullptr;
+    auto* renderer = new QSvgRenderer(data);
+    if (!renderer->isValid()) {
+        delete renderer;
+        return nullptr;
+    }
+    parsed.insert(key, renderer);
+    return renderer;
+}
+
+} // namespace
+
+bool paint(QPainter& painter, const QRectF& rect, QStringView symbol, const QColor& color, double strokeWidth)
+{
+    QSvgRenderer* parsed = parsedSymbol(symbol, color, strokeWidth);
+    if (!parsed)
         return false;
-    QSvgRenderer renderer(data);
-    if (!renderer.isValid())
-        return false;
+    QSvgRenderer& renderer = *parsed;
     const double side = std::min(rect.width(), rect.height());
     QRectF square(0, 0, side, side);
     square.moveCenter(rect.center());

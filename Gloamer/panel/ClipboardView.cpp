@@ -10,6 +10,7 @@
 #include "panel/ImagePreviewOverlay.h"
 #include "panel/PanelActions.h"
 #include "panel/RecentInputMonitor.h"
+#include "rules/SecretPatterns.h"
 #include "stores/ClipImageStore.h"
 #include "stores/SettingsStore.h"
 
@@ -20,14 +21,22 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <mutex>
 
 namespace gloamer {
 
 ClipboardView::ClipboardView(const PanelEnvironment& environment, QWidget* parent) : QWidget(parent), m_env(environment)
 {
     setObjectName(QStringLiteral("ClipboardView"));
+    // A masked card's face needs the secret patterns, compiled on first use. They are compiled beside
+    // the rest of the first show (this view built, its window mapped and cleared) rather than inside
+    // the first frame's card faces.
+    static std::once_flag patternsCompiling;
+    std::call_once(patternsCompiling, [] { QThreadPool::globalInstance()->start([] { SecretPatterns::get(); }); });
     // Holds the keyboard while neither the row nor the header can (an empty row).
     setFocusPolicy(Qt::ClickFocus);
     // The window is translucent; the surface paints the slab and the corners stay clear.

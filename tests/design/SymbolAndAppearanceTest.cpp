@@ -6,6 +6,9 @@
 #include <QSet>
 #include <QSignalSpy>
 
+#include <map>
+#include <utility>
+
 #include "design/Symbols.h"
 #include "platform/sim/SimulatedAppearance.h"
 
@@ -40,6 +43,49 @@ TEST(SymbolsTest, EveryMappedSymbolDrawsInTheGivenColour)
     for (const char* used : {"lock", "link", "phone", "envelope", "terminal", "globe", "xmark", "checkmark",
              "doc.on.clipboard", "text.alignleft", "number", "mappin.and.ellipse", "photo"})
         EXPECT_TRUE(Symbols::contains(QString::fromLatin1(used))) << used;
+}
+
+// A symbol is parsed once per colour and stroke: each later draw must still follow its own colour,
+// opacity and stroke, whatever was drawn before it.
+TEST(SymbolsTest, RepeatedDrawsFollowTheirOwnColourAndStroke)
+{
+    struct Draw {
+        QColor colour;
+        double stroke;
+    };
+    const auto draw = [](const Draw& d) {
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        EXPECT_TRUE(Symbols::paint(painter, QRectF(0, 0, 32, 32), u"chevron.right", d.colour, d.stroke));
+        painter.end();
+        int covered = 0;
+        QColor solid;
+        int strongest = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const int alpha = qAlpha(image.pixel(x, y));
+                covered += alpha > 0 ? 1 : 0;
+                if (alpha > strongest) {
+                    strongest = alpha;
+                    solid = image.pixelColor(x, y);
+                }
+            }
+        return std::pair{covered, solid};
+    };
+    const Draw table[] = {{QColor(255, 0, 0), 2}, {QColor(0, 0, 255), 2}, {QColor(255, 0, 0), 4},
+        {QColor(0, 0, 255, 128), 2}, {QColor(255, 0, 0), 2}, {QColor(0, 0, 255), 4}};
+    std::map<double, int> coverage;
+    for (const Draw& d : table) {
+        const auto [covered, solid] = draw(d);
+        EXPECT_EQ(solid.rgb() & 0xffffff, d.colour.rgb() & 0xffffff) << d.colour.name().toStdString();
+        EXPECT_NEAR(solid.alpha(), d.colour.alpha(), 2) << d.colour.name(QColor::HexArgb).toStdString();
+        // The same stroke covers the same pixels in any colour; a wider one covers more.
+        const auto [it, first] = coverage.emplace(d.stroke, covered);
+        if (!first)
+            EXPECT_EQ(it->second, covered) << d.stroke;
+    }
+    EXPECT_GT(coverage.at(4), coverage.at(2));
 }
 
 TEST(SymbolsTest, UnknownNameDrawsNothing)
