@@ -6,14 +6,15 @@
 //   Tab -> context:   from a synthetic Tab to the new field's context, through the 0.15 s debounce
 //   currentField:     one read of the focused field
 //   enumerate 30:     every field of a 30-field form
-//   fill 10:          ten fields filled (2.0 s of it is the filler's own waits), with each driver
-//                     call's blocking time a run, how late the waits ran and the focus and value
-//                     reads a run (10 and 20 when no field needed another look)
+//   fill 10:          ten fields filled (2.0 s of it is the filler's own waits), the first (cold)
+//                     run beside ten warm ones, with each driver call's blocking time a run, how
+//                     late the waits ran and the focus and value reads a run (10 and 20 when no
+//                     field needed another look)
 //   resting CPU:      process CPU a minute with focus listeners on and nothing happening
 //   PSS:              proportional set size after 100 enumerations, beside the idle figure
 //   launch cost:      building the field source and the first event-loop turn, with and without it
 // Run under Xvfb with the session's accessibility on (scripts/lib/session.sh). Timings are counters
-// in milliseconds: medians, 95th percentiles and the first (cold) read.
+// in milliseconds: medians and 95th percentiles of the warm runs, and the first (cold) one beside them.
 #include "fields/ChromiumAccessibility.h"
 #include "fields/FocusedFieldSource.h"
 #include "fields/FormFiller.h"
@@ -243,6 +244,19 @@ struct World {
     }
 };
 
+// The first measurement meets an application that has never been asked (its accessible objects,
+// editors and caches are built on first use): reported as `first_ms` beside the warm figures, not
+// among them.
+void reportWarmAndCold(benchmark::State& state, const std::vector<double>& times)
+{
+    if (times.empty())
+        return;
+    state.counters["first_ms"] = times.front();
+    const std::vector<double> warm = times.size() > 1 ? std::vector<double>(times.begin() + 1, times.end()) : times;
+    state.counters["median_ms"] = percentile(warm, 0.5);
+    state.counters["p95_ms"] = percentile(warm, 0.95);
+}
+
 void BM_TabToContext(benchmark::State& state, Target target)
 {
     World world;
@@ -265,9 +279,7 @@ void BM_TabToContext(benchmark::State& state, Target target)
         times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
-    state.counters["first_ms"] = times.empty() ? 0 : times.front();
-    state.counters["median_ms"] = percentile(times, 0.5);
-    state.counters["p95_ms"] = percentile(times, 0.95);
+    reportWarmAndCold(state, times);
 }
 BENCHMARK_CAPTURE(BM_TabToContext, qt, Target::Qt)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TabToContext, gtk3, Target::Gtk3)
@@ -310,9 +322,7 @@ void BM_CurrentField(benchmark::State& state, Target target, bool following)
         times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
-    state.counters["first_ms"] = times.empty() ? 0 : times.front();
-    state.counters["median_ms"] = percentile(times, 0.5);
-    state.counters["p95_ms"] = percentile(times, 0.95);
+    reportWarmAndCold(state, times);
 }
 BENCHMARK_CAPTURE(BM_CurrentField, qt_following, Target::Qt, true)
     ->UseManualTime()
@@ -361,9 +371,7 @@ void BM_Enumerate30Fields(benchmark::State& state, Target target)
         state.SetIterationTime(ms / 1000.0);
     }
     state.counters["fields"] = double(fields);
-    state.counters["first_ms"] = times.empty() ? 0 : times.front();
-    state.counters["median_ms"] = percentile(times, 0.5);
-    state.counters["p95_ms"] = percentile(times, 0.95);
+    reportWarmAndCold(state, times);
     state.counters["pss_idle_mb"] = pssIdle;
     state.counters["pss_after_mb"] = pssMb();
 }
@@ -479,19 +487,18 @@ void BM_Fill10Fields(benchmark::State& state, Target target)
         times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
-    state.counters["median_ms"] = percentile(times, 0.5);
-    state.counters["p95_ms"] = percentile(times, 0.95);
+    reportWarmAndCold(state, times);
     driverClock.report(state, int(times.size()));
 }
-BENCHMARK_CAPTURE(BM_Fill10Fields, qt, Target::Qt)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Fill10Fields, gtk3, Target::Gtk3)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Fill10Fields, qt, Target::Qt)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Fill10Fields, gtk3, Target::Gtk3)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Fill10Fields, firefox, Target::Firefox)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(11)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Fill10Fields, chromium, Target::Chromium)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(11)
     ->Unit(benchmark::kMillisecond);
 
 void BM_RestingCpuWithListeners(benchmark::State& state)
@@ -558,9 +565,7 @@ void BM_LaunchInProcessFieldCost(benchmark::State& state)
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    state.counters["first_ms"] = times.empty() ? 0 : times.front();
-    state.counters["median_ms"] = percentile(times, 0.5);
-    state.counters["p95_ms"] = percentile(times, 0.95);
+    reportWarmAndCold(state, times);
 }
 BENCHMARK(BM_LaunchInProcessFieldCost)
     ->ArgName("with_fields")
