@@ -79,6 +79,18 @@ TEST_F(FieldsIntegration, TabGivesOneReportAndTheNextFieldsContext)
     EXPECT_FALSE(source->currentField());
 }
 
+// Not following, no focus event is heard: each read must find where the focus is now, not where a
+// read last found it.
+TEST_F(FieldsIntegration, WithoutFocusEventsEachReadFindsTheFocusWhereItIsNow)
+{
+    ASSERT_EQ(labelOfFocus(), QStringLiteral("First name:"));
+    tab();
+    ASSERT_TRUE(waitFor([&] { return labelOfFocus() != QStringLiteral("First name:"); }, "the focus to move", 3000));
+    EXPECT_EQ(labelOfFocus(), QStringLiteral("Email:"));
+    keys->send(SyntheticChord{XK_Tab, ChordModifier::Shift});
+    ASSERT_TRUE(waitFor([&] { return labelOfFocus() == QStringLiteral("First name:"); }, "the focus to move back", 3000));
+}
+
 TEST_F(FieldsIntegration, EnumeratesTheFormsFieldsWithValues)
 {
     ASSERT_TRUE(source->setTextContents(source->currentField()->node, QStringLiteral("Ada")));

@@ -525,8 +525,14 @@ AccessibilityRead LiveAccessibility::focusedElement(const FieldNode& appNode)
             // level's answers: other elements would cost a round trip each.
             int roleError = AXError::success;
             if (current != windowNode && isFieldRole(roleOf(current, accessible, &roleError))
-                && hasStateNow(current, accessible, ATSPI_STATE_FOCUSED))
+                && hasStateNow(current, accessible, ATSPI_STATE_FOCUSED)) {
+                // Kept as if its focus event had been seen: the next read checks its state alone
+                // instead of walking the window again, and walks only once it has lost the focus.
+                if (AtspiAccessible* old = m_lastFocused.take(current.busName))
+                    g_object_unref(old);
+                m_lastFocused.insert(current.busName, static_cast<AtspiAccessible*>(g_object_ref(accessible)));
                 return {current, AXError::success};
+            }
             if (roleError == AXError::cannotComplete)
                 return {{}, roleError};
             int code = AXError::success;
