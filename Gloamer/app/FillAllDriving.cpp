@@ -127,7 +127,11 @@ void FillAllDriving::fillAllFromHotkey()
             }
             self->m_enumeration = self->m_scheduler.runAfter(Scheduler::Duration(0), [self, target, done] {
                 const bool active = self && self->m_hooks.isActive && self->m_hooks.isActive();
-                done(active ? self->fillAllModel(target, *target.bundleID) : FillAllModel{});
+                if (!active) {
+                    done({});
+                    return;
+                }
+                self->examine(target, done);
             });
         },
         [self](const FillAllModel& model) {
@@ -135,6 +139,29 @@ void FillAllDriving::fillAllFromHotkey()
             if (self && self->m_hooks.isActive && self->m_hooks.isActive())
                 self->m_controller.present(model, self->m_settings.panelOpacity());
         });
+}
+
+void FillAllDriving::examine(const RunningApplication& target, std::function<void(FillAllModel)> done)
+{
+    FillAllModel model = fillAllModel(target, *target.bundleID);
+    if (!m_session || !m_session->target || !m_fields.awaitsPageTree(*m_session->target)) {
+        done(std::move(model));
+        return;
+    }
+    // The browser was asked for its page by this very listing and shows only its own controls until
+    // it has built it (about 0.1 s): list again then, or once the page has had its time.
+    log().info(kFill, [] { return QStringLiteral("waiting for the browser's page before listing"); });
+    QPointer<FillAllDriving> self(this);
+    auto again = [self, target, done] {
+        if (!self)
+            return;
+        disconnect(self->m_pageWait);
+        self->m_enumeration.cancel();
+        const bool active = self->m_hooks.isActive && self->m_hooks.isActive();
+        done(active ? self->fillAllModel(target, *target.bundleID) : FillAllModel{});
+    };
+    m_pageWait = connect(&m_fields, &FocusedFieldSource::pageTreeBuilt, this, again);
+    m_enumeration = m_scheduler.runAfter(FocusedFieldSource::chromiumTreeWait, again);
 }
 
 FillAllModel FillAllDriving::fillAllModel(const RunningApplication& app, const QString& bundleID)

@@ -82,6 +82,9 @@ public:
     const std::optional<FillAllSession>& session() const { return m_session; }
 
 private:
+    // Lists the window's fields for the preview; a browser asked for its page only now is listed again
+    // once the page is there.
+    void examine(const RunningApplication& target, std::function<void(FillAllModel)> done);
     void runFillAll(const std::vector<FillAllChoice>& choices, const FillAllSession& session);
     void startRows(std::vector<FillAllChoice> valid, FillAllSession session, Scheduler::Duration waited);
     void report(const std::vector<FillAllChoice>& choices, const FillAllSession& session, const FillReport& report);
@@ -96,6 +99,7 @@ private:
     FormFiller m_filler;
     std::optional<FillAllSession> m_session;
     ScheduledTask m_enumeration;
+    QMetaObject::Connection m_pageWait;
     ScheduledTask m_focusWait;
 };
 

@@ -161,6 +161,11 @@ void FocusedFieldSource::askForChromiumTree(const FieldApplication& app, const s
     awaited.check = m_scheduler.repeatEvery(chromiumTreePoll, this, [this, pid] { lookForChromiumTree(pid); });
 }
 
+bool FocusedFieldSource::awaitsPageTree(const FieldApplication& app) const
+{
+    return m_awaitedTrees.count(app.accessible.pid) > 0;
+}
+
 void FocusedFieldSource::lookForChromiumTree(qint64 pid)
 {
     const auto awaited = m_awaitedTrees.find(pid);

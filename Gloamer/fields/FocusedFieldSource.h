@@ -112,6 +112,8 @@ public:
     // anew takes many.
     bool hasFocus(const FieldNode& node);
     bool setTextContents(const FieldNode& node, const QString& text);
+    // A read asked this browser for its page's tree and it is still being looked for.
+    bool awaitsPageTree(const FieldApplication& app) const;
 
 signals:
     void focusChanged();

@@ -206,6 +206,50 @@ TEST_F(FillAllDrivingTest, TheFrontApplicationDependsOnWhatHoldsTheKeyboard)
     }
 }
 
+// A Chromium-family browser shows its page only some polls after it was first asked for it: the
+// preview waits for the page instead of showing the browser's own controls, and not forever.
+TEST_F(FillAllDrivingTest, ABrowserStillBuildingItsPageIsListedOnceThePageIsThere)
+{
+    struct Case {
+        const char* name;
+        int buildsAfter; // polls; -1: never
+        std::size_t rows;
+    };
+    const Case cases[] = {{"built after three polls", 3, 1}, {"never built", -1, 0}};
+    qint64 pid = 6100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++pid;
+        const QString bus = QStringLiteral(":1.%1").arg(pid);
+        const FieldNode browser = sim.accessibility.addApplication(bus, pid, QStringLiteral("chromium"));
+        const FieldNode browserWindow
+            = sim.accessibility.addNode(browser, {{AX::role, AX::window}, {AX::title, QStringLiteral("Shop")}});
+        const FieldNode page = sim.accessibility.addNode(browserWindow, {{AX::role, AX::webArea}});
+        sim.accessibility.focus(page);
+        sim.accessibility.activateWindow(browserWindow);
+        sim.frontmost.activate(RunningApplication{QStringLiteral("chromium"), QStringLiteral("Chromium"), pid,
+            0x600000 + quint64(pid)});
+        pressFillAll();
+        EXPECT_FALSE(controller().isShown());
+        const int polls = int(FocusedFieldSource::chromiumTreeWait / FocusedFieldSource::chromiumTreePoll);
+        for (int poll = 1; poll <= polls && !controller().isShown(); ++poll) {
+            if (poll == c.buildsAfter) {
+                const FieldNode card = sim.accessibility.addNode(
+                    page, {{AX::role, AX::textField}, {AX::title, QStringLiteral("Card holder")}});
+                sim.accessibility.type(card, QString());
+                sim.accessibility.focus(card);
+            }
+            sim.scheduler.advance(FocusedFieldSource::chromiumTreePoll);
+            // Without a page, the preview comes once the page has had its second.
+            EXPECT_EQ(controller().isShown(), (c.buildsAfter > 0 && poll >= c.buildsAfter) || poll == polls)
+                << "poll " << poll;
+        }
+        ASSERT_TRUE(controller().isShown());
+        EXPECT_EQ(state().model.rows.size(), c.rows);
+        module->hideFillAll();
+    }
+}
+
 TEST_F(FillAllDrivingTest, AnIgnoredApplicationIsNotExamined)
 {
     delegate->settings().setIgnoredApps({IgnoredApp{form.bundleID.value(), form.name}});
