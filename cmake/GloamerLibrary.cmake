@@ -21,7 +21,7 @@ endfunction()
 
 # One test executable per tests/ folder, each test case its own CTest test.
 function(gloamer_test name dir)
-  cmake_parse_arguments(ARG "" "PLATFORM" "DEPS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "PLATFORM;LAUNCHER" "DEPS;PROPERTIES" ${ARGN})
   if(NOT ARG_PLATFORM)
     set(ARG_PLATFORM offscreen)
   endif()
@@ -34,6 +34,10 @@ function(gloamer_test name dir)
   target_compile_definitions(${name} PRIVATE
     GLOAMER_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     GLOAMER_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # A launcher runs the program (its listing too) through a command of its own.
+  if(ARG_LAUNCHER)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_LAUNCHER}")
+  endif()
   gtest_discover_tests(${name}
     NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST

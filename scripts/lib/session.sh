@@ -4,12 +4,28 @@
 
 SESSION_PIDS=()
 SESSION_DIR=""
+BROWSER_RUNTIME_DIR=""
+
+# Run as root (as CI runs them), the tests drive the browsers as this ordinary user: a browser is not
+# run as root, and Chromium's sandbox refuses it. That user then starts the accessibility bus, whose
+# rules admit its owner and root, and the session bus admits it beside root.
+BROWSER_USER=gloamer-browser
+
+# ensure_browser_user: as root, makes the browsers' user when it is missing (a system user with no
+# home and no login). Anyone else runs the browsers as themselves.
+ensure_browser_user() {
+  [ "$(id -u)" = 0 ] || return 0
+  id "$BROWSER_USER" >/dev/null 2>&1 && return 0
+  useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
+    "$BROWSER_USER" || { echo "ensure_browser_user: could not add the user $BROWSER_USER" >&2; return 1; }
+}
 
 stop_virtual_session() {
   local p
   for p in "${SESSION_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${SESSION_PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
   [ -n "$SESSION_DIR" ] && rm -rf "$SESSION_DIR"
+  [ -n "$BROWSER_RUNTIME_DIR" ] && rm -rf "$BROWSER_RUNTIME_DIR"
   SESSION_PIDS=()
 }
 
@@ -38,13 +54,46 @@ start_virtual_session() {
 
   # The desktop settings of every service the bus starts stay in memory: the accessibility bus
   # launcher would otherwise record the switch below in the user's own dconf database.
+  local browser_user=""
+  if [ "$(id -u)" = 0 ] && id "$BROWSER_USER" >/dev/null 2>&1; then browser_user=$BROWSER_USER; fi
+  local bus_config=(--session)
+  if [ -n "$browser_user" ]; then
+    cat >"$SESSION_DIR/session.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <include>/usr/share/dbus-1/session.conf</include>
+  <policy context="default"><allow user="$browser_user"/></policy>
+</busconfig>
+CONF
+    bus_config=(--config-file="$SESSION_DIR/session.conf")
+  fi
   local addr="" pid=""
-  { read -r addr; read -r pid; } < <(GSETTINGS_BACKEND=memory dbus-daemon --session --fork \
+  { read -r addr; read -r pid; } < <(GSETTINGS_BACKEND=memory dbus-daemon "${bus_config[@]}" --fork \
     --print-address=1 --print-pid=1 2>"$SESSION_DIR/dbus.log")
   [ -n "$addr" ] && [ -n "$pid" ] ||
     { session_failed "could not start a session D-Bus (dbus-daemon, package dbus):" "$SESSION_DIR/dbus.log"; return 1; }
   export DBUS_SESSION_BUS_ADDRESS="$addr"
   SESSION_PIDS+=("$pid")
+
+  if [ -n "$browser_user" ]; then
+    BROWSER_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/gloamer-browser.XXXXXX") &&
+      chown "$browser_user:" "$BROWSER_RUNTIME_DIR" && chmod 700 "$BROWSER_RUNTIME_DIR" ||
+      { session_failed "cannot make a runtime folder for $browser_user under ${TMPDIR:-/tmp}"; return 1; }
+    setpriv --reuid="$browser_user" --regid="$browser_user" --init-groups \
+      env HOME="$BROWSER_RUNTIME_DIR" XDG_RUNTIME_DIR="$BROWSER_RUNTIME_DIR" GSETTINGS_BACKEND=memory \
+      /usr/libexec/at-spi-bus-launcher >"$SESSION_DIR/launcher.log" 2>&1 &
+    SESSION_PIDS+=($!)
+    local owned=""
+    for i in $(seq 100); do
+      dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetNameOwner \
+        string:org.a11y.Bus >/dev/null 2>&1 && { owned=1; break; }
+      sleep 0.05
+    done
+    [ -n "$owned" ] ||
+      { session_failed "the accessibility bus launcher did not start as $browser_user:" "$SESSION_DIR/launcher.log"; return 1; }
+    export GLOAMER_BROWSER_USER="$browser_user" GLOAMER_BROWSER_RUNTIME_DIR="$BROWSER_RUNTIME_DIR"
+  fi
 
   # The accessibility bus first: a Qt application that must also activate it registers late.
   dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaptureHarness.h"
+#include "integration/CaptureHarness.h"
 
 #include "fields/ChromiumAccessibility.h"
 #include "fields/FocusedFieldSource.h"
