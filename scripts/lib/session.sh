@@ -17,7 +17,8 @@ ensure_browser_user() {
   [ "$(id -u)" = 0 ] || return 0
   id "$BROWSER_USER" >/dev/null 2>&1 && return 0
   useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
-    "$BROWSER_USER" || { echo "ensure_browser_user: could not add the user $BROWSER_USER" >&2; return 1; }
+    "$BROWSER_USER" ||
+    echo "ensure_browser_user: could not add the user $BROWSER_USER; the browser tests run as root" >&2
 }
 
 stop_virtual_session() {
