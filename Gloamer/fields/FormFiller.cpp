@@ -145,16 +145,31 @@ bool FormFiller::paste(const FillRow& row)
         run.report.abort = FillAbort::AppSwitched;
         return false;
     }
+    run.fetchesAtPaste = run.driver.fetchCount ? run.driver.fetchCount() : std::nullopt;
     issue();
     run.driver.paste();
     run.pasted = true;
     return true;
 }
 
+bool FormFiller::pasteFetched() const
+{
+    const Run& run = *m_run;
+    if (!run.pasted || !run.fetchesAtPaste || !run.driver.fetchCount)
+        return true;
+    const std::optional<qint64> now = run.driver.fetchCount();
+    return !now || *now > *run.fetchesAtPaste;
+}
+
 void FormFiller::afterPasting()
 {
     Run& run = *m_run;
     const FillRow& row = run.rows[run.index];
+    if (!pasteFetched() && run.valueChecks < valueRechecks) {
+        ++run.valueChecks;
+        m_wait = run.driver.wait(recheckInterval, [this] { afterPasting(); });
+        return;
+    }
     const std::optional<QString> after = run.driver.readValue(row.field);
     if (!after || !after->contains(row.value)) {
         if (run.valueChecks++ < valueRechecks) {
@@ -164,6 +179,13 @@ void FormFiller::afterPasting()
         if (run.pasted && !run.repasted && run.driver.isFocused(row.field)) {
             run.repasted = true;
             run.valueChecks = 0;
+            // A paste that has not fetched yet may still come: a second one would fetch whatever the
+            // clipboard holds by then. It gets the second round instead.
+            if (!pasteFetched()) {
+                issue();
+                settle(afterPaste, &FormFiller::afterPasting);
+                return;
+            }
             if (!paste(row))
                 return finish();
             settle(afterPaste, &FormFiller::afterPasting);
@@ -184,6 +206,7 @@ void FormFiller::nextRow()
     m_run->valueChecks = 0;
     m_run->pasted = false;
     m_run->repasted = false;
+    m_run->fetchesAtPaste.reset();
     startRow();
 }
 
@@ -251,6 +274,7 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
             return std::nullopt;
         return read.read.text;
     };
+    driver.fetchCount = [&pasteboard] { return pasteboard.fetchCount(); };
     driver.targetIsFrontmost = [&source, target] { return source.isFrontmost(target); };
     driver.wait = [&scheduler](std::chrono::milliseconds delay, Scheduler::Action action) {
         return scheduler.runAfter(delay, std::move(action));
