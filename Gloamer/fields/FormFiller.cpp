@@ -165,10 +165,22 @@ void FormFiller::afterPasting()
 {
     Run& run = *m_run;
     const FillRow& row = run.rows[run.index];
-    if (!pasteFetched() && run.valueChecks < valueRechecks) {
-        ++run.valueChecks;
-        m_wait = run.driver.wait(recheckInterval, [this] { afterPasting(); });
-        return;
+    if (!pasteFetched()) {
+        if (run.valueChecks < valueRechecks) {
+            ++run.valueChecks;
+            m_wait = run.driver.wait(recheckInterval, [this] { afterPasting(); });
+            return;
+        }
+        // Neither read the field nor paste again: the application may be waiting for the clipboard
+        // right now, and a second paste would fetch whatever it holds when it comes. The paste gets
+        // the second round; after that the field is read as it is.
+        if (run.pasted && !run.repasted) {
+            run.repasted = true;
+            run.valueChecks = 0;
+            issue();
+            settle(afterPaste, &FormFiller::afterPasting);
+            return;
+        }
     }
     const std::optional<QString> after = run.driver.readValue(row.field);
     if (!after || !after->contains(row.value)) {
@@ -179,13 +191,6 @@ void FormFiller::afterPasting()
         if (run.pasted && !run.repasted && run.driver.isFocused(row.field)) {
             run.repasted = true;
             run.valueChecks = 0;
-            // A paste that has not fetched yet may still come: a second one would fetch whatever the
-            // clipboard holds by then. It gets the second round instead.
-            if (!pasteFetched()) {
-                issue();
-                settle(afterPaste, &FormFiller::afterPasting);
-                return;
-            }
             if (!paste(row))
                 return finish();
             settle(afterPaste, &FormFiller::afterPasting);

@@ -35,10 +35,10 @@ public:
     // Likewise a value not read back yet, for up to three more `afterPaste`; a paste still not applied
     // then is sent once more (select all first, so it replaces and never doubles).
     // Where the clipboard tells when a paste fetched its value, the field is read only once the paste
-    // did (or that time is up): an application waiting for the clipboard answers no reads, and this
-    // thread, which serves the clipboard, could not answer it while a read blocks. A paste not fetched
-    // in that time is not sent again but given the second round: two pastes under way would each take
-    // whatever the clipboard holds when it comes, the next row's value or the user's own copy.
+    // did: an application waiting for the clipboard answers no reads, and this thread, which serves
+    // the clipboard, could not answer it while a read blocks. A paste not fetched in that time is not
+    // sent again but given a second round as long, without reads: two pastes under way would each
+    // take whatever the clipboard holds when it comes, the next row's value or the user's own copy.
     static constexpr int valueRechecks = int(3 * afterPaste / recheckInterval);
 
     struct Driver {

@@ -271,12 +271,11 @@ TEST(FormFiller, APasteFetchedLateGetsItsOwnValue)
     struct Case {
         const char* name;
         std::chrono::milliseconds fetchAfter;
-        int readsWhileWaiting; // each row's
     } cases[] = {
-        {"within the wait", FormFiller::afterPaste - 20ms, 0},
-        // The one read that finds the first round over.
-        {"after the wait", FormFiller::afterPaste + 100ms, 0},
-        {"after every recheck", budget + 100ms, 1},
+        {"within the wait", FormFiller::afterPaste - 20ms},
+        {"after the wait", FormFiller::afterPaste + 100ms},
+        {"after every recheck", budget + 100ms},
+        {"late in the second round", 2 * budget - 10ms},
     };
     for (const Case& c : cases) {
         FakeTarget target;
@@ -292,7 +291,7 @@ TEST(FormFiller, APasteFetchedLateGetsItsOwnValue)
         EXPECT_EQ(target.calls.count("ctrl+v"), 2) << c.name;
         EXPECT_EQ(target.calls.back(), "end+restore") << c.name;
         EXPECT_EQ(target.staged, target.userCopy) << c.name;
-        EXPECT_EQ(target.readsWhileWaiting, 2 * c.readsWhileWaiting) << c.name;
+        EXPECT_EQ(target.readsWhileWaiting, 0) << c.name;
     }
 
     // Where the clipboard cannot tell, time alone decides, as before.
