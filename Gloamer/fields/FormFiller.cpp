@@ -145,16 +145,43 @@ bool FormFiller::paste(const FillRow& row)
         run.report.abort = FillAbort::AppSwitched;
         return false;
     }
+    run.fetchesAtPaste = run.driver.fetchCount ? run.driver.fetchCount() : std::nullopt;
     issue();
     run.driver.paste();
     run.pasted = true;
     return true;
 }
 
+bool FormFiller::pasteFetched() const
+{
+    const Run& run = *m_run;
+    if (!run.pasted || !run.fetchesAtPaste || !run.driver.fetchCount)
+        return true;
+    const std::optional<qint64> now = run.driver.fetchCount();
+    return !now || *now > *run.fetchesAtPaste;
+}
+
 void FormFiller::afterPasting()
 {
     Run& run = *m_run;
     const FillRow& row = run.rows[run.index];
+    if (!pasteFetched()) {
+        if (run.valueChecks < valueRechecks) {
+            ++run.valueChecks;
+            m_wait = run.driver.wait(recheckInterval, [this] { afterPasting(); });
+            return;
+        }
+        // Neither read the field nor paste again: the application may be waiting for the clipboard
+        // right now, and a second paste would fetch whatever it holds when it comes. The paste gets
+        // the second round; after that the field is read as it is.
+        if (run.pasted && !run.repasted) {
+            run.repasted = true;
+            run.valueChecks = 0;
+            issue();
+            settle(afterPaste, &FormFiller::afterPasting);
+            return;
+        }
+    }
     const std::optional<QString> after = run.driver.readValue(row.field);
     if (!after || !after->contains(row.value)) {
         if (run.valueChecks++ < valueRechecks) {
@@ -184,6 +211,7 @@ void FormFiller::nextRow()
     m_run->valueChecks = 0;
     m_run->pasted = false;
     m_run->repasted = false;
+    m_run->fetchesAtPaste.reset();
     startRow();
 }
 
@@ -251,6 +279,7 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
             return std::nullopt;
         return read.read.text;
     };
+    driver.fetchCount = [&pasteboard] { return pasteboard.fetchCount(); };
     driver.targetIsFrontmost = [&source, target] { return source.isFrontmost(target); };
     driver.wait = [&scheduler](std::chrono::milliseconds delay, Scheduler::Action action) {
         return scheduler.runAfter(delay, std::move(action));

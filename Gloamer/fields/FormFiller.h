@@ -34,6 +34,11 @@ public:
     static constexpr int focusRechecks = int(3 * afterFocus / recheckInterval);
     // Likewise a value not read back yet, for up to three more `afterPaste`; a paste still not applied
     // then is sent once more (select all first, so it replaces and never doubles).
+    // Where the clipboard tells when a paste fetched its value, the field is read only once the paste
+    // did: an application waiting for the clipboard answers no reads, and this thread, which serves
+    // the clipboard, could not answer it while a read blocks. A paste not fetched in that time is not
+    // sent again but given a second round as long, without reads: two pastes under way would each
+    // take whatever the clipboard holds when it comes, the next row's value or the user's own copy.
     static constexpr int valueRechecks = int(3 * afterPaste / recheckInterval);
 
     struct Driver {
@@ -52,6 +57,9 @@ public:
         std::function<void()> selectAll;
         std::function<void()> paste;
         std::function<std::optional<QString>(const FieldNode&)> readValue;
+        // How many times the applications have fetched values staged on the clipboard, over time;
+        // nullopt (or no function) where the clipboard cannot tell.
+        std::function<std::optional<qint64>()> fetchCount;
         std::function<bool()> targetIsFrontmost;
         std::function<ScheduledTask(std::chrono::milliseconds, Scheduler::Action)> wait;
         // A monotonic clock. The waits after focusing and after pasting are counted from the moment the
@@ -85,6 +93,7 @@ private:
         int valueChecks = 0;
         bool pasted = false; // this row went by the keyboard
         bool repasted = false;
+        std::optional<qint64> fetchesAtPaste; // the clipboard's count right before the latest Ctrl+V
         std::optional<QString> before;
         std::chrono::microseconds issued{0}; // when the action being waited on was asked for
         bool began = false; // the transaction is open
@@ -98,6 +107,8 @@ private:
     void afterPasting();
     // Ctrl+A, the value on the clipboard, Ctrl+V; false when the user switched away first.
     bool paste(const FillRow& row);
+    // The latest paste fetched from the clipboard, or the clipboard cannot tell.
+    bool pasteFetched() const;
     void nextRow();
     void finish();
     // Marks the action about to be asked for as the one the next `settle` waits on.

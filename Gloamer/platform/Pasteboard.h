@@ -81,6 +81,10 @@ public:
     // Replaces the whole content with `content` and takes ownership of the clipboard.
     virtual void write(const PasteboardContent& content) = 0;
 
+    // How many times other applications have fetched a value of the program's own writes so far (a
+    // paste fetches once); nullopt where the clipboard cannot tell.
+    virtual std::optional<qint64> fetchCount() const { return std::nullopt; }
+
 signals:
     // The owner or the content changed (another client copied, or the program wrote). Emitted after
     // changeCount() has been raised.

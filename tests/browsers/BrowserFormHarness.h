@@ -4,6 +4,7 @@
 
 #include "fields/ChromiumAccessibility.h"
 #include "fields/FocusedFieldSource.h"
+#include "fields/FormFillerTypes.h"
 #include "platform/linux/LiveAccessibility.h"
 #include "platform/linux/LiveAccessibilityTrust.h"
 #include "platform/linux/LiveKeySender.h"
@@ -107,6 +108,56 @@ protected:
                 << i << ": " << seen.toStdString();
         }
         source->stopFollowing();
+    }
+
+    // The page's fields as Fill All lists them. A browser still busy after starting, or starved on a
+    // loaded machine, can let one read run past the accessibility time-out, and the walk then stops as
+    // it must for an application that hangs: such a walk is asked for again; any other is returned.
+    FieldEnumeration enumerateInTime(int timeoutMs = 30000)
+    {
+        FieldEnumeration fields;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                fields = source->enumerateFrontmostFields();
+                return fields.limit != EnumerationLimit::AXTimeout;
+            },
+            "a walk of the page that no time-out cut short", timeoutMs));
+        return fields;
+    }
+
+    // Until the capture monitor has taken what the clipboard holds now, as it long has when a user
+    // starts a fill.
+    testing::AssertionResult waitForTheMonitorToSeeTheCopy()
+    {
+        return waitFor(
+            [&] {
+                const auto seen = monitor->currentChange();
+                return seen && seen->changeCount == pasteboard->changeCount();
+            },
+            "the monitor to read the copy", 10000);
+    }
+
+    // Every field the page reported was given its own value, `values[i]` for `names[i]`, and never
+    // another (a paste that came late would bring the next row's value or the user's copy).
+    void expectEachFieldSawItsValueOnly(const QStringList& names, const QStringList& values)
+    {
+        for (int i = 0; i < names.size(); ++i)
+            EXPECT_TRUE(server.waitForLine(QStringLiteral("input:%1=%2").arg(names[i], values[i]), 5000));
+        server.readLines();
+        for (const QString& line : std::as_const(server.lines)) {
+            if (!line.startsWith(QStringLiteral("input:")))
+                continue;
+            const QString name = line.section(u'=', 0, 0).mid(6);
+            EXPECT_EQ(line, QStringLiteral("input:%1=%2").arg(name, values.value(names.indexOf(name))));
+        }
+    }
+
+    static QStringList outcomeNames(const std::vector<FillRowOutcome>& outcomes)
+    {
+        QStringList names;
+        for (const FillRowOutcome outcome : outcomes)
+            names << fillRowOutcomeName(outcome);
+        return names;
     }
 
     void keepScreenshot(const QString& name) const

@@ -83,7 +83,7 @@ TEST_F(ChromiumFields, ReadsFollowsListsAndFillsThePageAtTheFirstAsking)
     tabThroughTheForm();
 
     // Fill All's list: the same fields as Firefox's, the frame's last, every one under the top page's host.
-    const FieldEnumeration fields = source->enumerateFrontmostFields();
+    const FieldEnumeration fields = enumerateInTime();
     QStringList names;
     for (const EnumeratedField& field : fields.fields)
         names << nameOf(field.context);
@@ -100,7 +100,7 @@ TEST_F(ChromiumFields, ReadsFollowsListsAndFillsThePageAtTheFirstAsking)
 
     // Filled by paste, each value seen by the page; the user's clipboard is put back.
     pasteboard->write(PasteboardContent::fromText(QStringLiteral("the user's own copy")));
-    QTest::qWait(600); // the monitor has seen the copy
+    ASSERT_TRUE(waitForTheMonitorToSeeTheCopy());
     const QStringList keysOfPage
         = {"given", "family", "email", "phone", "city", "postal", "company", "country", "notes", "holder"};
     const QStringList values = {"Ada", "Lovelace", "ada@example.org", "+44 20 7946 0000", "London", "W1A 1AA",
@@ -116,10 +116,9 @@ TEST_F(ChromiumFields, ReadsFollowsListsAndFillsThePageAtTheFirstAsking)
     filler.fill(rows, FormFiller::liveDriver(*source, *target, *monitor, paster, *keys, *scheduler),
         [&](const FillReport& r) { report = r; });
     ASSERT_TRUE(waitFor([&] { return report.has_value(); }, "the fill report", 30000));
-    EXPECT_EQ(report->outcomes, std::vector<FillRowOutcome>(10, FillRowOutcome::Filled));
+    EXPECT_EQ(outcomeNames(report->outcomes), QStringList(10, QStringLiteral("filled")));
     EXPECT_EQ(report->abort, std::nullopt);
-    for (int i = 0; i < keysOfPage.size(); ++i)
-        EXPECT_TRUE(server.waitForLine(QStringLiteral("input:%1=%2").arg(keysOfPage[i], values[i]), 5000));
+    expectEachFieldSawItsValueOnly(keysOfPage, values);
     EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
     keepScreenshot(QStringLiteral("chromium-form-filled-xvfb.png"));
 }

@@ -50,7 +50,7 @@ TEST_F(FirefoxFields, ReadsListsAndRefusesLikeAnyForm)
 {
     tabThroughTheForm();
 
-    const FieldEnumeration fields = source->enumerateFrontmostFields();
+    const FieldEnumeration fields = enumerateInTime();
     QStringList names;
     for (const EnumeratedField& field : fields.fields)
         names << nameOf(field.context);
@@ -86,8 +86,8 @@ TEST_F(FirefoxFields, ReadsListsAndRefusesLikeAnyForm)
 TEST_F(FirefoxFields, FillsTenFieldsEachSeenByThePage)
 {
     pasteboard->write(PasteboardContent::fromText(QStringLiteral("the user's own copy")));
-    QTest::qWait(600); // the monitor has seen the copy
-    const FieldEnumeration fields = source->enumerateFrontmostFields();
+    ASSERT_TRUE(waitForTheMonitorToSeeTheCopy());
+    const FieldEnumeration fields = enumerateInTime();
     ASSERT_EQ(fields.fields.size(), 10u);
     const QStringList names
         = {"given", "family", "email", "phone", "city", "postal", "company", "country", "notes", "holder"};
@@ -104,10 +104,9 @@ TEST_F(FirefoxFields, FillsTenFieldsEachSeenByThePage)
     filler.fill(rows, FormFiller::liveDriver(*source, *target, *monitor, paster, *keys, *scheduler),
         [&](const FillReport& r) { report = r; });
     ASSERT_TRUE(waitFor([&] { return report.has_value(); }, "the fill report", 60000));
-    EXPECT_EQ(report->outcomes, std::vector<FillRowOutcome>(10, FillRowOutcome::Filled));
+    EXPECT_EQ(outcomeNames(report->outcomes), QStringList(10, QStringLiteral("filled")));
     EXPECT_EQ(report->abort, std::nullopt);
-    for (int i = 0; i < names.size(); ++i)
-        EXPECT_TRUE(server.waitForLine(QStringLiteral("input:%1=%2").arg(names[i], values[i]), 5000));
+    expectEachFieldSawItsValueOnly(names, values);
     EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
     keepScreenshot(QStringLiteral("firefox-form-filled-xvfb.png"));
 }

@@ -27,9 +27,12 @@ struct FakeTarget {
         bool takesFocus = true;
         bool editable = false; // offers replacing its text directly
         std::optional<QString> value;
-        enum class Paste { takes, ignores, wraps, unreadableAfter } paste = Paste::takes;
+        // `ignores` fetches the clipboard and changes nothing; `neverFetches` does not even fetch it.
+        enum class Paste { takes, ignores, wraps, unreadableAfter, neverFetches } paste = Paste::takes;
         int focusLagChecks = 0; // focus checks that still find it unfocused after it was focused
-        int pastesLost = 0; // pastes that never arrive
+        int pastesLost = 0; // pastes that fetch the clipboard but change nothing
+        // The application fetches the clipboard this long after Ctrl+V, and pastes what it holds then.
+        std::optional<std::chrono::milliseconds> fetchAfter = std::nullopt;
     };
     SimulatedScheduler scheduler;
     QHash<FieldNode, Field> fields;
@@ -44,6 +47,12 @@ struct FakeTarget {
     // What the calls cost: time they block, which the scheduler's clock does not see.
     std::chrono::milliseconds focusCost{0}, editCost{0}, readCost{0};
     std::chrono::microseconds blocked{0};
+    // The clipboard's own: the user's copy until a row stages, again once the run puts it back.
+    QString userCopy = QStringLiteral("the user's copy");
+    qint64 fetches = 0;
+    int waitingForClipboard = 0; // pastes that have not fetched yet
+    int readsWhileWaiting = 0; // reads of a field whose application is waiting for the clipboard
+    std::vector<ScheduledTask> lateFetches;
 
     FieldNode add(const Field& field)
     {
@@ -62,7 +71,11 @@ struct FakeTarget {
                 ready(preservable);
         };
         d.beginTransaction = [this] { calls << "begin"; };
-        d.endTransaction = [this](bool staged) { calls << (staged ? "end+restore" : "end"); };
+        d.endTransaction = [this](bool staged) {
+            calls << (staged ? "end+restore" : "end");
+            if (staged)
+                this->staged = userCopy;
+        };
         d.armSuppression = [this] { calls << "arm"; };
         d.focus = [this](const FieldNode& n) {
             blocked += focusCost;
@@ -93,26 +106,26 @@ struct FakeTarget {
             Field& f = fields[focused];
             if (f.pastesLost > 0) {
                 --f.pastesLost;
+                ++fetches;
                 return;
             }
-            switch (f.paste) {
-            case Field::Paste::takes:
-                f.value = staged;
-                break;
-            case Field::Paste::ignores:
-                break;
-            case Field::Paste::wraps:
-                f.value = "<" + staged + ">";
-                break;
-            case Field::Paste::unreadableAfter:
-                f.value.reset();
-                break;
-            }
+            if (f.paste == Field::Paste::neverFetches)
+                return;
+            if (!f.fetchAfter)
+                return pasteInto(focused);
+            ++waitingForClipboard;
+            lateFetches.push_back(scheduler.runAfter(*f.fetchAfter, [this, node = focused] {
+                --waitingForClipboard;
+                pasteInto(node);
+            }));
         };
         d.readValue = [this](const FieldNode& n) {
             blocked += readCost;
+            if (waitingForClipboard > 0)
+                ++readsWhileWaiting;
             return fields[n].value;
         };
+        d.fetchCount = [this] { return std::optional<qint64>(fetches); };
         d.targetIsFrontmost = [this] { return frontmostAnswersLeft-- > 0; };
         d.wait = [this](std::chrono::milliseconds delay, Scheduler::Action action) {
             return scheduler.runAfter(delay, std::move(action));
@@ -122,6 +135,27 @@ struct FakeTarget {
             calls << QStringLiteral("row %1 (%2 left)").arg(index).arg(remaining);
         };
         return d;
+    }
+
+    // A paste fetches what the clipboard holds now.
+    void pasteInto(const FieldNode& node)
+    {
+        ++fetches;
+        Field& f = fields[node];
+        switch (f.paste) {
+        case Field::Paste::takes:
+            f.value = staged;
+            break;
+        case Field::Paste::ignores:
+        case Field::Paste::neverFetches:
+            break;
+        case Field::Paste::wraps:
+            f.value = "<" + staged + ">";
+            break;
+        case Field::Paste::unreadableAfter:
+            f.value.reset();
+            break;
+        }
     }
 
     FillReport run(FormFiller& filler, std::vector<FillRow> rows)
@@ -199,6 +233,8 @@ TEST(FormFiller, APasteShownLateOrLostOnceIsFilled)
         {"first paste lost", Paste::takes, 1, Outcome::Filled, 2},
         {"both pastes lost", Paste::takes, 2, Outcome::ValueNotTaken, 2},
         {"ignores pastes", Paste::ignores, 0, Outcome::ValueNotTaken, 2},
+        // Its paste may yet come: a second would make two.
+        {"never fetches the clipboard", Paste::neverFetches, 0, Outcome::ValueNotTaken, 1},
     };
     for (const Case& c : cases) {
         FakeTarget target;
@@ -223,6 +259,55 @@ TEST(FormFiller, APasteShownLateOrLostOnceIsFilled)
     ASSERT_TRUE(report);
     EXPECT_EQ(report->outcomes, std::vector<Outcome>{Outcome::Filled});
     EXPECT_EQ(late.calls.count("ctrl+v"), 1);
+}
+
+// An application fetches the clipboard when it gets round to the paste, and meanwhile answers no
+// reads (the clipboard, on the filler's thread, could not answer it while a read blocks). Its field is
+// read once the paste fetched, and a paste still to come is never joined by a second: that one would
+// take the next row's value or the user's copy, whichever the clipboard holds by then.
+TEST(FormFiller, APasteFetchedLateGetsItsOwnValue)
+{
+    const auto budget = FormFiller::afterPaste + FormFiller::valueRechecks * FormFiller::recheckInterval;
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds fetchAfter;
+    } cases[] = {
+        {"within the wait", FormFiller::afterPaste - 20ms},
+        {"after the wait", FormFiller::afterPaste + 100ms},
+        {"after every recheck", budget + 100ms},
+        {"late in the second round", 2 * budget - 10ms},
+    };
+    for (const Case& c : cases) {
+        FakeTarget target;
+        FakeTarget::Field field{true, false, "old", Paste::takes};
+        field.fetchAfter = c.fetchAfter;
+        const FieldNode first = target.add(field);
+        const FieldNode second = target.add(field);
+        FormFiller filler;
+        const FillReport report = target.run(filler, {{first, "one"}, {second, "two"}});
+        EXPECT_EQ(report.outcomes, std::vector<Outcome>(2, Outcome::Filled)) << c.name;
+        EXPECT_EQ(target.fields[first].value, QStringLiteral("one")) << c.name;
+        EXPECT_EQ(target.fields[second].value, QStringLiteral("two")) << c.name;
+        EXPECT_EQ(target.calls.count("ctrl+v"), 2) << c.name;
+        EXPECT_EQ(target.calls.back(), "end+restore") << c.name;
+        EXPECT_EQ(target.staged, target.userCopy) << c.name;
+        EXPECT_EQ(target.readsWhileWaiting, 0) << c.name;
+    }
+
+    // Where the clipboard cannot tell, time alone decides, as before.
+    FakeTarget blind;
+    FakeTarget::Field field{true, false, "old", Paste::takes};
+    field.fetchAfter = FormFiller::afterPaste + 100ms;
+    const FieldNode node = blind.add(field);
+    FormFiller filler;
+    FormFiller::Driver driver = blind.driver();
+    driver.fetchCount = [] { return std::optional<qint64>(); };
+    std::optional<FillReport> report;
+    filler.fill({{node, "v"}}, driver, [&](const FillReport& r) { report = r; });
+    blind.scheduler.advance(60s);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->outcomes, std::vector<Outcome>{Outcome::Filled});
+    EXPECT_GT(blind.readsWhileWaiting, 0);
 }
 
 TEST(FormFiller, RunsAtMostFortyRowsWithItsWaitsAndOneTransaction)

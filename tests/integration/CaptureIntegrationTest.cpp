@@ -60,6 +60,34 @@ TEST_F(CaptureIntegration, XclipCopyReachesTheHistoryFile)
     EXPECT_TRUE(record->value(QStringLiteral("secret")).isObject());
 }
 
+// A fill waits for the target to fetch what it staged: each fetch by another client is counted once,
+// the program's own reads never.
+TEST_F(CaptureIntegration, PasteboardCountsTheFetchesOfItsOwnWrites)
+{
+    pasteboard->write(PasteboardContent::fromText(QStringLiteral("staged for a paste")));
+    // The monitor reads the new copy too, as any other client would.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto seen = monitor->currentChange();
+            return seen && seen->changeCount == pasteboard->changeCount();
+        },
+        "the monitor to read the copy"));
+    const std::optional<qint64> before = pasteboard->fetchCount();
+    ASSERT_TRUE(before);
+    EXPECT_EQ(pasteboard->text(), QStringLiteral("staged for a paste"));
+    EXPECT_TRUE(pasteboard->data(QString::fromLatin1(kPlainTextType)));
+    EXPECT_EQ(pasteboard->fetchCount(), before);
+
+    for (int paste = 1; paste <= 2; ++paste) {
+        ClientProcess xclip;
+        ASSERT_TRUE(xclip.start(QStringLiteral("xclip"),
+            {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")}));
+        ASSERT_TRUE(waitFor([&] { return xclip.process.state() == QProcess::NotRunning; }, "xclip to paste"));
+        EXPECT_EQ(xclip.process.readAllStandardOutput(), QByteArray("staged for a paste"));
+        EXPECT_EQ(pasteboard->fetchCount(), *before + paste);
+    }
+}
+
 TEST_F(CaptureIntegration, PasswordManagerCopyIsNeverCapturedNorWrittenAnywhere)
 {
     const QString secret = QStringLiteral("Vq7#kLm2-integration-Pa55word");

@@ -8,6 +8,32 @@
 
 namespace gloamer {
 
+// Qt asks the data of the program's own clipboard for each value another application requests: each
+// such answer is a fetch.
+class LivePasteboard::CountedMimeData final : public QMimeData {
+public:
+    explicit CountedMimeData(LivePasteboard* owner) : m_owner(owner) { }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType preferred) const override
+    {
+        if (m_owner && m_owner->m_ownReads == 0)
+            ++m_owner->m_fetches;
+        return QMimeData::retrieveData(type, preferred);
+    }
+
+private:
+    QPointer<LivePasteboard> m_owner;
+};
+
+struct LivePasteboard::OwnRead {
+    explicit OwnRead(const LivePasteboard& pasteboard) : reads(pasteboard.m_ownReads) { ++reads; }
+    ~OwnRead() { --reads; }
+    OwnRead(const OwnRead&) = delete;
+    OwnRead& operator=(const OwnRead&) = delete;
+    int& reads;
+};
+
 LivePasteboard::LivePasteboard(QClipboard* clipboard, QObject* parent)
     : Pasteboard(parent), m_clipboard(clipboard ? clipboard : QGuiApplication::clipboard())
 {
@@ -25,6 +51,7 @@ void LivePasteboard::ownerChanged()
 
 QStringList LivePasteboard::types() const
 {
+    const OwnRead own(*this);
     if (!m_clipboard)
         return {};
     const QMimeData* mime = m_clipboard->mimeData(QClipboard::Clipboard);
@@ -40,6 +67,7 @@ QStringList LivePasteboard::types() const
 
 std::optional<QByteArray> LivePasteboard::data(const QString& type) const
 {
+    const OwnRead own(*this);
     if (!m_clipboard)
         return std::nullopt;
     const QMimeData* mime = m_clipboard->mimeData(QClipboard::Clipboard);
@@ -50,6 +78,7 @@ std::optional<QByteArray> LivePasteboard::data(const QString& type) const
 
 std::optional<QString> LivePasteboard::text() const
 {
+    const OwnRead own(*this);
     if (!m_clipboard)
         return std::nullopt;
     const QMimeData* mime = m_clipboard->mimeData(QClipboard::Clipboard);
@@ -60,6 +89,7 @@ std::optional<QString> LivePasteboard::text() const
 
 std::optional<QImage> LivePasteboard::image() const
 {
+    const OwnRead own(*this);
     if (!m_clipboard)
         return std::nullopt;
     const QMimeData* mime = m_clipboard->mimeData(QClipboard::Clipboard);
@@ -95,7 +125,7 @@ void LivePasteboard::write(const PasteboardContent& content)
 {
     if (!m_clipboard)
         return;
-    auto* mime = new QMimeData;
+    auto* mime = new CountedMimeData(this);
     for (const auto& entry : content.entries)
         mime->setData(entry.type, entry.data);
     if (content.image)

@@ -24,13 +24,19 @@ public:
     std::optional<QImage> image() const override;
     void clear() override;
     void write(const PasteboardContent& content) override;
+    std::optional<qint64> fetchCount() const override { return m_fetches; }
 
 private:
+    class CountedMimeData;
+    // Marks the program's own reads, which Qt answers from the same data in process.
+    struct OwnRead;
     void ownerChanged();
 
     QPointer<QClipboard> m_clipboard;
     qint64 m_changeCount = 1;
     bool m_writing = false;
+    qint64 m_fetches = 0;
+    mutable int m_ownReads = 0;
 };
 
 } // namespace gloamer
