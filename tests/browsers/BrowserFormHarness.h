@@ -4,7 +4,10 @@
 
 #include "fields/ChromiumAccessibility.h"
 #include "fields/FocusedFieldSource.h"
+#include "capture/Paster.h"
+#include "fields/FormFiller.h"
 #include "fields/FormFillerTypes.h"
+#include "platform/AccessibilityNames.h"
 #include "platform/linux/LiveAccessibility.h"
 #include "platform/linux/LiveAccessibilityTrust.h"
 #include "platform/linux/LiveKeySender.h"
@@ -150,6 +153,56 @@ protected:
             const QString name = line.section(u'=', 0, 0).mid(6);
             EXPECT_EQ(line, QStringLiteral("input:%1=%2").arg(name, values.value(names.indexOf(name))));
         }
+    }
+
+    // Fill All's list of the form: every kind of label, the text before a field, a placeholder, an
+    // identifier; the password, the search box and the bare text area left out; the frame's field last;
+    // every one under the top page's host and of `bundleID`.
+    void expectTheFormListed(const FieldEnumeration& fields, const QString& bundleID)
+    {
+        QStringList names;
+        for (const EnumeratedField& field : fields.fields)
+            names << nameOf(field.context);
+        EXPECT_EQ(names,
+            (QStringList{"First name", "Last name", "Email address", "Phone", "Town or city", "Postal code",
+                "company_name", "Country", "Delivery notes", "Name on card"}));
+        EXPECT_EQ(fields.limit, std::nullopt);
+        for (const EnumeratedField& field : fields.fields) {
+            ASSERT_TRUE(field.context);
+            EXPECT_EQ(field.context->urlHost, QStringLiteral("localhost")) << nameOf(field.context).toStdString();
+            EXPECT_EQ(field.context->appBundleID, bundleID);
+        }
+        ASSERT_EQ(fields.fields.size(), 10u);
+        EXPECT_TRUE(fields.fields[7].context->labelIsHarvested);
+        EXPECT_EQ(fields.fields[8].context->fieldRole, AX::textArea);
+    }
+
+    // Fills the form's ten listed fields by paste over the user's own copy: each is filled and seen by
+    // the page with its value alone, and the user's copy is on the clipboard again afterwards.
+    void fillTheTenFieldsOverTheUsersCopy(const FieldEnumeration& fields, int reportMs)
+    {
+        ASSERT_EQ(fields.fields.size(), 10u);
+        pasteboard->write(PasteboardContent::fromText(QStringLiteral("the user's own copy")));
+        ASSERT_TRUE(waitForTheMonitorToSeeTheCopy());
+        const QStringList keysOfPage
+            = {"given", "family", "email", "phone", "city", "postal", "company", "country", "notes", "holder"};
+        const QStringList values = {"Ada", "Lovelace", "ada@example.org", "+44 20 7946 0000", "London", "W1A 1AA",
+            "Analytical Engines Ltd", "United Kingdom", "Ring twice", "A. Lovelace"};
+        std::vector<FillRow> rows;
+        for (size_t i = 0; i < fields.fields.size(); ++i)
+            rows.push_back({fields.fields[i].node, values[int(i)]});
+        const auto target = source->frontmost();
+        ASSERT_TRUE(target);
+        Paster paster(*monitor, *keys, trust, *frontmost, *scheduler);
+        FormFiller filler;
+        std::optional<FillReport> report;
+        filler.fill(rows, FormFiller::liveDriver(*source, *target, *monitor, paster, *keys, *scheduler),
+            [&](const FillReport& r) { report = r; });
+        ASSERT_TRUE(waitFor([&] { return report.has_value(); }, "the fill report", reportMs));
+        EXPECT_EQ(outcomeNames(report->outcomes), QStringList(10, QStringLiteral("filled")));
+        EXPECT_EQ(report->abort, std::nullopt);
+        expectEachFieldSawItsValueOnly(keysOfPage, values);
+        EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
     }
 
     static QStringList outcomeNames(const std::vector<FillRowOutcome>& outcomes)

@@ -84,42 +84,12 @@ TEST_F(ChromiumFields, ReadsFollowsListsAndFillsThePageAtTheFirstAsking)
 
     // Fill All's list: the same fields as Firefox's, the frame's last, every one under the top page's host.
     const FieldEnumeration fields = enumerateInTime();
-    QStringList names;
-    for (const EnumeratedField& field : fields.fields)
-        names << nameOf(field.context);
-    EXPECT_EQ(names,
-        (QStringList{"First name", "Last name", "Email address", "Phone", "Town or city", "Postal code", "company_name",
-            "Country", "Delivery notes", "Name on card"}));
-    EXPECT_EQ(fields.limit, std::nullopt);
+    expectTheFormListed(fields, QStringLiteral("chromium"));
     ASSERT_EQ(fields.fields.size(), 10u);
-    for (const EnumeratedField& field : fields.fields)
-        EXPECT_EQ(field.context->urlHost, QStringLiteral("localhost")) << nameOf(field.context).toStdString();
-    EXPECT_TRUE(fields.fields[7].context->labelIsHarvested);
-    EXPECT_EQ(fields.fields[8].context->fieldRole, AX::textArea);
     EXPECT_EQ(fields.fields[0].context, first->context);
 
     // Filled by paste, each value seen by the page; the user's clipboard is put back.
-    pasteboard->write(PasteboardContent::fromText(QStringLiteral("the user's own copy")));
-    ASSERT_TRUE(waitForTheMonitorToSeeTheCopy());
-    const QStringList keysOfPage
-        = {"given", "family", "email", "phone", "city", "postal", "company", "country", "notes", "holder"};
-    const QStringList values = {"Ada", "Lovelace", "ada@example.org", "+44 20 7946 0000", "London", "W1A 1AA",
-        "Analytical Engines Ltd", "United Kingdom", "Ring twice", "A. Lovelace"};
-    std::vector<FillRow> rows;
-    for (size_t i = 0; i < fields.fields.size(); ++i)
-        rows.push_back({fields.fields[i].node, values[int(i)]});
-    const auto target = source->frontmost();
-    ASSERT_TRUE(target);
-    Paster paster(*monitor, *keys, trust, *frontmost, *scheduler);
-    FormFiller filler;
-    std::optional<FillReport> report;
-    filler.fill(rows, FormFiller::liveDriver(*source, *target, *monitor, paster, *keys, *scheduler),
-        [&](const FillReport& r) { report = r; });
-    ASSERT_TRUE(waitFor([&] { return report.has_value(); }, "the fill report", 30000));
-    EXPECT_EQ(outcomeNames(report->outcomes), QStringList(10, QStringLiteral("filled")));
-    EXPECT_EQ(report->abort, std::nullopt);
-    expectEachFieldSawItsValueOnly(keysOfPage, values);
-    EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
+    fillTheTenFieldsOverTheUsersCopy(fields, 30000);
     keepScreenshot(QStringLiteral("chromium-form-filled-xvfb.png"));
 }
 
