@@ -5,7 +5,8 @@ BUILD_DIR="${GLOAMER_BUILD_DIR:-build}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
-# build_gloamer [target...]: everything when no target is named.
+# build_gloamer [target...]: everything when no target is named; GLOAMER_BUILD_JOBS caps the parallel
+# compiles (all cores by default) when several checkouts build on one machine.
 build_gloamer() {
   # GLOAMER_CMAKE_ARGS: further configure options (scripts/test --sanitize passes its own).
   # shellcheck disable=SC2086
@@ -14,5 +15,5 @@ build_gloamer() {
   local targets=()
   local t
   for t in "$@"; do targets+=(--target "$t"); done
-  cmake --build "$BUILD_DIR" -j"$(nproc)" "${targets[@]}"
+  cmake --build "$BUILD_DIR" -j"${GLOAMER_BUILD_JOBS:-$(nproc)}" "${targets[@]}"
 }
