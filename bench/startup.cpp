@@ -10,7 +10,9 @@
 //                             keys grabbed); then until its panel is on screen in answer to Super+D.
 //                             Beside it the first show after launch: Super+D to the panel's first
 //                             frame on screen, and exec until the program logs that its history,
-//                             decoded beside the launch, is in. Median of 10 launches. Needs an X display and the program
+//                             decoded beside the launch, is in; and from that same Super+D, pressed
+//                             as launch completes and so mostly before the history is in, until the
+//                             cards are drawn. Median of 10 launches. Needs an X display and the program
 //                             (GLOAMER_BINARY, else ../bin/gloamer beside this benchmark).
 //   BM_BusBeforeFirstTurn     the real gloamer program traced by strace: the D-Bus connections (the
 //                             session bus, the accessibility bus) it opens before its event loop first
@@ -325,6 +327,42 @@ bool drawsOver(Display* d, Window w, const ScreenShot& before)
     return compared > 0 && differing * 2 >= compared;
 }
 
+// Whether the panel shows its cards: the first card's square, at the leading end of the card row, holds a
+// drawing rather than the flat panel surface (an empty row, or a panel that says it is empty, leaves it
+// plain). The row lies 20 points above the panel's bottom edge and is 228 points tall; cards stand 14
+// points inside it, the row 18 from the panel's side.
+bool drawsCards(Display* d, Window w)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(d, w, &attributes) || attributes.map_state != IsViewable)
+        return false;
+    const int left = 18 + 14 + 20, top = attributes.height - 20 - 228 + 14 + 40;
+    const int width = 150, height = 110;
+    if (top < 0 || left + width > attributes.width || top + height > attributes.height)
+        return false;
+    XImage* image = XGetImage(d, w, left, top, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    std::map<unsigned long, int> counts;
+    for (int y = 0; y < height; y += 2)
+        for (int x = 0; x < width; x += 2)
+            ++counts[XGetPixel(image, x, y) & 0xffffff];
+    XDestroyImage(image);
+    const unsigned long common = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+    })->first;
+    const auto channel = [](unsigned long pixel, int shift) { return int((pixel >> shift) & 0xff); };
+    int apart = 0;
+    for (const auto& [pixel, count] : counts) {
+        int most = 0;
+        for (int shift : {0, 8, 16})
+            most = std::max(most, std::abs(channel(pixel, shift) - channel(common, shift)));
+        if (most > 40)
+            apart += count;
+    }
+    return apart >= 20;
+}
+
 // Waits until the process has drawn a tray icon; the milliseconds since `clock` started, or nothing.
 std::optional<double> untilTrayIconDrawn(Display* d, qint64 pid, const QElapsedTimer& clock)
 {
@@ -351,6 +389,8 @@ struct RunningProgram {
     // The first show after launch: Super+D to the panel's first frame on screen (the chord's way
     // through the X server and the hot-key grab included).
     double firstShowMs = 0;
+    // From the same Super+D until the panel shows its cards.
+    double superDToCardsMs = 0;
     // Exec until the program logs that its history, decoded beside the launch, is in.
     std::optional<double> historyInMs;
 
@@ -435,6 +475,14 @@ private:
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         firstShowMs = double(shown.nsecsElapsed()) / 1e6;
+        while (!drawsCards(d, windows.topLevelWindow)) {
+            if (shown.elapsed() > 10000) {
+                failure = "the cards were never drawn";
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        superDToCardsMs = double(shown.nsecsElapsed()) / 1e6;
         return true;
     }
     QElapsedTimer m_clock;
@@ -463,7 +511,7 @@ void BM_ProcessStartToResponsive(benchmark::State& state)
         state.SkipWithError("needs an X display and the gloamer program");
         return;
     }
-    std::vector<double> responsive, panel, firstShow, historyIn;
+    std::vector<double> responsive, panel, firstShow, toCards, historyIn;
     for (auto _ : state) {
         RunningProgram program;
         if (!program.start(display())) {
@@ -474,6 +522,7 @@ void BM_ProcessStartToResponsive(benchmark::State& state)
         responsive.push_back(program.startToResponsiveMs);
         panel.push_back(program.startToPanelMs);
         firstShow.push_back(program.firstShowMs);
+        toCards.push_back(program.superDToCardsMs);
         if (program.historyInMs)
             historyIn.push_back(*program.historyInMs);
     }
@@ -484,6 +533,8 @@ void BM_ProcessStartToResponsive(benchmark::State& state)
     state.counters["start_to_panel_median_ms"] = bench::percentile(panel, 0.5);
     state.counters["first_show_median_ms"] = bench::percentile(firstShow, 0.5);
     state.counters["first_show_max_ms"] = *std::max_element(firstShow.begin(), firstShow.end());
+    state.counters["super_d_at_launch_to_cards_median_ms"] = bench::percentile(toCards, 0.5);
+    state.counters["super_d_at_launch_to_cards_max_ms"] = *std::max_element(toCards.begin(), toCards.end());
     figures()["start-up: exec -> tray icon drawn, hot keys live, median ms"].gloamer
         = bench::percentile(responsive, 0.5);
 }

@@ -110,6 +110,9 @@ ClipboardModule::ClipboardModule(const AppEnvironment& environment, StoreWriter&
           contextAnimation(this))
 {
     const Platform& platform = environment.platform;
+    // The panel is built on its first showing, which may come long after a save failed at login.
+    m_saveFailedObservation = platform.notifications.observe(
+        AppNotification::storeSaveFailed, this, [this](const Notification&) { m_saveFailed = true; });
     if (platform.pasteboard && platform.clipboardReader && platform.frontmost && platform.keys
         && platform.accessibilityTrust && platform.textRecognition) {
         m_capture = std::make_unique<CaptureWiring>(
@@ -572,6 +575,7 @@ PanelEnvironment ClipboardModule::panelEnvironment()
     env.keyboardLayouts = m_platform.keyboardLayouts;
     env.dataDirectory = m_environment.dataDirectory;
     env.magicPasteChord = m_context->hotKeys.chord(HotKeySlot::magicPaste).displayText();
+    env.saveFailed = m_saveFailed;
     if (m_capture) {
         env.monitor = m_capture->monitor();
         env.paster = m_capture->paster();

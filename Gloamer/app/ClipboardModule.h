@@ -6,6 +6,7 @@
 #include "app/SlidingPanelPresenter.h"
 #include "app/SuiteModule.h"
 #include "app/AppEnvironment.h"
+#include "platform/NotificationCenter.h"
 #include "fields/FieldContext.h"
 #include "fields/FocusContextReader.h"
 #include "platform/FrontmostApplication.h"
@@ -84,6 +85,9 @@ public:
     QRectF panelFrame(const std::optional<ScreenInfo>& screen) const;
 
     bool isPanelShown() const { return m_presenter.isShown(); }
+    // A store failed to save since the module was made; the panel's header warns of it, from its
+    // first showing on, even when the failure came before the panel was built.
+    bool saveFailed() const { return m_saveFailed; }
     int panelTransition() const { return m_presenter.transition(); }
     ClipboardPanel* panel() const;
     // The capture monitor, paste engine and secret upkeep, built when the platform offers a pasteboard
@@ -204,6 +208,8 @@ private:
     // A panel show waiting for its field to be read again.
     ScheduledTask m_panelRetry;
     std::vector<QMetaObject::Connection> m_activeConnections; // dropped by deactivation
+    bool m_saveFailed = false;
+    NotificationObservation m_saveFailedObservation;
 };
 
 } // namespace gloamer

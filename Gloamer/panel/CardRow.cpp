@@ -17,6 +17,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace gloamer {
@@ -36,6 +37,27 @@ CardRow::CardRow(ClipboardViewModel& model, const CardContext& context, QWidget*
     Motion::apply(Motion::standard, m_scrollAnimation);
     connect(&m_scrollAnimation, &QVariantAnimation::valueChanged, this,
         [this](const QVariant& value) { setScrollOffset(value.toDouble()); });
+    Motion::apply(Motion::standard, m_slideAnimation);
+    m_slideAnimation.setStartValue(0.0);
+    m_slideAnimation.setEndValue(1.0);
+    connect(&m_slideAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_slideProgress = value.toDouble();
+        layoutCards(false);
+    });
+    connect(&m_slideAnimation, &QAbstractAnimation::finished, this, [this] {
+        m_slideFrom.clear();
+        m_slideProgress = 1;
+        layoutCards(false);
+    });
+    Motion::apply(Motion::standard, m_dividerAnimation);
+    connect(&m_dividerAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_dividerOpacity = value.toDouble();
+        update();
+    });
+    connect(&m_dividerAnimation, &QAbstractAnimation::finished, this, [this] {
+        m_dividerLeaving.reset();
+        update();
+    });
 
     connect(&m_model, &ClipboardViewModel::selectionChanged, this, [this] {
         refresh();
@@ -163,6 +185,8 @@ void CardRow::refresh()
 {
     const ClipboardViewModel::RowAnimationKey key = m_model.rowAnimationKey();
     const bool keyChanged = key != m_lastKey;
+    if (keyChanged)
+        startTransitions(key);
     setScrollOffset(m_offset); // the content may have shrunk
     layoutCards(true);
     if (keyChanged) {
@@ -304,7 +328,7 @@ void CardRow::layoutCards(bool refreshInputs)
         // A scroll only moves the cards already shown; what they show changes with the model.
         if (entering || refreshInputs)
             card->setInput(inputFor(item), m_callbacksFor ? m_callbacksFor(item, false) : ClipCardView::Callbacks{});
-        placeCard(card, left + i * kPitch);
+        placeCard(card, left + i * kPitch + slideShift(item.id));
         card->raise();
         if (card->isLifted())
             liftedCard = card;
@@ -314,7 +338,147 @@ void CardRow::layoutCards(bool refreshInputs)
         liftedCard = m_suggestionCard;
     if (liftedCard)
         liftedCard->raise();
+    // Leaving cards stay where they stood in the row, beneath the cards that take their place.
+    for (const Leaving& leaving : std::as_const(m_leaving)) {
+        placeCard(leaving.card, leaving.left);
+        leaving.card->lower();
+    }
     placeEditor();
+}
+
+double CardRow::slideShift(const QUuid& clipID) const
+{
+    const auto from = m_slideFrom.constFind(clipID);
+    return from == m_slideFrom.cend() ? 0.0 : *from * (1 - m_slideProgress);
+}
+
+void CardRow::startTransitions(const ClipboardViewModel::RowAnimationKey& key)
+{
+    if (!isVisible())
+        return;
+    const auto firstLeft = [](bool hasSuggestion) { return hasSuggestion ? padding + kPitch + 1 + spacing : padding; };
+    const double oldFirst = firstLeft(m_lastKey.hasSuggestion);
+    const double newFirst = firstLeft(key.hasSuggestion);
+    // Only the clips with a card now and those the new row shows in view matter; the history may be
+    // long, so each list is walked once against these few.
+    const double viewLeft = m_offset - (overscan + 1) * kPitch;
+    const double viewRight = m_offset + width() + overscan * kPitch;
+    const qsizetype first = std::max<qsizetype>(0, qsizetype(std::floor((viewLeft - newFirst) / kPitch)));
+    const qsizetype last
+        = std::min<qsizetype>(key.ids.size() - 1, qsizetype(std::ceil((viewRight - newFirst) / kPitch)));
+    QSet<QUuid> wanted;
+    for (auto it = m_live.cbegin(); it != m_live.cend(); ++it)
+        wanted.insert(it.key());
+    for (qsizetype i = first; i <= last; ++i)
+        wanted.insert(key.ids[i]);
+    QHash<QUuid, qsizetype> oldIndex;
+    for (qsizetype i = 0; i < m_lastKey.ids.size(); ++i)
+        if (wanted.contains(m_lastKey.ids[i]))
+            oldIndex.insert(m_lastKey.ids[i], i);
+    QSet<QUuid> staying;
+    for (const QUuid& id : key.ids)
+        if (m_live.contains(id))
+            staying.insert(id);
+    // Where a card of the old row is drawn at this moment (a slide may be under way).
+    const auto drawnAt = [&](const QUuid& id, qsizetype index) { return oldFirst + index * kPitch + slideShift(id); };
+
+    // Cards whose clip is no longer shown.
+    for (auto it = m_live.begin(); it != m_live.end();) {
+        const auto index = oldIndex.constFind(it.key());
+        if (staying.contains(it.key()) || index == oldIndex.cend()) {
+            ++it;
+            continue;
+        }
+        leave(it.value(), drawnAt(it.key(), *index));
+        it = m_live.erase(it);
+    }
+    if (m_lastKey.hasSuggestion && !key.hasSuggestion) {
+        if (m_suggestionCard) {
+            leave(m_suggestionCard, padding);
+            m_suggestionCard = nullptr;
+        }
+        m_dividerLeaving = padding + kPitch;
+    } else if (!m_lastKey.hasSuggestion && key.hasSuggestion) {
+        m_dividerLeaving.reset();
+    }
+    if (m_lastKey.hasSuggestion != key.hasSuggestion) {
+        const double from = m_dividerAnimation.state() == QAbstractAnimation::Running ? m_dividerOpacity
+            : key.hasSuggestion                                                       ? 0.0
+                                                                                      : 1.0;
+        m_dividerAnimation.stop();
+        m_dividerAnimation.setStartValue(from);
+        m_dividerAnimation.setEndValue(key.hasSuggestion ? 1.0 : 0.0);
+        m_dividerOpacity = from;
+        m_dividerAnimation.start();
+    }
+
+    // Cards that stay in view but change place slide there from where they are drawn now; under
+    // Reduce Motion they take their new place at once.
+    QHash<QUuid, double> slides;
+    if (!reduceMotion()) {
+        for (qsizetype i = first; i <= last; ++i) {
+            const QUuid& id = key.ids[i];
+            const auto index = oldIndex.constFind(id);
+            if (index == oldIndex.cend())
+                continue;
+            const double shift = drawnAt(id, *index) - (newFirst + i * kPitch);
+            if (std::abs(shift) > 0.5)
+                slides.insert(id, shift);
+        }
+    }
+    m_slideAnimation.stop();
+    m_slideFrom = std::move(slides);
+    m_slideProgress = m_slideFrom.isEmpty() ? 1 : 0;
+    if (!m_slideFrom.isEmpty())
+        m_slideAnimation.start();
+}
+
+void CardRow::leave(ClipCardView* card, double left)
+{
+    if (m_hovered == card)
+        setHovered(nullptr);
+    if (m_pressed == card)
+        m_pressed = nullptr;
+    // An entrance still under way ends here; the card leaves from where it got to.
+    for (QVariantAnimation* entrance : card->findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly))
+        delete entrance;
+    const double from = card->transitionProgress();
+    const bool fadeOnly = reduceMotion();
+    auto* animation = new QVariantAnimation(card);
+    Motion::apply(Motion::standard, *animation);
+    animation->setStartValue(from);
+    animation->setEndValue(0.0);
+    connect(animation, &QVariantAnimation::valueChanged, card,
+        [card, fadeOnly](const QVariant& v) { card->setTransition(v.toDouble(), fadeOnly); });
+    connect(animation, &QAbstractAnimation::finished, this, [this, card] {
+        const auto it = std::find_if(
+            m_leaving.begin(), m_leaving.end(), [card](const Leaving& leaving) { return leaving.card == card; });
+        if (it == m_leaving.end())
+            return;
+        m_leaving.erase(it);
+        card->hide();
+        card->setTransition(1, false);
+        m_spare.append(card);
+    });
+    m_leaving.append(Leaving{card, left, animation});
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void CardRow::finishTransitions()
+{
+    const QList<Leaving> leaving = std::exchange(m_leaving, {});
+    for (const Leaving& l : leaving) {
+        delete l.animation.data();
+        l.card->hide();
+        l.card->setTransition(1, false);
+        m_spare.append(l.card);
+    }
+    m_slideAnimation.stop();
+    m_slideFrom.clear();
+    m_slideProgress = 1;
+    m_dividerAnimation.stop();
+    m_dividerOpacity = 1;
+    m_dividerLeaving.reset();
 }
 
 void CardRow::animateEntrances(const ClipboardViewModel::RowAnimationKey& key)
@@ -348,6 +512,19 @@ void CardRow::animateEntrances(const ClipboardViewModel::RowAnimationKey& key)
     }
 }
 
+QList<ClipCardView*> CardRow::leavingCards() const
+{
+    QList<ClipCardView*> cards;
+    for (const Leaving& leaving : m_leaving)
+        cards.append(leaving.card);
+    return cards;
+}
+
+double CardRow::dividerOpacity() const
+{
+    return dividerLeft() || m_dividerLeaving ? m_dividerOpacity : 0.0;
+}
+
 QList<ClipCardView*> CardRow::liveCards() const
 {
     QList<ClipCardView*> cards = m_live.values();
@@ -363,7 +540,7 @@ ClipCardView* CardRow::cardFor(const QUuid& clipID) const
 
 int CardRow::widgetCount() const
 {
-    return int(m_live.size() + m_spare.size()) + (m_suggestionCard ? 1 : 0);
+    return int(m_live.size() + m_leaving.size() + m_spare.size()) + (m_suggestionCard ? 1 : 0);
 }
 
 QSize CardRow::sizeHint() const
@@ -390,9 +567,13 @@ bool CardRow::event(QEvent* event)
 
 void CardRow::paintEvent(QPaintEvent*)
 {
-    if (const std::optional<double> left = dividerLeft()) {
+    std::optional<double> left = dividerLeft();
+    if (!left)
+        left = m_dividerLeaving;
+    if (left && m_dividerOpacity > 0) {
         QPainter p(this);
         const AppearanceState a = m_context.appearance ? m_context.appearance->current() : AppearanceState{};
+        p.setOpacity(m_dividerOpacity);
         p.fillRect(QRectF(*left - m_offset, padding, 1, dividerHeight), Semantic::separator.color(a));
     }
 }
@@ -411,6 +592,13 @@ void CardRow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_centreWhenShown.reset();
+}
+
+void CardRow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // The row shows afresh: nothing is still on its way out or sliding when it comes back.
+    finishTransitions();
 }
 
 void CardRow::wheelEvent(QWheelEvent* event)

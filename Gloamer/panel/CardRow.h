@@ -48,11 +48,16 @@ public:
 
     // Widgets that currently show a card (the suggestion card included).
     QList<ClipCardView*> liveCards() const;
+    // Cards whose clip (or suggestion) left the row, shrinking and fading where they stood until their
+    // widgets go back to the spares.
+    QList<ClipCardView*> leavingCards() const;
+    // The divider behind the suggestion card: 1 shown, 0 gone, between while it fades in or out.
+    double dividerOpacity() const;
     ClipCardView* cardFor(const QUuid& clipID) const;
     ClipCardView* suggestionCard() const { return m_suggestionCard; }
     // The editor over the card being edited, or null.
     InlineCardEditor* editor() const;
-    int widgetCount() const; // live and spare
+    int widgetCount() const; // live, leaving and spare
 
     void scrollToCentre(const QUuid& clipID);
     // Builds the row again from the model (the view calls it on every change the row shows).
@@ -65,6 +70,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -86,6 +92,15 @@ private:
     ClipCardView* cardAt(const QPointF& pos) const;
     void setHovered(ClipCardView* card);
     void animateEntrances(const ClipboardViewModel::RowAnimationKey& key);
+    // Before the row is laid out for a new key: cards whose clip is gone start leaving, cards that
+    // stay but change place start sliding from where they are drawn now, the divider fades with the
+    // suggestion.
+    void startTransitions(const ClipboardViewModel::RowAnimationKey& key);
+    void leave(ClipCardView* card, double left);
+    // Ends every transition at once (the row hides).
+    void finishTransitions();
+    // How far a card is drawn from its place while it slides there.
+    double slideShift(const QUuid& clipID) const;
     void followFocus();
     bool reduceMotion() const;
     // Opens, updates or removes the editor to match the model; a removed editor commits unless it
@@ -107,6 +122,21 @@ private:
     QPointer<ClipCardView> m_pressed;
     ClipboardViewModel::RowAnimationKey m_lastKey;
     QList<QPointer<QVariantAnimation>> m_entrances;
+    struct Leaving {
+        ClipCardView* card = nullptr;
+        double left = 0; // in the row's content
+        QPointer<QVariantAnimation> animation;
+    };
+    QList<Leaving> m_leaving;
+    // Per sliding clip: where it started, relative to its place; it covers the distance as the
+    // slide's progress goes from 0 to 1.
+    QHash<QUuid, double> m_slideFrom;
+    QVariantAnimation m_slideAnimation;
+    double m_slideProgress = 1;
+    QVariantAnimation m_dividerAnimation;
+    double m_dividerOpacity = 1;
+    // Where the divider of a suggestion that left is drawn while it fades out.
+    std::optional<double> m_dividerLeaving;
     QPointer<InlineCardEditor> m_editor;
     // The row takes the keyboard from a closing editor without telling the model.
     bool m_quietFocus = false;

@@ -32,6 +32,17 @@ ClipCardView::ClipCardView(const CardContext& context, QWidget* parent) : QWidge
         m_lift = value.toDouble();
         update();
     });
+    Motion::apply(Motion::standard, m_revealAnimation);
+    m_revealAnimation.setStartValue(0.0);
+    m_revealAnimation.setEndValue(1.0);
+    connect(&m_revealAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_revealProgress = value.toDouble();
+        update();
+    });
+    connect(&m_revealAnimation, &QAbstractAnimation::finished, this, [this] {
+        m_revealFrom.reset();
+        update();
+    });
 }
 
 ClipCardView::~ClipCardView()
@@ -48,7 +59,22 @@ AppearanceState ClipCardView::appearance() const
 void ClipCardView::setInput(const Input& input, Callbacks callbacks)
 {
     const bool otherClip = input.item.id != m_input.item.id || input.isSuggestion != m_input.isSuggestion;
+    // Showing or hiding secrets cross-fades a shown masked card's text from the old to the new.
+    const bool revealTurned = !otherClip && input.revealSecrets != m_input.revealSecrets && isVisible()
+        && !input.isEditing && !m_input.isEditing && CardFaceRules::isMasked(input.item);
+    std::optional<QPixmap> before;
+    if (revealTurned)
+        before = body(appearance(), devicePixelRatioF());
     m_input = input;
+    if (revealTurned) {
+        m_revealAnimation.stop();
+        m_revealFrom = std::move(before);
+        m_revealProgress = 0;
+        m_revealAnimation.start();
+    } else if (otherClip || input.isEditing) {
+        m_revealAnimation.stop();
+        m_revealFrom.reset();
+    }
     m_callbacks = std::move(callbacks);
     if (otherClip || !input.selected) {
         m_textSelection.reset();
@@ -213,6 +239,30 @@ void ClipCardView::paintEvent(QPaintEvent*)
         p.drawPixmap(card.topLeft() + shadow.offset, shadow.pixmap);
     }
 
+    const QPixmap now = body(a, ratio);
+    const QPointF at = card.topLeft() - QPointF(bodyOutset, bodyOutset);
+    if (!m_revealFrom || m_revealProgress >= 1 || m_revealFrom->size() != now.size()) {
+        p.drawPixmap(at, now);
+        return;
+    }
+    // Added up, the two bodies at complementary strengths blend exactly: where they agree (fill,
+    // border) nothing changes, and only the text passes from one to the other.
+    QImage blend(now.size(), QImage::Format_ARGB32_Premultiplied);
+    blend.setDevicePixelRatio(now.devicePixelRatio());
+    blend.fill(Qt::transparent);
+    {
+        QPainter b(&blend);
+        b.setCompositionMode(QPainter::CompositionMode_Plus);
+        b.setOpacity(1 - m_revealProgress);
+        b.drawPixmap(QPointF(0, 0), *m_revealFrom);
+        b.setOpacity(m_revealProgress);
+        b.drawPixmap(QPointF(0, 0), now);
+    }
+    p.drawImage(at, blend);
+}
+
+QPixmap ClipCardView::body(const AppearanceState& a, qreal ratio) const
+{
     std::optional<ClipCardFace> currentFace;
     if (!m_input.isEditing)
         currentFace = face();
@@ -228,7 +278,7 @@ void ClipCardView::paintEvent(QPaintEvent*)
         if (!key.isEmpty())
             m_context.cache->storeFace(key, *body);
     }
-    p.drawPixmap(card.topLeft() - QPointF(bodyOutset, bodyOutset), *body);
+    return *body;
 }
 
 void ClipCardView::setHovering(bool hovering)

@@ -96,6 +96,10 @@ public:
     // The card's 188-point square in widget coordinates, lift included.
     QRectF cardRect() const;
 
+    // While a masked card's text cross-fades between hidden and shown: how far the new text has come
+    // in (1 when no cross-fade runs).
+    double revealProgress() const { return m_revealFrom ? m_revealProgress : 1.0; }
+
     // Entrance transition: 0 invisible, 1 in place; scales from 0.85 unless `fadeOnly`.
     void setTransition(double progress, bool fadeOnly);
     double transitionProgress() const { return m_transition; }
@@ -139,6 +143,8 @@ private:
     QString bodyCacheKey(const ClipCardFace* face) const;
     QPixmap renderBody(
         const ClipCardFace* face, const AppearanceState& appearance, ClipCardFace::Hot hot, qreal ratio) const;
+    // The fill, face, border and ring as drawn now, from the cache when it holds them.
+    QPixmap body(const AppearanceState& appearance, qreal ratio) const;
     void startDrag();
     AppearanceState appearance() const;
 
@@ -153,6 +159,10 @@ private:
     QVariantAnimation m_liftAnimation;
     double m_transition = 1;
     bool m_fadeOnly = false;
+    // The body as it was before secrets were shown or hidden, fading out under the new one.
+    std::optional<QPixmap> m_revealFrom;
+    QVariantAnimation m_revealAnimation;
+    double m_revealProgress = 1;
     std::optional<QPointF> m_pressAt;
     bool m_dragging = false;
     ClipCardFace::Hot m_hot;

@@ -20,7 +20,8 @@
 namespace gloamer {
 
 ClipboardViewModel::ClipboardViewModel(const PanelEnvironment& environment, QObject* parent)
-    : QObject(parent), m_env(environment), m_clipActions(std::make_unique<ClipActions>(*this))
+    : QObject(parent), m_env(environment), m_saveFailed(environment.saveFailed),
+      m_clipActions(std::make_unique<ClipActions>(*this))
 {
     if (m_env.store) {
         // The shown clips may share the store's list; let go of it before the store changes it, or
@@ -30,6 +31,7 @@ ClipboardViewModel::ClipboardViewModel(const PanelEnvironment& environment, QObj
             m_narrowFrom.reset();
         });
         connect(m_env.store, &ClipStore::itemsChanged, this, [this] { dropFiltered(); });
+        connect(m_env.store, &ClipStore::loaded, this, [this] { historyCameIn(); });
     }
     if (m_env.folderStore)
         connect(m_env.folderStore, &FolderStore::foldersChanged, this, [this] {
@@ -295,9 +297,27 @@ std::optional<ClipItem> ClipboardViewModel::suggestionItem() const
     return m_suggestionMemo->second;
 }
 
+bool ClipboardViewModel::historyLoading() const
+{
+    return m_env.store && !m_env.store->isLoaded();
+}
+
 bool ClipboardViewModel::showsEmptyState() const
 {
+    // A history still decoding is not an empty one: the row waits for it. A folder's clips are in.
+    if (historyLoading() && !activeFolder())
+        return false;
     return filteredItems().isEmpty() && !suggestion();
+}
+
+void ClipboardViewModel::historyCameIn()
+{
+    // A store whose file held nothing it could use changes no items, yet the row may now be empty.
+    dropFiltered();
+    // A panel shown before the history was in starts at its first card once the cards are there, as
+    // a later show does, unless the user has moved on from where the show left them.
+    if (!m_selectedID && m_focus == Focus::grid && !m_suggestionFocused)
+        setSelectedID(firstShownID());
 }
 
 QString ClipboardViewModel::emptyStateMessage() const

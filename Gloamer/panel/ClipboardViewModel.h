@@ -82,6 +82,8 @@ public:
     // The suggested value as a classified clip, for the row's suggestion card; kept while the value
     // stays the same.
     std::optional<ClipItem> suggestionItem() const;
+    // The history is still being read at launch: until it is in, the row shows no empty message.
+    bool historyLoading() const;
     bool showsEmptyState() const;
     QString emptyStateMessage() const;
     RowAnimationKey rowAnimationKey() const;
@@ -185,6 +187,7 @@ private:
     void panelWillHide();
     void panelDidHide();
     void suggestionSourceChanged();
+    void historyCameIn();
     std::optional<QUuid> firstShownID() const;
 
     PanelEnvironment m_env;

@@ -77,8 +77,9 @@ FolderStrip::FolderStrip(const HeaderContext& context, Callbacks callbacks, QWid
     setObjectName(QStringLiteral("FolderStrip"));
     setAcceptDrops(true);
     setMouseTracking(false);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(int(std::ceil(pillHeight() + 2 * verticalRoom)));
+    // As tall as its row lets it be: the pills stand centred in that height, the room for a lifted
+    // pill's scale above and below them being what the row can spare.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     isOwnDrag = [](const QDropEvent& event) { return event.source() != nullptr; };
     m_scroll.setOnStep([this] {
         m_offset = std::clamp(m_scroll.value(), 0.0, maxScrollOffset());

@@ -41,6 +41,9 @@ HeaderBar::HeaderBar(ClipboardViewModel& bindings, Callbacks callbacks, QWidget*
     const HeaderContext ctx = context();
     const PanelEnvironment& env = m_bindings.environment();
 
+    // The pills of the folder strip set in this face stand a little taller than the search field; the
+    // row keeps its planned height, so the panel's card row still fits the panel.
+    setFixedHeight(plannedHeight);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 2, 4, 0);
     row->setSpacing(9);
@@ -85,7 +88,7 @@ HeaderBar::HeaderBar(ClipboardViewModel& bindings, Callbacks callbacks, QWidget*
     strip.onRenameFolder = [this](const Folder& folder) { openRenameAlert(folder); };
     strip.onDeleteFolder = [this](const Folder& folder) { openDeleteAlert(folder); };
     m_strip = new FolderStrip(ctx, std::move(strip), this);
-    row->addWidget(m_strip, 1, Qt::AlignVCenter);
+    row->addWidget(m_strip, 1);
 
     m_saveWarning = new SymbolButton({QStringLiteral("externaldrive.badge.exclamationmark"), 15, FontWeight::medium},
         Semantic::attentionText, QMarginsF(6, 6, 6, 6), ctx.appearance, this);

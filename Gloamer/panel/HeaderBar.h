@@ -35,6 +35,10 @@ class TextAlert;
 class HeaderBar : public QWidget {
     Q_OBJECT
 public:
+    // The row's height as the panel plans it (its 2-point top inset above the 32-point search field
+    // and the folder pills); the panel's fixed height holds exactly this much header.
+    static constexpr int plannedHeight = 35;
+
     struct Callbacks {
         std::function<void(const std::optional<Folder>&)> onSelectFolder;
         std::function<void(const QString&)> onCreateFolder;

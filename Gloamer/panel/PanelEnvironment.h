@@ -52,6 +52,8 @@ struct PanelEnvironment {
     QString dataDirectory;
     // The magic-paste chord as the suggestion card shows it ("Ctrl+Alt+V"); the hot keys live above the panel.
     QString magicPasteChord;
+    // A store failed to save before the panel was built: its header warns from the first showing.
+    bool saveFailed = false;
 
     ClipboardMonitor* monitor = nullptr;
     Paster* paster = nullptr;

@@ -5,6 +5,11 @@
 #include "app/ClipboardModule.h"
 #include "hotkeys/HotKeyManager.h"
 #include "platform/AccessibilityNames.h"
+#include "panel/ClipboardView.h"
+#include "panel/ClipboardViewModel.h"
+#include "panel/HeaderBar.h"
+#include "panel/SymbolButton.h"
+#include "stores/StoreWriter.h"
 #include "app/SuiteContext.h"
 #include "stores/ClipStore.h"
 #include "stores/SettingsStore.h"
@@ -162,6 +167,26 @@ TEST_F(ClipboardModuleTest, TheHideForAPasteIsImmediateAndAlwaysPostsBothNotific
     EXPECT_FALSE(module->isPanelShown());
     sim.windows.finishAnimations();
     EXPECT_FALSE(panelVisible());
+}
+
+TEST_F(ClipboardModuleTest, ASaveThatFailedBeforeThePanelWasBuiltIsInItsHeaderAtTheFirstShow)
+{
+    ASSERT_EQ(module->panel(), nullptr);
+    // The history file cannot be written: a folder stands where it belongs.
+    ASSERT_TRUE(QDir().mkpath(delegate->store().savePath()));
+    ClipItem note;
+    note.id = QUuid::createUuid();
+    note.content = QStringLiteral("copied before the panel was ever shown");
+    note.date = QDateTime::currentDateTimeUtc();
+    delegate->store().add(note);
+    delegate->storeWriter().flush();
+    ASSERT_EQ(module->panel(), nullptr);
+
+    ASSERT_TRUE(pressPanelChord());
+    auto* view = qobject_cast<ClipboardView*>(module->panel()->content());
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->model().saveFailed());
+    EXPECT_TRUE(view->header()->saveWarning()->isVisibleTo(module->panel()));
 }
 
 TEST_F(ClipboardModuleTest, EscapeInThePanelHidesIt)

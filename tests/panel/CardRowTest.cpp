@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +21,7 @@
 #include "panel/EmptyStateView.h"
 #include "panel/HeaderBar.h"
 #include "panel/PanelTestWorld.h"
+#include "stores/HistoryPreload.h"
 #include "support/TestAnimationDriver.h"
 
 using namespace gloamer;
@@ -306,6 +308,142 @@ TEST_F(CardRowTest, NewCardsFadeOnlyUnderReduceMotionAndAlsoGrowOtherwise)
     }
 }
 
+TEST_F(CardRowTest, CardsThatLeaveShrinkAndFadeWhereTheyStoodWhileTheOthersSlideIntoPlace)
+{
+    TestAnimationDriver driver;
+    world.addClips(numbered(6));
+    ClipboardViewModel model(world.environment());
+    CardRow row(model, context());
+    row.resize(1400, int(CardRow::rowHeight));
+    row.show();
+    for (bool reduce : {false, true}) {
+        AppearanceState state;
+        state.reduceMotion = reduce;
+        world.appearance.setState(state);
+        const QList<ClipItem> now = world.store.items();
+        ClipCardView* leaving = row.cardFor(now[1].id);
+        ClipCardView* follower = row.cardFor(now[2].id);
+        ASSERT_TRUE(leaving && follower);
+        const int leavingAt = leaving->x();
+        const int followerFrom = follower->x();
+        world.store.remove(now[1].id);
+        ASSERT_EQ(row.leavingCards(), QList<ClipCardView*>{leaving}) << "reduce " << reduce;
+        EXPECT_FALSE(row.cardFor(now[1].id));
+        EXPECT_FALSE(row.liveCards().contains(leaving));
+        const int followerTo = int(std::lround(*row.cardLeft(now[2].id) - ClipCardView::margin));
+        EXPECT_EQ(followerTo, leavingAt);
+
+        driver.advance(0);
+        driver.advance(90);
+        EXPECT_GT(leaving->transitionProgress(), 0) << "reduce " << reduce;
+        EXPECT_LT(leaving->transitionProgress(), 1) << "reduce " << reduce;
+        EXPECT_EQ(leaving->x(), leavingAt);
+        if (reduce) {
+            // Under Reduce Motion the others take their place at once.
+            EXPECT_EQ(follower->x(), followerTo);
+        } else {
+            EXPECT_LT(follower->x(), followerFrom);
+            EXPECT_GT(follower->x(), followerTo);
+        }
+        driver.advance(200);
+        EXPECT_TRUE(row.leavingCards().isEmpty()) << "reduce " << reduce;
+        EXPECT_EQ(follower->x(), followerTo);
+        EXPECT_EQ(leaving->transitionProgress(), 1); // ready for the next clip it shows
+    }
+}
+
+TEST_F(CardRowTest, TheSuggestionCardAndItsDividerFadeOutAndInWhileTheClipsSlide)
+{
+    TestAnimationDriver driver;
+    AppearanceState state;
+    state.reduceMotion = false;
+    world.appearance.setState(state);
+    const QList<ClipItem> items = world.addClips(numbered(3));
+    world.suggestions.set(QStringLiteral("value"));
+    ClipboardViewModel model(world.environment());
+    CardRow row(model, context());
+    row.resize(1200, int(CardRow::rowHeight));
+    row.show();
+    EXPECT_EQ(row.dividerOpacity(), 1);
+    ClipCardView* suggestion = row.suggestionCard();
+    ClipCardView* first = row.cardFor(items[0].id);
+    ASSERT_TRUE(suggestion && first);
+    const int firstFrom = first->x();
+    const int firstTo = int(CardRow::padding - ClipCardView::margin);
+
+    world.suggestions.set(std::nullopt);
+    EXPECT_EQ(row.suggestionCard(), nullptr);
+    ASSERT_EQ(row.leavingCards(), QList<ClipCardView*>{suggestion});
+    driver.advance(0);
+    driver.advance(90);
+    EXPECT_GT(suggestion->transitionProgress(), 0);
+    EXPECT_LT(suggestion->transitionProgress(), 1);
+    EXPECT_GT(row.dividerOpacity(), 0);
+    EXPECT_LT(row.dividerOpacity(), 1);
+    EXPECT_LT(first->x(), firstFrom);
+    EXPECT_GT(first->x(), firstTo);
+    driver.advance(200);
+    EXPECT_TRUE(row.leavingCards().isEmpty());
+    EXPECT_EQ(row.dividerOpacity(), 0);
+    EXPECT_EQ(first->x(), firstTo);
+
+    world.suggestions.set(QStringLiteral("another value"));
+    driver.advance(0);
+    driver.advance(90);
+    EXPECT_GT(row.dividerOpacity(), 0);
+    EXPECT_LT(row.dividerOpacity(), 1);
+    EXPECT_GT(first->x(), firstTo);
+    EXPECT_LT(first->x(), firstFrom);
+    driver.advance(200);
+    EXPECT_EQ(row.dividerOpacity(), 1);
+    EXPECT_EQ(first->x(), firstFrom);
+}
+
+TEST_F(CardRowTest, ShowingSecretsCrossFadesAMaskedCardsText)
+{
+    TestAnimationDriver driver;
+    ClipItem masked = clip("ghp_R2D2c3poBB8xWingYodaLuke1234567890ab", "Token");
+    masked.renderType = RenderType::key;
+    const ClipItem plain = clip("plain words");
+    world.addClips({masked, plain});
+    ClipboardViewModel model(world.environment());
+    CardRow row(model, context());
+    row.resize(1000, int(CardRow::rowHeight));
+    row.show();
+    ClipCardView* card = row.cardFor(masked.id);
+    ClipCardView* other = row.cardFor(plain.id);
+    ASSERT_TRUE(card && other);
+    const auto drawn = [&] {
+        QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        card->render(&image);
+        return image;
+    };
+    const QImage hidden = drawn();
+
+    world.settings.setRevealSecrets(true);
+    EXPECT_EQ(card->revealProgress(), 0);
+    EXPECT_EQ(other->revealProgress(), 1); // nothing of it is masked
+    driver.advance(0);
+    driver.advance(90);
+    EXPECT_GT(card->revealProgress(), 0);
+    EXPECT_LT(card->revealProgress(), 1);
+    const QImage between = drawn();
+    driver.advance(200);
+    EXPECT_EQ(card->revealProgress(), 1);
+    const QImage shown = drawn();
+    EXPECT_NE(hidden, shown);
+    EXPECT_NE(between, hidden);
+    EXPECT_NE(between, shown);
+
+    // And back.
+    world.settings.setRevealSecrets(false);
+    EXPECT_EQ(card->revealProgress(), 0);
+    driver.advance(0);
+    driver.advance(300);
+    EXPECT_EQ(drawn(), hidden);
+}
+
 TEST_F(CardRowTest, CachesAreRebuiltAfterALightDarkChange)
 {
     world.addClips(numbered(2));
@@ -364,6 +502,89 @@ TEST_F(CardRowTest, ViewShowsEmptyStateOrRowAndBindsTheSearchField)
     EXPECT_EQ(view.model().selectedID(), world.store.items()[1].id);
     world.notifications.post(AppNotification::panelWillShow);
     EXPECT_TRUE(search->text().isEmpty());
+}
+
+TEST_F(CardRowTest, APanelShownWhileTheHistoryIsStillReadTellsNobodyItIsEmpty)
+{
+    // A history on disk, read again as at launch: the store starts empty while the file decodes.
+    const QList<ClipItem> items = world.addClips(numbered(40));
+    world.writer.flush();
+    struct Case {
+        const char* name;
+        bool fileThere;
+    } cases[] = {{"a history on disk", true}, {"no history file", false}};
+    for (const Case& c : cases) {
+        if (!c.fileThere) {
+            ASSERT_TRUE(QFile::remove(world.store.savePath()));
+        }
+        HistoryPreload preload(world.store.savePath(), HistoryPreload::Start::onRequest);
+        ClipStore loading(world.store.savePath(), world.scheduler, world.images, world.writer, &preload);
+        ASSERT_FALSE(loading.isLoaded()) << c.name;
+        PanelEnvironment env = world.environment();
+        env.store = &loading;
+        ClipboardPanel panel;
+        auto* view = new ClipboardView(env);
+        panel.setContent(view);
+        panel.resize(1000, 318);
+        world.notifications.post(AppNotification::panelWillShow);
+        panel.show();
+        EXPECT_FALSE(view->emptyState()->isVisible()) << c.name;
+        EXPECT_TRUE(view->row()->liveCards().isEmpty()) << c.name;
+
+        loading.ensureLoaded();
+        if (c.fileThere) {
+            EXPECT_FALSE(view->emptyState()->isVisible()) << c.name;
+            ASSERT_TRUE(view->row()->isVisible()) << c.name;
+            EXPECT_TRUE(view->row()->cardFor(items[0].id)) << c.name;
+            // The cards start at the first one, as a show with the history in does.
+            EXPECT_EQ(view->model().selectedID(), items[0].id) << c.name;
+        } else {
+            // Only now is the history known to be empty.
+            EXPECT_TRUE(view->emptyState()->isVisible()) << c.name;
+            EXPECT_EQ(view->emptyState()->message(), QStringLiteral("Copy something to get started")) << c.name;
+        }
+    }
+}
+
+TEST_F(CardRowTest, ThePanelsContentFitsTheStripsPlannedHeight)
+{
+    // The strip along the bottom of the screen is 318 points tall; its window must not grow past that
+    // for its content, or its bottom edge leaves the screen.
+    world.addClips(numbered(30));
+    const Tag work = world.tags.add(QStringLiteral("Work"), QStringLiteral("4A90E2"));
+    world.folders.add(QStringLiteral("Receipts"), QStringLiteral("E24A4A"));
+    ClipboardPanel panel;
+    auto* view = new ClipboardView(world.environment());
+    panel.setContent(view);
+    panel.resize(1488, 318);
+    world.notifications.post(AppNotification::panelWillShow);
+    panel.show();
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    };
+    settle();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"the history", [] {}},
+        {"a selected tag in the search field", [&] { view->model().setSelectedTagIDs({work.id}); }},
+        {"the save warning", [&] { world.notifications.post(AppNotification::storeSaveFailed); }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        settle();
+        EXPECT_EQ(panel.height(), 318) << c.name;
+        EXPECT_LE(panel.minimumHeight(), 318) << c.name;
+        // The card row keeps its 20-point inset above the panel's bottom edge, the header its 17 below
+        // the top, 18 between them.
+        const QRect row(view->row()->mapTo(&panel, QPoint(0, 0)), view->row()->size());
+        EXPECT_EQ(row.bottom() + 1, 318 - 20) << c.name;
+        const QRect header(view->header()->mapTo(&panel, QPoint(0, 0)), view->header()->size());
+        EXPECT_EQ(header.top(), 17) << c.name;
+        EXPECT_EQ(row.top() - (header.bottom() + 1), 18) << c.name;
+    }
 }
 
 TEST_F(CardRowTest, PanelKeepsItsHeightWhenAQueryMatchesNothing)
