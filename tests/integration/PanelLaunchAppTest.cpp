@@ -244,27 +244,23 @@ TEST_F(PanelLaunchAppTest, TheFirstSuperDAtLaunchShowsTheCardsInsideTheScreenAnd
     ASSERT_TRUE(waitFor([&] { return logged("first event-loop turn"); }, "the launch through", 15000))
         << output.toStdString();
     pressSuperD();
-    const std::optional<QRect> frame = waitForPanel();
-    ASSERT_TRUE(frame);
+    ASSERT_TRUE(waitForPanel());
 
-    // The strip lies inside the screen, 12 points from its sides and 8 above its bottom edge.
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(*frame, QRect(screen.x() + 12, screen.bottom() + 1 - 8 - 318, screen.width() - 24, 318));
-    EXPECT_LE(frame->bottom() + 1, screen.bottom() + 1 - 8);
-
-    // From the first frame until the cards are drawn: the first card's square (at the row's leading
-    // end) and the middle of the row, where the empty message would stand. The row lies 20 points above
-    // the panel's bottom edge and is 228 points tall; its cards stand 14 points inside it.
-    const int rowTop = frame->height() - 20 - 228;
-    const QRect firstCard(18 + 14 + 20, rowTop + 14 + 40, 150, 110);
-    const QRect middle(frame->width() / 2 - 150, rowTop + 50, 300, 130);
+    // From the first frame until the cards are drawn, wherever the panel is on its way up: the first
+    // card's square (at the row's leading end) and the middle of the row, where the empty message
+    // would stand. The row lies 20 points above the panel's bottom edge and is 228 points tall; its
+    // cards stand 14 points inside it.
     int messageFrames = 0, longestMessageRun = 0, run = 0, cardFrames = 0;
     const bool historyInAtShow = logged("history in");
     EXPECT_TRUE(waitFor(
         [&] {
-            const QImage panel = grab(*frame);
-            const bool cards = holdsDrawing(panel, firstCard);
-            const bool message = !cards && holdsDrawing(panel, middle);
+            const std::optional<QRect> now = windowFrame(app.processId());
+            if (!now)
+                return false;
+            const int rowTop = now->height() - 20 - 228;
+            const QImage panel = grab(*now);
+            const bool cards = holdsDrawing(panel, QRect(18 + 14 + 20, rowTop + 14 + 40, 150, 110));
+            const bool message = !cards && holdsDrawing(panel, QRect(now->width() / 2 - 150, rowTop + 50, 300, 130));
             messageFrames += message;
             run = message ? run + 1 : 0;
             longestMessageRun = std::max(longestMessageRun, run);
@@ -275,6 +271,15 @@ TEST_F(PanelLaunchAppTest, TheFirstSuperDAtLaunchShowsTheCardsInsideTheScreenAnd
     EXPECT_LT(longestMessageRun, 2) << messageFrames << " frames showed the empty message; the history was "
                                     << (historyInAtShow ? "in" : "still loading") << " when the panel showed";
     EXPECT_TRUE(logged("history in"));
+
+    // Once risen, the strip lies inside the screen, 12 points from its sides and 8 above its bottom.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect planned(screen.x() + 12, screen.bottom() + 1 - 8 - 318, screen.width() - 24, 318);
+    std::optional<QRect> frame;
+    waitFor([&] { return (frame = windowFrame(app.processId())) == planned; }, "the panel in its place");
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(*frame, planned);
+    EXPECT_LE(frame->bottom() + 1, screen.bottom() + 1 - 8);
     settled(*frame);
     keepScreenshot(QStringLiteral("panel-launch-openbox.png"));
 }
