@@ -152,7 +152,11 @@ protected:
         for (int i = 0; i < count; ++i) {
             ClipItem clip;
             clip.id = QUuid::createUuid();
-            const QString text = QStringLiteral("Clip number %1 of the history, copied a while ago").arg(i);
+            // Notes and mails as people copy them: a paragraph or two each.
+            const QString text = QStringLiteral("Clip number %1 of the history. ").arg(i)
+                + QStringLiteral("The meeting moved to Thursday at ten; bring the quarterly figures, the draft of the "
+                                 "supplier contract and the notes from the last review. ")
+                      .repeated(10);
             clip.content = text;
             clip.displayValue = text;
             clip.label = QStringLiteral("Text");
@@ -239,42 +243,50 @@ protected:
 TEST_F(PanelLaunchAppTest, TheFirstSuperDAtLaunchShowsTheCardsInsideTheScreenAndNeverSaysTheHistoryIsEmpty)
 {
     writeHistory(10000);
+    // The user holds Super as the program starts and presses D the moment its hot keys are live: the
+    // event loop turns once the launch is through, and the history decodes from then on.
+    xdotool({"keydown", "super"});
     start();
-    // The hot keys are live once the event loop turns; the history decodes from then on.
-    ASSERT_TRUE(waitFor([&] { return logged("first event-loop turn"); }, "the launch through", 15000))
-        << output.toStdString();
-    pressSuperD();
-    ASSERT_TRUE(waitForPanel());
+    const bool launched = waitFor([&] { return logged("first event-loop turn"); }, "the launch through", 15000);
+    if (launched) {
+        xdotool({"keydown", "d"});
+        pause(150);
+        xdotool({"keyup", "d"});
+    }
+    xdotool({"keyup", "super"});
+    ASSERT_TRUE(launched) << output.toStdString();
+    const bool historyInAtPress = logged("history in");
 
-    // From the first frame until the cards are drawn, wherever the panel is on its way up: the first
-    // card's square (at the row's leading end) and the middle of the row, where the empty message
-    // would stand. The row lies 20 points above the panel's bottom edge and is 228 points tall; its
-    // cards stand 14 points inside it.
-    int messageFrames = 0, longestMessageRun = 0, run = 0, cardFrames = 0;
-    const bool historyInAtShow = logged("history in");
+    // From the chord until the cards are drawn, the strip's place on the screen is watched as fast as
+    // it can be read. Three areas of the card row tell what it shows (the row lies 20 points above the
+    // strip's bottom edge and is 228 points tall; the areas allow for the strip still rising): the
+    // first card's square at its leading end; the middle, where the empty message would stand; and a
+    // stretch left of the middle, which cards fill and the message leaves plain.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect planned(screen.x() + 12, screen.bottom() + 1 - 8 - 318, screen.width() - 24, 318);
+    const QRect watched = planned.adjusted(0, 0, 0, 24) & screen;
+    const int rowTop = 318 - 20 - 228;
+    const QRect firstCard(18 + 14 + 20, rowTop + 14 + 40, 150, 110);
+    const QRect middle(planned.width() / 2 - 150, rowTop + 40, 300, 160);
+    const QRect besideMiddle(planned.width() / 2 - 420, rowTop + 40, 200, 160);
+    int messageFrames = 0, cardFrames = 0, frames = 0;
     EXPECT_TRUE(waitFor(
         [&] {
-            const std::optional<QRect> now = windowFrame(app.processId());
-            if (!now)
-                return false;
-            const int rowTop = now->height() - 20 - 228;
-            const QImage panel = grab(*now);
-            const bool cards = holdsDrawing(panel, QRect(18 + 14 + 20, rowTop + 14 + 40, 150, 110));
-            const bool message = !cards && holdsDrawing(panel, QRect(now->width() / 2 - 150, rowTop + 50, 300, 130));
-            messageFrames += message;
-            run = message ? run + 1 : 0;
-            longestMessageRun = std::max(longestMessageRun, run);
+            const QImage strip = QGuiApplication::primaryScreen()
+                                     ->grabWindow(0, watched.x(), watched.y(), watched.width(), watched.height())
+                                     .toImage();
+            ++frames;
+            const bool cards = holdsDrawing(strip, firstCard);
+            messageFrames += !cards && holdsDrawing(strip, middle) && !holdsDrawing(strip, besideMiddle);
             cardFrames = cards ? cardFrames + 1 : 0;
             return cardFrames >= 2;
         },
         "the cards drawn", 10000));
-    EXPECT_LT(longestMessageRun, 2) << messageFrames << " frames showed the empty message; the history was "
-                                    << (historyInAtShow ? "in" : "still loading") << " when the panel showed";
+    EXPECT_EQ(messageFrames, 0) << messageFrames << " of " << frames << " frames showed the empty message; the "
+                                << "history was " << (historyInAtPress ? "in" : "still loading") << " at the chord";
     EXPECT_TRUE(logged("history in"));
 
     // Once risen, the strip lies inside the screen, 12 points from its sides and 8 above its bottom.
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QRect planned(screen.x() + 12, screen.bottom() + 1 - 8 - 318, screen.width() - 24, 318);
     std::optional<QRect> frame;
     waitFor([&] { return (frame = windowFrame(app.processId())) == planned; }, "the panel in its place");
     ASSERT_TRUE(frame);
