@@ -245,16 +245,14 @@ void ClipCardView::paintEvent(QPaintEvent*)
         p.drawPixmap(at, now);
         return;
     }
-    // Added up, the two bodies at complementary strengths blend exactly: where they agree (fill,
-    // border) nothing changes, and only the text passes from one to the other.
-    QImage blend(now.size(), QImage::Format_ARGB32_Premultiplied);
+    // The new body laid over the old one, each pixel taking the new one's share of the way from old to
+    // new: where the two agree (fill, border) nothing changes, and only the text passes from one to the
+    // other.
+    QImage blend = m_revealFrom->toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     blend.setDevicePixelRatio(now.devicePixelRatio());
-    blend.fill(Qt::transparent);
     {
         QPainter b(&blend);
-        b.setCompositionMode(QPainter::CompositionMode_Plus);
-        b.setOpacity(1 - m_revealProgress);
-        b.drawPixmap(QPointF(0, 0), *m_revealFrom);
+        b.setCompositionMode(QPainter::CompositionMode_Source);
         b.setOpacity(m_revealProgress);
         b.drawPixmap(QPointF(0, 0), now);
     }
