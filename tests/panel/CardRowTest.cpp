@@ -402,6 +402,8 @@ TEST_F(CardRowTest, TheSuggestionCardAndItsDividerFadeOutAndInWhileTheClipsSlide
 TEST_F(CardRowTest, ShowingSecretsCrossFadesAMaskedCardsText)
 {
     TestAnimationDriver driver;
+    // Dark cards are translucent: the fade must leave their fill as it is.
+    world.appearance.setColorScheme(ColorScheme::dark);
     ClipItem masked = clip("ghp_R2D2c3poBB8xWingYodaLuke1234567890ab", "Token");
     masked.renderType = RenderType::key;
     const ClipItem plain = clip("plain words");
@@ -435,6 +437,10 @@ TEST_F(CardRowTest, ShowingSecretsCrossFadesAMaskedCardsText)
     EXPECT_NE(hidden, shown);
     EXPECT_NE(between, hidden);
     EXPECT_NE(between, shown);
+    // Beside the text, above the footer, the fill is the same before, during and after.
+    const QPoint fill = (card->cardRect().bottomRight() - QPointF(10, 45)).toPoint();
+    EXPECT_EQ(hidden.pixel(fill), shown.pixel(fill));
+    EXPECT_EQ(between.pixel(fill), hidden.pixel(fill));
 
     // And back.
     world.settings.setRevealSecrets(false);
