@@ -8,6 +8,8 @@
 #include "platform/AccessibilityNames.h"
 #include "platform/AccessibilityTrust.h"
 
+#include <QCoreApplication>
+
 namespace gloamer {
 
 namespace {
@@ -147,7 +149,7 @@ std::optional<AccessibleApplication> FocusedFieldSource::matchApplication(const 
 
 void FocusedFieldSource::askForChromiumTree(const FieldApplication& app, const std::function<bool()>& built)
 {
-    const qint64 pid = app.accessible.pid;
+    const qint64 pid = app.processId();
     if (!app.bundleID || !m_chromium.enableIfNeeded(*app.bundleID, pid, app.accessible.node)
         || !m_chromium.claimWait(pid) || built())
         return;
@@ -163,7 +165,7 @@ void FocusedFieldSource::askForChromiumTree(const FieldApplication& app, const s
 
 bool FocusedFieldSource::awaitsPageTree(const FieldApplication& app) const
 {
-    return m_awaitedTrees.count(app.accessible.pid) > 0;
+    return m_awaitedTrees.count(app.processId()) > 0;
 }
 
 void FocusedFieldSource::lookForChromiumTree(qint64 pid)
@@ -275,7 +277,7 @@ std::optional<FocusedField> FocusedFieldSource::currentField(const std::optional
     if (!app || !app->bundleID)
         return std::nullopt;
     const QString bundle = *app->bundleID;
-    const qint64 pid = app->accessible.pid;
+    const qint64 pid = app->processId();
     const bool chromium = BrowserPages::isChromiumFamily(bundle);
     askForChromiumTree(*app, [&] { return chromiumFocusShowsPage(*app); });
     const AccessibilityRead focusedRead = m_accessibility.read(app->accessible.node, AX::focusedUIElement);
@@ -453,6 +455,11 @@ void FocusedFieldSource::stopObservingValue()
         return;
     m_valueNode.reset();
     m_accessibility.stopWatchingValueChanges();
+}
+
+void FocusedFieldSource::serveEventLoop()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 FieldEnumeration FocusedFieldSource::enumerateFrontmostFields()
