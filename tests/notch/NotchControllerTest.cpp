@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QToolTip>
 
@@ -258,6 +259,12 @@ TEST_F(NotchControllerTest, AnActionIsNamedOnceWhileThePointerRestsOnIt)
 {
     ASSERT_TRUE(show());
     NotchIslandView* view = island.panel()->view();
+    // The content fades in on the toolkit's own clock.
+    QElapsedTimer fading;
+    fading.start();
+    while (view->contentOpacity() < 1 && fading.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(view->contentOpacity(), 1);
     view->setHovering(true);
     view->pointerOverAction(0, true);
     scheduler.advance(150);
