@@ -496,7 +496,11 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
 
     FieldWalk walk(
         FieldTree::over(m_accessibility), base, [this] { return m_scheduler.uptime(); }, m_yield);
+    // A walk that hands back the event loop would otherwise lose, at each turn, the details it asked
+    // of whole rows of children at once, and ask for them again one by one.
+    m_accessibility.holdReads();
     FieldEnumeration result = walk.run(*window, browser);
+    m_accessibility.releaseReads();
     if (walk.missedWebArea())
         log.info(fillCategory,
             [&] { return QStringLiteral("no web area below the browser window (%1)").arg(walk.noWebAreaReason()); });
