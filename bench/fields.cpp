@@ -5,7 +5,9 @@
 // the enumeration; Chromium is asked for its page's tree by the read that waits for the form):
 //   Tab -> context:   from a synthetic Tab to the new field's context, through the 0.15 s debounce
 //   currentField:     one read of the focused field
-//   enumerate 30:     every field of a 30-field form
+//   enumerate 30:     every field of a 30-field form, and the longest the main thread went without
+//                     serving its event loop during each listing (`stall_*`: the walk hands it back
+//                     between stretches, as in the program)
 //   fill 10:          ten fields filled (2.0 s of it is the filler's own waits), the first (cold)
 //                     run beside ten warm ones, with each driver call's blocking time a run, how
 //                     late the waits ran and the focus and value reads a run (10 and 20 when no
@@ -151,6 +153,7 @@ struct World {
     ChromiumAccessibility chromium{accessibility};
     FocusedFieldSource source{accessibility, frontmost, trust, chromium, scheduler};
     LiveKeySender keys;
+    World() { source.setYield(&FocusedFieldSource::serveEventLoop); }
     QProcess client;
     QProcess server;
     QTemporaryDir profile;
@@ -360,18 +363,44 @@ void BM_Enumerate30Fields(benchmark::State& state, Target target)
         return state.SkipWithError("the form never showed on the accessibility bus");
     const double pssIdle = pssMb();
     std::vector<double> times;
+    std::vector<double> stalls;
     size_t fields = 0;
+    // A timer due every millisecond stands for the work waiting on the main thread (the island's
+    // animation, a paste's clipboard request): the longest gap between its turns, or between the
+    // listing's start or end and the nearest turn, is the longest stall.
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QElapsedTimer clock;
+    double lastTurn = 0;
+    double longest = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const double now = double(clock.nsecsElapsed()) / 1e6;
+        longest = std::max(longest, now - lastTurn);
+        lastTurn = now;
+    });
     for (auto _ : state) {
         QCoreApplication::processEvents();
-        QElapsedTimer clock;
+        tick.start();
         clock.start();
+        lastTurn = 0;
+        longest = 0;
         fields = world.source.enumerateFrontmostFields().fields.size();
         const double ms = double(clock.nsecsElapsed()) / 1e6;
+        tick.stop();
+        stalls.push_back(std::max(longest, ms - lastTurn));
         times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
     state.counters["fields"] = double(fields);
     reportWarmAndCold(state, times);
+    if (!stalls.empty()) {
+        state.counters["stall_first_ms"] = stalls.front();
+        const std::vector<double> warm
+            = stalls.size() > 1 ? std::vector<double>(stalls.begin() + 1, stalls.end()) : stalls;
+        state.counters["stall_median_ms"] = percentile(warm, 0.5);
+        state.counters["stall_max_ms"] = *std::max_element(warm.begin(), warm.end());
+    }
     state.counters["pss_idle_mb"] = pssIdle;
     state.counters["pss_after_mb"] = pssMb();
 }

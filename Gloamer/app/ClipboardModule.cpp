@@ -129,6 +129,9 @@ ClipboardModule::ClipboardModule(const AppEnvironment& environment, StoreWriter&
         m_chromium = std::make_unique<ChromiumAccessibility>(*platform.accessibility);
         m_fields = std::make_unique<FocusedFieldSource>(*platform.accessibility, *platform.frontmost,
             *platform.accessibilityTrust, *m_chromium, platform.scheduler);
+        // Fill All's walk of a large or slow window must not hold the island, painting and the
+        // clipboard's requests until it ends.
+        m_fields->setYield(&FocusedFieldSource::serveEventLoop);
     }
 }
 

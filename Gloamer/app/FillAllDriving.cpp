@@ -3,6 +3,8 @@
 #include <QPointer>
 
 #include "core/DebugLog.h"
+#include "fields/BrowserPages.h"
+#include "fields/FieldOrder.h"
 #include "notch/FillAllController.h"
 #include "platform/AccessibilityTrust.h"
 #include "stores/SettingsStore.h"
@@ -187,9 +189,32 @@ FillAllModel FillAllDriving::fillAllModel(const RunningApplication& app, const Q
         if (engine)
             rows.push_back(engine->fillAllRow(int(i), field.context, field.existingValue, prepared));
     }
+    orderAsOnScreen(rows, enumeration.fields, bundleID);
     FillAllModel model = FillAllModel::make(std::move(rows), enumeration.limit.has_value());
     m_session = FillAllSession{app, target, std::move(enumeration.fields)};
     return model;
+}
+
+void FillAllDriving::orderAsOnScreen(
+    std::vector<FillAllRow>& rows, const std::vector<EnumeratedField>& fields, const QString& bundleID)
+{
+    // A page is listed in its document's order, the order its author meant it to be read in (and its
+    // fields' places cost a browser a layout each); a toolkit's tree may run against the screen, as a
+    // GTK 3 grid's does, bottom row first.
+    if (rows.size() < 2 || rows.size() != fields.size() || BrowserPages::isBrowser(bundleID))
+        return;
+    std::vector<std::optional<QRect>> frames;
+    frames.reserve(fields.size());
+    for (const EnumeratedField& field : fields)
+        frames.push_back(m_fields.extents(field.node));
+    const std::optional<std::vector<int>> order = FieldOrder::screenOrder(frames);
+    if (!order)
+        return;
+    std::vector<FillAllRow> ordered;
+    ordered.reserve(rows.size());
+    for (const int position : *order)
+        ordered.push_back(std::move(rows[size_t(position)]));
+    rows = std::move(ordered);
 }
 
 void FillAllDriving::performFillAll(const std::vector<FillAllChoice>& choices)

@@ -85,6 +85,10 @@ private:
     // Lists the window's fields for the preview; a browser asked for its page only now is listed again
     // once the page is there.
     void examine(const RunningApplication& target, std::function<void(FillAllModel)> done);
+    // The preview's rows in the order their fields stand on screen, where the listing plainly runs
+    // against it; each row keeps its field's position as its id.
+    void orderAsOnScreen(
+        std::vector<FillAllRow>& rows, const std::vector<EnumeratedField>& fields, const QString& bundleID);
     void runFillAll(const std::vector<FillAllChoice>& choices, const FillAllSession& session);
     void startRows(std::vector<FillAllChoice> valid, FillAllSession session, Scheduler::Duration waited);
     void report(const std::vector<FillAllChoice>& choices, const FillAllSession& session, const FillReport& report);

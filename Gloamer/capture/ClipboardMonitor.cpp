@@ -197,12 +197,24 @@ void ClipboardMonitor::beginCaptureSuppression()
     armSuppressionDeadline();
 }
 
-void ClipboardMonitor::endCaptureSuppression()
+void ClipboardMonitor::endCaptureSuppression(bool foreignCopy)
 {
     ++m_ownUses;
-    m_lastChangeCount = m_pasteboard.changeCount();
     m_suppressDeadline.reset();
     m_suppressionEnd = {};
+    if (!foreignCopy) {
+        m_lastChangeCount = m_pasteboard.changeCount();
+        return;
+    }
+    if (m_started)
+        readChange();
+}
+
+void ClipboardMonitor::captureForeignChange()
+{
+    // Outside a window the tick takes every change itself.
+    if (m_started && m_suppressDeadline)
+        readChange();
 }
 
 std::optional<ClipboardMonitor::SeenChange> ClipboardMonitor::currentChange() const
@@ -233,7 +245,11 @@ void ClipboardMonitor::poll()
         m_suppressDeadline.reset();
         ++m_ownUses;
     }
+    readChange();
+}
 
+void ClipboardMonitor::readChange()
+{
     const qint64 count = m_pasteboard.changeCount();
     if (count == m_lastChangeCount)
         return;

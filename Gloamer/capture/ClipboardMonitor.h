@@ -65,7 +65,12 @@ public:
     // A window in which nothing is captured, for the program's own use of the clipboard. It always
     // ends: at endCaptureSuppression(), or at a tick just after its 2 s deadline, whichever is first.
     void beginCaptureSuppression();
-    void endCaptureSuppression();
+    // `foreignCopy`: another program has taken the clipboard since the program's own last write, and
+    // its copy is captured like any other; otherwise whatever is on the clipboard counts as seen.
+    void endCaptureSuppression(bool foreignCopy = false);
+    // Another program took the clipboard inside an open window: its copy is read and captured now,
+    // before the program writes over it, and the window stays open.
+    void captureForeignChange();
     bool isCaptureSuppressionOpen() const { return m_suppressDeadline.has_value(); }
     std::optional<QDateTime> captureSuppressionDeadline() const { return m_suppressDeadline; }
 
@@ -119,6 +124,8 @@ private:
     void captureText(const QString& text, const Change& change, bool remote);
     void captureImage(const PasteboardEntry& image, const Change& change);
     void pasteboardChanged();
+    // Reads the clipboard's current change unless it was seen already.
+    void readChange();
     // Ends an open suppression window by a tick just after its deadline.
     void armSuppressionDeadline();
 

@@ -39,7 +39,9 @@ public:
     static constexpr int fieldCap = 40;
     static constexpr int maxDepth = 20;
     static constexpr int maxAnchorDepth = 13;
-    static constexpr std::chrono::milliseconds workStretch{200};
+    // Walking stops for the event loop this often: a form of thirty fields takes longer than a frame
+    // of the island's animation to read, and the clipboard's requests must not wait for the whole walk.
+    static constexpr std::chrono::milliseconds workStretch{20};
     static constexpr std::chrono::milliseconds slowRead{250};
 
     // `yield` lets other main-thread work run after each stretch of walking.

@@ -8,6 +8,8 @@
 #include "platform/AccessibilityNames.h"
 #include "platform/AccessibilityTrust.h"
 
+#include <QCoreApplication>
+
 namespace gloamer {
 
 namespace {
@@ -147,7 +149,7 @@ std::optional<AccessibleApplication> FocusedFieldSource::matchApplication(const 
 
 void FocusedFieldSource::askForChromiumTree(const FieldApplication& app, const std::function<bool()>& built)
 {
-    const qint64 pid = app.accessible.pid;
+    const qint64 pid = app.processId();
     if (!app.bundleID || !m_chromium.enableIfNeeded(*app.bundleID, pid, app.accessible.node)
         || !m_chromium.claimWait(pid) || built())
         return;
@@ -163,7 +165,7 @@ void FocusedFieldSource::askForChromiumTree(const FieldApplication& app, const s
 
 bool FocusedFieldSource::awaitsPageTree(const FieldApplication& app) const
 {
-    return m_awaitedTrees.count(app.accessible.pid) > 0;
+    return m_awaitedTrees.count(app.processId()) > 0;
 }
 
 void FocusedFieldSource::lookForChromiumTree(qint64 pid)
@@ -275,7 +277,7 @@ std::optional<FocusedField> FocusedFieldSource::currentField(const std::optional
     if (!app || !app->bundleID)
         return std::nullopt;
     const QString bundle = *app->bundleID;
-    const qint64 pid = app->accessible.pid;
+    const qint64 pid = app->processId();
     const bool chromium = BrowserPages::isChromiumFamily(bundle);
     askForChromiumTree(*app, [&] { return chromiumFocusShowsPage(*app); });
     const AccessibilityRead focusedRead = m_accessibility.read(app->accessible.node, AX::focusedUIElement);
@@ -455,6 +457,11 @@ void FocusedFieldSource::stopObservingValue()
     m_accessibility.stopWatchingValueChanges();
 }
 
+void FocusedFieldSource::serveEventLoop()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 FieldEnumeration FocusedFieldSource::enumerateFrontmostFields()
 {
     return enumerateFields(frontmost());
@@ -489,7 +496,11 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
 
     FieldWalk walk(
         FieldTree::over(m_accessibility), base, [this] { return m_scheduler.uptime(); }, m_yield);
+    // A walk that hands back the event loop would otherwise lose, at each turn, the details it asked
+    // of whole rows of children at once, and ask for them again one by one.
+    m_accessibility.holdReads();
     FieldEnumeration result = walk.run(*window, browser);
+    m_accessibility.releaseReads();
     if (walk.missedWebArea())
         log.info(fillCategory,
             [&] { return QStringLiteral("no web area below the browser window (%1)").arg(walk.noWebAreaReason()); });

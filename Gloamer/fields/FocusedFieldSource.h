@@ -29,6 +29,10 @@ struct FieldApplication {
     NativeWindowId nativeWindow = 0;
     std::optional<FieldNode> window; // its active window element, when an event named it
     bool operator==(const FieldApplication&) const = default;
+
+    // The one id the program keeps per-process state under: the window's, which is also what an
+    // application's termination reports; the bus's only when the window names none.
+    qint64 processId() const { return pid > 0 ? pid : accessible.pid; }
 };
 
 struct RoleAndSubrole {
@@ -93,6 +97,10 @@ public:
     FieldEnumeration enumerateFields(const std::optional<FieldApplication>& app);
     // Lets other main-thread work run during a long walk.
     void setYield(std::function<void()> yield) { m_yield = std::move(yield); }
+    // The program's yield: what the event loop has waiting (timers, painting, the clipboard's
+    // requests, accessibility events); keys and clicks stay queued until the walk is done, so that
+    // nothing the user does acts on a half-read window.
+    static void serveEventLoop();
 
     // The application's active window: the one an event named, else the one it reports.
     std::optional<FieldNode> windowOf(const FieldApplication& app);
@@ -148,7 +156,7 @@ private:
     QString m_latestBus;
     QHash<QString, FieldNode> m_latestWindow;
     std::optional<FieldNode> m_valueNode;
-    // Browsers whose page tree is awaited, by pid on the bus.
+    // Browsers whose page tree is awaited, by process id.
     struct AwaitedTree {
         FieldApplication app;
         int polls = 0;

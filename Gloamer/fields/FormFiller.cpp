@@ -122,11 +122,40 @@ void FormFiller::afterFocusing()
         return nextRow();
     }
     issue();
-    if (!run.driver.setText(row.field, row.value)) {
-        if (!paste(row))
-            return finish();
-    }
+    if (!run.driver.setText(row.field, row.value))
+        return pasteAndSettle();
     settle(afterPaste, &FormFiller::afterPasting);
+}
+
+void FormFiller::pasteAndSettle()
+{
+    Run& run = *m_run;
+    if (run.driver.clipboardTaken && run.driver.clipboardTaken()) {
+        // The user copied something during the run: that copy, not the one from before the run, is
+        // what the clipboard must hold when the run ends.
+        const quint64 generation = m_generation;
+        QPointer<FormFiller> self(this);
+        run.driver.takeSnapshot([self, generation](bool preserved) {
+            if (self && self->m_run && self->m_generation == generation)
+                self->snapshotRetaken(preserved);
+        });
+        return;
+    }
+    if (!paste(run.rows[run.index]))
+        return finish();
+    settle(afterPaste, &FormFiller::afterPasting);
+}
+
+void FormFiller::snapshotRetaken(bool preserved)
+{
+    if (!preserved) {
+        // Left where it is: the rows still to fill would have to write over it.
+        DebugLog::shared().warn(QStringLiteral("fill"),
+            QStringLiteral("stopped: a copy made during the fill could not be saved"));
+        m_run->report.abort = FillAbort::ClipboardNotPreservable;
+        return finish();
+    }
+    pasteAndSettle();
 }
 
 bool FormFiller::paste(const FillRow& row)
@@ -191,10 +220,7 @@ void FormFiller::afterPasting()
         if (run.pasted && !run.repasted && run.driver.isFocused(row.field)) {
             run.repasted = true;
             run.valueChecks = 0;
-            if (!paste(row))
-                return finish();
-            settle(afterPaste, &FormFiller::afterPasting);
-            return;
+            return pasteAndSettle();
         }
         run.report.outcomes[run.index] = FillRowOutcome::ValueNotTaken;
         return nextRow();
@@ -239,15 +265,23 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
     ClipboardMonitor& monitor, Paster& paster, KeySender& keys, Scheduler& scheduler)
 {
     auto snapshot = std::make_shared<PasteboardContent>();
+    // The clipboard's change count when the run last wrote it or saved it; any other count is another
+    // program's copy.
+    auto ownChange = std::make_shared<qint64>(0);
     Pasteboard& pasteboard = monitor.pasteboard();
     Driver driver;
-    driver.takeSnapshot = [&pasteboard, &monitor, &paster, snapshot](std::function<void(bool)> ready) {
+    driver.takeSnapshot = [&pasteboard, &monitor, &paster, snapshot, ownChange](std::function<void(bool)> ready) {
+        // A copy made during the run is captured before it is saved again: the capture's read is
+        // answered first, and the run writes over it only after the save.
+        monitor.captureForeignChange();
         ClipboardSnapshot::take(pasteboard, monitor.reader(), &paster,
-            [snapshot, ready = std::move(ready)](ClipboardSnapshot::Taken taken) {
-                if (taken.content)
+            [&pasteboard, snapshot, ownChange, ready = std::move(ready)](ClipboardSnapshot::Taken taken) {
+                if (taken.content) {
                     *snapshot = std::move(*taken.content);
-                else
+                    *ownChange = pasteboard.changeCount();
+                } else {
                     DebugLog::shared().warn(QStringLiteral("fill"), ClipboardSnapshot::describe(*taken.refusal));
+                }
                 ready(taken.content.has_value());
             });
     };
@@ -255,10 +289,13 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
         paster.raiseSynthesisDepth();
         monitor.beginCaptureSuppression();
     };
-    driver.endTransaction = [&pasteboard, &paster, &monitor, snapshot](bool staged) {
-        if (staged)
+    driver.endTransaction = [&pasteboard, &paster, &monitor, snapshot, ownChange](bool staged) {
+        // A copy another program made after the run's last write stays on the clipboard, and is
+        // captured as the copy it is.
+        const bool foreign = pasteboard.changeCount() != *ownChange;
+        if (staged && !foreign)
             ClipboardSnapshot::restore(*snapshot, pasteboard);
-        monitor.endCaptureSuppression(); // adopts the restore's change so it is not captured
+        monitor.endCaptureSuppression(foreign); // otherwise adopts the restore's change
         paster.lowerSynthesisDepth();
     };
     driver.armSuppression = [&monitor] { monitor.beginCaptureSuppression(); };
@@ -270,7 +307,11 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
     driver.setText = [&source, browser](const FieldNode& node, const QString& value) {
         return !browser && source.setTextContents(node, value);
     };
-    driver.stage = [&pasteboard](const QString& value) { ClipboardSnapshot::stage(value, pasteboard); };
+    driver.clipboardTaken = [&pasteboard, ownChange] { return pasteboard.changeCount() != *ownChange; };
+    driver.stage = [&pasteboard, ownChange](const QString& value) {
+        ClipboardSnapshot::stage(value, pasteboard);
+        *ownChange = pasteboard.changeCount();
+    };
     driver.selectAll = [&keys] { keys.send(SyntheticChord::selectAll()); };
     driver.paste = [&keys] { keys.send(SyntheticChord::paste()); };
     driver.readValue = [&source](const FieldNode& node) -> std::optional<QString> {

@@ -53,6 +53,9 @@ public:
         std::function<bool(const FieldNode&)> isFocused;
         // Replaces the text without the clipboard where the element offers editing; false otherwise.
         std::function<bool(const FieldNode&, const QString&)> setText;
+        // Another program has taken the clipboard since the run's last own write (or since the
+        // snapshot): staging now would throw its copy away. No function: never.
+        std::function<bool()> clipboardTaken;
         std::function<void(const QString&)> stage;
         std::function<void()> selectAll;
         std::function<void()> paste;
@@ -107,6 +110,10 @@ private:
     void afterPasting();
     // Ctrl+A, the value on the clipboard, Ctrl+V; false when the user switched away first.
     bool paste(const FillRow& row);
+    // Pastes the row's value and waits for it to arrive. A copy another program made meanwhile is
+    // saved first, in place of the one the run puts back at its end.
+    void pasteAndSettle();
+    void snapshotRetaken(bool preserved);
     // The latest paste fetched from the clipboard, or the clipboard cannot tell.
     bool pasteFetched() const;
     void nextRow();

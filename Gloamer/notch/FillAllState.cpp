@@ -69,13 +69,17 @@ QString filling(const FillAllState& state)
 
 QString resultSummary(const FillAllState& state)
 {
-    if (state.abort == FillAbort::ClipboardNotPreservable)
+    const bool began = state.filled + state.skipped > 0;
+    if (state.abort == FillAbort::ClipboardNotPreservable && !began)
         return QStringLiteral("Nothing was filled: your clipboard holds something Gloamer cannot put back afterwards.");
     QString text = QStringLiteral("Filled %1, skipped %2.").arg(state.filled).arg(state.skipped);
     if (state.notAttempted >= 1)
         text += QStringLiteral(" %1 not reached.").arg(state.notAttempted);
     if (state.abort == FillAbort::AppSwitched)
         text += QStringLiteral(" Stopped when you switched app.");
+    // A copy made during the fill that could not be saved is left on the clipboard, unfilled rows and all.
+    if (state.abort == FillAbort::ClipboardNotPreservable)
+        text += QStringLiteral(" Stopped to keep what you copied.");
     return text;
 }
 

@@ -54,8 +54,14 @@ void FillAllView::stateChanged()
         scrollToRow(selection, m_lastSelection >= 0 && m_state->phase == FillAllPhase::preview);
         m_lastSelection = selection;
     }
-    if (m_state->fillingRowID && m_state->fillingRowID != m_lastFillingRow)
-        scrollToRow(*m_state->fillingRowID, true);
+    if (m_state->fillingRowID && m_state->fillingRowID != m_lastFillingRow) {
+        // Rows stand in screen order, which need not be their fields' order in the listing.
+        const auto& rows = m_state->model.rows;
+        const auto filling = std::find_if(
+            rows.begin(), rows.end(), [&](const FillAllRow& row) { return row.id == *m_state->fillingRowID; });
+        if (filling != rows.end())
+            scrollToRow(int(filling - rows.begin()), true);
+    }
     m_lastFillingRow = m_state->fillingRowID;
     if (m_state->phase == FillAllPhase::preview && selection == 0 && m_state->model.rows.size() > 0
         && m_scrollAnimation.state() != QAbstractAnimation::Running)

@@ -587,9 +587,10 @@ bool NotchIslandView::event(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         const QPointF point = help->pos();
         QString text;
-        if (const auto action = actionAt(point))
-            text = NotchIslandTexts::actionLabels().value(*action);
-        else if (valueRect().contains(point))
+        if (actionAt(point)) {
+            // The label row beneath already names the action: a tooltip would only cover it with the
+            // same words.
+        } else if (valueRect().contains(point))
             text = NotchIslandTexts::fillTooltip();
         else if (m_state && m_state->candidates().size() >= 2) {
             for (int i = 0; i < m_state->candidates().size(); ++i) {

@@ -91,6 +91,11 @@ public:
     // have rebuilt its tree since (a browser building its page's tree on request).
     virtual void forgetReads() { }
 
+    // A walk of one window hands the event loop turns of its own; between these two calls what the
+    // layer remembers of answers outlives those turns, as if the walk had run in one.
+    virtual void holdReads() { }
+    virtual void releaseReads() { }
+
 signals:
     void focusGained(const gloamer::FieldNode& node);
     void focusLost(const gloamer::FieldNode& node);

@@ -11,6 +11,8 @@
 #include "panel/SymbolButton.h"
 #include "stores/StoreWriter.h"
 #include "app/SuiteContext.h"
+#include "fields/ChromiumAccessibility.h"
+#include "fields/FocusedFieldSource.h"
 #include "stores/ClipStore.h"
 #include "stores/SettingsStore.h"
 
@@ -343,6 +345,36 @@ TEST(ClipboardModuleChromium, TheBrowserInFrontAtLaunchIsAskedOnceTheBusAnswers)
 
     sim.accessibility.setAvailable(true);
     EXPECT_EQ(sim.accessibility.read(app, request).value, AccessibilityValue(true));
+}
+
+// A sandboxed browser (a Flatpak) shows the accessibility bus another pid than its window. What the
+// field reader learns of it must go when the window's application quits, so that a later process given
+// that id is asked for its page's tree again.
+TEST(ClipboardModuleChromium, ASandboxedBrowserIsForgottenWhenItQuits)
+{
+    test::clearDataDirectory();
+    test::TestEnvironment sim;
+    const FieldNode app = sim.accessibility.addApplication(QStringLiteral(":1.60"), 12, QStringLiteral("Chromium"));
+    const FieldNode window
+        = sim.accessibility.addNode(app, {{AX::role, AX::window}, {AX::title, QStringLiteral("Order form")}});
+    sim.accessibility.set(window, AX::frame, QRect(10, 20, 800, 600));
+    const FieldNode field
+        = sim.accessibility.addNode(window, {{AX::role, AX::textField}, {AX::title, QStringLiteral("Name")}});
+    const RunningApplication browser{QStringLiteral("org.chromium.Chromium"), "Chromium", 9999, 0x1600001};
+    sim.frontmost.setWindowFacts(browser.window, {QStringLiteral("Order form"), QRect(10, 20, 800, 600)});
+    AppDelegate delegate(sim.environment());
+    delegate.launch();
+    ClipboardModule* module = delegate.clipboardModule();
+    ASSERT_TRUE(module->isActive());
+    sim.accessibility.activateWindow(window);
+    sim.accessibility.focus(field);
+    sim.frontmost.activate(browser);
+    ASSERT_TRUE(module->fields()->currentField());
+    ASSERT_FALSE(module->chromium()->confirmedPids().isEmpty());
+
+    sim.frontmost.terminate(browser);
+    EXPECT_TRUE(module->chromium()->confirmedPids().isEmpty());
+    EXPECT_TRUE(module->chromium()->shouldRequest(browser.pid));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
 
 #include "AppTestWorld.h"
@@ -391,6 +392,65 @@ TEST_F(FillAllDrivingTest, SurfacesThatTakeTheStageCloseThePreview)
         EXPECT_FALSE(controller().isShown());
         EXPECT_FALSE(module->fillAllDriving()->session());
     }
+}
+
+// The preview lists the fields as they stand on screen when the window's tree runs against it (a
+// GTK 3 grid gives its bottom row first); a tree that follows the screen keeps its order. Row ids stay
+// the fields' places in the listing, and the fill goes down the screen.
+TEST_F(FillAllDrivingTest, ThePreviewListsTheFieldsTopToBottom)
+{
+    remember(city, QStringLiteral("Paris"));
+    struct Case {
+        const char* name;
+        int nameTop, phoneTop, cityTop;
+        std::vector<int> ids;
+    } cases[] = {
+        {"tree follows the screen", 100, 140, 180, {0, 1, 2}},
+        {"tree runs bottom to top", 180, 140, 100, {2, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.accessibility.set(name, AX::frame, QRect(300, c.nameTop, 200, 30));
+        sim.accessibility.set(phone, AX::frame, QRect(300, c.phoneTop, 200, 30));
+        sim.accessibility.set(city, AX::frame, QRect(300, c.cityTop, 200, 30));
+        sim.frontmost.activate(form);
+        pressFillAll();
+        ASSERT_TRUE(controller().isShown());
+        std::vector<int> ids;
+        for (const FillAllRow& row : state().model.rows)
+            ids.push_back(row.id);
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(state().model.selection, 0);
+        key(Qt::Key_Return);
+        ASSERT_EQ(state().phase, FillAllPhase::filling);
+        EXPECT_EQ(state().fillingRowID, c.ids.front());
+        sim.scheduler.advance(10s);
+        EXPECT_EQ(valueOf(city), QStringLiteral("Paris"));
+        controller().hide();
+        for (const FieldNode& node : {name, phone, city})
+            sim.accessibility.type(node, QString());
+    }
+}
+
+// A walk of a slow window hands the main thread back between stretches: work waiting on the event
+// loop (painting, the clipboard's requests) runs while the window is still being read.
+TEST_F(FillAllDrivingTest, TheWalkOfASlowWindowLetsWaitingWorkRun)
+{
+    for (int i = 0; i < 5; ++i)
+        field(QStringLiteral("Extra %1").arg(i));
+    sim.accessibility.setClock([this](std::chrono::milliseconds spent) { sim.scheduler.advance(spent); });
+    sim.accessibility.setLatency(QStringLiteral(":1.51"), 10ms);
+    sim.hotKeys.press(fillAllKey, commandShift);
+    std::optional<int> readsWhenServed;
+    QMetaObject::invokeMethod(
+        qApp, [&] { readsWhenServed = sim.accessibility.totalReads(); }, Qt::QueuedConnection);
+    sim.accessibility.resetCounts();
+    sim.scheduler.runDue();
+    ASSERT_TRUE(controller().isShown());
+    EXPECT_EQ(state().model.rows.size(), 8u);
+    ASSERT_TRUE(readsWhenServed) << "the queued work did not run during the walk";
+    EXPECT_GT(*readsWhenServed, 0);
+    EXPECT_LT(*readsWhenServed, sim.accessibility.totalReads());
 }
 
 } // namespace

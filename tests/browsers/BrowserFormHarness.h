@@ -205,6 +205,61 @@ protected:
         EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
     }
 
+    // Another program (xclip) takes the clipboard while the page is being filled, as the fourth row
+    // begins: every row is still filled with its own value, the copy is on the clipboard afterwards
+    // instead of the one from before the fill, and the history holds it once and none of the values.
+    void fillWhileAnotherProgramCopies(const FieldEnumeration& fields, int reportMs)
+    {
+        ASSERT_EQ(fields.fields.size(), 10u);
+        pasteboard->write(PasteboardContent::fromText(QStringLiteral("the copy before the fill")));
+        ASSERT_TRUE(waitForTheMonitorToSeeTheCopy());
+        const QString copied = QStringLiteral("copied while the page was filled");
+        const QStringList keysOfPage
+            = {"given", "family", "email", "phone", "city", "postal", "company", "country", "notes", "holder"};
+        QStringList values;
+        std::vector<FillRow> rows;
+        for (size_t i = 0; i < fields.fields.size(); ++i) {
+            values << QStringLiteral("value %1").arg(i);
+            rows.push_back({fields.fields[i].node, values.constLast()});
+        }
+        const auto target = source->frontmost();
+        ASSERT_TRUE(target);
+        Paster paster(*monitor, *keys, trust, *frontmost, *scheduler);
+        FormFiller filler;
+        FormFiller::Driver driver = FormFiller::liveDriver(*source, *target, *monitor, paster, *keys, *scheduler);
+        ClientProcess copier;
+        bool copiedInTime = false;
+        driver.onProgress = [&](int row, int) {
+            if (row != 3)
+                return;
+            const qint64 before = pasteboard->changeCount();
+            if (!copier.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-quiet", "-i"}))
+                return;
+            copier.process.write(copied.toUtf8());
+            copier.process.waitForBytesWritten(5000);
+            copier.process.closeWriteChannel();
+            // The user's copy lands between two rows.
+            copiedInTime = bool(waitFor([&] { return pasteboard->changeCount() != before; }, "xclip's copy", 5000));
+        };
+        std::optional<FillReport> report;
+        filler.fill(rows, std::move(driver), [&](const FillReport& r) { report = r; });
+        ASSERT_TRUE(waitFor([&] { return report.has_value(); }, "the fill report", reportMs));
+        ASSERT_TRUE(copiedInTime);
+        EXPECT_EQ(outcomeNames(report->outcomes), QStringList(10, QStringLiteral("filled")));
+        EXPECT_EQ(report->abort, std::nullopt);
+        expectEachFieldSawItsValueOnly(keysOfPage, values);
+        EXPECT_EQ(pasteboard->text(), copied);
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return std::count_if(store->items().begin(), store->items().end(),
+                           [&](const ClipItem& clip) { return clip.content == copied; })
+                    == 1;
+            },
+            "the copy in the history", 5000));
+        for (const ClipItem& clip : store->items())
+            EXPECT_FALSE(values.contains(clip.content.toString())) << clip.content.toString().toStdString();
+    }
+
     static QStringList outcomeNames(const std::vector<FillRowOutcome>& outcomes)
     {
         QStringList names;

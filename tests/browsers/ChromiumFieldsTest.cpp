@@ -93,5 +93,16 @@ TEST_F(ChromiumFields, ReadsFollowsListsAndFillsThePageAtTheFirstAsking)
     keepScreenshot(QStringLiteral("chromium-form-filled-xvfb.png"));
 }
 
+// Another program copies while the page is filled: its copy is kept and captured.
+TEST_F(ChromiumFields, ACopyMadeDuringTheFillIsKept)
+{
+    QSignalSpy built(source.get(), &FocusedFieldSource::pageTreeBuilt);
+    if (!source->currentField()) {
+        ASSERT_TRUE(built.wait(5000)) << "never told of the page's tree";
+        ASSERT_TRUE(source->currentField()) << "no field read once the page's tree was built";
+    }
+    fillWhileAnotherProgramCopies(enumerateInTime(), 30000);
+}
+
 } // namespace
 } // namespace gloamer::test

@@ -74,5 +74,11 @@ TEST_F(FirefoxFields, FillsTenFieldsEachSeenByThePage)
     keepScreenshot(QStringLiteral("firefox-form-filled-xvfb.png"));
 }
 
+// Another program copies while the page is filled: its copy is kept and captured.
+TEST_F(FirefoxFields, ACopyMadeDuringTheFillIsKept)
+{
+    fillWhileAnotherProgramCopies(enumerateInTime(), 60000);
+}
+
 } // namespace
 } // namespace gloamer::test

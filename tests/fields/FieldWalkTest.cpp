@@ -341,3 +341,32 @@ TEST(FieldWalk, AHarvestCutOffLeavesTheFieldNotExamined)
     EXPECT_EQ(result.fields[0].context, std::nullopt);
     EXPECT_EQ(result.limit, EnumerationLimit::Deadline);
 }
+
+// A slow window is walked in short stretches: the main thread's other work never waits longer than a
+// stretch and the read under way, however long the whole walk takes.
+TEST(FieldWalk, HandsTheMainThreadBackBetweenShortStretches)
+{
+    FieldWorld world;
+    world.ax.setClock([&](std::chrono::milliseconds spent) { world.scheduler.advance(spent); });
+    const auto latency = 7ms;
+    world.ax.setLatency(FieldWorld::formBus, latency);
+    for (int i = 0; i < 30; ++i)
+        world.textField(world.window, {{AX::title, QStringLiteral("Field %1").arg(i)}});
+    FieldContext base;
+    base.appBundleID = QStringLiteral("org.example.form");
+    const auto start = world.scheduler.uptime();
+    std::vector<std::chrono::milliseconds> served{start};
+    FieldWalk walker(
+        FieldTree::over(world.ax), base, [&] { return world.scheduler.uptime(); },
+        [&] { served.push_back(world.scheduler.uptime()); });
+    const FieldEnumeration result = walker.run(world.window, false);
+    served.push_back(world.scheduler.uptime());
+    EXPECT_EQ(result.fields.size(), 30u);
+    EXPECT_EQ(result.limit, std::nullopt);
+    EXPECT_GT(served.back() - start, 10 * FieldWalk::workStretch); // a walk long enough to matter
+    std::chrono::milliseconds longest{0};
+    for (size_t i = 1; i < served.size(); ++i)
+        longest = std::max(longest, served[i] - served[i - 1]);
+    EXPECT_LE(longest, FieldWalk::workStretch + latency);
+    EXPECT_LE(longest, 50ms);
+}

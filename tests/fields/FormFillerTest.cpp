@@ -42,6 +42,9 @@ struct FakeTarget {
     // With it set, the snapshot answers only when the test calls `answerSnapshot`.
     bool snapshotLate = false;
     std::function<void(bool)> pendingSnapshot;
+    int snapshots = 0;
+    // Another program holds the clipboard now.
+    bool takenByOther = false;
     QString staged;
     FieldNode focused;
     // What the calls cost: time they block, which the scheduler's clock does not see.
@@ -65,6 +68,9 @@ struct FakeTarget {
     {
         FormFiller::Driver d;
         d.takeSnapshot = [this](std::function<void(bool)> ready) {
+            ++snapshots;
+            if (preservable)
+                takenByOther = false;
             if (snapshotLate)
                 pendingSnapshot = std::move(ready);
             else
@@ -98,7 +104,11 @@ struct FakeTarget {
             fields[n].value = v;
             return true;
         };
-        d.stage = [this](const QString& v) { staged = v; };
+        d.clipboardTaken = [this] { return takenByOther; };
+        d.stage = [this](const QString& v) {
+            staged = v;
+            takenByOther = false;
+        };
         d.selectAll = [this] { calls << "ctrl+a"; };
         d.paste = [this] {
             calls << "ctrl+v";
@@ -621,5 +631,91 @@ TEST(FormFiller, LiveRunCutShortLosesNothingOfTheUsersClipboard)
         live.monitor.start();
         live.world.scheduler.advance(ClipboardMonitor::pollInterval * 3);
         EXPECT_EQ(live.store.items().size(), live.clipsBefore) << "a staged value or the restore was captured";
+    }
+}
+
+// The user (or any other program) copies while a paste-based fill runs. That copy stays on the
+// clipboard when the run ends, in place of the one from before the run, and the history captures it
+// once, like any copy; the run's own values never reach the history.
+TEST(FormFiller, ACopyMadeDuringTheRunIsKeptAndCaptured)
+{
+    struct Case {
+        const char* name;
+        int rows;
+        int copyAfterPaste; // the user copies once this many pastes were sent
+    } cases[] = {
+        {"after the last paste", 1, 1},
+        {"between two rows' pastes", 2, 1},
+    };
+    const QString copied = QStringLiteral("copied meanwhile");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveFill live;
+        live.reader.setSilent(false);
+        live.monitor.start();
+        live.monitor.poll(); // the copy from before the run is in the history
+        const qsizetype clipsBefore = live.store.items().size();
+        std::vector<FillRow> rows;
+        std::vector<FieldNode> nodes;
+        for (int i = 0; i < c.rows; ++i) {
+            nodes.push_back(live.pastedField(QStringLiteral("Field %1").arg(i)));
+            rows.push_back({nodes.back(), QStringLiteral("value %1").arg(i)});
+        }
+        const auto pastes = [&] { return live.keys.chords().count(SyntheticChord::paste()); };
+        FormFiller filler;
+        std::optional<FillReport> report;
+        filler.fill(rows, live.driver(), [&](const FillReport& r) { report = r; });
+        bool didCopy = false;
+        for (int step = 0; step < 1000 && !report; ++step) {
+            // The simulated fields never show a pasted value: a field pasted into loses the focus,
+            // so that its row ends without another paste.
+            for (int i = 0; i < pastes() && i < c.rows; ++i)
+                live.world.ax.set(nodes[size_t(i)], AX::focused, false);
+            if (!didCopy && pastes() == c.copyAfterPaste) {
+                live.pasteboard.simulateCopyText(copied);
+                didCopy = true;
+            }
+            live.world.scheduler.advance(10ms);
+        }
+        ASSERT_TRUE(report);
+        ASSERT_TRUE(didCopy);
+        EXPECT_EQ(report->abort, std::nullopt);
+        // Every row was still pasted.
+        EXPECT_EQ(pastes(), c.rows);
+        EXPECT_EQ(live.pasteboard.content().text(), copied);
+        live.world.scheduler.advance(ClipboardMonitor::pollInterval * 3);
+        QStringList captured;
+        for (const ClipItem& clip : live.store.items())
+            captured << clip.content.toString();
+        EXPECT_EQ(captured.count(copied), 1) << captured.join(u'|').toStdString();
+        EXPECT_EQ(live.store.items().size(), clipsBefore + 1) << captured.join(u'|').toStdString();
+        EXPECT_EQ(live.paster.synthesisDepth(), 0);
+    }
+}
+
+// Before a paste writes over a copy another program made during the run, that copy is saved (to be
+// put back at the end); one that cannot be saved stops the run and stays where it is.
+TEST(FormFiller, ACopyMadeDuringTheRunIsSavedBeforeTheNextPaste)
+{
+    for (const bool savable : {true, false}) {
+        SCOPED_TRACE(savable ? "savable" : "not savable");
+        FakeTarget target;
+        FormFiller filler;
+        const FieldNode first = target.add({true, false, "", Paste::takes});
+        const FieldNode second = target.add({true, false, "", Paste::takes});
+        std::optional<FillReport> report;
+        filler.fill({{first, "a"}, {second, "b"}}, target.driver(), [&](const FillReport& r) { report = r; });
+        target.scheduler.advance(FormFiller::afterFocus + FormFiller::afterPaste);
+        ASSERT_EQ(target.calls.count("ctrl+v"), 1);
+        target.takenByOther = true;
+        target.preservable = savable;
+        target.scheduler.advance(60s);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(target.snapshots, 2);
+        EXPECT_EQ(report->outcomes[0], Outcome::Filled);
+        EXPECT_EQ(report->outcomes[1], savable ? Outcome::Filled : Outcome::NotAttempted);
+        EXPECT_EQ(report->abort, savable ? std::nullopt : std::optional(FillAbort::ClipboardNotPreservable));
+        EXPECT_EQ(target.calls.count("ctrl+v"), savable ? 2 : 1);
+        EXPECT_EQ(target.fields[second].value, savable ? QStringLiteral("b") : QString());
     }
 }

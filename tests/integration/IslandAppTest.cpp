@@ -640,5 +640,36 @@ TEST_F(FillAllAppTest, AClickIntoAnotherClientClosesThePreviewAndKeepsItsFocus)
     EXPECT_EQ(focusedWindow(), otherWindow);
 }
 
+// A GTK 3 grid lists its bottom row first; the preview shows the fields as they stand, top to bottom:
+// Space on the first row leaves out First name, the top one.
+TEST_F(FillAllAppTest, AGtk3GridIsPreviewedTopToBottom)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "Debian's python3 is missing";
+    // Seeded in the order the window lists its fields.
+    startWith(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), QStringLiteral("3")},
+        {{{"Paris", 1}}, {{"ada@example.org", 1}}, {{"Ada", 1}}});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    QStringList listed;
+    for (const EnumeratedField& field : source->enumerateFrontmostFields().fields)
+        listed << (field.context ? field.context->fieldLabel.value_or(QStringLiteral("-")) : QStringLiteral("?"));
+    ASSERT_EQ(listed, (QStringList{"City", "Email:", "First name:"})) << "GTK 3 no longer lists its grid bottom up";
+
+    ASSERT_TRUE(key("super+shift+d"));
+    ASSERT_TRUE(waitFor([&] { return fillAllPanel().has_value(); }, "the preview", 10000));
+    ASSERT_TRUE(waitFor([&] { return pidOfWindow(focusedWindow()) == app.process.processId(); },
+        "the preview holding the keyboard", 10000));
+    keepScreenshot(QStringLiteral("fill-all-gtk3-preview-xvfb.png"));
+    ASSERT_TRUE(key("space"));
+    form.lines.clear();
+    ASSERT_TRUE(key("Return"));
+    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:email=ada@example.org"), 6000));
+    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:city=Paris"), 6000));
+    EXPECT_TRUE(waitFor([&] { return !fillAllPanel().has_value(); }, "the result closing by itself", 10000));
+    EXPECT_FALSE(form.lines.contains(QStringLiteral("field:first=Ada")));
+}
+
 } // namespace
 } // namespace gloamer::test

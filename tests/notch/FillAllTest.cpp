@@ -64,7 +64,12 @@ TEST(FillAllTextsTest, ProgressSummaryHintAndDetail)
     state.abort = FillAbort::AppSwitched;
     EXPECT_EQ(FillAllTexts::resultSummary(state),
         QStringLiteral("Filled 4, skipped 1. 2 not reached. Stopped when you switched app."));
+    // Stopped partway to keep a copy made during the fill, which could not be saved.
     state.abort = FillAbort::ClipboardNotPreservable;
+    EXPECT_EQ(FillAllTexts::resultSummary(state),
+        QStringLiteral("Filled 4, skipped 1. 2 not reached. Stopped to keep what you copied."));
+    state.filled = 0;
+    state.skipped = 0;
     EXPECT_EQ(FillAllTexts::resultSummary(state),
         QStringLiteral("Nothing was filled: your clipboard holds something Gloamer cannot put back afterwards."));
 

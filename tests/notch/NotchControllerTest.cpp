@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHelpEvent>
+#include <QToolTip>
+
 #include "design/AppFont.h"
 #include "notch/BubblePanel.h"
+#include "notch/NotchIslandTexts.h"
 #include "notch/NotchIslandView.h"
 #include "notch/NotchSuggestionController.h"
 #include "platform/sim/SimulatedAnnouncer.h"
@@ -245,6 +251,34 @@ TEST_F(NotchControllerTest, HoverLabelWaitsAndSwitchesAtOnce)
     EXPECT_EQ(view->hoveredAction(), 1);
     view->setHovering(false);
     EXPECT_FALSE(view->hoveredAction());
+}
+
+// Resting on an action shows its name in the label row beneath; a tooltip saying the same over it
+// is not shown. The value keeps its own tooltip.
+TEST_F(NotchControllerTest, AnActionIsNamedOnceWhileThePointerRestsOnIt)
+{
+    ASSERT_TRUE(show());
+    NotchIslandView* view = island.panel()->view();
+    // The content fades in on the toolkit's own clock.
+    QElapsedTimer fading;
+    fading.start();
+    while (view->contentOpacity() < 1 && fading.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(view->contentOpacity(), 1);
+    view->setHovering(true);
+    view->pointerOverAction(0, true);
+    scheduler.advance(150);
+    ASSERT_EQ(view->hoveredAction(), 0);
+    const auto rest = [&](const QPointF& at) {
+        QHelpEvent help(QEvent::ToolTip, at.toPoint(), view->mapToGlobal(at.toPoint()));
+        QCoreApplication::sendEvent(view, &help);
+    };
+    rest(view->actionRect(0).center());
+    EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
+    rest(view->valueRect().center());
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), NotchIslandTexts::fillTooltip());
+    QToolTip::hideText();
 }
 
 } // namespace

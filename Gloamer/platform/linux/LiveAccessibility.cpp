@@ -554,8 +554,20 @@ void LiveAccessibility::forgetTurnMemo()
     m_memoClearQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_memoClearQueued = false;
+        if (m_readsHeld > 0) {
+            m_memoClearDeferred = true;
+            return;
+        }
         forgetReads();
     });
+}
+
+void LiveAccessibility::releaseReads()
+{
+    if (m_readsHeld == 0 || --m_readsHeld > 0 || !m_memoClearDeferred)
+        return;
+    m_memoClearDeferred = false;
+    forgetTurnMemo();
 }
 
 void LiveAccessibility::forgetReads()

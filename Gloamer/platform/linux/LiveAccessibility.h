@@ -46,6 +46,8 @@ public:
     void watchValueChanges(const QString& busName) override;
     void stopWatchingValueChanges() override;
     void forgetReads() override;
+    void holdReads() override { ++m_readsHeld; }
+    void releaseReads() override;
 
 private:
     bool ensureInitialized() const;
@@ -111,6 +113,8 @@ private:
     QHash<FieldNode, int> m_childCountMemo;
     QSet<FieldNode> m_fetchedMemo;
     bool m_memoClearQueued = false;
+    int m_readsHeld = 0;
+    bool m_memoClearDeferred = false;
 };
 
 } // namespace gloamer
