@@ -564,6 +564,49 @@ TEST_F(SideServicesAppTest, AZipBombIsRefusedAtOnceAndACutOffBackupIsSaidToBeDam
     EXPECT_EQ(digests(dataDirectory()), before);
 }
 
+TEST_F(SideServicesAppTest, ALongImportShowsItsProgressAndEscapeStopsItLeavingTheData)
+{
+    ASSERT_TRUE(QDir().mkpath(dataDirectory()));
+    writeFile(dataDirectory() + "/history.json", "[]");
+    const QMap<QString, QByteArray> before = digests(dataDirectory());
+    // A backup that honestly unpacks to 6 GiB: allowed, and long to unpack.
+    const QString large = home.path() + QStringLiteral("/large.zip");
+    ASSERT_TRUE(makeInflatingZip(large, {{"Gloamer/history.json", "[1]"}}, "Gloamer/big", qint64(6) << 30, qint64(6) << 30));
+
+    startApp();
+    QRect settings;
+    ASSERT_TRUE(openPane(true, settings));
+    ASSERT_TRUE(pickArchive(settings, importButton, large));
+    ASSERT_TRUE(nextWindow("the confirmation"));
+    xdotool({"key", "Return"}); // "Replace"
+    const auto progress = nextWindow("the progress");
+    ASSERT_TRUE(progress);
+    const auto staging = [&] {
+        return QDir(home.path() + "/data").entryList({"larkspin-import-*"}, QDir::Dirs | QDir::Hidden);
+    };
+    ASSERT_TRUE(waitFor([&] { return !staging().isEmpty(); }, "the unpacking under way", 10000));
+    const QImage shot = settled(progress->second);
+    shot.save(shotPath("gloamer-side-import-progress.png"));
+    const QString text = textIn(shot).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Importing"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Cancel"))) << text.toStdString();
+
+    xdotool({"windowfocus", "--sync", progress->first});
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitFor(
+        [&] {
+            for (const auto& window : windows())
+                if (window.first == progress->first)
+                    return false;
+            return staging().isEmpty();
+        },
+        "the import stopped", 20000));
+    // Stopped on purpose: no alert follows.
+    EXPECT_FALSE(nextWindow("an alert", 2000));
+    stopApp();
+    EXPECT_EQ(digests(dataDirectory()), before);
+}
+
 TEST_F(SideServicesAppTest, OpenAtLoginWritesTheAutostartEntryThatStartsTheProgram)
 {
     startApp();

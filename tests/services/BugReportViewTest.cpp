@@ -148,6 +148,40 @@ TEST_F(BugReportViewTest, TheEmptyStripIsFramedWithDashesOfFive)
         EXPECT_NEAR(runs[i], 5, 1) << i;
 }
 
+TEST_F(BugReportViewTest, TheSymbolsFollowALightOrDarkPalette)
+{
+    QImage red(200, 120, QImage::Format_RGB32);
+    red.fill(QColor(220, 60, 40));
+    ASSERT_TRUE(red.save(root.filePath("shot.png")));
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QPalette palette = view.palette();
+        const QColor window = dark ? QColor(0x1c, 0x1c, 0x23) : QColor(0xf3, 0xf3, 0xf6);
+        const QColor text = dark ? QColor(0xf4, 0xf4, 0xf8) : QColor(0x1c, 0x1c, 0x22);
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::Base, dark ? QColor(0x2a, 0x2a, 0x33) : Qt::white);
+        palette.setColor(QPalette::Button, dark ? QColor(0x3a, 0x3a, 0x44) : QColor(0xe8, 0xe8, 0xee));
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(role, text);
+        palette.setColor(QPalette::PlaceholderText, dark ? QColor(0xeb, 0xeb, 0xf5, 163) : QColor(0x3c, 0x3c, 0x43, 199));
+        view.setPalette(palette);
+        auto* capture = view.findChild<QPushButton*>(QStringLiteral("capture"));
+        ASSERT_NE(capture, nullptr);
+        EXPECT_EQ(capture->icon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32),
+            Symbols::pixmap(u"camera.viewfinder", 16, text).toImage().convertToFormat(QImage::Format_ARGB32));
+        // For looking at: the empty strip, then one screenshot.
+        while (!view.screenshots().isEmpty())
+            view.removeScreenshot(0);
+        QCoreApplication::processEvents();
+        const QString name = dark ? "dark" : "light";
+        view.grab().save(QDir::temp().filePath("gloamer-bug-report-" + name + "-empty.png"));
+        picked = {root.filePath("shot.png")};
+        view.pickFiles();
+        QCoreApplication::processEvents();
+        view.grab().save(QDir::temp().filePath("gloamer-bug-report-" + name + ".png"));
+    }
+}
+
 TEST_F(BugReportViewTest, OnlyARegularFileIsReadForItsThumbnail)
 {
     test::PipeWatch pipe(root.filePath("x.png"));

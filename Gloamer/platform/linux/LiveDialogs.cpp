@@ -87,12 +87,14 @@ void LiveDialogs::showProgress(const QString& text, std::function<void()> cancel
         m_progress->setAutoClose(false);
         m_progress->setAutoReset(false);
         // Cancel, Escape and the close control all end here; the work hides the dialog once stopped.
-        QObject::connect(m_progress, &QProgressDialog::canceled, m_progress, [this] {
+        const auto cancel = [this] {
             if (m_cancel) {
                 m_progress->setLabelText(QStringLiteral("Stopping..."));
                 std::exchange(m_cancel, {})();
             }
-        });
+        };
+        QObject::connect(m_progress, &QProgressDialog::canceled, m_progress, cancel);
+        QObject::connect(m_progress, &QDialog::rejected, m_progress, cancel);
     }
     m_cancel = std::move(cancel);
     if (m_cancel)
