@@ -30,10 +30,11 @@ bool DefaultsDomain::noteKept(const std::optional<QString>& failure, bool& flipp
 
 void DefaultsDomain::announce(const std::optional<QString>& failure, bool flipped)
 {
-    if (flipped)
-        emit unsavedChangesChanged(failure.has_value());
+    // The reason first, so that a follower of the unsaved state can say why.
     if (failure)
         emit saveFailed(*failure);
+    if (flipped)
+        emit unsavedChangesChanged(failure.has_value());
 }
 
 bool DefaultsDomain::hasUnsavedChanges() const

@@ -129,6 +129,7 @@ TEST_F(BackupActionsTest, ALongImportShowsItsProgressAndCanBeCancelled)
     EXPECT_TRUE(std::is_sorted(dialogs.progress.cbegin(), dialogs.progress.cend()));
 
     // Cancelled at once: the data stays as it is, no alert, nothing left beside it.
+    writer.flush();
     const auto before = test::treeOf(data);
     events.clear();
     finished.clear();
@@ -144,6 +145,7 @@ TEST_F(BackupActionsTest, ALongImportShowsItsProgressAndCanBeCancelled)
     EXPECT_FALSE(finished.at(0).at(0).toBool());
     EXPECT_TRUE(dialogs.alerts.isEmpty());
     EXPECT_TRUE(events.isEmpty());
+    writer.flush();
     EXPECT_EQ(test::treeOf(data), before);
     EXPECT_TRUE(QDir(root.path()).entryList({"larkspin-import-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
 }

@@ -7,6 +7,7 @@
 #include "services/ScreenshotFolder.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMimeData>
 #include <QPushButton>
 #include <QProcess>
@@ -153,9 +154,11 @@ TEST_F(BugReportViewTest, TheSymbolsFollowALightOrDarkPalette)
     QImage red(200, 120, QImage::Format_RGB32);
     red.fill(QColor(220, 60, 40));
     ASSERT_TRUE(red.save(root.filePath("shot.png")));
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
-        QPalette palette = view.palette();
+        QPalette palette = original;
         const QColor window = dark ? QColor(0x1c, 0x1c, 0x23) : QColor(0xf3, 0xf3, 0xf6);
         const QColor text = dark ? QColor(0xf4, 0xf4, 0xf8) : QColor(0x1c, 0x1c, 0x22);
         palette.setColor(QPalette::Window, window);
@@ -164,7 +167,9 @@ TEST_F(BugReportViewTest, TheSymbolsFollowALightOrDarkPalette)
         for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             palette.setColor(role, text);
         palette.setColor(QPalette::PlaceholderText, dark ? QColor(0xeb, 0xeb, 0xf5, 163) : QColor(0x3c, 0x3c, 0x43, 199));
-        view.setPalette(palette);
+        // As the desktop's theme hands it to the whole application.
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
         auto* capture = view.findChild<QPushButton*>(QStringLiteral("capture"));
         ASSERT_NE(capture, nullptr);
         EXPECT_EQ(capture->icon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32),

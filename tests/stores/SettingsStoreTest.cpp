@@ -156,10 +156,11 @@ TEST(SettingsStore, SettingsThatCannotBeSavedAreNotSeededAndAreLoggedOnce)
         int n = 0;
         for (const auto& e : log.entries())
             n += e.level == DebugLog::Level::Error && e.category == u"settings"
-                && e.message.startsWith("settings could not be saved (No space left on device)");
+                && e.message.startsWith("settings could not be saved (");
         return n;
     };
     EXPECT_EQ(errors(), 1);
+    EXPECT_TRUE(log.messages().last().contains("No space left on device"));
     EXPECT_TRUE(unsaved.isEmpty());
 
     domain.setWritesFail(std::nullopt);
