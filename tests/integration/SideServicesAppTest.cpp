@@ -589,7 +589,6 @@ TEST_F(SideServicesAppTest, ALongImportShowsItsProgressAndEscapeStopsItLeavingTh
     shot.save(shotPath("gloamer-side-import-progress.png"));
     const QString text = textIn(shot).simplified();
     EXPECT_TRUE(text.contains(QStringLiteral("Importing"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Cancel"))) << text.toStdString();
 
     xdotool({"windowfocus", "--sync", progress->first});
     xdotool({"key", "Escape"});

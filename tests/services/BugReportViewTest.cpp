@@ -174,16 +174,15 @@ TEST_F(BugReportViewTest, TheSymbolsFollowALightOrDarkPalette)
         ASSERT_NE(capture, nullptr);
         EXPECT_EQ(capture->icon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32),
             Symbols::pixmap(u"camera.viewfinder", 16, text).toImage().convertToFormat(QImage::Format_ARGB32));
-        // For looking at: the empty strip, then one screenshot.
-        while (!view.screenshots().isEmpty())
-            view.removeScreenshot(0);
+        // For looking at: a window made under this palette, as at a launch, empty and with a screenshot.
+        BugReportView fresh({{}, [&] { return QStringList{root.filePath("shot.png")}; }, {}, {}}, fonts);
+        fresh.resize(480, 560);
         QCoreApplication::processEvents();
         const QString name = dark ? "dark" : "light";
-        view.grab().save(QDir::temp().filePath("gloamer-bug-report-" + name + "-empty.png"));
-        picked = {root.filePath("shot.png")};
-        view.pickFiles();
+        fresh.grab().save(QDir::temp().filePath("gloamer-bug-report-" + name + "-empty.png"));
+        fresh.pickFiles();
         QCoreApplication::processEvents();
-        view.grab().save(QDir::temp().filePath("gloamer-bug-report-" + name + ".png"));
+        fresh.grab().save(QDir::temp().filePath("gloamer-bug-report-" + name + ".png"));
     }
 }
 
