@@ -32,6 +32,7 @@
 #include "onboarding/OnboardingController.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/AccessoryMode.h"
+#include "platform/FrontmostApplication.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/Screens.h"
@@ -41,6 +42,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 
 namespace gloamer {
@@ -111,7 +113,44 @@ QString AppDelegate::dataFile(const QString& name) const
     return m_environment.dataDirectory + u'/' + name;
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    // The log outlives the delegate; it must not ask seams that go with it.
+    if (m_exportProvidersInstalled) {
+        DebugLog::shared().setTrustProvider({});
+        DebugLog::shared().setFrontmostProvider({});
+    }
+}
+
+void AppDelegate::installExportProviders()
+{
+    // The seams answer on the main thread only; an export made elsewhere prints "?" for them.
+    const auto onMainThread = [] {
+        const QCoreApplication* app = QCoreApplication::instance();
+        return app && QThread::currentThread() == app->thread();
+    };
+    if (AccessibilityTrust* trust = m_platform.accessibilityTrust) {
+        DebugLog::shared().setTrustProvider([trust = QPointer(trust), onMainThread]() -> std::optional<bool> {
+            if (!onMainThread() || !trust || !trust->hasAnswered())
+                return std::nullopt;
+            return trust->isTrusted();
+        });
+        m_exportProvidersInstalled = true;
+    }
+    if (FrontmostApplication* frontmost = m_platform.frontmost) {
+        DebugLog::shared().setFrontmostProvider(
+            [frontmost = QPointer(frontmost), onMainThread]() -> std::optional<DebugLog::FrontmostApp> {
+                if (!onMainThread() || !frontmost)
+                    return std::nullopt;
+                const auto app = frontmost->frontmost();
+                if (!app)
+                    return std::nullopt;
+                return DebugLog::FrontmostApp{
+                    app->bundleID, app->name.isEmpty() ? std::nullopt : std::optional<QString>(app->name)};
+            });
+        m_exportProvidersInstalled = true;
+    }
+}
 
 SettingsPanel* AppDelegate::settingsPanel() const
 {
@@ -397,6 +436,7 @@ void AppDelegate::sweepOrphanedImages()
 
 void AppDelegate::buildSideServices()
 {
+    installExportProviders();
     Dialogs* dialogs = m_platform.dialogs;
     if (!dialogs)
         return;
@@ -489,8 +529,12 @@ void AppDelegate::exportDebugLogs()
     }
     // Without the report window's services the log still goes to the Desktop; nothing reveals it.
     logSnapshot();
-    if (!DebugLog::shared().exportTo(m_environment.desktopDirectory))
+    if (const auto path = DebugLog::shared().exportTo(m_environment.desktopDirectory); !path) {
         DebugLog::shared().warn(QStringLiteral("export"), QStringLiteral("failed to write debug export to Desktop"));
+        if (m_platform.dialogs)
+            m_platform.dialogs->alert(QStringLiteral("Couldn't save the debug log"),
+                QStringLiteral("It could not be written to %1 (%2).").arg(m_environment.desktopDirectory, path.error()));
+    }
 }
 
 void AppDelegate::exportData()

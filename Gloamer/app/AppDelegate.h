@@ -137,6 +137,8 @@ private:
     // The stores read their files again after an import replaced them; the writer is still held.
     void reloadDataStores();
     void buildSideServices();
+    // Lets the debug export say whether the program is trusted and which application is in front.
+    void installExportProviders();
 
     AppEnvironment m_environment;
     const Platform& m_platform = m_environment.platform;
@@ -162,6 +164,7 @@ private:
     std::unique_ptr<BackupActions> m_backups;
     std::unique_ptr<BugReportActions> m_bugReports;
     bool m_captureHeldForImport = false;
+    bool m_exportProvidersInstalled = false;
 };
 
 } // namespace gloamer

@@ -4,8 +4,14 @@
 #include "platform/AtomicFileWriter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QSysInfo>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace gloamer {
 
@@ -156,16 +162,39 @@ QString DebugLog::desktopPath()
     return QDir::homePath() + "/Desktop";
 }
 
-std::optional<QString> DebugLog::exportToDesktop() const
+std::expected<void, QString> DebugLog::makeFolder(const QString& folder)
+{
+    const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
+    // Walks down from the root: each folder is made when missing; an existing one must be a folder.
+    const QStringList parts = absolute.split(u'/', Qt::SkipEmptyParts);
+    QString path;
+    for (const QString& part : parts) {
+        path += u'/' + part;
+        const QByteArray name = QFile::encodeName(path);
+        struct stat info { };
+        if (::stat(name.constData(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode))
+                return std::unexpected(path + QStringLiteral(" is not a folder"));
+            continue;
+        }
+        if (::mkdir(name.constData(), 0755) != 0 && errno != EEXIST)
+            return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    return {};
+}
+
+std::expected<QString, QString> DebugLog::exportToDesktop() const
 {
     return exportTo(desktopPath());
 }
 
-std::optional<QString> DebugLog::exportTo(const QString& folder) const
+std::expected<QString, QString> DebugLog::exportTo(const QString& folder) const
 {
+    if (auto made = makeFolder(folder); !made)
+        return std::unexpected(made.error());
     const QString path = folder + "/Gloamer-debug-" + fileStamp(QDateTime::currentDateTime()) + ".log";
-    if (!AtomicFileWriter::write(path, exportText().toUtf8(), 0600))
-        return std::nullopt;
+    if (auto written = AtomicFileWriter::write(path, exportText().toUtf8(), 0600); !written)
+        return std::unexpected(written.error());
     return path;
 }
 

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <expected>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -94,13 +95,17 @@ public:
 
     // The 13 header lines, then the formatted entries, then "\n".
     QString exportText() const;
-    // Writes the export atomically to "<Desktop>/Gloamer-debug-<stamp>.log"; the file's path, or nothing
-    // when writing failed (the caller reports it).
-    std::optional<QString> exportToDesktop() const;
+    // Writes the export atomically to "<Desktop>/Gloamer-debug-<stamp>.log", making the Desktop first
+    // when it is missing; the file's path, or what failed (the caller reports it).
+    std::expected<QString, QString> exportToDesktop() const;
     // The same into another folder.
-    std::optional<QString> exportTo(const QString& folder) const;
-    // The user's Desktop folder (XDG desktop dir), else "~/Desktop".
+    std::expected<QString, QString> exportTo(const QString& folder) const;
+    // The user's Desktop folder as the desktop names it (the XDG desktop dir, which follows
+    // xdg-user-dirs), else "~/Desktop". It may not exist yet.
     static QString desktopPath();
+    // Makes `folder` and every missing folder above it (mode 0755 as the umask allows, as the desktop
+    // would); the system's words for the first that could not be made.
+    static std::expected<void, QString> makeFolder(const QString& folder);
 
     // Installed by the owners of the trust monitor and the frontmost-application seam.
     void setTrustProvider(TrustProvider provider);

@@ -21,23 +21,56 @@ QStringList DefaultsDomain::keys() const
     return m_values.keys();
 }
 
+bool DefaultsDomain::noteKept(const std::optional<QString>& failure, bool& flipped)
+{
+    flipped = m_unsaved != failure.has_value();
+    m_unsaved = failure.has_value();
+    return !failure;
+}
+
+void DefaultsDomain::announce(const std::optional<QString>& failure, bool flipped)
+{
+    // The reason first, so that a follower of the unsaved state can say why.
+    if (failure)
+        emit saveFailed(*failure);
+    if (flipped)
+        emit unsavedChangesChanged(failure.has_value());
+}
+
+bool DefaultsDomain::hasUnsavedChanges() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_unsaved;
+}
+
 bool DefaultsDomain::setValue(const QString& key, const QVariant& value)
 {
     const auto stored = normalized(value);
     if (!stored)
         return false;
+    std::optional<QString> failure;
+    bool flipped = false;
     {
         QMutexLocker locker(&m_lock);
         if (!acceptsChanges())
             return false;
         const auto it = m_values.constFind(key);
-        if (it != m_values.constEnd() && identical(*it, *stored))
+        // After a change that was not kept, the same value is written again: it is not on disk yet.
+        if (it != m_values.constEnd() && identical(*it, *stored) && !m_unsaved)
             return true;
+        const bool changed = it == m_values.constEnd() || !identical(*it, *stored);
         m_values.insert(key, *stored);
-        valuesChanged(m_values);
+        failure = valuesChanged(m_values);
+        noteKept(failure, flipped);
+        if (!changed) {
+            locker.unlock();
+            announce(failure, flipped);
+            return !failure;
+        }
     }
     emit valueChanged(key);
-    return true;
+    announce(failure, flipped);
+    return !failure;
 }
 
 bool DefaultsDomain::setValues(const QVariantMap& values)
@@ -50,6 +83,8 @@ bool DefaultsDomain::setValues(const QVariantMap& values)
         stored.insert(it.key(), *value);
     }
     QStringList changed;
+    std::optional<QString> failure;
+    bool flipped = false;
     {
         QMutexLocker locker(&m_lock);
         if (!acceptsChanges())
@@ -61,23 +96,30 @@ bool DefaultsDomain::setValues(const QVariantMap& values)
             m_values.insert(it.key(), it.value());
             changed << it.key();
         }
-        if (!changed.isEmpty())
-            valuesChanged(m_values);
+        if (!changed.isEmpty() || (m_unsaved && !stored.isEmpty())) {
+            failure = valuesChanged(m_values);
+            noteKept(failure, flipped);
+        }
     }
     for (const QString& key : changed)
         emit valueChanged(key);
-    return true;
+    announce(failure, flipped);
+    return !failure;
 }
 
 void DefaultsDomain::remove(const QString& key)
 {
+    std::optional<QString> failure;
+    bool flipped = false;
     {
         QMutexLocker locker(&m_lock);
         if (!acceptsChanges() || m_values.remove(key) == 0)
             return;
-        valuesChanged(m_values);
+        failure = valuesChanged(m_values);
+        noteKept(failure, flipped);
     }
     emit valueChanged(key);
+    announce(failure, flipped);
 }
 
 void DefaultsDomain::replaceValues(QVariantMap values)

@@ -32,15 +32,21 @@ public:
     virtual QStringList keys() const;
     // Stores a value. A QVariant of an unsupported type is refused (returns false, nothing changes);
     // an int or uint is stored as Int, a float as Double, a QVariantList of strings as a string list.
-    // A domain that takes no changes refuses every value.
+    // A domain that takes no changes refuses every value. When the domain could not keep the change
+    // where it keeps its values (a settings file that could not be written), the value is held in
+    // memory for the session, `saveFailed` is emitted and the answer is false.
     virtual bool setValue(const QString& key, const QVariant& value);
     // Stores several values as one change: no reader and no kept copy ever holds some of them without
-    // the others. One unsupported value refuses them all (returns false, nothing changes).
+    // the others. One unsupported value refuses them all (returns false, nothing changes). Answers
+    // false, as setValue, when the change could not be kept.
     bool setValues(const QVariantMap& values);
     virtual void remove(const QString& key);
 
     bool contains(const QString& key) const { return value(key).has_value(); }
     std::optional<Type> typeOf(const QString& key) const;
+    // True from a change that could not be kept until one is kept again: what the session changed is
+    // then lost at quit.
+    bool hasUnsavedChanges() const;
 
     std::optional<bool> boolValue(const QString& key) const;
     std::optional<qint64> intValue(const QString& key) const;
@@ -68,19 +74,32 @@ protected:
     static bool identical(const QVariant& a, const QVariant& b);
 
     // What a domain that keeps its values somewhere adds. Both run with the values locked: whether
-    // changes are taken at all, and the values after each change.
+    // changes are taken at all, and the values after each change, kept or not (what failed).
     virtual bool acceptsChanges() const { return true; }
-    virtual void valuesChanged(const QVariantMap& values) { Q_UNUSED(values); }
+    virtual std::optional<QString> valuesChanged(const QVariantMap& values)
+    {
+        Q_UNUSED(values);
+        return std::nullopt;
+    }
     // Every value at once, as a domain loads them before anyone reads.
     void replaceValues(QVariantMap values);
 
 signals:
     // A key was set (to a different value) or removed.
     void valueChanged(const QString& key);
+    // A change could not be kept; `reason` says why. Emitted on the writing thread for every such change.
+    void saveFailed(const QString& reason);
+    // hasUnsavedChanges() changed.
+    void unsavedChangesChanged(bool unsaved);
 
 private:
+    // Records whether the last change was kept; answers it, and whether the unsaved state flipped.
+    bool noteKept(const std::optional<QString>& failure, bool& flipped);
+    void announce(const std::optional<QString>& failure, bool flipped);
+
     mutable QMutex m_lock;
     QVariantMap m_values;
+    bool m_unsaved = false;
 };
 
 } // namespace gloamer

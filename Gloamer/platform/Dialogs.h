@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace gloamer {
@@ -25,8 +26,12 @@ public:
         = 0;
     // A warning with one "OK" button.
     virtual void alert(const QString& title, const QString& informative) = 0;
-    // An application-modal busy indicator that does not block the main loop; shown until hidden.
-    virtual void showProgress(const QString& text) = 0;
+    // An application-modal indicator that does not block the main loop; shown until hidden. It starts
+    // busy (no measure of how far the work has got). With `cancel` it offers a "Cancel" button, and
+    // Escape, that call it; the work it stops hides the indicator when it has stopped.
+    virtual void showProgress(const QString& text, std::function<void()> cancel = {}) = 0;
+    // How far the shown work has got, from 0 to 1.
+    virtual void setProgress(double fraction) = 0;
     virtual void hideProgress() = 0;
 };
 

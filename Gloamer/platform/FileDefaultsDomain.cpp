@@ -217,7 +217,7 @@ void FileDefaultsDomain::load()
 bool FileDefaultsDomain::isHealthy() const
 {
     QMutexLocker locker(&m_lock);
-    return m_healthy;
+    return m_healthy && !m_writeFailed;
 }
 
 QString FileDefaultsDomain::lastError() const
@@ -232,15 +232,16 @@ bool FileDefaultsDomain::acceptsChanges() const
     return m_writable;
 }
 
-void FileDefaultsDomain::valuesChanged(const QVariantMap& values)
+std::optional<QString> FileDefaultsDomain::valuesChanged(const QVariantMap& values)
 {
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     const auto written = AtomicFileWriter::write(m_filePath, encode(values), 0600);
-    if (!written) {
-        QMutexLocker locker(&m_lock);
-        m_healthy = false;
-        m_lastError = written.error();
-    }
+    QMutexLocker locker(&m_lock);
+    m_writeFailed = !written;
+    if (written)
+        return std::nullopt;
+    m_lastError = written.error();
+    return written.error();
 }
 
 } // namespace gloamer

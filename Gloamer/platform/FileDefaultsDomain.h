@@ -34,8 +34,9 @@ public:
 
 protected:
     bool acceptsChanges() const override;
-    // Writes every value; a failure leaves them in memory and the domain unhealthy.
-    void valuesChanged(const QVariantMap& values) override;
+    // Writes every value; a failure leaves them in memory and the domain unhealthy until a write
+    // succeeds again, and answers what failed.
+    std::optional<QString> valuesChanged(const QVariantMap& values) override;
 
 private:
     void load();
@@ -45,7 +46,8 @@ private:
     // Guards the health below; taken inside the values' lock, never around it.
     mutable QMutex m_lock;
     bool m_writable = true;
-    bool m_healthy = true;
+    bool m_healthy = true; // the file was read (or there was none)
+    bool m_writeFailed = false;
     QString m_lastError;
 };
 

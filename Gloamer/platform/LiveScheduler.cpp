@@ -37,19 +37,26 @@ ScheduledTask LiveScheduler::start(Duration interval, bool repeating, Action act
     auto arm = [this, interval, repeating, state, fire = std::move(fire)]() mutable {
         if (state->cancelled.load())
             return;
+        // A repeating task is a one-shot timer armed again once its run has returned: a QTimer that
+        // repeats counts its next deadline from when the run began, so a run longer than the interval
+        // was followed by the next one at once.
         auto* timer = new QTimer(this);
-        timer->setSingleShot(!repeating);
+        timer->setSingleShot(true);
         timer->setTimerType(interval < Duration(2000) ? Qt::PreciseTimer : Qt::CoarseTimer);
         QPointer<QTimer> guard(timer);
         state->release = [guard]() {
             if (guard)
                 guard->deleteLater();
         };
-        connect(timer, &QTimer::timeout, this, [timer, repeating, fire]() {
-            if (!repeating)
-                timer->deleteLater();
-            fire();
-        });
+        connect(timer, &QTimer::timeout, this,
+            [timer, guard, repeating, interval, weak = std::weak_ptr(state), fire]() {
+                if (!repeating)
+                    timer->deleteLater();
+                fire();
+                const auto state = weak.lock();
+                if (repeating && guard && state && !state->cancelled.load())
+                    timer->start(interval);
+            });
         timer->start(interval);
         if (state->cancelled.load() && !state->released.exchange(true))
             timer->deleteLater();

@@ -23,6 +23,7 @@ std::expected<ArchiveLibrary, QString> ArchiveLibrary::open(const char* name)
             missing.append(QString::fromLatin1(symbol));
     };
     resolve(library.error_string, "archive_error_string");
+    resolve(library.errno_, "archive_errno");
     resolve(library.read_new, "archive_read_new");
     resolve(library.read_free, "archive_read_free");
     resolve(library.read_support_format_zip, "archive_read_support_format_zip");
@@ -47,6 +48,8 @@ std::expected<ArchiveLibrary, QString> ArchiveLibrary::open(const char* name)
     resolve(library.entry_hardlink, "archive_entry_hardlink");
     resolve(library.entry_symlink, "archive_entry_symlink");
     resolve(library.entry_is_encrypted, "archive_entry_is_encrypted");
+    resolve(library.entry_size, "archive_entry_size");
+    resolve(library.entry_size_is_set, "archive_entry_size_is_set");
     resolve(library.entry_set_pathname_utf8, "archive_entry_set_pathname_utf8");
     resolve(library.entry_set_filetype, "archive_entry_set_filetype");
     resolve(library.entry_set_perm, "archive_entry_set_perm");

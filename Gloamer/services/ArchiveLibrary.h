@@ -24,6 +24,7 @@ struct ArchiveLibrary {
     static std::expected<ArchiveLibrary, QString> open(const char* name);
 
     decltype(&::archive_error_string) error_string;
+    decltype(&::archive_errno) errno_;
 
     decltype(&::archive_read_new) read_new;
     decltype(&::archive_read_free) read_free;
@@ -51,6 +52,8 @@ struct ArchiveLibrary {
     decltype(&::archive_entry_hardlink) entry_hardlink;
     decltype(&::archive_entry_symlink) entry_symlink;
     decltype(&::archive_entry_is_encrypted) entry_is_encrypted;
+    decltype(&::archive_entry_size) entry_size;
+    decltype(&::archive_entry_size_is_set) entry_size_is_set;
     decltype(&::archive_entry_set_pathname_utf8) entry_set_pathname_utf8;
     decltype(&::archive_entry_set_filetype) entry_set_filetype;
     decltype(&::archive_entry_set_perm) entry_set_perm;

@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Scheduler.h"
+#include "services/BackupError.h"
 #include "services/BackupService.h"
 #include "services/ImportSwap.h"
 #include "stores/StoreWriter.h"
@@ -11,6 +12,7 @@
 #include <QThreadPool>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -101,13 +103,30 @@ void BackupActions::importData()
                            "This can't be undone - export a backup first if you're unsure."),
             QStringLiteral("Replace"), QStringLiteral("Cancel")))
         return;
-    m_dialogs.showProgress(QStringLiteral("Importing..."));
-    runOnWorker([this, data = m_dataDirectory, archive = *archive, cancelled = m_cancelled] {
-        const auto staged = BackupService::stageImport(
-            archive, data, BackupService::Limits::forDataFolder(data), [cancelled] { return cancelled->load(); });
+    // The user's Cancel stops this import only; the actions' own flag stops any work when they go.
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    m_dialogs.showProgress(QStringLiteral("Importing..."), [stop] { stop->store(true); });
+    runOnWorker([this, data = m_dataDirectory, archive = *archive, cancelled = m_cancelled, stop,
+                    self = QPointer(this), scheduler = &m_scheduler] {
+        // The bar moves by whole tenths of a percent; other reports are not handed over.
+        auto shown = std::make_shared<int>(-1);
+        const auto progress = [self, scheduler, shown](qint64 done, qint64 total) {
+            const int permille = total > 0 ? int(std::min<qint64>(1000, done * 1000 / total)) : 0;
+            if (permille == *shown)
+                return;
+            *shown = permille;
+            scheduler->post(self.data(), [self, permille] {
+                if (self && self->m_busy)
+                    self->m_dialogs.setProgress(permille / 1000.0);
+            });
+        };
+        const auto staged = BackupService::stageImport(archive, data, BackupService::Limits::forDataFolder(data),
+            [cancelled, stop] { return cancelled->load() || stop->load(); }, progress);
         return std::function<void()>([this, staged] {
             if (!staged) {
-                present(QStringLiteral("Import failed"), staged.error());
+                // A stop the user asked for needs no alert: the data is as it was.
+                if (staged.error().kind != BackupError::Kind::cancelled)
+                    present(QStringLiteral("Import failed"), staged.error());
                 emit importFinished(false);
                 return;
             }

@@ -45,6 +45,13 @@ QString BackupError::description() const
         return QStringLiteral("Choose a place outside Gloamer's data folder.");
     case Kind::fileSystem:
         return message;
+    case Kind::damaged:
+        return QStringLiteral("That file is damaged or incomplete, so it can't be imported. Nothing was changed.");
+    case Kind::diskFull:
+        return QStringLiteral("The disk is too full to import this backup. %1 Free some space and try again.")
+            .arg(message);
+    case Kind::cancelled:
+        return QStringLiteral("The import was stopped. Nothing was changed.");
     }
     return message;
 }

@@ -13,6 +13,9 @@ struct BackupError {
         nothingToExport,
         insideDataFolder, // the export would land in the folder it archives
         fileSystem, // a file operation failed: its message
+        damaged, // the archive opened but could not be read to its end: the library's message
+        diskFull, // the unpacked backup does not fit beside the data: what it needs and what is free
+        cancelled, // the user stopped the import
     };
     Kind kind = Kind::fileSystem;
     int status = 0;
@@ -29,6 +32,8 @@ struct BackupError {
     }
     static BackupError fileSystemError(QString message) { return {Kind::fileSystem, 0, std::move(message), {}}; }
     static BackupError of(Kind kind) { return {kind, 0, {}, {}}; }
+    static BackupError damagedArchive(QString message) { return {Kind::damaged, 0, std::move(message), {}}; }
+    static BackupError noRoom(QString message) { return {Kind::diskFull, 0, std::move(message), {}}; }
 
     QString description() const;
     bool operator==(const BackupError&) const = default;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 #include <QUuid>
 
@@ -24,6 +25,8 @@ namespace gloamer::BackupService {
 namespace {
 
 constexpr qint64 gib = qint64(1) << 30;
+// Free space an import leaves on the disk for the rest of the system.
+constexpr qint64 reserve = gib;
 constexpr const char* topFolder = "Gloamer";
 const char* const storeFiles[] = {"history.json", "tags.json", "folders.json", "suggestions.json", "roles.json"};
 
@@ -36,6 +39,47 @@ BackupError archiveError(const ArchiveLibrary& la, archive* a, int status)
 {
     const char* text = la.error_string(a);
     return BackupError::archiveStep(status, text ? QString::fromUtf8(text).trimmed() : QString());
+}
+
+// A failure to read an archive that opened: the file's own damage (a cut-off download, a broken copy),
+// unless the system failed to read it.
+BackupError readError(const ArchiveLibrary& la, archive* a, int status)
+{
+    const int error = la.errno_(a);
+    const char* text = la.error_string(a);
+    const QString message = text ? QString::fromUtf8(text).trimmed() : QString();
+    if (error > 0 && error != EILSEQ && error != ENOMEM)
+        return BackupError::fileSystemError(
+            QStringLiteral("The backup could not be read: ") + QString::fromLocal8Bit(std::strerror(error)));
+    Q_UNUSED(status);
+    return BackupError::damagedArchive(message);
+}
+
+QString dataSize(qint64 bytes)
+{
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+BackupError diskTooFull(qint64 needed, const Limits& limits)
+{
+    if (limits.freeBytes < 0)
+        return BackupError::noRoom(QStringLiteral("It unpacks to %1.").arg(dataSize(needed)));
+    return BackupError::noRoom(QStringLiteral("It unpacks to %1, and %2 is free; Gloamer leaves %3 free for the rest "
+                                              "of the system.")
+                                   .arg(dataSize(needed), dataSize(limits.freeBytes), dataSize(reserve)));
+}
+
+// A write that failed: a full disk is said as such, anything else with the system's words.
+BackupError writeError(const QString& what, int error = errno)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return BackupError::noRoom(QStringLiteral("The disk ran out of space while the backup was unpacked."));
+    return BackupError::fileSystemError(systemError(what, error));
+}
+
+BackupError stopped()
+{
+    return BackupError::of(BackupError::Kind::cancelled);
 }
 
 // The archive library, or the failure of the step that needed it, which the action's alert shows.
@@ -161,6 +205,7 @@ std::expected<void, BackupError> writeArchive(
 struct Header {
     QString name;
     bool isFolder = false;
+    qint64 size = -1; // what the archive declares it unpacks to; -1 when it does not say
 };
 
 bool isControl(QChar c)
@@ -186,6 +231,8 @@ std::optional<BackupError> checkHeader(const ArchiveLibrary& la, archive_entry* 
     if (la.entry_is_encrypted(entry))
         return refuse("encrypted");
     header.isFolder = type == AE_IFDIR;
+    if (!header.isFolder && la.entry_size_is_set(entry))
+        header.size = std::max<qint64>(0, la.entry_size(entry));
     QString path = name;
     if (path.endsWith(u'/'))
         path.chop(1);
@@ -209,6 +256,7 @@ QString comparable(QString name)
 struct Survey {
     std::vector<Header> headers;
     QString root; // "Gloamer/" or ""
+    qint64 declared = 0; // the bytes the entries under the root say they unpack to
 };
 
 std::expected<void, BackupError> openArchive(const ArchiveLibrary& la, archive* a, const QString& path)
@@ -290,7 +338,7 @@ std::expected<Survey, BackupError> survey(
     int status;
     while ((status = la.read_next_header(a, &entry)) == ARCHIVE_OK || status == ARCHIVE_WARN) {
         if (cancelled && cancelled())
-            return std::unexpected(BackupError::fileSystemError(QStringLiteral("The import was stopped.")));
+            return std::unexpected(stopped());
         Header header;
         if (auto refusal = checkHeader(la, entry, header))
             return std::unexpected(*refusal);
@@ -305,7 +353,7 @@ std::expected<Survey, BackupError> survey(
         result.headers.push_back(header);
     }
     if (status != ARCHIVE_EOF)
-        return std::unexpected(archiveError(la, a, status));
+        return std::unexpected(readError(la, a, status));
     if (auto refusal = refuseSpecialMembers(path))
         return std::unexpected(*refusal);
     for (const Header& header : result.headers) {
@@ -327,6 +375,17 @@ std::expected<Survey, BackupError> survey(
     });
     if (!hasStore)
         return std::unexpected(BackupError::of(BackupError::Kind::notAGloamerBackup));
+    // What the archive says it unpacks to is refused before a byte is inflated; unpacking then holds
+    // it to its word.
+    for (const Header& header : result.headers) {
+        if (header.size < 0 || !header.name.startsWith(result.root))
+            continue;
+        result.declared += header.size;
+        if (result.declared > limits.maxBytes)
+            return std::unexpected(BackupError::unsafeEntry(QStringLiteral("larger than allowed"), header.name));
+    }
+    if (result.declared > limits.room)
+        return std::unexpected(diskTooFull(result.declared, limits));
     return result;
 }
 
@@ -338,21 +397,31 @@ FileHandle enterFolder(int parent, const QByteArray& name)
     return FileHandle(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-std::expected<void, BackupError> unpack(const ArchiveLibrary& la, const QString& path, const QString& root, int dataFd,
-    const Limits& limits, const Cancelled& cancelled)
+std::expected<void, BackupError> unpack(const ArchiveLibrary& la, const QString& path, const Survey& survey,
+    int dataFd, const Limits& limits, const Cancelled& cancelled, const Progress& progress)
 {
+    const QString& root = survey.root;
     ArchiveReader reader(la.read_new(), {la.read_free});
     archive* a = reader.get();
     if (auto opened = openArchive(la, a, path); !opened)
         return std::unexpected(opened.error());
     std::vector<char> buffer(256 * 1024);
     qint64 unpacked = 0;
+    qint64 reported = -1;
+    const auto report = [&](bool always) {
+        // Every 4 MiB is often enough for a bar and rare enough to cost nothing.
+        if (progress && (always || unpacked - reported >= (qint64(4) << 20))) {
+            reported = unpacked;
+            progress(unpacked, std::max(unpacked, survey.declared));
+        }
+    };
+    report(true);
     qint64 count = 0;
     archive_entry* entry = nullptr;
     int status;
     while ((status = la.read_next_header(a, &entry)) == ARCHIVE_OK || status == ARCHIVE_WARN) {
         if (cancelled && cancelled())
-            return std::unexpected(BackupError::fileSystemError(QStringLiteral("The import was stopped.")));
+            return std::unexpected(stopped());
         // The archive is read a second time: it must not have changed into something the survey refused.
         Header header;
         if (auto refusal = checkHeader(la, entry, header))
@@ -373,7 +442,7 @@ std::expected<void, BackupError> unpack(const ArchiveLibrary& la, const QString&
         for (qsizetype i = 0; i < folders; ++i) {
             chain.push_back(enterFolder(folder, encoded(parts.at(i))));
             if (!chain.back())
-                return std::unexpected(BackupError::fileSystemError(systemError(header.name)));
+                return std::unexpected(writeError(header.name));
             folder = chain.back().get();
         }
         if (header.isFolder)
@@ -381,28 +450,42 @@ std::expected<void, BackupError> unpack(const ArchiveLibrary& la, const QString&
         FileHandle file(::openat(
             folder, encoded(parts.last()).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!file || ::fchmod(file.get(), 0600) != 0)
-            return std::unexpected(BackupError::fileSystemError(systemError(header.name)));
+            return std::unexpected(writeError(header.name));
+        const qint64 declared = !header.isFolder && la.entry_size_is_set(entry) ? la.entry_size(entry) : -1;
+        qint64 inflated = 0;
         for (;;) {
+            if (cancelled && cancelled())
+                return std::unexpected(stopped());
             const la_ssize_t got = la.read_data(a, buffer.data(), buffer.size());
             if (got < 0)
-                return std::unexpected(archiveError(la, a, int(got)));
+                return std::unexpected(readError(la, a, int(got)));
             if (got == 0)
                 break;
+            // The bytes really inflated are held to what the archive declared and to the limits before
+            // they are written, so no more than the limit ever reaches the disk.
+            inflated += got;
             unpacked += got;
+            if (declared >= 0 && inflated > declared)
+                return std::unexpected(
+                    BackupError::unsafeEntry(QStringLiteral("larger than the archive says"), header.name));
             if (unpacked > limits.maxBytes)
                 return std::unexpected(BackupError::unsafeEntry(QStringLiteral("larger than allowed"), header.name));
+            if (unpacked > limits.room)
+                return std::unexpected(diskTooFull(std::max(unpacked, survey.declared), limits));
             for (la_ssize_t done = 0; done < got;) {
                 const ssize_t wrote = ::write(file.get(), buffer.data() + done, size_t(got - done));
                 if (wrote < 0 && errno == EINTR)
                     continue;
                 if (wrote <= 0)
-                    return std::unexpected(BackupError::fileSystemError(systemError(header.name)));
+                    return std::unexpected(writeError(header.name, wrote < 0 ? errno : ENOSPC));
                 done += wrote;
             }
+            report(false);
         }
     }
     if (status != ARCHIVE_EOF)
-        return std::unexpected(archiveError(la, a, status));
+        return std::unexpected(readError(la, a, status));
+    report(true);
     return {};
 }
 
@@ -423,8 +506,10 @@ Limits Limits::forDataFolder(const QString& dataDirectory)
     Limits limits;
     limits.maxBytes = std::max(8 * gib, 2 * dataDirectorySize(dataDirectory));
     struct statvfs space { };
-    if (::statvfs(encoded(realParent(dataDirectory)).constData(), &space) == 0)
-        limits.maxBytes = std::min(limits.maxBytes, std::max<qint64>(0, qint64(space.f_bavail) * space.f_frsize - gib));
+    if (::statvfs(encoded(realParent(dataDirectory)).constData(), &space) == 0) {
+        limits.freeBytes = qint64(space.f_bavail) * qint64(space.f_frsize);
+        limits.room = std::max<qint64>(0, limits.freeBytes - reserve);
+    }
     return limits;
 }
 
@@ -460,8 +545,8 @@ std::expected<void, BackupError> writeZip(
     return written;
 }
 
-std::expected<StagedImport, BackupError> stageImport(
-    const QString& archive, const QString& dataDirectory, const Limits& limits, const Cancelled& cancelled)
+std::expected<StagedImport, BackupError> stageImport(const QString& archive, const QString& dataDirectory,
+    const Limits& limits, const Cancelled& cancelled, const Progress& progress)
 {
     const auto library = archiveLibrary();
     if (!library)
@@ -481,17 +566,17 @@ std::expected<StagedImport, BackupError> stageImport(
         = parent + u'/' + QLatin1String(stagingPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces);
     staged.data = staged.stagingFolder + u'/' + QLatin1String(topFolder);
     if (::mkdir(encoded(staged.stagingFolder).constData(), 0700) != 0)
-        return std::unexpected(BackupError::fileSystemError(systemError(staged.stagingFolder)));
+        return std::unexpected(writeError(staged.stagingFolder));
     const auto fail = [&](BackupError error) -> std::expected<StagedImport, BackupError> {
         QDir(staged.stagingFolder).removeRecursively();
         return std::unexpected(std::move(error));
     };
     if (::mkdir(encoded(staged.data).constData(), 0700) != 0)
-        return fail(BackupError::fileSystemError(systemError(staged.data)));
+        return fail(writeError(staged.data));
     FileHandle dataFd(::open(encoded(staged.data).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dataFd)
         return fail(BackupError::fileSystemError(systemError(staged.data)));
-    if (auto unpacked = unpack(**library, archive, surveyed->root, dataFd.get(), limits, cancelled); !unpacked)
+    if (auto unpacked = unpack(**library, archive, *surveyed, dataFd.get(), limits, cancelled, progress); !unpacked)
         return fail(unpacked.error());
     return staged;
 }

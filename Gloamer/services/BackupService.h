@@ -7,6 +7,7 @@
 #include <atomic>
 #include <expected>
 #include <functional>
+#include <limits>
 
 namespace gloamer {
 
@@ -17,15 +18,23 @@ namespace BackupService {
 
 struct Limits {
     qint64 maxEntries = 100'000;
-    // Unpacked bytes, counted while inflating.
+    // The most a backup may unpack to; more is refused as unsafe. Checked against the sizes the archive
+    // declares before anything is written, and against the bytes really inflated while unpacking.
     qint64 maxBytes = 0;
+    // What the disk beside the data can take while keeping its reserve; more is refused as a full disk.
+    qint64 room = std::numeric_limits<qint64>::max();
+    // The free space the room was worked out from, for the message; negative when unknown.
+    qint64 freeBytes = -1;
 
-    // max(8 GiB, twice the data folder), but never more than the free space beside it less 1 GiB.
+    // max(8 GiB, twice the data folder); the room is the free space beside it less 1 GiB.
     static Limits forDataFolder(const QString& dataDirectory);
 };
 
-// Something to check between entries; true stops the work (the caller's quit).
+// Something to check between entries and between chunks; true stops the work (the user's cancel or
+// the caller's quit).
 using Cancelled = std::function<bool()>;
+// Bytes unpacked so far and the total the archive declares; called on the working thread, now and then.
+using Progress = std::function<void(qint64 done, qint64 total)>;
 
 // Writes the archive of `dataDirectory` to `destination`, a new file (created exclusively, mode 0600,
 // synced). PNG files are stored as they are, the rest deflated fast. The file is removed when writing
@@ -46,8 +55,8 @@ struct StagedImport {
 // Checks every header of `archive` before writing anything, then unpacks the chosen root (the
 // "Gloamer" folder, else the top level) into a new staging folder beside `dataDirectory`. Leftover
 // staging folders of earlier imports are removed first. On failure nothing is left behind.
-std::expected<StagedImport, BackupError> stageImport(
-    const QString& archive, const QString& dataDirectory, const Limits& limits, const Cancelled& cancelled = {});
+std::expected<StagedImport, BackupError> stageImport(const QString& archive, const QString& dataDirectory,
+    const Limits& limits, const Cancelled& cancelled = {}, const Progress& progress = {});
 
 // The bytes of every regular file under the folder; 0 when it is missing. No links are followed.
 qint64 dataDirectorySize(const QString& dataDirectory);

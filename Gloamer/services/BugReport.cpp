@@ -47,9 +47,16 @@ QString extensionOf(const QString& source)
 
 std::expected<void, QString> copyPrivately(const QString& source, const QString& target)
 {
-    FileHandle in(::open(encoded(source).constData(), O_RDONLY | O_CLOEXEC));
+    // Opened without waiting, so that a pipe cannot hold the interface thread, and copied only when
+    // it is a regular file: a device, or a link to one, would fill the Desktop.
+    FileHandle in(::open(encoded(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!in)
         return std::unexpected(lastError());
+    struct stat info { };
+    if (::fstat(in.get(), &info) != 0)
+        return std::unexpected(lastError());
+    if (!S_ISREG(info.st_mode))
+        return std::unexpected(QStringLiteral("not a regular file"));
     FileHandle out(::open(encoded(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out)
         return std::unexpected(lastError());
@@ -81,10 +88,16 @@ std::expected<void, QString> copyPrivately(const QString& source, const QString&
 
 } // namespace
 
-std::optional<Result> create(const QString& description, const QStringList& screenshots, const Environment& environment)
+std::expected<Result, QString> create(
+    const QString& description, const QStringList& screenshots, const Environment& environment)
 {
     auto& log = DebugLog::shared();
     const QString stamp = QStringLiteral("Gloamer-bug-") + DebugLog::fileStamp(environment.now);
+    // A fresh account or a server install may have no Desktop yet: it is made, as the desktop names it.
+    if (auto made = DebugLog::makeFolder(environment.desktop); !made) {
+        log.warn(QStringLiteral("report"), QStringLiteral("failed to create bug-report folder: ") + made.error());
+        return std::unexpected(made.error());
+    }
     QString name = stamp;
     QString folder;
     for (int n = 1;; ++n) {
@@ -95,8 +108,9 @@ std::optional<Result> create(const QString& description, const QStringList& scre
         if (::mkdir(encoded(folder).constData(), 0700) == 0)
             break;
         if (errno != EEXIST || n >= 1000) {
-            log.warn(QStringLiteral("report"), QStringLiteral("failed to create bug-report folder: ") + lastError());
-            return std::nullopt;
+            const QString error = lastError();
+            log.warn(QStringLiteral("report"), QStringLiteral("failed to create bug-report folder: ") + error);
+            return std::unexpected(error);
         }
     }
 
@@ -119,7 +133,7 @@ std::optional<Result> create(const QString& description, const QStringList& scre
     const QByteArray body = markdownBody(description, copied, environment.logExport).toUtf8();
     if (auto written = AtomicFileWriter::write(result.markdown, body, 0600); !written) {
         log.warn(QStringLiteral("report"), QStringLiteral("failed to write report.md: ") + written.error());
-        return std::nullopt;
+        return std::unexpected(written.error());
     }
     result.zip = zipFolder(folder, name, environment.desktop);
     log.info("report", [&] {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <expected>
 #include <optional>
 
 namespace gloamer {
@@ -26,8 +27,9 @@ struct Environment {
     QString logExport; // the debug log's export text, ending in a line feed
 };
 
-// Nothing when the folder or the report can't be written (logged in "report").
-std::optional<Result> create(
+// Makes the Desktop when it is missing. What failed when the folder or the report can't be written
+// (logged in "report").
+std::expected<Result, QString> create(
     const QString& description, const QStringList& screenshots, const Environment& environment);
 // "<directory>/<name>.zip" with the folder at its top, or nothing when it could not be written.
 std::optional<QString> zipFolder(const QString& folder, const QString& name, const QString& directory);

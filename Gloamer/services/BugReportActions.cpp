@@ -94,6 +94,9 @@ void BugReportActions::submitBugReport(const QString& description, const QString
     if (!result) {
         DebugLog::shared().warn(
             QStringLiteral("report"), QStringLiteral("bug report creation failed; leaving composer open"));
+        m_services.dialogs.alert(QStringLiteral("Couldn't create the bug report"),
+            QStringLiteral("It could not be written to %1 (%2). Your description and screenshots are kept.")
+                .arg(m_services.desktopPath, result.error()));
         return;
     }
     m_services.desktop.revealFile(result->zip.value_or(result->folder));
@@ -107,6 +110,8 @@ void BugReportActions::exportDebugLogs()
     const auto path = DebugLog::shared().exportTo(m_services.desktopPath);
     if (!path) {
         DebugLog::shared().warn(QStringLiteral("export"), QStringLiteral("failed to write debug export to Desktop"));
+        m_services.dialogs.alert(QStringLiteral("Couldn't save the debug log"),
+            QStringLiteral("It could not be written to %1 (%2).").arg(m_services.desktopPath, path.error()));
         return;
     }
     m_services.desktop.revealFile(*path);

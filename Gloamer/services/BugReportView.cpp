@@ -1,8 +1,12 @@
 #include "services/BugReportView.h"
 
 #include "design/AppFont.h"
+#include "design/ContinuousCorners.h"
+#include "design/Symbols.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QFile>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -20,9 +24,77 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
 namespace gloamer {
 
 namespace {
+
+// Whether `path` names a regular file, following links. Only such a file is ever read: a pipe would
+// block the interface thread, and a device (or a link to one) never ends.
+bool isRegularFile(const QString& path)
+{
+    struct stat info { };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+QColor secondaryColor(const QPalette& palette, double alpha)
+{
+    QColor color = palette.color(QPalette::PlaceholderText);
+    color.setAlphaF(alpha);
+    return color;
+}
+
+// The thumbnail's remove control: the crossed circle, white on a black disc at 60 % opacity.
+class RemoveButton final : public QAbstractButton {
+public:
+    explicit RemoveButton(QWidget* parent) : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("remove"));
+        setAccessibleName(QStringLiteral("Remove screenshot"));
+        setCursor(Qt::ArrowCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setFixedSize(15, 15);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 153));
+        painter.drawEllipse(QRectF(rect()));
+        Symbols::paint(painter, QRectF(rect()), u"xmark.circle.fill", Qt::white, 2.2);
+    }
+};
+
+// The empty strip: its hint inside a rounded rectangle drawn with a dashed line.
+class DashedPlaceholder final : public QWidget {
+public:
+    DashedPlaceholder(QLabel* hint, QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("placeholder"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(8, 8, 8, 8);
+        hint->setParent(this);
+        layout->addWidget(hint);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(secondaryColor(palette(), 0.4), 1);
+        // Dashes of 5 with gaps of 5 (in units of the 1-point line).
+        pen.setDashPattern({5, 5});
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8));
+    }
+};
 
 QLabel* label(FontLibrary& fonts, const QString& text, double size, FontWeight weight, QWidget* parent)
 {
@@ -39,19 +111,15 @@ public:
     Thumbnail(const QString& path, std::function<void()> remove, QWidget* parent) : QWidget(parent)
     {
         setFixedSize(120, 80);
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        const QImage image = reader.read();
-        if (!image.isNull())
-            m_picture
-                = image.scaled(size() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        auto* close = new QToolButton(this);
-        close->setText(QStringLiteral("\u2715"));
-        close->setAccessibleName(QStringLiteral("Remove screenshot"));
-        close->setAutoRaise(true);
-        close->setFixedSize(18, 18);
-        close->setStyleSheet(
-            QStringLiteral("QToolButton { color: white; background: rgba(0,0,0,153); border-radius: 9px; }"));
+        if (isRegularFile(path)) {
+            QImageReader reader(path);
+            reader.setAutoTransform(true);
+            const QImage image = reader.read();
+            if (!image.isNull())
+                m_picture = image.scaled(
+                    size() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        }
+        auto* close = new RemoveButton(this);
         close->move(width() - 3 - close->width(), 3);
         connect(close, &QToolButton::clicked, this, [remove = std::move(remove)] { remove(); });
     }
@@ -61,8 +129,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+        const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7);
         QColor secondary = palette().color(QPalette::PlaceholderText);
         if (m_picture.isNull()) {
             secondary.setAlphaF(0.2);
@@ -126,9 +193,13 @@ BugReportView::BugReportView(Actions actions, FontLibrary& fonts, QWidget* paren
     shotsHeader->addWidget(label(fonts, QStringLiteral("Screenshots"), 12.5, FontWeight::semibold, this));
     shotsHeader->addStretch();
     m_captureButton = new QPushButton(QStringLiteral("Capture"), this);
+    m_captureButton->setObjectName(QStringLiteral("capture"));
     m_captureButton->setAutoDefault(false);
-    auto* addButton = new QPushButton(QStringLiteral("Add Image"), this);
-    addButton->setAutoDefault(false);
+    m_addButton = new QPushButton(QStringLiteral("Add Image"), this);
+    m_addButton->setObjectName(QStringLiteral("addImage"));
+    m_addButton->setAutoDefault(false);
+    auto* addButton = m_addButton;
+    updateSymbols();
     shotsHeader->addWidget(m_captureButton);
     shotsHeader->addWidget(addButton);
     shots->addLayout(shotsHeader);
@@ -137,16 +208,13 @@ BugReportView::BugReportView(Actions actions, FontLibrary& fonts, QWidget* paren
     m_strip->setFixedHeight(88);
     m_strip->setAcceptDrops(true);
     m_strip->installEventFilter(this);
-    auto* placeholder = label(fonts,
+    auto* hint = label(fonts,
         QStringLiteral("No screenshots. Capture a region or add an image.\nYou can also drop "
                        "image files here."),
         11, FontWeight::regular, m_strip);
-    placeholder->setObjectName(QStringLiteral("placeholder"));
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setForegroundRole(QPalette::PlaceholderText);
-    placeholder->setStyleSheet(QStringLiteral("QLabel#placeholder { border: 1px dashed rgba(128,128,128,102); "
-                                              "border-radius: 8px; }"));
-    m_strip->addWidget(placeholder);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setForegroundRole(QPalette::PlaceholderText);
+    m_strip->addWidget(new DashedPlaceholder(hint, m_strip));
     auto* scroll = new QScrollArea(m_strip);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -255,6 +323,23 @@ void BugReportView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void BugReportView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        updateSymbols();
+}
+
+void BugReportView::updateSymbols()
+{
+    // The symbols take the buttons' text colour, so they follow a light or dark palette.
+    const QColor color = palette().color(QPalette::ButtonText);
+    if (m_captureButton)
+        m_captureButton->setIcon(Symbols::icon(u"camera.viewfinder", color));
+    if (m_addButton)
+        m_addButton->setIcon(Symbols::icon(u"photo", color));
 }
 
 void BugReportView::closeEvent(QCloseEvent* event)

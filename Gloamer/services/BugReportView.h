@@ -48,17 +48,20 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void addScreenshots(const QStringList& paths);
     void rebuildStrip();
+    void updateSymbols();
 
     Actions m_actions;
     QStringList m_screenshots;
     bool m_capturing = false;
     QPlainTextEdit* m_editor = nullptr;
     QPushButton* m_captureButton = nullptr;
+    QPushButton* m_addButton = nullptr;
     QStackedWidget* m_strip = nullptr;
     QWidget* m_thumbnails = nullptr;
     QHBoxLayout* m_thumbnailRow = nullptr;

@@ -9,12 +9,16 @@
 #include "settings/SettingsContentColumn.h"
 #include "settings/SettingsPaneView.h"
 #include "settings/SettingsSection.h"
+#include "stores/SettingsStore.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QSet>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace gloamer {
 
@@ -38,6 +42,40 @@ protected:
 private:
     SettingsLook m_look;
 };
+
+// Says, over the foot of the content, that changes can't be saved; shown only while that is so.
+class SaveWarning : public QWidget {
+public:
+    SaveWarning(const SettingsLook& look, QWidget* parent) : QWidget(parent), m_look(look)
+    {
+        setObjectName(QStringLiteral("SettingsSaveWarning"));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(12, 8, 12, 8);
+        m_label = settingsLabel(look, QString(), TypeScale::Style::footer, Semantic::dangerText, this);
+        m_label->setWordWrap(true);
+        layout->addWidget(m_label);
+    }
+    void setReason(const QString& reason)
+    {
+        m_label->setText(QStringLiteral("Settings can't be saved%1. Changes made now are lost when Gloamer quits.")
+                             .arg(reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason)));
+    }
+    QLabel* label() const { return m_label; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.fillPath(continuousRoundedRect(area, 8), m_look.color(Semantic::groupBackground));
+        painter.fillPath(continuousRoundedRect(area, 8), m_look.color(Semantic::attentionSoft));
+    }
+
+private:
+    SettingsLook m_look;
+    QLabel* m_label = nullptr;
+};
 } // namespace
 
 SettingsView::SettingsView(
@@ -52,9 +90,55 @@ SettingsView::SettingsView(
     if (Appearance* appearance = m_environment.look.appearance)
         connect(appearance, &Appearance::changed, this, [this] {
             render(Change::look);
+            // The note takes its colours when made.
+            delete std::exchange(m_saveWarning, nullptr);
+            updateSaveWarning();
             update();
         });
     render(Change::navigation);
+    if (SettingsStore* settings = m_environment.stores.settings) {
+        connect(settings, &SettingsStore::unsavedChangesChanged, this, [this] { updateSaveWarning(); });
+        updateSaveWarning();
+    }
+}
+
+QWidget* SettingsView::saveWarning() const
+{
+    return m_saveWarning;
+}
+
+void SettingsView::updateSaveWarning()
+{
+    SettingsStore* settings = m_environment.stores.settings;
+    const bool unsaved = settings && settings->hasUnsavedChanges();
+    if (!unsaved) {
+        if (m_saveWarning)
+            m_saveWarning->hide();
+        return;
+    }
+    if (!m_saveWarning)
+        m_saveWarning = new SaveWarning(m_environment.look, this);
+    static_cast<SaveWarning*>(m_saveWarning)->setReason(settings->saveFailure());
+    placeSaveWarning();
+    m_saveWarning->show();
+    m_saveWarning->raise();
+}
+
+void SettingsView::placeSaveWarning()
+{
+    if (!m_saveWarning)
+        return;
+    const int left = sidebarWidth + 16;
+    const int width = std::max(0, this->width() - left - 16);
+    const int height = m_saveWarning->heightForWidth(width) > 0 ? m_saveWarning->heightForWidth(width)
+                                                                : m_saveWarning->sizeHint().height();
+    m_saveWarning->setGeometry(left, this->height() - height - 16, width, height);
+}
+
+void SettingsView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeSaveWarning();
 }
 
 std::vector<SettingsPane> SettingsView::leadingPanes()

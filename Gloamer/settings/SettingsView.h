@@ -50,9 +50,12 @@ public:
     // Sidebar entries in order: item ids and section headers ("#Clipboard").
     QStringList sidebarEntries() const { return m_sidebarEntries; }
     const SettingsEnvironment& environment() const { return m_environment; }
+    // The note that changes can't be saved; null until they first could not be.
+    QWidget* saveWarning() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // What made the window work its content out again.
@@ -64,6 +67,8 @@ private:
     void dropPaneColumns(const QSet<QString>& keep);
     void dropSubpageColumn();
     void updateSidebar(bool rebuild);
+    void updateSaveWarning();
+    void placeSaveWarning();
     void buildSidebar(const std::vector<SettingsPaneSection>& sections);
     SettingsHoverButton* sidebarItem(const SettingsPane& pane, bool selected);
 
@@ -90,6 +95,7 @@ private:
     SettingsContentColumn* m_subpageColumn = nullptr;
     SettingsContentColumn* m_column = nullptr;
     QHBoxLayout* m_row = nullptr;
+    QWidget* m_saveWarning = nullptr;
 };
 
 } // namespace gloamer

@@ -101,6 +101,20 @@ int clampToInt(qint64 v)
 SettingsStore::SettingsStore(DefaultsDomain& defaults, InstalledCheck isInstalled, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_availableModules([] { return ModuleAvailability::implemented(); })
 {
+    // A settings file that cannot be written (a read-only or full disk) would make every change look
+    // saved until the next launch: it is logged once each time saving stops working, and shown.
+    connect(&m_defaults, &DefaultsDomain::saveFailed, this, [this](const QString& reason) {
+        m_saveFailure = reason;
+        if (std::exchange(m_saveFailureLogged, true))
+            return;
+        DebugLog::shared().error(QStringLiteral("settings"),
+            QStringLiteral("settings could not be saved (%1); changes last only until quit").arg(reason));
+    });
+    connect(&m_defaults, &DefaultsDomain::unsavedChangesChanged, this, [this](bool unsaved) {
+        if (!unsaved)
+            m_saveFailureLogged = false;
+        emit unsavedChangesChanged(unsaved);
+    });
     m_smartFillEnabled = exactBool(m_defaults.value(smartFillKey)).value_or(true);
     m_suggestionBubbleEnabled = exactBool(m_defaults.value(suggestionBubbleKey)).value_or(true);
     m_pasteShapingEnabled = exactBool(m_defaults.value(pasteShapingKey)).value_or(true);
@@ -125,6 +139,11 @@ SettingsStore::SettingsStore(DefaultsDomain& defaults, InstalledCheck isInstalle
         emit signal(value);                                                                                            \
         m_defaults.setBool(key, value);                                                                                \
     }
+
+bool SettingsStore::hasUnsavedChanges() const
+{
+    return m_defaults.hasUnsavedChanges();
+}
 
 GLOAMER_BOOL_SETTER(setSmartFillEnabled, m_smartFillEnabled, smartFillEnabledChanged, smartFillKey)
 GLOAMER_BOOL_SETTER(

@@ -77,6 +77,11 @@ public:
     void setContinueGrantAfterMove(bool value);
     void setModuleToggleRevision(int value); // not stored
 
+    // Whether a change could not be written to the settings file, so that it is lost at quit; and the
+    // last reason why.
+    bool hasUnsavedChanges() const;
+    QString saveFailure() const { return m_saveFailure; }
+
     // Case-sensitive; nothing is never ignored.
     bool isIgnoredApp(const std::optional<QString>& bundleID) const;
 
@@ -116,6 +121,7 @@ signals:
     void lastKnownTrustedChanged(bool value);
     void continueGrantAfterMoveChanged(bool value);
     void moduleToggleRevisionChanged(int value);
+    void unsavedChangesChanged(bool unsaved);
 
 private:
     DefaultsDomain& m_defaults;
@@ -134,6 +140,8 @@ private:
     bool m_continueGrantAfterMove = false;
     int m_moduleToggleRevision = 0;
     std::function<QSet<ModuleID>()> m_availableModules;
+    QString m_saveFailure;
+    bool m_saveFailureLogged = false;
 };
 
 } // namespace gloamer

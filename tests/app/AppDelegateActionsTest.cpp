@@ -183,6 +183,32 @@ TEST_F(AppDelegateActionsTest, DebugLogsGoToTheDesktopAndAreRevealed)
     EXPECT_TRUE(file.readAll().contains("snapshot history=0 smartFill=true bubble=true devMode=false"));
 }
 
+TEST_F(AppDelegateActionsTest, TheDebugExportSaysTheTrustAndTheFrontmostApplication)
+{
+    const auto line = [](const QString& text, const QString& label) {
+        for (const QString& l : text.split(u'\n'))
+            if (l.startsWith(label))
+                return l;
+        return QString();
+    };
+    sim.trust.setTrusted(false);
+    sim.frontmost.activate(RunningApplication{QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), 42, 7});
+    QString text = DebugLog::shared().exportText();
+    EXPECT_EQ(line(text, "accessibility:"), "accessibility: false");
+    EXPECT_EQ(line(text, "frontmost app:"), "frontmost app: org.gnome.TextEditor (Text Editor)");
+
+    sim.trust.setTrusted(true);
+    sim.frontmost.activate(std::nullopt);
+    text = DebugLog::shared().exportText();
+    EXPECT_EQ(line(text, "accessibility:"), "accessibility: true");
+    EXPECT_EQ(line(text, "frontmost app:"), "frontmost app: ? (?)");
+
+    // The log outlives the delegate: its seams are not asked after it is gone.
+    delegate.reset();
+    text = DebugLog::shared().exportText();
+    EXPECT_EQ(line(text, "accessibility:"), "accessibility: ?");
+}
+
 TEST_F(AppDelegateActionsTest, ImportBringsBackTheExportedDataAndReloadsEveryStore)
 {
     for (const char* name : {"kept.png", "orphan.png"}) {

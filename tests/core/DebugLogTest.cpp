@@ -261,9 +261,23 @@ TEST(DebugLog, ExportToDesktopWritesTheExportAtomically)
     EXPECT_TRUE(replaced.readAll().endsWith("[WARN] [export] again\n"));
 }
 
-TEST(DebugLog, ExportToAMissingDesktopGivesNothing)
+TEST(DebugLog, ExportToAMissingDesktopMakesTheFolderTheDesktopNames)
 {
-    const DesktopAt desktop("missing", false);
-    EXPECT_FALSE(DebugLog().exportToDesktop().has_value());
-    EXPECT_FALSE(QFileInfo::exists(desktop.path()));
+    // A fresh account, or a desktop in another language, whose Desktop folder is not there yet.
+    const DesktopAt desktop("Schreibtisch/Ablage", false);
+    const auto path = DebugLog().exportToDesktop();
+    ASSERT_TRUE(path.has_value()) << path.error().toStdString();
+    EXPECT_EQ(QFileInfo(*path).absolutePath(), desktop.path());
+    EXPECT_TRUE(QFileInfo(*path).isFile());
+}
+
+TEST(DebugLog, ExportWhereNoFolderCanBeMadeSaysWhy)
+{
+    const DesktopAt desktop("Desktop", false);
+    QFile blocker(desktop.path()); // a file where the Desktop folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const auto path = DebugLog().exportToDesktop();
+    ASSERT_FALSE(path.has_value());
+    EXPECT_TRUE(path.error().contains("is not a folder")) << path.error().toStdString();
 }

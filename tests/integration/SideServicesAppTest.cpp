@@ -1,8 +1,10 @@
 #include "CaptureHarness.h"
 
 #include "platform/linux/LiveTextRecognition.h"
+#include "services/BackupTestSupport.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDirIterator>
@@ -16,6 +18,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <iostream>
 #include <random>
 
 namespace gloamer::test {
@@ -420,6 +423,187 @@ TEST_F(SideServicesAppTest, AReportMakesFolderAndZipOnTheDesktopAndTheFileManage
             allTargetColour = allTargetColour && shot.pixel(x, y) == qRgb(255, 0, 255);
     EXPECT_TRUE(allTargetColour);
     EXPECT_TRUE(waitFor([&] { return !windowOfSize({480, 560}); }, "the report window hidden", 5000));
+}
+
+TEST_F(SideServicesAppTest, AReportOnAFreshAccountWithoutADesktopFolderMakesIt)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        GTEST_SKIP() << "needs a session bus";
+    FileManagerStandIn fileManager;
+    ASSERT_TRUE(bus.registerObject(
+        QStringLiteral("/org/freedesktop/FileManager1"), &fileManager, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    const auto unregister = qScopeGuard([&] {
+        bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+    });
+    // A fresh home: no Desktop folder, and no xdg-user-dirs file naming one.
+    ASSERT_TRUE(QDir(desktop()).removeRecursively());
+
+    startApp();
+    QRect settings;
+    ASSERT_TRUE(openPane(true, settings));
+    std::optional<QRect> report;
+    const auto reportShown = [&] { return (report = windowOfSize({480, 560})).has_value(); };
+    click(settings.topLeft() + reportButton);
+    if (!waitFor(reportShown, "the report window", 4000))
+        click(settings.topLeft() + reportButton);
+    ASSERT_TRUE(waitFor(reportShown, "the report window", 8000));
+    click(report->topLeft() + QPoint(240, 190)); // the description
+    xdotool({"type", "--delay", "20", "Nothing on my desktop"});
+    markWindowsSeen();
+    click(report->topLeft() + QPoint(480 - 20 - 50, 560 - 20 - 12)); // "Create Report"
+    ASSERT_TRUE(waitFor([&] { return !fileManager.shown.isEmpty(); }, "the report revealed", 10000));
+    EXPECT_FALSE(nextWindow("an alert", 1500)) << "the report failed";
+    const QStringList made = QDir(desktop()).entryList({"Gloamer-bug-*"}, QDir::AllEntries);
+    ASSERT_EQ(made.size(), 2) << made.join(' ').toStdString();
+    EXPECT_EQ(made[1], made[0] + ".zip");
+    QFile markdown(desktop() + u'/' + made[0] + "/report.md");
+    ASSERT_TRUE(markdown.open(QIODevice::ReadOnly));
+    const QByteArray text = markdown.readAll();
+    EXPECT_TRUE(text.contains("Nothing on my desktop"));
+    // The export in the report says what the program runs beside.
+    EXPECT_FALSE(text.contains("accessibility: ?")) << text.toStdString();
+    EXPECT_FALSE(text.contains("frontmost app: ? (?)")) << text.toStdString();
+    EXPECT_TRUE(waitFor([&] { return !windowOfSize({480, 560}); }, "the report window hidden", 5000));
+}
+
+TEST_F(SideServicesAppTest, AZipBombIsRefusedAtOnceAndACutOffBackupIsSaidToBeDamaged)
+{
+    // Some data the imports must leave as it is.
+    ASSERT_TRUE(QDir().mkpath(dataDirectory()));
+    writeFile(dataDirectory() + "/history.json", "[]");
+    const QMap<QString, QByteArray> before = digests(dataDirectory());
+
+    // About 9 MB on disk whose one file inflates to 9 GiB, as its headers say.
+    const QString bomb = home.path() + QStringLiteral("/bomb.zip");
+    constexpr qint64 gib = qint64(1) << 30;
+    ASSERT_TRUE(makeInflatingZip(bomb, {{"Gloamer/history.json", "[]"}}, "Gloamer/big", 9 * gib, 9 * gib));
+    ASSERT_LT(QFileInfo(bomb).size(), 20'000'000);
+    // A real backup cut off half way, as a broken download leaves it.
+    const QString cut = home.path() + QStringLiteral("/cut.zip");
+    {
+        QByteArray noise(400'000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 2654435761u) >> 13);
+        ASSERT_TRUE(makeZip(cut, {{"Gloamer/history.json", noise}, {"Gloamer/tags.json", "[]"}}));
+        QFile file(cut);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(file.size() / 2));
+    }
+
+    startApp();
+    QRect settings;
+    ASSERT_TRUE(openPane(true, settings));
+    // What stands beside the data folder while the import runs, at its largest.
+    qint64 mostStaged = 0;
+    const auto staged = [&] {
+        qint64 bytes = 0;
+        for (const QString& folder :
+            QDir(home.path() + "/data").entryList({"larkspin-import-*"}, QDir::Dirs | QDir::Hidden)) {
+            QDirIterator it(home.path() + "/data/" + folder, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                bytes += QFileInfo(it.next()).size();
+        }
+        mostStaged = std::max(mostStaged, bytes);
+    };
+    struct Case {
+        const char* name;
+        QString archive;
+        QString says;
+    };
+    const Case cases[] = {
+        {"bomb", bomb, "larger than allowed"},
+        {"cut off", cut, "damaged or incomplete"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(pickArchive(settings, importButton, c.archive));
+        ASSERT_TRUE(nextWindow("the confirmation"));
+        QElapsedTimer clock;
+        clock.start();
+        xdotool({"key", "Return"}); // "Replace"
+        // Each new window is read once it has settled: the progress dialog may come and go first.
+        std::optional<std::pair<QString, QRect>> alert;
+        qint64 shownAfter = -1;
+        QString text;
+        while (!alert && clock.elapsed() < 60'000) {
+            staged();
+            for (const auto& window : windows()) {
+                if (m_seen.contains(window.first) || window.second.height() <= 40)
+                    continue;
+                const qint64 seenAt = clock.elapsed();
+                m_seen.insert(window.first);
+                const QImage shot = settled(window.second);
+                text = textIn(shot).simplified();
+                if (!text.contains(QStringLiteral("Import failed")))
+                    continue;
+                alert = window;
+                shownAfter = seenAt;
+                shot.save(shotPath(std::string(c.name) == "bomb" ? "gloamer-side-import-bomb.png"
+                                                                   : "gloamer-side-import-cut.png"));
+                break;
+            }
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(alert) << "no alert; last window read: " << text.toStdString();
+        std::cout << c.name << ": refused " << shownAfter << " ms after the confirmation, with at most "
+                  << mostStaged << " bytes unpacked" << std::endl;
+        EXPECT_LT(mostStaged, 1'000'000);
+        EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(waitFor([&] {
+            for (const auto& window : windows())
+                if (window.first == alert->first)
+                    return false;
+            return true;
+        }, "the alert closed", 5000));
+    }
+    stopApp();
+    EXPECT_EQ(digests(dataDirectory()), before);
+}
+
+TEST_F(SideServicesAppTest, ALongImportShowsItsProgressAndEscapeStopsItLeavingTheData)
+{
+    ASSERT_TRUE(QDir().mkpath(dataDirectory()));
+    writeFile(dataDirectory() + "/history.json", "[]");
+    const QMap<QString, QByteArray> before = digests(dataDirectory());
+    // A backup that honestly unpacks to 6 GiB: allowed, and long to unpack.
+    const QString large = home.path() + QStringLiteral("/large.zip");
+    ASSERT_TRUE(makeInflatingZip(large, {{"Gloamer/history.json", "[1]"}}, "Gloamer/big", qint64(6) << 30, qint64(6) << 30));
+
+    startApp();
+    QRect settings;
+    ASSERT_TRUE(openPane(true, settings));
+    ASSERT_TRUE(pickArchive(settings, importButton, large));
+    ASSERT_TRUE(nextWindow("the confirmation"));
+    xdotool({"key", "Return"}); // "Replace"
+    const auto progress = nextWindow("the progress");
+    ASSERT_TRUE(progress);
+    const auto staging = [&] {
+        return QDir(home.path() + "/data").entryList({"larkspin-import-*"}, QDir::Dirs | QDir::Hidden);
+    };
+    ASSERT_TRUE(waitFor([&] { return !staging().isEmpty(); }, "the unpacking under way", 10000));
+    const QImage shot = settled(progress->second);
+    shot.save(shotPath("gloamer-side-import-progress.png"));
+    const QString text = textIn(shot).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Importing"))) << text.toStdString();
+
+    xdotool({"windowfocus", "--sync", progress->first});
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitFor(
+        [&] {
+            for (const auto& window : windows())
+                if (window.first == progress->first)
+                    return false;
+            return staging().isEmpty();
+        },
+        "the import stopped", 20000));
+    // Stopped on purpose: no alert follows.
+    EXPECT_FALSE(nextWindow("an alert", 2000));
+    stopApp();
+    EXPECT_EQ(digests(dataDirectory()), before);
 }
 
 TEST_F(SideServicesAppTest, OpenAtLoginWritesTheAutostartEntryThatStartsTheProgram)

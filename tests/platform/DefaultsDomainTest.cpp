@@ -234,6 +234,41 @@ TEST(FileDefaultsDomain, ReadOnlyDomainNeverWrites)
     EXPECT_EQ(FileDefaultsDomain(path).intValue("history.retentionDays"), 7);
 }
 
+TEST(FileDefaultsDomain, AWriteThatFailsIsAnsweredReportedAndTriedAgain)
+{
+    QTemporaryDir dir;
+    // A file where the settings folder should be: no write can succeed, not even as root.
+    const QString blocker = dir.path() + "/config";
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString path = blocker + "/com.example/defaults.json";
+    FileDefaultsDomain d(path);
+    QSignalSpy failed(&d, &DefaultsDomain::saveFailed);
+    QSignalSpy unsaved(&d, &DefaultsDomain::unsavedChangesChanged);
+
+    EXPECT_FALSE(d.setValue("onboarding.dismissed", true));
+    EXPECT_FALSE(d.setValue("onboarding.dismissed", true)); // not kept yet, so tried again
+    EXPECT_FALSE(d.setValues({{"history.retentionDays", 7}}));
+    EXPECT_EQ(failed.size(), 3);
+    EXPECT_FALSE(failed.first().first().toString().isEmpty());
+    EXPECT_EQ(unsaved.size(), 1);
+    EXPECT_TRUE(d.hasUnsavedChanges());
+    EXPECT_FALSE(d.isHealthy());
+    // Held for the session all the same.
+    EXPECT_EQ(d.boolValue("onboarding.dismissed"), true);
+
+    // Once the folder can be made, the next change, even to a value already held, writes them all.
+    ASSERT_TRUE(QFile::remove(blocker));
+    EXPECT_TRUE(d.setValue("onboarding.dismissed", true));
+    EXPECT_FALSE(d.hasUnsavedChanges());
+    EXPECT_TRUE(d.isHealthy());
+    EXPECT_EQ(unsaved.size(), 2);
+    FileDefaultsDomain reread(path);
+    EXPECT_EQ(reread.boolValue("onboarding.dismissed"), true);
+    EXPECT_EQ(reread.intValue("history.retentionDays"), 7);
+}
+
 TEST(FileDefaultsDomain, StandardPathFollowsXdgConfigHome)
 {
     const QByteArray old = qgetenv("XDG_CONFIG_HOME");

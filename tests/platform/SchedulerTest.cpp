@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <thread>
+#include <vector>
 
 using namespace gloamer;
 using gloamer::test::waitFor;
@@ -130,6 +131,29 @@ TEST(LiveScheduler, RunsOnTheEventLoopAndCancelledTasksNeverRun)
     EXPECT_FALSE(cancelledRan);
     EXPECT_EQ(repeats, 3);
     EXPECT_FALSE(last.isActive());
+}
+
+TEST(LiveScheduler, ASlowRepeatingRunIsFollowedByAFullIntervalNotAtOnce)
+{
+    LiveScheduler scheduler;
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> runs; // start, end
+    ScheduledTask repeating = scheduler.repeatEvery(40ms, [&] {
+        const auto start = Clock::now();
+        // The first run takes three intervals; the ones after it are quick.
+        if (runs.empty())
+            std::this_thread::sleep_for(120ms);
+        runs.emplace_back(start, Clock::now());
+        if (runs.size() == 3)
+            repeating.cancel();
+    });
+    ASSERT_TRUE(waitFor([&] { return runs.size() >= 3; }, "three runs"));
+    for (size_t i = 1; i < runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        // Never at once after a slow run, and never overlapping: each deadline is taken after the
+        // previous run ended. A little slack for the timer's own rounding.
+        EXPECT_GE(runs[i].first - runs[i - 1].second, 35ms);
+    }
 }
 
 TEST(LiveScheduler, PostHandsWorkBackToTheMainThread)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace gloamer {
 namespace {
 
@@ -108,6 +110,44 @@ TEST_F(BackupActionsTest, ImportSwapsWithCapturePausedAndReloadsWhileTheWriterIs
     writer.flush();
     EXPECT_EQ(test::treeOf(data), (QMap<QString, QByteArray>{{"history.json", "[reloaded]"}}));
     EXPECT_EQ(test::treeOf(ImportSwap::parkedPath(data)).value("history.json"), "[old]");
+}
+
+TEST_F(BackupActionsTest, ALongImportShowsItsProgressAndCanBeCancelled)
+{
+    constexpr qint64 mib = qint64(1) << 20;
+    const QString archive = root.filePath("large.zip");
+    ASSERT_TRUE(test::makeInflatingZip(archive, {{"Gloamer/history.json", "[new]"}}, "Gloamer/big", 24 * mib, 24 * mib));
+    dialogs.openPath = archive;
+    QSignalSpy finished(actions.get(), &BackupActions::importFinished);
+
+    actions->importData();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
+    ASSERT_GE(dialogs.progress.size(), 2);
+    EXPECT_EQ(dialogs.progress.last(), 1.0);
+    EXPECT_TRUE(std::is_sorted(dialogs.progress.cbegin(), dialogs.progress.cend()));
+
+    // Cancelled at once: the data stays as it is, no alert, nothing left beside it.
+    writer.flush();
+    const auto before = test::treeOf(data);
+    events.clear();
+    finished.clear();
+    ASSERT_TRUE(test::makeInflatingZip(
+        archive, {{"Gloamer/history.json", "[newer]"}}, "Gloamer/big", 1024 * mib, 1024 * mib));
+    actions->importData();
+    ASSERT_TRUE(dialogs.progressShown);
+    ASSERT_TRUE(dialogs.cancelProgress);
+    dialogs.cancelProgress();
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(dialogs.progressShown);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_FALSE(finished.at(0).at(0).toBool());
+    EXPECT_TRUE(dialogs.alerts.isEmpty());
+    EXPECT_TRUE(events.isEmpty());
+    writer.flush();
+    EXPECT_EQ(test::treeOf(data), before);
+    EXPECT_TRUE(QDir(root.path()).entryList({"larkspin-import-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
 
 TEST_F(BackupActionsTest, ImportThatDoesNotHappenChangesNothing)

@@ -4,6 +4,7 @@
 #include "services/ImportSwap.h"
 #include "stores/StoreWriter.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 
 #include <archive.h>
@@ -172,6 +173,114 @@ TEST_F(BackupTest, HostileArchivesAreRefusedBeforeAnythingIsWritten)
         EXPECT_EQ(test::treeOf(root.filePath("outside")), outside);
         EXPECT_FALSE(QFileInfo::exists(root.filePath("evil.json")));
         EXPECT_FALSE(QFileInfo::exists("/tmp/evil.json"));
+        EXPECT_TRUE(stagingLeft().isEmpty());
+    }
+}
+
+TEST_F(BackupTest, AnArchiveThatUnpacksTooLargeNeverPutsMoreThanTheLimitOnTheDisk)
+{
+    constexpr qint64 mib = qint64(1) << 20;
+    const ZipMember history{"Gloamer/history.json", "[]"};
+    struct Case {
+        const char* name;
+        qint64 real; // what the big entry inflates to
+        qint64 declared; // what its headers say
+        Limits limits;
+        BackupError::Kind kind;
+        QString reason;
+        qint64 mostWritten; // on disk at any moment
+    };
+    const Case cases[] = {
+        // Refused from the sizes it declares, before anything is inflated.
+        {"bomb", 1024 * mib, 1024 * mib, {100'000, 64 * mib}, BackupError::Kind::unsafe, "larger than allowed", 0},
+        {"no room", 16 * mib, 16 * mib, {100'000, 1024 * mib, 4 * mib, 4 * mib + (qint64(1) << 30)},
+            BackupError::Kind::diskFull, {}, 0},
+        // Declares a little and inflates a lot: stopped as soon as it breaks its word.
+        {"liar", 64 * mib, 4096, roomy, BackupError::Kind::unsafe, "larger than the archive says", 4096},
+    };
+    const auto before = test::treeOf(data);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = root.filePath(QString("in/inflating-%1.zip").arg(++n));
+        QDir().mkpath(root.filePath("in"));
+        ASSERT_TRUE(test::makeInflatingZip(archive, {history}, "Gloamer/big", c.real, c.declared));
+        // Looked at between every two chunks the import inflates.
+        qint64 mostWritten = 0;
+        const auto look = [&] {
+            for (const QString& staging : stagingLeft()) {
+                QDirIterator it(root.filePath(staging), QDir::Files, QDirIterator::Subdirectories);
+                qint64 bytes = 0;
+                while (it.hasNext())
+                    bytes += QFileInfo(it.next()).size();
+                mostWritten = std::max(mostWritten, bytes - 2); // less the history's "[]"
+            }
+            return false;
+        };
+        const auto staged = BackupService::stageImport(archive, data, c.limits, look);
+        ASSERT_FALSE(staged);
+        EXPECT_EQ(staged.error().kind, c.kind) << staged.error().description().toStdString();
+        if (c.kind == BackupError::Kind::unsafe)
+            EXPECT_EQ(staged.error().message, c.reason);
+        else
+            EXPECT_TRUE(staged.error().description().startsWith("The disk is too full to import this backup. "))
+                << staged.error().description().toStdString();
+        EXPECT_LE(mostWritten, c.mostWritten);
+        EXPECT_EQ(test::treeOf(data), before);
+        EXPECT_TRUE(stagingLeft().isEmpty());
+    }
+}
+
+TEST_F(BackupTest, AnImportStopsWhenCancelledAndReportsItsProgress)
+{
+    constexpr qint64 mib = qint64(1) << 20;
+    const QString archive = root.filePath("big.zip");
+    ASSERT_TRUE(test::makeInflatingZip(archive, {{"Gloamer/history.json", "[]"}}, "Gloamer/big", 32 * mib, 32 * mib));
+    QList<std::pair<qint64, qint64>> reports;
+    const auto progress = [&](qint64 done, qint64 total) { reports.append({done, total}); };
+    const auto staged = BackupService::stageImport(archive, data, roomy, {}, progress);
+    ASSERT_TRUE(staged) << staged.error().description().toStdString();
+    ASSERT_GE(reports.size(), 3);
+    EXPECT_EQ(reports.first(), std::make_pair(qint64(0), 32 * mib + 2));
+    EXPECT_EQ(reports.last(), std::make_pair(32 * mib + 2, 32 * mib + 2));
+    for (qsizetype i = 1; i < reports.size(); ++i)
+        EXPECT_LE(reports[i - 1].first, reports[i].first);
+    ImportSwap::discardStaging(*staged);
+
+    // Stopped in the middle of the one big entry, not only between entries.
+    const auto before = test::treeOf(data);
+    int looks = 0;
+    const auto stopped = BackupService::stageImport(archive, data, roomy, [&] { return ++looks > 4; });
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().kind, BackupError::Kind::cancelled);
+    EXPECT_LT(looks, 10);
+    EXPECT_EQ(test::treeOf(data), before);
+    EXPECT_TRUE(stagingLeft().isEmpty());
+}
+
+TEST_F(BackupTest, ACutOffBackupIsSaidToBeDamaged)
+{
+    const QString archive = root.filePath("whole.zip");
+    // A history that deflate cannot shrink, so every cut falls inside an entry's data.
+    QByteArray noise(200'000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 2654435761u) >> 13);
+    test::writeFile(data + "/history.json", noise);
+    ASSERT_TRUE(BackupService::exportData(data, archive));
+    QFile whole(archive);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const auto before = test::treeOf(data);
+    for (const double kept : {0.3, 0.6, 0.9}) {
+        SCOPED_TRACE(kept);
+        const QString cut = root.filePath(QString("cut-%1.zip").arg(kept));
+        test::writeFile(cut, bytes.left(qsizetype(bytes.size() * kept)));
+        const auto result = import(cut);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, BackupError::Kind::damaged) << result.error().description().toStdString();
+        EXPECT_EQ(result.error().description(),
+            "That file is damaged or incomplete, so it can't be imported. Nothing was changed.");
+        EXPECT_EQ(test::treeOf(data), before);
         EXPECT_TRUE(stagingLeft().isEmpty());
     }
 }

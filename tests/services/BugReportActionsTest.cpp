@@ -78,12 +78,35 @@ TEST_F(BugReportActionsTest, ASubmittedReportIsRevealedAndTheWindowHides)
     EXPECT_FALSE(actions->window()->isVisible());
 }
 
-TEST_F(BugReportActionsTest, AReportThatCannotBeWrittenLeavesTheWindowOpen)
+TEST_F(BugReportActionsTest, AMissingDesktopIsMadeForTheReportAndTheLog)
 {
-    makeActions(root.filePath("no-desktop"));
+    const QString fresh = root.filePath("fresh-home/Desktop");
+    makeActions(fresh);
+    actions->submitBugReport("It broke", {});
+    actions->exportDebugLogs();
+    ASSERT_EQ(desktop.revealed.size(), 2);
+    EXPECT_EQ(QFileInfo(desktop.revealed.at(0)).absolutePath(), fresh);
+    EXPECT_TRUE(desktop.revealed.at(0).endsWith(".zip"));
+    EXPECT_EQ(QFileInfo(desktop.revealed.at(1)).absolutePath(), fresh);
+    EXPECT_TRUE(QFileInfo(desktop.revealed.at(1)).fileName().startsWith("Gloamer-debug-"));
+    EXPECT_TRUE(dialogs.alerts.isEmpty());
+}
+
+TEST_F(BugReportActionsTest, AReportThatCannotBeWrittenSaysSoAndLeavesTheWindowOpen)
+{
+    test::writeFile(root.filePath("blocked"), "a file where the home folder should be");
+    makeActions(root.filePath("blocked/Desktop"));
     actions->submitBugReport("It broke", {});
     EXPECT_TRUE(desktop.revealed.isEmpty());
     EXPECT_TRUE(actions->window()->isVisible());
+    ASSERT_EQ(dialogs.alerts.size(), 1);
+    EXPECT_EQ(dialogs.alerts.first().title, "Couldn't create the bug report");
+    EXPECT_TRUE(dialogs.alerts.first().informative.contains(root.filePath("blocked/Desktop")));
+
+    actions->exportDebugLogs();
+    EXPECT_TRUE(desktop.revealed.isEmpty());
+    ASSERT_EQ(dialogs.alerts.size(), 2);
+    EXPECT_EQ(dialogs.alerts.last().title, "Couldn't save the debug log");
 }
 
 } // namespace

@@ -81,6 +81,23 @@ TEST_F(BugReportFolderTest, CopiesWhatItCanPrivatelyAndZipsTheFolder)
             + name.toUtf8() + "/screenshot-3.png', '" + name.toUtf8() + "/screenshot-4.png']");
 }
 
+TEST_F(BugReportFolderTest, OnlyRegularFilesAreCopied)
+{
+    // A pipe named like a picture, and links to a device and to a picture.
+    test::PipeWatch pipe(root.filePath("x.png"));
+    ASSERT_TRUE(pipe.made());
+    ASSERT_TRUE(QFile::link("/dev/null", root.filePath("device.png")));
+    test::writeFile(root.filePath("real.png"), "png bytes");
+    ASSERT_TRUE(QFile::link(root.filePath("real.png"), root.filePath("linked.png")));
+    const auto result = BugReport::create("x",
+        {root.filePath("x.png"), root.filePath("device.png"), root.filePath("linked.png")}, environment());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->screenshotCount, 1);
+    const auto tree = test::treeOf(result->folder);
+    EXPECT_EQ(tree.keys(), (QStringList{"report.md", "screenshot-3.png"}));
+    EXPECT_EQ(tree.value("screenshot-3.png"), "png bytes");
+}
+
 TEST_F(BugReportFolderTest, ReportsInTheSameSecondGetTheirOwnNames)
 {
     QStringList folders;
@@ -96,11 +113,21 @@ TEST_F(BugReportFolderTest, ReportsInTheSameSecondGetTheirOwnNames)
     EXPECT_TRUE(test::treeOf(desktop + "/" + folders.first()).value("report.md").contains("first"));
 }
 
-TEST_F(BugReportFolderTest, NoFolderNoReport)
+TEST_F(BugReportFolderTest, AMissingDesktopIsMadeAndOneThatCannotBeSaysWhy)
 {
     auto environment = this->environment();
-    environment.desktop = root.filePath("no-such-desktop");
-    EXPECT_FALSE(BugReport::create("x", {}, environment));
+    environment.desktop = root.filePath("home/Desktop");
+    const auto made = BugReport::create("x", {}, environment);
+    ASSERT_TRUE(made) << made.error().toStdString();
+    EXPECT_EQ(QFileInfo(made->folder).absolutePath(), environment.desktop);
+    ASSERT_TRUE(made->zip);
+    EXPECT_TRUE(QFileInfo(*made->zip).isFile());
+
+    test::writeFile(root.filePath("blocked"), "a file where the Desktop should be");
+    environment.desktop = root.filePath("blocked/Desktop");
+    const auto refused = BugReport::create("x", {}, environment);
+    ASSERT_FALSE(refused);
+    EXPECT_FALSE(refused.error().isEmpty());
 }
 
 } // namespace

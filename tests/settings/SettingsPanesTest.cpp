@@ -19,6 +19,7 @@
 #include "SettingsWorld.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -148,6 +149,29 @@ TEST_F(SettingsViewTest, CloseKeepsTheNavigation)
 
 // A pane is built once and kept while another is shown; back on screen it starts its view state afresh,
 // and what changed meanwhile is built once when it returns.
+TEST_F(SettingsViewTest, SettingsThatCannotBeSavedAreSaidSoUntilTheyCanAgain)
+{
+    view.resize(760, 600);
+    view.show();
+    EXPECT_TRUE(!view.saveWarning() || view.saveWarning()->isHidden());
+    world.defaults.setWritesFail(QStringLiteral("Read-only file system"));
+    world.settings.setSmartFillEnabled(false);
+    QWidget* warning = view.saveWarning();
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->isVisible());
+    auto* label = warning->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(),
+        "Settings can't be saved (Read-only file system). Changes made now are lost when Gloamer quits.");
+    // Over the foot of the content column, clear of the sidebar.
+    EXPECT_GE(warning->geometry().left(), 210);
+    EXPECT_LE(warning->geometry().bottom(), view.height());
+
+    world.defaults.setWritesFail(std::nullopt);
+    world.settings.setSmartFillEnabled(false);
+    EXPECT_FALSE(warning->isVisible());
+}
+
 TEST(SettingsViewKeptPanesTest, APaneShownAgainIsTheSameViewStartedAfresh)
 {
     SettingsWorld world;

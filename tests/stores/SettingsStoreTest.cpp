@@ -137,6 +137,42 @@ TEST(SettingsStore, UndecodableIgnoredListIsEmptyLoggedAndLeftInPlace)
     EXPECT_EQ(domain.stringListValue(SettingsStore::seededIgnoredAppsKey), QStringList{"com.apple.Passwords"});
 }
 
+TEST(SettingsStore, SettingsThatCannotBeSavedAreNotSeededAndAreLoggedOnce)
+{
+    InMemoryDefaultsDomain domain;
+    domain.setWritesFail(QStringLiteral("No space left on device"));
+    LogCapture log;
+    SettingsStore store(domain, everyAppInstalled);
+    // The seeding saw its write fail: nothing is marked seeded, so it is tried again at the next start.
+    EXPECT_TRUE(store.ignoredApps().isEmpty());
+    EXPECT_FALSE(domain.contains(SettingsStore::seededIgnoredAppsKey));
+    EXPECT_TRUE(store.hasUnsavedChanges());
+    EXPECT_EQ(store.saveFailure(), "No space left on device");
+
+    QSignalSpy unsaved(&store, &SettingsStore::unsavedChangesChanged);
+    store.setSmartFillEnabled(false);
+    store.setRetentionDays(7);
+    const auto errors = [&] {
+        int n = 0;
+        for (const auto& e : log.entries())
+            n += e.level == DebugLog::Level::Error && e.category == u"settings"
+                && e.message.startsWith("settings could not be saved (");
+        return n;
+    };
+    EXPECT_EQ(errors(), 1);
+    EXPECT_TRUE(log.messages().last().contains("No space left on device"));
+    EXPECT_TRUE(unsaved.isEmpty());
+
+    domain.setWritesFail(std::nullopt);
+    store.setSmartFillEnabled(false);
+    EXPECT_FALSE(store.hasUnsavedChanges());
+    ASSERT_EQ(unsaved.size(), 1);
+    EXPECT_FALSE(unsaved.first().first().toBool());
+    domain.setWritesFail(QStringLiteral("Read-only file system"));
+    store.setSmartFillEnabled(true);
+    EXPECT_EQ(errors(), 2);
+}
+
 TEST(SettingsStore, IgnoredAppsAreMatchedExactly)
 {
     InMemoryDefaultsDomain domain;

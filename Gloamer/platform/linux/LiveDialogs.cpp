@@ -4,10 +4,13 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace gloamer {
 
@@ -72,23 +75,49 @@ void LiveDialogs::alert(const QString& title, const QString& informative)
     box->exec();
 }
 
-void LiveDialogs::showProgress(const QString& text)
+void LiveDialogs::showProgress(const QString& text, std::function<void()> cancel)
 {
     if (!m_progress) {
         m_progress = new QProgressDialog;
-        m_progress->setCancelButton(nullptr);
-        m_progress->setRange(0, 0);
+        m_bar = new QProgressBar(m_progress);
+        m_bar->setTextVisible(false);
+        m_progress->setBar(m_bar);
         m_progress->setMinimumDuration(0);
         m_progress->setWindowModality(Qt::ApplicationModal);
         m_progress->setAutoClose(false);
         m_progress->setAutoReset(false);
+        // Cancel, Escape and the close control all end here; the work hides the dialog once stopped.
+        const auto cancel = [this] {
+            if (m_cancel) {
+                m_progress->setLabelText(QStringLiteral("Stopping..."));
+                std::exchange(m_cancel, {})();
+            }
+        };
+        QObject::connect(m_progress, &QProgressDialog::canceled, m_progress, cancel);
+        QObject::connect(m_progress, &QDialog::rejected, m_progress, cancel);
     }
+    m_cancel = std::move(cancel);
+    if (m_cancel)
+        m_progress->setCancelButtonText(QStringLiteral("Cancel"));
+    else
+        m_progress->setCancelButton(nullptr);
+    m_bar->setRange(0, 0);
     m_progress->setLabelText(text);
     m_progress->show();
 }
 
+void LiveDialogs::setProgress(double fraction)
+{
+    if (!m_bar)
+        return;
+    if (m_bar->maximum() != 1000)
+        m_bar->setRange(0, 1000);
+    m_bar->setValue(int(std::clamp(fraction, 0.0, 1.0) * 1000));
+}
+
 void LiveDialogs::hideProgress()
 {
+    m_cancel = {};
     if (m_progress)
         m_progress->hide();
 }

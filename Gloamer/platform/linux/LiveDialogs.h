@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+class QProgressBar;
 class QProgressDialog;
 
 namespace gloamer {
@@ -19,11 +20,15 @@ public:
     bool confirm(const QString& message, const QString& informative, const QString& confirmButton,
         const QString& cancelButton) override;
     void alert(const QString& title, const QString& informative) override;
-    void showProgress(const QString& text) override;
+    void showProgress(const QString& text, std::function<void()> cancel = {}) override;
+    void setProgress(double fraction) override;
     void hideProgress() override;
 
 private:
     QPointer<QProgressDialog> m_progress;
+    // The dialog's own bar, set directly: the dialog's setValue runs the event loop when modal.
+    QPointer<QProgressBar> m_bar;
+    std::function<void()> m_cancel;
 };
 
 } // namespace gloamer

@@ -10,6 +10,16 @@ class InMemoryDefaultsDomain final : public DefaultsDomain {
 public:
     explicit InMemoryDefaultsDomain(QObject* parent = nullptr);
     ~InMemoryDefaultsDomain() override;
+
+    // From now on every change fails to be kept, for `reason` (nothing: changes are kept again), as a
+    // settings file on a full or read-only disk would.
+    void setWritesFail(std::optional<QString> reason);
+
+protected:
+    std::optional<QString> valuesChanged(const QVariantMap& values) override;
+
+private:
+    std::optional<QString> m_writeFailure; // read with the values locked
 };
 
 } // namespace gloamer

@@ -29,12 +29,19 @@ public:
         return confirmAnswer;
     }
     void alert(const QString& title, const QString& informative) override { alerts.append({title, informative}); }
-    void showProgress(const QString& text) override
+    void showProgress(const QString& text, std::function<void()> cancel = {}) override
     {
         progressShown = true;
         progressTexts << text;
+        cancelProgress = std::move(cancel);
+        progress.clear();
     }
-    void hideProgress() override { progressShown = false; }
+    void setProgress(double fraction) override { progress << fraction; }
+    void hideProgress() override
+    {
+        progressShown = false;
+        cancelProgress = {};
+    }
 
     std::optional<QString> savePath;
     std::optional<QString> openPath;
@@ -46,6 +53,9 @@ public:
     QList<Alert> alerts;
     QStringList progressTexts;
     bool progressShown = false;
+    // The shown progress's "Cancel" (empty: none offered) and the fractions it was given.
+    std::function<void()> cancelProgress;
+    QList<double> progress;
 };
 
 } // namespace gloamer
