@@ -154,7 +154,7 @@ struct World {
             {pane("history", "History", "clock", [](auto& c) { return new HistorySettingsPane(c); }),
                 pane("autofill", "Autofill", "wand.and.stars", [](auto& c) { return new AutofillSettingsPane(c); }),
                 pane("privacy", "Privacy", "hand.raised", [](auto& c) { return new PrivacySettingsPane(c); }),
-                pane("shortcuts", "Shortcuts", "command", [](auto& c) { return new ShortcutsSettingsPane(c); })}}};
+                pane("shortcuts", "Shortcuts", "keyboard", [](auto& c) { return new ShortcutsSettingsPane(c); })}}};
     }
 };
 
