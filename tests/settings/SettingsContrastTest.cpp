@@ -49,9 +49,9 @@ double contrast(QRgb a, QRgb b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// What a widget shows over its ground: the commonest colour of its pixels is the ground, and its ink
-// is the pixel standing out most from it (stems of text drawn at twice the size reach their full
-// colour).
+// What a widget shows over its ground: the commonest colour of its pixels is the ground (shades a
+// style's gradient spreads a face over count as one), and its ink is the pixel standing out most from
+// it (stems of text drawn at twice the size reach their full colour).
 struct Reading {
     QRgb ground = 0;
     QRgb ink = 0;
@@ -64,13 +64,25 @@ std::optional<Reading> read(const QImage& image, const QRect& area)
     if (box.width() < 4 || box.height() < 4)
         return std::nullopt;
     std::map<QRgb, int> counts;
+    std::map<QRgb, int> shades;
+    const auto shade = [](QRgb c) { return qRgb(qRed(c) & 0xf0, qGreen(c) & 0xf0, qBlue(c) & 0xf0); };
     for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x)
-            ++counts[image.pixel(x, y) | 0xff000000];
-    Reading r;
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb c = image.pixel(x, y) | 0xff000000;
+            ++counts[c];
+            ++shades[shade(c)];
+        }
     int most = 0;
-    for (const auto& [colour, count] : counts)
+    QRgb commonest = 0;
+    for (const auto& [colour, count] : shades)
         if (count > most) {
+            most = count;
+            commonest = colour;
+        }
+    Reading r;
+    most = 0;
+    for (const auto& [colour, count] : counts)
+        if (shade(colour) == commonest && count > most) {
             most = count;
             r.ground = colour;
         }
@@ -107,7 +119,7 @@ QString describe(QWidget* widget)
         name = label->text();
     else if (auto* button = qobject_cast<QAbstractButton*>(widget); button && !button->text().isEmpty())
         name = button->text();
-    return QString::fromLatin1(widget->metaObject()->className()) + u" \"" + name.left(40) + u'"';
+    return QString::fromLatin1(widget->metaObject()->className()) + QStringLiteral(" \"") + name.left(40) + u'"';
 }
 
 struct Shown {
