@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -190,7 +191,11 @@ protected:
                 continue;
             if (auto* remove = qobject_cast<RemoveButton*>(widget); remove && !remove->isShown())
                 continue;
-            const QRect area(widget->mapTo(&root, QPoint(0, 0)) * 2, widget->size() * 2);
+            QRect area(widget->mapTo(&root, QPoint(0, 0)) * 2, widget->size() * 2);
+            // A title beside an icon is read on its own: a bright icon must not pass a dark title.
+            if (auto* tool = qobject_cast<QToolButton*>(widget);
+                tool && !tool->icon().isNull() && tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
+                area.setLeft(area.left() + (tool->iconSize().width() + 6) * 2);
             const auto reading = read(image, area);
             if (!reading)
                 continue;
