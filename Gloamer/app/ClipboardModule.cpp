@@ -459,7 +459,7 @@ std::vector<SettingsPane> ClipboardModule::settingsPanes() const
             [](const SettingsPaneContext& c) -> QWidget* { return new AutofillSettingsPane(c); }},
         {QStringLiteral("privacy"), QStringLiteral("Privacy"), QStringLiteral("hand.raised"), false,
             [](const SettingsPaneContext& c) -> QWidget* { return new PrivacySettingsPane(c); }},
-        {QStringLiteral("shortcuts"), QStringLiteral("Shortcuts"), QStringLiteral("command"), false,
+        {QStringLiteral("shortcuts"), QStringLiteral("Shortcuts"), QStringLiteral("keyboard"), false,
             [](const SettingsPaneContext& c) -> QWidget* { return new ShortcutsSettingsPane(c); }},
     };
 }
@@ -577,7 +577,10 @@ PanelEnvironment ClipboardModule::panelEnvironment()
     env.haptics = m_platform.haptics;
     env.keyboardLayouts = m_platform.keyboardLayouts;
     env.dataDirectory = m_environment.dataDirectory;
-    env.magicPasteChord = m_context->hotKeys.chord(HotKeySlot::magicPaste).displayText();
+    env.magicPasteChord = [self = QPointer<ClipboardModule>(this)] {
+        return self && self->m_context ? self->m_context->hotKeys.chord(HotKeySlot::magicPaste).displayText()
+                                       : QString();
+    };
     env.saveFailed = m_saveFailed;
     if (m_capture) {
         env.monitor = m_capture->monitor();

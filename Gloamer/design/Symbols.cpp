@@ -13,7 +13,7 @@ namespace {
 
 // The outline icons have no solid variants; a ".fill" name maps to its outline unless filling keeps
 // the meaning (a plain dot).
-constexpr std::array<Entry, 42> kMapping{{
+constexpr std::array<Entry, 43> kMapping{{
     {"lock", "lock"},
     {"link", "link"},
     {"phone", "phone"},
@@ -38,6 +38,7 @@ constexpr std::array<Entry, 42> kMapping{{
     {"magnifyingglass", "search"},
     {"gearshape", "settings"},
     {"command", "command"},
+    {"keyboard", "keyboard"},
     {"clock", "clock"},
     {"hand.raised", "hand"},
     {"wand.and.stars", "wand-sparkles"},

@@ -1,10 +1,15 @@
 #include "design/TextAlert.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace gloamer {
 
@@ -60,6 +65,30 @@ TextAlert::TextAlert(QWidget* window, const Content& content, Done done) : QDial
     column->addWidget(buttons);
     // Escape and the window's close button.
     connect(this, &QDialog::rejected, this, [this] { finishWith(Choice::cancel); });
+    fitToText(content);
+}
+
+void TextAlert::fitToText(const Content& content)
+{
+    // Sized by its layout alone the alert is as narrow as its buttons, and the window manager, which
+    // writes the title across the frame, cuts a question's title to a few letters. The frame's title
+    // is bold in most themes and shares the top edge with the frame's own buttons.
+    constexpr int frameButtons = 160;
+    // A message is read best at about sixty characters a line, not in a column as narrow as the buttons.
+    constexpr int messageMeasure = 440;
+    QFont bold = font();
+    bold.setBold(true);
+    const int titleWidth = QFontMetrics(bold).horizontalAdvance(content.title) + frameButtons;
+    const QMargins margins = layout()->contentsMargins();
+    const int messageWidth = content.message.isEmpty()
+        ? 0
+        : std::min(QFontMetrics(font()).horizontalAdvance(content.message), messageMeasure) + margins.left()
+            + margins.right();
+    int width = std::max({titleWidth, messageWidth, sizeHint().width()});
+    if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
+        width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+    setMinimumWidth(width);
+    adjustSize();
 }
 
 QPushButton* TextAlert::button(Choice choice) const

@@ -43,6 +43,8 @@ public:
 private:
     TextAlert(QWidget* window, const Content& content, Done done);
     void finishWith(Choice choice);
+    // Wide enough for the title in the window frame and the message at a readable measure.
+    void fitToText(const Content& content);
 
     Done m_done;
     bool m_finished = false;

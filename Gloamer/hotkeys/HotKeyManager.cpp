@@ -3,11 +3,14 @@
 #include "core/DebugLog.h"
 #include "platform/DefaultsDomain.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <limits>
 
 namespace gloamer {
+
+Q_LOGGING_CATEGORY(lcHotKeys, "gloamer.hotkey")
 
 namespace {
 constexpr std::uint32_t keyD = 2;
@@ -50,6 +53,13 @@ HotKeyManager::HotKeyManager(
     DefaultsDomain& defaults, HotKeyRegistrar& registrar, Scheduler& scheduler, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_registrar(registrar), m_scheduler(scheduler)
 {
+    // After a keymap change the registrar grabs every chord anew, and another client may have taken one.
+    connect(&m_registrar, &HotKeyRegistrar::chordTakenElsewhere, this,
+        [](std::uint32_t keyCode, std::uint32_t modifiers) {
+            qCWarning(lcHotKeys).noquote()
+                << KeyChord{keyCode, modifiers}.displayText() + QStringLiteral(" is held by another program")
+                       + QStringLiteral(" after a keymap change: it does nothing until the other program lets go");
+        });
 }
 
 // Releasing the manager leaves the grabs to their RAII handles; it lives as long as the application.
@@ -149,6 +159,9 @@ void HotKeyManager::registerSlot(HotKeySlot slot)
     DebugLog::shared().warn(QStringLiteral("hotkey"),
         QStringLiteral("%1 chord %2 not registered: %3")
             .arg(slotName(slot), wanted.displayText(), describe(result.error())));
+    if (result.error() == HotKeyError::alreadyTaken)
+        qCWarning(lcHotKeys).noquote() << QStringLiteral("%1 is held by another program: the %2 shortcut is not registered")
+                                              .arg(wanted.displayText(), slotName(slot));
     setFailure(slot, HotKeyFailure{slot, wanted, result.error()});
 }
 

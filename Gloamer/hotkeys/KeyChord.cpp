@@ -108,17 +108,37 @@ QStringList KeyChord::displaySymbols() const
     return symbols;
 }
 
+QString KeyChord::keyWord(std::uint32_t keyCode)
+{
+    static const std::map<std::uint32_t, QString> words{
+        {36, QStringLiteral("Return")},
+        {48, QStringLiteral("Tab")},
+        {51, QStringLiteral("Backspace")},
+        {117, QStringLiteral("Delete")},
+        {53, QStringLiteral("Escape")},
+        {123, QStringLiteral("Left")},
+        {124, QStringLiteral("Right")},
+        {126, QStringLiteral("Up")},
+        {125, QStringLiteral("Down")},
+    };
+    if (auto it = words.find(keyCode); it != words.end())
+        return it->second;
+    return keyName(keyCode);
+}
+
 QString KeyChord::displayText() const
 {
-    const QStringList symbols = displaySymbols();
-    QString text;
-    for (qsizetype i = 0; i < symbols.size(); ++i) {
-        text += symbols[i];
-        // Only the modifiers come before the key's name; a word among them needs the separator.
-        if (i + 1 < symbols.size() && symbols[i].size() > 1)
-            text += u'+';
-    }
-    return text;
+    QStringList words;
+    if (modifiers & control)
+        words << QStringLiteral("Ctrl");
+    if (modifiers & option)
+        words << QStringLiteral("Alt");
+    if (modifiers & shift)
+        words << QStringLiteral("Shift");
+    if (modifiers & command)
+        words << QStringLiteral("Super");
+    words << keyWord(keyCode);
+    return words.join(u'+');
 }
 
 std::uint32_t KeyChord::carbonModifiers(Qt::KeyboardModifiers modifiers)

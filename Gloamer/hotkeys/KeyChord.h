@@ -28,12 +28,15 @@ struct KeyChord {
     // key cap per element. Linux desktops and keyboards name Control, Alt and Super by word; the Apple
     // glyphs for them mean nothing there. Shift's arrow is on every keyboard.
     QStringList displaySymbols() const;
-    // The same as one run of text: a modifier written as a word is set off from what follows
-    // ("Super+D", "Ctrl+Alt+V"), the Shift glyph runs into it ("⇧Super+V").
+    // The chord as text, wherever it is written rather than drawn as key caps: the modifiers by word in
+    // the same order, then the key, joined by "+" ("Shift+Super+V", "Ctrl+Alt+Return"). One form for
+    // the settings, the panel, messages and the log, so a user can match what they read.
     QString displayText() const;
 
-    // The display name of a key code: its character, its symbol or "Key <code>".
+    // The display name of a key code on a key cap: its character, its symbol or "Key <code>".
     static QString keyName(std::uint32_t keyCode);
+    // The same in running text, where an arrow or a return sign reads as a word ("Return", "Left").
+    static QString keyWord(std::uint32_t keyCode);
     // The 73 named keys, by Carbon key code.
     static const std::map<std::uint32_t, QString>& keyNames();
 

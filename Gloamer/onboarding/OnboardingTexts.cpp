@@ -43,8 +43,12 @@ QString status(const OnboardingPhase& phase, bool permissionHeld)
                                       : QStringLiteral("Allowed");
 }
 
-QString promptLine(bool prompted)
+QString promptLine(bool prompted, bool switchFailed, bool serviceMissing)
 {
+    if (serviceMissing)
+        return QStringLiteral("This session has no accessibility service.");
+    if (prompted && switchFailed)
+        return QStringLiteral("The session did not switch accessibility on.");
     return prompted ? QStringLiteral("Switching on accessibility…")
                     : QStringLiteral("Switch on accessibility by hand.");
 }
@@ -89,7 +93,11 @@ QString tryItLine()
 
 QString tryItAccessibleName(const QStringList& chordSymbols)
 {
-    return tryItLine() + chordSymbols.join(u' ');
+    // The caps spoken as the chord is written elsewhere: "Shift+Super+V", not the arrow's glyph.
+    QStringList words;
+    for (const QString& symbol : chordSymbols)
+        words << (symbol == u"\u21E7" ? QStringLiteral("Shift") : symbol);
+    return tryItLine() + words.join(u'+');
 }
 
 QString trustHeadline()

@@ -16,7 +16,9 @@ QString subtitle();
 // The primary button of the page; empty on the waiting page, which has none.
 QString primaryButton(const OnboardingPhase& phase, bool permissionHeld);
 QString status(const OnboardingPhase& phase, bool permissionHeld);
-QString promptLine(bool prompted);
+// What is happening to the switch: being flipped, refused by the session (`switchFailed` after a
+// request), impossible without the service, or left to the user.
+QString promptLine(bool prompted, bool switchFailed, bool serviceMissing);
 QString openSettingsLink(bool prompted);
 QString moveLine();
 QString moveFailureLine(MoveFailure failure);

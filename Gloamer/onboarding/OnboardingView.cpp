@@ -212,8 +212,12 @@ void OnboardingView::refresh()
     const QString status = OnboardingTexts::status(phase, held);
     for (OnboardingStatusRow* row : {m_explainStatus, m_waitingStatus, m_allSetStatus})
         row->setState(held, status, reduceMotion);
-    m_promptLine->setText(OnboardingTexts::promptLine(phase.prompted));
+    const bool failed = m_state.openSettingsFailed();
+    m_promptLine->setText(OnboardingTexts::promptLine(phase.prompted, failed, m_state.serviceMissing()));
     m_openSettings->setText(OnboardingTexts::openSettingsLink(phase.prompted));
+    // Once the fallback line shows how (the command, or the missing service), the link has nothing
+    // more to show: offering it would be a button that does nothing.
+    m_openSettings->setVisible(!failed);
     m_openSettings->updateGeometry();
     m_moveFailure->setText(phase.failure ? OnboardingTexts::moveFailureLine(*phase.failure) : QString());
     m_moveFailure->setVisible(phase.failure.has_value());

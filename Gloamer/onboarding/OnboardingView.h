@@ -43,6 +43,7 @@ public:
     QAbstractButton* openSettingsLink() const { return m_openSettings; }
     QWidget* actionSlot() const { return m_slot; }
     QLabel* fallbackLine() const { return m_fallback; }
+    QLabel* promptLine() const { return m_promptLine; }
     QLabel* titleLabel() const { return m_title; }
     OnboardingDemoView* demo() const { return m_demo; }
     OnboardingTrustBlock* trustBlock() const { return m_trust; }

@@ -294,8 +294,10 @@ void CardRow::layoutCards(bool refreshInputs)
         input.selected = m_model.gridActive() && m_model.suggestionFocused();
         input.isSuggestion = true;
         input.suggestionFieldName = m_model.suggestionFieldName();
-        input.pasteChord = m_model.environment().magicPasteChord;
-        if (fresh || refreshInputs || m_suggestionCard->clipID() != suggestion->id)
+        const auto& chord = m_model.environment().magicPasteChord;
+        input.pasteChord = chord ? chord() : QString();
+        if (fresh || refreshInputs || m_suggestionCard->clipID() != suggestion->id
+            || m_suggestionCard->input().pasteChord != input.pasteChord)
             m_suggestionCard->setInput(
                 input, m_callbacksFor ? m_callbacksFor(*suggestion, true) : ClipCardView::Callbacks{});
         placeCard(m_suggestionCard, padding);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace gloamer {
 
 class AccessibilityTrust;
@@ -50,8 +52,10 @@ struct PanelEnvironment {
     const KeyboardLayouts* keyboardLayouts = nullptr;
     // The folder the stores write to, named by the save warning.
     QString dataDirectory;
-    // The magic-paste chord as the suggestion card shows it ("Ctrl+Alt+V"); the hot keys live above the panel.
-    QString magicPasteChord;
+    // The magic-paste chord as the suggestion card shows it ("Ctrl+Alt+V"), asked each time the card is
+    // drawn: the user may record another one while the panel stays built. The hot keys live above the
+    // panel. Empty: no chord shown.
+    std::function<QString()> magicPasteChord;
     // A store failed to save before the panel was built: its header warns from the first showing.
     bool saveFailed = false;
 

@@ -69,6 +69,9 @@ public:
 signals:
     // Every registered chord press, after its callback ran.
     void chordPressed(std::uint32_t carbonKeyCode, std::uint32_t carbonModifiers);
+    // A chord registered earlier that could not be grabbed again after a keymap change: another client
+    // holds it now, and it does nothing until released there.
+    void chordTakenElsewhere(std::uint32_t carbonKeyCode, std::uint32_t carbonModifiers);
 };
 
 } // namespace gloamer

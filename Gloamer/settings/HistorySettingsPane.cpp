@@ -9,8 +9,9 @@
 #include "stores/SettingsStore.h"
 #include "stores/TagStore.h"
 
-#include <QPointer>
+#include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -162,6 +163,8 @@ void HistorySettingsPane::build(QVBoxLayout& column)
         auto* menuButton = new QPushButton(HistoryRetention::label(stores.settings->retentionDays()), body);
         menuButton->setAutoDefault(false);
         auto* menu = new QMenu(menuButton);
+        // A popup is a window of its own, outside the window's palette.
+        menu->setPalette(look.palette(QApplication::palette()));
         for (const auto& option : HistoryRetention::options)
             menu->addAction(
                 QString::fromLatin1(option.label), this, [this, days = option.days] { requestRetention(days); });

@@ -9,6 +9,7 @@
 #include "settings/SettingsSwitch.h"
 #include "stores/SettingsStore.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -149,14 +150,12 @@ void PrivacySettingsPane::build(QVBoxLayout& column)
 
     auto* ignoredSection = new SettingsSection(look, QStringLiteral("Ignored apps"),
         QStringLiteral("Nothing is saved, suggested or learned in these apps."), false, body);
-    m_add = new QToolButton(body);
-    m_add->setText(QStringLiteral("Add App..."));
-    m_add->setIcon(settingsAddIcon(look));
-    m_add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_add->setAutoRaise(true);
+    m_add = settingsAddButton(look, QStringLiteral("Add App..."), body);
     m_add->setPopupMode(QToolButton::InstantPopup);
     m_add->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto* menu = new QMenu(m_add);
+    // A popup is a window of its own, outside the window's palette.
+    menu->setPalette(look.palette(QApplication::palette()));
     // The running applications are read each time the menu opens.
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillAddMenu(*menu); });
     m_add->setMenu(menu);

@@ -5,6 +5,7 @@
 #include "platform/Appearance.h"
 
 #include <QIcon>
+#include <QPalette>
 #include <QString>
 #include <QUrl>
 
@@ -84,6 +85,9 @@ struct SettingsLook {
     AppearanceState state() const { return appearance ? appearance->current() : AppearanceState{}; }
     QColor color(const SemanticToken& token) const { return token.color(state()); }
     QFont font(TypeScale::Style style) const;
+    // The colours the style's own controls (push buttons, menus, sliders, fields) draw with, from the
+    // same tokens as the kit, so they follow the window's appearance rather than the desktop theme's.
+    QPalette palette(const QPalette& base) const;
 };
 
 // Everything the settings window reaches the application and the desktop through, built once by the

@@ -4,6 +4,9 @@
 #include "design/Symbols.h"
 #include "settings/SettingsSection.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPaintEvent>
@@ -39,6 +42,14 @@ protected:
 private:
     SettingsLook m_look;
 };
+// Assistive technologies see a scroll area as its viewport and scroll bars only, which would hide the
+// add row under the list: a list group shows them all of its children.
+QAccessibleInterface* listGroupAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(SettingsListGroup::staticMetaObject.className()) || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::List);
+}
 } // namespace
 
 SettingsListItem::SettingsListItem(QWidget* parent) : QWidget(parent)
@@ -114,6 +125,11 @@ SettingsListGroup::SettingsListGroup(
     : QAbstractScrollArea(parent), m_look(look), m_rows(std::move(rows)), m_maxHeight(maxHeight),
       m_addControl(addControl)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(listGroupAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -310,6 +326,24 @@ void SettingsListSection::reload()
 QIcon settingsAddIcon(const SettingsLook& look)
 {
     return Symbols::icon(u"plus", look.color(Semantic::accentText));
+}
+
+QToolButton* settingsAddButton(const SettingsLook& look, const QString& title, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(title);
+    button->setIcon(settingsAddIcon(look));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    // The style would write the title in the desktop theme's button colour, whatever the window's
+    // appearance (and a button with a style sheet takes nothing from its parents' palette): it takes
+    // the window's colours, with the accent of its "plus" for the title.
+    QPalette palette = look.palette(QApplication::palette());
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::ButtonText, look.color(Semantic::accentText));
+    button->setPalette(palette);
+    button->setAccessibleName(title);
+    return button;
 }
 
 } // namespace gloamer

@@ -4,6 +4,7 @@
 #include "settings/SettingsEnvironment.h"
 
 #include <QAbstractScrollArea>
+#include <QToolButton>
 #include <QHash>
 #include <QWidget>
 
@@ -131,5 +132,8 @@ private:
 
 // The label of a list's add control: the title after a "plus" symbol.
 QIcon settingsAddIcon(const SettingsLook& look);
+// A list's add control: a borderless button showing `title` after the "plus" symbol, both in the
+// accent colour of the window's appearance, named `title` for assistive technologies.
+QToolButton* settingsAddButton(const SettingsLook& look, const QString& title, QWidget* parent);
 
 } // namespace gloamer

@@ -11,6 +11,7 @@
 #include "settings/SettingsSection.h"
 #include "stores/SettingsStore.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -87,8 +88,12 @@ SettingsView::SettingsView(
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(0);
+    // The style's own controls (buttons, menus, sliders) take their colours from the palette, which
+    // the desktop's theme would leave light in a dark window: every child inherits this one instead.
+    setPalette(m_environment.look.palette(QApplication::palette()));
     if (Appearance* appearance = m_environment.look.appearance)
         connect(appearance, &Appearance::changed, this, [this] {
+            setPalette(m_environment.look.palette(QApplication::palette()));
             render(Change::look);
             // The note takes its colours when made.
             delete std::exchange(m_saveWarning, nullptr);

@@ -134,9 +134,8 @@ void ShortcutsSettingsPane::build(QVBoxLayout& column)
         QStringLiteral("Preview and fill every field of the form in front of you.")));
     column.addWidget(m_autofill);
     column.addWidget(new SettingsFooter(look,
-        QStringLiteral(
-            "Click a shortcut, then press the new keys. A shortcut needs at least one of \u2318 \u2325 \u2303 "
-            "\u21E7 (Super, Alt, Ctrl, Shift)."),
+        QStringLiteral("Click a shortcut, then press the new keys. A shortcut needs at least one of Ctrl, Alt, Shift "
+                       "or Super."),
         false, body));
     refresh();
 }

@@ -171,11 +171,7 @@ void TagsSettingsPage::build(QVBoxLayout& column)
         return;
     m_usage = env.stores.clips ? TagRules::usageCounts(env.stores.clips->items()) : QHash<QUuid, int>{};
 
-    auto* add = new QToolButton(body);
-    add->setText(QStringLiteral("New Tag"));
-    add->setIcon(settingsAddIcon(look));
-    add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    add->setAutoRaise(true);
+    QToolButton* add = settingsAddButton(look, QStringLiteral("New Tag"), body);
     connect(add, &QToolButton::clicked, this, [this] { addTag(); });
 
     const auto screenReader = env.screenReaderEnabled;

@@ -16,6 +16,7 @@
 #include "platform/AccessibilityNames.h"
 #include "stores/SettingsStore.h"
 #include "stores/StoreWriter.h"
+#include "panel/ClipCardView.h"
 #include "suggestions/SemanticRoleStore.h"
 #include "suggestions/SuggestionEngine.h"
 #include "suggestions/SuggestionStore.h"
@@ -155,6 +156,39 @@ TEST_F(ModuleSuggestionsTest, OpeningThePanelOffersTheFieldsValueAndTheCardPaste
     EXPECT_EQ(sim.frontmost.focusRestores(), 1) << "the keyboard goes back to the field's window before the keys";
     EXPECT_EQ(pasteChords(), 1);
     EXPECT_EQ(sim.pasteboard.content(), PasteboardContent()); // the clipboard as it was: empty
+}
+
+// The card names the magic-paste chord the user has now: one recorded in the settings while the panel
+// stayed built shows at the next opening, written as everywhere else.
+TEST_F(ModuleSuggestionsTest, TheSuggestionCardShowsTheCurrentMagicPasteChord)
+{
+    focus(email);
+    typeAndSettle(email, QStringLiteral("ada@example.org"));
+    focus(phone);
+    focus(email);
+    const auto shownChord = [&]() -> QString {
+        auto* view = qobject_cast<ClipboardView*>(module->panel()->content());
+        if (!view)
+            return QStringLiteral("no panel");
+        for (ClipCardView* card : view->findChildren<ClipCardView*>())
+            if (card->isVisibleTo(view) && card->input().isSuggestion)
+                return card->input().pasteChord;
+        return QStringLiteral("no suggestion card");
+    };
+
+    ASSERT_TRUE(sim.hotKeys.press(2, 256));
+    sim.scheduler.advance(1s);
+    ASSERT_TRUE(module->isPanelShown());
+    EXPECT_EQ(shownChord(), QStringLiteral("Shift+Super+V"));
+    ASSERT_TRUE(sim.hotKeys.press(2, 256));
+    sim.scheduler.advance(1s);
+    ASSERT_FALSE(module->isPanelShown());
+
+    delegate->hotKeys().updateMagicHotkey(9, 4096 + 2048); // Ctrl+Alt+V
+    ASSERT_TRUE(sim.hotKeys.press(2, 256));
+    sim.scheduler.advance(1s);
+    ASSERT_TRUE(module->isPanelShown());
+    EXPECT_EQ(shownChord(), QStringLiteral("Ctrl+Alt+V"));
 }
 
 // GTK reports no focused element while a hot key's grab holds the keyboard: the panel and the magic

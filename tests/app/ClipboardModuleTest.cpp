@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/CaptureWiring.h"
 #include "app/ClipboardModule.h"
+#include "design/Symbols.h"
 #include "hotkeys/HotKeyManager.h"
 #include "platform/AccessibilityNames.h"
 #include "panel/ClipboardView.h"
@@ -305,8 +306,13 @@ TEST_F(ClipboardModuleTest, MenuItemTogglesThePanelAndPanesAreListedInOrder)
     EXPECT_FALSE(module->isPanelShown());
 
     QStringList ids;
-    for (const auto& pane : module->settingsPanes())
+    for (const auto& pane : module->settingsPanes()) {
         ids << pane.id;
+        EXPECT_TRUE(Symbols::contains(pane.icon)) << pane.icon.toStdString();
+        // The Shortcuts item shows a keyboard: the command-key glyph is another desktop's.
+        if (pane.id == u"shortcuts")
+            EXPECT_EQ(pane.icon, QStringLiteral("keyboard"));
+    }
     EXPECT_EQ(ids, (QStringList{"history", "autofill", "privacy", "shortcuts"}));
 }
 

@@ -174,6 +174,33 @@ TEST_F(HotKeyManagerTest, AChordHeldByAnotherApplicationIsReportedAndLogged)
     EXPECT_EQ(changes, 2);
 }
 
+// What the program writes to stderr when another program holds a chord, or takes it after a keymap
+// change: the chord as the user reads it everywhere else, never the stored numbers.
+TEST_F(HotKeyManagerTest, TheWarningOnStderrNamesTheHeldChordInWords)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
+                                                                 const QString& message) {
+        if (type == QtWarningMsg)
+            warnings << message;
+    });
+    registrar.setTakenByOtherClient(magicChord.keyCode, magicChord.modifiers);
+    manager.install();
+    emit registrar.chordTakenElsewhere(2, 256 + 4096);
+    qInstallMessageHandler(previous);
+
+    ASSERT_EQ(warnings.size(), 2) << warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Shift+Super+V is held by another program")))
+        << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[1].startsWith(QStringLiteral("Ctrl+Super+D is held by another program")))
+        << warnings[1].toStdString();
+    for (const QString& line : warnings) {
+        EXPECT_FALSE(line.contains(QStringLiteral("keyCode"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("768"))) << line.toStdString();
+    }
+}
+
 TEST_F(HotKeyManagerTest, StoredValuesFallBackToTheDefaultWhenAbsentOrOutOfRange)
 {
     EXPECT_EQ(manager.chord(HotKeySlot::panel), (KeyChord{2, 256}));
@@ -214,6 +241,7 @@ TEST(KeyChordTest, NamesEveryKeyOfTheTableAndFallsBackToTheCode)
 }
 
 // One cap per symbol in Control, Option, Shift, Super order; Control, Alt and Super show as Linux names them.
+// As text the same order is written in words joined by "+", the key last and a symbol key by its name.
 TEST(KeyChordTest, DisplaySymbolsFollowControlOptionShiftSuperOrder)
 {
     struct Case {
@@ -221,10 +249,12 @@ TEST(KeyChordTest, DisplaySymbolsFollowControlOptionShiftSuperOrder)
         QStringList symbols;
         const char* text;
     } cases[] = {
-        {{9, 768}, {"⇧", "Super", "V"}, "⇧Super+V"}, {{2, 256}, {"Super", "D"}, "Super+D"},
-        {{49, 4096 + 2048 + 512 + 256}, {"Ctrl", "Alt", "⇧", "Super", "Space"}, "Ctrl+Alt+⇧Super+Space"},
-        {{9, 2048 + 512}, {"Alt", "⇧", "V"}, "Alt+⇧V"}, {{49, 4096}, {"Ctrl", "Space"}, "Ctrl+Space"},
-        {{9, 512}, {"⇧", "V"}, "⇧V"},
+        {{9, 768}, {"⇧", "Super", "V"}, "Shift+Super+V"}, {{2, 256}, {"Super", "D"}, "Super+D"},
+        {{49, 4096 + 2048 + 512 + 256}, {"Ctrl", "Alt", "⇧", "Super", "Space"}, "Ctrl+Alt+Shift+Super+Space"},
+        {{9, 2048 + 512}, {"Alt", "⇧", "V"}, "Alt+Shift+V"}, {{49, 4096}, {"Ctrl", "Space"}, "Ctrl+Space"},
+        {{9, 512}, {"⇧", "V"}, "Shift+V"}, {{9, 4096 + 2048}, {"Ctrl", "Alt", "V"}, "Ctrl+Alt+V"},
+        {{36, 4096}, {"Ctrl", "↩"}, "Ctrl+Return"}, {{123, 256 + 512}, {"⇧", "Super", "←"}, "Shift+Super+Left"},
+        {{53, 256}, {"Super", "⎋"}, "Super+Escape"}, {{116, 2048}, {"Alt", "Page Up"}, "Alt+Page Up"},
         {{2, 1 << 16}, {"D"}, "D"}, // unknown bits carried, not shown
     };
     for (const auto& c : cases) {

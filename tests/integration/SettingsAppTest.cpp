@@ -301,6 +301,16 @@ TEST_F(SettingsAppTest, TheTrayOpensSettingsAndAClickThenAChordRecordsTheShortcu
     const QRect firstGroup(frame->topLeft() + QPoint(210, 40), QSize(550, 200));
     const auto saysHeld = [&] { return textIn(firstGroup).contains(QStringLiteral("used by another application")); };
     EXPECT_TRUE(waitFor(saysHeld, "the failure line under the group", 5000));
+    // The program's warning on its standard error names the chord as the settings write it.
+    QString errors;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            errors += QString::fromUtf8(app.process.readAllStandardError());
+            return errors.contains(QStringLiteral("Shift+Super+J is held by another program"));
+        },
+        "the warning naming the chord", 5000))
+        << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("keyCode="))) << errors.toStdString();
 
     record("super+shift+k", 40);
     EXPECT_TRUE(waitFor([&] { return !saysHeld(); }, "the failure line gone", 5000));

@@ -177,6 +177,52 @@ TEST_F(OnboardingControllerTest, AMissingServiceOpensNothingAndNamesTheService)
     EXPECT_EQ(world.trust.requests(), 0);
 }
 
+// Each way an attempt can end up waiting, as the window shows it: the line says what is true of the
+// switch, and only a link that would show something more is offered.
+struct WaitingCase {
+    const char* name;
+    int resetStatus; // 0: the accessibility bus answered
+    std::optional<bool> promptAccepted; // the session's answer to the request, when one was made
+    bool clickShowHow; // the user asks how while the request is pending
+    const char* prompt;
+    bool linkOffered;
+    const char* fallback; // "" while hidden
+};
+
+const WaitingCase waitingCases[] = {
+    {"requestPending", 0, std::nullopt, false, "Switching on accessibility…", true, ""},
+    {"sessionRefused", 0, false, false, "The session did not switch accessibility on.", false,
+        "In a terminal: gsettings set org.gnome.desktop.interface toolkit-accessibility true"},
+    {"askedHowWhilePending", 0, std::nullopt, true, "Switch on accessibility by hand.", false,
+        "In a terminal: gsettings set org.gnome.desktop.interface toolkit-accessibility true"},
+    {"noService", 1, std::nullopt, false, "This session has no accessibility service.", false,
+        "The accessibility service (at-spi2-core) is not running. Install it, then log in again."},
+};
+
+class WaitingStates : public OnboardingControllerTest, public testing::WithParamInterface<WaitingCase> { };
+
+TEST_P(WaitingStates, TheWindowSaysWhatIsTrueAndOffersOnlyWhatWorks)
+{
+    const WaitingCase& w = GetParam();
+    c().present();
+    world.system.setOpenPaneAnswer(false);
+    allowThroughReset(w.resetStatus);
+    if (w.promptAccepted)
+        world.system.finishPrompt(*w.promptAccepted);
+    OnboardingView& view = c().window()->view();
+    if (w.clickShowHow) {
+        ASSERT_TRUE(view.openSettingsLink()->isVisibleTo(&view));
+        view.openSettingsLink()->click();
+    }
+    EXPECT_EQ(view.promptLine()->text(), QString::fromUtf8(w.prompt));
+    EXPECT_EQ(view.openSettingsLink()->isVisibleTo(&view), w.linkOffered);
+    EXPECT_EQ(view.fallbackLine()->isVisibleTo(&view) ? view.fallbackLine()->text() : QString(),
+        QString::fromUtf8(w.fallback));
+}
+
+INSTANTIATE_TEST_SUITE_P(Onboarding, WaitingStates, testing::ValuesIn(waitingCases),
+    [](const testing::TestParamInfo<WaitingCase>& info) { return std::string(info.param.name); });
+
 TEST_F(OnboardingControllerTest, AFailedResetWhileTheSwitchIsOnConfirmsAtOnce)
 {
     c().present();

@@ -140,7 +140,7 @@ struct PanelTestWorld {
         env.actions = &actions;
         env.suggestions = &suggestions;
         env.haptics = &haptics;
-        env.magicPasteChord = QStringLiteral("Ctrl+Alt+V");
+        env.magicPasteChord = [] { return QStringLiteral("Ctrl+Alt+V"); };
         env.monitor = &monitor;
         env.paster = &paster;
         env.secretChoices = &secretChoices;

@@ -14,6 +14,7 @@
 #include "settings/StatusBadge.h"
 #include "settings/TagsSettingsPage.h"
 #include "design/TextAlert.h"
+#include "settings/Confirmation.h"
 #include "platform/sim/SimulatedUpdateDriver.h"
 
 #include "SettingsWorld.h"
@@ -684,6 +685,41 @@ TEST(ListGroupTest, OnlyRowsInViewExistAndSeparatorsGoBetweenRows)
     surface.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(surface.separatorPositions().size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// The window manager writes a question's title across the dialog's frame, beside its own buttons,
+// and cuts what does not fit: every destructive question is wide enough for its title in bold with
+// room for three frame buttons, and for its message without wrapping into a narrow column.
+TEST(ConfirmationTest, EachQuestionIsWideEnoughForItsTitleAndText)
+{
+    QWidget window;
+    window.resize(760, 600);
+    window.show();
+    const Confirmation questions[] = {HistorySettingsPane::clearConfirmation(),
+        HistorySettingsPane::shortenConfirmation(7), HistorySettingsPane::shortenConfirmation(std::nullopt),
+        RememberedValuesPage::clearConfirmation(), RememberedValuesPage::forgetTypedConfirmation()};
+    for (const Confirmation& question : questions) {
+        TextAlert* alert = confirmDestructive(&window, question, [] {});
+        QCoreApplication::processEvents();
+        QFont bold = alert->font();
+        bold.setBold(true);
+        const int frameButtons = 3 * 24 + 32;
+        EXPECT_GE(alert->width(), QFontMetrics(bold).horizontalAdvance(question.title) + frameButtons)
+            << question.title.toStdString() << " in " << alert->width();
+        // The message takes no more lines than it needs at sixty-odd characters a line.
+        for (QLabel* label : alert->findChildren<QLabel*>())
+            if (label->text() == question.message) {
+                const QFontMetrics metrics(label->font());
+                const int lines = label->height() / metrics.lineSpacing();
+                const int needed = metrics.horizontalAdvance(question.message) / 380 + 1;
+                EXPECT_LE(lines, needed + 1) << question.message.toStdString() << " in " << label->width();
+            }
+        alert->close();
+    }
 }
 
 } // namespace

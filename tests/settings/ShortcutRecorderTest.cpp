@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ TEST_F(ShortcutRecorderTest, AChordIsStoredAndTheHotKeysComeBack)
     EXPECT_EQ(world.defaults.intValue(QStringLiteral("hotkey.modifiers")), 768);
     EXPECT_TRUE(world.hotKeys.isRegistered(HotKeySlot::panel));
     QCoreApplication::processEvents();
-    EXPECT_EQ(panel().shownText(), QStringLiteral("\u21E7Super+K"));
+    EXPECT_EQ(panel().shownText(), QStringLiteral("Shift+Super+K"));
     EXPECT_TRUE(panel().resetButton()->isVisibleTo(&window));
 }
 
@@ -197,9 +198,39 @@ TEST_F(ShortcutRecorderTest, WithoutARejectionASectionNamesItsFailedChords)
         QStringLiteral("Super+D is used by another application"));
     EXPECT_EQ(pane->footer(ShortcutsSettingsPane::Group::autofill), std::nullopt);
     EXPECT_EQ(ShortcutsSettingsPane::failureLine({HotKeySlot::fillAll, {2, 768}, HotKeyError::unmappedKey}),
-        QStringLiteral("\u21E7Super+D has no key on this keyboard"));
+        QStringLiteral("Shift+Super+D has no key on this keyboard"));
     EXPECT_EQ(ShortcutsSettingsPane::failureLine({HotKeySlot::fillAll, {2, 768}, HotKeyError::unavailable}),
         QStringLiteral("Shortcuts need an X11 display"));
+}
+
+} // namespace
+
+namespace {
+
+// Everything the pane writes names the keys in words, as this desktop's keyboards label them, and
+// every chord is written one way: the recorders' labels, the failure lines and the footer alike.
+TEST_F(ShortcutRecorderTest, ThePaneWritesKeysInWordsAndChordsOneWay)
+{
+    world.registrar.setTakenByOtherClient(9, 768);
+    world.hotKeys.install();
+    QCoreApplication::processEvents();
+    QStringList texts;
+    for (QLabel* label : pane->findChildren<QLabel*>())
+        if (label->isVisibleTo(&window))
+            texts << label->text();
+    for (HotKeySlot slot : {HotKeySlot::panel, HotKeySlot::magicPaste, HotKeySlot::fillAll})
+        texts << pane->recorder(slot)->shownText();
+    EXPECT_EQ(pane->recorder(HotKeySlot::panel)->shownText(), QStringLiteral("Super+D"));
+    EXPECT_EQ(pane->recorder(HotKeySlot::magicPaste)->shownText(), QStringLiteral("Shift+Super+V"));
+    EXPECT_EQ(pane->recorder(HotKeySlot::fillAll)->shownText(), QStringLiteral("Shift+Super+D"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Shift+Super+V is used by another application")))
+        << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral(
+        "Click a shortcut, then press the new keys. A shortcut needs at least one of Ctrl, Alt, Shift or Super.")))
+        << texts.join(u'|').toStdString();
+    for (const QString& text : texts)
+        for (const QChar glyph : {QChar(0x2318), QChar(0x2325), QChar(0x2303), QChar(0x21E7)})
+            EXPECT_FALSE(text.contains(glyph)) << text.toStdString();
 }
 
 } // namespace

@@ -164,6 +164,7 @@ int main(int argc, char** argv)
         {"explain-held", OnboardingPhase::explain(), true},
         {"explain-details", OnboardingPhase::explain(), false, true},
         {"waiting-prompted", OnboardingPhase::waiting(true)},
+        {"waiting-refused", OnboardingPhase::waiting(true), false, false, true},
         {"waiting-command", OnboardingPhase::waiting(false), false, false, true},
         {"waiting-no-service", OnboardingPhase::waiting(false), false, false, true, true},
         {"move", OnboardingPhase::move()},

@@ -148,7 +148,7 @@ struct World {
         env.accessibilityTrust = &trust;
         env.actions = &actions;
         env.suggestions = &suggestions;
-        env.magicPasteChord = QStringLiteral("Ctrl Alt V");
+        env.magicPasteChord = [] { return QStringLiteral("Ctrl+Alt+V"); };
         return env;
     }
 
@@ -268,7 +268,7 @@ void renderSuggestion(World& w, const QString& out)
         input.item = w.classified("ada.lovelace@example.com", QString(), 0);
         input.isSuggestion = true;
         input.suggestionFieldName = QStringLiteral(" Email ");
-        input.pasteChord = i % 2 == 0 ? w.environment().magicPasteChord : QString();
+        input.pasteChord = i % 2 == 0 ? w.environment().magicPasteChord() : QString();
         input.selected = i % 2 == 1;
         card.setInput(input, {});
         p.drawImage(QRectF(i * cell, 0, cell, cell), render(card, Qt::transparent));

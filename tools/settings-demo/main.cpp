@@ -154,7 +154,7 @@ struct World {
             {pane("history", "History", "clock", [](auto& c) { return new HistorySettingsPane(c); }),
                 pane("autofill", "Autofill", "wand.and.stars", [](auto& c) { return new AutofillSettingsPane(c); }),
                 pane("privacy", "Privacy", "hand.raised", [](auto& c) { return new PrivacySettingsPane(c); }),
-                pane("shortcuts", "Shortcuts", "command", [](auto& c) { return new ShortcutsSettingsPane(c); })}}};
+                pane("shortcuts", "Shortcuts", "keyboard", [](auto& c) { return new ShortcutsSettingsPane(c); })}}};
     }
 };
 
@@ -176,21 +176,11 @@ QString scheme(bool dark)
     return dark ? QStringLiteral("dark") : QStringLiteral("light");
 }
 
-void setDark(World& w, bool dark, QWidget* over = nullptr)
+// Only the appearance changes: the application's palette stays the desktop's (light) one, as in the
+// program, so the renders show whether the window's own colours carry every control.
+void setDark(World& w, bool dark)
 {
     w.appearance.setColorScheme(dark ? ColorScheme::dark : ColorScheme::light);
-    QPalette palette = QApplication::style()->standardPalette();
-    if (dark) {
-        palette.setColor(QPalette::Window, QColor(0x2a, 0x2a, 0x33));
-        palette.setColor(QPalette::WindowText, QColor(0xf4, 0xf4, 0xf8));
-        palette.setColor(QPalette::Base, QColor(0x1c, 0x1c, 0x23));
-        palette.setColor(QPalette::Text, QColor(0xf4, 0xf4, 0xf8));
-        palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x44));
-        palette.setColor(QPalette::ButtonText, QColor(0xf4, 0xf4, 0xf8));
-        palette.setColor(QPalette::Highlight, QColor(0x33, 0x70, 0xe6));
-    }
-    QApplication::setPalette(palette);
-    Q_UNUSED(over);
 }
 
 void renderKit(World& w, const QString& out, bool dark)

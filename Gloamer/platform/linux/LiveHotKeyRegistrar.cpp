@@ -180,11 +180,9 @@ std::expected<HotKeyRegistration, HotKeyError> LiveHotKeyRegistrar::registerChor
     // replace it, and releasing either would drop both.
     const bool alreadyOurs = std::ranges::any_of(
         m_entries, [&](const Entry& e) { return e.grab.keycode == g.keycode && e.grab.mods == g.mods; });
-    if (!alreadyOurs && !grab(g)) {
-        qCWarning(lcHotKey).nospace() << "chord keyCode=" << carbonKeyCode << " modifiers=" << carbonModifiers
-                                      << " is held by another application: not registered";
+    // The caller names the chord in its warning: it knows the key by name, this layer only by number.
+    if (!alreadyOurs && !grab(g))
         return std::unexpected(HotKeyError::alreadyTaken);
-    }
 
     const quint64 id = m_nextID++;
     m_entries.push_back({id, g, carbonKeyCode, carbonModifiers & CarbonModifier::all, std::move(onPressed)});
@@ -310,8 +308,7 @@ void LiveHotKeyRegistrar::regrabAfterKeymapChange()
         if (grab(wanted)) {
             done.push_back(wanted);
         } else {
-            qCWarning(lcHotKey).nospace() << "chord keyCode=" << e.carbonKeyCode << " modifiers=" << e.carbonModifiers
-                                          << " is held by another application after a keymap change";
+            emit chordTakenElsewhere(e.carbonKeyCode, e.carbonModifiers);
             for (Entry& same : m_entries)
                 if (same.grab.keycode == wanted.keycode && same.grab.mods == wanted.mods)
                     same.grab.keycode = 0;
