@@ -155,9 +155,9 @@ TEST_F(SuggestionEngineTest, TwoSpellingsOfOneTextAreOfferedOnceAndReinforceItsR
 {
     const QString typed = QStringLiteral("Jos\u00E9 Ruiz");
     const QString pasted = QStringLiteral("Jose\u0301 Ruiz");
-    const FieldContext name = fieldNamed(QStringLiteral("n"), QStringLiteral("Full name"));
-    const FieldContext contact = fieldNamed(QStringLiteral("c"), QStringLiteral("Full name"));
-    const FieldContext either = fieldNamed(QStringLiteral("who"), QStringLiteral("Full name or company"));
+    const FieldContext name = fieldNamed(QStringLiteral("applicantName"), QStringLiteral("Full name"));
+    const FieldContext contact = fieldNamed(QStringLiteral("contactName"), QStringLiteral("Full name"));
+    const FieldContext either = fieldNamed(QStringLiteral("payee"), QStringLiteral("Full name or company"));
     engine.recordLearned(typed, name, LearnSource::Explicit);
     engine.recordLearned(typed, name, LearnSource::Explicit);
     storeDirectly(contact, pasted);
