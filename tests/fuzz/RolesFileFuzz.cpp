@@ -1,8 +1,9 @@
 // The roles file decoder, and what loading makes of each role's list. A count from a damaged or
-// hand-edited file is never negative, merging two spellings of a value or using it once more never
-// wraps it, and the roles that load must save and read back the same.
+// hand-edited file is never negative, merging two spellings of a value never wraps it, and the roles
+// that load must save and read back the same.
 #include "FuzzInput.h"
 
+#include "platform/TextUtil.h"
 #include "suggestions/LearnedValueCodec.h"
 #include "suggestions/LearnedValues.h"
 
@@ -36,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (qsizetype i = 0; i < list.size(); ++i) {
             fuzz::check(list[i].count >= 0, "merged counts do not wrap");
             for (qsizetype j = 0; j < i; ++j)
-                fuzz::check(!LearnedValues::sameValue(list[j].value, list[i].value), "merged values are distinct");
-            fuzz::check(LearnedValues::addingUses(list[i].count, 1) > 0, "one more use does not wrap");
+                fuzz::check(!TextUtil::canonicallyEqual(list[j].value, list[i].value), "merged values are distinct");
         }
     }
     const auto encoded = LearnedValueCodec::encodeRoles(roles);

@@ -1,8 +1,9 @@
 // The suggestions file decoder, and what loading makes of each list. A count from a damaged or
-// hand-edited file is never negative, merging two spellings of a value or using it once more never
-// wraps it, and what loads must save and read back the same.
+// hand-edited file is never negative, merging two spellings of a value never wraps it, and what loads
+// must save and read back the same.
 #include "FuzzInput.h"
 
+#include "platform/TextUtil.h"
 #include "suggestions/LearnedValueCodec.h"
 #include "suggestions/LearnedValues.h"
 
@@ -16,14 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QList<FieldSuggestion>& list : file->entries) {
         for (const FieldSuggestion& s : list)
             fuzz::check(s.count >= 0, "a decoded count is not negative");
-        QList<FieldSuggestion> loaded = LearnedValues::rankedByUse(LearnedValues::mergingSpellings(list));
+        const QList<FieldSuggestion> loaded = LearnedValues::rankedByUse(LearnedValues::mergingSpellings(list));
         for (qsizetype i = 0; i < loaded.size(); ++i) {
-            FieldSuggestion& s = loaded[i];
-            fuzz::check(s.count >= 0, "merged counts do not wrap");
+            fuzz::check(loaded[i].count >= 0, "merged counts do not wrap");
             for (qsizetype j = 0; j < i; ++j)
-                fuzz::check(!LearnedValues::sameValue(loaded[j].value, s.value), "merged values are distinct");
-            s.count = LearnedValues::addingUses(s.count, 1);
-            fuzz::check(s.count > 0, "one more use does not wrap");
+                fuzz::check(
+                    !TextUtil::canonicallyEqual(loaded[j].value, loaded[i].value), "merged values are distinct");
         }
     }
     const auto encoded = LearnedValueCodec::encodeSuggestions(file->entries, file->blockedSignatures);

@@ -65,6 +65,11 @@ inline const SpellingCase spellingCases[] = {
     {"ligature_is_another_value", QStringLiteral("\uFB01le"), QStringLiteral("file"), false},
 };
 
+inline void PrintTo(const SpellingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 inline std::string spellingName(const testing::TestParamInfo<SpellingCase>& info)
 {
     return info.param.name;
