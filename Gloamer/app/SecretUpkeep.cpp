@@ -25,7 +25,8 @@ QString SecretUpkeep::normalForm(QStringView value)
     QString trimmed = TextUtil::trimmingWhitespaceAndNewlines(value);
     if (isEmailAddress(trimmed))
         return TextUtil::lowercased(trimmed);
-    return trimmed;
+    // A secret marked as typed ("é") must also hold when pasted decomposed ("e" + U+0301).
+    return TextUtil::normalizedNFC(trimmed);
 }
 
 SecretUpkeep::ValueSets SecretUpkeep::secretValueSets(const QList<const QList<ClipItem>*>& clipLists)

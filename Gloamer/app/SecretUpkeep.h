@@ -28,7 +28,8 @@ public:
         bool operator==(const ValueSets&) const = default;
     };
 
-    // Trimmed of white space and line breaks; an e-mail address also lower-cased.
+    // Trimmed of white space and line breaks; an e-mail address also lower-cased; in normalisation
+    // form C.
     static QString normalForm(QStringView value);
     static ValueSets secretValueSets(const QList<const QList<ClipItem>*>& clipLists);
 

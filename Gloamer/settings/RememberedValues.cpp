@@ -1,5 +1,7 @@
 #include "settings/RememberedValues.h"
 
+#include "platform/TextUtil.h"
+
 #include <algorithm>
 
 namespace gloamer {
@@ -89,9 +91,10 @@ QString RememberedValues::byKindFooter()
 
 QString RememberedValues::shortened(const QString& value)
 {
-    if (value.size() < 45)
+    // Counted as the user sees characters: an emoji is one, and a cut never splits one.
+    if (!TextUtil::hasMoreCharactersThan(value, 44))
         return value;
-    return value.left(44) + QChar(0x2026);
+    return TextUtil::prefixCharacters(value, 44).toString() + QChar(0x2026);
 }
 
 QString RememberedValues::usesText(qint64 uses)

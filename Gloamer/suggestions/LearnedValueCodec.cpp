@@ -1,6 +1,7 @@
 #include "suggestions/LearnedValueCodec.h"
 
 #include "model/ClipItem.h"
+#include "suggestions/LearnedValues.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -93,7 +94,7 @@ template <typename Entry> bool readCommon(const Value& v, Entry& entry)
     if (!value || !value->IsString() || !count || !count->IsInt64() || !lastUsed || !lastUsed->IsNumber())
         return false;
     entry.value = stringOf(*value);
-    entry.count = count->GetInt64();
+    entry.count = LearnedValues::clampedCount(count->GetInt64());
     entry.lastUsed = dateFromReferenceSeconds(lastUsed->GetDouble());
     if (const Value* typed = member(v, "typedOnly")) {
         if (!typed->IsBool())

@@ -25,7 +25,18 @@ QString normalizedSpelling(const QString& value)
 
 QString comparisonForm(const QString& value)
 {
-    return normalizedSpelling(TextUtil::trimmingWhitespaceAndNewlines(value));
+    return TextUtil::normalizedNFC(normalizedSpelling(TextUtil::trimmingWhitespaceAndNewlines(value)));
+}
+
+bool sameValue(QStringView a, QStringView b)
+{
+    return TextUtil::canonicallyEqual(a, b);
+}
+
+QString valueKey(QStringView value)
+{
+    // NFC is unique per equivalence class.
+    return TextUtil::normalizedNFC(value);
 }
 
 QString signatureDigest(const QString& signature)
@@ -42,7 +53,7 @@ namespace {
 
 template <typename Entry> void absorbCommon(Entry& into, const Entry& other)
 {
-    into.count += other.count;
+    into.count = addingUses(into.count, other.count);
     if (other.lastUsed >= into.lastUsed)
         into.lastUsed = other.lastUsed;
     if (into.typedOnly.value_or(false) && other.typedOnly.value_or(false))

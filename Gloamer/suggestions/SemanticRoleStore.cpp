@@ -117,9 +117,10 @@ void SemanticRoleStore::record(SemanticRole role, const QString& rawValue, const
     }
     const QString digest = LearnedValues::signatureDigest(signature);
     QList<RoleValue> list = m_roles.value(role);
-    auto same = std::find_if(list.begin(), list.end(), [&](const RoleValue& r) { return r.value == value; });
+    auto same = std::find_if(
+        list.begin(), list.end(), [&](const RoleValue& r) { return LearnedValues::sameValue(r.value, value); });
     if (same != list.end()) {
-        same->count += 1;
+        same->count = LearnedValues::addingUses(same->count, 1);
         same->lastUsed = now();
         same->promotingSignatures = adding(digest, same->promotingSignatures);
         if (source == LearnSource::Explicit)
@@ -136,7 +137,8 @@ void SemanticRoleStore::record(SemanticRole role, const QString& rawValue, const
 
     DebugLog::shared().info(kCategory, [&] {
         const QList<RoleValue>& stored = m_roles[role];
-        auto entry = std::find_if(stored.cbegin(), stored.cend(), [&](const RoleValue& r) { return r.value == value; });
+        auto entry = std::find_if(stored.cbegin(), stored.cend(),
+            [&](const RoleValue& r) { return LearnedValues::sameValue(r.value, value); });
         const qsizetype places = entry == stored.cend() ? 0 : entry->promotingSignatures.size();
         const qint64 uses = entry == stored.cend() ? 0 : entry->count;
         const bool promoted = entry != stored.cend() && entry->isPromoted();
@@ -158,15 +160,15 @@ QList<RoleValue> SemanticRoleStore::capped(const QList<RoleValue>& ranked)
         return ranked;
     QSet<QString> keep;
     for (qsizetype i = 0; i < maxOffered; ++i)
-        keep.insert(ranked.at(i).value);
+        keep.insert(LearnedValues::valueKey(ranked.at(i).value));
     QList<RoleValue> rest = ranked.mid(maxOffered);
     std::stable_sort(
         rest.begin(), rest.end(), [](const RoleValue& a, const RoleValue& b) { return a.lastUsed > b.lastUsed; });
     for (qsizetype i = 0; i < std::min(maxOffered, rest.size()); ++i)
-        keep.insert(rest.at(i).value);
+        keep.insert(LearnedValues::valueKey(rest.at(i).value));
     QList<RoleValue> result;
     for (const RoleValue& r : ranked) {
-        if (keep.contains(r.value))
+        if (keep.contains(LearnedValues::valueKey(r.value)))
             result.append(r);
     }
     return result;
@@ -191,7 +193,8 @@ void SemanticRoleStore::resetCount(SemanticRole role, const QString& value)
     if (it == m_roles.cend())
         return;
     QList<RoleValue> list = *it;
-    auto same = std::find_if(list.begin(), list.end(), [&](const RoleValue& r) { return r.value == target; });
+    auto same = std::find_if(
+        list.begin(), list.end(), [&](const RoleValue& r) { return LearnedValues::sameValue(r.value, target); });
     if (same == list.end())
         return;
     const bool wasPromoted = same->isPromoted();
@@ -210,7 +213,7 @@ void SemanticRoleStore::remove(SemanticRole role, const QString& value)
         return;
     const QString target = LearnedValues::normalizedSpelling(value);
     QList<RoleValue> list = *it;
-    if (list.removeIf([&](const RoleValue& r) { return r.value == target; }) == 0)
+    if (list.removeIf([&](const RoleValue& r) { return LearnedValues::sameValue(r.value, target); }) == 0)
         return;
     Roles roles = m_roles;
     if (list.isEmpty())

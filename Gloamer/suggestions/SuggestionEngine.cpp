@@ -40,8 +40,9 @@ QList<FieldSuggestion> withoutRepeats(const QList<FieldSuggestion>& list)
     QList<FieldSuggestion> kept;
     QSet<QString> seen;
     for (const FieldSuggestion& s : list) {
-        if (!seen.contains(s.value)) {
-            seen.insert(s.value);
+        const QString key = LearnedValues::valueKey(s.value);
+        if (!seen.contains(key)) {
+            seen.insert(key);
             kept.append(s);
         }
     }
@@ -230,7 +231,8 @@ std::optional<SemanticRole> SuggestionEngine::reinforceableRole(const QString& v
     QList<SemanticRole> knowing;
     for (SemanticRole role : winner->roles) {
         const QList<RoleValue> promoted = m_roles.candidates(role);
-        if (std::any_of(promoted.cbegin(), promoted.cend(), [&](const RoleValue& r) { return r.value == spelled; }))
+        if (std::any_of(promoted.cbegin(), promoted.cend(),
+                [&](const RoleValue& r) { return LearnedValues::sameValue(r.value, spelled); }))
             knowing.append(role);
     }
     if (knowing.size() != 1)

@@ -93,9 +93,10 @@ void SuggestionStore::record(const FieldContext& context, const QString& rawValu
         return;
 
     QList<FieldSuggestion> list = m_entries.value(*signature);
-    auto same = std::find_if(list.begin(), list.end(), [&](const FieldSuggestion& s) { return s.value == value; });
+    auto same = std::find_if(
+        list.begin(), list.end(), [&](const FieldSuggestion& s) { return LearnedValues::sameValue(s.value, value); });
     if (same != list.end()) {
-        same->count += 1;
+        same->count = LearnedValues::addingUses(same->count, 1);
         same->lastUsed = now();
         if (source == LearnSource::Explicit)
             same->typedOnly.reset();
@@ -209,7 +210,8 @@ void SuggestionStore::remove(const QString& signature, const QString& value)
         return;
     const QString target = LearnedValues::normalizedSpelling(value);
     QList<FieldSuggestion> list = *it;
-    const qsizetype removed = list.removeIf([&](const FieldSuggestion& s) { return s.value == target; });
+    const qsizetype removed
+        = list.removeIf([&](const FieldSuggestion& s) { return LearnedValues::sameValue(s.value, target); });
     if (removed == 0)
         return;
     Entries entries = m_entries;
@@ -228,7 +230,8 @@ void SuggestionStore::resetCount(const FieldContext& context, const QString& val
     if (!signature)
         return;
     QList<FieldSuggestion> list = m_entries.value(*signature);
-    auto same = std::find_if(list.begin(), list.end(), [&](const FieldSuggestion& s) { return s.value == target; });
+    auto same = std::find_if(
+        list.begin(), list.end(), [&](const FieldSuggestion& s) { return LearnedValues::sameValue(s.value, target); });
     if (same == list.end())
         return;
     same->count = 0;

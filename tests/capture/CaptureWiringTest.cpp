@@ -83,6 +83,18 @@ TEST(SecretUpkeepNormalForm, TrimsAndLowerCasesOnlyEmailAddresses)
     EXPECT_EQ(SecretUpkeep::normalForm(u"Not An@Address"), QStringLiteral("Not An@Address"));
 }
 
+TEST(SecretUpkeepNormalForm, ASecretHoldsHowEverItsTextIsSpelled)
+{
+    const QList<ClipItem> clips{clipWith("Jos\u00E9 R\u00EDos 4711", scored(5, SecretChoice::secret))};
+    const auto sets = SecretUpkeep::secretValueSets({&clips});
+    for (const QString& pasted :
+        {QStringLiteral("Jose\u0301 Ri\u0301os 4711"), QStringLiteral(" Jos\u00E9 R\u00EDos 4711\n")}) {
+        EXPECT_TRUE(sets.marked.contains(SecretUpkeep::normalForm(pasted))) << pasted.toStdString();
+        EXPECT_TRUE(sets.masked.contains(SecretUpkeep::normalForm(pasted))) << pasted.toStdString();
+    }
+    EXPECT_FALSE(sets.marked.contains(SecretUpkeep::normalForm(u"Jose Rios 4711")));
+}
+
 // The clipboard module's capture side over simulated platform objects and real stores.
 class CaptureWiringTest : public testing::Test {
 protected:

@@ -200,6 +200,27 @@ TEST(RememberedValuesTest, ValuesOf45CharactersAreCut)
     EXPECT_EQ(RememberedValues::usesText(3), QStringLiteral("3 uses"));
 }
 
+TEST(RememberedValuesTest, ValuesAreCutByCharactersAsTheUserSeesThem)
+{
+    const auto times = [](const QString& character, int n) { return character.repeated(n); };
+    const QString grin = QStringLiteral("\U0001F600"); // two UTF-16 units
+    const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD"); // with a skin tone: four units
+    const QString accented = QStringLiteral("e\u0301"); // decomposed: two units
+    const struct {
+        const char* name;
+        QString value;
+        QString shown;
+    } cases[] = {
+        {"44_emoji_whole", times(grin, 44), times(grin, 44)},
+        {"45_emoji_cut_after_44", times(grin, 45), times(grin, 44) + QChar(0x2026)},
+        {"44_decomposed_letters_whole", times(accented, 44), times(accented, 44)},
+        {"cut_never_splits_an_emoji", QString(43, u'x') + thumb + u'y', QString(43, u'x') + thumb + QChar(0x2026)},
+        {"emoji_past_the_cut_dropped_whole", QString(44, u'x') + grin, QString(44, u'x') + QChar(0x2026)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RememberedValues::shortened(c.value), c.shown) << c.name;
+}
+
 TEST(DesktopServicesTest, AccessibilitySettingsByDesktopWhenInstalled)
 {
     const auto all = [](const QString&) { return true; };

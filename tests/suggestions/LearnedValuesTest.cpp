@@ -1,5 +1,7 @@
 #include "suggestions/LearnedValues.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace gloamer {
@@ -42,6 +44,22 @@ TEST(LearnedValues, ForgettingDropsKeysLeftEmpty)
     const auto withoutAda = LearnedValues::removingValue(map, QStringLiteral("ada@x.org"));
     EXPECT_FALSE(withoutAda.contains("spaced"));
     EXPECT_EQ(withoutAda.size(), 2);
+}
+
+TEST(LearnedValues, MergedUseCountsStopAtTheLargestCount)
+{
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    const struct {
+        qint64 a, b, sum;
+    } cases[] = {{2, 3, 5}, {most, 1, most}, {most, most, most}, {most - 1, 1, most}, {0, most, most}};
+    for (const auto& c : cases) {
+        FieldSuggestion into{"v", c.a, january, {}};
+        LearnedValues::absorb(into, FieldSuggestion{"v", c.b, february, {}});
+        EXPECT_EQ(into.count, c.sum) << c.a << " + " << c.b;
+        RoleValue role{"v", c.a, january, {}, {}};
+        LearnedValues::absorb(role, RoleValue{"v", c.b, february, {}, {}});
+        EXPECT_EQ(role.count, c.sum) << c.a << " + " << c.b;
+    }
 }
 
 TEST(LearnedValues, LengthLimitCountsCharacters)

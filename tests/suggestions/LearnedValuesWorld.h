@@ -46,6 +46,35 @@ struct LearnedValuesWorld {
     }
 };
 
+// Two spellings of a value: one text for the user when canonically equivalent (typed precomposed,
+// pasted decomposed), two otherwise.
+struct SpellingCase {
+    const char* name;
+    QString first;
+    QString second;
+    bool oneValue;
+};
+
+inline const SpellingCase spellingCases[] = {
+    {"precomposed_then_decomposed", QStringLiteral("Jos\u00E9"), QStringLiteral("Jose\u0301"), true},
+    {"decomposed_then_precomposed", QStringLiteral("Jose\u0301"), QStringLiteral("Jos\u00E9"), true},
+    {"angstrom_sign_and_ring", QStringLiteral("\u212Bngstr\u00F6m"), QStringLiteral("A\u030Angstro\u0308m"), true},
+    {"hangul_syllables_and_jamo", QStringLiteral("\uD55C\uAE00"),
+        QStringLiteral("\u1112\u1161\u11AB\u1100\u1173\u11AF"), true},
+    {"accent_dropped_is_another_value", QStringLiteral("Jos\u00E9"), QStringLiteral("Jose"), false},
+    {"ligature_is_another_value", QStringLiteral("\uFB01le"), QStringLiteral("file"), false},
+};
+
+inline void PrintTo(const SpellingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+inline std::string spellingName(const testing::TestParamInfo<SpellingCase>& info)
+{
+    return info.param.name;
+}
+
 // A field with a stable signature from its identifier.
 inline FieldContext fieldNamed(const QString& identifier, const QString& label = {})
 {

@@ -4,6 +4,8 @@
 #include "support/LogCapture.h"
 #include "suggestions/LearnedValues.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace gloamer {
@@ -142,6 +144,81 @@ TEST_F(SemanticRoleStoreTest, RemovingEverywhereTrimsAndFoldsCaseButOneRoleRemov
     EXPECT_TRUE(store->roles().isEmpty());
     reopen();
     EXPECT_TRUE(store->roles().isEmpty());
+}
+
+class RoleSpellings : public SemanticRoleStoreTest, public testing::WithParamInterface<test::SpellingCase> { };
+
+TEST_P(RoleSpellings, OneTextHowEverItIsSpelled)
+{
+    const test::SpellingCase& c = GetParam();
+    store->record(R::givenName, c.first, QStringLiteral("sig1"), LearnSource::Explicit);
+    world.advance(1);
+    store->record(R::givenName, c.second, QStringLiteral("sig2"), LearnSource::Explicit);
+    // Two places make one value promoted; two values used once each are not.
+    EXPECT_EQ(offered(R::givenName), c.oneValue ? QStringList{c.first} : QStringList());
+    EXPECT_EQ(entry(R::givenName, c.first).promotingSignatures.size(), c.oneValue ? 2 : 1);
+    reopen();
+    EXPECT_EQ(store->roles().value(R::givenName).size(), c.oneValue ? 1 : 2);
+
+    store->resetCount(R::givenName, c.second);
+    EXPECT_EQ(entry(R::givenName, c.first).count, c.oneValue ? 0 : 1);
+
+    store->remove(R::givenName, c.second);
+    EXPECT_EQ(store->roles().contains(R::givenName), !c.oneValue);
+
+    // Forgetting everywhere (as deleting the value or marking its clip secret does) leaves neither
+    // spelling in the file.
+    store->record(R::givenName, c.first, QStringLiteral("sig1"), LearnSource::Explicit);
+    store->record(R::fullName, c.first, QStringLiteral("sig1"), LearnSource::Explicit);
+    store->remove(QStringLiteral(" ") + c.second + QStringLiteral(" "));
+    if (c.oneValue) {
+        EXPECT_TRUE(store->roles().isEmpty());
+        const QString written = QString::fromUtf8(world.readFile("roles.json"));
+        EXPECT_FALSE(written.contains(c.first) || written.contains(c.second)) << written.toStdString();
+    } else {
+        EXPECT_EQ(entry(R::fullName, c.first).count, 1);
+    }
+}
+
+TEST_P(RoleSpellings, FileHoldingBothSpellingsLoadsAsOneValue)
+{
+    const test::SpellingCase& c = GetParam();
+    const QString json = QStringLiteral(R"({"version":1,"roles":{"city":[
+        {"value":"%1","count":1,"lastUsed":10,"promotingSignatures":["d1"]},
+        {"value":"%2","count":1,"lastUsed":20,"promotingSignatures":["d2"]}]}})")
+                             .arg(c.first, c.second);
+    world.writeFile("roles.json", json.toUtf8());
+    reopen();
+    if (c.oneValue) {
+        EXPECT_EQ(offered(R::city), QStringList{c.first});
+        EXPECT_EQ(entry(R::city, c.first).promotingSignatures, (QStringList{"d1", "d2"}));
+    } else {
+        EXPECT_TRUE(offered(R::city).isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, RoleSpellings, testing::ValuesIn(test::spellingCases), test::spellingName);
+
+TEST_F(SemanticRoleStoreTest, CountsFromADamagedFileAreClampedAndNeverWrap)
+{
+    world.writeFile("roles.json", R"({"version":1,"roles":{"city":[
+        {"value":"Haifa","count":9223372036854775807,"lastUsed":30,"promotingSignatures":["d1"]},
+        {"value":"Haifa","count":9223372036854775807,"lastUsed":30,"promotingSignatures":["d2"]},
+        {"value":"Acre","count":9223372036854775807,"lastUsed":20,"promotingSignatures":[]},
+        {"value":"Eilat","count":-2,"lastUsed":40,"promotingSignatures":["d1"]}]}})");
+    reopen();
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    EXPECT_EQ(offered(R::city), (QStringList{"Haifa", "Acre"}));
+    EXPECT_EQ(entry(R::city, "Haifa").count, most);
+    EXPECT_EQ(entry(R::city, "Eilat").count, 0);
+
+    store->record(R::city, QStringLiteral("Acre"), QStringLiteral("s"), LearnSource::Explicit);
+    store->record(R::city, QStringLiteral("Eilat"), QStringLiteral("s"), LearnSource::Explicit);
+    EXPECT_EQ(entry(R::city, "Acre").count, most);
+    EXPECT_EQ(entry(R::city, "Eilat").count, 1);
+    reopen();
+    EXPECT_EQ(entry(R::city, "Acre").count, most);
+    EXPECT_TRUE(world.setAside("roles.json").isEmpty());
 }
 
 struct RolesFileCase {

@@ -151,6 +151,26 @@ TEST_F(SuggestionEngineTest, EitherOrFieldReinforcesTheOneRoleThatKnowsTheValue)
     EXPECT_EQ(roles.roles().value(R::email).size(), 1);
 }
 
+TEST_F(SuggestionEngineTest, TwoSpellingsOfOneTextAreOfferedOnceAndReinforceItsRole)
+{
+    const QString typed = QStringLiteral("Jos\u00E9 Ruiz");
+    const QString pasted = QStringLiteral("Jose\u0301 Ruiz");
+    const FieldContext name = fieldNamed(QStringLiteral("applicantName"), QStringLiteral("Full name"));
+    const FieldContext contact = fieldNamed(QStringLiteral("contactName"), QStringLiteral("Full name"));
+    const FieldContext either = fieldNamed(QStringLiteral("payee"), QStringLiteral("Full name or company"));
+    engine.recordLearned(typed, name, LearnSource::Explicit);
+    engine.recordLearned(typed, name, LearnSource::Explicit);
+    storeDirectly(contact, pasted);
+    // The field's own spelling, once: the role's promoted spelling is the same text.
+    EXPECT_EQ(values(engine.resolveCandidates(contact)), QStringList{pasted});
+
+    engine.recordLearned(pasted, either, LearnSource::Explicit);
+    ASSERT_EQ(roles.roles().value(R::fullName).size(), 1);
+    EXPECT_EQ(roles.roles().value(R::fullName).first().value, typed);
+    EXPECT_EQ(roles.roles().value(R::fullName).first().count, 3);
+    EXPECT_FALSE(roles.roles().contains(R::organization));
+}
+
 TEST_F(SuggestionEngineTest, FieldWithoutSignatureStillGetsRoleValuesButStoresNothing)
 {
     const FieldContext mail = fieldNamed(QStringLiteral("m"), QStringLiteral("Email"));

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace gloamer {
@@ -150,6 +152,97 @@ TEST_F(SuggestionStoreTest, ForgetTypedOnlyDropsFieldsLeftEmpty)
     store->forgetTypedOnly();
     EXPECT_FALSE(store->entries().contains(*typed.signature()));
     EXPECT_EQ(valuesOf(email), QStringList{"kept"});
+}
+
+// The same table drives recording, forgetting in one field and everywhere, resetting and loading:
+// each must treat two spellings of one text as one value, and keep the spelling first stored.
+class SuggestionSpellings : public SuggestionStoreTest, public testing::WithParamInterface<test::SpellingCase> { };
+
+TEST_P(SuggestionSpellings, OneTextHowEverItIsSpelled)
+{
+    const test::SpellingCase& c = GetParam();
+    const FieldContext other = fieldNamed(QStringLiteral("contact"));
+    store->record(email, c.first, LearnSource::Explicit);
+    world.advance(1);
+    store->record(email, c.second, LearnSource::Typed);
+    const QStringList both = c.oneValue ? QStringList{c.first} : QStringList{c.second, c.first};
+    EXPECT_EQ(valuesOf(email), both);
+    EXPECT_EQ(store->candidates(email).first().count, c.oneValue ? 2 : 1);
+    reopen();
+    EXPECT_EQ(valuesOf(email), both);
+
+    store->resetCount(email, c.second);
+    EXPECT_EQ(store->candidates(email).last().value, c.oneValue ? c.first : c.second);
+    EXPECT_EQ(store->candidates(email).last().count, 0);
+
+    store->record(other, c.first, LearnSource::Explicit);
+    store->remove(*other.signature(), c.second);
+    EXPECT_EQ(valuesOf(other), c.oneValue ? QStringList() : QStringList{c.first});
+
+    // Forgetting everywhere (as deleting the value or marking its clip secret does) leaves neither
+    // spelling in the file.
+    store->record(other, c.first, LearnSource::Explicit);
+    store->setCurrentSuggestionFieldName(QStringLiteral("Contact"));
+    store->setCurrentSuggestion(store->candidates(other).first());
+    store->remove(QStringLiteral(" ") + c.second + QStringLiteral("\n"));
+    EXPECT_EQ(store->currentSuggestion().has_value(), !c.oneValue);
+    if (c.oneValue) {
+        EXPECT_TRUE(store->entries().isEmpty());
+        const QString written = QString::fromUtf8(world.readFile(QStringLiteral("suggestions.json")));
+        EXPECT_FALSE(written.contains(c.first) || written.contains(c.second)) << written.toStdString();
+    } else {
+        EXPECT_EQ(valuesOf(email), QStringList{c.first});
+        EXPECT_EQ(valuesOf(other), QStringList{c.first});
+    }
+}
+
+TEST_P(SuggestionSpellings, FileHoldingBothSpellingsLoadsAsOneValue)
+{
+    const test::SpellingCase& c = GetParam();
+    const QString json = QStringLiteral(R"({"entries":{"%1":[{"value":"%2","count":2,"lastUsed":10,"typedOnly":true},
+        {"value":"%3","count":3,"lastUsed":20,"typedOnly":true}]}})")
+                             .arg(*email.signature(), c.first, c.second);
+    world.writeFile(QStringLiteral("suggestions.json"), json.toUtf8());
+    reopen();
+    if (c.oneValue) {
+        ASSERT_EQ(store->candidates(email).size(), 1);
+        EXPECT_EQ(store->candidates(email).first().value, c.first);
+        EXPECT_EQ(store->candidates(email).first().count, 5);
+    } else {
+        EXPECT_EQ(valuesOf(email), (QStringList{c.second, c.first}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, SuggestionSpellings, testing::ValuesIn(test::spellingCases), test::spellingName);
+
+TEST_F(SuggestionStoreTest, CountsFromADamagedFileAreClampedAndNeverWrap)
+{
+    const QString json = QStringLiteral(R"({"entries":{"%1":[
+        {"value":"Ada@X.org","count":9223372036854775807,"lastUsed":30},
+        {"value":"ada@x.org","count":9223372036854775807,"lastUsed":30},
+        {"value":"most","count":9223372036854775807,"lastUsed":20},
+        {"value":"negative","count":-9223372036854775808,"lastUsed":40}]}})")
+                             .arg(*email.signature());
+    world.writeFile(QStringLiteral("suggestions.json"), json.toUtf8());
+    reopen();
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    const auto countOf = [&](const QString& value) {
+        for (const FieldSuggestion& s : store->candidates(email))
+            if (s.value == value)
+                return s.count;
+        return qint64(-1);
+    };
+    EXPECT_EQ(valuesOf(email), (QStringList{"ada@x.org", "most", "negative"}));
+    EXPECT_EQ(countOf(QStringLiteral("ada@x.org")), most);
+    EXPECT_EQ(countOf(QStringLiteral("negative")), 0);
+
+    store->record(email, QStringLiteral("most"), LearnSource::Explicit);
+    store->record(email, QStringLiteral("negative"), LearnSource::Explicit);
+    EXPECT_EQ(countOf(QStringLiteral("most")), most);
+    EXPECT_EQ(countOf(QStringLiteral("negative")), 1);
+    reopen();
+    EXPECT_EQ(countOf(QStringLiteral("most")), most);
+    EXPECT_TRUE(world.setAside(QStringLiteral("suggestions.json")).isEmpty());
 }
 
 struct FileFormCase {

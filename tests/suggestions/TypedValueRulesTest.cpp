@@ -82,6 +82,43 @@ TEST(TypedValueRules, ClipboardIsReadOnlyWhenEarlierTestsPass)
     EXPECT_EQ(reads, 1);
 }
 
+// The value typed precomposed; the field's texts and the clipboard may hold it decomposed.
+struct SpellingVerdictCase {
+    const char* name;
+    QString baseline;
+    std::optional<QString> placeholder;
+    std::optional<QString> label;
+    std::optional<QString> clipboard;
+    V expected;
+};
+
+const QString kTyped = QStringLiteral("Jos\u00E9");
+const QString kDecomposed = QStringLiteral("Jose\u0301");
+
+const SpellingVerdictCase spellingVerdictCases[] = {
+    {"baseline_decomposed", kDecomposed, {}, {}, {}, V::skip(S::unchanged)},
+    {"placeholder_decomposed", {}, QStringLiteral(" ") + kDecomposed, {}, {}, V::skip(S::matchesPlaceholderOrLabel)},
+    {"label_decomposed", {}, {}, kDecomposed, {}, V::skip(S::matchesPlaceholderOrLabel)},
+    {"clipboard_decomposed", {}, {}, {}, kDecomposed + QStringLiteral("\n"), V::skip(S::matchesClipboard)},
+    {"accent_dropped_is_another_text", QStringLiteral("Jose"), QStringLiteral("Jose"), QStringLiteral("Jose"),
+        QStringLiteral("Jose"), V::learn(kTyped)},
+};
+
+class TypedSpellings : public testing::TestWithParam<SpellingVerdictCase> { };
+
+TEST_P(TypedSpellings, CanonicallyEquivalentTextsAreTheSameText)
+{
+    const SpellingVerdictCase& c = GetParam();
+    FieldContext context = form();
+    context.fieldPlaceholder = c.placeholder;
+    context.fieldLabel = c.label;
+    EXPECT_EQ(TypedValueRules::valueToLearn(kTyped, {R::givenName}, c.baseline, context, [&] { return c.clipboard; }),
+        c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, TypedSpellings, testing::ValuesIn(spellingVerdictCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct MarkerCase {
     const char* name;
     const char* identifier;
