@@ -409,9 +409,16 @@ TEST_F(AppDelegateTest, TrayAndHotKeysComeUpBeforeTheHistoryAndWhatReadsItWaits)
 // clip names. The new picture is not one of those.
 TEST_F(AppDelegateTest, APictureCopiedWhileTheHistoryLoadsKeepsItsFile)
 {
+    const QString images = test::dataDirectory() + QStringLiteral("/images");
+    QDir().mkpath(images);
+    QFile kept(images + QStringLiteral("/kept.png"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
     QList<ClipItem> history;
     for (int i = 0; i < 600; ++i)
         history.append(test::textClip(QStringLiteral("clip %1").arg(i), QDateTime::currentDateTimeUtc()));
+    history[1].renderType = RenderType::image;
+    history[1].imageFileName = QStringLiteral("kept.png");
     QFile file(test::dataDirectory() + QStringLiteral("/history.json"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(*RecordCodec::encodeClips(history));
@@ -443,6 +450,7 @@ TEST_F(AppDelegateTest, APictureCopiedWhileTheHistoryLoadsKeepsItsFile)
     EXPECT_EQ(store.items().size(), 601);
     EXPECT_EQ(store.items().front().imageFileName, name);
     EXPECT_TRUE(QFile::exists(*store.images().path(*name)));
+    EXPECT_TRUE(QFile::exists(images + QStringLiteral("/kept.png")));
 }
 
 } // namespace

@@ -105,25 +105,31 @@ TEST(LongClipFace, ACardDrawsALongClipFromTheStartOfItsText)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const qint64 used = virtualSize();
-        const rlimit cap{rlim_t(used + (48 << 20)), rlim_t(used + (48 << 20))};
-        if (used < 0 || setrlimit(RLIMIT_AS, &cap) != 0)
-            _exit(2);
-        for (const FaceCase& c : faceCases) {
-            if (painted(face(c, text, &world.fonts)) != painted(face(c, start, &world.fonts)))
-                _exit(10);
+        // The child never returns into the test: it ends here, whatever happens.
+        try {
+            const qint64 used = virtualSize();
+            const rlimit cap{rlim_t(used + (48 << 20)), rlim_t(used + (48 << 20))};
+            if (used < 0 || setrlimit(RLIMIT_AS, &cap) != 0)
+                _exit(2);
+            for (const FaceCase& c : faceCases) {
+                if (painted(face(c, text, &world.fonts)) != painted(face(c, start, &world.fonts)))
+                    _exit(10);
+            }
+            ClipCardView card(CardContext{&world.appearance, &world.scheduler, &cache, {}, nullptr, &world.fonts});
+            card.setInput({.item = face(faceCases[0], text, &world.fonts).item}, {});
+            card.resize(card.sizeHint());
+            QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+            card.render(&image);
+        } catch (...) {
+            _exit(3); // out of memory
         }
-        ClipCardView card(CardContext{&world.appearance, &world.scheduler, &cache, {}, nullptr, &world.fonts});
-        card.setInput({.item = face(faceCases[0], text, &world.fonts).item}, {});
-        card.resize(card.sizeHint());
-        QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
-        card.render(&image);
         _exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the drawing died of signal " << WTERMSIG(status);
     EXPECT_NE(WEXITSTATUS(status), 10) << "a long clip's face differs from that of its start";
+    EXPECT_NE(WEXITSTATUS(status), 3) << "drawing it ran out of the capped memory";
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 

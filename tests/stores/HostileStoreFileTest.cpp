@@ -105,13 +105,18 @@ TEST(HostileStoreFile, DecodingBracketsTakesAFewTimesTheFileSizeAtMost)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        QByteArray bytes(size, '[');
-        const qint64 used = virtualSize();
-        const rlimit cap{rlim_t(used + 3 * size), rlim_t(used + 3 * size)};
-        if (used < 0 || setrlimit(RLIMIT_AS, &cap) != 0)
-            _exit(2);
-        const auto clips = RecordCodec::decodeClips(std::move(bytes));
-        _exit(!clips && clips.error().message.contains(QStringLiteral("nested deeper")) ? 0 : 1);
+        // The child never returns into the test: it ends here, whatever happens.
+        try {
+            QByteArray bytes(size, '[');
+            const qint64 used = virtualSize();
+            const rlimit cap{rlim_t(used + 3 * size), rlim_t(used + 3 * size)};
+            if (used < 0 || setrlimit(RLIMIT_AS, &cap) != 0)
+                _exit(2);
+            const auto clips = RecordCodec::decodeClips(std::move(bytes));
+            _exit(!clips && clips.error().message.contains(QStringLiteral("nested deeper")) ? 0 : 1);
+        } catch (...) {
+            _exit(3); // out of memory
+        }
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
