@@ -4,7 +4,8 @@
 //   - with a display (QT_QPA_PLATFORM=xcb under Xvfb): the real view in a window, timed from each
 //     event to the end of the paint it causes: "Gloamer.panelWillShow" to the first frame (warm),
 //     each search keystroke to the painted row, and each scroll step; median, p95 and maximum;
-//   - the card widgets alive at most, and the memory (PSS) the shown, scrolled view adds.
+//   - the card widgets alive at most, and the memory (PSS) the shown, scrolled view adds;
+//   - the view timings again with a 200 MB text as the newest clip, whose card is on screen.
 #include "HistoryFixture.h"
 
 #include "core/AppPaths.h"
@@ -67,11 +68,30 @@ struct World {
     PanelActions actions;
     SuggestionSource suggestions;
 
-    World()
+    // `bigClip`: the newest clip is a text of that many bytes (Latin-1 words and lines) in place of
+    // the history's own, so its card is on screen at every show.
+    explicit World(qsizetype bigClip = 0)
     {
+        QList<ClipItem> clips = bench::history();
+        if (bigClip > 0) {
+            QByteArray bytes(bigClip, 'w');
+            for (qsizetype i = 7; i < bigClip; i += 8)
+                bytes[i] = i % 120 == 119 ? '\n' : ' ';
+            ClipItem& big = clips.first();
+            big.content = ClipText(QLatin1StringView(bytes));
+            big.displayValue = big.content;
+            big.renderType = RenderType::text;
+            big.category = ClipCategory::text;
+            big.label = QStringLiteral("Text");
+            big.customLabel.reset();
+            big.linkTitle.reset();
+            big.linkHost.reset();
+            big.imageFileName.reset();
+            big.secret.reset();
+        }
         QFile file(dir.filePath("history.json"));
         file.open(QIODevice::WriteOnly);
-        file.write(*RecordCodec::encodeClips(bench::history(), &ClipStore::isWrittenToDisk));
+        file.write(*RecordCodec::encodeClips(clips, &ClipStore::isWrittenToDisk));
         file.close();
         store = std::make_unique<ClipStore>(dir.filePath("history.json"), scheduler, images, writer);
     }
@@ -98,6 +118,13 @@ struct World {
 World& world()
 {
     static World w;
+    return w;
+}
+
+// The same history with a 200 MB text as its newest clip.
+World& bigClipWorld()
+{
+    static World w(qsizetype(200) << 20);
     return w;
 }
 
@@ -198,13 +225,8 @@ template <class Step> double timed(PaintWatch& watch, Step step)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-void realView()
+void realView(World& w)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        std::printf("no X display: the view timings need QT_QPA_PLATFORM=xcb (run under Xvfb)\n");
-        return;
-    }
-    World& w = world();
     const double idle = pssMB();
     ClipboardView view(w.environment());
     ClipboardPanelSurfaceWidget::prepareWindow(&view);
@@ -281,6 +303,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    realView();
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::printf("no X display: the view timings need QT_QPA_PLATFORM=xcb (run under Xvfb)\n");
+        return 0;
+    }
+    std::printf("-- the history of 10,000 clips\n");
+    realView(world());
+    // A long clip's card shows a few lines: it costs a show or a scroll step no more than any other.
+    std::printf("-- the same with a 200 MB text as the newest clip\n");
+    realView(bigClipWorld());
     return 0;
 }

@@ -424,7 +424,9 @@ void AppDelegate::sweepOrphanedImages()
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     int swept = 0;
     for (const QString& name : names) {
-        if (!name.endsWith(QStringLiteral(".png")) || referenced.contains(name))
+        // A picture saved since launch may be a copy whose clip is not in the history yet: a copy
+        // taken while the history loads has its file written before the clip is added.
+        if (!name.endsWith(QStringLiteral(".png")) || referenced.contains(name) || m_images->wasSavedThisSession(name))
             continue;
         m_images->remove(name);
         ++swept;

@@ -40,6 +40,21 @@ struct CapturedImage {
     QSize size;
 };
 
+// Whether a PNG's pixels decode, read at a small size: a header alone can claim any size (69 bytes
+// can claim 100,000 x 100,000 pixels), and a picture that never decodes could never be shown.
+bool decodesSmall(const QByteArray& png, const QSize& size)
+{
+    QByteArray bytes = png;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "PNG");
+    const QSize small = size.boundedTo(QSize(256, 256)) == size
+        ? size
+        : size.scaled(256, 256, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    reader.setScaledSize(small);
+    return !reader.read().isNull();
+}
+
 std::optional<CapturedImage> readImage(const PasteboardEntry& entry)
 {
     if (entry.data.isEmpty())
@@ -50,7 +65,7 @@ std::optional<CapturedImage> readImage(const PasteboardEntry& entry)
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "PNG");
         const QSize size = reader.size();
-        if (reader.canRead() && size.isValid() && !size.isEmpty())
+        if (reader.canRead() && size.isValid() && !size.isEmpty() && decodesSmall(entry.data, size))
             return CapturedImage{entry.data, size};
         return std::nullopt;
     }

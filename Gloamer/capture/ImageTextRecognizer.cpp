@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QImageReader>
 #include <QLocale>
-#include <QMutex>
 #include <QPointer>
 
 #include <memory>
@@ -135,18 +134,12 @@ std::expected<QImage, QString> ImageTextRecognizer::decode(const QString& path)
     QImage image = open(scaled)->read();
     if (image.isNull() && scaled.isValid()) {
         // Some images can only be decoded whole (an interlaced PNG, a format without scaled reading),
-        // which Qt's allocation limit refuses for a large one. Such an image is let through at its full
-        // size, once, and downscaled here.
-        static QMutex limitLock;
-        QMutexLocker lock(&limitLock);
-        const int previous = QImageReader::allocationLimit();
-        constexpr qint64 bytesPerPixel = 8; // the widest format a reader produces (16 bits a channel)
-        const qint64 needed = qint64(size.width()) * size.height() * bytesPerPixel / (1024 * 1024) + 1;
-        if (previous > 0 && needed > previous) {
-            QImageReader::setAllocationLimit(int(needed));
-            image = open(QSize())->read();
-            QImageReader::setAllocationLimit(previous);
-        }
+        // which the image reader's allocation limit refuses for a large one. The limit stays: it holds
+        // for every decode in the process, and a small crafted file can claim a huge picture.
+        return std::unexpected(QStringLiteral("the image is %1 x %2 pixels and cannot be decoded at a reduced "
+                                              "size - no text stored")
+                                   .arg(size.width())
+                                   .arg(size.height()));
     }
     if (image.isNull())
         return std::unexpected(undecodable);

@@ -61,12 +61,12 @@ std::optional<QPixmap> CardPaintCache::thumbnail(const QString& fileName, const 
         return *pixmap;
     if (m_missingImages.contains(fileName) || !load)
         return std::nullopt;
-    const std::optional<QImage> image = load(fileName);
+    const QSize pixels = (area * m_ratio).toSize();
+    const std::optional<QImage> image = load(fileName, pixels, Qt::KeepAspectRatioByExpanding);
     if (!image || image->isNull()) {
         m_missingImages.insert(fileName, true);
         return std::nullopt;
     }
-    const QSize pixels = (area * m_ratio).toSize();
     QImage scaled = image->scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     scaled = scaled.copy((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2, pixels.width(),
         pixels.height());

@@ -33,8 +33,8 @@ public:
     void storeFace(const QString& key, const QPixmap& face);
 
     // The image of `fileName` scaled to fill `area` (aspect kept, cropped to it), decoded by `load`
-    // on the first request.
-    using Loader = std::function<std::optional<QImage>(const QString&)>;
+    // on the first request, at the size in pixels it is drawn at.
+    using Loader = std::function<std::optional<QImage>(const QString&, const QSize&, Qt::AspectRatioMode)>;
     std::optional<QPixmap> thumbnail(const QString& fileName, const QSizeF& area, const Loader& load);
 
     // The blurred shadow of a 188-point card, drawn with its offset from the card's top left corner.

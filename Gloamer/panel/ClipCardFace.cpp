@@ -22,11 +22,32 @@ constexpr double kImagePad = 8;
 
 const QString kNotSecret = QStringLiteral("Not a secret");
 
+// The most characters `limit` lines can show.
+qsizetype visibleCap(int limit)
+{
+    return qsizetype(limit) * 160;
+}
+
+// The start of a clip's text that `limit` lines can show, and one character more, so that the face
+// still sees that the text goes on. A face never takes the whole of a clip's text: made into one
+// string on every draw, a clip of 200 MB held the panel back for seconds.
+QString shownPart(const ClipText& text, int limit)
+{
+    const qsizetype cap = visibleCap(limit) + 1;
+    return text.visit([cap](auto view) { return view.left(cap).toString(); });
+}
+
+// What a masked secret's face shows: the start of its text when revealed, else its mask.
+QString maskedShown(const ClipItem& item, bool reveal, int limit)
+{
+    return reveal ? shownPart(item.content, limit) : ClipPresentation::maskedText(item, false);
+}
+
 // The part of a text the face can show in `limit` lines: a long clip is cut before it is laid out, so
 // a face never lays out more than the lines it shows.
 QString visiblePart(const QString& text, int limit)
 {
-    const qsizetype cap = qsizetype(limit) * 160;
+    const qsizetype cap = visibleCap(limit);
     qsizetype end = std::min(text.size(), cap);
     int breaks = 0;
     for (qsizetype i = 0; i < end; ++i)
@@ -192,7 +213,7 @@ std::optional<ClipCardFace::SelectableLine> ClipCardFace::selectableLine() const
     Qt::TextElideMode elide = Qt::ElideRight;
     double scale = 1;
     if (CardFaceRules::isMasked(item)) {
-        text = ClipPresentation::maskedText(item, revealSecrets);
+        text = maskedShown(item, revealSecrets, box.lineLimit);
         font = monoFont(fonts, 13, FontWeight::regular);
         elide = Qt::ElideMiddle;
     } else if (item.renderType == RenderType::number) {
@@ -200,11 +221,11 @@ std::optional<ClipCardFace::SelectableLine> ClipCardFace::selectableLine() const
         font = code ? monoFont(fonts, 28, FontWeight::semibold) : uiFont(fonts, 22, FontWeight::medium, true);
         if (code)
             font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
-        text = item.displayValue;
+        text = shownPart(item.displayValue, box.lineLimit);
         const double width = QFontMetricsF(font).horizontalAdvance(text);
         scale = width > c.width() ? std::max(0.7, c.width() / width) : 1.0;
     } else if (item.renderType == RenderType::email) {
-        text = item.displayValue;
+        text = shownPart(item.displayValue, box.lineLimit);
         font = uiFont(fonts, 15, FontWeight::medium);
         elide = Qt::ElideMiddle;
     } else {
@@ -338,22 +359,20 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
                 Semantic::accentSoft.color(a));
         }
     if (CardFaceRules::isMasked(item)) {
-        centred({ClipPresentation::maskedText(item, revealSecrets), monoFont(fonts, 13, FontWeight::regular), primary,
-            limit, 0, Qt::ElideMiddle});
+        centred({maskedShown(item, revealSecrets, limit), monoFont(fonts, 13, FontWeight::regular), primary, limit, 0,
+            Qt::ElideMiddle});
     } else {
+        const QString shown = shownPart(item.renderType == RenderType::key ? item.content : item.displayValue, limit);
         switch (item.renderType) {
         case RenderType::text:
         case RenderType::address:
-            drawBlock(&p, c.topLeft(), c.width(),
-                {item.displayValue, uiFont(fonts, 13.5, FontWeight::regular), primary, limit, 1, Qt::ElideRight});
-            break;
         case RenderType::key:
             drawBlock(&p, c.topLeft(), c.width(),
-                {item.content, uiFont(fonts, 13.5, FontWeight::regular), primary, limit, 1, Qt::ElideRight});
+                {shown, uiFont(fonts, 13.5, FontWeight::regular), primary, limit, 1, Qt::ElideRight});
             break;
         case RenderType::command:
             drawBlock(&p, c.topLeft(), c.width(),
-                {item.displayValue, monoFont(fonts, 12.5, FontWeight::regular), primary, limit, 1, Qt::ElideRight});
+                {shown, monoFont(fonts, 12.5, FontWeight::regular), primary, limit, 1, Qt::ElideRight});
             break;
         case RenderType::number: {
             const bool code = ClipPresentation::isShortCode(item);
@@ -362,8 +381,8 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
                 font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
             // Shrinks to 0.7 of its size before it is truncated (font sizes are whole pixels, so the
             // painter scales instead).
-            const TextBlock block{item.displayValue, font, primary, limit, 0, Qt::ElideRight};
-            const double width = QFontMetricsF(font).horizontalAdvance(item.displayValue);
+            const TextBlock block{shown, font, primary, limit, 0, Qt::ElideRight};
+            const double width = QFontMetricsF(font).horizontalAdvance(shown);
             const double scale = width > c.width() ? std::max(0.7, c.width() / width) : 1.0;
             const double height = drawBlock(nullptr, {}, c.width() / scale, block) * scale;
             p.save();
@@ -374,10 +393,10 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
             break;
         }
         case RenderType::email:
-            centred({item.displayValue, uiFont(fonts, 15, FontWeight::medium), primary, limit, 0, Qt::ElideMiddle});
+            centred({shown, uiFont(fonts, 15, FontWeight::medium), primary, limit, 0, Qt::ElideMiddle});
             break;
         case RenderType::link: {
-            const QString title = item.linkTitle ? *item.linkTitle : item.displayValue.toString();
+            const QString title = item.linkTitle ? *item.linkTitle : shown;
             double y = c.top();
             y += drawBlock(&p, QPointF(c.left(), y), c.width(),
                 {title, uiFont(fonts, 14, FontWeight::semibold), primary, limit, 0.5, Qt::ElideRight});

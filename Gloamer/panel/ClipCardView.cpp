@@ -156,7 +156,8 @@ QString ClipCardView::bodyCacheKey(const ClipCardFace* face) const
     // A long clip's face shows only its start, and only the start is worth hashing on every paint.
     const size_t contentHash
         = item.content.visit([](auto text) { return qHashMulti(0, text.left(4096), text.right(256)); });
-    const size_t displayHash = item.displayValue.visit([](auto text) { return qHash(text); });
+    const size_t displayHash = item.displayValue.visit(
+        [](auto text) { return qHashMulti(0, text.size(), text.left(4096), text.right(256)); });
     key += u'|' + QString::number(item.content.size()) + u'|'
         + QString::number(qHashMulti(0, contentHash, displayHash, item.label, item.customLabel.value_or(QString()), item.linkTitle.value_or(QString()),
             item.linkHost.value_or(QString()), item.sourceAppName, item.sourceBundleID.value_or(QString())));
@@ -419,7 +420,7 @@ QMimeData* ClipCardView::dragData() const
     auto* data = new QMimeData;
     std::optional<QImage> image;
     if (item.imageFileName && m_context.clipImage)
-        image = m_context.clipImage(*item.imageFileName);
+        image = m_context.clipImage(*item.imageFileName, QSize(), Qt::KeepAspectRatio); // whole: a copy
     if (image && !image->isNull())
         data->setImageData(*image);
     else

@@ -30,7 +30,7 @@ struct CardContext {
     Appearance* appearance = nullptr;
     Scheduler* scheduler = nullptr; // the clock of clicks and relative times
     CardPaintCache* cache = nullptr;
-    std::function<std::optional<QImage>(const QString&)> clipImage;
+    std::function<std::optional<QImage>(const QString&, const QSize&, Qt::AspectRatioMode)> clipImage;
     AppIconProvider* icons = nullptr;
     FontLibrary* fonts = nullptr;
 };

@@ -79,8 +79,9 @@ ClipboardView::ClipboardView(const PanelEnvironment& environment, QWidget* paren
     stack->addWidget(m_header);
 
     ClipImageStore* images = m_env.images;
-    const auto loadImage
-        = [images](const QString& fileName) { return images ? images->image(fileName) : std::optional<QImage>(); };
+    const auto loadImage = [images](const QString& fileName, const QSize& pixels, Qt::AspectRatioMode mode) {
+        return images ? images->image(fileName, pixels, mode) : std::optional<QImage>();
+    };
     const CardContext context{m_env.appearance, m_env.scheduler, m_cache, loadImage, m_env.icons, m_env.fonts};
     m_row = new CardRow(model, context, m_surface);
     m_row->setCallbacksFor(

@@ -200,7 +200,13 @@ bool ClipboardViewModel::matches(const ClipItem& item, const ClipTextMatcher& qu
         // Qt compares case-folded; the query is lower-cased already, as the fields are in effect. One
         // matcher serves the whole history, so its skip table is built once per query, not per field.
         const auto has = [&query](const QString& field) { return query.foundIn(QStringView(field)); };
-        bool hit = query.foundIn(item.content) || has(item.label) || has(item.sourceAppName)
+        // A long clip is searched in its start, as its card shows only its start: a search must not
+        // scan a text of hundreds of megabytes on every keystroke.
+        const bool inContent = item.content.size() <= searchedContentLength
+            ? query.foundIn(item.content)
+            : item.content.visit(
+                  [&query](auto text) { return query.foundIn(ClipText(text.left(searchedContentLength))); });
+        bool hit = inContent || has(item.label) || has(item.sourceAppName)
             || (item.recognizedText && has(*item.recognizedText));
         if (!hit && m_env.tagStore) {
             for (const QUuid& id : item.tagIDs) {

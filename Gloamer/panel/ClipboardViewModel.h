@@ -32,6 +32,8 @@ class ClipboardViewModel : public QObject {
     Q_OBJECT
 public:
     enum class Focus { search, grid };
+    // The characters of a clip's text the search looks through, from its start.
+    static constexpr qsizetype searchedContentLength = qsizetype(1) << 20;
 
     // The shown clips' ids in order and whether a suggestion is present: a change of it animates the
     // row.

@@ -44,8 +44,12 @@ void ImagePreviewOverlay::follow()
         return;
     }
     std::optional<QImage> image;
-    if (const std::optional<ClipItem> item = m_model.previewItem(); item && item->imageFileName && m_loadImage)
-        image = m_loadImage(*item->imageFileName);
+    if (const std::optional<ClipItem> item = m_model.previewItem(); item && item->imageFileName && m_loadImage) {
+        // The picture is drawn to fit the space inside the inset.
+        const QRect area = parentWidget() ? parentWidget()->rect() : rect();
+        const QSizeF space = QSizeF(area.size()) - QSizeF(2 * inset, 2 * inset);
+        image = m_loadImage(*item->imageFileName, (space * devicePixelRatioF()).toSize(), Qt::KeepAspectRatio);
+    }
     if (!image || image->isNull()) {
         // Nothing to show; the preview still counts as open until a key or the panel closes it.
         m_fade.stop();

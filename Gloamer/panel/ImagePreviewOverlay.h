@@ -25,7 +25,8 @@ public:
     static constexpr double cornerRadius = 24;
     static constexpr double inset = 26;
 
-    using ImageLoader = std::function<std::optional<QImage>(const QString& fileName)>;
+    // Decodes a picture at no more than the size in pixels it is drawn at.
+    using ImageLoader = CardPaintCache::Loader;
 
     ImagePreviewOverlay(
         ClipboardViewModel& model, ImageLoader loadImage, Appearance* appearance, QWidget* parent = nullptr);

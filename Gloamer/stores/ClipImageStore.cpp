@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -76,6 +77,10 @@ std::optional<QString> ClipImageStore::save(const QByteArray& bytes) const
     const auto target = path(name);
     if (!target)
         return std::nullopt;
+    {
+        QMutexLocker locker(&m_lock);
+        m_savedThisSession.insert(name);
+    }
     const auto report = [name](const QString& error) {
         DebugLog::shared().error(category, QStringLiteral("failed to write %1: %2").arg(name, error));
     };
@@ -151,10 +156,55 @@ std::optional<QImage> ClipImageStore::image(const QString& name)
     return decoded;
 }
 
+std::optional<QImage> ClipImageStore::image(const QString& name, const QSize& pixels, Qt::AspectRatioMode mode)
+{
+    if (pixels.isEmpty())
+        return image(name);
+    const auto file = path(name);
+    if (!file)
+        return std::nullopt;
+    QByteArray kept = m_unwritten->find(name).value_or(QByteArray());
+    QBuffer buffer(&kept);
+    QImageReader reader;
+    if (!kept.isEmpty() && buffer.open(QIODevice::ReadOnly))
+        reader.setDevice(&buffer);
+    else
+        reader.setFileName(*file);
+    const QSize whole = reader.size();
+    if (whole.isEmpty())
+        return image(name); // a format that tells its size only once decoded
+    const QSize wanted = whole.scaled(pixels, mode).expandedTo(QSize(1, 1));
+    if (wanted.width() >= whole.width() || wanted.height() >= whole.height())
+        return image(name);
+    const QString key = scaledKey(name, wanted);
+    {
+        QMutexLocker locker(&m_lock);
+        if (const QImage* cached = m_cache.object(key))
+            return *cached;
+    }
+    reader.setScaledSize(wanted);
+    const QImage decoded = reader.read();
+    if (decoded.isNull())
+        return std::nullopt;
+    QMutexLocker locker(&m_lock);
+    m_cache.insert(key, new QImage(decoded), qsizetype(cacheCost(decoded)));
+    return decoded;
+}
+
+QString ClipImageStore::scaledKey(const QString& name, const QSize& size)
+{
+    // No accepted name holds a "/", so no key of a scaled image is a name.
+    return name + u'/' + QString::number(size.width()) + u'x' + QString::number(size.height());
+}
+
 void ClipImageStore::evict(const QString& name)
 {
     QMutexLocker locker(&m_lock);
     m_cache.remove(name);
+    const QString scaled = name + u'/';
+    for (const QString& key : m_cache.keys())
+        if (key.startsWith(scaled))
+            m_cache.remove(key);
 }
 
 void ClipImageStore::remove(const QString& name)
@@ -184,6 +234,12 @@ bool ClipImageStore::isCached(const QString& name) const
 {
     QMutexLocker locker(&m_lock);
     return m_cache.contains(name);
+}
+
+bool ClipImageStore::wasSavedThisSession(const QString& name) const
+{
+    QMutexLocker locker(&m_lock);
+    return m_savedThisSession.contains(name);
 }
 
 QString ClipImageStore::fingerprint(QByteArrayView bytes)

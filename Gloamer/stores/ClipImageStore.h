@@ -5,6 +5,7 @@
 #include <QCache>
 #include <QImage>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -53,11 +54,18 @@ public:
     // The decoded image, from the cache or the file; nothing (and nothing cached) when the file is
     // missing or undecodable.
     std::optional<QImage> image(const QString& name);
+    // The image as it is drawn at `pixels` with `mode` (QImage::scaled's sense): a larger picture is
+    // decoded straight to that size, never whole, so one beyond the image reader's memory limit shows
+    // too; one no larger than that is `image(name)`. Cached by name and size.
+    std::optional<QImage> image(const QString& name, const QSize& pixels, Qt::AspectRatioMode mode);
     // Evicts the name from the cache and deletes its file; a missing file is no error.
     void remove(const QString& name);
     void evict(const QString& name);
     void purgeCache();
     bool isCached(const QString& name) const;
+    // Whether `save` made the name in this process: such a picture may belong to a clip that is not
+    // in the history yet (a copy taken while it loads), so a sweep of unused pictures leaves it.
+    bool wasSavedThisSession(const QString& name) const;
 
     // "img:<byte count>:<FNV-1a 64 in lower-case hex>": the content of an image clip, equal for
     // equal bytes on every machine.
@@ -68,12 +76,14 @@ public:
 
 private:
     struct Unwritten;
+    static QString scaledKey(const QString& name, const QSize& size);
 
     QString m_folder;
     StoreWriter* m_writer;
     std::shared_ptr<Unwritten> m_unwritten; // shared with the writer's jobs
     mutable QMutex m_lock;
     QCache<QString, QImage> m_cache{cacheCostLimit};
+    mutable QSet<QString> m_savedThisSession; // under m_lock
 };
 
 } // namespace gloamer

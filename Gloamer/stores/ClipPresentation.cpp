@@ -137,7 +137,10 @@ QString maskedText(const ClipItem& item, bool reveal)
         kind = SecretKind::token;
     const QString mask = bulletMask.toString();
 
-    const QString content = item.content.toString();
+    // No character takes fewer UTF-8 bytes than UTF-16 units, so the bytes searched lie within as many
+    // units of the start: a long clip is never made into one string whole.
+    const QString content
+        = item.content.visit([](auto text) { return text.left(searchedUtf8Limit).toString(); });
     QStringView searched = content;
     // Only long texts need the UTF-8 length; a text of at most limit/3 code units cannot exceed it.
     if (content.size() > searchedUtf8Limit / 3 && content.toUtf8().size() > searchedUtf8Limit)

@@ -223,10 +223,19 @@ qsizetype ClipStore::indexOf(const QUuid& id) const
 void ClipStore::load(HistoryPreload* preload)
 {
     std::optional<QList<ClipItem>> clips;
+    std::optional<HistoryPreload::Result> preloaded;
     if (preload && preload->path() == m_savePath)
-        clips = preload->take();
-    if (!clips)
+        preloaded = preload->take();
+    if (preloaded && !*preloaded) {
+        // Decoded once already, on the preload's thread: the same bytes would fail the same way.
+        RecordCodec::setAsideUndecodable(m_savePath, label, preloaded->error());
+        m_lostAtLoad = true;
+    } else if (preloaded) {
+        m_lostAtLoad = false;
+        clips = std::move(**preloaded);
+    } else {
         clips = RecordCodec::readStoreFile(m_savePath, label, &RecordCodec::decodeClips, &m_lostAtLoad);
+    }
     if (clips) {
         // Every clip read is new to the saves, whatever they wrote before from a file of that path.
         for (ClipItem& clip : *clips)

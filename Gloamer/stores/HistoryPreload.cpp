@@ -1,7 +1,6 @@
 #include "stores/HistoryPreload.h"
 
 #include "core/StoreFile.h"
-#include "stores/RecordCodec.h"
 
 #include <QFile>
 
@@ -73,10 +72,9 @@ void HistoryPreload::run()
     // A file that changed while it was read is left to the store's own load.
     if (filled != bytes.size() || m_abandoned)
         return;
-    if (auto clips = RecordCodec::decodeClips(std::move(bytes))) {
-        m_read = st;
-        m_clips = std::move(*clips);
-    }
+    // A file that does not decode is answered too, so that it is not read and parsed a second time.
+    m_result = RecordCodec::decodeClips(std::move(bytes));
+    m_read = st;
 }
 
 void HistoryPreload::setFinishedHandler(std::function<void()> handler)
@@ -90,16 +88,16 @@ void HistoryPreload::setFinishedHandler(std::function<void()> handler)
     m_finishedHandler = std::move(handler);
 }
 
-std::optional<QList<ClipItem>> HistoryPreload::take()
+std::optional<HistoryPreload::Result> HistoryPreload::take()
 {
     start();
     if (m_thread.joinable())
         m_thread.join();
-    auto clips = std::exchange(m_clips, std::nullopt);
+    auto result = std::exchange(m_result, std::nullopt);
     struct stat now;
-    if (!clips || ::stat(QFile::encodeName(m_path).constData(), &now) != 0 || !sameFile(now, m_read))
+    if (!result || ::stat(QFile::encodeName(m_path).constData(), &now) != 0 || !sameFile(now, m_read))
         return std::nullopt;
-    return clips;
+    return result;
 }
 
 } // namespace gloamer

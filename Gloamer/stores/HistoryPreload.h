@@ -1,11 +1,13 @@
 #pragma once
 
 #include "model/ClipItem.h"
+#include "stores/RecordCodec.h"
 
 #include <QList>
 #include <QString>
 
 #include <atomic>
+#include <expected>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -35,9 +37,11 @@ public:
     // Whether the clips are still to come (read, decoded, or not yet started): what the main thread
     // does meanwhile is free.
     bool isBusy() const { return !m_finished.load(std::memory_order_acquire); }
-    // Starts the thread if it has not started, waits for it, then answers the decoded clips once: only when the file decoded whole and
-    // the file at the path is still the one it read (same file, size and modification time).
-    std::optional<QList<ClipItem>> take();
+    // Starts the thread if it has not started, waits for it, then answers once what it made of the
+    // file: the decoded clips, or why the file does not decode. Nothing when it read no file, or when
+    // the file at the path is no longer the one it read (same file, size and modification time).
+    using Result = std::expected<QList<ClipItem>, DecodeError>;
+    std::optional<Result> take();
     // Called once when the thread is done, on that thread (at once, on the caller's, when it already
     // is); an empty handler withdraws the one set, and once it returns the old one is no longer called.
     void setFinishedHandler(std::function<void()> handler);
@@ -46,7 +50,7 @@ private:
     void run();
 
     QString m_path;
-    std::optional<QList<ClipItem>> m_clips;
+    std::optional<Result> m_result;
     struct stat m_read = {};
     std::atomic<bool> m_abandoned{false};
     std::atomic<bool> m_finished{false};

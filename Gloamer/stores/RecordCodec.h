@@ -58,6 +58,14 @@ std::expected<QList<Tag>, DecodeError> decodeTags(QByteArray bytes);
 // Nothing when the object is not a readable verdict.
 std::optional<SecretVerdict> decodeVerdict(QByteArray bytes);
 
+// What a store does with a file that does not decode: logs why (never a stored value) and sets the file
+// aside.
+inline void setAsideUndecodable(const QString& path, const QString& label, const DecodeError& error)
+{
+    DebugLog::shared().error(QStringLiteral("store"), QStringLiteral("%1: cannot decode (%2)").arg(label, error.message));
+    StoreFile::quarantine(path, label);
+}
+
 // How the stores load their file: nothing when the file layer has no bytes; a file that does not
 // decode is logged (where it failed, never a stored value) and set aside, and gives nothing too.
 // `unreadable`, when given, learns whether a file with content gave nothing (set aside or unreadable),
@@ -78,9 +86,7 @@ auto readStoreFile(const QString& path, const QString& label, Decode decode, boo
     }
     auto decoded = decode(std::move(*bytes));
     if (!decoded) {
-        DebugLog::shared().error(
-            QStringLiteral("store"), QStringLiteral("%1: cannot decode (%2)").arg(label, decoded.error().message));
-        StoreFile::quarantine(path, label);
+        setAsideUndecodable(path, label, decoded.error());
         if (unreadable)
             *unreadable = true;
         return std::nullopt;

@@ -407,10 +407,16 @@ std::expected<Tag, DecodeError> readTag(const Value& v, const QString& where)
 std::expected<rapidjson::Document, DecodeError> parse(QByteArray& bytes)
 {
     rapidjson::Document document;
-    if (StoreJson::parseInPlace(document, bytes).IsError()) {
+    const rapidjson::ParseResult parsed = StoreJson::parseInPlace(document, bytes);
+    if (parsed.Code() == rapidjson::kParseErrorTermination) {
+        return std::unexpected(DecodeError{QStringLiteral("nested deeper than %1 levels at offset %2")
+                                               .arg(StoreJson::kMaxDepth)
+                                               .arg(qulonglong(parsed.Offset()))});
+    }
+    if (parsed.IsError()) {
         return std::unexpected(DecodeError{QStringLiteral("not valid JSON (error %1 at offset %2)")
-                                               .arg(int(document.GetParseError()))
-                                               .arg(qulonglong(document.GetErrorOffset()))});
+                                               .arg(int(parsed.Code()))
+                                               .arg(qulonglong(parsed.Offset()))});
     }
     return document;
 }

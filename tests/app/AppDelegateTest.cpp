@@ -404,5 +404,54 @@ TEST_F(AppDelegateTest, TrayAndHotKeysComeUpBeforeTheHistoryAndWhatReadsItWaits)
     EXPECT_FALSE(QFile::exists(images + QStringLiteral("/orphan.png")));
 }
 
+// A picture copied while the history still loads: its file is written before its clip reaches the
+// history, and the clip's arrival is what brings the history in, and with it the sweep of pictures no
+// clip names. The new picture is not one of those.
+TEST_F(AppDelegateTest, APictureCopiedWhileTheHistoryLoadsKeepsItsFile)
+{
+    const QString images = test::dataDirectory() + QStringLiteral("/images");
+    QDir().mkpath(images);
+    QFile kept(images + QStringLiteral("/kept.png"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    QList<ClipItem> history;
+    for (int i = 0; i < 600; ++i)
+        history.append(test::textClip(QStringLiteral("clip %1").arg(i), QDateTime::currentDateTimeUtc()));
+    history[1].renderType = RenderType::image;
+    history[1].imageFileName = QStringLiteral("kept.png");
+    QFile file(test::dataDirectory() + QStringLiteral("/history.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(*RecordCodec::encodeClips(history));
+    file.close();
+
+    test::HeldDecodeWorkers workers;
+    HistoryPreload preload(file.fileName());
+    AppEnvironment environment = sim.environment();
+    environment.historyPreload = &preload;
+    GloamerApp app(environment, [] {});
+    app.start();
+    ClipStore& store = app.delegate().store();
+    ASSERT_FALSE(store.isLoaded());
+
+    // The capture's order: the picture is saved (its file written on the store writer), then added.
+    const QByteArray png = *ClipImageStore::pngData(QImage(40, 20, QImage::Format_RGB32));
+    const auto name = store.images().save(png);
+    ASSERT_TRUE(name.has_value());
+    app.delegate().storeWriter().flush();
+    ClipItem clip = test::textClip(ClipImageStore::fingerprint(png), QDateTime::currentDateTimeUtc());
+    clip.renderType = RenderType::image;
+    clip.imageFileName = name;
+    workers.release();
+    store.add(clip);
+    ASSERT_TRUE(store.isLoaded());
+    QCoreApplication::processEvents();
+    app.delegate().storeWriter().flush();
+
+    EXPECT_EQ(store.items().size(), 601);
+    EXPECT_EQ(store.items().front().imageFileName, name);
+    EXPECT_TRUE(QFile::exists(*store.images().path(*name)));
+    EXPECT_TRUE(QFile::exists(images + QStringLiteral("/kept.png")));
+}
+
 } // namespace
 } // namespace gloamer

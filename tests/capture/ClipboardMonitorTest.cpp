@@ -4,6 +4,10 @@
 #include "core/DebugLog.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QtEndian>
+
+#include <zlib.h>
 #include <QFileInfo>
 
 namespace gloamer::test {
@@ -362,6 +366,41 @@ TEST_F(ClipboardMonitorTest, PngOfferedByTheOwnerIsStoredAsItCame)
     ASSERT_EQ(store->items().size(), 1);
     EXPECT_EQ(store->items().front().displayValue, QStringLiteral("40 \u00D7 20"));
     EXPECT_EQ(store->items().front().content, ClipImageStore::fingerprint(png));
+}
+
+// A PNG whose header promises pixels its data does not hold would be a clip that never shows: no
+// picture, no clip, and no file.
+TEST_F(ClipboardMonitorTest, APngWhosePixelsDoNotDecodeIsNotCaptured)
+{
+    QByteArray small;
+    {
+        QBuffer buffer(&small);
+        buffer.open(QIODevice::WriteOnly);
+        picture(40, 20).save(&buffer, "PNG");
+    }
+    // The header's size, then its checksum, rewritten: the 40 x 20 pixels now claim to be far more.
+    QByteArray lying = small;
+    qToBigEndian<quint32>(100000, lying.data() + 16);
+    qToBigEndian<quint32>(100000, lying.data() + 20);
+    qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef*>(lying.constData() + 12), 17)), lying.data() + 29);
+    const struct {
+        const char* name;
+        QByteArray png;
+    } cases[] = {
+        {"a header claiming 100,000 x 100,000 pixels", lying},
+        {"a PNG cut off inside its pixels", small.left(small.indexOf("IDAT") + 12)},
+    };
+    monitor->start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PasteboardContent content;
+        content.set(QString::fromLatin1(kPngType), c.png);
+        pasteboard.simulateCopy(content);
+        tick();
+        writer.flush();
+        EXPECT_TRUE(store->items().isEmpty());
+        EXPECT_TRUE(QDir(images.dir()).entryList(QDir::Files).isEmpty());
+    }
 }
 
 TEST_F(ClipboardMonitorTest, UserChoicesReachTheVerdictSecretWinning)

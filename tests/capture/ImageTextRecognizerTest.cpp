@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -90,14 +91,23 @@ struct LargeImageCase {
     quint32 height;
     bool interlaced;
     QSize recognisedAt; // invalid: not recognised
+    const char* refusal = nullptr; // the warning when not recognised
 };
 
-// Each whole image is larger than Qt's allocation limit allows at once.
+const char* const tooLargeToRead
+    = "the image is %1 x %2 pixels, more than the 16384 x 16384 that text recognition reads - no text stored";
+const char* const notAtAReducedSize
+    = "the image is %1 x %2 pixels and cannot be decoded at a reduced size - no text stored";
+
+// Each whole image but the first interlaced one is larger than Qt's allocation limit allows at once.
+// An interlaced picture can only be decoded whole, so one above that limit is not read: the limit is
+// not lifted for it, since it holds for every decode in the process.
 const LargeImageCase largeImageCases[] = {
     {"wide_screenshot_of_the_largest_width", 16384, 2400, false, QSize(4000, 585)},
     {"tall_screenshot_of_the_largest_height", 2400, 16384, false, QSize(585, 4000)},
-    {"interlaced_png_decoded_whole", 6000, 6000, true, QSize(4000, 4000)},
-    {"one_pixel_wider_than_the_largest", 16385, 16, false, QSize()},
+    {"interlaced_png_within_the_limit_decoded_whole", 5000, 5000, true, QSize(4000, 4000)},
+    {"interlaced_png_above_the_limit", 6000, 6000, true, QSize(), notAtAReducedSize},
+    {"one_pixel_wider_than_the_largest", 16385, 16, false, QSize(), tooLargeToRead},
 };
 
 class LargeImages : public testing::TestWithParam<LargeImageCase> { };
@@ -122,12 +132,9 @@ TEST_P(LargeImages, AreRecognisedDownscaledUpToTheLargestSize)
     } else {
         EXPECT_TRUE(engine.imageSizes().isEmpty());
         ASSERT_GT(entries.size(), logged);
-        EXPECT_EQ(entries.back().message,
-            QStringLiteral("the image is %1 x %2 pixels, more than the 16384 x 16384 that text recognition "
-                           "reads - no text stored")
-                .arg(c.width)
-                .arg(c.height));
+        EXPECT_EQ(entries.back().message, QString::fromLatin1(c.refusal).arg(c.width).arg(c.height));
     }
+    EXPECT_EQ(QImageReader::allocationLimit(), 128);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LargeImages, testing::ValuesIn(largeImageCases),

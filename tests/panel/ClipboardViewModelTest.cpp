@@ -71,6 +71,30 @@ TEST_F(ClipboardViewModelTest, FilterBySearchTextAndTags)
     }
 }
 
+// A search looks through the start of a long clip, as its card shows, not through all of it: a text
+// of hundreds of megabytes would otherwise be read through at every keystroke.
+TEST_F(ClipboardViewModelTest, ALongClipIsSearchedInItsStart)
+{
+    const qsizetype length = ClipboardViewModel::searchedContentLength;
+    const QString filler(length, u'x');
+    // Held as Latin-1, and (with one character beyond it) as UTF-16.
+    const ClipItem latin1 = clip(QStringLiteral("caf\u00e9 start ") + filler + QStringLiteral(" deep end"));
+    const ClipItem wide = clip(QStringLiteral("\u20ac caf\u00e9 start ") + filler + QStringLiteral(" deep end"));
+    ASSERT_TRUE(latin1.content.isLatin1());
+    ASSERT_FALSE(wide.content.isLatin1());
+    for (const ClipItem& item : {latin1, wide}) {
+        SCOPED_TRACE(item.content.isLatin1() ? "Latin-1" : "UTF-16");
+        world.store.clear();
+        world.addClips({item});
+        for (const char* found : {"start", "CAF\u00c9 start"}) {
+            model.setSearchText(QString::fromUtf8(found));
+            EXPECT_EQ(model.filteredItems().size(), 1) << found;
+        }
+        model.setSearchText(QStringLiteral("deep end"));
+        EXPECT_TRUE(model.filteredItems().isEmpty()) << "found beyond the start";
+    }
+}
+
 TEST_F(ClipboardViewModelTest, ShownClipsFollowTheStores)
 {
     world.addClips({clip("one")});

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "capture/UniformPng.h"
 #include "panel/CardRow.h"
+#include "panel/ClipCardView.h"
 #include "panel/ClipboardPanel.h"
 #include "panel/ClipboardView.h"
 #include "panel/ClipboardViewModel.h"
@@ -12,6 +14,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -471,6 +474,36 @@ TEST_F(PanelPreviewTest, AnImageThatCannotBeShownStillCountsAsOpen)
     EXPECT_TRUE(press(Qt::Key_Left)) << "swallowed while the preview counts as open";
     press(Qt::Key_Escape, Qt::NoModifier, "\x1b");
     EXPECT_FALSE(model().previewImageID());
+}
+
+// A picture whose whole decode passes the image reader's memory limit (6,000 x 6,000 pixels, 137 MiB)
+// is decoded at the size its card and the preview draw it, not whole: it shows in both.
+TEST_F(PanelPreviewTest, APictureBeyondTheDecodeLimitShowsOnItsCardAndInThePreview)
+{
+    const QString scratch = world.dir.filePath(QStringLiteral("large.png"));
+    ASSERT_TRUE(test::writeUniformPng(scratch, 6000, 6000, false));
+    QFile file(scratch);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ClipItem image = imageClip();
+    image.imageFileName = world.images.save(file.readAll());
+    world.writer.flush();
+    world.addClips({image, clip("text")});
+    showPanel();
+
+    const ClipCardView* card = view->row()->cardFor(image.id);
+    ASSERT_NE(card, nullptr);
+    const std::optional<QPixmap> thumbnail = card->face().image;
+    ASSERT_TRUE(thumbnail.has_value()) << "the card shows the picture, not its placeholder";
+    EXPECT_EQ(thumbnail->toImage().pixelColor(thumbnail->width() / 2, thumbnail->height() / 2), QColor(Qt::white));
+
+    model().setSelectedID(image.id);
+    press(Qt::Key_Space, Qt::NoModifier, " ");
+    ASSERT_TRUE(shown());
+    const QSizeF space = QSizeF(overlay()->size()) - QSizeF(2, 2) * ImagePreviewOverlay::inset;
+    const QSize decoded = overlay()->image()->size();
+    EXPECT_LE(decoded.width(), int(std::ceil(space.width() * overlay()->devicePixelRatioF())));
+    EXPECT_LE(decoded.height(), int(std::ceil(space.height() * overlay()->devicePixelRatioF())));
+    EXPECT_EQ(overlay()->image()->pixelColor(decoded.width() / 2, decoded.height() / 2), QColor(Qt::white));
 }
 
 // Scrolling ----------------------------------------------------------------------------------------------

@@ -107,6 +107,35 @@ TEST_F(ClipImageStoreTest, MissingFileIsNotCachedAndIsReadOnceItExists)
     images.remove(name);
 }
 
+// A picture is decoded at the size it is drawn at, never larger than it is.
+TEST_F(ClipImageStoreTest, DecodesAPictureAtTheSizeItIsDrawnAt)
+{
+    const struct {
+        QSize picture;
+        QSize drawn;
+        Qt::AspectRatioMode mode;
+        QSize decoded;
+    } cases[] = {
+        {{400, 200}, {100, 100}, Qt::KeepAspectRatioByExpanding, {200, 100}}, // a card: filled, then cropped
+        {{400, 200}, {100, 100}, Qt::KeepAspectRatio, {100, 50}}, // the preview: fitted
+        {{40, 20}, {100, 100}, Qt::KeepAspectRatio, {40, 20}}, // smaller than drawn: whole
+        {{40, 20}, {}, Qt::KeepAspectRatio, {40, 20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drawn.width());
+        QImage picture(c.picture, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        const auto name = images.save(*ClipImageStore::pngData(picture));
+        ASSERT_TRUE(name.has_value());
+        const auto decoded = images.image(*name, c.drawn, c.mode);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->size(), c.decoded);
+        EXPECT_EQ(decoded->pixelColor(0, 0), QColor(Qt::darkGreen));
+        images.remove(*name);
+        EXPECT_FALSE(images.image(*name, c.drawn, c.mode).has_value()) << "gone with its file, scaled or not";
+    }
+}
+
 TEST_F(ClipImageStoreTest, KeepsItsFilesAndCacheApartFromAnotherFolder)
 {
     ClipImageStore other{scratch.path() + QStringLiteral("/other/images")};

@@ -672,7 +672,7 @@ TEST_F(ClipStoreTest, AStoreGoneBeforeItsHistoryCameInIsNotCalledBack)
     ASSERT_FALSE(store->isLoaded());
     store.reset();
     workers.release();
-    EXPECT_EQ(preload.take()->size(), 600); // the decode ran to its end
+    EXPECT_EQ(preload.take()->value().size(), 600); // the decode ran to its end
     QCoreApplication::processEvents();
 }
 
