@@ -1,5 +1,6 @@
 #include "design/TextAlert.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,7 +83,17 @@ void TextAlert::finishWith(Choice choice)
     m_finished = true;
     const Result result{choice, m_field ? m_field->text() : QString()};
     Done done = std::move(m_done);
+    // Escape has hidden the alert already, but it is still the active window until the focus change
+    // arrives.
+    const bool hadKeyboard = isActiveWindow() || QApplication::activeWindow() == this;
     close();
+    // The keyboard goes back to the window the alert was over. Left to the window manager, it goes to
+    // whichever window that focuses next, which for a window shown on every desktop, as the panel is,
+    // is another program's. A modal alert still on screen would take the request itself, so it is
+    // made once the alert is gone.
+    if (hadKeyboard)
+        if (QWidget* owner = parentWidget(); owner && owner->isVisible())
+            owner->activateWindow();
     if (done)
         done(result);
 }
