@@ -7,9 +7,9 @@
 
 #include "design/AppFont.h"
 #include "panel/ClipCardFace.h"
-#include "support/TestEnvironment.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -44,7 +44,8 @@ protected:
         QDir().mkpath(dataDir());
         QFile::setPermissions(dataDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QJsonArray clips;
-        double date = 757480245;
+        // Dated a few minutes ago (seconds since 2001), so no retention setting takes them away.
+        double date = double(QDateTime::currentSecsSinceEpoch() - 978307200 - 300);
         for (const QString& content : contents) {
             QJsonObject clip{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
                 {"content", content}, {"category", "text"}, {"renderType", "text"}, {"label", "Text"},
@@ -149,7 +150,7 @@ TEST_F(CardAppTest, NotASecretOnAMaskedCardUnmasksThatClipAndNoOther)
     showPanel();
 
     // The pointer rests on the second card (the first masked one), which lifts and shows its button.
-    FontLibrary fonts(stagedFonts());
+    FontLibrary fonts([] { return AppFont::registerDirectory(QStringLiteral(GLOAMER_STAGED_FONTS_DIR)); });
     ClipCardFace face;
     face.fonts = &fonts;
     face.item.content = masked[0];

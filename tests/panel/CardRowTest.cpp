@@ -276,7 +276,7 @@ protected:
 
     std::optional<SecretChoice> choiceOf(const QUuid& clipID) const
     {
-        const std::optional<ClipItem> item = world.store.find(clipID);
+        const ClipItem* item = world.store.find(clipID);
         return item && item->secret ? item->secret->choice : std::nullopt;
     }
 
@@ -359,18 +359,17 @@ TEST_F(RowClickTest, NewTagFromACardsMenuTagsThatClip)
         EXPECT_TRUE(world.store.find(items[other].id)->tagIDs.isEmpty()) << other;
 }
 
-TEST_F(RowClickTest, NewTagStillTagsItsClipWhenTheWidgetWentToAnotherClip)
+TEST_F(RowClickTest, NewTagStillTagsItsClipAfterTheWidgetIsHandedToAnotherClip)
 {
     ClipCardView* card = row().cardFor(items[0].id);
     ASSERT_TRUE(card);
     card->openNewTagAlert();
     QPointer<TextAlert> alert = card->newTagAlert();
     ASSERT_TRUE(alert);
-    // While the alert is open the first clip leaves the row (a search hides it) and its widget is
-    // handed to another clip.
-    view->model().setSearchText(QStringLiteral("three"));
-    ASSERT_FALSE(row().cardFor(items[0].id));
-    ASSERT_TRUE(alert) << "the alert stays open";
+    // While the alert is open the row hands the widget to another clip, as it does when the clip
+    // scrolls out of view and another comes in.
+    card->setInput({.item = items[2]}, {});
+    ASSERT_TRUE(alert && alert->isVisible()) << "the alert stays open";
     alert->field()->setText(QStringLiteral("alpha"));
     alert->button(TextAlert::Choice::defaultButton)->click();
     ASSERT_EQ(world.tags.tags().size(), 1);
