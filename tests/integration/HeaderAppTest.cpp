@@ -370,7 +370,8 @@ protected:
     // not in the other program.
     void expectTheKeyboardInThePanel()
     {
-        pauseFor(400);
+        // Long enough for a panel that lost the keyboard to start hiding.
+        pauseFor(1000);
         ASSERT_TRUE(panelFrame().has_value()) << "the panel stays";
         const QImage before = searchField();
         other.readLines();
@@ -596,14 +597,14 @@ TEST_F(HeaderAppTest, UnderAWindowManagerEscapeInThePickerKeepsThePanelAndTheKey
     ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
     ASSERT_TRUE(other.waitForLine(QStringLiteral("ready"), 10000));
     // The race it lost came out differently from one try to the next: a few tries.
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         showPanel();
         ASSERT_TRUE(waitFor([&] { return windowsOf(app.process.processId()).contains(xdotool({"getwindowfocus"})); },
             "the panel holding the keyboard"));
         holdKey(QStringLiteral("numbersign"));
         ASSERT_TRUE(waitFor([&] { return pickerOpen(); }, "the tag picker opening on #"));
-        pauseFor(200);
+        pauseFor(600);
         holdKey(QStringLiteral("Escape"));
         ASSERT_TRUE(waitFor([&] { return !pickerOpen(); }, "the picker closing"));
         expectTheKeyboardInThePanel();
