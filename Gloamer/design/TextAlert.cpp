@@ -1,6 +1,5 @@
 #include "design/TextAlert.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +75,14 @@ QPushButton* TextAlert::button(Choice choice) const
     return nullptr;
 }
 
+void TextAlert::done(int result)
+{
+    // Every way of closing passes here before the alert hides (a button, Escape, the close button).
+    if (isVisible())
+        m_hadKeyboard = isActiveWindow();
+    QDialog::done(result);
+}
+
 void TextAlert::finishWith(Choice choice)
 {
     if (m_finished)
@@ -83,15 +90,12 @@ void TextAlert::finishWith(Choice choice)
     m_finished = true;
     const Result result{choice, m_field ? m_field->text() : QString()};
     Done done = std::move(m_done);
-    // Escape has hidden the alert already, but it is still the active window until the focus change
-    // arrives.
-    const bool hadKeyboard = isActiveWindow() || QApplication::activeWindow() == this;
     close();
     // The keyboard goes back to the window the alert was over. Left to the window manager, it goes to
     // whichever window that focuses next, which for a window shown on every desktop, as the panel is,
     // is another program's. A modal alert still on screen would take the request itself, so it is
     // made once the alert is gone.
-    if (hadKeyboard)
+    if (m_hadKeyboard)
         if (QWidget* owner = parentWidget(); owner && owner->isVisible())
             owner->activateWindow();
     if (done)

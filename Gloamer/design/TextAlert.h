@@ -41,12 +41,17 @@ public:
     QLineEdit* field() const { return m_field; }
     QPushButton* button(Choice choice) const;
 
+protected:
+    void done(int result) override;
+
 private:
     TextAlert(QWidget* window, const Content& content, Done done);
     void finishWith(Choice choice);
 
     Done m_done;
     bool m_finished = false;
+    // Whether the alert held the keyboard when it was closed, read before it hides.
+    bool m_hadKeyboard = false;
     QLineEdit* m_field = nullptr;
     QPushButton* m_defaultButton = nullptr;
     QPushButton* m_cancelButton = nullptr;

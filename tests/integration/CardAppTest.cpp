@@ -166,6 +166,9 @@ TEST_F(CardAppTest, NotASecretOnAMaskedCardUnmasksThatClipAndNoOther)
     xdotool({"mousemove", QString::number(hover.x()), QString::number(hover.y())});
     ASSERT_TRUE(settled());
     clickAt(cardCorner(first) + QPoint(0, -2) + button->center().toPoint());
+    const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/not-secret-xvfb.png"));
 
     const auto choiceOf = [&](const QString& content) {
         const std::optional<QJsonObject> clip = record(content);
@@ -195,8 +198,10 @@ TEST_F(CardAppTest, AClickOnACardWhileAnotherIsEditedSavesTheEditAndSelectsTheCl
     const int first = int(history().size() - plain.size());
     showPanel();
 
-    holdKey(QStringLiteral("space")); // the first card's editor opens
-    ASSERT_TRUE(settled());
+    const QImage before = grabPanel();
+    holdKey(QStringLiteral("space")); // the first card's editor opens (its caret blinks)
+    ASSERT_TRUE(waitFor([&] { return grabPanel() != before; }, "the editor opening"));
+    pauseFor(500);
     typeHeld(QStringLiteral(" x"));
     // One click on the second seeded card closes the editor, which saves, and selects that card.
     clickAt(cardCentre(first + 1));

@@ -363,6 +363,19 @@ protected:
         return QPoint((from + to) / 2, y);
     }
 
+    // The panel's own window (the widest of the program's).
+    QString panelWindow() const
+    {
+        QString widest;
+        int width = 0;
+        for (const QString& id : windowsOf(app.process.processId()))
+            if (const int w = geometry(id).width(); w > width) {
+                width = w;
+                widest = id;
+            }
+        return widest;
+    }
+
     // The search field's text area, which changes when a letter lands in it.
     QImage searchField() const { return screen().copy(QRect(panel->x() + 22, dot.y() - 12, 420, 24)); }
 
@@ -604,6 +617,7 @@ TEST_F(HeaderAppTest, UnderAWindowManagerEscapeInThePickerKeepsThePanelAndTheKey
             "the panel holding the keyboard"));
         holdKey(QStringLiteral("numbersign"));
         ASSERT_TRUE(waitFor([&] { return pickerOpen(); }, "the tag picker opening on #"));
+        ASSERT_TRUE(waitFor([&] { return xdotool({"getwindowfocus"}) != panelWindow(); }, "the picker taking the keyboard"));
         pauseFor(600);
         holdKey(QStringLiteral("Escape"));
         ASSERT_TRUE(waitFor([&] { return !pickerOpen(); }, "the picker closing"));
