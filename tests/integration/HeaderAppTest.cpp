@@ -605,6 +605,8 @@ TEST_F(HeaderAppTest, AllowAccessibilityTurnsTheSwitchOnAndTheNoticeGoes)
 // program's windows goes, closing the picker with Escape leaves the panel on screen with the keyboard.
 TEST_F(HeaderAppTest, UnderAWindowManagerEscapeInThePickerKeepsThePanelAndTheKeyboard)
 {
+    // An Escape an earlier test left held down would make no press now.
+    releaseHeldKeys();
     startWindowManager();
     startApp();
     ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
@@ -631,6 +633,7 @@ TEST_F(HeaderAppTest, UnderAWindowManagerEscapeInThePickerKeepsThePanelAndTheKey
 // The same for the New Folder alert, whether it creates the folder or is cancelled.
 TEST_F(HeaderAppTest, UnderAWindowManagerTheNewFolderAlertGivesThePanelTheKeyboardBack)
 {
+    releaseHeldKeys();
     startWindowManager();
     startApp();
     ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
