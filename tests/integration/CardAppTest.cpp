@@ -162,10 +162,36 @@ TEST_F(CardAppTest, NotASecretOnAMaskedCardUnmasksThatClipAndNoOther)
     face.showsNotSecret = true;
     const std::optional<QRectF> button = face.layout().notSecretButton;
     ASSERT_TRUE(button);
+    // As a person does: the pointer comes onto the card from outside, rests on the button once it
+    // shows, and clicks there.
+    const QPoint outside = cardCorner(first) - QPoint(-40, 30);
+    xdotool({"mousemove", QString::number(outside.x()), QString::number(outside.y())});
+    pauseFor(200);
     const QPoint hover = cardCentre(first);
     xdotool({"mousemove", QString::number(hover.x()), QString::number(hover.y())});
     ASSERT_TRUE(settled());
-    clickAt(cardCorner(first) + QPoint(0, -2) + button->center().toPoint());
+    // Where the button's capsule is drawn: the run of its darker ground on a line through its left
+    // part, near where the layout puts it.
+    QPoint target = cardCorner(first) + QPoint(0, -2) + button->center().toPoint();
+    {
+        const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const int x = cardCorner(first).x() + int(button->left()) + 4;
+        int top = -1;
+        int bottom = -1;
+        for (int y = target.y() - 20; y <= target.y() + 20; ++y) {
+            const int grey = qGray(image.pixel(x, y));
+            if (grey > 200 && grey < 240) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            } else if (top >= 0) {
+                break;
+            }
+        }
+        if (top >= 0 && bottom - top >= 10)
+            target.setY((top + bottom) / 2);
+    }
+    clickAt(target);
     const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
     if (!folder.isEmpty() && QDir().mkpath(folder))
         QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/not-secret-xvfb.png"));
@@ -175,7 +201,9 @@ TEST_F(CardAppTest, NotASecretOnAMaskedCardUnmasksThatClipAndNoOther)
         return clip ? clip->value("secret").toObject().value("choice").toString() : QStringLiteral("(gone)");
     };
     ASSERT_TRUE(waitFor([&] { return choiceOf(masked[0]) == QStringLiteral("notSecret"); },
-        "the clicked clip saved as not secret", 10000));
+        "the clicked clip saved as not secret", 10000))
+        << "clicked at " << target.x() << "," << target.y() << "; the layout's button at "
+        << (cardCorner(first) + button->center().toPoint()).y();
     const QJsonObject choices = readObject(QStringLiteral("secret-choices.json"));
     const QByteArray salt = QByteArray::fromBase64(choices.value("salt").toString().toLatin1());
     const auto fingerprint = [&](const QString& value) {
