@@ -104,6 +104,14 @@ QPushButton* TextAlert::button(Choice choice) const
     return nullptr;
 }
 
+void TextAlert::done(int result)
+{
+    // Every way of closing passes here before the alert hides (a button, Escape, the close button).
+    if (isVisible())
+        m_hadKeyboard = isActiveWindow();
+    QDialog::done(result);
+}
+
 void TextAlert::finishWith(Choice choice)
 {
     if (m_finished)
@@ -112,6 +120,13 @@ void TextAlert::finishWith(Choice choice)
     const Result result{choice, m_field ? m_field->text() : QString()};
     Done done = std::move(m_done);
     close();
+    // The keyboard goes back to the window the alert was over. Left to the window manager, it goes to
+    // whichever window that focuses next, which for a window shown on every desktop, as the panel is,
+    // is another program's. A modal alert still on screen would take the request itself, so it is
+    // made once the alert is gone.
+    if (m_hadKeyboard)
+        if (QWidget* owner = parentWidget(); owner && owner->isVisible())
+            owner->activateWindow();
     if (done)
         done(result);
 }

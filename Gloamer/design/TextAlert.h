@@ -14,7 +14,8 @@ namespace gloamer {
 // The one modal alert of the application: a title, a message, an optional text field and up to three
 // buttons. It is modal for its window only and transient for it, so over the always-on-top panel it
 // stacks above the panel and the panel stays shown (the application keeps the keyboard). It closes on
-// any button, Escape counting as Cancel, and deletes itself afterwards.
+// any button, Escape counting as Cancel, gives the keyboard back to the window it was over, and
+// deletes itself afterwards.
 class TextAlert : public QDialog {
     Q_OBJECT
 public:
@@ -40,6 +41,9 @@ public:
     QLineEdit* field() const { return m_field; }
     QPushButton* button(Choice choice) const;
 
+protected:
+    void done(int result) override;
+
 private:
     TextAlert(QWidget* window, const Content& content, Done done);
     void finishWith(Choice choice);
@@ -48,6 +52,8 @@ private:
 
     Done m_done;
     bool m_finished = false;
+    // Whether the alert held the keyboard when it was closed, read before it hides.
+    bool m_hadKeyboard = false;
     QLineEdit* m_field = nullptr;
     QPushButton* m_defaultButton = nullptr;
     QPushButton* m_cancelButton = nullptr;

@@ -21,6 +21,20 @@
 
 namespace gloamer {
 
+namespace {
+
+// Runs a stored callback from a copy. A callback that changes a store the row shows makes the row lay
+// the card out again, which replaces the card's callbacks (and frees the closure, with the clip it
+// holds) while the call is still running.
+template <typename F, typename... Args>
+void callCopy(const F& stored, Args&&... args)
+{
+    if (const F callback = stored)
+        callback(std::forward<Args>(args)...);
+}
+
+} // namespace
+
 ClipCardView::ClipCardView(const CardContext& context, QWidget* parent) : QWidget(parent), m_context(context)
 {
     // The row hit-tests the rounded squares and hands the pointer to the right card.
@@ -94,8 +108,7 @@ void ClipCardView::resetViewState()
     m_hovering = false;
     m_tapState = {};
     m_newTagName.clear();
-    if (m_newTagAlert)
-        m_newTagAlert->close();
+    // An open "New Tag" alert stays with the clip it was opened for; the widget only lets go of it.
     m_newTagAlert = nullptr;
     m_pressAt.reset();
     m_dragging = false;
@@ -382,19 +395,17 @@ void ClipCardView::click(const QPointF& pos)
     const ClipCardFace::Layout box = face().layout();
     const QPointF local = pos - cardRect().topLeft();
     if (box.notSecretButton && box.notSecretButton->contains(local)) {
-        if (m_callbacks.onSecretChoice)
-            m_callbacks.onSecretChoice(SecretChoice::notSecret);
+        callCopy(m_callbacks.onSecretChoice, SecretChoice::notSecret);
         return;
     }
     if (box.dismissButton && box.dismissButton->contains(local)) {
-        if (m_callbacks.onDismissSuggestion)
-            m_callbacks.onDismissSuggestion();
+        callCopy(m_callbacks.onDismissSuggestion);
         return;
     }
     if (m_callbacks.onChipTap)
         for (const auto& [rect, tag] : box.chips)
             if (rect.contains(local)) {
-                m_callbacks.onChipTap(tag);
+                callCopy(m_callbacks.onChipTap, tag);
                 return;
             }
     const auto now = m_context.scheduler ? m_context.scheduler->uptime() : std::chrono::milliseconds(0);
@@ -402,12 +413,10 @@ void ClipCardView::click(const QPointF& pos)
     const std::chrono::milliseconds interval(QGuiApplication::styleHints()->mouseDoubleClickInterval());
     switch (CardFaceRules::tap(m_tapState, now, interval, false)) {
     case CardFaceRules::TapOutcome::select:
-        if (m_callbacks.onSelect)
-            m_callbacks.onSelect();
+        callCopy(m_callbacks.onSelect);
         break;
     case CardFaceRules::TapOutcome::activate:
-        if (m_callbacks.onActivate)
-            m_callbacks.onActivate();
+        callCopy(m_callbacks.onActivate);
         break;
     case CardFaceRules::TapOutcome::none:
         break;
@@ -569,20 +578,21 @@ void ClipCardView::openNewTagAlert()
         m_newTagAlert->close();
     QPointer<ClipCardView> self(this);
     const QUuid clip = m_input.item.id;
+    // The tag goes to the clip whose menu was opened: while the alert is open the row may lay this
+    // widget out again, or hand it to another clip, so the callback is taken now.
+    const auto onCreateTag = m_callbacks.onCreateTag;
     m_newTagAlert = TextAlert::open(this,
         {.title = QStringLiteral("New Tag"),
             .field = QStringLiteral("Tag name"),
             .fieldText = m_newTagName,
             .defaultButton = QStringLiteral("Create")},
-        [self, clip](const TextAlert::Result& result) {
-            if (!self || self->m_input.item.id != clip)
-                return;
-            self->m_newTagName.clear();
+        [self, clip, onCreateTag](const TextAlert::Result& result) {
+            if (self && self->m_input.item.id == clip)
+                self->m_newTagName.clear();
             if (result.choice != TextAlert::Choice::defaultButton)
                 return;
             if (const std::optional<QString> name = CardFaceRules::newTagName(result.text))
-                if (self->m_callbacks.onCreateTag)
-                    self->m_callbacks.onCreateTag(*name);
+                callCopy(onCreateTag, *name);
         });
 }
 

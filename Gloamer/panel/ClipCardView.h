@@ -41,7 +41,8 @@ struct CardContext {
 // so the shadow, ring and lift have room; rows overlap neighbouring widgets accordingly.
 //
 // The card's own state (hovering, the last click, the "New Tag" alert) belongs to one clip: giving a
-// recycled widget another clip starts it afresh, so no double click spans two clips.
+// recycled widget another clip starts it afresh, so no double click spans two clips, and an open
+// "New Tag" alert still tags the clip it was opened for.
 class ClipCardView : public QWidget {
     Q_OBJECT
 public:

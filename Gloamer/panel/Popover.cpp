@@ -67,6 +67,12 @@ void Popover::dismiss(CloseReason reason)
     if (!m_open)
         return;
     m_open = false;
+    // Closed from inside (Escape, or by its owner), it hands the keyboard to the window it belongs to
+    // before it goes. Hidden first, it would leave the window manager to pass the keyboard on, and one
+    // that passes over windows shown on every desktop, as the panel is, gives it to another program.
+    if (reason != CloseReason::lostActivation && isActiveWindow())
+        if (QWidget* owner = parentWidget(); owner && owner->isVisible())
+            owner->activateWindow();
     hide();
     emit closed(reason);
 }

@@ -11,7 +11,8 @@ namespace gloamer {
 // window transient for the panel and grabs neither the pointer nor the keyboard (a popup would: a click
 // on another program would then only close it, never reach that program, and the keyboard would stay
 // here). It is activated when it opens and closes when it loses activation (a click elsewhere moved the
-// keyboard), on Escape, or when its owner closes it; `closed` says which.
+// keyboard), on Escape, or when its owner closes it; `closed` says which. Closed by Escape or its
+// owner, it gives the keyboard back to its window.
 class Popover : public QWidget {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 // picker opened, used and closed, and the accessibility notice. Closing the picker by a click on
 // another program needs a window manager to move the keyboard, so those tests start openbox.
 #include "CaptureHarness.h"
+#include "PersonInput.h"
 
 #include <QDir>
 #include <QFile>
@@ -332,6 +333,81 @@ protected:
         return false;
     }
 
+    // The new-folder button: the last mark of the folder strip on the pills' middle line, before the
+    // empty stretch that leads to the settings button.
+    std::optional<QPoint> addButton() const
+    {
+        const QImage image = screen();
+        const int y = dot.y() + 3; // the dot is found at its top; 8 points high
+        // Marks (names, dots, the plus sign, the gear) as runs of dark pixels; runs less than 20 apart
+        // belong to one mark.
+        QList<std::pair<int, int>> marks;
+        for (int x = dot.x(); x < panel->right() - 4; ++x) {
+            if (qGray(image.pixel(x, y)) >= 170)
+                continue;
+            if (!marks.isEmpty() && x - marks.back().second < 20)
+                marks.back().second = x;
+            else
+                marks.append({x, x});
+        }
+        qsizetype beforeWidestGap = -1;
+        int widest = 0;
+        for (qsizetype i = 0; i + 1 < marks.size(); ++i)
+            if (const int gap = marks[i + 1].first - marks[i].second; gap > widest) {
+                widest = gap;
+                beforeWidestGap = i;
+            }
+        if (beforeWidestGap < 0)
+            return std::nullopt;
+        const auto [from, to] = marks[beforeWidestGap];
+        return QPoint((from + to) / 2, y);
+    }
+
+    // The panel's own window (the widest of the program's).
+    QString panelWindow() const
+    {
+        QString widest;
+        int width = 0;
+        for (const QString& id : windowsOf(app.process.processId()))
+            if (const int w = geometry(id).width(); w > width) {
+                width = w;
+                widest = id;
+            }
+        return widest;
+    }
+
+    // The search field's text area, which changes when a letter lands in it.
+    QImage searchField() const { return screen().copy(QRect(panel->x() + 22, dot.y() - 12, 420, 24)); }
+
+    // The panel is on screen and holds the keyboard, and typing a letter lands in its search field,
+    // not in the other program.
+    void expectTheKeyboardInThePanel()
+    {
+        // Long enough for a panel that lost the keyboard to start hiding.
+        pauseFor(1000);
+        ASSERT_TRUE(panelFrame().has_value()) << "the panel stays";
+        const QImage before = searchField();
+        other.readLines();
+        const qsizetype seen = other.lines.size();
+        holdKey(QStringLiteral("k"));
+        EXPECT_TRUE(waitFor([&] { return searchField() != before; }, "the letter in the search field"));
+        pauseFor(300);
+        other.readLines();
+        EXPECT_EQ(other.lines.mid(seen).filter(QStringLiteral("key:")), QStringList())
+            << "the other program got the letter";
+        EXPECT_TRUE(panelFrame().has_value()) << "the panel stays";
+    }
+
+    // Escape until the panel is gone (the first may only leave the search field).
+    void hidePanel()
+    {
+        for (int i = 0; i < 3 && panelFrame(); ++i) {
+            holdKey(QStringLiteral("Escape"));
+            waitFor([&] { return !panelFrame().has_value(); }, "the panel hiding", 1000);
+        }
+        ASSERT_FALSE(panelFrame().has_value());
+    }
+
     QString binary;
     QTemporaryDir home;
     QString dataDir;
@@ -523,6 +599,67 @@ TEST_F(HeaderAppTest, AllowAccessibilityTurnsTheSwitchOnAndTheNoticeGoes)
     // The notice is gone: the panel opens again with the magnifier where the warning was.
     showPanel();
     EXPECT_TRUE(waitFor([&] { return screen().copy(icon) != warning; }, "the warning gone"));
+}
+
+// With another program in front and a window manager that hands the keyboard on when one of the
+// program's windows goes, closing the picker with Escape leaves the panel on screen with the keyboard.
+TEST_F(HeaderAppTest, UnderAWindowManagerEscapeInThePickerKeepsThePanelAndTheKeyboard)
+{
+    // An Escape an earlier test left held down would make no press now.
+    releaseHeldKeys();
+    startWindowManager();
+    startApp();
+    ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
+    ASSERT_TRUE(other.waitForLine(QStringLiteral("ready"), 10000));
+    // The race it lost came out differently from one try to the next: a few tries.
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        showPanel();
+        ASSERT_TRUE(waitFor([&] { return windowsOf(app.process.processId()).contains(xdotool({"getwindowfocus"})); },
+            "the panel holding the keyboard"));
+        holdKey(QStringLiteral("numbersign"));
+        ASSERT_TRUE(waitFor([&] { return pickerOpen(); }, "the tag picker opening on #"));
+        ASSERT_TRUE(waitFor([&] { return xdotool({"getwindowfocus"}) != panelWindow(); }, "the picker taking the keyboard"));
+        pauseFor(600);
+        holdKey(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitFor([&] { return !pickerOpen(); }, "the picker closing"));
+        expectTheKeyboardInThePanel();
+        if (HasFailure())
+            return;
+        hidePanel();
+    }
+}
+
+// The same for the New Folder alert, whether it creates the folder or is cancelled.
+TEST_F(HeaderAppTest, UnderAWindowManagerTheNewFolderAlertGivesThePanelTheKeyboardBack)
+{
+    releaseHeldKeys();
+    startWindowManager();
+    startApp();
+    ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
+    ASSERT_TRUE(other.waitForLine(QStringLiteral("ready"), 10000));
+    const QStringList alertWindow{"search", "--onlyvisible", "--name", "^New Folder$"};
+    for (const bool create : {true, false}) {
+        SCOPED_TRACE(create ? "Create" : "Cancel");
+        showPanel();
+        ASSERT_TRUE(waitFor([&] { return windowsOf(app.process.processId()).contains(xdotool({"getwindowfocus"})); },
+            "the panel holding the keyboard"));
+        const std::optional<QPoint> add = addButton();
+        ASSERT_TRUE(add) << "the new-folder button on the screen";
+        clickAt(*add);
+        ASSERT_TRUE(waitFor([&] { return !xdotool(alertWindow).isEmpty(); }, "the New Folder alert", 10000));
+        pauseFor(300);
+        typeHeld(create ? QStringLiteral("errands") : QStringLiteral("zz"));
+        holdKey(create ? QStringLiteral("Return") : QStringLiteral("Escape"));
+        ASSERT_TRUE(waitFor([&] { return xdotool(alertWindow).isEmpty(); }, "the alert closing"));
+        if (create)
+            EXPECT_TRUE(waitFor([&] { return readArray(QStringLiteral("folders.json")).size() == 2; },
+                "the new folder in folders.json"));
+        expectTheKeyboardInThePanel();
+        if (HasFailure())
+            return;
+        hidePanel();
+    }
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTest>
@@ -229,6 +231,152 @@ TEST_F(CardRowTest, MenuFollowsTheClipAndNewTagIsTrimmed)
     for (QAction* action : m_short->actions())
         titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(titles, (QStringList{"Paste", "-", "Don't suggest here"}));
+}
+
+// What the user clicks in the panel reaches the cards through the row, and each handler changes a
+// store the row shows: the row lays every card out again, with new callbacks, while the handler runs.
+class RowClickTest : public CardRowTest {
+protected:
+    // Three masked clips (likely secrets, shown masked), the middle one also filed in a folder.
+    void SetUp() override
+    {
+        CardRowTest::SetUp();
+        QList<ClipItem> tokens;
+        for (const char* value : {"masked one 7f3a", "masked two 91cc", "masked three 0b5e"}) {
+            ClipItem token = clip(QString::fromLatin1(value));
+            token.secret = SecretVerdict{.score = 70, .kind = SecretKind::none, .fromOtherDevice = false,
+                .choice = std::nullopt, .modelVersion = 1, .assessedLater = true};
+            tokens.append(token);
+        }
+        items = world.addClips(tokens);
+        folder = world.folders.add(QStringLiteral("Keys"), QStringLiteral("5e9eff"));
+        world.folders.addItem(items[1], folder.id);
+        view = std::make_unique<ClipboardView>(world.environment());
+        view->resize(1000, 318);
+        world.notifications.post(AppNotification::panelWillShow);
+        view->show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+
+    CardRow& row() { return *view->row(); }
+
+    // A press and a release of the left button at `at` (row coordinates), as the pointer sends them.
+    void clickRow(const QPointF& at)
+    {
+        const QPointF global = row().mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&row(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&row(), &release);
+    }
+
+    QPointF centreOf(const QUuid& clipID)
+    {
+        ClipCardView* card = row().cardFor(clipID);
+        return card ? card->pos() + card->cardRect().center() : QPointF();
+    }
+
+    std::optional<SecretChoice> choiceOf(const QUuid& clipID) const
+    {
+        const ClipItem* item = world.store.find(clipID);
+        return item && item->secret ? item->secret->choice : std::nullopt;
+    }
+
+    std::optional<SecretChoice> folderChoiceOf(const QUuid& clipID) const
+    {
+        for (const Folder& f : world.folders.folders())
+            for (const ClipItem& copy : f.items)
+                if (copy.id == clipID)
+                    return copy.secret ? copy.secret->choice : std::nullopt;
+        return std::nullopt;
+    }
+
+    QList<ClipItem> items;
+    Folder folder;
+    std::unique_ptr<ClipboardView> view;
+};
+
+TEST_F(RowClickTest, NotASecretOnACardOfTheRowUnmasksThatClipAndNoOther)
+{
+    // The middle card, hovered as the pointer reaches it, then its button clicked.
+    ClipCardView* card = row().cardFor(items[1].id);
+    ASSERT_TRUE(card);
+    const QPointF hover = centreOf(items[1].id);
+    QMouseEvent move(QEvent::MouseMove, hover, row().mapToGlobal(hover), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&row(), &move);
+    ASSERT_TRUE(card->isHovering());
+    const std::optional<QRectF> button = card->face().layout().notSecretButton;
+    ASSERT_TRUE(button);
+    clickRow(card->pos() + card->cardRect().topLeft() + button->center());
+
+    EXPECT_EQ(choiceOf(items[1].id), SecretChoice::notSecret);
+    EXPECT_EQ(folderChoiceOf(items[1].id), SecretChoice::notSecret);
+    EXPECT_TRUE(world.secretChoices.isMarkedNotSecret(items[1].content.toString()));
+    for (const int other : {0, 2}) {
+        EXPECT_FALSE(choiceOf(items[other].id)) << other;
+        EXPECT_FALSE(world.secretChoices.isMarkedNotSecret(items[other].content.toString())) << other;
+    }
+    EXPECT_EQ(world.secretChoices.notSecretSet().size(), 1);
+}
+
+TEST_F(RowClickTest, ASingleClickOnACardWhileAnotherIsEditedSelectsTheClickedOne)
+{
+    view->model().beginEdit(items[0].id);
+    ASSERT_TRUE(row().editor());
+    // Past the double-click interval of anything before.
+    world.scheduler.advance(std::chrono::seconds(2));
+    clickRow(centreOf(items[1].id));
+    EXPECT_FALSE(view->model().editingID());
+    EXPECT_EQ(view->model().selectedID(), items[1].id);
+}
+
+TEST_F(RowClickTest, NewTagFromACardsMenuTagsThatClip)
+{
+    ClipCardView* card = row().cardFor(items[0].id);
+    ASSERT_TRUE(card);
+    // The secondary click the row turns into the card's menu.
+    const QPoint at = centreOf(items[0].id).toPoint();
+    QContextMenuEvent context(QContextMenuEvent::Mouse, at, row().mapToGlobal(at));
+    QApplication::sendEvent(&row(), &context);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QMenu* tags = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Tags"))
+            tags = action->menu();
+    ASSERT_TRUE(tags);
+    QAction* newTag = tags->actions().back();
+    ASSERT_EQ(newTag->text(), QStringLiteral("New Tag..."));
+    newTag->trigger();
+    menu->close();
+    TextAlert* alert = card->newTagAlert();
+    ASSERT_TRUE(alert);
+    QTest::keyClicks(alert->field(), QStringLiteral("alpha"));
+    alert->button(TextAlert::Choice::defaultButton)->click();
+
+    ASSERT_EQ(world.tags.tags().size(), 1);
+    const QUuid alpha = world.tags.tags().front().id;
+    EXPECT_EQ(world.store.find(items[0].id)->tagIDs, QList<QUuid>{alpha});
+    for (const int other : {1, 2})
+        EXPECT_TRUE(world.store.find(items[other].id)->tagIDs.isEmpty()) << other;
+}
+
+TEST_F(RowClickTest, NewTagStillTagsItsClipAfterTheWidgetIsHandedToAnotherClip)
+{
+    ClipCardView* card = row().cardFor(items[0].id);
+    ASSERT_TRUE(card);
+    card->openNewTagAlert();
+    QPointer<TextAlert> alert = card->newTagAlert();
+    ASSERT_TRUE(alert);
+    // While the alert is open the row hands the widget to another clip, as it does when the clip
+    // scrolls out of view and another comes in.
+    card->setInput({.item = items[2]}, {});
+    ASSERT_TRUE(alert && alert->isVisible()) << "the alert stays open";
+    alert->field()->setText(QStringLiteral("alpha"));
+    alert->button(TextAlert::Choice::defaultButton)->click();
+    ASSERT_EQ(world.tags.tags().size(), 1);
+    EXPECT_EQ(world.store.find(items[0].id)->tagIDs, QList<QUuid>{world.tags.tags().front().id});
+    EXPECT_TRUE(world.store.find(items[2].id)->tagIDs.isEmpty());
 }
 
 TEST_F(CardRowTest, DragCarriesTheTextThenTheClipID)

@@ -14,6 +14,7 @@
 //                         another client asks which types it offers and "served:<type>" each time
 //                         another client fetches the data of a type. An owner slow to answer
 //                         holds every fetch MS milliseconds; a vanishing one exits when first asked
+//   use-after-free        reads memory it freed and exits: in a sanitized build, a report to hear
 #include <QApplication>
 #include <QClipboard>
 #include <QFormLayout>
@@ -206,6 +207,12 @@ int main(int argc, char** argv)
         return form(app, args.value(1).toInt(), args.value(2) == QLatin1String("address"));
     if (args.value(0) == QLatin1String("copy") && args.size() >= 2)
         return copy(app, args.mid(1));
+    if (args.value(0) == QLatin1String("use-after-free")) {
+        auto* values = new int[4]{1, 2, 3, 4};
+        delete[] values;
+        volatile int* freed = values;
+        return freed[1] == 2 ? 0 : 1;
+    }
     std::fprintf(
         stderr, "usage: capture_test_client paste-target | form [extra] [address] | copy <text> [TYPE=VALUE ...]\n");
     return 2;

@@ -1,0 +1,286 @@
+// The cards of the real program's panel on the X display, used with the pointer and the keyboard at a
+// person's pace: the "Not a secret" button of a masked card, a click on a card while another is being
+// edited, and a tag made from a card's menu. Each of these changes a store the card row shows, so the
+// row lays its cards out again while the card's own handler is still running.
+#include "CaptureHarness.h"
+#include "PersonInput.h"
+
+#include "design/AppFont.h"
+#include "panel/ClipCardFace.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QStandardPaths>
+
+namespace gloamer::test {
+namespace {
+
+class CardAppTest : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        if (IsSkipped())
+            return;
+        for (const char* tool : {"xdotool", "xclip"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << "needs " << tool;
+    }
+
+    void TearDown() override
+    {
+        target.stop();
+        ProgramFixture::TearDown();
+    }
+
+    // A history file with these clips, newest first, written before the program starts; a masked clip
+    // was rated likely secret (score 70) by the current model.
+    void seedHistory(const QStringList& contents, bool masked)
+    {
+        QDir().mkpath(dataDir());
+        QFile::setPermissions(dataDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QJsonArray clips;
+        // Dated a few minutes ago (seconds since 2001), so no retention setting takes them away.
+        double date = double(QDateTime::currentSecsSinceEpoch() - 978307200 - 300);
+        for (const QString& content : contents) {
+            QJsonObject clip{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+                {"content", content}, {"category", "text"}, {"renderType", "text"}, {"label", "Text"},
+                {"displayValue", content}, {"big", false}, {"sourceAppName", "Editor"}, {"date", date},
+                {"meta", QStringLiteral("%1 chars").arg(content.size())}};
+            if (masked)
+                clip.insert("secret",
+                    QJsonObject{{"score", 70}, {"kind", "none"}, {"fromOtherDevice", false}, {"modelVersion", 1},
+                        {"assessedLater", true}});
+            clips.append(clip);
+            date -= 60;
+        }
+        QFile file(dataDir() + QStringLiteral("/history.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(clips).toJson(QJsonDocument::Compact));
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    void startTarget()
+    {
+        ASSERT_TRUE(target.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
+        ASSERT_TRUE(target.waitForLine(QStringLiteral("ready"), 10000));
+    }
+
+    QString focusedWindow() const { return xdotool({"getwindowfocus"}); }
+
+    QImage grabPanel() const { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(*frame); }
+
+    // Waits until the panel has looked the same for a third of a second.
+    testing::AssertionResult settled() const
+    {
+        QElapsedTimer unchanged;
+        unchanged.start();
+        QImage image = grabPanel();
+        return waitFor(
+            [&] {
+                const QImage now = grabPanel();
+                if (now != image) {
+                    image = now;
+                    unchanged.restart();
+                }
+                return unchanged.elapsed() > 330;
+            },
+            "the panel looking the same for a third of a second");
+    }
+
+    // The hot key, then waits until the panel is on screen with the keyboard and has stopped moving.
+    void showPanel()
+    {
+        holdKey(QStringLiteral("super+d"));
+        ASSERT_TRUE(
+            waitFor([&] { return (frame = windowFrame(app.process.processId())).has_value(); }, "the panel showing"));
+        ASSERT_TRUE(waitFor([&] { return visibleWindows(app.process.processId()).contains(focusedWindow()); },
+            "the panel holding the keyboard"));
+        ASSERT_TRUE(settled());
+    }
+
+    // The top-left corner of a card at rest, on the screen (cards are 188 points, 12 apart, 14 in
+    // from the row's edge, below the 30-point header).
+    QPoint cardCorner(int index) const
+    {
+        return QPoint(frame->x() + 18 + 14 + index * 200, frame->y() + 17 + 30 + 18 + 14);
+    }
+    QPoint cardCentre(int index) const { return cardCorner(index) + QPoint(94, 94); }
+
+    std::optional<QJsonObject> recordAt(int index) const
+    {
+        const QJsonArray clips = history();
+        return index < clips.size() ? std::optional<QJsonObject>(clips.at(index).toObject()) : std::nullopt;
+    }
+
+    QJsonObject readObject(const QString& name) const
+    {
+        QFile file(dataDir() + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    QJsonArray readArray(const QString& name) const
+    {
+        QFile file(dataDir() + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).array();
+    }
+
+    ClientProcess target;
+    std::optional<QRect> frame;
+};
+
+TEST_F(CardAppTest, NotASecretOnAMaskedCardUnmasksThatClipAndNoOther)
+{
+    const QStringList masked{QStringLiteral("masked one 7f3a"), QStringLiteral("masked two 91cc"),
+        QStringLiteral("masked three 0b5e"), QStringLiteral("masked four 44d2")};
+    seedHistory(masked, true);
+    launch(home.path() + QStringLiteral("/run"));
+    // The readiness probes lead the row; the masked clips follow them.
+    const int first = int(history().size() - masked.size());
+    ASSERT_GE(first, 1);
+    showPanel();
+
+    // The pointer rests on the second card (the first masked one), which lifts and shows its button.
+    FontLibrary fonts([] { return AppFont::registerDirectory(QStringLiteral(GLOAMER_STAGED_FONTS_DIR)); });
+    ClipCardFace face;
+    face.fonts = &fonts;
+    face.item.content = masked[0];
+    face.item.displayValue = masked[0];
+    face.item.renderType = RenderType::text;
+    face.item.label = QStringLiteral("Text");
+    face.item.secret = SecretVerdict{.score = 70, .kind = SecretKind::none, .fromOtherDevice = false,
+        .choice = std::nullopt, .modelVersion = 1, .assessedLater = true};
+    face.showsNotSecret = true;
+    const std::optional<QRectF> button = face.layout().notSecretButton;
+    ASSERT_TRUE(button);
+    // As a person does: the pointer comes onto the card from outside, rests on the button once it
+    // shows, and clicks there.
+    const QPoint outside = cardCorner(first) - QPoint(-40, 30);
+    xdotool({"mousemove", QString::number(outside.x()), QString::number(outside.y())});
+    pauseFor(200);
+    const QPoint hover = cardCentre(first);
+    xdotool({"mousemove", QString::number(hover.x()), QString::number(hover.y())});
+    ASSERT_TRUE(settled());
+    // Where the button's capsule is drawn: the run of its darker ground on a line through its left
+    // part, near where the layout puts it.
+    QPoint target = cardCorner(first) + QPoint(0, -2) + button->center().toPoint();
+    {
+        const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const int x = cardCorner(first).x() + int(button->left()) + 4;
+        int top = -1;
+        int bottom = -1;
+        for (int y = target.y() - 20; y <= target.y() + 20; ++y) {
+            const int grey = qGray(image.pixel(x, y));
+            if (grey > 200 && grey < 240) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            } else if (top >= 0) {
+                break;
+            }
+        }
+        if (top >= 0 && bottom - top >= 10)
+            target.setY((top + bottom) / 2);
+    }
+    clickAt(target);
+    const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/not-secret-xvfb.png"));
+
+    const auto choiceOf = [&](const QString& content) {
+        const std::optional<QJsonObject> clip = record(content);
+        return clip ? clip->value("secret").toObject().value("choice").toString() : QStringLiteral("(gone)");
+    };
+    ASSERT_TRUE(waitFor([&] { return choiceOf(masked[0]) == QStringLiteral("notSecret"); },
+        "the clicked clip saved as not secret", 10000))
+        << "clicked at " << target.x() << "," << target.y() << "; the layout's button at "
+        << (cardCorner(first) + button->center().toPoint()).y();
+    const QJsonObject choices = readObject(QStringLiteral("secret-choices.json"));
+    const QByteArray salt = QByteArray::fromBase64(choices.value("salt").toString().toLatin1());
+    const auto fingerprint = [&](const QString& value) {
+        return QString::fromLatin1(QCryptographicHash::hash(salt + value.toUtf8(), QCryptographicHash::Sha256).toHex());
+    };
+    EXPECT_EQ(choices.value("notSecret").toArray(), QJsonArray{fingerprint(masked[0])});
+    for (const QString& other : masked.mid(1))
+        EXPECT_EQ(choiceOf(other), QString()) << other.toStdString();
+    EXPECT_TRUE(windowFrame(app.process.processId()).has_value()) << "the panel stays";
+}
+
+TEST_F(CardAppTest, AClickOnACardWhileAnotherIsEditedSavesTheEditAndSelectsTheClickedCard)
+{
+    const QStringList plain{QStringLiteral("plain one"), QStringLiteral("plain two"),
+        QStringLiteral("plain three"), QStringLiteral("plain four")};
+    seedHistory(plain, false);
+    launch(home.path() + QStringLiteral("/run"));
+    startTarget();
+    const QString probe = recordAt(0)->value("content").toString();
+    const int first = int(history().size() - plain.size());
+    showPanel();
+
+    const QImage before = grabPanel();
+    holdKey(QStringLiteral("space")); // the first card's editor opens (its caret blinks)
+    ASSERT_TRUE(waitFor([&] { return grabPanel() != before; }, "the editor opening"));
+    pauseFor(500);
+    typeHeld(QStringLiteral(" x"));
+    // One click on the second seeded card closes the editor, which saves, and selects that card.
+    clickAt(cardCentre(first + 1));
+    ASSERT_TRUE(waitFor([&] { return record(probe + QStringLiteral(" x")).has_value(); }, "the edit saved", 10000));
+    ASSERT_TRUE(settled());
+    holdKey(QStringLiteral("Return"));
+    EXPECT_TRUE(target.waitForLine(QStringLiteral("text:") + plain[1], 8000)) << target.lines.join(u'|').toStdString();
+}
+
+TEST_F(CardAppTest, ATagMadeFromACardsMenuLandsOnThatCard)
+{
+    seedHistory({QStringLiteral("tagless one"), QStringLiteral("tagless two"), QStringLiteral("tagless three"),
+                    QStringLiteral("tagless four"), QStringLiteral("tagless five")},
+        false);
+    launch(home.path() + QStringLiteral("/run"));
+    const QString first = recordAt(0)->value("content").toString();
+    showPanel();
+
+    // Right-click on the first card, then Tags > New Tag... from the keyboard (Paste, Copy, Tags).
+    clickAt(cardCentre(0), 3);
+    ASSERT_TRUE(waitFor([&] { return visibleWindows(app.process.processId()).size() >= 2; }, "the card's menu"));
+    for (const char* key : {"Down", "Down", "Down", "Right", "Return"})
+        holdKey(QString::fromLatin1(key));
+    ASSERT_TRUE(waitFor(
+        [&] { return !xdotool({"search", "--onlyvisible", "--name", "^New Tag$"}).isEmpty(); }, "the New Tag alert"));
+    pauseFor(300);
+    typeHeld(QStringLiteral("alpha"));
+    holdKey(QStringLiteral("Return"));
+
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QJsonArray tags = readArray(QStringLiteral("tags.json"));
+            return tags.size() == 1 && tags.first().toObject().value("name").toString() == QStringLiteral("alpha");
+        },
+        "the tag alpha in tags.json", 10000));
+    const QUuid alpha(readArray(QStringLiteral("tags.json")).first().toObject().value("id").toString());
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const auto& value : history())
+                if (!value.toObject().value("tagIDs").toArray().isEmpty())
+                    return true;
+            return false;
+        },
+        "a clip carrying the tag in history.json", 10000));
+    QStringList tagged;
+    for (const auto& value : history())
+        for (const auto& id : value.toObject().value("tagIDs").toArray())
+            if (QUuid(id.toString()) == alpha)
+                tagged.append(value.toObject().value("content").toString());
+    EXPECT_EQ(tagged, QStringList{first});
+}
+
+} // namespace
+} // namespace gloamer::test
