@@ -115,6 +115,8 @@ void Paster::magicStep(int step)
 {
     if (!m_magic || !m_magic->staged)
         return;
+    if (step == 1 && !keysLetGo())
+        return;
     const std::optional<QString> target = m_magic->target;
     if (step == 1 && m_magic->replacingSelection) {
         sendChord(true, target);
@@ -133,6 +135,25 @@ void Paster::magicStep(int step)
         return;
     }
     finishMagicPaste();
+}
+
+// A hot key still held keeps the keyboard grabbed by the program until its key goes up: the paste
+// keys would come back here instead of reaching the field, and a modifier held after that would turn
+// Ctrl+V into another chord. The keys wait for the user's hands, a second at most; after that the held
+// modifiers are released as the keys are sent.
+bool Paster::keysLetGo()
+{
+    if (!m_keys.isAnyKeyDown())
+        return true;
+    const Scheduler::Duration now = m_scheduler.uptime();
+    if (!m_magic->keysHeldSince)
+        m_magic->keysHeldSince = now;
+    if (now - *m_magic->keysHeldSince < magicReleaseWait) {
+        m_magicStep = m_scheduler.runAfter(magicReleasePoll, this, [this] { magicStep(1); });
+        return false;
+    }
+    DebugLog::shared().warn(kCategory, QStringLiteral("keys still held after a second; pasting anyway"));
+    return true;
 }
 
 void Paster::finishMagicPaste()

@@ -74,5 +74,10 @@ TEST_F(FirefoxFields, FillsTenFieldsEachSeenByThePage)
     keepScreenshot(QStringLiteral("firefox-form-filled-xvfb.png"));
 }
 
+TEST_F(FirefoxFields, MagicPasteWithTheChordHeldFillsThePage)
+{
+    magicPasteWithTheChordHeld(QStringLiteral("Augusta"));
+}
+
 } // namespace
 } // namespace gloamer::test
