@@ -456,6 +456,7 @@ TEST_F(IslandAppTest, TypingPastEveryValueParksTheIslandAndErasingBringsItBack)
 struct HeldChordCase {
     const char* name;
     bool gtk;
+    bool island; // the island shows for the field when the chord comes
 };
 
 // The magic-paste chord held as people hold it, a third of a second: while its key is down, its grab
@@ -476,6 +477,11 @@ TEST_P(MagicChordHeld, TheValueIsTypedOnceTheChordIsLetGo)
         startWith(0, values);
     if (IsSkipped() || HasFatalFailure())
         return;
+    if (client.island) {
+        ASSERT_TRUE(key("Tab"));
+        ASSERT_TRUE(key("shift+Tab"));
+        ASSERT_TRUE(waitFor([&] { return island().has_value(); }, "the island", 10000));
+    }
     copyText(QStringLiteral("the user's copy"));
     form.lines.clear();
     std::thread chord = holdChord({XK_Super_L, XK_Shift_L, XK_v}, 300);
@@ -485,7 +491,8 @@ TEST_P(MagicChordHeld, TheValueIsTypedOnceTheChordIsLetGo)
     EXPECT_TRUE(waitFor([] { return clipboardText() == QStringLiteral("the user's copy"); }, "the copy back", 10000));
 }
 
-INSTANTIATE_TEST_SUITE_P(Clients, MagicChordHeld, testing::Values(HeldChordCase{"qt", false}, HeldChordCase{"gtk3", true}),
+INSTANTIATE_TEST_SUITE_P(Clients, MagicChordHeld, testing::Values(HeldChordCase{"qt", false, false}, HeldChordCase{"gtk3", true, false},
+        HeldChordCase{"qt_island", false, true}, HeldChordCase{"gtk3_island", true, true}),
     [](const testing::TestParamInfo<HeldChordCase>& info) { return std::string(info.param.name); });
 
 // Closing the window the island serves sends the keyboard back to the desktop with no word on the
