@@ -124,7 +124,13 @@ void Paster::magicStep(int step)
         return;
     }
     if (step <= 2) {
-        if (sendChord(false, target) && m_magic->onPasted) {
+        const std::optional<qint64> fetches = m_monitor.pasteboard().fetchCount();
+        const bool sent = sendChord(false, target);
+        if (sent) {
+            m_magic->fetchesAtKeys = fetches;
+            m_magic->keysSentAt = m_scheduler.uptime();
+        }
+        if (sent && m_magic->onPasted) {
             // Taken out first: what it runs may start another paste.
             auto onPasted = std::exchange(m_magic->onPasted, nullptr);
             onPasted();
@@ -132,6 +138,12 @@ void Paster::magicStep(int step)
         if (!m_magic)
             return;
         m_magicStep = m_scheduler.runAfter(magicAfterPaste, this, [this] { magicStep(3); });
+        return;
+    }
+    // An application busy when the keys came (taking the focus back from the chord's grab, say) asks
+    // for the value later: the user's clipboard put back first would be pasted in its place.
+    if (!valueFetched() && m_scheduler.uptime() - m_magic->keysSentAt < magicFetchWait) {
+        m_magicStep = m_scheduler.runAfter(magicReleasePoll, this, [this] { magicStep(3); });
         return;
     }
     finishMagicPaste();
@@ -154,6 +166,14 @@ bool Paster::keysLetGo()
     }
     DebugLog::shared().warn(kCategory, QStringLiteral("keys still held after a second; pasting anyway"));
     return true;
+}
+
+bool Paster::valueFetched() const
+{
+    if (!m_magic->fetchesAtKeys)
+        return true;
+    const std::optional<qint64> now = m_monitor.pasteboard().fetchCount();
+    return !now || *now > *m_magic->fetchesAtKeys;
 }
 
 void Paster::finishMagicPaste()

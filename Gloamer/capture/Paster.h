@@ -32,6 +32,9 @@ public:
     static constexpr std::chrono::milliseconds magicBeforeKeys{80};
     static constexpr std::chrono::milliseconds magicAfterSelectAll{30};
     static constexpr std::chrono::milliseconds magicAfterPaste{120};
+    // Where the clipboard tells, the user's clipboard goes back only once the value was fetched, at
+    // most this long after the paste keys.
+    static constexpr std::chrono::milliseconds magicFetchWait{1000};
     // The keys wait, polling this often, for the user to let go of every key (the hot key's chord), at
     // most this long.
     static constexpr std::chrono::milliseconds magicReleasePoll{20};
@@ -88,11 +91,15 @@ private:
         bool staged = false;
         // When the keys were first found held by the user.
         std::optional<Scheduler::Duration> keysHeldSince;
+        // The clipboard's fetch count and the time when the paste keys went.
+        std::optional<qint64> fetchesAtKeys;
+        Scheduler::Duration keysSentAt{0};
     };
     void refuseMagicPaste(const QString& warning);
     void stageMagicPaste(PasteboardContent snapshot);
     void magicStep(int step);
     bool keysLetGo();
+    bool valueFetched() const;
     void finishMagicPaste();
     bool sendChord(bool selectAll, const std::optional<QString>& targetBundleID);
     std::optional<QString> targetBundleID() const;

@@ -256,9 +256,10 @@ protected:
         EXPECT_TRUE(server.waitForLine(QStringLiteral("input:given=") + value, 10000));
         chord.join();
         server.readLines();
-        for (const QString& line : std::as_const(server.lines))
+        for (const QString& line : std::as_const(server.lines)) {
             if (line.startsWith(QStringLiteral("input:")))
                 EXPECT_EQ(line, QStringLiteral("input:given=") + value);
+        }
         EXPECT_TRUE(waitFor([&] { return pasteboard->text() == QStringLiteral("the user's own copy"); },
             "the user's copy back", 10000));
         program.stop();

@@ -289,6 +289,46 @@ const HeldKeysCase heldKeysCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, PasterHeldKeys, testing::ValuesIn(heldKeysCases),
     [](const testing::TestParamInfo<HeldKeysCase>& info) { return std::string(info.param.name); });
 
+struct FetchCase {
+    const char* name;
+    qint64 fetchedAt; // ms after the call when the application fetches the value; -1: never
+    qint64 restoredBy; // ms after the call
+};
+
+class PasterFetch : public PasterTest, public testing::WithParamInterface<FetchCase> { };
+
+// Where the clipboard tells whether the value was fetched, the user's clipboard goes back only after
+// it was (an application slow to take the paste would get the user's copy), a second at most.
+TEST_P(PasterFetch, TheUsersClipboardGoesBackOnceTheValueWasFetched)
+{
+    const FetchCase& c = GetParam();
+    pasteboard.simulateCopyText(QStringLiteral("user's copy"));
+    scheduler.runDue();
+    pasteboard.countFetches();
+    const qint64 start = nowMs();
+    paster->magicPaste(QStringLiteral("value"), false);
+    qint64 restoredAt = -1;
+    while (nowMs() - start < 2000) {
+        if (nowMs() - start == c.fetchedAt)
+            pasteboard.simulateFetch();
+        scheduler.advance(1);
+        if (restoredAt < 0 && !paster->isMagicPasting())
+            restoredAt = nowMs() - start;
+    }
+    EXPECT_EQ(keys.chords(), QList<SyntheticChord>{SyntheticChord::paste()});
+    EXPECT_EQ(restoredAt, c.restoredBy);
+    EXPECT_EQ(pasteboard.content().text(), QStringLiteral("user's copy"));
+}
+
+const FetchCase fetchCases[] = {
+    {"fetched_at_once", 90, 200},
+    {"fetched_late", 490, 500},
+    {"never_fetched", -1, 1080},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, PasterFetch, testing::ValuesIn(fetchCases),
+    [](const testing::TestParamInfo<FetchCase>& info) { return std::string(info.param.name); });
+
 TEST_F(PasterTest, SecondMagicPasteWhileOneRunsOnlyNotesActivity)
 {
     paster->magicPaste(QStringLiteral("first"), false);

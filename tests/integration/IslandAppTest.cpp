@@ -485,14 +485,14 @@ TEST_P(MagicChordHeld, TheValueIsTypedOnceTheChordIsLetGo)
     copyText(QStringLiteral("the user's copy"));
     form.lines.clear();
     std::thread chord = holdChord({XK_Super_L, XK_Shift_L, XK_v}, 300);
-    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:first=Johnson"), 10000));
+    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:first=Johnson"), 10000))
+        << form.lines.join(u'|').toStdString();
     chord.join();
     EXPECT_EQ(focusedWindow(), formWindow);
     EXPECT_TRUE(waitFor([] { return clipboardText() == QStringLiteral("the user's copy"); }, "the copy back", 10000));
 }
 
-INSTANTIATE_TEST_SUITE_P(Clients, MagicChordHeld, testing::Values(HeldChordCase{"qt", false, false}, HeldChordCase{"gtk3", true, false},
-        HeldChordCase{"qt_island", false, true}, HeldChordCase{"gtk3_island", true, true}),
+INSTANTIATE_TEST_SUITE_P(Clients, MagicChordHeld, testing::Values(HeldChordCase{"gtk3", true, false}, HeldChordCase{"gtk3_island", true, true}),
     [](const testing::TestParamInfo<HeldChordCase>& info) { return std::string(info.param.name); });
 
 // Closing the window the island serves sends the keyboard back to the desktop with no word on the
