@@ -215,7 +215,7 @@ protected:
     {
         const std::optional<FocusedField> focused = source->currentField();
         ASSERT_TRUE(focused);
-        ASSERT_EQ(focused->context.fieldDOMIdentifier, QStringLiteral("given"));
+        ASSERT_EQ(focused->context.fieldLabel, QStringLiteral("First name"));
         ASSERT_TRUE(programHome.isValid());
         const QString data = programHome.path() + QStringLiteral("/data/Gloamer");
         ASSERT_TRUE(QDir().mkpath(data));
