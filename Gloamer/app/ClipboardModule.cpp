@@ -23,6 +23,7 @@
 #include "stores/ClipImageStore.h"
 #include "platform/Appearance.h"
 #include "platform/FrontmostApplication.h"
+#include "platform/KeySender.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/WindowPresenter.h"
@@ -76,8 +77,12 @@ const ClipboardQuery& learningQuery()
     return query;
 }
 
-// How long after a hot key its field is read again when the chord's grab hid it.
+// How long after a hot key its field is read again when the chord's grab hid it. The grab lasts while
+// the chord is held: the keys are looked at this often, for at most a second after the hot key, and
+// the field is read that long after they were let go.
 constexpr std::chrono::milliseconds grabWait{150};
+constexpr std::chrono::milliseconds grabPoll{20};
+constexpr std::chrono::milliseconds grabHeldLimit{1000};
 
 // The longest the main thread waits for the clipboard's text.
 constexpr std::chrono::milliseconds clipboardWait{50};
@@ -721,10 +726,24 @@ void ClipboardModule::readFieldPastGrab(ScheduledTask& retry, std::function<void
         then(std::move(field));
         return;
     }
-    retry = m_platform.scheduler.runAfter(grabWait, this, [this, then = std::move(then)] {
-        if (m_active)
+    readFieldOnceLetGo(retry, m_platform.scheduler.uptime(), false, std::move(then));
+}
+
+void ClipboardModule::readFieldOnceLetGo(ScheduledTask& retry, Scheduler::Duration since, bool held,
+    std::function<void(std::optional<FocusedField>)> then)
+{
+    retry = m_platform.scheduler.runAfter(held ? grabPoll : grabWait, this,
+        [this, &retry, since, held, then = std::move(then)]() mutable {
+            if (!m_active)
+                return;
+            const bool down = m_platform.keys && m_platform.keys->isAnyKeyDown()
+                && m_platform.scheduler.uptime() - since < grabHeldLimit;
+            if (down || held) {
+                readFieldOnceLetGo(retry, since, down, std::move(then));
+                return;
+            }
             then(readFocusedField());
-    });
+        });
 }
 
 void ClipboardModule::handleFocusChange()

@@ -172,6 +172,10 @@ private:
     // Reads the focused field now, or once more after a hot key's grab let go when none is focused
     // yet; `then` gets the field. A new read through the same `retry` replaces the one waiting.
     void readFieldPastGrab(ScheduledTask& retry, std::function<void(std::optional<FocusedField>)> then);
+    // The read again: while keys are down (for at most a second after `since`) it waits for them to go
+    // up, `held` when they were down at the last look.
+    void readFieldOnceLetGo(ScheduledTask& retry, Scheduler::Duration since, bool held,
+        std::function<void(std::optional<FocusedField>)> then);
     void pasteIntoField(const std::optional<FieldContext>& context);
     // The focused field as the island holds it, when nothing since says it changed.
     std::optional<FieldContext> heldFieldContext() const;

@@ -115,6 +115,8 @@ void Paster::magicStep(int step)
 {
     if (!m_magic || !m_magic->staged)
         return;
+    if (step == 1 && !keysLetGo())
+        return;
     const std::optional<QString> target = m_magic->target;
     if (step == 1 && m_magic->replacingSelection) {
         sendChord(true, target);
@@ -122,7 +124,13 @@ void Paster::magicStep(int step)
         return;
     }
     if (step <= 2) {
-        if (sendChord(false, target) && m_magic->onPasted) {
+        const std::optional<qint64> fetches = m_monitor.pasteboard().fetchCount();
+        const bool sent = sendChord(false, target);
+        if (sent) {
+            m_magic->fetchesAtKeys = fetches;
+            m_magic->keysSentAt = m_scheduler.uptime();
+        }
+        if (sent && m_magic->onPasted) {
             // Taken out first: what it runs may start another paste.
             auto onPasted = std::exchange(m_magic->onPasted, nullptr);
             onPasted();
@@ -132,7 +140,40 @@ void Paster::magicStep(int step)
         m_magicStep = m_scheduler.runAfter(magicAfterPaste, this, [this] { magicStep(3); });
         return;
     }
+    // An application busy when the keys came (taking the focus back from the chord's grab, say) asks
+    // for the value later: the user's clipboard put back first would be pasted in its place.
+    if (!valueFetched() && m_scheduler.uptime() - m_magic->keysSentAt < magicFetchWait) {
+        m_magicStep = m_scheduler.runAfter(magicReleasePoll, this, [this] { magicStep(3); });
+        return;
+    }
     finishMagicPaste();
+}
+
+// A hot key still held keeps the keyboard grabbed by the program until its key goes up: the paste
+// keys would come back here instead of reaching the field, and a modifier held after that would turn
+// Ctrl+V into another chord. The keys wait for the user's hands, a second at most; after that the held
+// modifiers are released as the keys are sent.
+bool Paster::keysLetGo()
+{
+    if (!m_keys.isAnyKeyDown())
+        return true;
+    const Scheduler::Duration now = m_scheduler.uptime();
+    if (!m_magic->keysHeldSince)
+        m_magic->keysHeldSince = now;
+    if (now - *m_magic->keysHeldSince < magicReleaseWait) {
+        m_magicStep = m_scheduler.runAfter(magicReleasePoll, this, [this] { magicStep(1); });
+        return false;
+    }
+    DebugLog::shared().warn(kCategory, QStringLiteral("keys still held after a second; pasting anyway"));
+    return true;
+}
+
+bool Paster::valueFetched() const
+{
+    if (!m_magic->fetchesAtKeys)
+        return true;
+    const std::optional<qint64> now = m_monitor.pasteboard().fetchCount();
+    return !now || *now > *m_magic->fetchesAtKeys;
 }
 
 void Paster::finishMagicPaste()

@@ -32,6 +32,13 @@ public:
     static constexpr std::chrono::milliseconds magicBeforeKeys{80};
     static constexpr std::chrono::milliseconds magicAfterSelectAll{30};
     static constexpr std::chrono::milliseconds magicAfterPaste{120};
+    // Where the clipboard tells, the user's clipboard goes back only once the value was fetched, at
+    // most this long after the paste keys.
+    static constexpr std::chrono::milliseconds magicFetchWait{1000};
+    // The keys wait, polling this often, for the user to let go of every key (the hot key's chord), at
+    // most this long.
+    static constexpr std::chrono::milliseconds magicReleasePoll{20};
+    static constexpr std::chrono::milliseconds magicReleaseWait{1000};
     static constexpr std::chrono::milliseconds clipPasteDelay{20};
     static constexpr std::chrono::milliseconds clipPasteLearningPause{300};
 
@@ -51,7 +58,8 @@ public:
     // once, refusing only a second paste while one runs. The user's clipboard is read first; when it
     // cannot be restored faithfully (concealed, a type without data, an owner that did not answer)
     // nothing happens but a warning. Otherwise the panel hides and the value is staged as the
-    // answer comes; keys and the restore follow about 0.2 s later. `onPasted` runs once the paste keys
+    // answer comes; keys and the restore follow about 0.2 s later, the keys once the user has let go
+    // of every key (for at most a second). `onPasted` runs once the paste keys
     // were sent, never for a refused paste or one that sent no keys.
     MagicPasteResult magicPaste(const QString& value, bool replacingSelection, std::function<void()> onPasted = {});
 
@@ -81,10 +89,17 @@ private:
         std::function<void()> onPasted;
         // The clipboard is read until staged.
         bool staged = false;
+        // When the keys were first found held by the user.
+        std::optional<Scheduler::Duration> keysHeldSince;
+        // The clipboard's fetch count and the time when the paste keys went.
+        std::optional<qint64> fetchesAtKeys;
+        Scheduler::Duration keysSentAt{0};
     };
     void refuseMagicPaste(const QString& warning);
     void stageMagicPaste(PasteboardContent snapshot);
     void magicStep(int step);
+    bool keysLetGo();
+    bool valueFetched() const;
     void finishMagicPaste();
     bool sendChord(bool selectAll, const std::optional<QString>& targetBundleID);
     std::optional<QString> targetBundleID() const;

@@ -66,6 +66,11 @@ FocusedFieldSource::FocusedFieldSource(Accessibility& accessibility, FrontmostAp
         if (m_following)
             scheduleReport();
     });
+    // A window closing sends the keyboard back to the desktop without a word on the accessibility bus.
+    connect(&m_frontmost, &FrontmostApplication::activeWindowGone, this, [this] {
+        if (m_following)
+            scheduleReport();
+    });
 }
 
 FocusedFieldSource::~FocusedFieldSource()
@@ -100,7 +105,11 @@ void FocusedFieldSource::noteEvent(const FieldNode& node, bool isWindow)
 
 void FocusedFieldSource::scheduleReport()
 {
-    m_debounce = m_scheduler.runAfter(debounceInterval, this, [this] { emit focusChanged(); });
+    m_debounce = m_scheduler.runAfter(debounceInterval, this, [this] {
+        // The window the focus is in now is watched: its closing is a focus change too.
+        m_frontmost.watchWindowClosing(m_frontmost.activeWindow());
+        emit focusChanged();
+    });
 }
 
 void FocusedFieldSource::startFollowing()
@@ -118,6 +127,7 @@ void FocusedFieldSource::stopFollowing()
     m_following = false;
     m_accessibility.stopListening();
     m_debounce.cancel();
+    m_frontmost.watchWindowClosing(0);
 }
 
 std::optional<AccessibleApplication> FocusedFieldSource::matchApplication(const RunningApplication& active)

@@ -75,9 +75,17 @@ public:
     // Gives input focus back to the remembered window. False when there is none or it is gone.
     virtual bool restoreFocusToRememberedWindow() = 0;
 
+    // Watches one top-level window (0: none) until it closes, replacing the window watched before:
+    // `activeWindowGone` follows when it is unmapped or destroyed. The program's own windows are never
+    // watched.
+    virtual void watchWindowClosing(NativeWindowId window) { Q_UNUSED(window); }
+
 signals:
     // Another window became active; `app` is its application.
     void applicationActivated(const gloamer::RunningApplication& app);
+    // The watched window closed, or no window is active any more: the keyboard went where no
+    // activation announces it (on a bare X server, back to the desktop).
+    void activeWindowGone();
     // An application that owned windows went away (its last window closed or its process ended).
     void applicationTerminated(const gloamer::RunningApplication& app);
 };

@@ -50,6 +50,10 @@ public:
 
     // Releases every modifier key currently down, real or synthetic.
     virtual void releaseHeldModifiers() = 0;
+
+    // Whether any key, modifiers included, is down now, real or synthetic. While the key of a hot key
+    // is held, its grab holds the keyboard and keys sent meanwhile come back to the program.
+    virtual bool isAnyKeyDown() const = 0;
 };
 
 QString describe(const SyntheticChord& chord);

@@ -11,6 +11,7 @@
 #include "platform/linux/LiveAccessibility.h"
 #include "platform/linux/LiveAccessibilityTrust.h"
 #include "platform/linux/LiveKeySender.h"
+#include "suggestions/SuggestionStore.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -20,6 +21,8 @@
 #include <QStandardPaths>
 
 #include <X11/keysym.h>
+
+#include <thread>
 
 #include <functional>
 
@@ -260,6 +263,63 @@ protected:
             EXPECT_FALSE(values.contains(clip.content.toString())) << clip.content.toString().toStdString();
     }
 
+    // The real program, with `value` remembered for the page's focused first field, fills it in when
+    // the user holds the magic-paste chord a third of a second, as people do; the page sees that value
+    // alone and the user's copy is on the clipboard again afterwards.
+    void magicPasteWithTheChordHeld(const QString& value)
+    {
+        const std::optional<FocusedField> focused = source->currentField();
+        ASSERT_TRUE(focused);
+        ASSERT_EQ(focused->context.fieldLabel, QStringLiteral("First name"));
+        ASSERT_TRUE(programHome.isValid());
+        const QString data = programHome.path() + QStringLiteral("/data/Gloamer");
+        ASSERT_TRUE(QDir().mkpath(data));
+        {
+            StoreWriter storeWriter;
+            SuggestionStore suggestions(data + QStringLiteral("/suggestions.json"), storeWriter);
+            suggestions.record(focused->context, value, LearnSource::Explicit);
+            storeWriter.flush();
+        }
+        const QString runtime = programHome.path() + QStringLiteral("/run");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), programHome.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), programHome.path() + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), programHome.path() + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        program.process.setProcessEnvironment(environment);
+        ASSERT_TRUE(program.start(qEnvironmentVariable("GLOAMER_BINARY"), {}));
+        // Ready once it captures a copy, which also proves its clipboard module active.
+        const auto captured = [&](const QString& text) {
+            QFile history(data + QStringLiteral("/history.json"));
+            return history.open(QIODevice::ReadOnly) && history.readAll().contains(text.toUtf8());
+        };
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const QString probe = QStringLiteral("probe ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+                pasteboard->write(PasteboardContent::fromText(probe));
+                return bool(waitFor([&] { return captured(probe); }, "the probe captured", 1000));
+            },
+            "the program capturing a copy", 20000));
+        pasteboard->write(PasteboardContent::fromText(QStringLiteral("the user's own copy")));
+        ASSERT_TRUE(waitFor([&] { return captured(QStringLiteral("the user's own copy")); }, "the copy", 10000));
+
+        server.readLines();
+        server.lines.clear();
+        std::thread chord = holdChord({XK_Super_L, XK_Shift_L, XK_v}, 300);
+        EXPECT_TRUE(server.waitForLine(QStringLiteral("input:given=") + value, 10000));
+        chord.join();
+        server.readLines();
+        for (const QString& line : std::as_const(server.lines)) {
+            if (line.startsWith(QStringLiteral("input:")))
+                EXPECT_EQ(line, QStringLiteral("input:given=") + value);
+        }
+        EXPECT_TRUE(waitFor([&] { return pasteboard->text() == QStringLiteral("the user's own copy"); },
+            "the user's copy back", 10000));
+        program.stop();
+    }
+
     static QStringList outcomeNames(const std::vector<FillRowOutcome>& outcomes)
     {
         QStringList names;
@@ -293,6 +353,8 @@ protected:
     QTemporaryDir profile;
     ClientProcess server;
     ClientProcess browser;
+    QTemporaryDir programHome;
+    ClientProcess program;
 };
 
 } // namespace gloamer::test

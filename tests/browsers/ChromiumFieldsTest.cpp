@@ -104,5 +104,12 @@ TEST_F(ChromiumFields, ACopyMadeDuringTheFillIsKept)
     fillWhileAnotherProgramCopies(enumerateInTime(), 30000);
 }
 
+TEST_F(ChromiumFields, MagicPasteWithTheChordHeldFillsThePage)
+{
+    // The first read asks Chromium for its page; a later one finds the field the page focused.
+    ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, "the page's first field", 10000));
+    magicPasteWithTheChordHeld(QStringLiteral("Augusta"));
+}
+
 } // namespace
 } // namespace gloamer::test

@@ -80,5 +80,10 @@ TEST_F(FirefoxFields, ACopyMadeDuringTheFillIsKept)
     fillWhileAnotherProgramCopies(enumerateInTime(), 60000);
 }
 
+TEST_F(FirefoxFields, MagicPasteWithTheChordHeldFillsThePage)
+{
+    magicPasteWithTheChordHeld(QStringLiteral("Augusta"));
+}
+
 } // namespace
 } // namespace gloamer::test

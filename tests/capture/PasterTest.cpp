@@ -243,6 +243,92 @@ const LateAnswerCase lateAnswerCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, PasterLateAnswer, testing::ValuesIn(lateAnswerCases),
     [](const testing::TestParamInfo<LateAnswerCase>& info) { return std::string(info.param.name); });
 
+struct HeldKeysCase {
+    const char* name;
+    qint64 releasedAt; // ms after the call when the user lets go of the hot key; -1: never
+    bool replacingSelection;
+    QList<qint64> offsets; // of the chords, ms after the call
+};
+
+class PasterHeldKeys : public PasterTest, public testing::WithParamInterface<HeldKeysCase> { };
+
+// A hot key's chord still held keeps the keyboard grabbed by the program: the paste keys wait for the
+// user to let go, and go out at the latest a second after they were first due.
+TEST_P(PasterHeldKeys, TheKeysWaitForTheUserToLetGo)
+{
+    const HeldKeysCase& c = GetParam();
+    pasteboard.simulateCopyText(QStringLiteral("user's copy"));
+    scheduler.runDue();
+    keys.clearEvents();
+    keys.setKeysDown(true);
+    const qint64 start = nowMs();
+    bool pasted = false;
+    paster->magicPaste(QStringLiteral("value"), c.replacingSelection, [&] { pasted = true; });
+    while (nowMs() - start < 2000) {
+        if (c.releasedAt >= 0 && nowMs() - start >= c.releasedAt)
+            keys.setKeysDown(false);
+        scheduler.advance(1);
+    }
+    QList<qint64> offsets;
+    for (const auto& event : keys.events())
+        if (event.kind == SimulatedKeySender::Event::Kind::chord)
+            offsets << event.atMs - start;
+    EXPECT_EQ(offsets, c.offsets);
+    EXPECT_TRUE(pasted);
+    EXPECT_FALSE(paster->isMagicPasting());
+    EXPECT_EQ(pasteboard.content().text(), QStringLiteral("user's copy"));
+}
+
+const HeldKeysCase heldKeysCases[] = {
+    {"let_go_before_the_keys", 50, false, {80}},
+    {"held_a_quarter_second", 250, false, {260}},
+    {"held_while_replacing", 390, true, {400, 430}},
+    {"held_on", -1, false, {1080}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, PasterHeldKeys, testing::ValuesIn(heldKeysCases),
+    [](const testing::TestParamInfo<HeldKeysCase>& info) { return std::string(info.param.name); });
+
+struct FetchCase {
+    const char* name;
+    qint64 fetchedAt; // ms after the call when the application fetches the value; -1: never
+    qint64 restoredBy; // ms after the call
+};
+
+class PasterFetch : public PasterTest, public testing::WithParamInterface<FetchCase> { };
+
+// Where the clipboard tells whether the value was fetched, the user's clipboard goes back only after
+// it was (an application slow to take the paste would get the user's copy), a second at most.
+TEST_P(PasterFetch, TheUsersClipboardGoesBackOnceTheValueWasFetched)
+{
+    const FetchCase& c = GetParam();
+    pasteboard.simulateCopyText(QStringLiteral("user's copy"));
+    scheduler.runDue();
+    pasteboard.countFetches();
+    const qint64 start = nowMs();
+    paster->magicPaste(QStringLiteral("value"), false);
+    qint64 restoredAt = -1;
+    while (nowMs() - start < 2000) {
+        if (nowMs() - start == c.fetchedAt)
+            pasteboard.simulateFetch();
+        scheduler.advance(1);
+        if (restoredAt < 0 && !paster->isMagicPasting())
+            restoredAt = nowMs() - start;
+    }
+    EXPECT_EQ(keys.chords(), QList<SyntheticChord>{SyntheticChord::paste()});
+    EXPECT_EQ(restoredAt, c.restoredBy);
+    EXPECT_EQ(pasteboard.content().text(), QStringLiteral("user's copy"));
+}
+
+const FetchCase fetchCases[] = {
+    {"fetched_at_once", 90, 200},
+    {"fetched_late", 490, 500},
+    {"never_fetched", -1, 1080},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, PasterFetch, testing::ValuesIn(fetchCases),
+    [](const testing::TestParamInfo<FetchCase>& info) { return std::string(info.param.name); });
+
 TEST_F(PasterTest, SecondMagicPasteWhileOneRunsOnlyNotesActivity)
 {
     paster->magicPaste(QStringLiteral("first"), false);

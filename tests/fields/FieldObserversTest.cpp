@@ -45,6 +45,38 @@ TEST(FieldFollowing, ReportsEachBurstOnce150msAfterItsLastChange)
     EXPECT_FALSE(world.ax.isListening());
 }
 
+// Closing the window the focus was in sends the keyboard back to the desktop with no accessibility
+// event: the window is watched from the report on, and its closing is reported as a focus change.
+TEST(FieldFollowing, ReportsTheWatchedWindowClosing)
+{
+    FieldWorld world;
+    const FieldNode a = world.textField(world.window);
+    QSignalSpy reports(&world.source, &FocusedFieldSource::focusChanged);
+    world.source.startFollowing();
+    world.ax.focus(a);
+    world.scheduler.advance(150);
+    ASSERT_EQ(reports.count(), 1);
+    const auto front = world.frontmost.frontmost();
+    ASSERT_TRUE(front);
+    ASSERT_NE(front->window, 0u);
+    EXPECT_EQ(world.frontmost.watchedWindow(), front->window);
+
+    world.frontmost.closeWindow(front->window);
+    world.scheduler.advance(149);
+    EXPECT_EQ(reports.count(), 1);
+    world.scheduler.advance(1);
+    EXPECT_EQ(reports.count(), 2);
+    EXPECT_FALSE(world.source.currentField());
+    EXPECT_EQ(world.frontmost.watchedWindow(), 0u);
+
+    // Not followed any more: nothing is watched.
+    world.ax.focus(a);
+    world.frontmost.activate(front);
+    world.scheduler.advance(150);
+    world.source.stopFollowing();
+    EXPECT_EQ(world.frontmost.watchedWindow(), 0u);
+}
+
 TEST(FieldFollowing, IgnoresTheProgramsOwnWindows)
 {
     FieldWorld world;

@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <chrono>
+
 void releaseHeldKeys()
 {
     Display* display = XOpenDisplay(nullptr);
@@ -15,4 +17,30 @@ void releaseHeldKeys()
             XTestFakeKeyEvent(display, unsigned(code), False, CurrentTime);
     XSync(display, False);
     XCloseDisplay(display);
+}
+
+std::thread holdChord(std::vector<unsigned long> keysyms, int holdMs)
+{
+    return std::thread([keysyms = std::move(keysyms), holdMs] {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            return;
+        const auto send = [display](unsigned long keysym, bool down) {
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), down ? True : False, CurrentTime);
+            XSync(display, False);
+        };
+        const auto wait = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+        for (std::size_t i = 0; i < keysyms.size(); ++i) {
+            if (i > 0)
+                wait(50);
+            send(keysyms[i], true);
+        }
+        wait(holdMs);
+        for (std::size_t i = keysyms.size(); i-- > 0;) {
+            send(keysyms[i], false);
+            if (i > 0)
+                wait(50);
+        }
+        XCloseDisplay(display);
+    });
 }

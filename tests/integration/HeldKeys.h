@@ -1,7 +1,15 @@
 #pragma once
 
+#include <thread>
+#include <vector>
+
 // Releases the keys the X server still holds down. A client that died between a key's press and its
 // release (an xdotool ended mid-chain when the window it typed into went away) leaves the key down, and
 // the server then makes no KeyPress at all for the next press of that key: an Escape sent by a later
 // test would never arrive.
 void releaseHeldKeys();
+
+// Plays a chord as a person does, through XTest on a connection and a thread of its own (the caller's
+// event loop runs meanwhile; join the thread): the keys named by `keysyms` go down one after another
+// 50 ms apart, the last is held `holdMs`, and they come up again last first, 50 ms apart.
+std::thread holdChord(std::vector<unsigned long> keysyms, int holdMs);

@@ -9,6 +9,7 @@
 #include "design/AppFont.h"
 #include "fields/ChromiumAccessibility.h"
 #include "fields/FocusedFieldSource.h"
+#include "notch/FillAllController.h"
 #include "notch/IslandState.h"
 #include "notch/NotchSuggestionController.h"
 #include "platform/FileDefaultsDomain.h"
@@ -34,6 +35,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
+#include <X11/keysym.h>
 
 namespace gloamer::test {
 namespace {
@@ -78,6 +80,21 @@ struct Shown {
     QString id;
     QRect frame;
 };
+
+// Asks a window to close, as a window manager's close button does.
+void askToClose(const QString& window)
+{
+    Display* display = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(window.toULong());
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XFlush(display);
+}
 
 // A window's bounding or input shape as the X server holds it.
 QRegion serverShape(const QString& window, int kind)
@@ -436,6 +453,83 @@ TEST_F(IslandAppTest, TypingPastEveryValueParksTheIslandAndErasingBringsItBack)
     EXPECT_EQ(focusedWindow(), formWindow);
 }
 
+struct HeldChordCase {
+    const char* name;
+    bool gtk;
+    bool island; // the island shows for the field when the chord comes
+};
+
+// The magic-paste chord held as people hold it, a third of a second: while its key is down, its grab
+// holds the keyboard and any key sent goes back to the program. The value goes into the field once the
+// chord is let go, and the user's copy is back on the clipboard.
+class MagicChordHeld : public IslandAppFixture, public testing::WithParamInterface<HeldChordCase> { };
+
+TEST_P(MagicChordHeld, TheValueIsTypedOnceTheChordIsLetGo)
+{
+    const HeldChordCase client = GetParam();
+    if (client.gtk && !QFile::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "Debian's python3 is missing";
+    const std::vector<std::vector<std::pair<QString, int>>> values{{{"Johnson", 1}}};
+    if (client.gtk)
+        startWith(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), QStringLiteral("3")}, values);
+    else
+        startWith(0, values);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    if (client.island) {
+        ASSERT_TRUE(key("Tab"));
+        ASSERT_TRUE(key("shift+Tab"));
+        ASSERT_TRUE(waitFor([&] { return island().has_value(); }, "the island", 10000));
+    }
+    copyText(QStringLiteral("the user's copy"));
+    form.lines.clear();
+    std::thread chord = holdChord({XK_Super_L, XK_Shift_L, XK_v}, 300);
+    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:first=Johnson"), 10000))
+        << form.lines.join(u'|').toStdString();
+    chord.join();
+    EXPECT_EQ(focusedWindow(), formWindow);
+    EXPECT_TRUE(waitFor([] { return clipboardText() == QStringLiteral("the user's copy"); }, "the copy back", 10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, MagicChordHeld, testing::Values(HeldChordCase{"gtk3", true, false}, HeldChordCase{"gtk3_island", true, true}),
+    [](const testing::TestParamInfo<HeldChordCase>& info) { return std::string(info.param.name); });
+
+// Closing the window the island serves sends the keyboard back to the desktop with no word on the
+// accessibility bus: the island goes with the window, its closing animation done within a second, on a
+// bare display and under a window manager.
+class IslandServedWindowClosing : public IslandAppFixture, public testing::WithParamInterface<bool> { };
+
+TEST_P(IslandServedWindowClosing, TheIslandGoesWithTheWindow)
+{
+    if (GetParam()) {
+        startWindowManager();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+    }
+    startWith(0, {{{"Johnson", 3}, {"Jolene", 2}}});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_TRUE(key("Tab"));
+    ASSERT_TRUE(key("shift+Tab"));
+    ASSERT_TRUE(waitFor([&] { return island().has_value(); }, "the island", 10000));
+    const QRect frame = island()->frame;
+    ASSERT_TRUE(waitFor([&] { return selectedDot(frame, 2) == 0; }, "the island grown open", 10000));
+
+    QElapsedTimer sinceClose;
+    sinceClose.start();
+    askToClose(formWindow);
+    ASSERT_TRUE(form.process.waitForFinished(5000)) << "the form did not close";
+    EXPECT_TRUE(waitFor([&] { return !island().has_value(); }, "the island gone", 3000));
+    EXPECT_LT(sinceClose.elapsed(), 1000);
+    // And it stays away.
+    pause(500);
+    EXPECT_FALSE(island().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, IslandServedWindowClosing, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool>& info) { return std::string(info.param ? "openbox" : "bare"); });
+
 // The program's own objects in this process over the live display, accessibility bus and key monitor,
 // so that a test can open the log's verbose gate, which the real program keeps closed.
 class IslandInProcessTest : public testing::Test {
@@ -561,6 +655,31 @@ TEST_F(IslandInProcessTest, TypingWithTheLogGateOpenLeavesNoCharacterOrKeyInTheL
         for (const char* word : {"keycode", "key code", "keysym", "scancode"})
             EXPECT_FALSE(message.contains(QLatin1String(word), Qt::CaseInsensitive)) << message.toStdString();
     }
+}
+
+// A result that needs reading stays until the user presses a key, also when the fill's own keys are
+// still on their way to the key monitor as it shows.
+TEST_F(IslandInProcessTest, AFillResultThatNeedsReadingStaysUntilTheUserPressesAKey)
+{
+    seed({{"Ada", 1}});
+    FillAllController& fillAll = *module->fillAll();
+    ASSERT_TRUE(key("super+shift+d"));
+    ASSERT_TRUE(waitFor([&] { return fillAll.isShown() && fillAll.state().phase == FillAllPhase::preview; },
+        "the preview", 10000));
+    // As a fill goes: the form gets the keyboard back, the filler selects and pastes, and the row's
+    // value was not taken.
+    fillAll.beginFilling();
+    ASSERT_TRUE(waitFor([&] { return !QGuiApplication::focusWindow(); }, "the form holding the keyboard", 10000));
+    ASSERT_EQ(keys.send(SyntheticChord::selectAll()), KeySendResult::Sent);
+    ASSERT_EQ(keys.send(SyntheticChord::paste()), KeySendResult::Sent);
+    fillAll.showResult({{0, FillRowOutcome::ValueNotTaken}}, FillReport{{FillRowOutcome::ValueNotTaken}, std::nullopt});
+    ASSERT_TRUE(FillAllController::resultNeedsReading(FillReport{{FillRowOutcome::ValueNotTaken}, std::nullopt}));
+    pause(1500);
+    EXPECT_TRUE(fillAll.isShown());
+    EXPECT_EQ(fillAll.state().phase, FillAllPhase::result);
+
+    ASSERT_TRUE(key("x"));
+    EXPECT_TRUE(waitFor([&] { return !fillAll.isShown(); }, "the result closed by the key", 10000));
 }
 
 using FillAllAppTest = IslandAppFixture;

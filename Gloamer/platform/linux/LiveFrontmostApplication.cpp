@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QWindow>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace gloamer {
@@ -199,7 +201,18 @@ bool LiveFrontmostApplication::nativeEventFilter(const QByteArray& eventType, vo
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY) {
+        const xcb_window_t window = type == XCB_UNMAP_NOTIFY
+            ? static_cast<const xcb_unmap_notify_event_t*>(message)->window
+            : static_cast<const xcb_destroy_notify_event_t*>(message)->window;
+        if (m_watchedWindow != 0 && window == xcb_window_t(m_watchedWindow)) {
+            m_watchedWindow = 0;
+            m_scheduler.post(this, [this] { emit activeWindowGone(); });
+        }
+        return false;
+    }
+    if (type != XCB_PROPERTY_NOTIFY)
         return false;
     const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
     if (notify->window == m_x->root && notify->atom == m_x->netActiveWindow) {
@@ -396,6 +409,28 @@ bool LiveFrontmostApplication::restoreFocusToRememberedWindow()
     return true;
 }
 
+void LiveFrontmostApplication::watchWindowClosing(NativeWindowId window)
+{
+    xcb_connection_t* connection = m_x->connection;
+    if (!connection || window == m_watchedWindow)
+        return;
+    // Selecting on one of Qt's own windows would replace the events Qt chose for it.
+    for (QWindow* own : QGuiApplication::allWindows()) {
+        if (own->handle() && NativeWindowId(own->winId()) == window)
+            window = 0;
+    }
+    // The window may be gone already: the answer to each request is its error, kept off Qt's queue.
+    const auto select = [connection](NativeWindowId target, std::uint32_t mask) {
+        free(xcb_request_check(connection,
+            xcb_change_window_attributes_checked(connection, xcb_window_t(target), XCB_CW_EVENT_MASK, &mask)));
+    };
+    if (m_watchedWindow != 0)
+        select(m_watchedWindow, XCB_EVENT_MASK_NO_EVENT);
+    m_watchedWindow = window;
+    if (window != 0)
+        select(window, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+}
+
 void LiveFrontmostApplication::activeWindowChanged()
 {
     const NativeWindowId window = activeWindow();
@@ -403,6 +438,8 @@ void LiveFrontmostApplication::activeWindowChanged()
         return;
     m_lastActive = window;
     checkTerminations();
+    if (window == 0)
+        emit activeWindowGone();
     if (auto app = applicationOf(window)) {
         if (app->pid > 0) {
             m_seen.insert(app->pid, *app);

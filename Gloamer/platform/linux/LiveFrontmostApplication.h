@@ -36,6 +36,7 @@ public:
     NativeWindowId rememberedWindow() const override { return m_remembered; }
     void forgetRememberedWindow() override { m_remembered = 0; }
     bool restoreFocusToRememberedWindow() override;
+    void watchWindowClosing(NativeWindowId window) override;
 
     std::optional<RunningApplication> applicationOfWindow(NativeWindowId window) const override
     {
@@ -57,6 +58,7 @@ private:
     ScheduledTask m_terminationCheck;
     NativeWindowId m_remembered = 0;
     NativeWindowId m_lastActive = 0;
+    NativeWindowId m_watchedWindow = 0;
     QHash<qint64, RunningApplication> m_seen; // by pid
     QHash<qint64, QSocketNotifier*> m_watches; // by pid, those a pidfd watches (children of this)
 };

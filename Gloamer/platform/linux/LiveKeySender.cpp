@@ -7,6 +7,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace gloamer {
@@ -73,6 +75,15 @@ void LiveKeySender::releaseHeldModifiers()
         XFreeModifiermap(map);
     }
     XFlush(m_display);
+}
+
+bool LiveKeySender::isAnyKeyDown() const
+{
+    if (!m_display)
+        return false;
+    char keys[32] = {};
+    XQueryKeymap(m_display, keys);
+    return std::any_of(std::begin(keys), std::end(keys), [](char bits) { return bits != 0; });
 }
 
 KeySendResult LiveKeySender::send(const SyntheticChord& chord)

@@ -18,6 +18,7 @@ public:
     bool isAvailable() const override;
     KeySendResult send(const SyntheticChord& chord) override;
     void releaseHeldModifiers() override;
+    bool isAnyKeyDown() const override;
 
 private:
     _XDisplay* m_display = nullptr;

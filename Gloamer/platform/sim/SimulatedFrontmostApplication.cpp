@@ -34,6 +34,17 @@ void SimulatedFrontmostApplication::activate(const std::optional<RunningApplicat
         emit applicationActivated(*app);
 }
 
+void SimulatedFrontmostApplication::closeWindow(NativeWindowId window)
+{
+    if (m_frontmost && m_frontmost->window == window)
+        m_frontmost.reset();
+    m_windows.remove(window);
+    if (window != 0 && m_watched == window) {
+        m_watched = 0;
+        emit activeWindowGone();
+    }
+}
+
 void SimulatedFrontmostApplication::terminate(const RunningApplication& app)
 {
     if (m_frontmost && m_frontmost->pid == app.pid)

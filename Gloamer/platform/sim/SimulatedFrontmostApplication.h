@@ -28,6 +28,11 @@ public:
     NativeWindowId rememberedWindow() const override { return m_remembered; }
     void forgetRememberedWindow() override { m_remembered = 0; }
     bool restoreFocusToRememberedWindow() override;
+    void watchWindowClosing(NativeWindowId window) override { m_watched = window; }
+    NativeWindowId watchedWindow() const { return m_watched; }
+    // Closes a window: when it is the active one nothing is active any more; when it is watched,
+    // `activeWindowGone` follows.
+    void closeWindow(NativeWindowId window);
 
     // Makes `app` frontmost (nullopt: no active window) and announces it when it is one.
     void activate(const std::optional<RunningApplication>& app);
@@ -43,6 +48,7 @@ private:
     QHash<NativeWindowId, RunningApplication> m_windows;
     QHash<NativeWindowId, WindowFacts> m_facts;
     NativeWindowId m_remembered = 0;
+    NativeWindowId m_watched = 0;
     qint64 m_ownPid = 1;
     int m_focusRestores = 0;
 };

@@ -25,8 +25,11 @@ public:
     bool isAvailable() const override { return m_available; }
     KeySendResult send(const SyntheticChord& chord) override;
     void releaseHeldModifiers() override;
+    bool isAnyKeyDown() const override { return m_keysDown; }
 
     void setAvailable(bool available) { m_available = available; }
+    // The user holds keys (a hot key's chord, say) until told otherwise.
+    void setKeysDown(bool down) { m_keysDown = down; }
     // The next `count` sends fail (after releasing modifiers again, as the live form does).
     void failNextSends(int count) { m_failures = count; }
 
@@ -39,6 +42,7 @@ private:
 
     std::function<qint64()> m_clock;
     bool m_available = true;
+    bool m_keysDown = false;
     int m_failures = 0;
     QList<Event> m_events;
 };

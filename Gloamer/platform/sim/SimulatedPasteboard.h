@@ -21,6 +21,11 @@ public:
     std::optional<QImage> image() const override;
     void clear() override;
     void write(const PasteboardContent& content) override;
+    std::optional<qint64> fetchCount() const override { return m_fetches; }
+    // Another application fetched a value of the program's writes (counting starts with the first).
+    void simulateFetch() { m_fetches = m_fetches.value_or(0) + 1; }
+    // Fetches are counted from now on, none so far.
+    void countFetches() { m_fetches = 0; }
 
     // Another client took the clipboard with this content.
     void simulateCopy(const PasteboardContent& content, const QStringList& promisedTypes = {});
@@ -50,6 +55,7 @@ private:
     mutable int m_contentReads = 0;
     mutable QStringList m_readLog;
     QList<PasteboardContent> m_writes;
+    std::optional<qint64> m_fetches;
 };
 
 } // namespace gloamer
