@@ -213,7 +213,10 @@ void renderCards(World& w, const QString& out, bool dark)
     const QList<Sample> all = samples(w, work, home);
     CardPaintCache cache(&w.appearance);
     const CardContext context{&w.appearance, &w.scheduler, &cache,
-        [&w](const QString& name) { return w.images.image(name); }, nullptr, &fonts()};
+        [&w](const QString& name, const QSize& pixels, Qt::AspectRatioMode mode) {
+            return w.images.image(name, pixels, mode);
+        },
+        nullptr, &fonts()};
     const double cell = ClipCardView::side + 2 * ClipCardView::margin;
     const int states = 3;
     const double labelHeight = 18;
