@@ -5,6 +5,7 @@
 #include "panel/ClipCardFace.h"
 #include "panel/ClipCardView.h"
 #include "panel/PanelTestWorld.h"
+#include "support/ProcessMemory.h"
 
 #include <QFile>
 #include <QImage>
@@ -18,18 +19,6 @@ using namespace gloamer;
 using namespace gloamer::test;
 
 namespace {
-
-// How far the process's address space reaches now, in bytes.
-qint64 virtualSize()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
 
 // Words and line breaks, Latin-1, `size` bytes.
 ClipText longText(qsizetype size)

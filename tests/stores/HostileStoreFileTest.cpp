@@ -9,6 +9,7 @@
 #include "stores/HistoryPreload.h"
 #include "stores/RecordCodec.h"
 #include "support/LogCapture.h"
+#include "support/ProcessMemory.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,18 +80,6 @@ TEST(HostileStoreFile, DeeplyNestedFilesAreSetAsideAndEveryStoreStartsEmpty)
             EXPECT_EQ(readAll(dir.path() + u'/' + aside.first()), file.bytes);
         }
     }
-}
-
-// Addresses the process may still take, in bytes: how far its virtual size may grow.
-qint64 virtualSize()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
 }
 
 // A file of nothing but opening brackets is refused at its first few bytes: its decode costs little
