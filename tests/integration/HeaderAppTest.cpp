@@ -88,6 +88,9 @@ protected:
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 GTEST_SKIP() << "needs " << tool;
         ASSERT_TRUE(home.isValid());
+        // A key an earlier test left held down (its release lost to a program it stopped) would make no
+        // press now.
+        releaseHeldKeys();
         dataDir = home.path() + QStringLiteral("/data/Gloamer");
         QDir().mkpath(dataDir);
         QFile::setPermissions(dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -259,16 +262,27 @@ protected:
                 return false;
             },
             "the panel showing", 12000));
-        // The slide is over once the folder's dot sits still in the header.
+        // The slide is over once the window and the folder's dot in its header have both sat still for a
+        // while: the easing's last few points are slow enough for two quick looks to see the same place.
         std::optional<QPoint> last;
+        std::optional<QRect> lastFrame;
+        QElapsedTimer stillFor;
         ASSERT_TRUE(waitFor(
             [&] {
-                const auto found = findColour(screen(), QRect(panel->x(), panel->y(), panel->width(), 90), folderDot);
-                const bool still = found && found == last;
-                last = found;
-                return still;
+                const std::optional<QRect> frame = panelFrame();
+                if (!frame)
+                    return false;
+                const auto found = findColour(screen(), QRect(frame->x(), frame->y(), frame->width(), 90), folderDot);
+                if (found != last || frame != lastFrame) {
+                    last = found;
+                    lastFrame = frame;
+                    stillFor.start();
+                    return false;
+                }
+                return found.has_value() && stillFor.elapsed() >= 200;
             },
             "the folder pill in the header", 10000));
+        panel = lastFrame;
         dot = *last;
         keepScreenshot(QStringLiteral("header-xvfb.png"));
     }
@@ -605,8 +619,6 @@ TEST_F(HeaderAppTest, AllowAccessibilityTurnsTheSwitchOnAndTheNoticeGoes)
 // program's windows goes, closing the picker with Escape leaves the panel on screen with the keyboard.
 TEST_F(HeaderAppTest, UnderAWindowManagerEscapeInThePickerKeepsThePanelAndTheKeyboard)
 {
-    // An Escape an earlier test left held down would make no press now.
-    releaseHeldKeys();
     startWindowManager();
     startApp();
     ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
@@ -633,7 +645,6 @@ TEST_F(HeaderAppTest, UnderAWindowManagerEscapeInThePickerKeepsThePanelAndTheKey
 // The same for the New Folder alert, whether it creates the folder or is cancelled.
 TEST_F(HeaderAppTest, UnderAWindowManagerTheNewFolderAlertGivesThePanelTheKeyboardBack)
 {
-    releaseHeldKeys();
     startWindowManager();
     startApp();
     ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
