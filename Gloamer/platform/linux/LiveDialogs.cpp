@@ -7,9 +7,10 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
-#include <memory>
+#include <chrono>
 #include <utility>
 
 namespace gloamer {
@@ -36,43 +37,69 @@ LiveDialogs::LiveDialogs() = default;
 LiveDialogs::~LiveDialogs()
 {
     delete m_progress;
+    for (const QPointer<QDialog>& dialog : std::as_const(m_retired))
+        delete dialog.data();
+}
+
+// With accessibility on, Qt's AT-SPI bridge holds each key event until the registry has answered (at
+// most 100 ms) and only then hands it to its window; the release of the key that closed a dialog would
+// find the dialog deleted, and the bridge never frees an event whose window is gone. A closed dialog is
+// therefore kept, hidden, for a second before it goes.
+int LiveDialogs::runAndRetire(QDialog* dialog)
+{
+    const int result = dialog->exec();
+    dialog->hide();
+    m_retired.append(dialog);
+    QTimer::singleShot(std::chrono::seconds(1), &m_retirement, [this, dialog = QPointer<QDialog>(dialog)] {
+        m_retired.removeAll(dialog);
+        delete dialog.data();
+    });
+    return result;
 }
 
 std::optional<QString> LiveDialogs::saveZipFile(const QString& proposedName)
 {
-    const QString path
-        = QFileDialog::getSaveFileName(nullptr, QString(), QDir::home().filePath(proposedName), zipFilter);
-    return path.isEmpty() ? std::nullopt : std::optional(path);
+    auto* dialog = new QFileDialog(nullptr, QString(), QDir::home().filePath(proposedName), zipFilter);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    if (runAndRetire(dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog->selectedFiles().constFirst();
 }
 
 std::optional<QString> LiveDialogs::openZipFile()
 {
-    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QDir::homePath(), zipFilter);
-    return path.isEmpty() ? std::nullopt : std::optional(path);
+    auto* dialog = new QFileDialog(nullptr, QString(), QDir::homePath(), zipFilter);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    if (runAndRetire(dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog->selectedFiles().constFirst();
 }
 
 QStringList LiveDialogs::openImageFiles()
 {
-    return QFileDialog::getOpenFileNames(nullptr, QString(), QDir::homePath(),
+    auto* dialog = new QFileDialog(nullptr, QString(), QDir::homePath(),
         QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff)"));
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    return runAndRetire(dialog) == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
 }
 
 bool LiveDialogs::confirm(
     const QString& message, const QString& informative, const QString& confirmButton, const QString& cancelButton)
 {
-    std::unique_ptr<QMessageBox> box(warning(message, informative));
+    QMessageBox* box = warning(message, informative);
     QPushButton* yes = box->addButton(confirmButton, QMessageBox::AcceptRole);
     box->addButton(cancelButton, QMessageBox::RejectRole);
     box->setDefaultButton(yes);
-    box->exec();
+    runAndRetire(box);
     return box->clickedButton() == yes;
 }
 
 void LiveDialogs::alert(const QString& title, const QString& informative)
 {
-    std::unique_ptr<QMessageBox> box(warning(title, informative));
+    QMessageBox* box = warning(title, informative);
     box->setStandardButtons(QMessageBox::Ok);
-    box->exec();
+    runAndRetire(box);
 }
 
 void LiveDialogs::showProgress(const QString& text, std::function<void()> cancel)

@@ -2,8 +2,11 @@
 
 #include "platform/Dialogs.h"
 
+#include <QList>
+#include <QObject>
 #include <QPointer>
 
+class QDialog;
 class QProgressBar;
 class QProgressDialog;
 
@@ -25,10 +28,15 @@ public:
     void hideProgress() override;
 
 private:
+    int runAndRetire(QDialog* dialog);
+
     QPointer<QProgressDialog> m_progress;
     // The dialog's own bar, set directly: the dialog's setValue runs the event loop when modal.
     QPointer<QProgressBar> m_bar;
     std::function<void()> m_cancel;
+    // Closed dialogs kept a moment before they are deleted, and what times their deletion.
+    QList<QPointer<QDialog>> m_retired;
+    QObject m_retirement;
 };
 
 } // namespace gloamer
