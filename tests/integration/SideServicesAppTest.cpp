@@ -2,6 +2,7 @@
 
 #include "platform/linux/LiveTextRecognition.h"
 #include "services/BackupTestSupport.h"
+#include "stores/RecordCodec.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -663,16 +664,17 @@ TEST_F(SideServicesAppTest, NeitherTheTrayMenuNorSettingsOfferUpdates)
 
 TEST_F(SideServicesAppTest, ExportWipeAndImportGiveBackTheSameFiles)
 {
-    // A full history of 10,000 clips, 200 of them pictures of screenshot size, as the program saves it.
+    // A full history of 10,000 clips, 200 of them pictures of screenshot size, in the program's own
+    // encoding. Written at once: adding them one by one compares each with all before it, which takes
+    // minutes in a sanitized build.
     qint64 pictureBytes = 0;
     {
         ASSERT_TRUE(QDir().mkpath(dataDirectory() + "/images"));
         StoreWriter writer;
-        LiveScheduler scheduler;
         ClipImageStore images(dataDirectory() + "/images", &writer);
-        ClipStore store(dataDirectory() + "/history.json", scheduler, images, writer);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         std::mt19937 rng(19);
+        QList<ClipItem> clips;
         for (int i = 0; i < ClipStore::hardCap; ++i) {
             ClipItem clip;
             clip.id = QUuid::createUuid();
@@ -686,9 +688,12 @@ TEST_F(SideServicesAppTest, ExportWipeAndImportGiveBackTheSameFiles)
             } else {
                 clip.content = QStringLiteral("clip %1 of the exported history").arg(i);
             }
-            store.add(clip);
+            clips.append(clip);
         }
         writer.flush();
+        const RecordCodec::Encoded history = RecordCodec::encodeClips(clips);
+        ASSERT_TRUE(history.has_value());
+        writeFile(dataDirectory() + "/history.json", *history);
     }
     ASSERT_EQ(QDir(dataDirectory() + "/images").entryList(QDir::Files).size(), 200);
     ASSERT_GT(pictureBytes, 200 * 180'000);
