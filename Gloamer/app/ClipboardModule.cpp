@@ -750,6 +750,17 @@ void ClipboardModule::handleFocusChange()
 {
     if (!m_active)
         return;
+    // The focus moves as a magic paste's chord lets the keyboard go. A Qt application fetching the
+    // pasted value answers no accessibility call until the value comes, and the value is served from
+    // this thread: a read of its field now would hold both up, until the paste gave up waiting and
+    // the application was handed the user's own clipboard. The field is read once the paste is over.
+    if (const Paster* paster = m_capture ? m_capture->paster() : nullptr; paster && paster->isMagicPasting()) {
+        // A connection that fired, or whose paster is gone, reads as false.
+        if (!m_focusChangeAfterPaste)
+            m_focusChangeAfterPaste = connect(paster, &Paster::magicPasteEnded, this,
+                &ClipboardModule::handleFocusChange, Qt::SingleShotConnection);
+        return;
+    }
     const std::optional<QString> front = frontmostBundleID();
     const bool notchWants = notchWantsFieldRead(front);
     const FieldReadPlan plan = m_typedLearner

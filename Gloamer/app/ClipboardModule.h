@@ -208,6 +208,8 @@ private:
     std::unique_ptr<FillAllDriving> m_fillAllDriving;
     std::optional<FieldContext> m_pendingContext;
     bool m_pasteLearningInstalled = false;
+    // A focus change came during a magic paste; it is handled when the paste ends.
+    QMetaObject::Connection m_focusChangeAfterPaste;
     ScheduledTask m_magicRetry;
     // A panel show waiting for its field to be read again.
     ScheduledTask m_panelRetry;

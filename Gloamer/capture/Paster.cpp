@@ -23,7 +23,9 @@ Paster::Paster(ClipboardMonitor& monitor, KeySender& keys, AccessibilityTrust& t
 
 Paster::~Paster()
 {
-    // A magic paste cut short still gives the user their clipboard back.
+    // A magic paste cut short still gives the user their clipboard back; nobody is told, as the
+    // program is going.
+    blockSignals(true);
     if (m_magic && m_magic->staged)
         finishMagicPaste();
 }
@@ -82,6 +84,7 @@ void Paster::refuseMagicPaste(const QString& warning)
     // Nothing was touched yet: the user's clipboard stays as it is.
     m_magic.reset();
     DebugLog::shared().warn(kCategory, warning);
+    emit magicPasteEnded();
 }
 
 void Paster::stageMagicPaste(PasteboardContent snapshot)
@@ -185,6 +188,7 @@ void Paster::finishMagicPaste()
     m_magic.reset();
     m_magicStep = {};
     lowerSynthesisDepth();
+    emit magicPasteEnded();
 }
 
 std::optional<QString> Paster::targetBundleID() const

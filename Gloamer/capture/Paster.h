@@ -78,6 +78,10 @@ public:
     void lowerSynthesisDepth() { m_synthesisDepth = std::max(0, m_synthesisDepth - 1); }
     bool isMagicPasting() const { return m_magic.has_value(); }
 
+signals:
+    // A magic paste is over: refused, or its keys sent and the user's clipboard put back.
+    void magicPasteEnded();
+
 private:
     struct MagicSession {
         QString value;

@@ -308,6 +308,32 @@ TEST_F(ModuleSuggestionsTest, MagicPasteCountsAUseOnlyWhenThePasteKeysWentOut)
     EXPECT_EQ(countOf(), 2);
 }
 
+// The chord's grab lets the keyboard go as the paste keys are sent, and the application reports its
+// focus again. A Qt application asking for the pasted value answers no accessibility call until it
+// has it, and the value is served from the interface thread: the field is read after the paste.
+TEST_F(ModuleSuggestionsTest, AFocusChangeDuringAMagicPasteIsReadOnceThePasteIsOver)
+{
+    focus(email);
+    typeAndSettle(email, QStringLiteral("ada@example.org"));
+    focus(phone);
+    focus(email);
+    sim.pasteboard.countFetches();
+    ASSERT_TRUE(pressMagicPaste());
+    for (int step = 0; step < 100 && pasteChords() == 0; ++step)
+        sim.scheduler.advance(10ms);
+    ASSERT_EQ(pasteChords(), 1);
+
+    const int readsAtKeys = sim.accessibility.totalReads();
+    const int phoneTitleReads = sim.accessibility.reads(phone, AX::title);
+    focus(phone);
+    sim.scheduler.advance(200ms);
+    EXPECT_EQ(sim.accessibility.totalReads(), readsAtKeys) << "a read while the application fetches the value";
+
+    sim.pasteboard.simulateFetch();
+    sim.scheduler.advance(Paster::magicReleasePoll * 2);
+    EXPECT_GT(sim.accessibility.reads(phone, AX::title), phoneTitleReads) << "the new field, read once the paste is over";
+}
+
 TEST_F(ModuleSuggestionsTest, MagicPasteWithNothingToOfferPassesTheChordThroughAndMarksTheSession)
 {
     focus(phone);

@@ -492,7 +492,9 @@ TEST_P(MagicChordHeld, TheValueIsTypedOnceTheChordIsLetGo)
     EXPECT_TRUE(waitFor([] { return clipboardText() == QStringLiteral("the user's copy"); }, "the copy back", 10000));
 }
 
-INSTANTIATE_TEST_SUITE_P(Clients, MagicChordHeld, testing::Values(HeldChordCase{"gtk3", true, false}, HeldChordCase{"gtk3_island", true, true}),
+INSTANTIATE_TEST_SUITE_P(Clients, MagicChordHeld,
+    testing::Values(HeldChordCase{"gtk3", true, false}, HeldChordCase{"gtk3_island", true, true},
+        HeldChordCase{"qt", false, false}),
     [](const testing::TestParamInfo<HeldChordCase>& info) { return std::string(info.param.name); });
 
 // Closing the window the island serves sends the keyboard back to the desktop with no word on the
