@@ -7,7 +7,8 @@
 //   currentField:     one read of the focused field
 //   enumerate 30:     every field of a 30-field form, and the longest the main thread went without
 //                     serving its event loop during each listing (`stall_*`: the walk hands it back
-//                     between stretches, as in the program)
+//                     between stretches, as in the program), following focus as the program does
+//                     and not
 //   fill 10:          ten fields filled (2.0 s of it is the filler's own waits), the first (cold)
 //                     run beside ten warm ones, with each driver call's blocking time a run, how
 //                     late the waits ran and the focus and value reads a run (10 and 20 when no
@@ -356,11 +357,22 @@ BENCHMARK_CAPTURE(BM_CurrentField, chromium, Target::Chromium, false)
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
 
-void BM_Enumerate30Fields(benchmark::State& state, Target target)
+// `following` as for the reads above. Fill All runs only while the program follows focus; without it
+// a browser's listing first asks the window for its focused element (for the page's host), one call
+// the browser answers by searching its whole page.
+void BM_Enumerate30Fields(benchmark::State& state, Target target, bool following)
 {
     World world;
     if (!world.start(target, 25))
         return state.SkipWithError("the form never showed on the accessibility bus");
+    if (following) {
+        world.source.startFollowing();
+        EventWait reported;
+        QObject::connect(&world.source, &FocusedFieldSource::focusChanged, [&] { reported.finish(); });
+        world.keys.send(SyntheticChord{XK_Tab, {}});
+        if (!reported.wait(5000))
+            return state.SkipWithError("no focus report after Tab");
+    }
     const double pssIdle = pssMb();
     std::vector<double> times;
     std::vector<double> stalls;
@@ -404,19 +416,35 @@ void BM_Enumerate30Fields(benchmark::State& state, Target target)
     state.counters["pss_idle_mb"] = pssIdle;
     state.counters["pss_after_mb"] = pssMb();
 }
-BENCHMARK_CAPTURE(BM_Enumerate30Fields, qt, Target::Qt)
+BENCHMARK_CAPTURE(BM_Enumerate30Fields, qt_following, Target::Qt, true)
     ->UseManualTime()
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Enumerate30Fields, gtk3, Target::Gtk3)
+BENCHMARK_CAPTURE(BM_Enumerate30Fields, qt, Target::Qt, false)
     ->UseManualTime()
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Enumerate30Fields, firefox, Target::Firefox)
+BENCHMARK_CAPTURE(BM_Enumerate30Fields, gtk3_following, Target::Gtk3, true)
     ->UseManualTime()
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Enumerate30Fields, chromium, Target::Chromium)
+BENCHMARK_CAPTURE(BM_Enumerate30Fields, gtk3, Target::Gtk3, false)
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Enumerate30Fields, firefox_following, Target::Firefox, true)
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Enumerate30Fields, firefox, Target::Firefox, false)
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Enumerate30Fields, chromium_following, Target::Chromium, true)
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Enumerate30Fields, chromium, Target::Chromium, false)
     ->UseManualTime()
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
