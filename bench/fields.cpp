@@ -299,6 +299,16 @@ BENCHMARK_CAPTURE(BM_TabToContext, chromium, Target::Chromium)
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond);
 
+// As in the program while it is active: focus events name the focused element, one heard after a Tab.
+bool followAfterATab(World& world)
+{
+    world.source.startFollowing();
+    EventWait reported;
+    QObject::connect(&world.source, &FocusedFieldSource::focusChanged, [&] { reported.finish(); });
+    world.keys.send(SyntheticChord{XK_Tab, {}});
+    return reported.wait(5000);
+}
+
 // `following`: as in the program while it is active, focus events name the focused element (one Tab
 // first); otherwise it is looked for in the window at every read.
 void BM_CurrentField(benchmark::State& state, Target target, bool following)
@@ -306,14 +316,8 @@ void BM_CurrentField(benchmark::State& state, Target target, bool following)
     World world;
     if (!world.start(target, 0))
         return state.SkipWithError("the form never showed on the accessibility bus");
-    if (following) {
-        world.source.startFollowing();
-        EventWait reported;
-        QObject::connect(&world.source, &FocusedFieldSource::focusChanged, [&] { reported.finish(); });
-        world.keys.send(SyntheticChord{XK_Tab, {}});
-        if (!reported.wait(5000))
-            return state.SkipWithError("no focus report after Tab");
-    }
+    if (following && !followAfterATab(world))
+        return state.SkipWithError("no focus report after Tab");
     std::vector<double> times;
     for (auto _ : state) {
         // A turn of the event loop between reads, as between any two reads of the program.
@@ -365,14 +369,8 @@ void BM_Enumerate30Fields(benchmark::State& state, Target target, bool following
     World world;
     if (!world.start(target, 25))
         return state.SkipWithError("the form never showed on the accessibility bus");
-    if (following) {
-        world.source.startFollowing();
-        EventWait reported;
-        QObject::connect(&world.source, &FocusedFieldSource::focusChanged, [&] { reported.finish(); });
-        world.keys.send(SyntheticChord{XK_Tab, {}});
-        if (!reported.wait(5000))
-            return state.SkipWithError("no focus report after Tab");
-    }
+    if (following && !followAfterATab(world))
+        return state.SkipWithError("no focus report after Tab");
     const double pssIdle = pssMb();
     std::vector<double> times;
     std::vector<double> stalls;
