@@ -458,12 +458,18 @@ void CardRow::leave(ClipCardView* card, double left)
         if (it == m_leaving.end())
             return;
         m_leaving.erase(it);
-        card->hide();
-        card->setTransition(1, false);
-        m_spare.append(card);
+        recycle(card);
     });
     m_leaving.append(Leaving{card, left, animation});
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// A card that has left goes back to the pool whole, for the next clip that needs one.
+void CardRow::recycle(ClipCardView* card)
+{
+    card->hide();
+    card->setTransition(1, false);
+    m_spare.append(card);
 }
 
 void CardRow::finishTransitions()
@@ -471,9 +477,7 @@ void CardRow::finishTransitions()
     const QList<Leaving> leaving = std::exchange(m_leaving, {});
     for (const Leaving& l : leaving) {
         delete l.animation.data();
-        l.card->hide();
-        l.card->setTransition(1, false);
-        m_spare.append(l.card);
+        recycle(l.card);
     }
     m_slideAnimation.stop();
     m_slideFrom.clear();

@@ -97,6 +97,7 @@ private:
     // suggestion.
     void startTransitions(const ClipboardViewModel::RowAnimationKey& key);
     void leave(ClipCardView* card, double left);
+    void recycle(ClipCardView* card);
     // Ends every transition at once (the row hides).
     void finishTransitions();
     // How far a card is drawn from its place while it slides there.
