@@ -190,6 +190,18 @@ protected:
     {
         startWith(HarnessPaths::client(), {QStringLiteral("form"), QString::number(extra)}, values);
     }
+    // The same with the GTK 3 form (run by Debian's python3; three readable fields) or the Qt one.
+    void startForm(bool gtk, const std::vector<std::vector<std::pair<QString, int>>>& values)
+    {
+        if (!gtk) {
+            startWith(0, values);
+            return;
+        }
+        if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+            GTEST_SKIP() << "Debian's python3 is missing";
+        startWith(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), QStringLiteral("3")}, values);
+    }
     void startWith(const QString& program, const QStringList& arguments,
         const std::vector<std::vector<std::pair<QString, int>>>& values)
     {
@@ -354,8 +366,6 @@ class IslandClientsTest : public IslandAppFixture, public testing::WithParamInte
 TEST_P(IslandClientsTest, TheIslandOffersTheValuesWithoutTakingTheKeyboard)
 {
     const ClientCase client = GetParam();
-    if (client.gtk && !QFile::exists(QStringLiteral("/usr/bin/python3")))
-        GTEST_SKIP() << "Debian's python3 is missing";
     if (client.compositor) {
         if (QStandardPaths::findExecutable("xcompmgr").isEmpty())
             GTEST_SKIP() << "needs xcompmgr";
@@ -372,11 +382,7 @@ TEST_P(IslandClientsTest, TheIslandOffersTheValuesWithoutTakingTheKeyboard)
             return;
     }
     const std::vector<std::vector<std::pair<QString, int>>> values{{{"Johnson", 3}, {"Jolene", 2}, {"Jack", 1}}};
-    if (client.gtk)
-        startWith(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), QStringLiteral("3")}, values);
-    else
-        startWith(0, values);
+    startForm(client.gtk, values);
     if (IsSkipped() || HasFatalFailure())
         return;
     copyText(QStringLiteral("the user's copy"));
@@ -467,14 +473,8 @@ class MagicChordHeld : public IslandAppFixture, public testing::WithParamInterfa
 TEST_P(MagicChordHeld, TheValueIsTypedOnceTheChordIsLetGo)
 {
     const HeldChordCase client = GetParam();
-    if (client.gtk && !QFile::exists(QStringLiteral("/usr/bin/python3")))
-        GTEST_SKIP() << "Debian's python3 is missing";
     const std::vector<std::vector<std::pair<QString, int>>> values{{{"Johnson", 1}}};
-    if (client.gtk)
-        startWith(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), QStringLiteral("3")}, values);
-    else
-        startWith(0, values);
+    startForm(client.gtk, values);
     if (IsSkipped() || HasFatalFailure())
         return;
     if (client.island) {
@@ -765,12 +765,8 @@ TEST_F(FillAllAppTest, AClickIntoAnotherClientClosesThePreviewAndKeepsItsFocus)
 // Space on the first row leaves out First name, the top one.
 TEST_F(FillAllAppTest, AGtk3GridIsPreviewedTopToBottom)
 {
-    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
-        GTEST_SKIP() << "Debian's python3 is missing";
     // Seeded in the order the window lists its fields.
-    startWith(QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), QStringLiteral("3")},
-        {{{"Paris", 1}}, {{"ada@example.org", 1}}, {{"Ada", 1}}});
+    startForm(true, {{{"Paris", 1}}, {{"ada@example.org", 1}}, {{"Ada", 1}}});
     if (IsSkipped() || HasFatalFailure())
         return;
     QStringList listed;

@@ -36,6 +36,38 @@ public slots:
     void ShowFolders(const QStringList& uris, const QString&) { shown << uris; }
 };
 
+// The stand-in, on the session bus for as long as this lives.
+class FileManagerOnBus {
+public:
+    FileManagerOnBus() : m_bus(QDBusConnection::sessionBus())
+    {
+        busConnected = m_bus.isConnected();
+        if (!busConnected)
+            return;
+        objectRegistered = m_bus.registerObject(path, &standIn, QDBusConnection::ExportAllSlots);
+        serviceRegistered = m_bus.registerService(service);
+    }
+    ~FileManagerOnBus()
+    {
+        if (!busConnected)
+            return;
+        m_bus.unregisterService(service);
+        m_bus.unregisterObject(path);
+    }
+    FileManagerOnBus(const FileManagerOnBus&) = delete;
+    FileManagerOnBus& operator=(const FileManagerOnBus&) = delete;
+
+    FileManagerStandIn standIn;
+    bool busConnected = false;
+    bool objectRegistered = false;
+    bool serviceRegistered = false;
+
+private:
+    static inline const QString path = QStringLiteral("/org/freedesktop/FileManager1");
+    static inline const QString service = QStringLiteral("org.freedesktop.FileManager1");
+    QDBusConnection m_bus;
+};
+
 namespace {
 
 // The real program's backups, bug reports and login item, reached through its settings window.
@@ -353,17 +385,11 @@ protected:
 
 TEST_F(SideServicesAppTest, AReportMakesFolderAndZipOnTheDesktopAndTheFileManagerShowsIt)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    FileManagerOnBus fileManager;
+    if (!fileManager.busConnected)
         GTEST_SKIP() << "needs a session bus";
-    FileManagerStandIn fileManager;
-    ASSERT_TRUE(bus.registerObject(
-        QStringLiteral("/org/freedesktop/FileManager1"), &fileManager, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
-    const auto unregister = qScopeGuard([&] {
-        bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
-        bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
-    });
+    ASSERT_TRUE(fileManager.objectRegistered);
+    ASSERT_TRUE(fileManager.serviceRegistered);
 
     startApp();
     QRect settings;
@@ -404,12 +430,12 @@ TEST_F(SideServicesAppTest, AReportMakesFolderAndZipOnTheDesktopAndTheFileManage
     typed.save(shotPath("gloamer-side-report-window.png"));
 
     click(report->topLeft() + QPoint(480 - 20 - 50, 560 - 20 - 12)); // "Create Report"
-    ASSERT_TRUE(waitFor([&] { return !fileManager.shown.isEmpty(); }, "the file manager asked", 10000));
+    ASSERT_TRUE(waitFor([&] { return !fileManager.standIn.shown.isEmpty(); }, "the file manager asked", 10000));
     const QStringList made = QDir(desktop()).entryList({"Gloamer-bug-*"}, QDir::AllEntries);
     ASSERT_EQ(made.size(), 2) << made.join(' ').toStdString();
     EXPECT_TRUE(QFileInfo(desktop() + u'/' + made[0]).isDir());
     EXPECT_EQ(made[1], made[0] + ".zip");
-    EXPECT_EQ(fileManager.shown, QStringList{QUrl::fromLocalFile(desktop() + u'/' + made[1]).toString()});
+    EXPECT_EQ(fileManager.standIn.shown, QStringList{QUrl::fromLocalFile(desktop() + u'/' + made[1]).toString()});
     QFile markdown(desktop() + u'/' + made[0] + "/report.md");
     ASSERT_TRUE(markdown.open(QIODevice::ReadOnly));
     EXPECT_TRUE(markdown.readAll().contains("The panel froze"));
@@ -428,17 +454,11 @@ TEST_F(SideServicesAppTest, AReportMakesFolderAndZipOnTheDesktopAndTheFileManage
 
 TEST_F(SideServicesAppTest, AReportOnAFreshAccountWithoutADesktopFolderMakesIt)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    FileManagerOnBus fileManager;
+    if (!fileManager.busConnected)
         GTEST_SKIP() << "needs a session bus";
-    FileManagerStandIn fileManager;
-    ASSERT_TRUE(bus.registerObject(
-        QStringLiteral("/org/freedesktop/FileManager1"), &fileManager, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
-    const auto unregister = qScopeGuard([&] {
-        bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
-        bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
-    });
+    ASSERT_TRUE(fileManager.objectRegistered);
+    ASSERT_TRUE(fileManager.serviceRegistered);
     // A fresh home: no Desktop folder, and no xdg-user-dirs file naming one.
     ASSERT_TRUE(QDir(desktop()).removeRecursively());
 
@@ -455,7 +475,7 @@ TEST_F(SideServicesAppTest, AReportOnAFreshAccountWithoutADesktopFolderMakesIt)
     xdotool({"type", "--delay", "20", "Nothing on my desktop"});
     markWindowsSeen();
     click(report->topLeft() + QPoint(480 - 20 - 50, 560 - 20 - 12)); // "Create Report"
-    ASSERT_TRUE(waitFor([&] { return !fileManager.shown.isEmpty(); }, "the report revealed", 10000));
+    ASSERT_TRUE(waitFor([&] { return !fileManager.standIn.shown.isEmpty(); }, "the report revealed", 10000));
     EXPECT_FALSE(nextWindow("an alert", 1500)) << "the report failed";
     const QStringList made = QDir(desktop()).entryList({"Gloamer-bug-*"}, QDir::AllEntries);
     ASSERT_EQ(made.size(), 2) << made.join(' ').toStdString();
