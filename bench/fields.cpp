@@ -7,8 +7,8 @@
 //   currentField:     one read of the focused field
 //   enumerate 30:     every field of a 30-field form, and the longest the main thread went without
 //                     serving its event loop during each listing (`stall_*`: the walk hands it back
-//                     between stretches, as in the program), following focus as the program does
-//                     and not
+//                     between stretches and while it waits on an answer, as in the program),
+//                     following focus as the program does and not
 //   fill 10:          ten fields filled (2.0 s of it is the filler's own waits), the first (cold)
 //                     run beside ten warm ones, with each driver call's blocking time a run, how
 //                     late the waits ran and the focus and value reads a run (10 and 20 when no

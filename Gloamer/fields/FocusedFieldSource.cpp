@@ -9,6 +9,7 @@
 #include "platform/AccessibilityTrust.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 namespace gloamer {
 
@@ -484,6 +485,10 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
         log.info(fillCategory, [] { return QStringLiteral("enumeration skipped: secure input engaged"); });
         return {};
     }
+    // A browser can take a tenth of a second and more to answer a single question: the event loop
+    // turns while each answer is awaited, as it does between the walk's stretches.
+    m_accessibility.serveWhileWaiting(m_yield);
+    const auto served = qScopeGuard([this] { m_accessibility.serveWhileWaiting({}); });
     const QString bundle = app && app->bundleID ? *app->bundleID : QString();
     const std::optional<FieldNode> window = app ? windowOf(*app) : std::nullopt;
     if (!window) {

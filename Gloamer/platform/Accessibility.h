@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -95,6 +96,11 @@ public:
     // layer remembers of answers outlives those turns, as if the walk had run in one.
     virtual void holdReads() { }
     virtual void releaseReads() { }
+
+    // Until cleared (an empty function), a read that waits on an application's answer runs `serve`
+    // every few milliseconds meanwhile: one slow answer must not hold the main thread either, where a
+    // walk already hands it back between reads. Reads made from within `serve` wait plainly.
+    virtual void serveWhileWaiting(std::function<void()> serve) { Q_UNUSED(serve); }
 
 signals:
     void focusGained(const gloamer::FieldNode& node);

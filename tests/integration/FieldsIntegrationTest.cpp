@@ -259,6 +259,22 @@ TEST_F(GtkFieldsIntegration, Gtk3LabelsPlaceholdersAndRefusals)
     }
 }
 
+TEST_F(GtkFieldsIntegration, ListingABusyFormKeepsTheEventLoopTurning)
+{
+    start(QStringLiteral("3"));
+    source->setYield(&FocusedFieldSource::serveEventLoop);
+    // Busy for a little less than a read's time-out: every answer is late, none is lost.
+    form.process.write("stall 220\n");
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("stalling"), 3000));
+    MainThreadWatch watch;
+    const FieldEnumeration fields = source->enumerateFrontmostFields();
+    QTest::qWait(20); // the watch's next turn measures the stretch since its last
+    EXPECT_EQ(fields.fields.size(), 3u);
+    EXPECT_FALSE(fields.limit);
+    // The reads wait on the busy form; the program's own work must not wait with them.
+    EXPECT_LT(watch.longestMs(), 150);
+}
+
 TEST_F(GtkFieldsIntegration, Gtk4PasswordEntriesAreRefusedAndTheNameFilled)
 {
     start(QStringLiteral("4"));

@@ -17,6 +17,8 @@
 #include <atspi/atspi.h>
 #define signals Q_SIGNALS
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -104,6 +106,13 @@ using Table = GPtr<GHashTable, unrefTable>;
 using Error = GPtr<GError, freeError>;
 template <typename T> using Ref = GPtr<T, unrefAny<T>>;
 
+// A reference of the caller's own: a wait that serves the event loop may see the element's
+// application go, and the handles kept of it dropped.
+Ref<AtspiAccessible> hold(AtspiAccessible* accessible)
+{
+    return Ref<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(accessible)));
+}
+
 // AT-SPI reports failures as D-Bus errors; the readers need the platform-neutral codes.
 int codeOf(const GError* error)
 {
@@ -130,12 +139,6 @@ QString pathOf(AtspiAccessible* accessible)
     return QString::fromUtf8(reinterpret_cast<AtspiObject*>(accessible)->path);
 }
 
-bool hasState(AtspiAccessible* accessible, AtspiStateType state)
-{
-    Ref<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
-    return states && atspi_state_set_contains(states.get(), state);
-}
-
 bool isTextRole(AtspiRole role)
 {
     return role == ATSPI_ROLE_ENTRY || role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_PASSWORD_TEXT;
@@ -156,6 +159,22 @@ AccessibilityRead textRead(Chars text, GError* error)
     return {QString::fromUtf8(text.get()), AXError::success};
 }
 
+} // namespace
+
+// What runs while an answer is awaited, when a caller asked for it. A wait that starts inside it
+// blocks plainly, so the event loop is entered at most once deeper for it.
+struct ReplyWait {
+    std::function<void()> serve;
+    bool serving = false;
+    // An event's handler runs inside a dispatch of its connection, which must not be dispatched again.
+    bool inEvent = false;
+};
+
+namespace {
+
+// How long one wait for an answer blocks between two turns of the event loop it serves.
+constexpr int servedWaitSliceMs = 4;
+
 // One request of a batch: sent at once, its answer awaited later.
 class PendingReply {
 public:
@@ -173,13 +192,19 @@ public:
                 connection, message, &m_call, int(LiveAccessibility::callTimeout.count())))
             m_call = nullptr;
         dbus_message_unref(message);
+        if (m_call)
+            m_connection = dbus_connection_ref(connection);
     }
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
-    PendingReply(PendingReply&& other) noexcept : m_call(std::exchange(other.m_call, nullptr)) { }
+    PendingReply(PendingReply&& other) noexcept
+        : m_call(std::exchange(other.m_call, nullptr)), m_connection(std::exchange(other.m_connection, nullptr))
+    {
+    }
     PendingReply& operator=(PendingReply&& other) noexcept
     {
         std::swap(m_call, other.m_call);
+        std::swap(m_connection, other.m_connection);
         return *this;
     }
     ~PendingReply()
@@ -188,15 +213,20 @@ public:
             dbus_pending_call_cancel(m_call);
             dbus_pending_call_unref(m_call);
         }
+        if (m_connection)
+            dbus_connection_unref(m_connection);
     }
 
     // The answer (owned by the caller), nullptr when none could be had; `code` says how it went.
-    DBusMessage* take(int* code)
+    // With `wait` serving, the event loop keeps turning until the answer is in.
+    DBusMessage* take(int* code, ReplyWait* wait = nullptr)
     {
         if (!m_call) {
             *code = AXError::invalidElement; // the connection is gone
             return nullptr;
         }
+        if (wait && wait->serve && !wait->serving && !wait->inEvent)
+            awaitServing(*wait);
         dbus_pending_call_block(m_call);
         DBusMessage* reply = dbus_pending_call_steal_reply(m_call);
         dbus_pending_call_unref(std::exchange(m_call, nullptr));
@@ -210,6 +240,25 @@ public:
     }
 
 private:
+    // Turns the event loop and reads the connection in turn until the answer is in or the call's own
+    // time-out has passed; the block that follows then returns at once, with the answer or the
+    // time-out's error.
+    void awaitServing(ReplyWait& wait)
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto giveUp = Clock::now() + LiveAccessibility::callTimeout + std::chrono::milliseconds(50);
+        // A quick answer is taken before the loop is served at all.
+        while (!dbus_pending_call_get_completed(m_call) && Clock::now() < giveUp) {
+            if (!dbus_connection_read_write_dispatch(m_connection, servedWaitSliceMs))
+                break; // disconnected: the block answers at once
+            if (dbus_pending_call_get_completed(m_call))
+                break;
+            wait.serving = true;
+            wait.serve();
+            wait.serving = false;
+        }
+    }
+
     static int codeOfReply(DBusMessage* reply)
     {
         if (!reply)
@@ -226,6 +275,7 @@ private:
     }
 
     DBusPendingCall* m_call = nullptr;
+    DBusConnection* m_connection = nullptr;
 };
 
 void propertyName(DBusMessage* message, const char* name)
@@ -281,7 +331,7 @@ AtspiAccessible* accessibleNamed(const char* busName, const char* path)
 
 } // namespace
 
-LiveAccessibility::LiveAccessibility(QObject* parent) : Accessibility(parent)
+LiveAccessibility::LiveAccessibility(QObject* parent) : Accessibility(parent), m_wait(std::make_unique<ReplyWait>())
 {
     // AT-SPI start-up talks to the bus: not before the program has shown itself.
     QTimer::singleShot(0, this, [this] {
@@ -470,6 +520,7 @@ std::optional<AccessibleApplication> LiveAccessibility::application(const QStrin
 AccessibilityRead LiveAccessibility::focusedElement(const FieldNode& appNode)
 {
     if (AtspiAccessible* last = m_lastFocused.value(appNode.busName, nullptr)) {
+        const Ref<AtspiAccessible> held = hold(last); // a focus event may replace it meanwhile
         const FieldNode lastNode = remember(last);
         if (hasStateNow(lastNode, last, ATSPI_STATE_FOCUSED))
             return {lastNode, AXError::success};
@@ -477,15 +528,18 @@ AccessibilityRead LiveAccessibility::focusedElement(const FieldNode& appNode)
     AtspiAccessible* app = resolve(appNode);
     if (!app)
         return {{}, AXError::invalidElement};
+    const Ref<AtspiAccessible> heldApp = hold(app);
     // No event seen (or it is stale): look for the focused element in the active window.
-    GError* raw = nullptr;
-    const int windows = std::min(atspi_accessible_get_child_count(app, &raw), maxChildrenRead);
-    Error error(raw);
-    if (raw)
-        return {{}, codeOf(raw)};
-    for (int i = 0; i < windows; ++i) {
-        Ref<AtspiAccessible> window(atspi_accessible_get_child_at_index(app, i, nullptr));
-        if (!window || !hasState(window.get(), ATSPI_STATE_ACTIVE))
+    int windowsError = AXError::success;
+    const auto windows = childrenOf(app, &windowsError);
+    if (!windows)
+        return {{}, windowsError};
+    for (const FieldNode& candidate : *windows) {
+        AtspiAccessible* candidateAccessible = resolve(candidate);
+        if (!candidateAccessible)
+            continue;
+        const Ref<AtspiAccessible> window = hold(candidateAccessible);
+        if (!hasStateNow(candidate, window.get(), ATSPI_STATE_ACTIVE))
             continue;
         if (Ref<AtspiCollection> collection{atspi_accessible_get_collection_iface(window.get())}) {
             Ref<AtspiStateSet> states(atspi_state_set_new(nullptr));
@@ -521,6 +575,7 @@ AccessibilityRead LiveAccessibility::focusedElement(const FieldNode& appNode)
             AtspiAccessible* accessible = resolve(current);
             if (!accessible)
                 continue;
+            const Ref<AtspiAccessible> held = hold(accessible);
             // Only a field's focus matters to any reader, and only fields' states come with their
             // level's answers: other elements would cost a round trip each.
             int roleError = AXError::success;
@@ -570,6 +625,11 @@ void LiveAccessibility::releaseReads()
     forgetTurnMemo();
 }
 
+void LiveAccessibility::serveWhileWaiting(std::function<void()> serve)
+{
+    m_wait->serve = std::move(serve);
+}
+
 void LiveAccessibility::forgetReads()
 {
     m_attributeMemo.clear();
@@ -587,6 +647,7 @@ void LiveAccessibility::forgetReads()
 struct NodeRequests {
     FieldNode node;
     AtspiAccessible* accessible = nullptr;
+    Ref<AtspiAccessible> held;
     PendingReply role, name, childCount, state, description, id, attributes, relations;
 };
 
@@ -596,6 +657,34 @@ DBusConnection* connectionOf(AtspiAccessible* accessible)
 {
     auto* object = reinterpret_cast<AtspiObject*>(accessible);
     return object->app && object->app->bus_name ? object->app->bus : nullptr;
+}
+
+// One request, awaited as a batch's are (serving the event loop when `wait` asks for it). Nothing
+// when the element has no connection to ask over (`code` is then left as it was) or no answer came.
+DBusMessage* askOne(AtspiAccessible* accessible, const char* interface, const char* method,
+    const std::function<void(DBusMessage*)>& arguments, ReplyWait* wait, int* code)
+{
+    DBusConnection* connection = connectionOf(accessible);
+    if (!connection)
+        return nullptr;
+    return PendingReply(connection, accessible, interface, method, arguments).take(code, wait);
+}
+
+// Whether a request can go over the element's own connection rather than through libatspi's blocking
+// calls.
+bool canAskDirectly(AtspiAccessible* accessible)
+{
+    auto* object = reinterpret_cast<AtspiObject*>(accessible);
+    return object->app && object->app->bus && object->app->bus_name;
+}
+
+// The text of a "Get" answer whose value is a string, or of a method's single string.
+std::optional<QString> replyText(DBusMessage* reply)
+{
+    const char* text = nullptr;
+    if (reply && dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID) && text)
+        return QString::fromUtf8(text);
+    return std::nullopt;
 }
 
 } // namespace
@@ -612,6 +701,7 @@ std::unique_ptr<NodeRequests> LiveAccessibility::askNode(const FieldNode& node, 
     auto asked = std::make_unique<NodeRequests>();
     asked->node = node;
     asked->accessible = accessible;
+    asked->held = hold(accessible);
     // What libatspi keeps itself (applications that publish their tree) costs no round trip.
     if (_atspi_accessible_test_cache(accessible, ATSPI_CACHE_ROLE)) {
         m_roleMemo.insert(node, int(atspi_accessible_get_role(accessible, nullptr)));
@@ -707,7 +797,7 @@ void LiveAccessibility::takeNode(NodeRequests& asked, int* error)
     *error = AXError::success;
     const FieldNode& node = asked.node;
     int code = AXError::success;
-    if (DBusMessage* reply = asked.role.take(&code)) {
+    if (DBusMessage* reply = asked.role.take(&code, m_wait.get())) {
         dbus_uint32_t value = 0;
         if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_UINT32, &value, DBUS_TYPE_INVALID))
             m_roleMemo.insert(node, int(value));
@@ -717,7 +807,7 @@ void LiveAccessibility::takeNode(NodeRequests& asked, int* error)
         *error = code;
         return;
     }
-    if (DBusMessage* reply = asked.state.take(&code)) {
+    if (DBusMessage* reply = asked.state.take(&code, m_wait.get())) {
         DBusMessageIter iter;
         DBusMessageIter words;
         if (dbus_message_iter_init(reply, &iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
@@ -734,27 +824,27 @@ void LiveAccessibility::takeNode(NodeRequests& asked, int* error)
         }
         dbus_message_unref(reply);
     }
-    if (DBusMessage* reply = asked.name.take(&code)) {
+    if (DBusMessage* reply = asked.name.take(&code, m_wait.get())) {
         if (const auto text = variantText(reply))
             m_nameMemo.insert(node, *text);
         dbus_message_unref(reply);
     }
-    if (DBusMessage* reply = asked.description.take(&code)) {
+    if (DBusMessage* reply = asked.description.take(&code, m_wait.get())) {
         if (const auto text = variantText(reply))
             m_descriptionMemo.insert(node, *text);
         dbus_message_unref(reply);
     }
-    if (DBusMessage* reply = asked.id.take(&code)) {
+    if (DBusMessage* reply = asked.id.take(&code, m_wait.get())) {
         if (const auto text = variantText(reply))
             m_idMemo.insert(node, *text);
         dbus_message_unref(reply);
     }
-    if (DBusMessage* reply = asked.childCount.take(&code)) {
+    if (DBusMessage* reply = asked.childCount.take(&code, m_wait.get())) {
         if (const auto count = variantInt(reply))
             m_childCountMemo.insert(node, *count);
         dbus_message_unref(reply);
     }
-    if (DBusMessage* reply = asked.attributes.take(&code)) {
+    if (DBusMessage* reply = asked.attributes.take(&code, m_wait.get())) {
         DBusMessageIter iter;
         DBusMessageIter entries;
         if (dbus_message_iter_init(reply, &iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
@@ -779,7 +869,7 @@ void LiveAccessibility::takeNode(NodeRequests& asked, int* error)
         }
         dbus_message_unref(reply);
     }
-    if (DBusMessage* reply = asked.relations.take(&code)) {
+    if (DBusMessage* reply = asked.relations.take(&code, m_wait.get())) {
         DBusMessageIter iter;
         DBusMessageIter set;
         if (dbus_message_iter_init(reply, &iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
@@ -820,11 +910,24 @@ void LiveAccessibility::takeNode(NodeRequests& asked, int* error)
 
 std::optional<std::vector<FieldNode>> LiveAccessibility::childrenOf(AtspiAccessible* accessible, int* error)
 {
+    const Ref<AtspiAccessible> held = hold(accessible);
     *error = AXError::success;
     const FieldNode node = remember(accessible);
     int count = 0;
     if (const auto it = m_childCountMemo.constFind(node); it != m_childCountMemo.constEnd()) {
         count = *it;
+    } else if (canAskDirectly(accessible) && !_atspi_accessible_test_cache(accessible, ATSPI_CACHE_CHILDREN)) {
+        int code = AXError::success;
+        DBusMessage* reply = askOne(accessible, "org.freedesktop.DBus.Properties", "Get",
+            [](DBusMessage* m) { propertyName(m, "ChildCount"); }, m_wait.get(), &code);
+        const std::optional<int> answered = variantInt(reply);
+        if (reply)
+            dbus_message_unref(reply);
+        if (!answered) {
+            *error = code == AXError::success ? AXError::noValue : code;
+            return std::nullopt;
+        }
+        count = *answered;
     } else {
         GError* raw = nullptr;
         count = atspi_accessible_get_child_count(accessible, &raw);
@@ -853,7 +956,7 @@ std::optional<std::vector<FieldNode>> LiveAccessibility::childrenOf(AtspiAccessi
     }
     for (PendingReply& reply : pending) {
         int code = AXError::success;
-        DBusMessage* message = reply.take(&code);
+        DBusMessage* message = reply.take(&code, m_wait.get());
         if (!message) {
             if (code == AXError::cannotComplete) {
                 *error = code;
@@ -879,6 +982,7 @@ std::optional<std::vector<FieldNode>> LiveAccessibility::childrenOf(AtspiAccessi
 
 int LiveAccessibility::roleOf(const FieldNode& node, AtspiAccessible* accessible, int* error)
 {
+    const Ref<AtspiAccessible> held = hold(accessible);
     *error = AXError::success;
     if (const auto it = m_roleMemo.constFind(node); it != m_roleMemo.constEnd())
         return *it;
@@ -902,10 +1006,22 @@ int LiveAccessibility::roleOf(const FieldNode& node, AtspiAccessible* accessible
 
 bool LiveAccessibility::hasStateNow(const FieldNode& node, AtspiAccessible* accessible, int state)
 {
+    const Ref<AtspiAccessible> held = hold(accessible);
     auto it = m_stateMemo.constFind(node);
     if (it == m_stateMemo.constEnd()) {
         int error = AXError::success;
         fetchNode(node, accessible, &error);
+        it = m_stateMemo.constFind(node);
+    }
+    if (it == m_stateMemo.constEnd() && canAskDirectly(accessible)
+        && !_atspi_accessible_test_cache(accessible, ATSPI_CACHE_STATES)) {
+        NodeRequests asked;
+        asked.node = node;
+        asked.accessible = accessible;
+        asked.state = PendingReply(connectionOf(accessible), accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState");
+        int error = AXError::success;
+        forgetTurnMemo();
+        takeNode(asked, &error);
         it = m_stateMemo.constFind(node);
     }
     if (it == m_stateMemo.constEnd()) {
@@ -918,6 +1034,7 @@ bool LiveAccessibility::hasStateNow(const FieldNode& node, AtspiAccessible* acce
 
 QString LiveAccessibility::nameOf(const FieldNode& node, AtspiAccessible* accessible, int* error)
 {
+    const Ref<AtspiAccessible> held = hold(accessible);
     *error = AXError::success;
     if (const auto it = m_nameMemo.constFind(node); it != m_nameMemo.constEnd())
         return *it;
@@ -938,16 +1055,15 @@ QString LiveAccessibility::nameOf(const FieldNode& node, AtspiAccessible* access
     return *m_nameMemo.insert(node, name ? QString::fromUtf8(name.get()) : QString());
 }
 
-const QHash<QString, QString>& LiveAccessibility::attributesOf(
-    const FieldNode& node, AtspiAccessible* accessible, int* error)
+QHash<QString, QString> LiveAccessibility::attributesOf(const FieldNode& node, AtspiAccessible* accessible, int* error)
 {
+    const Ref<AtspiAccessible> held = hold(accessible);
     *error = AXError::success;
     if (const auto it = m_attributeMemo.constFind(node); it != m_attributeMemo.constEnd())
         return *it;
-    static const QHash<QString, QString> none;
     fetchNode(node, accessible, error);
     if (*error == AXError::cannotComplete)
-        return none;
+        return {};
     *error = AXError::success;
     if (const auto it = m_attributeMemo.constFind(node); it != m_attributeMemo.constEnd())
         return *it;
@@ -957,7 +1073,7 @@ const QHash<QString, QString>& LiveAccessibility::attributesOf(
     QHash<QString, QString> attributes;
     if (raw) {
         *error = codeOf(raw);
-        return none;
+        return {};
     }
     if (table) {
         GHashTableIter iter;
@@ -974,6 +1090,7 @@ const QHash<QString, QString>& LiveAccessibility::attributesOf(
 
 std::optional<FieldNode> LiveAccessibility::labelOf(const FieldNode& node, AtspiAccessible* accessible, int* error)
 {
+    const Ref<AtspiAccessible> held = hold(accessible);
     *error = AXError::success;
     if (const auto it = m_labelMemo.constFind(node); it != m_labelMemo.constEnd())
         return *it;
@@ -1008,6 +1125,89 @@ std::optional<FieldNode> LiveAccessibility::labelOf(const FieldNode& node, Atspi
     return target;
 }
 
+std::optional<FieldNode> LiveAccessibility::variantElement(DBusMessage* reply)
+{
+    DBusMessageIter iter;
+    DBusMessageIter variant;
+    DBusMessageIter reference;
+    if (!reply || !dbus_message_iter_init(reply, &iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_VARIANT)
+        return std::nullopt;
+    dbus_message_iter_recurse(&iter, &variant);
+    if (dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_STRUCT)
+        return std::nullopt;
+    dbus_message_iter_recurse(&variant, &reference);
+    const char* bus = nullptr;
+    const char* path = nullptr;
+    if (dbus_message_iter_get_arg_type(&reference) != DBUS_TYPE_STRING)
+        return std::nullopt;
+    dbus_message_iter_get_basic(&reference, &bus);
+    dbus_message_iter_next(&reference);
+    if (dbus_message_iter_get_arg_type(&reference) != DBUS_TYPE_OBJECT_PATH)
+        return std::nullopt;
+    dbus_message_iter_get_basic(&reference, &path);
+    if (!bus || !path || !*bus || qstrcmp(path, "/org/a11y/atspi/null") == 0)
+        return std::nullopt;
+    Ref<AtspiAccessible> element{accessibleNamed(bus, path)};
+    if (!element)
+        return std::nullopt;
+    return remember(element.get());
+}
+
+AccessibilityRead LiveAccessibility::textOf(AtspiAccessible* accessible, AtspiText* text)
+{
+    GError* raw = nullptr;
+    if (!canAskDirectly(accessible)) {
+        Chars content(atspi_text_get_text(text, 0, -1, &raw));
+        if (!raw && (!content || !*content.get())) {
+            // GTK 4.8 answers "to the end" (-1) with nothing: ask again by the character count.
+            const gint count = atspi_text_get_character_count(text, &raw);
+            if (!raw && count > 0)
+                content = Chars(atspi_text_get_text(text, 0, count, &raw));
+        }
+        return textRead(std::move(content), raw);
+    }
+    const auto range = [](dbus_int32_t start, dbus_int32_t end) {
+        return [start, end](DBusMessage* m) {
+            dbus_message_append_args(m, DBUS_TYPE_INT32, &start, DBUS_TYPE_INT32, &end, DBUS_TYPE_INVALID);
+        };
+    };
+    int code = AXError::success;
+    DBusMessage* reply = askOne(accessible, ATSPI_DBUS_INTERFACE_TEXT, "GetText", range(0, -1), m_wait.get(), &code);
+    std::optional<QString> content = replyText(reply);
+    if (reply)
+        dbus_message_unref(reply);
+    if (code != AXError::success)
+        return {{}, code};
+    if (!content || content->isEmpty()) {
+        // GTK 4.8 answers "to the end" (-1) with nothing: ask again by the character count.
+        reply = askOne(accessible, "org.freedesktop.DBus.Properties", "Get",
+            [](DBusMessage* m) {
+                const char* interface = ATSPI_DBUS_INTERFACE_TEXT;
+                const char* name = "CharacterCount";
+                dbus_message_append_args(
+                    m, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+            },
+            m_wait.get(), &code);
+        const std::optional<int> count = variantInt(reply);
+        if (reply)
+            dbus_message_unref(reply);
+        if (code != AXError::success)
+            return {{}, code};
+        if (count && *count > 0) {
+            reply = askOne(
+                accessible, ATSPI_DBUS_INTERFACE_TEXT, "GetText", range(0, *count), m_wait.get(), &code);
+            content = replyText(reply);
+            if (reply)
+                dbus_message_unref(reply);
+            if (code != AXError::success)
+                return {{}, code};
+        }
+    }
+    if (!content)
+        return {{}, AXError::noValue};
+    return {*content, AXError::success};
+}
+
 AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& attribute)
 {
     if (!ensureInitialized())
@@ -1019,6 +1219,7 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
     }
     if (!accessible)
         return {{}, AXError::invalidElement};
+    const Ref<AtspiAccessible> held = hold(accessible);
 
     GError* raw = nullptr;
     if (attribute == AX::focusedUIElement)
@@ -1039,9 +1240,13 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
     if (attribute == AX::role) {
         if (role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW || role == ATSPI_ROLE_DIALOG
             || role == ATSPI_ROLE_FILLER || role == ATSPI_ROLE_ALERT) {
-            Ref<AtspiAccessible> parent(atspi_accessible_get_parent(accessible, nullptr));
-            if (parent && atspi_accessible_get_role(parent.get(), nullptr) == ATSPI_ROLE_APPLICATION)
-                return {AX::window, AXError::success};
+            if (const auto parent = read(node, AX::parent).element()) {
+                if (AtspiAccessible* parentAccessible = resolve(*parent)) {
+                    int parentError = AXError::success;
+                    if (roleOf(*parent, parentAccessible, &parentError) == ATSPI_ROLE_APPLICATION)
+                        return {AX::window, AXError::success};
+                }
+            }
         }
         const auto editable = [&] { return hasStateNow(node, accessible, ATSPI_STATE_EDITABLE); };
         switch (role) {
@@ -1170,14 +1375,7 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
                 return {{}, codeOf(raw)};
             return {qint64(count), AXError::success};
         }
-        Chars content(atspi_text_get_text(text.get(), 0, -1, &raw));
-        if (!raw && (!content || !*content.get())) {
-            // GTK 4.8 answers "to the end" (-1) with nothing: ask again by the character count.
-            const gint count = atspi_text_get_character_count(text.get(), &raw);
-            if (!raw && count > 0)
-                content = Chars(atspi_text_get_text(text.get(), 0, count, &raw));
-        }
-        AccessibilityRead read = textRead(std::move(content), raw);
+        AccessibilityRead read = textOf(accessible, text.get());
         if (!isTextRole(role) || !hasStateNow(node, accessible, ATSPI_STATE_EDITABLE)) {
             // A web label that holds its field ("<label>Name <input></label>") stands for it by an
             // object replacement character: no part of its text.
@@ -1191,6 +1389,20 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
         if (!document)
             return {{}, AXError::noValue};
         for (const char* key : {"DocURL", "URI"}) {
+            if (canAskDirectly(accessible)) {
+                int code = AXError::success;
+                DBusMessage* reply = askOne(accessible, ATSPI_DBUS_INTERFACE_DOCUMENT, "GetAttributeValue",
+                    [key](DBusMessage* m) { dbus_message_append_args(m, DBUS_TYPE_STRING, &key, DBUS_TYPE_INVALID); },
+                    m_wait.get(), &code);
+                const std::optional<QString> value = replyText(reply);
+                if (reply)
+                    dbus_message_unref(reply);
+                if (code == AXError::cannotComplete)
+                    return {{}, code};
+                if (value && !value->isEmpty())
+                    return {*value, AXError::success};
+                continue;
+            }
             Chars value(atspi_document_get_document_attribute_value(document.get(), const_cast<gchar*>(key), &raw));
             if (raw) {
                 Error error(raw);
@@ -1213,27 +1425,31 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
         return {std::move(*children), AXError::success};
     }
     if (attribute == AX::focusedWindow) {
-        const int count = atspi_accessible_get_child_count(accessible, &raw);
-        Error error(raw);
-        if (raw)
-            return {{}, codeOf(raw)};
-        std::vector<FieldNode> children;
-        for (int i = 0; i < std::min(count, maxChildrenRead); ++i) {
-            Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(accessible, i, nullptr));
-            if (!child)
-                continue;
-            if (attribute == AX::focusedWindow) {
-                if (hasState(child.get(), ATSPI_STATE_ACTIVE))
-                    return {remember(child.get()), AXError::success};
-                continue;
-            }
-            children.push_back(remember(child.get()));
+        int code = AXError::success;
+        const auto windows = childrenOf(accessible, &code);
+        if (!windows)
+            return {{}, code};
+        for (const FieldNode& window : *windows) {
+            AtspiAccessible* windowAccessible = resolve(window);
+            if (windowAccessible && hasStateNow(window, windowAccessible, ATSPI_STATE_ACTIVE))
+                return {window, AXError::success};
         }
-        if (attribute == AX::focusedWindow)
-            return {{}, AXError::noValue};
-        return {children, AXError::success};
+        return {{}, AXError::noValue};
     }
     if (attribute == AX::parent) {
+        if (canAskDirectly(accessible) && !_atspi_accessible_test_cache(accessible, ATSPI_CACHE_PARENT)) {
+            int code = AXError::success;
+            DBusMessage* reply = askOne(accessible, "org.freedesktop.DBus.Properties", "Get",
+                [](DBusMessage* m) { propertyName(m, "Parent"); }, m_wait.get(), &code);
+            const std::optional<FieldNode> parent = variantElement(reply);
+            if (reply)
+                dbus_message_unref(reply);
+            if (code != AXError::success)
+                return {{}, code};
+            if (!parent)
+                return {{}, AXError::noValue};
+            return {*parent, AXError::success};
+        }
         Ref<AtspiAccessible> parent(atspi_accessible_get_parent(accessible, &raw));
         Error error(raw);
         if (raw)
@@ -1321,7 +1537,10 @@ bool LiveAccessibility::setTextContents(const FieldNode& node, const QString& te
 
 void LiveAccessibility::eventCallback(AtspiEvent* event, void* self)
 {
-    static_cast<LiveAccessibility*>(self)->onEvent(event);
+    auto* accessibility = static_cast<LiveAccessibility*>(self);
+    const bool nested = std::exchange(accessibility->m_wait->inEvent, true);
+    accessibility->onEvent(event);
+    accessibility->m_wait->inEvent = nested;
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 

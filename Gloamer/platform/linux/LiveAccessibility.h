@@ -6,15 +6,19 @@
 #include <QSet>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 typedef struct _AtspiAccessible AtspiAccessible;
 typedef struct _AtspiEventListener AtspiEventListener;
 typedef struct _AtspiEvent AtspiEvent;
+typedef struct _AtspiText AtspiText;
+typedef struct DBusMessage DBusMessage;
 
 namespace gloamer {
 
 struct NodeRequests;
+struct ReplyWait;
 
 // The accessibility seam over AT-SPI (libatspi), on the GUI thread. Every call blocks for at most the
 // process-wide 0.25 s time-out. Nothing is asked of the bus before the first turn of the event loop and
@@ -48,6 +52,7 @@ public:
     void forgetReads() override;
     void holdReads() override { ++m_readsHeld; }
     void releaseReads() override;
+    void serveWhileWaiting(std::function<void()> serve) override;
 
 private:
     bool ensureInitialized() const;
@@ -60,13 +65,18 @@ private:
     AtspiAccessible* resolve(const FieldNode& node) const;
     void forgetApplication(const QString& busName);
     AccessibilityRead focusedElement(const FieldNode& app);
+    // The element a "Get" answer's value names; nothing for the null reference.
+    std::optional<FieldNode> variantElement(DBusMessage* reply);
+    // The whole text of an element that offers the text interface.
+    AccessibilityRead textOf(AtspiAccessible* accessible, AtspiText* text);
     // Role, states, name, object attributes and the label relation, asked once per node per
     // event-loop turn: one field's reading asks for several of them, and each is a round trip. The
     // role is libatspi's number, the state one of its state types.
     int roleOf(const FieldNode& node, AtspiAccessible* accessible, int* error);
     bool hasStateNow(const FieldNode& node, AtspiAccessible* accessible, int state);
     QString nameOf(const FieldNode& node, AtspiAccessible* accessible, int* error);
-    const QHash<QString, QString>& attributesOf(const FieldNode& node, AtspiAccessible* accessible, int* error);
+    // A copy: a wait that serves the event loop may add to the memo it comes from.
+    QHash<QString, QString> attributesOf(const FieldNode& node, AtspiAccessible* accessible, int* error);
     std::optional<FieldNode> labelOf(const FieldNode& node, AtspiAccessible* accessible, int* error);
     // Asks role, states, name, description, id, object attributes, relations and child count of a
     // node at once: every request is sent before the first answer is awaited, over the application's
@@ -115,6 +125,7 @@ private:
     bool m_memoClearQueued = false;
     int m_readsHeld = 0;
     bool m_memoClearDeferred = false;
+    std::unique_ptr<ReplyWait> m_wait;
 };
 
 } // namespace gloamer

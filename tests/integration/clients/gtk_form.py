@@ -4,7 +4,10 @@
 #   gtk_form.py 3 N GTK 3 as above with N more labelled entries below (benchmarks)
 #   gtk_form.py 4   GTK 4: a GtkPasswordEntry and a "Password" entry with its visibility off
 # Prints "ready" once the first field has the focus and "field:<name>=<text>" after every change.
+# A line "stall N" on its input makes it answer nothing for N ms, like a busy application; it says
+# "stalling" first.
 import sys
+import time
 
 import gi
 
@@ -95,7 +98,22 @@ def main():
         Gtk.main()
 
 
+def listen():
+    def heard(source, condition):
+        line = sys.stdin.readline()
+        if not line:
+            return False
+        words = line.split()
+        if len(words) == 2 and words[0] == "stall":
+            say("stalling")
+            time.sleep(int(words[1]) / 1000.0)
+        return True
+
+    GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, heard)
+
+
 def start(window, first):
+    listen()
     def poll():
         # No window manager hands out the focus: take it.
         if VERSION == "3":
