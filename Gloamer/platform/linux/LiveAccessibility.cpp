@@ -284,15 +284,21 @@ void propertyName(DBusMessage* message, const char* name)
     dbus_message_append_args(message, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
 }
 
+// Opens a property answer's value; false when there is none or it is not of `type`.
+bool openVariant(DBusMessage* reply, int type, DBusMessageIter* value)
+{
+    DBusMessageIter iter;
+    if (!reply || !dbus_message_iter_init(reply, &iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_VARIANT)
+        return false;
+    dbus_message_iter_recurse(&iter, value);
+    return dbus_message_iter_get_arg_type(value) == type;
+}
+
 // A property answer's text, or nothing when the answer holds none.
 std::optional<QString> variantText(DBusMessage* reply)
 {
-    DBusMessageIter iter;
     DBusMessageIter variant;
-    if (!reply || !dbus_message_iter_init(reply, &iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_VARIANT)
-        return std::nullopt;
-    dbus_message_iter_recurse(&iter, &variant);
-    if (dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_STRING)
+    if (!openVariant(reply, DBUS_TYPE_STRING, &variant))
         return std::nullopt;
     const char* text = nullptr;
     dbus_message_iter_get_basic(&variant, &text);
@@ -301,12 +307,8 @@ std::optional<QString> variantText(DBusMessage* reply)
 
 std::optional<int> variantInt(DBusMessage* reply)
 {
-    DBusMessageIter iter;
     DBusMessageIter variant;
-    if (!reply || !dbus_message_iter_init(reply, &iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_VARIANT)
-        return std::nullopt;
-    dbus_message_iter_recurse(&iter, &variant);
-    if (dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_INT32)
+    if (!openVariant(reply, DBUS_TYPE_INT32, &variant))
         return std::nullopt;
     dbus_int32_t value = 0;
     dbus_message_iter_get_basic(&variant, &value);
@@ -530,76 +532,86 @@ AccessibilityRead LiveAccessibility::focusedElement(const FieldNode& appNode)
         return {{}, AXError::invalidElement};
     const Ref<AtspiAccessible> heldApp = hold(app);
     // No event seen (or it is stale): look for the focused element in the active window.
-    int windowsError = AXError::success;
-    const auto windows = childrenOf(app, &windowsError);
-    if (!windows)
-        return {{}, windowsError};
-    for (const FieldNode& candidate : *windows) {
-        AtspiAccessible* candidateAccessible = resolve(candidate);
-        if (!candidateAccessible)
-            continue;
-        const Ref<AtspiAccessible> window = hold(candidateAccessible);
-        if (!hasStateNow(candidate, window.get(), ATSPI_STATE_ACTIVE))
-            continue;
-        if (Ref<AtspiCollection> collection{atspi_accessible_get_collection_iface(window.get())}) {
-            Ref<AtspiStateSet> states(atspi_state_set_new(nullptr));
-            atspi_state_set_add(states.get(), ATSPI_STATE_FOCUSED);
-            Ref<AtspiMatchRule> rule(
-                atspi_match_rule_new(states.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE,
-                    nullptr, ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
-            GError* matchError = nullptr;
-            GArray* matches = atspi_collection_get_matches(
-                collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &matchError);
-            Error ownedMatchError(matchError);
-            if (matches) {
-                std::optional<FieldNode> found;
-                if (matches->len > 0)
-                    found = remember(g_array_index(matches, AtspiAccessible*, 0));
-                for (guint m = 0; m < matches->len; ++m)
-                    g_object_unref(g_array_index(matches, AtspiAccessible*, m));
-                g_array_free(matches, TRUE);
-                if (found)
-                    return {*found, AXError::success};
-                return {{}, AXError::noValue};
-            }
-            if (codeOf(matchError) == AXError::cannotComplete)
-                return {{}, AXError::cannotComplete};
-        }
-        // Toolkits without Collection (Qt): a bounded walk of the window.
-        const FieldNode windowNode = remember(window.get());
-        std::vector<FieldNode> stack{windowNode};
-        int budget = focusSearchBudget;
-        while (!stack.empty() && budget-- > 0) {
-            const FieldNode current = stack.back();
-            stack.pop_back();
-            AtspiAccessible* accessible = resolve(current);
-            if (!accessible)
-                continue;
-            const Ref<AtspiAccessible> held = hold(accessible);
-            // Only a field's focus matters to any reader, and only fields' states come with their
-            // level's answers: other elements would cost a round trip each.
-            int roleError = AXError::success;
-            if (current != windowNode && isFieldRole(roleOf(current, accessible, &roleError))
-                && hasStateNow(current, accessible, ATSPI_STATE_FOCUSED)) {
-                // Kept as if its focus event had been seen: the next read checks its state alone
-                // instead of walking the window again, and walks only once it has lost the focus.
-                if (AtspiAccessible* old = m_lastFocused.take(current.busName))
-                    g_object_unref(old);
-                m_lastFocused.insert(current.busName, static_cast<AtspiAccessible*>(g_object_ref(accessible)));
-                return {current, AXError::success};
-            }
-            if (roleError == AXError::cannotComplete)
-                return {{}, roleError};
-            int code = AXError::success;
-            const auto children = childrenOf(accessible, &code);
-            if (code == AXError::cannotComplete)
-                return {{}, code};
-            if (children)
-                stack.insert(stack.end(), children->rbegin(), children->rend());
-        }
+    int windowError = AXError::success;
+    const std::optional<FieldNode> activeNode = activeWindow(app, &windowError);
+    if (windowError != AXError::success)
+        return {{}, windowError};
+    AtspiAccessible* active = activeNode ? resolve(*activeNode) : nullptr;
+    if (!active)
         return {{}, AXError::noValue};
+    const Ref<AtspiAccessible> window = hold(active);
+    if (Ref<AtspiCollection> collection{atspi_accessible_get_collection_iface(window.get())}) {
+        Ref<AtspiStateSet> states(atspi_state_set_new(nullptr));
+        atspi_state_set_add(states.get(), ATSPI_STATE_FOCUSED);
+        Ref<AtspiMatchRule> rule(
+            atspi_match_rule_new(states.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE,
+                nullptr, ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
+        GError* matchError = nullptr;
+        GArray* matches = atspi_collection_get_matches(
+            collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &matchError);
+        Error ownedMatchError(matchError);
+        if (matches) {
+            std::optional<FieldNode> found;
+            if (matches->len > 0)
+                found = remember(g_array_index(matches, AtspiAccessible*, 0));
+            for (guint m = 0; m < matches->len; ++m)
+                g_object_unref(g_array_index(matches, AtspiAccessible*, m));
+            g_array_free(matches, TRUE);
+            if (found)
+                return {*found, AXError::success};
+            return {{}, AXError::noValue};
+        }
+        if (codeOf(matchError) == AXError::cannotComplete)
+            return {{}, AXError::cannotComplete};
+    }
+    // Toolkits without Collection (Qt): a bounded walk of the window.
+    const FieldNode windowNode = remember(window.get());
+    std::vector<FieldNode> stack{windowNode};
+    int budget = focusSearchBudget;
+    while (!stack.empty() && budget-- > 0) {
+        const FieldNode current = stack.back();
+        stack.pop_back();
+        AtspiAccessible* accessible = resolve(current);
+        if (!accessible)
+            continue;
+        const Ref<AtspiAccessible> held = hold(accessible);
+        // Only a field's focus matters to any reader, and only fields' states come with their
+        // level's answers: other elements would cost a round trip each.
+        int roleError = AXError::success;
+        if (current != windowNode && isFieldRole(roleOf(current, accessible, &roleError))
+            && hasStateNow(current, accessible, ATSPI_STATE_FOCUSED)) {
+            // Kept as if its focus event had been seen: the next read checks its state alone
+            // instead of walking the window again, and walks only once it has lost the focus.
+            if (AtspiAccessible* old = m_lastFocused.take(current.busName))
+                g_object_unref(old);
+            m_lastFocused.insert(current.busName, static_cast<AtspiAccessible*>(g_object_ref(accessible)));
+            return {current, AXError::success};
+        }
+        if (roleError == AXError::cannotComplete)
+            return {{}, roleError};
+        int code = AXError::success;
+        const auto children = childrenOf(accessible, &code);
+        if (code == AXError::cannotComplete)
+            return {{}, code};
+        if (children)
+            stack.insert(stack.end(), children->rbegin(), children->rend());
     }
     return {{}, AXError::noValue};
+}
+
+std::optional<FieldNode> LiveAccessibility::activeWindow(AtspiAccessible* app, int* error)
+{
+    const Ref<AtspiAccessible> held = hold(app);
+    *error = AXError::success;
+    const auto windows = childrenOf(app, error);
+    if (!windows)
+        return std::nullopt;
+    for (const FieldNode& window : *windows) {
+        AtspiAccessible* windowAccessible = resolve(window);
+        if (windowAccessible && hasStateNow(window, windowAccessible, ATSPI_STATE_ACTIVE))
+            return window;
+    }
+    return std::nullopt;
 }
 
 void LiveAccessibility::forgetTurnMemo()
@@ -659,15 +671,36 @@ DBusConnection* connectionOf(AtspiAccessible* accessible)
     return object->app && object->app->bus_name ? object->app->bus : nullptr;
 }
 
-// One request, awaited as a batch's are (serving the event loop when `wait` asks for it). Nothing
-// when the element has no connection to ask over (`code` is then left as it was) or no answer came.
-DBusMessage* askOne(AtspiAccessible* accessible, const char* interface, const char* method,
-    const std::function<void(DBusMessage*)>& arguments, ReplyWait* wait, int* code)
+// One request, awaited as a batch's are (serving the event loop when `wait` asks for it); `parse`
+// reads the answer, or nullptr when none came (`code` says why).
+template <typename Parse>
+auto askOne(AtspiAccessible* accessible, const char* interface, const char* method,
+    const std::function<void(DBusMessage*)>& arguments, ReplyWait* wait, int* code, const Parse& parse)
+    -> decltype(parse(nullptr))
 {
     DBusConnection* connection = connectionOf(accessible);
-    if (!connection)
-        return nullptr;
-    return PendingReply(connection, accessible, interface, method, arguments).take(code, wait);
+    if (!connection) {
+        *code = AXError::invalidElement;
+        return parse(nullptr);
+    }
+    DBusMessage* reply = PendingReply(connection, accessible, interface, method, arguments).take(code, wait);
+    auto value = parse(reply);
+    if (reply)
+        dbus_message_unref(reply);
+    return value;
+}
+
+// One property of one of the element's interfaces, asked as askOne asks.
+template <typename Parse>
+auto askProperty(AtspiAccessible* accessible, const char* interface, const char* name, ReplyWait* wait, int* code,
+    const Parse& parse) -> decltype(parse(nullptr))
+{
+    return askOne(
+        accessible, "org.freedesktop.DBus.Properties", "Get",
+        [interface, name](DBusMessage* m) {
+            dbus_message_append_args(m, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+        },
+        wait, code, parse);
 }
 
 // Whether a request can go over the element's own connection rather than through libatspi's blocking
@@ -918,11 +951,8 @@ std::optional<std::vector<FieldNode>> LiveAccessibility::childrenOf(AtspiAccessi
         count = *it;
     } else if (canAskDirectly(accessible) && !_atspi_accessible_test_cache(accessible, ATSPI_CACHE_CHILDREN)) {
         int code = AXError::success;
-        DBusMessage* reply = askOne(accessible, "org.freedesktop.DBus.Properties", "Get",
-            [](DBusMessage* m) { propertyName(m, "ChildCount"); }, m_wait.get(), &code);
-        const std::optional<int> answered = variantInt(reply);
-        if (reply)
-            dbus_message_unref(reply);
+        const std::optional<int> answered
+            = askProperty(accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "ChildCount", m_wait.get(), &code, variantInt);
         if (!answered) {
             *error = code == AXError::success ? AXError::noValue : code;
             return std::nullopt;
@@ -1127,13 +1157,9 @@ std::optional<FieldNode> LiveAccessibility::labelOf(const FieldNode& node, Atspi
 
 std::optional<FieldNode> LiveAccessibility::variantElement(DBusMessage* reply)
 {
-    DBusMessageIter iter;
     DBusMessageIter variant;
     DBusMessageIter reference;
-    if (!reply || !dbus_message_iter_init(reply, &iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_VARIANT)
-        return std::nullopt;
-    dbus_message_iter_recurse(&iter, &variant);
-    if (dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_STRUCT)
+    if (!openVariant(reply, DBUS_TYPE_STRUCT, &variant))
         return std::nullopt;
     dbus_message_iter_recurse(&variant, &reference);
     const char* bus = nullptr;
@@ -1172,33 +1198,19 @@ AccessibilityRead LiveAccessibility::textOf(AtspiAccessible* accessible, AtspiTe
         };
     };
     int code = AXError::success;
-    DBusMessage* reply = askOne(accessible, ATSPI_DBUS_INTERFACE_TEXT, "GetText", range(0, -1), m_wait.get(), &code);
-    std::optional<QString> content = replyText(reply);
-    if (reply)
-        dbus_message_unref(reply);
+    std::optional<QString> content
+        = askOne(accessible, ATSPI_DBUS_INTERFACE_TEXT, "GetText", range(0, -1), m_wait.get(), &code, replyText);
     if (code != AXError::success)
         return {{}, code};
     if (!content || content->isEmpty()) {
         // GTK 4.8 answers "to the end" (-1) with nothing: ask again by the character count.
-        reply = askOne(accessible, "org.freedesktop.DBus.Properties", "Get",
-            [](DBusMessage* m) {
-                const char* interface = ATSPI_DBUS_INTERFACE_TEXT;
-                const char* name = "CharacterCount";
-                dbus_message_append_args(
-                    m, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
-            },
-            m_wait.get(), &code);
-        const std::optional<int> count = variantInt(reply);
-        if (reply)
-            dbus_message_unref(reply);
+        const std::optional<int> count
+            = askProperty(accessible, ATSPI_DBUS_INTERFACE_TEXT, "CharacterCount", m_wait.get(), &code, variantInt);
         if (code != AXError::success)
             return {{}, code};
         if (count && *count > 0) {
-            reply = askOne(
-                accessible, ATSPI_DBUS_INTERFACE_TEXT, "GetText", range(0, *count), m_wait.get(), &code);
-            content = replyText(reply);
-            if (reply)
-                dbus_message_unref(reply);
+            content = askOne(
+                accessible, ATSPI_DBUS_INTERFACE_TEXT, "GetText", range(0, *count), m_wait.get(), &code, replyText);
             if (code != AXError::success)
                 return {{}, code};
         }
@@ -1391,12 +1403,10 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
         for (const char* key : {"DocURL", "URI"}) {
             if (canAskDirectly(accessible)) {
                 int code = AXError::success;
-                DBusMessage* reply = askOne(accessible, ATSPI_DBUS_INTERFACE_DOCUMENT, "GetAttributeValue",
+                const std::optional<QString> value = askOne(accessible, ATSPI_DBUS_INTERFACE_DOCUMENT,
+                    "GetAttributeValue",
                     [key](DBusMessage* m) { dbus_message_append_args(m, DBUS_TYPE_STRING, &key, DBUS_TYPE_INVALID); },
-                    m_wait.get(), &code);
-                const std::optional<QString> value = replyText(reply);
-                if (reply)
-                    dbus_message_unref(reply);
+                    m_wait.get(), &code, replyText);
                 if (code == AXError::cannotComplete)
                     return {{}, code};
                 if (value && !value->isEmpty())
@@ -1426,24 +1436,18 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
     }
     if (attribute == AX::focusedWindow) {
         int code = AXError::success;
-        const auto windows = childrenOf(accessible, &code);
-        if (!windows)
+        const std::optional<FieldNode> window = activeWindow(accessible, &code);
+        if (code != AXError::success)
             return {{}, code};
-        for (const FieldNode& window : *windows) {
-            AtspiAccessible* windowAccessible = resolve(window);
-            if (windowAccessible && hasStateNow(window, windowAccessible, ATSPI_STATE_ACTIVE))
-                return {window, AXError::success};
-        }
-        return {{}, AXError::noValue};
+        if (!window)
+            return {{}, AXError::noValue};
+        return {*window, AXError::success};
     }
     if (attribute == AX::parent) {
         if (canAskDirectly(accessible) && !_atspi_accessible_test_cache(accessible, ATSPI_CACHE_PARENT)) {
             int code = AXError::success;
-            DBusMessage* reply = askOne(accessible, "org.freedesktop.DBus.Properties", "Get",
-                [](DBusMessage* m) { propertyName(m, "Parent"); }, m_wait.get(), &code);
-            const std::optional<FieldNode> parent = variantElement(reply);
-            if (reply)
-                dbus_message_unref(reply);
+            const std::optional<FieldNode> parent = askProperty(accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE,
+                "Parent", m_wait.get(), &code, [this](DBusMessage* reply) { return variantElement(reply); });
             if (code != AXError::success)
                 return {{}, code};
             if (!parent)

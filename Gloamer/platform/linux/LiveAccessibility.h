@@ -65,6 +65,8 @@ private:
     AtspiAccessible* resolve(const FieldNode& node) const;
     void forgetApplication(const QString& busName);
     AccessibilityRead focusedElement(const FieldNode& app);
+    // The application's first window that says it is active; nothing when none does.
+    std::optional<FieldNode> activeWindow(AtspiAccessible* app, int* error);
     // The element a "Get" answer's value names; nothing for the null reference.
     std::optional<FieldNode> variantElement(DBusMessage* reply);
     // The whole text of an element that offers the text interface.
