@@ -55,8 +55,9 @@ struct AccessibleApplication {
 
 // Other applications' accessibility trees: attribute reads and writes by attribute name ("AXRole",
 // "AXFocusedUIElement", ...; the live form maps each onto the platform's roles, states and relations)
-// and the events the field readers follow. Main thread only. Reads block, each bounded by a short
-// process-wide time-out; events that arrive meanwhile are only recorded and announced.
+// and the events the field readers follow. Main thread only. Reads block (or serve the event loop
+// while asked to), each bounded by a short process-wide time-out; events that arrive meanwhile are
+// only recorded and announced.
 class Accessibility : public QObject {
     Q_OBJECT
 public:
