@@ -278,9 +278,8 @@ private:
     DBusConnection* m_connection = nullptr;
 };
 
-void propertyName(DBusMessage* message, const char* name)
+void propertyName(DBusMessage* message, const char* name, const char* interface = ATSPI_DBUS_INTERFACE_ACCESSIBLE)
 {
-    const char* interface = ATSPI_DBUS_INTERFACE_ACCESSIBLE;
     dbus_message_append_args(message, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
 }
 
@@ -530,7 +529,6 @@ AccessibilityRead LiveAccessibility::focusedElement(const FieldNode& appNode)
     AtspiAccessible* app = resolve(appNode);
     if (!app)
         return {{}, AXError::invalidElement};
-    const Ref<AtspiAccessible> heldApp = hold(app);
     // No event seen (or it is stale): look for the focused element in the active window.
     int windowError = AXError::success;
     const std::optional<FieldNode> activeNode = activeWindow(app, &windowError);
@@ -601,7 +599,6 @@ AccessibilityRead LiveAccessibility::focusedElement(const FieldNode& appNode)
 
 std::optional<FieldNode> LiveAccessibility::activeWindow(AtspiAccessible* app, int* error)
 {
-    const Ref<AtspiAccessible> held = hold(app);
     *error = AXError::success;
     const auto windows = childrenOf(app, error);
     if (!windows)
@@ -658,8 +655,8 @@ void LiveAccessibility::forgetReads()
 // The requests of one element's batch, sent and not yet answered; those never sent answer nothing.
 struct NodeRequests {
     FieldNode node;
-    AtspiAccessible* accessible = nullptr;
-    Ref<AtspiAccessible> held;
+    // A reference of its own: a wait that serves the event loop may see the application go.
+    Ref<AtspiAccessible> accessible;
     PendingReply role, name, childCount, state, description, id, attributes, relations;
 };
 
@@ -697,18 +694,7 @@ auto askProperty(AtspiAccessible* accessible, const char* interface, const char*
 {
     return askOne(
         accessible, "org.freedesktop.DBus.Properties", "Get",
-        [interface, name](DBusMessage* m) {
-            dbus_message_append_args(m, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
-        },
-        wait, code, parse);
-}
-
-// Whether a request can go over the element's own connection rather than through libatspi's blocking
-// calls.
-bool canAskDirectly(AtspiAccessible* accessible)
-{
-    auto* object = reinterpret_cast<AtspiObject*>(accessible);
-    return object->app && object->app->bus && object->app->bus_name;
+        [interface, name](DBusMessage* m) { propertyName(m, name, interface); }, wait, code, parse);
 }
 
 // The text of a "Get" answer whose value is a string, or of a method's single string.
@@ -733,8 +719,7 @@ std::unique_ptr<NodeRequests> LiveAccessibility::askNode(const FieldNode& node, 
     forgetTurnMemo();
     auto asked = std::make_unique<NodeRequests>();
     asked->node = node;
-    asked->accessible = accessible;
-    asked->held = hold(accessible);
+    asked->accessible = hold(accessible);
     // What libatspi keeps itself (applications that publish their tree) costs no round trip.
     if (_atspi_accessible_test_cache(accessible, ATSPI_CACHE_ROLE)) {
         m_roleMemo.insert(node, int(atspi_accessible_get_role(accessible, nullptr)));
@@ -755,8 +740,8 @@ void LiveAccessibility::askDetails(NodeRequests& asked)
     const auto role = m_roleMemo.constFind(asked.node);
     if (role == m_roleMemo.constEnd() || !isFieldRole(*role))
         return;
-    DBusConnection* connection = connectionOf(asked.accessible);
-    AtspiAccessible* accessible = asked.accessible;
+    AtspiAccessible* accessible = asked.accessible.get();
+    DBusConnection* connection = connectionOf(accessible);
     const char* properties = "org.freedesktop.DBus.Properties";
     asked.state = PendingReply(connection, accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState");
     asked.description = PendingReply(
@@ -787,12 +772,17 @@ void LiveAccessibility::fetchRoleAndState(const FieldNode& node, AtspiAccessible
     if (m_fetchedMemo.contains(node) || (m_roleMemo.contains(node) && m_stateMemo.contains(node))
         || _atspi_accessible_test_cache(accessible, ATSPI_CACHE_ROLE))
         return;
+    askRoleAndState(node, accessible, error);
+}
+
+void LiveAccessibility::askRoleAndState(const FieldNode& node, AtspiAccessible* accessible, int* error)
+{
     DBusConnection* connection = connectionOf(accessible);
     if (!connection)
         return;
     NodeRequests asked;
     asked.node = node;
-    asked.accessible = accessible;
+    asked.accessible = hold(accessible);
     if (!m_roleMemo.contains(node))
         asked.role = PendingReply(connection, accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetRole");
     if (!m_stateMemo.contains(node))
@@ -946,10 +936,14 @@ std::optional<std::vector<FieldNode>> LiveAccessibility::childrenOf(AtspiAccessi
     const Ref<AtspiAccessible> held = hold(accessible);
     *error = AXError::success;
     const FieldNode node = remember(accessible);
+    // What libatspi keeps of the children costs no round trip; the rest is asked over the element's
+    // own connection.
+    DBusConnection* connection
+        = _atspi_accessible_test_cache(accessible, ATSPI_CACHE_CHILDREN) ? nullptr : connectionOf(accessible);
     int count = 0;
     if (const auto it = m_childCountMemo.constFind(node); it != m_childCountMemo.constEnd()) {
         count = *it;
-    } else if (canAskDirectly(accessible) && !_atspi_accessible_test_cache(accessible, ATSPI_CACHE_CHILDREN)) {
+    } else if (connection) {
         int code = AXError::success;
         const std::optional<int> answered
             = askProperty(accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "ChildCount", m_wait.get(), &code, variantInt);
@@ -969,9 +963,7 @@ std::optional<std::vector<FieldNode>> LiveAccessibility::childrenOf(AtspiAccessi
     }
     count = std::clamp(count, 0, maxChildrenRead);
     std::vector<FieldNode> children;
-    auto* object = reinterpret_cast<AtspiObject*>(accessible);
-    if (!object->app || !object->app->bus || !object->app->bus_name
-        || _atspi_accessible_test_cache(accessible, ATSPI_CACHE_CHILDREN)) {
+    if (!connection) {
         for (int i = 0; i < count; ++i) {
             if (Ref<AtspiAccessible> child{atspi_accessible_get_child_at_index(accessible, i, nullptr)})
                 children.push_back(remember(child.get()));
@@ -981,7 +973,7 @@ std::optional<std::vector<FieldNode>> LiveAccessibility::childrenOf(AtspiAccessi
     std::vector<PendingReply> pending;
     pending.reserve(size_t(count));
     for (dbus_int32_t i = 0; i < count; ++i) {
-        pending.emplace_back(object->app->bus, accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildAtIndex",
+        pending.emplace_back(connection, accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetChildAtIndex",
             [i](DBusMessage* m) { dbus_message_append_args(m, DBUS_TYPE_INT32, &i, DBUS_TYPE_INVALID); });
     }
     for (PendingReply& reply : pending) {
@@ -1043,15 +1035,9 @@ bool LiveAccessibility::hasStateNow(const FieldNode& node, AtspiAccessible* acce
         fetchNode(node, accessible, &error);
         it = m_stateMemo.constFind(node);
     }
-    if (it == m_stateMemo.constEnd() && canAskDirectly(accessible)
-        && !_atspi_accessible_test_cache(accessible, ATSPI_CACHE_STATES)) {
-        NodeRequests asked;
-        asked.node = node;
-        asked.accessible = accessible;
-        asked.state = PendingReply(connectionOf(accessible), accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetState");
+    if (it == m_stateMemo.constEnd() && !_atspi_accessible_test_cache(accessible, ATSPI_CACHE_STATES)) {
         int error = AXError::success;
-        forgetTurnMemo();
-        takeNode(asked, &error);
+        askRoleAndState(node, accessible, &error);
         it = m_stateMemo.constFind(node);
     }
     if (it == m_stateMemo.constEnd()) {
@@ -1182,7 +1168,7 @@ std::optional<FieldNode> LiveAccessibility::variantElement(DBusMessage* reply)
 AccessibilityRead LiveAccessibility::textOf(AtspiAccessible* accessible, AtspiText* text)
 {
     GError* raw = nullptr;
-    if (!canAskDirectly(accessible)) {
+    if (!connectionOf(accessible)) {
         Chars content(atspi_text_get_text(text, 0, -1, &raw));
         if (!raw && (!content || !*content.get())) {
             // GTK 4.8 answers "to the end" (-1) with nothing: ask again by the character count.
@@ -1401,7 +1387,7 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
         if (!document)
             return {{}, AXError::noValue};
         for (const char* key : {"DocURL", "URI"}) {
-            if (canAskDirectly(accessible)) {
+            if (connectionOf(accessible)) {
                 int code = AXError::success;
                 const std::optional<QString> value = askOne(accessible, ATSPI_DBUS_INTERFACE_DOCUMENT,
                     "GetAttributeValue",
@@ -1444,7 +1430,7 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
         return {*window, AXError::success};
     }
     if (attribute == AX::parent) {
-        if (canAskDirectly(accessible) && !_atspi_accessible_test_cache(accessible, ATSPI_CACHE_PARENT)) {
+        if (connectionOf(accessible) && !_atspi_accessible_test_cache(accessible, ATSPI_CACHE_PARENT)) {
             int code = AXError::success;
             const std::optional<FieldNode> parent = askProperty(accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE,
                 "Parent", m_wait.get(), &code, [this](DBusMessage* reply) { return variantElement(reply); });

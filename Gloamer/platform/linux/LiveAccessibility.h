@@ -88,6 +88,8 @@ private:
     // Only the role and the states, asked together: all that a value or focus read needs, where a
     // browser takes far longer to answer the rest of a field's details.
     void fetchRoleAndState(const FieldNode& node, AtspiAccessible* accessible, int* error);
+    // Asks whichever of the two the turn's memos lack, whatever was fetched before.
+    void askRoleAndState(const FieldNode& node, AtspiAccessible* accessible, int* error);
     // The same for several elements, every request of every element sent before the first answer.
     void fetchNodes(const std::vector<FieldNode>& nodes);
     std::unique_ptr<NodeRequests> askNode(const FieldNode& node, AtspiAccessible* accessible);

@@ -57,23 +57,26 @@ int LiveDialogs::runAndRetire(QDialog* dialog)
     return result;
 }
 
+QStringList LiveDialogs::chosenFiles(QFileDialog* dialog)
+{
+    return runAndRetire(dialog) == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+}
+
 std::optional<QString> LiveDialogs::saveZipFile(const QString& proposedName)
 {
     auto* dialog = new QFileDialog(nullptr, QString(), QDir::home().filePath(proposedName), zipFilter);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    if (runAndRetire(dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog->selectedFiles().constFirst();
+    const QStringList chosen = chosenFiles(dialog);
+    return chosen.isEmpty() ? std::nullopt : std::optional(chosen.constFirst());
 }
 
 std::optional<QString> LiveDialogs::openZipFile()
 {
     auto* dialog = new QFileDialog(nullptr, QString(), QDir::homePath(), zipFilter);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    if (runAndRetire(dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog->selectedFiles().constFirst();
+    const QStringList chosen = chosenFiles(dialog);
+    return chosen.isEmpty() ? std::nullopt : std::optional(chosen.constFirst());
 }
 
 QStringList LiveDialogs::openImageFiles()
@@ -81,7 +84,7 @@ QStringList LiveDialogs::openImageFiles()
     auto* dialog = new QFileDialog(nullptr, QString(), QDir::homePath(),
         QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff)"));
     dialog->setFileMode(QFileDialog::ExistingFiles);
-    return runAndRetire(dialog) == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+    return chosenFiles(dialog);
 }
 
 bool LiveDialogs::confirm(

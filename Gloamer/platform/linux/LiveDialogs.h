@@ -7,6 +7,7 @@
 #include <QPointer>
 
 class QDialog;
+class QFileDialog;
 class QProgressBar;
 class QProgressDialog;
 
@@ -29,6 +30,8 @@ public:
 
 private:
     int runAndRetire(QDialog* dialog);
+    // What a file dialog's user chose; nothing when it was cancelled.
+    QStringList chosenFiles(QFileDialog* dialog);
 
     QPointer<QProgressDialog> m_progress;
     // The dialog's own bar, set directly: the dialog's setValue runs the event loop when modal.
