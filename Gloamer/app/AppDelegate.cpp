@@ -49,7 +49,6 @@ namespace gloamer {
 
 namespace {
 
-const QSizeF settingsSize{760, 600};
 // The settings window rises 20 points as it fades in and sinks 20 as it fades out.
 constexpr SlidingPanelPresenter::Motion settingsMotion{.rise = 20,
     .drop = 20,
@@ -380,7 +379,7 @@ void AppDelegate::showSettings()
     if (m_platform.screens)
         if (auto screen = m_platform.screens->mainScreen())
             area = screen->visibleFrame;
-    m_settingsPresenter.show(Layout::centeredFrame(settingsSize, area));
+    m_settingsPresenter.show(Layout::centeredFrame(QSizeF(SettingsPanel::size), area));
 }
 
 void AppDelegate::hideSettings()

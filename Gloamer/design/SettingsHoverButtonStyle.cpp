@@ -1,6 +1,7 @@
 #include "design/SettingsHoverButtonStyle.h"
 
 #include "design/ContinuousCorners.h"
+#include "design/FocusRing.h"
 
 #include <QEnterEvent>
 #include <QPainter>
@@ -40,6 +41,9 @@ SettingsHoverButton::SettingsHoverButton(SettingsHoverButtonStyle style, Appeara
 {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);
+    // Reached by Tab, not taken by a click: a ring left behind on a clicked control would say the
+    // keyboard is there when the user never sent it.
+    setFocusPolicy(Qt::TabFocus);
     if (appearance)
         connect(appearance, &Appearance::changed, this, [this] { update(); });
     connect(this, &QAbstractButton::pressed, this, [this] { update(); });
@@ -69,6 +73,7 @@ void SettingsHoverButton::paintEvent(QPaintEvent*)
         painter.setFont(font());
         painter.drawText(area, Qt::AlignCenter, text());
     }
+    FocusRing::paint(painter, *this, m_style.path(FocusRing::inset(area)), appearance);
 }
 
 bool SettingsHoverButton::hitButton(const QPoint& pos) const

@@ -1,5 +1,7 @@
 #include "settings/SettingsListGroup.h"
 
+#include "design/ContinuousCorners.h"
+#include "design/FocusRing.h"
 #include "design/Semantic.h"
 #include "design/Symbols.h"
 #include "settings/SettingsSection.h"
@@ -116,7 +118,8 @@ bool RemoveButton::isShown() const
 
 void RemoveButton::paintEvent(QPaintEvent* event)
 {
-    if (isShown())
+    // A button the keyboard reached shows, or Tab would stop on nothing visible.
+    if (isShown() || hasFocus())
         SettingsHoverButton::paintEvent(event);
 }
 
@@ -151,6 +154,11 @@ SettingsListGroup::SettingsListGroup(
 void SettingsListGroup::reload()
 {
     m_count = m_rows.count ? m_rows.count() : 0;
+    // A list with rows scrolls by keys; an empty one has nothing for the keyboard to stop at.
+    const bool wasFocused = hasFocus();
+    setFocusPolicy(m_count > 0 ? Qt::TabFocus : Qt::NoFocus);
+    if (wasFocused && m_count == 0)
+        focusNextChild();
     if (m_count > 0 && m_shown.isEmpty() && m_spare.empty()) {
         // Rows of one list are one height; the first row tells it.
         auto* probe = new SettingsListItem(viewport());
@@ -283,6 +291,8 @@ bool SettingsListGroup::viewportEvent(QEvent* event)
             if (index < m_count - 1)
                 painter.fillRect(QRect(separatorInset, item->geometry().bottom(), viewport()->width(), 1), line);
         }
+        FocusRing::paint(painter, *this, continuousRoundedRect(FocusRing::inset(QRectF(viewport()->rect())), 8),
+            m_look.state());
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);
@@ -328,9 +338,28 @@ QIcon settingsAddIcon(const SettingsLook& look)
     return Symbols::icon(u"plus", look.color(Semantic::accentText));
 }
 
+namespace {
+// The style draws no focus frame on a raised-on-hover tool button, so the add control draws the ring.
+class AddButton : public QToolButton {
+public:
+    AddButton(const SettingsLook& look, QWidget* parent) : QToolButton(parent), m_look(look) { }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QToolButton::paintEvent(event);
+        QPainter painter(this);
+        FocusRing::paint(painter, *this, continuousRoundedRect(FocusRing::inset(QRectF(rect())), 6), m_look.state());
+    }
+
+private:
+    SettingsLook m_look;
+};
+} // namespace
+
 QToolButton* settingsAddButton(const SettingsLook& look, const QString& title, QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
+    auto* button = new AddButton(look, parent);
     button->setText(title);
     button->setIcon(settingsAddIcon(look));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

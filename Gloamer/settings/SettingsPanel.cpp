@@ -9,6 +9,7 @@ SettingsPanel::SettingsPanel(QWidget* parent) : PanelWindow(Qt::WindowFlags(), p
 {
     setObjectName(QStringLiteral("SettingsPanel"));
     setWindowTitle(QStringLiteral("Gloamer Settings"));
+    setFixedSize(size);
 }
 
 // Presses that reach the panel itself landed on its background (controls take their own), so they

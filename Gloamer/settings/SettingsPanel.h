@@ -3,6 +3,7 @@
 #include "design/PanelWindow.h"
 
 #include <QPoint>
+#include <QSize>
 
 namespace gloamer {
 
@@ -12,6 +13,10 @@ class SettingsPanel : public PanelWindow {
     Q_OBJECT
 public:
     explicit SettingsPanel(QWidget* parent = nullptr);
+
+    // The window keeps this one size: its panes are laid out for it and do not scroll, so a smaller
+    // window would squeeze rows over each other.
+    static constexpr QSize size{760, 600};
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

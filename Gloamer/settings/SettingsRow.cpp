@@ -1,5 +1,7 @@
 #include "settings/SettingsRow.h"
 
+#include "design/ContinuousCorners.h"
+#include "design/FocusRing.h"
 #include "design/Semantic.h"
 #include "design/Symbols.h"
 #include "settings/SettingsSection.h"
@@ -109,6 +111,7 @@ SettingsLinkRow::SettingsLinkRow(const SettingsLook& look, const QString& label,
 {
     setText(label);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(label);
     setAccessibleDescription(value.value_or(QString()));
@@ -154,6 +157,7 @@ void SettingsLinkRow::paintEvent(QPaintEvent*)
     const QRectF labelRect(inner.left(), inner.top(), std::max(0.0, trailing - 12 - inner.left()), inner.height());
     painter.drawText(labelRect, Qt::AlignVCenter | Qt::AlignLeft,
         painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(labelRect.width())));
+    FocusRing::paint(painter, *this, continuousRoundedRect(FocusRing::inset(QRectF(rect())), 6), m_look.state());
 }
 
 void SettingsLinkRow::enterEvent(QEnterEvent* event)

@@ -1,6 +1,7 @@
 #include "settings/SettingsSegmentedPicker.h"
 
 #include "design/ContinuousCorners.h"
+#include "design/FocusRing.h"
 #include "design/Semantic.h"
 
 #include <QKeyEvent>
@@ -52,6 +53,12 @@ protected:
         painter.setFont(m_look.font(isChecked() ? TypeScale::Style::rowLabelMedium : TypeScale::Style::rowLabel));
         painter.setPen(m_look.color(isEnabled() ? Semantic::textPrimary : Semantic::textSecondary));
         painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
+        // The segments cover the picker's track, so each draws its own stretch of the picker's ring.
+        if (const QWidget* picker = parentWidget()) {
+            painter.translate(-QPointF(pos()));
+            FocusRing::paint(painter, *picker,
+                continuousRoundedRect(FocusRing::inset(QRectF(picker->rect())), trackRadius - 1), m_look.state());
+        }
     }
 
 private:
@@ -72,12 +79,28 @@ SettingsSegmentedPicker::SettingsSegmentedPicker(const SettingsLook& look, const
     if (!m_segments.empty())
         m_segments.front()->setChecked(true);
     if (look.appearance)
-        connect(look.appearance, &Appearance::changed, this, [this] {
-            for (QAbstractButton* segment : m_segments)
-                segment->update();
-            update();
-        });
+        connect(look.appearance, &Appearance::changed, this, [this] { repaintAll(); });
     placeSegments();
+}
+
+void SettingsSegmentedPicker::repaintAll()
+{
+    for (QAbstractButton* segment : m_segments)
+        segment->update();
+    update();
+}
+
+// The segments draw the ring's stretches that they cover.
+void SettingsSegmentedPicker::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    repaintAll();
+}
+
+void SettingsSegmentedPicker::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    repaintAll();
 }
 
 void SettingsSegmentedPicker::setCurrent(int index)
@@ -177,11 +200,7 @@ void SettingsSegmentedPicker::paintEvent(QPaintEvent*)
             const double x = m_segments[std::size_t(index)]->x();
             painter.fillRect(QRectF(x - 0.5, track.center().y() - 6, 1, 12), line);
         }
-    if (hasFocus()) {
-        painter.setPen(QPen(m_look.color(Semantic::accentFill), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(continuousRoundedRect(track.adjusted(1, 1, -1, -1), trackRadius - 1));
-    }
+    FocusRing::paint(painter, *this, continuousRoundedRect(FocusRing::inset(track), trackRadius - 1), m_look.state());
 }
 
 } // namespace gloamer

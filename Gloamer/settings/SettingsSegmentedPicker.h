@@ -39,11 +39,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void choose(int index);
     void placeSegments();
     int segmentWidth() const;
+    void repaintAll();
 
     SettingsLook m_look;
     std::vector<QAbstractButton*> m_segments;

@@ -1,5 +1,7 @@
 #include "settings/SettingsSwitch.h"
 
+#include "design/ContinuousCorners.h"
+#include "design/FocusRing.h"
 #include "design/Semantic.h"
 
 #include <QPainter>
@@ -16,13 +18,18 @@ SettingsSwitch::SettingsSwitch(
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Reached by Tab; a click flips it without leaving a ring behind.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void SettingsSwitch::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF bounds = QRectF(rect());
+    FocusRing::paint(painter, *this, continuousRoundedRect(FocusRing::inset(bounds), bounds.height() / 2 - 1),
+        m_look.state());
+    const QRectF track = bounds.adjusted(ringMargin + 0.5, ringMargin + 0.5, -ringMargin - 0.5, -ringMargin - 0.5);
     const double radius = track.height() / 2;
     if (!isEnabled())
         painter.setOpacity(0.45);

@@ -13,7 +13,10 @@ class SettingsSwitch : public QAbstractButton {
 public:
     SettingsSwitch(
         const SettingsLook& look, const QString& label, bool isOn, bool disabled = false, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {32, 18}; }
+    // The track is 32 x 18; the margin around it holds the focus ring, which on the accent-filled track
+    // of a switch that is on would not show.
+    QSize sizeHint() const override { return {32 + 2 * ringMargin, 18 + 2 * ringMargin}; }
+    static constexpr int ringMargin = 3;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

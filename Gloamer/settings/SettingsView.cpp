@@ -77,6 +77,32 @@ private:
     SettingsLook m_look;
     QLabel* m_label = nullptr;
 };
+
+// Sorts `widgets` as they are read on the screen: by line, top to bottom, and along a line left to
+// right. A widget is on the line of the first one whose height spans its centre.
+void sortOnScreen(std::vector<QWidget*>& widgets, const QWidget& root)
+{
+    struct Place {
+        QWidget* widget;
+        QRect box;
+    };
+    std::vector<Place> places;
+    places.reserve(widgets.size());
+    for (QWidget* widget : widgets)
+        places.push_back({widget, QRect(widget->mapTo(&root, QPoint(0, 0)), widget->size())});
+    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.box.top() < b.box.top(); });
+    widgets.clear();
+    for (auto line = places.begin(); line != places.end();) {
+        auto end = std::find_if(line + 1, places.end(), [&](const Place& p) {
+            const int centre = p.box.center().y();
+            return centre < line->box.top() || centre > line->box.bottom();
+        });
+        std::stable_sort(line, end, [](const Place& a, const Place& b) { return a.box.left() < b.box.left(); });
+        for (auto it = line; it != end; ++it)
+            widgets.push_back(it->widget);
+        line = end;
+    }
+}
 } // namespace
 
 SettingsView::SettingsView(
@@ -456,6 +482,36 @@ void SettingsView::buildSidebar(const std::vector<SettingsPaneSection>& sections
     m_sidebarColumn = column;
     m_sidebarSelection = m_shownPaneID;
     m_row->insertWidget(0, m_sidebar);
+}
+
+std::vector<QWidget*> SettingsView::tabStops() const
+{
+    std::vector<QWidget*> sidebar;
+    std::vector<QWidget*> content;
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() || !widget->isEnabled()
+            || !widget->isVisible() || widget->isWindow() || widget->window() != window())
+            continue;
+        (m_sidebar && m_sidebar->isAncestorOf(widget) ? sidebar : content).push_back(widget);
+    }
+    sortOnScreen(sidebar, *this);
+    sortOnScreen(content, *this);
+    sidebar.insert(sidebar.end(), content.begin(), content.end());
+    return sidebar;
+}
+
+bool SettingsView::focusNextPrevChild(bool next)
+{
+    const std::vector<QWidget*> stops = tabStops();
+    if (stops.empty())
+        return QWidget::focusNextPrevChild(next);
+    const auto count = qsizetype(stops.size());
+    const auto at = std::find(stops.begin(), stops.end(), QApplication::focusWidget());
+    qsizetype target = next ? 0 : count - 1;
+    if (at != stops.end())
+        target = ((at - stops.begin()) + (next ? 1 : -1) + count) % count;
+    stops[std::size_t(target)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void SettingsView::paintEvent(QPaintEvent*)

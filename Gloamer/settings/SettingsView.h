@@ -53,9 +53,16 @@ public:
     // The note that changes can't be saved; null until they first could not be.
     QWidget* saveWarning() const;
 
+    // The controls Tab stops at, in the order it visits them: the sidebar's entries, then the shown
+    // content's controls as they stand on the screen, top to bottom and, on one line, left to right.
+    std::vector<QWidget*> tabStops() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Qt's focus chain follows the order widgets were made in, and panes and sidebar entries are made
+    // as they are first visited or chosen; Tab follows the screen instead.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // What made the window work its content out again.

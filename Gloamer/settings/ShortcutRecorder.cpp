@@ -1,5 +1,7 @@
 #include "settings/ShortcutRecorder.h"
 
+#include "design/ContinuousCorners.h"
+#include "design/FocusRing.h"
 #include "design/Semantic.h"
 #include "design/SettingsHoverButtonStyle.h"
 #include "design/Symbols.h"
@@ -45,6 +47,7 @@ public:
         : QAbstractButton(parent), m_look(look), m_owner(owner)
     {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override
@@ -66,6 +69,7 @@ protected:
         painter.setFont(m_look.font(TypeScale::Style::rowLabelMedium));
         painter.setPen(m_look.color(recording ? Semantic::accentText : Semantic::textPrimary));
         painter.drawText(rect(), Qt::AlignCenter, m_owner.shownText());
+        FocusRing::paint(painter, *this, continuousRoundedRect(FocusRing::inset(QRectF(rect())), 6), m_look.state());
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "settings/TagsSettingsPage.h"
 
+#include "design/FocusRing.h"
 #include "design/Palette.h"
 #include "design/RGBA.h"
 #include "design/Semantic.h"
@@ -10,6 +11,7 @@
 #include "stores/TagStore.h"
 
 #include <QHBoxLayout>
+#include <QPainterPath>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -35,6 +37,7 @@ public:
     {
         setFixedSize(diameter, diameter);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
     }
     QString hex;
 
@@ -43,10 +46,15 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        // With the keyboard on it, the colour shrinks inside the ring.
+        const double inset = hasFocus() ? FocusRing::width + 1 : 0.5;
+        const QRectF circle = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
         painter.setPen(QPen(m_look.color(Semantic::separator), 1));
         painter.setBrush(tagColor(hex));
         painter.drawEllipse(circle);
+        QPainterPath ring;
+        ring.addEllipse(FocusRing::inset(QRectF(rect())));
+        FocusRing::paint(painter, *this, ring, m_look.state());
     }
 
 private:

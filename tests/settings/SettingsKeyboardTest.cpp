@@ -1,0 +1,216 @@
+#include "settings/AutofillSettingsPane.h"
+#include "settings/DismissedFieldsPage.h"
+#include "settings/HistorySettingsPane.h"
+#include "settings/PrivacySettingsPane.h"
+#include "settings/SettingsListGroup.h"
+#include "settings/RememberedValuesPage.h"
+#include "settings/SettingsPanel.h"
+#include "settings/SettingsView.h"
+#include "settings/ShortcutsSettingsPane.h"
+#include "settings/TagsSettingsPage.h"
+
+#include "SettingsWorld.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLayout>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace gloamer;
+using namespace gloamer::test;
+
+namespace {
+
+// The settings window as the program builds it: the panel at its own size around the view, with the
+// clipboard module's four panes, shown and holding the keyboard.
+class SettingsKeyboardTest : public ::testing::Test {
+protected:
+    SettingsWorld world;
+    SettingsPanel panel;
+    SettingsView* view = nullptr;
+
+    void SetUp() override
+    {
+        view = new SettingsView(world.env, [] { return clipboardSections(); }, [] {});
+        panel.setContent(view);
+        panel.resize(760, 600);
+        panel.show();
+        QApplication::setActiveWindow(&panel);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+        panel.setFocus();
+    }
+
+    static std::vector<SettingsPaneSection> clipboardSections()
+    {
+        const auto pane = [](const char* id, const char* title, auto make) {
+            return SettingsPane{QString::fromLatin1(id), QString::fromLatin1(title), QStringLiteral("clock"), false,
+                [make](const SettingsPaneContext& c) -> QWidget* { return make(c); }};
+        };
+        return {SettingsPaneSection{QStringLiteral("Clipboard"),
+            {pane("history", "History", [](const SettingsPaneContext& c) { return new HistorySettingsPane(c); }),
+                pane("autofill", "Autofill", [](const SettingsPaneContext& c) { return new AutofillSettingsPane(c); }),
+                pane("privacy", "Privacy", [](const SettingsPaneContext& c) { return new PrivacySettingsPane(c); }),
+                pane("shortcuts", "Shortcuts",
+                    [](const SettingsPaneContext& c) { return new ShortcutsSettingsPane(c); })}}};
+    }
+
+    // From the window itself, presses Tab on whatever holds the keyboard until the focus comes back to
+    // the first control it stopped at; those controls, in order.
+    std::vector<QWidget*> tabAround()
+    {
+        // A sidebar entry put in when the selection moves shows at the next turn of the event loop.
+        QApplication::processEvents();
+        panel.setFocus();
+        std::vector<QWidget*> stops;
+        for (int i = 0; i < 200; ++i) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &panel;
+            QTest::keyClick(target, Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            if (!now || (!stops.empty() && now == stops.front()))
+                break;
+            stops.push_back(now);
+        }
+        return stops;
+    }
+
+    QRect onPanel(const QWidget* widget) const { return QRect(widget->mapTo(&panel, QPoint(0, 0)), widget->size()); }
+    bool inSidebar(const QWidget* widget) const { return widget->objectName().startsWith(u"sidebar:"); }
+
+    // Where the stops stand, as a person would read them off the screen: each sidebar entry, then the
+    // content's controls by line.
+    std::vector<std::string> describe(const std::vector<QWidget*>& stops) const
+    {
+        std::vector<std::string> names;
+        for (QWidget* stop : stops)
+            names.push_back(QStringLiteral("%1 '%2' at %3,%4")
+                                .arg(QString::fromLatin1(stop->metaObject()->className()), stop->accessibleName())
+                                .arg(onPanel(stop).x())
+                                .arg(onPanel(stop).y())
+                                .toStdString());
+        return names;
+    }
+};
+
+TEST_F(SettingsKeyboardTest, TabFollowsTheScreenTheSameBeforeAndAfterPaneChanges)
+{
+    const std::vector<QWidget*> first = tabAround();
+    ASSERT_GE(first.size(), 6u);
+    // Sidebar entries first, top to bottom, then the content top to bottom and along a line left to right.
+    std::size_t index = 0;
+    for (; index < first.size() && inSidebar(first[index]); ++index)
+        if (index > 0)
+            EXPECT_GT(onPanel(first[index]).y(), onPanel(first[index - 1]).y()) << describe(first)[index];
+    EXPECT_EQ(index, 6u) << "every sidebar entry, before the content";
+    for (std::size_t i = index; i < first.size(); ++i) {
+        EXPECT_FALSE(inSidebar(first[i])) << describe(first)[i];
+        if (i > index) {
+            const QRect before = onPanel(first[i - 1]);
+            const QRect now = onPanel(first[i]);
+            const bool sameLine = now.center().y() >= before.top() && now.center().y() <= before.bottom();
+            EXPECT_TRUE(sameLine ? now.left() > before.left() : now.top() > before.top())
+                << describe(first)[i - 1] << " then " << describe(first)[i];
+        }
+    }
+
+    // Every pane visited, then General again: the same stops in the same order.
+    for (const char* pane : {"history", "autofill", "privacy", "shortcuts", "advanced", "general"}) {
+        view->select(QString::fromLatin1(pane));
+        const std::vector<QWidget*> stops = tabAround();
+        ASSERT_FALSE(stops.empty()) << pane;
+        for (std::size_t i = 0; i < 6 && i < stops.size(); ++i)
+            EXPECT_TRUE(inSidebar(stops[i])) << pane << ": " << describe(stops)[i];
+    }
+    EXPECT_EQ(describe(tabAround()), describe(first));
+}
+
+TEST_F(SettingsKeyboardTest, AnEmptyListIsNoTabStop)
+{
+    world.settings.setIgnoredApps({});
+    view->select(QStringLiteral("privacy"));
+    const std::vector<QWidget*> stops = tabAround();
+    EXPECT_EQ(std::ranges::count_if(stops, [](QWidget* w) { return qobject_cast<SettingsListGroup*>(w) != nullptr; }), 0)
+        << "the empty list of ignored apps took the keyboard";
+    EXPECT_EQ(std::ranges::count_if(stops, [](QWidget* w) { return w->accessibleName() == u"Add App..."; }), 1)
+        << "its add row did not";
+}
+
+// Each place of the window: a pane, or a sub-page opened over its pane.
+struct Place {
+    const char* pane;
+    std::optional<SettingsSubpage> subpage;
+};
+
+std::vector<Place> everyPlace()
+{
+    return {{"general", {}}, {"history", {}}, {"history", TagsSettingsPage::subpage()}, {"autofill", {}},
+        {"autofill", RememberedValuesPage::subpage()}, {"autofill", DismissedFieldsPage::subpage()}, {"privacy", {}},
+        {"shortcuts", {}}, {"advanced", {}}};
+}
+
+// Every control Tab stops at shows that it has the keyboard: the panel drawn with the focus on it
+// differs, within its own bounds, from the panel drawn with the focus on the next one. Lists hold rows,
+// so their rows' controls are among the stops.
+TEST_F(SettingsKeyboardTest, EveryTabStopDrawsAFocusRingInLightAndDark)
+{
+    QHash<QString, QList<FieldSuggestion>> entries;
+    entries[QStringLiteral("app|host|id=a|")] = {{QStringLiteral("one"), 1, QDateTime::currentDateTimeUtc(), {}}};
+    world.suggestions.setEntries(entries);
+    world.suggestions.setBlockedSignatures({QStringLiteral("app|host|id=b|")});
+    world.tags.add(QStringLiteral("errands"), QStringLiteral("#34c759"));
+    int checked = 0;
+    for (const bool dark : {false, true}) {
+        world.appearance.setColorScheme(dark ? ColorScheme::dark : ColorScheme::light);
+        for (const Place& place : everyPlace()) {
+            view->select(QString::fromLatin1(place.pane));
+            if (place.subpage)
+                view->openSubpage(*place.subpage);
+            const std::string where = std::string(dark ? "dark " : "light ") + place.pane + " "
+                + (place.subpage ? place.subpage->id.toStdString() : std::string());
+            const std::vector<QWidget*> stops = tabAround();
+            ASSERT_GE(stops.size(), 7u) << where;
+            for (std::size_t i = 0; i < stops.size(); ++i) {
+                QWidget* stop = stops[i];
+                stop->setFocus(Qt::TabFocusReason);
+                const QImage focused = panel.grab(onPanel(stop)).toImage();
+                stops[(i + 1) % stops.size()]->setFocus(Qt::TabFocusReason);
+                const QImage unfocused = panel.grab(onPanel(stop)).toImage();
+                EXPECT_NE(focused, unfocused) << where << ": " << describe(stops)[i] << " shows no focus";
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 100);
+}
+
+// Shrunk as far as the window manager is allowed to (the window's own minimum), no pane has two
+// controls or texts drawn over each other or cut by the content's edge.
+TEST_F(SettingsKeyboardTest, AtItsSmallestSizeNoPaneOverlapsOrCutsItsRows)
+{
+    panel.layout()->activate();
+    panel.resize(panel.minimumSize().expandedTo(QSize(1, 1)));
+    for (const char* pane : {"general", "history", "autofill", "privacy", "shortcuts", "advanced"}) {
+        view->select(QString::fromLatin1(pane));
+        panel.layout()->activate();
+        QApplication::processEvents();
+        QWidget* content = view->shownContent();
+        ASSERT_NE(content, nullptr);
+        std::vector<QWidget*> leaves;
+        for (QWidget* widget : content->findChildren<QWidget*>())
+            if (widget->isVisible() && !widget->findChild<QWidget*>() && widget->width() > 0)
+                leaves.push_back(widget);
+        const QRect shown = QRect(content->mapTo(&panel, QPoint(0, 0)), content->size()).intersected(panel.rect());
+        for (QWidget* leaf : leaves) {
+            const QRect box = onPanel(leaf);
+            EXPECT_TRUE(shown.contains(box)) << pane << ": " << describe({leaf}).front() << " is cut";
+            for (QWidget* other : leaves)
+                if (other < leaf && !other->isAncestorOf(leaf) && !leaf->isAncestorOf(other))
+                    EXPECT_FALSE(box.intersects(onPanel(other)))
+                        << pane << ": " << describe({leaf}).front() << " over "
+                        << describe({other}).front();
+        }
+    }
+}
+
+} // namespace
