@@ -174,6 +174,11 @@ TEST_F(SettingsKeyboardTest, EveryTabStopDrawsAFocusRingInLightAndDark)
                 QWidget* stop = stops[i];
                 stop->setFocus(Qt::TabFocusReason);
                 const QImage focused = panel.grab(onPanel(stop)).toImage();
+                // The whole window with the ring, for a person to look at.
+                if (const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS"); !folder.isEmpty())
+                    panel.grab().save(QStringLiteral("%1/settings-focus-%2-%3.png")
+                                          .arg(folder, QString::fromStdString(where).simplified().replace(u' ', u'-'))
+                                          .arg(i, 2, 10, QLatin1Char('0')));
                 stops[(i + 1) % stops.size()]->setFocus(Qt::TabFocusReason);
                 const QImage unfocused = panel.grab(onPanel(stop)).toImage();
                 EXPECT_NE(focused, unfocused) << where << ": " << describe(stops)[i] << " shows no focus";
