@@ -532,6 +532,125 @@ TEST_P(IslandServedWindowClosing, TheIslandGoesWithTheWindow)
 INSTANTIATE_TEST_SUITE_P(Desktops, IslandServedWindowClosing, testing::Values(false, true),
     [](const testing::TestParamInfo<bool>& info) { return std::string(info.param ? "openbox" : "bare"); });
 
+// The last window of the desktop closing, as the window manager closes it or as its process ends: the
+// keyboard falls to the bare desktop and the window manager may leave its active-window property naming
+// the closed window, whose id the next form often gets again. Across three forms, a value typed into
+// the first is offered in the next one's e-mail field, goes with that form, and is offered again in the
+// form after it.
+enum class Closing { windowManager, processEnd };
+
+class IslandAcrossClosedForms : public IslandAppFixture, public testing::WithParamInterface<Closing> {
+protected:
+    // The GTK 3 form, its first field focused; its window, as the X server names it.
+    QString openForm()
+    {
+        form.stop();
+        form.lines.clear();
+        [&] {
+            ASSERT_TRUE(form.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), QStringLiteral("3")}));
+            ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 15000));
+        }();
+        return focusedWindow();
+    }
+
+    void close(const QString& window, Closing how)
+    {
+        if (how == Closing::processEnd) {
+            form.process.kill();
+        } else {
+            // As a pager or a title bar's button asks the window manager.
+            Display* display = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = Window(window.toULong());
+            event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = CurrentTime;
+            event.xclient.data.l[1] = 2;
+            XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                &event);
+            XFlush(display);
+        }
+        ASSERT_TRUE(form.process.waitForFinished(5000)) << "the form did not close";
+    }
+
+    bool learned(const QString& value) const
+    {
+        QFile file(dataDir() + QStringLiteral("/suggestions.json"));
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(value.toUtf8());
+    }
+
+    // Tabs into the e-mail field; the island offers the value there.
+    void expectOffered(const char* which)
+    {
+        ASSERT_TRUE(key("Tab"));
+        EXPECT_TRUE(waitFor([&] { return island().has_value(); }, which, 8000));
+    }
+
+    void expectGoneWith(const QString& window, Closing how)
+    {
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+        close(window, how);
+        EXPECT_TRUE(waitFor([&] { return !island().has_value(); }, "the island gone with its window", 3000));
+        EXPECT_LT(sinceClose.elapsed(), 1500);
+        // And it stays away.
+        pause(1000);
+        EXPECT_FALSE(island().has_value());
+    }
+};
+
+TEST_P(IslandAcrossClosedForms, TheIslandGoesWithTheLastWindowAndComesBackInTheNextForm)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "Debian's python3 is missing";
+    startWindowManager();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    launch(home.path() + QStringLiteral("/run"));
+    if (HasFatalFailure())
+        return;
+
+    const QString first = openForm();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(key("Tab"));
+    xdotool({"type", "--delay", "30", "ada@example.org"});
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email=ada@example.org"), 5000));
+    ASSERT_TRUE(key("Tab"));
+    ASSERT_TRUE(waitFor([&] { return learned(QStringLiteral("ada@example.org")); }, "the typed value learned", 8000));
+    close(first, GetParam());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitFor([&] { return pidOfWindow(focusedWindow()) == 0; }, "the keyboard on the desktop", 5000));
+
+    const QString second = openForm();
+    if (HasFatalFailure())
+        return;
+    expectOffered("the island in the second form");
+    expectGoneWith(second, GetParam());
+
+    const QString third = openForm();
+    if (HasFatalFailure())
+        return;
+    expectOffered("the island in the third form");
+    // With one value the island offers no arrows and takes no key: typing and erasing reach the form,
+    // the island stays, and it goes with this window too.
+    ASSERT_TRUE(key("x"));
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email=x"), 5000));
+    ASSERT_TRUE(key("BackSpace"));
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email="), 5000));
+    EXPECT_TRUE(island().has_value());
+    expectGoneWith(third, GetParam());
+    std::printf("window ids: %s %s %s\n", qPrintable(first), qPrintable(second), qPrintable(third));
+}
+
+INSTANTIATE_TEST_SUITE_P(Closings, IslandAcrossClosedForms, testing::Values(Closing::windowManager, Closing::processEnd),
+    [](const testing::TestParamInfo<Closing>& info) {
+        return std::string(info.param == Closing::windowManager ? "netCloseWindow" : "processEnd");
+    });
+
 // The program's own objects in this process over the live display, accessibility bus and key monitor,
 // so that a test can open the log's verbose gate, which the real program keeps closed.
 class IslandInProcessTest : public testing::Test {
