@@ -541,14 +541,15 @@ enum class Closing { windowManager, processEnd };
 
 class IslandAcrossClosedForms : public IslandAppFixture, public testing::WithParamInterface<Closing> {
 protected:
-    // The GTK 3 form, its first field focused; its window, as the X server names it.
+    // The GTK 3 form, its e-mail field focused from the start; its window, as the X server names it.
     QString openForm()
     {
         form.stop();
         form.lines.clear();
         [&] {
             ASSERT_TRUE(form.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), QStringLiteral("3")}));
+                {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), QStringLiteral("3"),
+                    QStringLiteral("0"), QStringLiteral("email")}));
             ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 15000));
         }();
         return focusedWindow();
@@ -581,10 +582,10 @@ protected:
         return file.open(QIODevice::ReadOnly) && file.readAll().contains(value.toUtf8());
     }
 
-    // Tabs into the e-mail field; the island offers the value there.
+    // The island offers the value in the field focused as the form opened, with no other focus change
+    // to prompt a read.
     void expectOffered(const char* which)
     {
-        ASSERT_TRUE(key("Tab"));
         EXPECT_TRUE(waitFor([&] { return island().has_value(); }, which, 8000));
     }
 
@@ -615,7 +616,6 @@ TEST_P(IslandAcrossClosedForms, TheIslandGoesWithTheLastWindowAndComesBackInTheN
     const QString first = openForm();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(key("Tab"));
     xdotool({"type", "--delay", "30", "ada@example.org"});
     ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email=ada@example.org"), 5000));
     ASSERT_TRUE(key("Tab"));
