@@ -643,7 +643,8 @@ TEST_P(IslandAcrossClosedForms, TheIslandGoesWithTheLastWindowAndComesBackInTheN
     ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email="), 5000));
     EXPECT_TRUE(island().has_value());
     expectGoneWith(third, GetParam());
-    std::printf("window ids: %s %s %s\n", qPrintable(first), qPrintable(second), qPrintable(third));
+    // Whether the case this is about came up: the next form under the closed one's id.
+    RecordProperty("reusedWindowIds", int(second == first) + int(third == second));
 }
 
 INSTANTIATE_TEST_SUITE_P(Closings, IslandAcrossClosedForms, testing::Values(Closing::windowManager, Closing::processEnd),
