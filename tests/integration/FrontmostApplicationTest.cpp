@@ -16,7 +16,9 @@
 namespace gloamer::test {
 namespace {
 
-class FrontmostApplicationTermination : public testing::Test {
+// Plays the window manager's part: announces the active window on the root window, and takes the
+// announcement away after the test. The property stays as it is when the window it names closes.
+class ActiveWindowAnnouncing : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -25,8 +27,6 @@ protected:
         display = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
         activeWindowAtom = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
         frontmost = std::make_unique<LiveFrontmostApplication>(scheduler);
-        ASSERT_TRUE(client.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
-        ASSERT_TRUE(client.waitForLine(QStringLiteral("ready"), 10000));
     }
 
     void TearDown() override
@@ -49,6 +49,19 @@ protected:
     Atom activeWindowAtom = 0;
     LiveScheduler scheduler;
     std::unique_ptr<LiveFrontmostApplication> frontmost;
+};
+
+class FrontmostApplicationTermination : public ActiveWindowAnnouncing {
+protected:
+    void SetUp() override
+    {
+        ActiveWindowAnnouncing::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(client.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
+        ASSERT_TRUE(client.waitForLine(QStringLiteral("ready"), 10000));
+    }
+
     ClientProcess client;
 };
 
@@ -119,46 +132,27 @@ private:
     bool m_open = true;
 };
 
-class FrontmostWindowReuse : public testing::Test {
+class FrontmostWindowReuse : public ActiveWindowAnnouncing {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display (QT_QPA_PLATFORM=xcb)";
-        display = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
-        activeWindowAtom = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        ActiveWindowAnnouncing::SetUp();
+        if (IsSkipped())
+            return;
         connection = xcb_connect(nullptr, nullptr);
         ASSERT_EQ(xcb_connection_has_error(connection), 0);
         id = xcb_generate_id(connection);
-        frontmost = std::make_unique<LiveFrontmostApplication>(scheduler);
     }
 
     void TearDown() override
     {
-        if (display) {
-            XDeleteProperty(display, DefaultRootWindow(display), activeWindowAtom);
-            XFlush(display);
-        }
+        ActiveWindowAnnouncing::TearDown();
         if (connection)
             xcb_disconnect(connection);
     }
 
-    // As a window manager announces the active window; the property stays as it is when that window
-    // closes.
-    void announceActive(NativeWindowId window)
-    {
-        const unsigned long value = window;
-        XChangeProperty(display, DefaultRootWindow(display), activeWindowAtom, XA_WINDOW, 32, PropModeReplace,
-            reinterpret_cast<const unsigned char*>(&value), 1);
-        XFlush(display);
-    }
-
-    Display* display = nullptr;
-    Atom activeWindowAtom = 0;
     xcb_connection_t* connection = nullptr;
     xcb_window_t id = 0;
-    LiveScheduler scheduler;
-    std::unique_ptr<LiveFrontmostApplication> frontmost;
 };
 
 // The window the focus was in closes and the active-window property goes on naming it; the next

@@ -81,19 +81,35 @@ struct Shown {
     QRect frame;
 };
 
-// Asks a window to close, as a window manager's close button does.
-void askToClose(const QString& window)
+// Sends a client message of `type` about `window` to `to`, with two data words.
+void sendClientMessage(Window to, const QString& window, const char* type, long first, long second, long mask)
 {
     Display* display = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = Window(window.toULong());
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(display, type, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
+    XSendEvent(display, to ? to : event.xclient.window, False, mask, &event);
     XFlush(display);
+}
+
+// Asks a window to close, as a window manager's close button does.
+void askToClose(const QString& window)
+{
+    Display* display = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+    sendClientMessage(0, window, "WM_PROTOCOLS", long(XInternAtom(display, "WM_DELETE_WINDOW", False)), CurrentTime,
+        NoEventMask);
+}
+
+// Asks the window manager to close a window, as a pager or a task bar does.
+void askWindowManagerToClose(const QString& window)
+{
+    Display* display = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+    sendClientMessage(DefaultRootWindow(display), window, "_NET_CLOSE_WINDOW", CurrentTime, 2,
+        SubstructureRedirectMask | SubstructureNotifyMask);
 }
 
 // A window's bounding or input shape as the X server holds it.
@@ -557,22 +573,10 @@ protected:
 
     void close(const QString& window, Closing how)
     {
-        if (how == Closing::processEnd) {
+        if (how == Closing::processEnd)
             form.process.kill();
-        } else {
-            // As a pager or a title bar's button asks the window manager.
-            Display* display = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = Window(window.toULong());
-            event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = CurrentTime;
-            event.xclient.data.l[1] = 2;
-            XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                &event);
-            XFlush(display);
-        }
+        else
+            askWindowManagerToClose(window);
         ASSERT_TRUE(form.process.waitForFinished(5000)) << "the form did not close";
     }
 
