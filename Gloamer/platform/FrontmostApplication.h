@@ -76,8 +76,8 @@ public:
     virtual bool restoreFocusToRememberedWindow() = 0;
 
     // Watches one top-level window (0: none) until it closes, replacing the window watched before:
-    // `activeWindowGone` follows when it is unmapped or destroyed. The program's own windows are never
-    // watched.
+    // `activeWindowGone` follows when it is unmapped or destroyed. Asking again for the id watched
+    // watches whatever window holds that id now. The program's own windows are never watched.
     virtual void watchWindowClosing(NativeWindowId window) { Q_UNUSED(window); }
 
 signals:

@@ -81,19 +81,35 @@ struct Shown {
     QRect frame;
 };
 
-// Asks a window to close, as a window manager's close button does.
-void askToClose(const QString& window)
+// Sends a client message of `type` about `window` to `to`, with two data words.
+void sendClientMessage(Window to, const QString& window, const char* type, long first, long second, long mask)
 {
     Display* display = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = Window(window.toULong());
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(display, type, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
+    XSendEvent(display, to ? to : event.xclient.window, False, mask, &event);
     XFlush(display);
+}
+
+// Asks a window to close, as a window manager's close button does.
+void askToClose(const QString& window)
+{
+    Display* display = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+    sendClientMessage(0, window, "WM_PROTOCOLS", long(XInternAtom(display, "WM_DELETE_WINDOW", False)), CurrentTime,
+        NoEventMask);
+}
+
+// Asks the window manager to close a window, as a pager or a task bar does.
+void askWindowManagerToClose(const QString& window)
+{
+    Display* display = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+    sendClientMessage(DefaultRootWindow(display), window, "_NET_CLOSE_WINDOW", CurrentTime, 2,
+        SubstructureRedirectMask | SubstructureNotifyMask);
 }
 
 // A window's bounding or input shape as the X server holds it.
@@ -531,6 +547,114 @@ TEST_P(IslandServedWindowClosing, TheIslandGoesWithTheWindow)
 
 INSTANTIATE_TEST_SUITE_P(Desktops, IslandServedWindowClosing, testing::Values(false, true),
     [](const testing::TestParamInfo<bool>& info) { return std::string(info.param ? "openbox" : "bare"); });
+
+// The last window of the desktop closing, as the window manager closes it or as its process ends: the
+// keyboard falls to the bare desktop and the window manager may leave its active-window property naming
+// the closed window, whose id the next form often gets again. Across three forms, a value typed into
+// the first is offered in the next one's e-mail field, goes with that form, and is offered again in the
+// form after it.
+enum class Closing { windowManager, processEnd };
+
+class IslandAcrossClosedForms : public IslandAppFixture, public testing::WithParamInterface<Closing> {
+protected:
+    // The GTK 3 form, its e-mail field focused from the start; its window, as the X server names it.
+    QString openForm()
+    {
+        form.stop();
+        form.lines.clear();
+        [&] {
+            ASSERT_TRUE(form.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), QStringLiteral("3"),
+                    QStringLiteral("0"), QStringLiteral("email")}));
+            ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 15000));
+        }();
+        return focusedWindow();
+    }
+
+    void close(const QString& window, Closing how)
+    {
+        if (how == Closing::processEnd)
+            form.process.kill();
+        else
+            askWindowManagerToClose(window);
+        ASSERT_TRUE(form.process.waitForFinished(5000)) << "the form did not close";
+    }
+
+    bool learned(const QString& value) const
+    {
+        QFile file(dataDir() + QStringLiteral("/suggestions.json"));
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(value.toUtf8());
+    }
+
+    // The island offers the value in the field focused as the form opened, with no other focus change
+    // to prompt a read.
+    void expectOffered(const char* which)
+    {
+        EXPECT_TRUE(waitFor([&] { return island().has_value(); }, which, 8000));
+    }
+
+    void expectGoneWith(const QString& window, Closing how)
+    {
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+        close(window, how);
+        EXPECT_TRUE(waitFor([&] { return !island().has_value(); }, "the island gone with its window", 3000));
+        EXPECT_LT(sinceClose.elapsed(), 1500);
+        // And it stays away.
+        pause(1000);
+        EXPECT_FALSE(island().has_value());
+    }
+};
+
+TEST_P(IslandAcrossClosedForms, TheIslandGoesWithTheLastWindowAndComesBackInTheNextForm)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "Debian's python3 is missing";
+    startWindowManager();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    launch(home.path() + QStringLiteral("/run"));
+    if (HasFatalFailure())
+        return;
+
+    const QString first = openForm();
+    if (HasFatalFailure())
+        return;
+    xdotool({"type", "--delay", "30", "ada@example.org"});
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email=ada@example.org"), 5000));
+    ASSERT_TRUE(key("Tab"));
+    ASSERT_TRUE(waitFor([&] { return learned(QStringLiteral("ada@example.org")); }, "the typed value learned", 8000));
+    close(first, GetParam());
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitFor([&] { return pidOfWindow(focusedWindow()) == 0; }, "the keyboard on the desktop", 5000));
+
+    const QString second = openForm();
+    if (HasFatalFailure())
+        return;
+    expectOffered("the island in the second form");
+    expectGoneWith(second, GetParam());
+
+    const QString third = openForm();
+    if (HasFatalFailure())
+        return;
+    expectOffered("the island in the third form");
+    // With one value the island offers no arrows and takes no key: typing and erasing reach the form,
+    // the island stays, and it goes with this window too.
+    ASSERT_TRUE(key("x"));
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email=x"), 5000));
+    ASSERT_TRUE(key("BackSpace"));
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email="), 5000));
+    EXPECT_TRUE(island().has_value());
+    expectGoneWith(third, GetParam());
+    // Whether the case this is about came up: the next form under the closed one's id.
+    RecordProperty("reusedWindowIds", int(second == first) + int(third == second));
+}
+
+INSTANTIATE_TEST_SUITE_P(Closings, IslandAcrossClosedForms, testing::Values(Closing::windowManager, Closing::processEnd),
+    [](const testing::TestParamInfo<Closing>& info) {
+        return std::string(info.param == Closing::windowManager ? "netCloseWindow" : "processEnd");
+    });
 
 // The program's own objects in this process over the live display, accessibility bus and key monitor,
 // so that a test can open the log's verbose gate, which the real program keeps closed.

@@ -177,7 +177,9 @@ LiveFrontmostApplication::LiveFrontmostApplication(Scheduler& scheduler, QObject
         XSelectInput(display, m_x->root, attributes.your_event_mask | PropertyChangeMask);
     XFlush(display);
     QCoreApplication::instance()->installNativeEventFilter(this);
-    m_lastActive = activeWindow();
+    const NativeWindowId active = activeWindow();
+    const std::optional<RunningApplication> app = applicationOf(active);
+    m_lastActive = {active, app ? app->pid : 0};
 }
 
 LiveFrontmostApplication::~LiveFrontmostApplication()
@@ -208,6 +210,10 @@ bool LiveFrontmostApplication::nativeEventFilter(const QByteArray& eventType, vo
             : static_cast<const xcb_destroy_notify_event_t*>(message)->window;
         if (m_watchedWindow != 0 && window == xcb_window_t(m_watchedWindow)) {
             m_watchedWindow = 0;
+            // The next client often gets the same id, and the window manager announces it under the
+            // value the property already holds: that is a window of its own, not the one that went.
+            if (m_lastActive.window == NativeWindowId(window))
+                m_lastActive = {};
             m_scheduler.post(this, [this] { emit activeWindowGone(); });
         }
         return false;
@@ -249,7 +255,7 @@ NativeWindowId LiveFrontmostApplication::activeWindow() const
     }
     noError();
     if (active != XCB_NONE)
-        return NativeWindowId(active);
+        return windowExists(active) ? NativeWindowId(active) : 0;
     // No window manager: whoever holds the input focus is the active window.
     if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT)
         return 0;
@@ -266,6 +272,20 @@ NativeWindowId LiveFrontmostApplication::activeWindow() const
         current = parent;
     }
     return 0;
+}
+
+// A window manager may leave the property naming a window that has closed, with the keyboard on the
+// bare desktop: that is no active window.
+bool LiveFrontmostApplication::windowExists(NativeWindowId window) const
+{
+    xcb_connection_t* connection = m_x->connection;
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_geometry_reply_t* reply
+        = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xcb_drawable_t(window)), &error);
+    free(error);
+    const bool exists = reply != nullptr;
+    free(reply);
+    return exists;
 }
 
 std::optional<RunningApplication> LiveFrontmostApplication::applicationOf(NativeWindowId windowId) const
@@ -412,7 +432,7 @@ bool LiveFrontmostApplication::restoreFocusToRememberedWindow()
 void LiveFrontmostApplication::watchWindowClosing(NativeWindowId window)
 {
     xcb_connection_t* connection = m_x->connection;
-    if (!connection || window == m_watchedWindow)
+    if (!connection)
         return;
     // Selecting on one of Qt's own windows would replace the events Qt chose for it.
     for (QWindow* own : QGuiApplication::allWindows()) {
@@ -421,26 +441,33 @@ void LiveFrontmostApplication::watchWindowClosing(NativeWindowId window)
     }
     // The window may be gone already: the answer to each request is its error, kept off Qt's queue.
     const auto select = [connection](NativeWindowId target, std::uint32_t mask) {
-        free(xcb_request_check(connection,
-            xcb_change_window_attributes_checked(connection, xcb_window_t(target), XCB_CW_EVENT_MASK, &mask)));
+        xcb_generic_error_t* error = xcb_request_check(connection,
+            xcb_change_window_attributes_checked(connection, xcb_window_t(target), XCB_CW_EVENT_MASK, &mask));
+        free(error);
+        return error == nullptr;
     };
-    if (m_watchedWindow != 0)
+    if (m_watchedWindow != 0 && m_watchedWindow != window)
         select(m_watchedWindow, XCB_EVENT_MASK_NO_EVENT);
-    m_watchedWindow = window;
-    if (window != 0)
-        select(window, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    // Selected again for the id already watched: a window closed since may have handed its id to a
+    // new one, which nothing watches yet. A window that is gone is not watched: the report that asks
+    // finds it gone.
+    m_watchedWindow = window != 0 && select(window, XCB_EVENT_MASK_STRUCTURE_NOTIFY) ? window : 0;
 }
 
 void LiveFrontmostApplication::activeWindowChanged()
 {
     const NativeWindowId window = activeWindow();
-    if (window == m_lastActive)
+    const std::optional<RunningApplication> app = applicationOf(window);
+    // The same id under another process is another window: ids of a client that went are handed out
+    // again, and the window manager may announce the new window under the value it already held.
+    const ActiveWindow active{window, app ? app->pid : 0};
+    if (active == m_lastActive)
         return;
-    m_lastActive = window;
+    m_lastActive = active;
     checkTerminations();
     if (window == 0)
         emit activeWindowGone();
-    if (auto app = applicationOf(window)) {
+    if (app) {
         if (app->pid > 0) {
             m_seen.insert(app->pid, *app);
             watchTermination(*app);

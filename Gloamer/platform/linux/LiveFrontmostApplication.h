@@ -16,7 +16,7 @@ namespace gloamer {
 // PropertyNotify), _NET_WM_PID, and the desktop-entry id from _GTK_APPLICATION_ID /
 // _KDE_NET_WM_DESKTOP_FILE, else a desktop entry named after WM_CLASS, else the WM_CLASS class in
 // lower case. Without a window manager (a bare X server) the input focus window stands in for the
-// active one. Termination is seen by pid: an application that was announced as active is reported
+// active one; a property naming a window that has closed names none. Termination is seen by pid: an application that was announced as active is reported
 // gone once its process has ended. The kernel says so through a pidfd, so an idle program does not
 // wake up to look; where pidfds are missing (kernels before 5.3) it looks every two seconds while
 // it knows such an application.
@@ -48,6 +48,7 @@ public:
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     void activeWindowChanged();
+    bool windowExists(NativeWindowId window) const;
     void checkTerminations();
     void watchTermination(const RunningApplication& app);
     void terminated(qint64 pid);
@@ -56,8 +57,15 @@ private:
     std::unique_ptr<X11> m_x;
     Scheduler& m_scheduler;
     ScheduledTask m_terminationCheck;
+    // The active window as last announced: its id and its process, for ids are handed out again.
+    struct ActiveWindow {
+        NativeWindowId window = 0;
+        qint64 pid = 0;
+        bool operator==(const ActiveWindow&) const = default;
+    };
+
     NativeWindowId m_remembered = 0;
-    NativeWindowId m_lastActive = 0;
+    ActiveWindow m_lastActive;
     NativeWindowId m_watchedWindow = 0;
     QHash<qint64, RunningApplication> m_seen; // by pid
     QHash<qint64, QSocketNotifier*> m_watches; // by pid, those a pidfd watches (children of this)

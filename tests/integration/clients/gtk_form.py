@@ -3,6 +3,7 @@
 #   gtk_form.py 3   GTK 3: mnemonic labels, placeholders, a stray label with no relation, a password
 #   gtk_form.py 3 N GTK 3 as above with N more labelled entries below (benchmarks)
 #   gtk_form.py 4   GTK 4: a GtkPasswordEntry and a "Password" entry with its visibility off
+#   gtk_form.py 3 0 email   GTK 3 with the named field focused at the start instead of the first
 # Prints "ready" once the first field has the focus and "field:<name>=<text>" after every change.
 # A line "stall N" on its input makes it answer nothing for N ms, like a busy application; it says
 # "stalling" first.
@@ -13,6 +14,8 @@ import gi
 
 VERSION = sys.argv[1] if len(sys.argv) > 1 else "3"
 EXTRA = int(sys.argv[2]) if len(sys.argv) > 2 else 0
+FOCUS = sys.argv[3] if len(sys.argv) > 3 else None
+ENTRIES = {}
 gi.require_version("Gtk", VERSION + ".0")
 from gi.repository import GLib, Gtk  # noqa: E402
 
@@ -23,6 +26,7 @@ def say(line):
 
 def watch(entry, name):
     entry.connect("changed", lambda e: say("field:%s=%s" % (name, e.get_text())))
+    ENTRIES[name] = entry
     return entry
 
 
@@ -63,7 +67,7 @@ def gtk3():
         grid.attach(entry, 1, 5 + extra, 1, 1)
     window.connect("destroy", Gtk.main_quit)
     window.show_all()
-    return window, first
+    return window, ENTRIES.get(FOCUS, first)
 
 
 def gtk4(app):
