@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 using namespace gloamer;
@@ -492,8 +493,8 @@ TEST_F(PanelPreviewTest, APictureBeyondTheDecodeLimitShowsOnItsCardAndInThePrevi
 
     const ClipCardView* card = view->row()->cardFor(image.id);
     ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitFor([&] { return card->face().image.has_value(); }, "the card shows the picture, not its placeholder"));
     const std::optional<QPixmap> thumbnail = card->face().image;
-    ASSERT_TRUE(thumbnail.has_value()) << "the card shows the picture, not its placeholder";
     EXPECT_EQ(thumbnail->toImage().pixelColor(thumbnail->width() / 2, thumbnail->height() / 2), QColor(Qt::white));
 
     model().setSelectedID(image.id);
@@ -504,6 +505,34 @@ TEST_F(PanelPreviewTest, APictureBeyondTheDecodeLimitShowsOnItsCardAndInThePrevi
     EXPECT_LE(decoded.width(), int(std::ceil(space.width() * overlay()->devicePixelRatioF())));
     EXPECT_LE(decoded.height(), int(std::ceil(space.height() * overlay()->devicePixelRatioF())));
     EXPECT_EQ(overlay()->image()->pixelColor(decoded.width() / 2, decoded.height() / 2), QColor(Qt::white));
+}
+
+// A poster takes seconds to decode, even at the size of a card: the panel is drawn at once with the
+// card's placeholder, the interface thread goes on turning meanwhile, and the picture follows.
+TEST_F(PanelPreviewTest, APosterArrivesOnItsCardWhileTheInterfaceThreadTurns)
+{
+    const QString scratch = world.dir.filePath(QStringLiteral("poster.png"));
+    ASSERT_TRUE(test::writeUniformPng(scratch, 16000, 16000, false));
+    QFile file(scratch);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ClipItem image = imageClip();
+    image.imageFileName = world.images.save(file.readAll());
+    world.writer.flush();
+    world.addClips({image, clip("text")});
+    int turns = 0;
+    QTimer turning;
+    QObject::connect(&turning, &QTimer::timeout, [&] { ++turns; });
+    turning.start(5);
+    showPanel();
+
+    const ClipCardView* card = view->row()->cardFor(image.id);
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->face().image.has_value()) << "the placeholder, while the poster decodes";
+    const int turnsAtShow = turns;
+    ASSERT_TRUE(waitFor([&] { return card->face().image.has_value(); }, "the poster on its card", 30000));
+    EXPECT_GT(turns, turnsAtShow) << "the timer turned while the poster decoded";
+    const QPixmap thumbnail = *card->face().image;
+    EXPECT_EQ(thumbnail.toImage().pixelColor(thumbnail.width() / 2, thumbnail.height() / 2), QColor(Qt::white));
 }
 
 // Scrolling ----------------------------------------------------------------------------------------------
