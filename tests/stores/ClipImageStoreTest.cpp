@@ -137,8 +137,9 @@ TEST_F(ClipImageStoreTest, DecodesAPictureAtTheSizeItIsDrawnAt)
     }
 }
 
-// Pictures the image reader would decode whole before scaling them, past its allocation limit (16-bit
-// ones from about 4,000 x 4,000 pixels, interlaced ones): read at the reduced size, they show.
+// Pictures the image reader would decode whole before scaling them, past its allocation limit of
+// 128 MiB (16-bit ones from about 4,000 x 4,000 pixels, interlaced ones): read at the reduced size,
+// they show.
 TEST_F(ClipImageStoreTest, DecodesAPictureTooLargeToDecodeWholeAtTheSizeItIsDrawnAt)
 {
     const struct {
@@ -147,9 +148,9 @@ TEST_F(ClipImageStoreTest, DecodesAPictureTooLargeToDecodeWholeAtTheSizeItIsDraw
         bool interlaced;
         int bitDepth;
     } cases[] = {
-        {"16-bit, 5,000 x 5,000", 5000, false, 16},
-        {"16-bit and interlaced, 5,000 x 5,000", 5000, true, 16},
-        {"8-bit and interlaced, 9,000 x 9,000", 9000, true, 8},
+        {"16-bit, 4,200 x 4,200", 4200, false, 16},
+        {"16-bit and interlaced, 4,200 x 4,200", 4200, true, 16},
+        {"8-bit and interlaced, 6,000 x 6,000", 6000, true, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
