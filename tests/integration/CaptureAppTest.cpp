@@ -1,6 +1,7 @@
 #include "CaptureHarness.h"
 
 #include "capture/PasteboardPrivacy.h"
+#include "capture/UniformPng.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -72,6 +73,29 @@ TEST_F(CaptureAppTest, PasswordManagerCopyLeavesNoTraceInTheProgramsFiles)
         EXPECT_FALSE(line.startsWith(QStringLiteral("served:text"))) << line.toStdString();
     for (const QString& part : {secret, QStringLiteral("Zr8!pQw3"), QStringLiteral("Secr3t")})
         EXPECT_TRUE(filesContaining(part.toUtf8()).isEmpty()) << part.toStdString();
+}
+
+// A 16-bit picture of 5,000 x 5,000 pixels (200 MB when decoded whole, past the image reader's limit)
+// is checked at a small size and captured like any other.
+TEST_F(CaptureAppTest, CopiedSixteenBitPictureBeyondTheDecodeLimitBecomesAnImageClip)
+{
+    const QString png = home.filePath(QStringLiteral("deep.png"));
+    ASSERT_TRUE(writeUniformPng(png, 5000, 5000, false, 16));
+    clipOwner.stop();
+    ASSERT_TRUE(clipOwner.start(QStringLiteral("xclip"),
+        {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"), QStringLiteral("image/png"),
+            QStringLiteral("-quiet"), QStringLiteral("-i"), png}));
+    std::optional<QJsonObject> clip;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const auto& value : history())
+                if (value.toObject().value(QStringLiteral("renderType")).toString() == QLatin1String("image"))
+                    clip = value.toObject();
+            return clip.has_value();
+        },
+        "an image clip in the history", 30000));
+    EXPECT_EQ(clip->value(QStringLiteral("displayValue")).toString(), QStringLiteral("5000 \u00D7 5000"));
+    EXPECT_TRUE(QFile::exists(dataDir() + QStringLiteral("/images/") + clip->value(QStringLiteral("imageFileName")).toString()));
 }
 
 TEST_F(CaptureAppTest, CopiedPngBecomesImageClipWithItsFileAndRecognisedText)
