@@ -403,6 +403,19 @@ protected:
         return item;
     }
 
+    // An image clip of a white picture of `side` x `side` pixels, written a row at a time.
+    ClipItem uniformClip(quint32 side)
+    {
+        const QString scratch = world.dir.filePath(QStringLiteral("uniform.png"));
+        EXPECT_TRUE(test::writeUniformPng(scratch, side, side, false));
+        QFile file(scratch);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        ClipItem image = imageClip();
+        image.imageFileName = world.images.save(file.readAll());
+        world.writer.flush();
+        return image;
+    }
+
     ImagePreviewOverlay* overlay() const { return view->preview(); }
     bool shown() const { return overlay()->isVisible() && overlay()->image().has_value(); }
     bool settledClosed() const { return !overlay()->isVisible(); }
@@ -481,13 +494,7 @@ TEST_F(PanelPreviewTest, AnImageThatCannotBeShownStillCountsAsOpen)
 // is decoded at the size its card and the preview draw it, not whole: it shows in both.
 TEST_F(PanelPreviewTest, APictureBeyondTheDecodeLimitShowsOnItsCardAndInThePreview)
 {
-    const QString scratch = world.dir.filePath(QStringLiteral("large.png"));
-    ASSERT_TRUE(test::writeUniformPng(scratch, 6000, 6000, false));
-    QFile file(scratch);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    ClipItem image = imageClip();
-    image.imageFileName = world.images.save(file.readAll());
-    world.writer.flush();
+    const ClipItem image = uniformClip(6000);
     world.addClips({image, clip("text")});
     showPanel();
 
@@ -511,13 +518,7 @@ TEST_F(PanelPreviewTest, APictureBeyondTheDecodeLimitShowsOnItsCardAndInThePrevi
 // card's placeholder, the interface thread goes on turning meanwhile, and the picture follows.
 TEST_F(PanelPreviewTest, APosterArrivesOnItsCardWhileTheInterfaceThreadTurns)
 {
-    const QString scratch = world.dir.filePath(QStringLiteral("poster.png"));
-    ASSERT_TRUE(test::writeUniformPng(scratch, 16000, 16000, false));
-    QFile file(scratch);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    ClipItem image = imageClip();
-    image.imageFileName = world.images.save(file.readAll());
-    world.writer.flush();
+    const ClipItem image = uniformClip(16000);
     world.addClips({image, clip("text")});
     int turns = 0;
     QTimer turning;
