@@ -164,6 +164,9 @@ void ClipboardMonitor::stop()
 {
     m_started = false;
     m_suppressionEnd = {};
+    // A stopped monitor stores nothing: copies still waiting on a picture's check are dropped (the
+    // check's answer then finds no place in the queue).
+    m_pendingCaptures.clear();
 }
 
 void ClipboardMonitor::armSuppressionDeadline()

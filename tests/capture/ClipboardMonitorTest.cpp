@@ -454,6 +454,13 @@ TEST_F(ClipboardMonitorTest, ATextCopiedWhileAPictureIsCheckedIsStoredAfterIt)
     ASSERT_EQ(store->items().size(), 2);
     EXPECT_EQ(store->items()[0].content, QStringLiteral("copied next"));
     EXPECT_EQ(store->items()[1].renderType, RenderType::image);
+
+    // Stopped while a picture is checked: it is not stored, then or later.
+    pasteboard.simulateCopy(poster);
+    scheduler.advance(ClipboardMonitor::pollInterval);
+    monitor->stop();
+    tick();
+    EXPECT_EQ(store->items()[0].content, QStringLiteral("copied next")) << "the picture did not come to the top";
 }
 
 TEST_F(ClipboardMonitorTest, UserChoicesReachTheVerdictSecretWinning)
