@@ -4,6 +4,7 @@
 #include "model/ClipItem.h"
 #include "core/DebugLog.h"
 #include "platform/AtomicFileWriter.h"
+#include "stores/ReducedPngReader.h"
 #include "stores/StoreWriter.h"
 
 #include <QBuffer>
@@ -21,6 +22,23 @@ namespace gloamer {
 namespace {
 
 const QString category = QStringLiteral("image");
+
+// The image reader scales a PNG only after decoding it whole (16-bit ones at 8 bytes a pixel), so a
+// PNG is read at the reduced size by a reader of its own; other formats go through the image reader.
+std::optional<QImage> readReduced(QImageReader& reader, const QSize& size)
+{
+    if (reader.format() == "png") {
+        QIODevice* device = reader.device();
+        if (!device || !device->seek(0))
+            return std::nullopt;
+        return ReducedPngReader::read(*device, size);
+    }
+    reader.setScaledSize(size);
+    QImage decoded = reader.read();
+    if (decoded.isNull())
+        return std::nullopt;
+    return decoded;
+}
 
 } // namespace
 
@@ -182,12 +200,11 @@ std::optional<QImage> ClipImageStore::image(const QString& name, const QSize& pi
         if (const QImage* cached = m_cache.object(key))
             return *cached;
     }
-    reader.setScaledSize(wanted);
-    const QImage decoded = reader.read();
-    if (decoded.isNull())
+    const std::optional<QImage> decoded = readReduced(reader, wanted);
+    if (!decoded)
         return std::nullopt;
     QMutexLocker locker(&m_lock);
-    m_cache.insert(key, new QImage(decoded), qsizetype(cacheCost(decoded)));
+    m_cache.insert(key, new QImage(*decoded), qsizetype(cacheCost(*decoded)));
     return decoded;
 }
 
