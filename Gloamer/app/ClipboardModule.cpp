@@ -153,6 +153,12 @@ ClipboardPanel* ClipboardModule::panel() const
     return static_cast<ClipboardPanel*>(m_presenter.window());
 }
 
+void ClipboardModule::endEditing()
+{
+    if (m_view)
+        m_view->model().endEdit();
+}
+
 std::expected<void, QString> ClipboardModule::activate(SuiteContext& context)
 {
     if (m_active)
@@ -542,7 +548,8 @@ ClipboardPanel& ClipboardModule::ensurePanel()
     auto* panel = new ClipboardPanel();
     // The view draws the panel surface (tinted by the panel-opacity setting) under its content.
     ClipboardPanelSurfaceWidget::prepareWindow(panel);
-    panel->setContent(new ClipboardView(panelEnvironment()));
+    m_view = new ClipboardView(panelEnvironment());
+    panel->setContent(m_view);
     panel->setHasShadow(true);
     QPointer<ClipboardModule> self(this);
     panel->onCancel = [self] {

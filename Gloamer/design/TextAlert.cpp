@@ -32,6 +32,8 @@ TextAlert::TextAlert(QWidget* window, const Content& content, Done done) : QDial
     if (window && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowTitle(content.title);
+    if (content.palette)
+        setPalette(*content.palette);
 
     auto* column = new QVBoxLayout(this);
     auto* title = new QLabel(content.title, this);

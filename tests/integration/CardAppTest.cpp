@@ -282,5 +282,111 @@ TEST_F(CardAppTest, ATagMadeFromACardsMenuLandsOnThatCard)
     EXPECT_EQ(tagged, QStringList{first});
 }
 
+// How the user ends the program while a card is being edited.
+enum class Leaving { trayQuit, trayCtrlQ, terminate };
+
+struct LeavingCase {
+    const char* name;
+    Leaving way;
+};
+
+class LeavingWhileEditingTest : public CardAppTest, public testing::WithParamInterface<LeavingCase> {
+protected:
+    void SetUp() override
+    {
+        CardAppTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
+            GTEST_SKIP() << "needs trayer";
+        ASSERT_TRUE(tray.start(QStringLiteral("trayer"),
+            {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24", "--SetDockType",
+                "false"}));
+    }
+
+    void TearDown() override
+    {
+        CardAppTest::TearDown();
+        tray.stop();
+    }
+
+    // The program's icon in the tray: its small window.
+    std::optional<QString> trayIcon() const
+    {
+        for (const QString& id : visibleWindows(app.process.processId())) {
+            const QStringList lines = xdotool({"getwindowgeometry", "--shell", id}).split(u'\n');
+            int width = 0;
+            int height = 0;
+            for (const QString& line : lines) {
+                if (line.startsWith(QStringLiteral("WIDTH=")))
+                    width = line.mid(6).toInt();
+                if (line.startsWith(QStringLiteral("HEIGHT=")))
+                    height = line.mid(7).toInt();
+            }
+            if (width > 1 && width <= 64 && height <= 64)
+                return id;
+        }
+        return std::nullopt;
+    }
+
+    // A secondary click on the tray icon, then waits for its menu.
+    void openTrayMenu()
+    {
+        std::optional<QString> icon;
+        ASSERT_TRUE(waitFor([&] { return (icon = trayIcon()).has_value(); }, "the tray icon", 15000));
+        const qsizetype before = visibleWindows(app.process.processId()).size();
+        xdotool({"mousemove", "--window", *icon, "5", "5"});
+        pauseFor(120);
+        xdotool({"click", "3"});
+        ASSERT_TRUE(waitFor(
+            [&] { return visibleWindows(app.process.processId()).size() > before; }, "the tray menu open", 5000));
+        pauseFor(300);
+    }
+
+    ClientProcess tray;
+};
+
+TEST_P(LeavingWhileEditingTest, TheEditIsSavedAndTheProgramEndsCleanly)
+{
+    seedHistory({QStringLiteral("plain one"), QStringLiteral("plain two"), QStringLiteral("plain three")}, false);
+    launch(home.path() + QStringLiteral("/run"));
+    showPanel();
+    // Right selects the second card, Space opens its editor (the caret blinks in it).
+    const QString original = recordAt(1)->value("content").toString();
+    holdKey(QStringLiteral("Right"));
+    const QImage before = grabPanel();
+    holdKey(QStringLiteral("space"));
+    ASSERT_TRUE(waitFor([&] { return grabPanel() != before; }, "the editor opening"));
+    pauseFor(500);
+    typeHeld(QStringLiteral(" edited"));
+    ASSERT_FALSE(record(original + QStringLiteral(" edited")).has_value()) << "saved before the program ends";
+
+    switch (GetParam().way) {
+    case Leaving::trayQuit:
+        openTrayMenu();
+        // From no entry chosen, Up chooses the last, "Quit Gloamer".
+        holdKey(QStringLiteral("Up"));
+        holdKey(QStringLiteral("Return"));
+        break;
+    case Leaving::trayCtrlQ:
+        openTrayMenu();
+        holdKey(QStringLiteral("ctrl+q"));
+        break;
+    case Leaving::terminate:
+        app.process.terminate();
+        break;
+    }
+    ASSERT_TRUE(app.process.waitForFinished(15000)) << "the program ended";
+    EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.process.exitCode(), 0);
+    EXPECT_TRUE(record(original + QStringLiteral(" edited")).has_value()) << "the edit in history.json";
+    EXPECT_FALSE(record(original).has_value()) << "the old text replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeavingWhileEditingTest,
+    testing::Values(LeavingCase{"trayQuit", Leaving::trayQuit}, LeavingCase{"trayCtrlQ", Leaving::trayCtrlQ},
+        LeavingCase{"terminate", Leaving::terminate}),
+    [](const testing::TestParamInfo<LeavingCase>& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace gloamer::test

@@ -6,7 +6,11 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QAbstractTextDocumentLayout>
 #include <QTest>
+#include <QTextDocument>
+
+#include <cstdlib>
 
 using namespace gloamer;
 using namespace gloamer::test;
@@ -166,6 +170,59 @@ TEST_F(InlineCardEditorTest, TagStripShowsTheClipsTags)
     item.tagIDs = {home.id, work.id};
     editor->setItem(item, {work, home}, {});
     EXPECT_TRUE(editor->tagToggles()[0]->isOn());
+}
+
+// How many pixels of the text field's inside differ clearly from its fill: none when it draws nothing.
+int inkIn(InlineCardEditor& editor)
+{
+    QTest::qWait(0);
+    const QImage shot = editor.grab().toImage();
+    const QRect box(editor.textEdit()->viewport()->mapTo(&editor, QPoint(0, 0)), editor.textEdit()->viewport()->size());
+    const QRgb fill = shot.pixel(box.topLeft() + QPoint(1, 1));
+    int ink = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right() - 8; ++x) // the scroller's strip left out
+            if (std::abs(qGray(shot.pixel(x, y)) - qGray(fill)) > 60)
+                ++ink;
+    return ink;
+}
+
+TEST_F(InlineCardEditorTest, AOneLineFieldShowsItsTextAfterUndoAndRedoOfAWrappedLine)
+{
+    // With tags the field is one line tall; the typing wraps the line, the undo unwraps it.
+    const Tag work{QUuid::createUuid(), QStringLiteral("Work"), QStringLiteral("5e9eff")};
+    ClipItem item = clip(QStringLiteral("Vanilla ice"));
+    item.tagIDs = {work.id};
+    auto editor = open(item, {work});
+    editor->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return editor->isActiveWindow(); }, "the editor's window is active"));
+    world.scheduler.runDue();
+    CommitTextEdit* text = editor->textEdit();
+    ASSERT_LT(text->viewport()->height(), 2 * text->fontMetrics().lineSpacing()) << "one line tall";
+    ASSERT_GT(inkIn(*editor), 0) << "the text at first";
+    QTest::keyClicks(text, QStringLiteral(" and cream"));
+    ASSERT_GT(text->document()->documentLayout()->documentSize().height(), 1.5) << "wrapped";
+    struct Step {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString after;
+    };
+    const Step steps[] = {
+        {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier, QStringLiteral("Vanilla ice")},
+        {"Ctrl+Shift+Z", Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("Vanilla ice and cream")},
+        {"Ctrl+Z again", Qt::Key_Z, Qt::ControlModifier, QStringLiteral("Vanilla ice")},
+        {"Up", Qt::Key_Up, Qt::NoModifier, QStringLiteral("Vanilla ice")},
+        {"End", Qt::Key_End, Qt::NoModifier, QStringLiteral("Vanilla ice")},
+    };
+    for (const Step& step : steps) {
+        press(text, step.key, step.modifiers);
+        EXPECT_EQ(text->toPlainText(), step.after) << step.what;
+        EXPECT_GT(inkIn(*editor), 0) << "the field draws its text after " << step.what;
+    }
+    editor->commitOnce();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].text, QStringLiteral("Vanilla ice"));
 }
 
 } // namespace
