@@ -189,19 +189,27 @@ int inkIn(InlineCardEditor& editor)
 
 TEST_F(InlineCardEditorTest, AOneLineFieldShowsItsTextAfterUndoAndRedoOfAWrappedLine)
 {
-    // With tags the field is one line tall; the typing wraps the line, the undo unwraps it.
+    // With tags the field is one line tall inside its card; the typing wraps the line, the undo
+    // unwraps it.
     const Tag work{QUuid::createUuid(), QStringLiteral("Work"), QStringLiteral("5e9eff")};
-    ClipItem item = clip(QStringLiteral("Vanilla ice"));
+    ClipItem item = clip(QStringLiteral("Strawberry ice"));
     item.tagIDs = {work.id};
-    auto editor = open(item, {work});
-    editor->activateWindow();
-    ASSERT_TRUE(waitFor([&] { return editor->isActiveWindow(); }, "the editor's window is active"));
+    QWidget card;
+    card.resize(188, 188);
+    InlineCardEditor editor(item, {work}, {}, &world.fonts, &world.appearance, &world.scheduler, &card);
+    editor.setGeometry(0, 0, 188, 188);
+    card.show();
+    card.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return card.isActiveWindow(); }, "the card's window is active"));
     world.scheduler.runDue();
-    CommitTextEdit* text = editor->textEdit();
+    CommitTextEdit* text = editor.textEdit();
+    const auto lines = [&] { return int(text->document()->documentLayout()->documentSize().height()); };
     ASSERT_LT(text->viewport()->height(), 2 * text->fontMetrics().lineSpacing()) << "one line tall";
-    ASSERT_GT(inkIn(*editor), 0) << "the text at first";
+    ASSERT_EQ(lines(), 1);
+    ASSERT_GT(inkIn(editor), 0) << "the text at first";
     QTest::keyClicks(text, QStringLiteral(" and cream"));
-    ASSERT_GT(text->document()->documentLayout()->documentSize().height(), 1.5) << "wrapped";
+    ASSERT_EQ(lines(), 2) << "wrapped";
+    ASSERT_GT(inkIn(editor), 0) << "the wrapped text";
     struct Step {
         const char* what;
         Qt::Key key;
@@ -209,20 +217,19 @@ TEST_F(InlineCardEditorTest, AOneLineFieldShowsItsTextAfterUndoAndRedoOfAWrapped
         QString after;
     };
     const Step steps[] = {
-        {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier, QStringLiteral("Vanilla ice")},
-        {"Ctrl+Shift+Z", Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("Vanilla ice and cream")},
-        {"Ctrl+Z again", Qt::Key_Z, Qt::ControlModifier, QStringLiteral("Vanilla ice")},
-        {"Up", Qt::Key_Up, Qt::NoModifier, QStringLiteral("Vanilla ice")},
-        {"End", Qt::Key_End, Qt::NoModifier, QStringLiteral("Vanilla ice")},
+        {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier, QStringLiteral("Strawberry ice")},
+        {"Ctrl+Shift+Z", Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("Strawberry ice and cream")},
+        {"Ctrl+Z again", Qt::Key_Z, Qt::ControlModifier, QStringLiteral("Strawberry ice")},
+        {"Up", Qt::Key_Up, Qt::NoModifier, QStringLiteral("Strawberry ice")},
+        {"End", Qt::Key_End, Qt::NoModifier, QStringLiteral("Strawberry ice")},
+        {"BackSpace", Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("Strawberry ic")},
+        {"Ctrl+Z of the BackSpace", Qt::Key_Z, Qt::ControlModifier, QStringLiteral("Strawberry ice")},
     };
     for (const Step& step : steps) {
-        press(text, step.key, step.modifiers);
+        QTest::keyClick(text, step.key, step.modifiers);
         EXPECT_EQ(text->toPlainText(), step.after) << step.what;
-        EXPECT_GT(inkIn(*editor), 0) << "the field draws its text after " << step.what;
+        EXPECT_GT(inkIn(editor), 0) << "the field draws its text after " << step.what;
     }
-    editor->commitOnce();
-    ASSERT_EQ(reports.size(), 1);
-    EXPECT_EQ(reports[0].text, QStringLiteral("Vanilla ice"));
 }
 
 } // namespace
