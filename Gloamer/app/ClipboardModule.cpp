@@ -18,6 +18,7 @@
 #include "stores/SettingsStore.h"
 #include "design/ClipboardPanelSurface.h"
 #include "panel/ClipboardView.h"
+#include "panel/ClipboardViewModel.h"
 #include "panel/SuggestionSource.h"
 #include "core/AppIconProvider.h"
 #include "stores/ClipImageStore.h"

@@ -329,18 +329,35 @@ protected:
         return std::nullopt;
     }
 
-    // A secondary click on the tray icon, then waits for its menu.
-    void openTrayMenu()
+    // A secondary click on the tray icon, then waits for its menu; answers the menu's frame.
+    std::optional<QRect> openTrayMenu()
     {
         std::optional<QString> icon;
-        ASSERT_TRUE(waitFor([&] { return (icon = trayIcon()).has_value(); }, "the tray icon", 15000));
-        const qsizetype before = visibleWindows(app.process.processId()).size();
+        if (!waitFor([&] { return (icon = trayIcon()).has_value(); }, "the tray icon", 15000))
+            return std::nullopt;
+        const QStringList before = visibleWindows(app.process.processId());
         xdotool({"mousemove", "--window", *icon, "5", "5"});
         pauseFor(120);
         xdotool({"click", "3"});
-        ASSERT_TRUE(waitFor(
-            [&] { return visibleWindows(app.process.processId()).size() > before; }, "the tray menu open", 5000));
+        std::optional<QString> menu;
+        waitFor(
+            [&] {
+                for (const QString& id : visibleWindows(app.process.processId()))
+                    if (!before.contains(id))
+                        menu = id;
+                return menu.has_value();
+            },
+            "the tray menu open", 5000);
+        if (!menu)
+            return std::nullopt;
         pauseFor(300);
+        QHash<QString, int> values;
+        for (const QString& line : xdotool({"getwindowgeometry", "--shell", *menu}).split(u'\n')) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq > 0)
+                values.insert(line.left(eq), line.mid(eq + 1).toInt());
+        }
+        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
     }
 
     ClientProcess tray;
@@ -362,21 +379,22 @@ TEST_P(LeavingWhileEditingTest, TheEditIsSavedAndTheProgramEndsCleanly)
     ASSERT_FALSE(record(original + QStringLiteral(" edited")).has_value()) << "saved before the program ends";
 
     switch (GetParam().way) {
-    case Leaving::trayQuit:
-        openTrayMenu();
-        // From no entry chosen, Up chooses the last, "Quit Gloamer".
-        holdKey(QStringLiteral("Up"));
-        holdKey(QStringLiteral("Return"));
+    case Leaving::trayQuit: {
+        const std::optional<QRect> menu = openTrayMenu();
+        ASSERT_TRUE(menu) << "no tray menu";
+        // "Quit Gloamer" is the menu's last entry.
+        clickAt(QPoint(menu->center().x(), menu->bottom() - 10));
         break;
+    }
     case Leaving::trayCtrlQ:
-        openTrayMenu();
+        ASSERT_TRUE(openTrayMenu()) << "no tray menu";
         holdKey(QStringLiteral("ctrl+q"));
         break;
     case Leaving::terminate:
         app.process.terminate();
         break;
     }
-    ASSERT_TRUE(app.process.waitForFinished(15000)) << "the program ended";
+    ASSERT_TRUE(waitFor([&] { return app.process.state() == QProcess::NotRunning; }, "the program ended", 15000));
     EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.process.exitCode(), 0);
     EXPECT_TRUE(record(original + QStringLiteral(" edited")).has_value()) << "the edit in history.json";

@@ -389,6 +389,7 @@ TEST_F(HistoryPaneTest, InTheDarkAConfirmationTakesTheWindowsColours)
     // The pane inside a window that draws in the look's colours, as the settings window does.
     QWidget window;
     window.setPalette(world.env.look.palette(QApplication::palette()));
+    pane = std::make_unique<HistorySettingsPane>(world.context(), [this] { return now; });
     pane->setParent(&window);
     TextAlert* alert = confirmDestructive(
         pane.get(), Confirmation{"Clear all clipboard history?", "Gone for good.", "Clear"}, {});
