@@ -376,6 +376,9 @@ TEST_P(LeavingWhileEditingTest, TheEditIsSavedAndTheProgramEndsCleanly)
     ASSERT_TRUE(waitFor([&] { return grabPanel() != before; }, "the editor opening"));
     pauseFor(500);
     typeHeld(QStringLiteral(" edited"));
+    // The keys pass through the accessibility bridge, which may hold each a moment: the last one is
+    // in once the panel has stopped changing.
+    ASSERT_TRUE(settled());
     ASSERT_FALSE(record(original + QStringLiteral(" edited")).has_value()) << "saved before the program ends";
 
     switch (GetParam().way) {
@@ -397,7 +400,8 @@ TEST_P(LeavingWhileEditingTest, TheEditIsSavedAndTheProgramEndsCleanly)
     ASSERT_TRUE(waitFor([&] { return app.process.state() == QProcess::NotRunning; }, "the program ended", 15000));
     EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.process.exitCode(), 0);
-    EXPECT_TRUE(record(original + QStringLiteral(" edited")).has_value()) << "the edit in history.json";
+    EXPECT_TRUE(record(original + QStringLiteral(" edited")).has_value())
+        << "the edit in history.json: " << QJsonDocument(history()).toJson(QJsonDocument::Compact).toStdString();
     EXPECT_FALSE(record(original).has_value()) << "the old text replaced";
 }
 
