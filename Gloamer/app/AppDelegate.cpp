@@ -40,6 +40,8 @@
 #include "capture/ClipboardMonitor.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QDir>
 #include <QSet>
 #include <QThread>
@@ -102,9 +104,20 @@ AppDelegate::AppDelegate(const AppEnvironment& environment, QObject* parent)
     connect(m_folderStore.get(), &FolderStore::saveFailed, this, report);
     connect(m_suggestionStore.get(), &SuggestionStore::saveFailed, this, report);
     connect(m_roleStore.get(), &SemanticRoleStore::saveFailed, this, report);
-    // The last changes reach the disk while the event loop still runs to report a failed save.
+    // The last changes reach the disk while the event loop still runs to report a failed save. The
+    // session's end may never come back to the event loop: its request to save is answered the same.
     if (auto* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_storeWriter->flush(); });
+        connect(app, &QCoreApplication::aboutToQuit, this, &AppDelegate::saveBeforeExit);
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { saveBeforeExit(); });
+}
+
+void AppDelegate::saveBeforeExit()
+{
+    // An edit still open in the panel is a change like any other.
+    if (m_clipboardModule)
+        m_clipboardModule->endEditing();
+    m_storeWriter->flush();
 }
 
 QString AppDelegate::dataFile(const QString& name) const

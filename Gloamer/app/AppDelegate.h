@@ -126,6 +126,8 @@ public:
 
 private:
     QString dataFile(const QString& name) const;
+    // Everything still open or queued reaches the disk: the application is about to end.
+    void saveBeforeExit();
     SettingsPanel& ensureSettingsPanel();
     void clearStageForSettings();
     // Launch steps that need the trust seam's first answer: they run when it arrives.

@@ -18,6 +18,7 @@
 #include "stores/SettingsStore.h"
 #include "design/ClipboardPanelSurface.h"
 #include "panel/ClipboardView.h"
+#include "panel/ClipboardViewModel.h"
 #include "panel/SuggestionSource.h"
 #include "core/AppIconProvider.h"
 #include "stores/ClipImageStore.h"
@@ -151,6 +152,12 @@ ClipboardModule::~ClipboardModule()
 ClipboardPanel* ClipboardModule::panel() const
 {
     return static_cast<ClipboardPanel*>(m_presenter.window());
+}
+
+void ClipboardModule::endEditing()
+{
+    if (m_view)
+        m_view->model().endEdit();
 }
 
 std::expected<void, QString> ClipboardModule::activate(SuiteContext& context)
@@ -542,7 +549,8 @@ ClipboardPanel& ClipboardModule::ensurePanel()
     auto* panel = new ClipboardPanel();
     // The view draws the panel surface (tinted by the panel-opacity setting) under its content.
     ClipboardPanelSurfaceWidget::prepareWindow(panel);
-    panel->setContent(new ClipboardView(panelEnvironment()));
+    m_view = new ClipboardView(panelEnvironment());
+    panel->setContent(m_view);
     panel->setHasShadow(true);
     QPointer<ClipboardModule> self(this);
     panel->onCancel = [self] {

@@ -27,6 +27,7 @@ namespace gloamer {
 
 class CaptureWiring;
 class ChromiumAccessibility;
+class ClipboardView;
 class FocusedFieldSource;
 class StoreWriter;
 class SuggestionEngine;
@@ -90,6 +91,8 @@ public:
     bool saveFailed() const { return m_saveFailed; }
     int panelTransition() const { return m_presenter.transition(); }
     ClipboardPanel* panel() const;
+    // An edit open in the panel is stored, before the application quits.
+    void endEditing();
     // The capture monitor, paste engine and secret upkeep, built when the platform offers a pasteboard
     // and its companions; null otherwise (a module without capture still shows its panel).
     CaptureWiring* capture() const { return m_capture.get(); }
@@ -195,6 +198,7 @@ private:
     SuiteContext* m_context = nullptr;
     bool m_active = false;
     SlidingPanelPresenter m_presenter;
+    QPointer<ClipboardView> m_view; // the panel's content, once the panel was built
     std::unique_ptr<CaptureWiring> m_capture;
     // The panel's view of the suggestion store's current suggestion.
     std::unique_ptr<SuggestionSource> m_suggestions;

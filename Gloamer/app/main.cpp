@@ -8,6 +8,7 @@
 #include "core/AppPaths.h"
 #include "core/DebugLog.h"
 #include "design/AppFont.h"
+#include "design/ControlPalette.h"
 #include "platform/DefaultsDomain.h"
 #include "platform/NotificationCenter.h"
 #include "stores/ClipStore.h"
@@ -143,7 +144,8 @@ int main(int argc, char** argv)
     LiveDesktopServices desktop;
     LiveKeyboardGrab keyboardGrab;
     XdgAutostartLoginItem loginItems = XdgAutostartLoginItem::fromEnvironment();
-    LiveDialogs dialogs;
+    // The dialogs are drawn in the colours of the panel and the settings, which follow the appearance.
+    LiveDialogs dialogs([&appearance] { return controlPalette(appearance.current(), QApplication::palette()); });
     LiveScreenCapture screenCapture;
     LiveCompositor compositor;
 

@@ -32,6 +32,13 @@ TextAlert::TextAlert(QWidget* window, const Content& content, Done done) : QDial
     if (window && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowTitle(content.title);
+    if (content.palette) {
+        // Every role as given: a widget's palette marks as set only the roles set on the widget
+        // itself, and the others would fall back to the desktop theme's.
+        QPalette palette = *content.palette;
+        palette.setResolveMask(~QPalette::ResolveMask(0));
+        setPalette(palette);
+    }
 
     auto* column = new QVBoxLayout(this);
     auto* title = new QLabel(content.title, this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPalette>
 #include <QString>
 
 #include <functional>
@@ -27,6 +28,9 @@ public:
         QString defaultButton = QStringLiteral("OK");
         std::optional<QString> cancelButton = QStringLiteral("Cancel");
         std::optional<QString> destructiveButton = {};
+        // The colours of the window it is opened over, which an alert, a window of its own, does not
+        // take by itself; absent: the desktop theme's.
+        std::optional<QPalette> palette = {};
     };
     enum class Choice { defaultButton, cancel, destructive };
     struct Result {

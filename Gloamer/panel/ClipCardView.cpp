@@ -4,6 +4,7 @@
 #include "design/ContinuousCorners.h"
 #include "design/Motion.h"
 #include "design/Semantic.h"
+#include "design/ControlPalette.h"
 #include "design/TextAlert.h"
 #include "panel/CardPaintCache.h"
 #include "platform/Appearance.h"
@@ -503,6 +504,7 @@ QMenu* ClipCardView::buildMenu(QWidget* parent)
         menu->addAction(QStringLiteral("Paste"), menu, call(m_callbacks.onActivate));
         menu->addSeparator();
         menu->addAction(QStringLiteral("Don't suggest here"), menu, call(m_callbacks.onDismissSuggestion));
+        applyControlPalette(*menu, appearance());
         return menu;
     }
     const ClipItem item = m_input.item;
@@ -560,6 +562,7 @@ QMenu* ClipCardView::buildMenu(QWidget* parent)
         }
         }
     }
+    applyControlPalette(*menu, appearance());
     return menu;
 }
 
@@ -585,7 +588,8 @@ void ClipCardView::openNewTagAlert()
         {.title = QStringLiteral("New Tag"),
             .field = QStringLiteral("Tag name"),
             .fieldText = m_newTagName,
-            .defaultButton = QStringLiteral("Create")},
+            .defaultButton = QStringLiteral("Create"),
+            .palette = controlPalette(appearance(), palette())},
         [self, clip, onCreateTag](const TextAlert::Result& result) {
             if (self && self->m_input.item.id == clip)
                 self->m_newTagName.clear();

@@ -119,6 +119,9 @@ public:
     void addTagFilter(const Tag& tag);
     void beginEdit(const QUuid& id);
     void cancelEdit();
+    // Ends an edit from outside, as the application quits: the editor commits as it goes, and the
+    // keyboard stays where it was.
+    void endEdit() { setEditingID(std::nullopt); }
 
     // What the cards and the keys do to clips, through the stores.
     ClipActions& clipActions() const { return *m_clipActions; }

@@ -1,6 +1,7 @@
 #include "panel/FolderStrip.h"
 
 #include "design/ContinuousCorners.h"
+#include "design/ControlPalette.h"
 #include "design/EdgeFade.h"
 #include "design/Motion.h"
 #include "design/RGBA.h"
@@ -699,6 +700,7 @@ QMenu* FolderStrip::contextMenuFor(const Folder& folder)
         if (m_callbacks.onDeleteFolder)
             m_callbacks.onDeleteFolder(f);
     });
+    applyControlPalette(*menu, m_context.appearanceState());
     return menu;
 }
 

@@ -3,6 +3,7 @@
 #include "design/Motion.h"
 #include "design/Semantic.h"
 #include "design/SettingsHoverButtonStyle.h"
+#include "design/ControlPalette.h"
 #include "design/TextAlert.h"
 #include "panel/AccessibilityHelpView.h"
 #include "panel/ClipboardPanel.h"
@@ -167,6 +168,11 @@ HeaderBar::~HeaderBar()
     // The popovers are windows of their own; they go with the header.
     delete m_pickerWindow.data();
     delete m_help.data();
+}
+
+TextAlert::Content HeaderBar::alertContent() const
+{
+    return {.palette = controlPalette(context().appearanceState(), palette())};
 }
 
 HeaderContext HeaderBar::context() const
@@ -347,7 +353,7 @@ void HeaderBar::openNewFolderAlert()
 {
     m_newFolderName.clear();
     m_showSaveFolder = true;
-    TextAlert::Content content;
+    TextAlert::Content content = alertContent();
     content.title = QStringLiteral("New Folder");
     content.message = QStringLiteral("Create a folder, then drag clips onto it.");
     content.field = QStringLiteral("Folder name");
@@ -378,7 +384,7 @@ void HeaderBar::openRenameAlert(const Folder& folder)
 {
     m_renamingFolder = folder;
     m_renameDraft = folder.name;
-    TextAlert::Content content;
+    TextAlert::Content content = alertContent();
     content.title = QStringLiteral("Rename Folder");
     content.field = QStringLiteral("Folder name");
     content.fieldText = m_renameDraft;
@@ -414,7 +420,7 @@ void HeaderBar::openDeleteAlert(const Folder& folder)
     for (const Folder& current : m_strip->folders())
         if (current.id == folder.id)
             count = current.items.size();
-    TextAlert::Content content;
+    TextAlert::Content content = alertContent();
     content.title = HeaderRules::deleteFolderTitle(folder);
     content.message = HeaderRules::deleteFolderWarning(count);
     // Return keeps the folder: the alert's default is to cancel, deleting takes the destructive button.

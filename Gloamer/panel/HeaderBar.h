@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Folder.h"
+#include "design/TextAlert.h"
 #include "panel/HeaderContext.h"
 #include "panel/Popover.h"
 
@@ -23,7 +24,7 @@ class FolderStrip;
 class SearchFieldView;
 class SymbolButton;
 class TagPickerPopover;
-class TextAlert;
+
 
 // The single header row above the cards: the search field with its tag tokens and tag picker, the
 // folder strip, a warning once a store failed to save, and the settings button; it also carries the
@@ -89,6 +90,8 @@ protected:
 
 private:
     HeaderContext context() const;
+    // An alert's content, in the panel's colours.
+    TextAlert::Content alertContent() const;
     void followFocus();
     void refreshTokens();
     void followTagPickerFlag();

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace gloamer {
 
 namespace {
@@ -102,7 +104,16 @@ QPalette textPalette(QPalette palette, const AppearanceState& a)
 
 CommitTextEdit::CommitTextEdit(QWidget* parent) : QPlainTextEdit(parent)
 {
-    setViewportMargins(2, 4, 2, 4);
+    setViewportMargins(kInsetX, kInsetY, kInsetX, kInsetY);
+}
+
+void CommitTextEdit::holdOneLine()
+{
+    // The view scrolls by whole lines and counts as shown only those that fit with a pixel to spare.
+    // In a field lower than that (a card with tags leaves one line) none fits, so the view may rest
+    // past the last line; an undo that unwraps the text then leaves it showing nothing.
+    const int line = int(std::ceil(QFontMetricsF(font()).lineSpacing()));
+    setMinimumHeight(line + 2 + 2 * kInsetY + 2 * frameWidth());
 }
 
 void CommitTextEdit::keyPressEvent(QKeyEvent* event)
@@ -230,6 +241,7 @@ InlineCardEditor::InlineCardEditor(const ClipItem& item, const QList<Tag>& allTa
     // The only inset is the view margins; the document adds none of its own.
     m_text->document()->setDocumentMargin(0);
     m_text->setFont(ClipCardFace::uiFont(fonts, 14, FontWeight::regular));
+    m_text->holdOneLine();
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->setVerticalScrollBar(new SlimScrollBar(m_text));
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

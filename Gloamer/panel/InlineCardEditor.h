@@ -31,8 +31,14 @@ public:
     std::function<void()> onCommit;
     std::function<void()> onCancel;
 
+    // Keeps the field at least one whole line of its font high.
+    void holdOneLine();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    static constexpr int kInsetX = 2, kInsetY = 4;
 };
 
 // One tag of the editor's strip: a capsule with the tag's colour dot and name, ticked and tinted while

@@ -16,6 +16,8 @@ TextAlert* confirmDestructive(
     content.defaultButton = QStringLiteral("Cancel");
     content.cancelButton = std::nullopt;
     content.destructiveButton = confirmation.destructiveTitle;
+    if (over)
+        content.palette = over->palette();
     TextAlert* alert = TextAlert::open(over, content,
         [perform = std::move(perform), cancelled = std::move(cancelled)](const TextAlert::Result& result) {
             if (result.choice == TextAlert::Choice::destructive) {

@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <X11/Xlib.h>
+
 namespace gloamer::test {
 namespace {
 
@@ -281,6 +283,161 @@ TEST_F(CardAppTest, ATagMadeFromACardsMenuLandsOnThatCard)
                 tagged.append(value.toObject().value("content").toString());
     EXPECT_EQ(tagged, QStringList{first});
 }
+
+void setKeyRepeat(bool on)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    if (on)
+        XAutoRepeatOn(display);
+    else
+        XAutoRepeatOff(display);
+    XCloseDisplay(display);
+}
+
+// How the user ends the program while a card is being edited.
+enum class Leaving { trayQuit, trayCtrlQ, terminate };
+
+struct LeavingCase {
+    const char* name;
+    Leaving way;
+};
+
+class LeavingWhileEditingTest : public CardAppTest, public testing::WithParamInterface<LeavingCase> {
+protected:
+    void SetUp() override
+    {
+        CardAppTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
+            GTEST_SKIP() << "needs trayer";
+        ASSERT_TRUE(tray.start(QStringLiteral("trayer"),
+            {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24", "--SetDockType",
+                "false"}));
+        // Under load a key is now and then let go late enough for the server to repeat it, which
+        // would move the selection twice or type a letter more.
+        setKeyRepeat(false);
+    }
+
+    void TearDown() override
+    {
+        setKeyRepeat(true);
+        CardAppTest::TearDown();
+        tray.stop();
+    }
+
+    // The program's icon in the tray: its small window.
+    std::optional<QString> trayIcon() const
+    {
+        for (const QString& id : visibleWindows(app.process.processId())) {
+            const QStringList lines = xdotool({"getwindowgeometry", "--shell", id}).split(u'\n');
+            int width = 0;
+            int height = 0;
+            for (const QString& line : lines) {
+                if (line.startsWith(QStringLiteral("WIDTH=")))
+                    width = line.mid(6).toInt();
+                if (line.startsWith(QStringLiteral("HEIGHT=")))
+                    height = line.mid(7).toInt();
+            }
+            if (width > 1 && width <= 64 && height <= 64)
+                return id;
+        }
+        return std::nullopt;
+    }
+
+    // A secondary click on the tray icon, then waits for its menu; answers the menu's frame.
+    std::optional<QRect> openTrayMenu()
+    {
+        std::optional<QString> icon;
+        if (!waitFor([&] { return (icon = trayIcon()).has_value(); }, "the tray icon", 15000))
+            return std::nullopt;
+        const QStringList before = visibleWindows(app.process.processId());
+        xdotool({"mousemove", "--window", *icon, "5", "5"});
+        pauseFor(120);
+        xdotool({"click", "3"});
+        std::optional<QString> menu;
+        waitFor(
+            [&] {
+                for (const QString& id : visibleWindows(app.process.processId()))
+                    if (!before.contains(id))
+                        menu = id;
+                return menu.has_value();
+            },
+            "the tray menu open", 5000);
+        if (!menu)
+            return std::nullopt;
+        pauseFor(300);
+        QHash<QString, int> values;
+        for (const QString& line : xdotool({"getwindowgeometry", "--shell", *menu}).split(u'\n')) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq > 0)
+                values.insert(line.left(eq), line.mid(eq + 1).toInt());
+        }
+        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+    }
+
+    ClientProcess tray;
+};
+
+TEST_P(LeavingWhileEditingTest, TheEditIsSavedAndTheProgramEndsCleanly)
+{
+    seedHistory({QStringLiteral("plain one"), QStringLiteral("plain two"), QStringLiteral("plain three")}, false);
+    launch(home.path() + QStringLiteral("/run"));
+    showPanel();
+    // Right selects the second card, Space opens its editor (the caret blinks in it).
+    const QString original = recordAt(1)->value("content").toString();
+    const QString id = recordAt(1)->value("id").toString();
+    holdKey(QStringLiteral("Right"));
+    const QImage before = grabPanel();
+    holdKey(QStringLiteral("space"));
+    ASSERT_TRUE(waitFor([&] { return grabPanel() != before; }, "the editor opening"));
+    pauseFor(500);
+    typeHeld(QStringLiteral(" edited"));
+    // The keys pass through the accessibility bridge, which may hold each a moment: the last one is
+    // in once the panel has stopped changing.
+    ASSERT_TRUE(settled());
+    ASSERT_FALSE(record(original + QStringLiteral(" edited")).has_value()) << "saved before the program ends";
+
+    switch (GetParam().way) {
+    case Leaving::trayQuit: {
+        const std::optional<QRect> menu = openTrayMenu();
+        ASSERT_TRUE(menu) << "no tray menu";
+        // "Quit Gloamer" is the menu's last entry.
+        clickAt(QPoint(menu->center().x(), menu->bottom() - 10));
+        break;
+    }
+    case Leaving::trayCtrlQ:
+        ASSERT_TRUE(openTrayMenu()) << "no tray menu";
+        holdKey(QStringLiteral("ctrl+q"));
+        break;
+    case Leaving::terminate:
+        app.process.terminate();
+        break;
+    }
+    ASSERT_TRUE(waitFor([&] { return app.process.state() == QProcess::NotRunning; }, "the program ended", 15000));
+    EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.process.exitCode(), 0);
+    QString stored;
+    for (const auto& value : history())
+        if (value.toObject().value("id").toString() == id)
+            stored = value.toObject().value("content").toString();
+    // Under load the X server may repeat a key held a little long; the edit is what counts.
+    const auto unrepeated = [](const QString& text) {
+        QString once;
+        for (const QChar c : text)
+            if (once.isEmpty() || once.back() != c)
+                once.append(c);
+        return once;
+    };
+    EXPECT_EQ(unrepeated(stored), unrepeated(original + QStringLiteral(" edited"))) << "the edit in history.json";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeavingWhileEditingTest,
+    testing::Values(LeavingCase{"trayQuit", Leaving::trayQuit}, LeavingCase{"trayCtrlQ", Leaving::trayCtrlQ},
+        LeavingCase{"terminate", Leaving::terminate}),
+    [](const testing::TestParamInfo<LeavingCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace gloamer::test

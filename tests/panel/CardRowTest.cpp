@@ -24,6 +24,7 @@
 #include "panel/HeaderBar.h"
 #include "panel/PanelTestWorld.h"
 #include "stores/HistoryPreload.h"
+#include "support/DrawnLightness.h"
 #include "support/TestAnimationDriver.h"
 
 using namespace gloamer;
@@ -231,6 +232,34 @@ TEST_F(CardRowTest, MenuFollowsTheClipAndNewTagIsTrimmed)
     for (QAction* action : m_short->actions())
         titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(titles, (QStringList{"Paste", "-", "Don't suggest here"}));
+}
+
+TEST_F(CardRowTest, InTheDarkTheCardsMenusAndItsAlertAreDark)
+{
+    world.appearance.setColorScheme(ColorScheme::dark);
+    const Tag work{QUuid::createUuid(), "Work", "5e9eff"};
+    ClipCardView card(context());
+    card.setInput({.item = clip("dark"), .allTags = {work}}, {});
+    std::unique_ptr<QMenu> menu(card.buildMenu(nullptr));
+    menu->popup(QPoint(20, 20));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+    EXPECT_LT(drawnLightness(*menu, QStringLiteral("card-menu-dark")), 100);
+    QMenu* tags = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->menu())
+            tags = action->menu();
+    ASSERT_TRUE(tags);
+    tags->popup(QPoint(200, 20));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tags));
+    EXPECT_LT(drawnLightness(*tags, QStringLiteral("card-tags-menu-dark")), 100);
+    tags->hide();
+    menu->hide();
+
+    card.openNewTagAlert();
+    ASSERT_TRUE(card.newTagAlert());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(card.newTagAlert()));
+    EXPECT_LT(drawnLightness(*card.newTagAlert(), QStringLiteral("new-tag-alert-dark")), 100);
+    card.newTagAlert()->button(TextAlert::Choice::cancel)->click();
 }
 
 // What the user clicks in the panel reaches the cards through the row, and each handler changes a

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
 #include "design/Motion.h"
 #include "design/TextAlert.h"
 #include "panel/AccessibilityHelpView.h"
@@ -19,6 +21,7 @@
 #include "panel/TagTokenView.h"
 #include "panel/TokenStrip.h"
 #include "design/SettingsHoverButtonStyle.h"
+#include "support/DrawnLightness.h"
 #include "support/TestAnimationDriver.h"
 
 using namespace gloamer;
@@ -263,6 +266,31 @@ TEST_F(HeaderBarTest, NewFolderTrimsTheNameAndABlankNameCreatesNothing)
     EXPECT_EQ(header->currentAlert()->field()->text(), QString());
     EXPECT_EQ(header->currentAlert()->windowTitle(), QStringLiteral("New Folder"));
     answer(TextAlert::Choice::cancel);
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(HeaderBarTest, InTheDarkTheFolderAlertsAreDark)
+{
+    world.appearance.setColorScheme(ColorScheme::dark);
+    const Folder trips = world.folders.add(QStringLiteral("Trips"), QStringLiteral("ff6482"));
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        TextAlert::Choice leave; // the answer that changes nothing
+    };
+    const Case cases[] = {
+        {"new-folder-alert-dark", [&] { header->openNewFolderAlert(); }, TextAlert::Choice::cancel},
+        {"rename-folder-alert-dark", [&] { header->openRenameAlert(trips); }, TextAlert::Choice::cancel},
+        {"delete-folder-alert-dark", [&] { header->openDeleteAlert(trips); }, TextAlert::Choice::defaultButton},
+    };
+    for (const Case& c : cases) {
+        c.open();
+        TextAlert* alert = header->currentAlert();
+        ASSERT_TRUE(alert) << c.name;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+        EXPECT_LT(drawnLightness(*alert, QString::fromLatin1(c.name)), 100) << c.name;
+        answer(c.leave);
+    }
     EXPECT_TRUE(calls.isEmpty());
 }
 

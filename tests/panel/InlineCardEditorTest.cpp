@@ -6,7 +6,11 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QAbstractTextDocumentLayout>
 #include <QTest>
+#include <QTextDocument>
+
+#include <cstdlib>
 
 using namespace gloamer;
 using namespace gloamer::test;
@@ -166,6 +170,66 @@ TEST_F(InlineCardEditorTest, TagStripShowsTheClipsTags)
     item.tagIDs = {home.id, work.id};
     editor->setItem(item, {work, home}, {});
     EXPECT_TRUE(editor->tagToggles()[0]->isOn());
+}
+
+// How many pixels of the text field's inside differ clearly from its fill: none when it draws nothing.
+int inkIn(InlineCardEditor& editor)
+{
+    QTest::qWait(0);
+    const QImage shot = editor.grab().toImage();
+    const QRect box(editor.textEdit()->viewport()->mapTo(&editor, QPoint(0, 0)), editor.textEdit()->viewport()->size());
+    const QRgb fill = shot.pixel(box.topLeft() + QPoint(1, 1));
+    int ink = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right() - 8; ++x) // the scroller's strip left out
+            if (std::abs(qGray(shot.pixel(x, y)) - qGray(fill)) > 60)
+                ++ink;
+    return ink;
+}
+
+TEST_F(InlineCardEditorTest, AOneLineFieldShowsItsTextAfterUndoAndRedoOfAWrappedLine)
+{
+    // With tags the field is one line tall inside its card; the typing wraps the line, the undo
+    // unwraps it.
+    const Tag work{QUuid::createUuid(), QStringLiteral("Work"), QStringLiteral("5e9eff")};
+    ClipItem item = clip(QStringLiteral("Strawberry ice"));
+    item.tagIDs = {work.id};
+    QWidget card;
+    card.resize(188, 188);
+    InlineCardEditor editor(item, {work}, {}, &world.fonts, &world.appearance, &world.scheduler, &card);
+    editor.setGeometry(0, 0, 188, 188);
+    card.show();
+    card.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return card.isActiveWindow(); }, "the card's window is active"));
+    world.scheduler.runDue();
+    CommitTextEdit* text = editor.textEdit();
+    const auto lines = [&] { return int(text->document()->documentLayout()->documentSize().height()); };
+    ASSERT_LT(text->viewport()->height(), 2 * text->fontMetrics().lineSpacing()) << "one line tall";
+    ASSERT_EQ(lines(), 1);
+    ASSERT_GT(inkIn(editor), 0) << "the text at first";
+    QTest::keyClicks(text, QStringLiteral(" and cream"));
+    ASSERT_EQ(lines(), 2) << "wrapped";
+    ASSERT_GT(inkIn(editor), 0) << "the wrapped text";
+    struct Step {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString after;
+    };
+    const Step steps[] = {
+        {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier, QStringLiteral("Strawberry ice")},
+        {"Ctrl+Shift+Z", Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("Strawberry ice and cream")},
+        {"Ctrl+Z again", Qt::Key_Z, Qt::ControlModifier, QStringLiteral("Strawberry ice")},
+        {"Up", Qt::Key_Up, Qt::NoModifier, QStringLiteral("Strawberry ice")},
+        {"End", Qt::Key_End, Qt::NoModifier, QStringLiteral("Strawberry ice")},
+        {"BackSpace", Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("Strawberry ic")},
+        {"Ctrl+Z of the BackSpace", Qt::Key_Z, Qt::ControlModifier, QStringLiteral("Strawberry ice")},
+    };
+    for (const Step& step : steps) {
+        QTest::keyClick(text, step.key, step.modifiers);
+        EXPECT_EQ(text->toPlainText(), step.after) << step.what;
+        EXPECT_GT(inkIn(editor), 0) << "the field draws its text after " << step.what;
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "platform/sim/SimulatedUpdateDriver.h"
 
 #include "SettingsWorld.h"
+#include "support/DrawnLightness.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -380,6 +381,22 @@ TEST_F(HistoryPaneTest, EscapeOnClearHistoryKeepsEveryClip)
     EXPECT_EQ(alert->windowTitle(), QStringLiteral("Clear all clipboard history?"));
     QTest::keyClick(alert, Qt::Key_Escape);
     EXPECT_EQ(world.store.items().size(), 1);
+}
+
+TEST_F(HistoryPaneTest, InTheDarkAConfirmationTakesTheWindowsColours)
+{
+    world.appearance.setColorScheme(ColorScheme::dark);
+    // The pane inside a window that draws in the look's colours, as the settings window does.
+    QWidget window;
+    window.setPalette(world.env.look.palette(QApplication::palette()));
+    pane = std::make_unique<HistorySettingsPane>(world.context(), [this] { return now; });
+    pane->setParent(&window);
+    TextAlert* alert = confirmDestructive(
+        pane.get(), Confirmation{"Clear all clipboard history?", "Gone for good.", "Clear"}, {});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+    EXPECT_LT(drawnLightness(*alert, QStringLiteral("settings-confirmation-dark")), 100);
+    QTest::keyClick(alert, Qt::Key_Escape);
+    pane->setParent(nullptr);
 }
 
 TEST_F(HistoryPaneTest, OneOpacityWritePerDrag)

@@ -33,7 +33,7 @@ QMessageBox* warning(const QString& title, const QString& informative)
 
 } // namespace
 
-LiveDialogs::LiveDialogs() = default;
+LiveDialogs::LiveDialogs(std::function<QPalette()> palette) : m_palette(std::move(palette)) { }
 LiveDialogs::~LiveDialogs()
 {
     delete m_progress;
@@ -47,6 +47,7 @@ LiveDialogs::~LiveDialogs()
 // therefore kept, hidden, for a second before it goes.
 int LiveDialogs::runAndRetire(QDialog* dialog)
 {
+    giveColours(dialog);
     const int result = dialog->exec();
     dialog->hide();
     m_retired.append(dialog);
@@ -55,6 +56,12 @@ int LiveDialogs::runAndRetire(QDialog* dialog)
         delete dialog.data();
     });
     return result;
+}
+
+void LiveDialogs::giveColours(QWidget* dialog) const
+{
+    if (m_palette)
+        dialog->setPalette(m_palette());
 }
 
 QStringList LiveDialogs::chosenFiles(QFileDialog* dialog)
@@ -132,6 +139,7 @@ void LiveDialogs::showProgress(const QString& text, std::function<void()> cancel
     else
         m_progress->setCancelButton(nullptr);
     m_bar->setRange(0, 0);
+    giveColours(m_progress);
     m_progress->setLabelText(text);
     m_progress->show();
 }

@@ -2,8 +2,11 @@
 
 #include "platform/Dialogs.h"
 
+#include <functional>
+
 #include <QList>
 #include <QObject>
+#include <QPalette>
 #include <QPointer>
 
 class QDialog;
@@ -15,7 +18,9 @@ namespace gloamer {
 
 class LiveDialogs final : public Dialogs {
 public:
-    LiveDialogs();
+    // `palette` gives the colours of the application's windows as they are when a dialog opens;
+    // without it the dialogs take the desktop theme's.
+    explicit LiveDialogs(std::function<QPalette()> palette = {});
     ~LiveDialogs() override;
 
     std::optional<QString> saveZipFile(const QString& proposedName) override;
@@ -29,10 +34,13 @@ public:
     void hideProgress() override;
 
 private:
+    // Opens a dialog in the application's colours and runs it.
     int runAndRetire(QDialog* dialog);
+    void giveColours(QWidget* dialog) const;
     // What a file dialog's user chose; nothing when it was cancelled.
     QStringList chosenFiles(QFileDialog* dialog);
 
+    std::function<QPalette()> m_palette;
     QPointer<QProgressDialog> m_progress;
     // The dialog's own bar, set directly: the dialog's setValue runs the event loop when modal.
     QPointer<QProgressBar> m_bar;
