@@ -17,6 +17,8 @@
 
 #include <X11/keysym.h>
 
+#include <iostream>
+
 namespace gloamer::test {
 namespace {
 
@@ -78,6 +80,28 @@ TEST_F(FirefoxFields, FillsTenFieldsEachSeenByThePage)
 TEST_F(FirefoxFields, ACopyMadeDuringTheFillIsKept)
 {
     fillWhileAnotherProgramCopies(enumerateInTime(), 60000);
+}
+
+// Another program copies just as a row's value goes on the clipboard, or after the filler's last look
+// at it and before the page fetches it: no field keeps the copy.
+TEST_F(FirefoxFields, ACopyMadeAsARowIsPastedNeverStaysInTheField)
+{
+    for (const CopyMoment moment : {CopyMoment::asTheValueIsStaged, CopyMoment::asThePasteKeysGo}) {
+        SCOPED_TRACE(int(moment));
+        fillWithACopyMadeAt(moment, 60000);
+    }
+}
+
+TEST_F(FirefoxFields, CopiesMadeDuringFillsNeverStayInTheFields)
+{
+    const auto [filled, attempted] = fillsWithCopiesAtRandomMoments(5, 60000);
+    std::cout << "rows filled: " << filled << " of " << attempted << std::endl;
+    EXPECT_EQ(filled, attempted);
+}
+
+TEST_F(FirefoxFields, TheMagicChordDuringFillAllChangesNoRow)
+{
+    fillAllWhileTheMagicChordIsPressed();
 }
 
 TEST_F(FirefoxFields, MagicPasteWithTheChordHeldFillsThePage)

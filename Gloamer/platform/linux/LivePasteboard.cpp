@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <X11/Xlib.h>
+
 namespace gloamer {
 
 // Qt asks the data of the program's own clipboard for each value another application requests: each
@@ -47,6 +49,16 @@ void LivePasteboard::ownerChanged()
         return;
     ++m_changeCount;
     emit changed();
+}
+
+std::optional<quint64> LivePasteboard::owner() const
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return std::nullopt;
+    static const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    return quint64(XGetSelectionOwner(display, clipboard));
 }
 
 QStringList LivePasteboard::types() const

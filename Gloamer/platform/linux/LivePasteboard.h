@@ -25,6 +25,8 @@ public:
     void clear() override;
     void write(const PasteboardContent& content) override;
     std::optional<qint64> fetchCount() const override { return m_fetches; }
+    // The window owning the CLIPBOARD selection, asked of the X server.
+    std::optional<quint64> owner() const override;
 
 private:
     class CountedMimeData;
