@@ -227,8 +227,10 @@ bool FormFiller::pasteFetched() const
 bool FormFiller::pastedForeignText(const std::optional<QString>& after) const
 {
     const Run& run = *m_run;
-    return run.pasted && run.driver.undo && run.before && after && *after != *run.before
-        && !after->contains(run.rows[run.index].value);
+    // Only while another program owns the clipboard: a page that reformats the value (a phone number's
+    // spaces) keeps what it made of it.
+    return run.pasted && run.driver.undo && after && !after->contains(run.rows[run.index].value)
+        && (!run.before || *after != *run.before) && run.driver.clipboardTaken && run.driver.clipboardTaken();
 }
 
 void FormFiller::takeBack()

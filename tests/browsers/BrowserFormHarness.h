@@ -11,6 +11,8 @@
 #include "platform/linux/LiveAccessibility.h"
 #include "platform/linux/LiveAccessibilityTrust.h"
 #include "platform/linux/LiveKeySender.h"
+#include "platform/linux/LiveHotKeyRegistrar.h"
+#include "hotkeys/HotKeyManager.h"
 #include "suggestions/SuggestionStore.h"
 
 #include <QGuiApplication>
@@ -333,40 +335,77 @@ protected:
         program.stop();
     }
 
-    // The real program fills the page's ten fields from the values it remembers for them; a fifth of a
-    // second after the user confirms with Return, the user presses the magic-paste chord (V held a
-    // tenth of a second). The chord does nothing, and the keys held never join the filler's: every
-    // field gets exactly its own value.
-    void fillAllWhileTheMagicChordIsPressed()
+    // The page's ten fields are filled while this process holds the magic-paste chord's grab, as the
+    // program does, and answers it with nothing, as the program does while it fills. A fifth of a second
+    // into the fill the user presses the chord (V held a tenth of a second): the keys held never join
+    // the filler's, none of the chord reaches the page, and every field gets exactly its own value.
+    void fillWhileTheMagicChordIsPressed(int reportMs)
     {
         const FieldEnumeration fields = enumerateInTime();
         ASSERT_EQ(fields.fields.size(), 10u);
+        LiveHotKeyRegistrar registrar;
+        ASSERT_TRUE(registrar.isAvailable());
+        int swallowed = 0;
+        const KeyChord magic = HotKeyManager::info(HotKeySlot::magicPaste).defaultChord;
+        auto grab = registrar.registerChord(magic.keyCode, magic.modifiers, [&] { ++swallowed; });
+        ASSERT_TRUE(grab.has_value());
+        pasteboard->write(PasteboardContent::fromText(QStringLiteral("the user's own copy")));
+        ASSERT_TRUE(waitForTheMonitorToSeeTheCopy());
         const QStringList values = {"Ada", "Lovelace", "ada@example.org", "+44 20 7946 0000", "Bristol", "BS1 4DJ",
             "Analytical Engines Ltd", "United Kingdom", "Ring twice", "A. Lovelace"};
-        std::vector<std::pair<FieldContext, QString>> remembered;
-        for (size_t i = 0; i < fields.fields.size(); ++i) {
-            ASSERT_TRUE(fields.fields[i].context);
-            remembered.push_back({*fields.fields[i].context, values[int(i)]});
-        }
-        startTheProgramRemembering(remembered);
-        if (HasFatalFailure())
-            return;
-        const QString browserWindow = xdotool({"getwindowfocus"});
-        const auto programHasTheKeyboard = [&] {
-            return xdotool({"getwindowpid", xdotool({"getwindowfocus"})}).toLongLong() == program.process.processId();
-        };
+        std::vector<FillRow> rows;
+        for (size_t i = 0; i < fields.fields.size(); ++i)
+            rows.push_back({fields.fields[i].node, values[int(i)]});
+        const auto target = source->frontmost();
+        ASSERT_TRUE(target);
         server.readLines();
         server.lines.clear();
-        ASSERT_EQ(keys->send(SyntheticChord{XK_d, ChordModifier::Super | ChordModifier::Shift}), KeySendResult::Sent);
-        ASSERT_TRUE(waitFor(programHasTheKeyboard, "the Fill All preview holding the keyboard", 20000));
-        ASSERT_EQ(keys->send(SyntheticChord{XK_Return, {}}), KeySendResult::Sent);
-        QTest::qWait(200); // the user's own pace, not an event to wait for
-        holdChord({XK_Super_L, XK_Shift_L, XK_v}, 100).join();
+        Paster paster(*monitor, *keys, trust, *frontmost, *scheduler);
+        FormFiller filler;
+        std::optional<FillReport> report;
+        std::thread chord;
+        QTimer::singleShot(200, [&] { chord = holdChord({XK_Super_L, XK_Shift_L, XK_v}, 100); });
+        filler.fill(rows, FormFiller::liveDriver(*source, *target, *monitor, paster, *keys, *scheduler),
+            [&](const FillReport& r) { report = r; });
+        ASSERT_TRUE(waitFor([&] { return report.has_value(); }, "the fill report", reportMs));
+        if (chord.joinable())
+            chord.join();
+        EXPECT_EQ(swallowed, 1);
+        EXPECT_EQ(outcomeNames(report->outcomes).join(u',').toStdString(), QStringList(10, QStringLiteral("filled")).join(u',').toStdString());
         expectEachFieldSawItsValueOnly(kPageKeys, values);
-        EXPECT_TRUE(waitFor([&] { return xdotool({"getwindowfocus"}) == browserWindow; }, "the page in front", 10000));
-        EXPECT_TRUE(waitFor([&] { return pasteboard->text() == QStringLiteral("the user's own copy"); },
-            "the user's copy back", 10000));
-        program.stop();
+        EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
+    }
+
+    // The page's names of the ten fields Fill All lists, in its order.
+    inline static const QStringList kPageKeys
+        = {"given", "family", "email", "phone", "city", "postal", "company", "country", "notes", "holder"};
+
+    // Starts another program (xclip) that copies `text`, and waits until it owns the clipboard, asking
+    // the clipboard itself: this thread's event loop does not turn meanwhile, as it would not for a
+    // copy made between two steps of the filler.
+    void copyElsewhereNow(ClientProcess& copier, const QString& text)
+    {
+        const std::optional<quint64> before = pasteboard->owner();
+        ASSERT_TRUE(copier.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-quiet", "-i"}));
+        copier.process.write(text.toUtf8());
+        copier.process.waitForBytesWritten(5000);
+        copier.process.closeWriteChannel();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (pasteboard->owner() == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_NE(pasteboard->owner(), before) << "xclip never took the clipboard";
+    }
+
+    // The value the page's input listener saw last in each field.
+    QHash<QString, QString> lastSeenByThePage()
+    {
+        server.readLines();
+        QHash<QString, QString> seen;
+        for (const QString& line : std::as_const(server.lines)) {
+            if (line.startsWith(QStringLiteral("input:")))
+                seen.insert(line.section(u'=', 0, 0).mid(6), line.section(u'=', 1));
+        }
+        return seen;
     }
 
     // When, during a row's paste, another program copies.
@@ -422,7 +461,7 @@ protected:
         filler.fill(rows, std::move(driver), [&](const FillReport& r) { report = r; });
         ASSERT_TRUE(waitFor([&] { return report.has_value(); }, "the fill report", reportMs));
         ASSERT_TRUE(copiedInTime);
-        EXPECT_EQ(outcomeNames(report->outcomes), QStringList(10, QStringLiteral("filled")));
+        EXPECT_EQ(outcomeNames(report->outcomes).join(u',').toStdString(), QStringList(10, QStringLiteral("filled")).join(u',').toStdString());
         EXPECT_EQ(report->abort, std::nullopt);
         const QHash<QString, QString> seen = lastSeenByThePage();
         for (int i = 0; i < kPageKeys.size(); ++i)
@@ -497,38 +536,6 @@ protected:
             }
         }
         return {filled, attempted};
-    }
-
-    // The page's names of the ten fields Fill All lists, in its order.
-    inline static const QStringList kPageKeys
-        = {"given", "family", "email", "phone", "city", "postal", "company", "country", "notes", "holder"};
-
-    // Starts another program (xclip) that copies `text`, and waits until it owns the clipboard, asking
-    // the clipboard itself: this thread's event loop does not turn meanwhile, as it would not for a
-    // copy made between two steps of the filler.
-    void copyElsewhereNow(ClientProcess& copier, const QString& text)
-    {
-        const std::optional<quint64> before = pasteboard->owner();
-        ASSERT_TRUE(copier.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-quiet", "-i"}));
-        copier.process.write(text.toUtf8());
-        copier.process.waitForBytesWritten(5000);
-        copier.process.closeWriteChannel();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (pasteboard->owner() == before && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_NE(pasteboard->owner(), before) << "xclip never took the clipboard";
-    }
-
-    // The value the page's input listener saw last in each field.
-    QHash<QString, QString> lastSeenByThePage()
-    {
-        server.readLines();
-        QHash<QString, QString> seen;
-        for (const QString& line : std::as_const(server.lines)) {
-            if (line.startsWith(QStringLiteral("input:")))
-                seen.insert(line.section(u'=', 0, 0).mid(6), line.section(u'=', 1));
-        }
-        return seen;
     }
 
     static QStringList outcomeNames(const std::vector<FillRowOutcome>& outcomes)

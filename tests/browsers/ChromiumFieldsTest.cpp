@@ -113,10 +113,10 @@ TEST_F(ChromiumFields, ACopyMadeAsARowIsPastedNeverStaysInTheField)
     }
 }
 
-TEST_F(ChromiumFields, TheMagicChordDuringFillAllChangesNoRow)
+TEST_F(ChromiumFields, TheMagicChordDuringAFillChangesNoRow)
 {
     ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, "the page's first field", 10000));
-    fillAllWhileTheMagicChordIsPressed();
+    fillWhileTheMagicChordIsPressed(30000);
 }
 
 TEST_F(ChromiumFields, MagicPasteWithTheChordHeldFillsThePage)
