@@ -396,15 +396,26 @@ protected:
         ASSERT_NE(pasteboard->owner(), before) << "xclip never took the clipboard";
     }
 
-    // The value the page's input listener saw last in each field.
-    QHash<QString, QString> lastSeenByThePage()
+    // The value the page's input listener saw last in each field, once that is `expected` (a field's
+    // report may come a moment after the fill's), or as it is after five seconds.
+    QHash<QString, QString> lastSeenByThePage(const QStringList& expected)
     {
-        server.readLines();
         QHash<QString, QString> seen;
-        for (const QString& line : std::as_const(server.lines)) {
-            if (line.startsWith(QStringLiteral("input:")))
-                seen.insert(line.section(u'=', 0, 0).mid(6), line.section(u'=', 1));
-        }
+        waitFor(
+            [&] {
+                server.readLines();
+                seen.clear();
+                for (const QString& line : std::as_const(server.lines)) {
+                    if (line.startsWith(QStringLiteral("input:")))
+                        seen.insert(line.section(u'=', 0, 0).mid(6), line.section(u'=', 1));
+                }
+                for (int i = 0; i < kPageKeys.size(); ++i) {
+                    if (seen.value(kPageKeys[i]) != expected.value(i))
+                        return false;
+                }
+                return true;
+            },
+            "the page's last values", 5000);
         return seen;
     }
 
@@ -426,7 +437,7 @@ protected:
         QStringList values;
         std::vector<FillRow> rows;
         for (size_t i = 0; i < fields.fields.size(); ++i) {
-            values << QStringLiteral("value %1").arg(i);
+            values << QStringLiteral("value %1 of moment %2").arg(i).arg(int(moment));
             rows.push_back({fields.fields[i].node, values.constLast()});
         }
         const auto target = source->frontmost();
@@ -463,7 +474,7 @@ protected:
         ASSERT_TRUE(copiedInTime);
         EXPECT_EQ(outcomeNames(report->outcomes).join(u',').toStdString(), QStringList(10, QStringLiteral("filled")).join(u',').toStdString());
         EXPECT_EQ(report->abort, std::nullopt);
-        const QHash<QString, QString> seen = lastSeenByThePage();
+        const QHash<QString, QString> seen = lastSeenByThePage(values);
         for (int i = 0; i < kPageKeys.size(); ++i)
             EXPECT_EQ(seen.value(kPageKeys[i]), values[i]) << kPageKeys[i].toStdString();
         // Seen before the paste went out, the copy never reaches the page at all.
@@ -527,7 +538,7 @@ protected:
             filled += int(std::count(report->outcomes.begin(), report->outcomes.end(), FillRowOutcome::Filled));
             attempted += int(report->outcomes.size());
             EXPECT_TRUE(waitFor([&] { return pasteboard->text() == copied; }, "the copy kept", 5000));
-            const QHash<QString, QString> seen = lastSeenByThePage();
+            const QHash<QString, QString> seen = lastSeenByThePage(values);
             for (int i = 0; i < kPageKeys.size(); ++i) {
                 EXPECT_NE(seen.value(kPageKeys[i]), copied)
                     << "fill " << fill << ", copy at " << copyAfter << " ms: " << kPageKeys[i].toStdString();
