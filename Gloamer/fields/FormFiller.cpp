@@ -83,6 +83,9 @@ void FormFiller::startRow()
         run.report.abort = FillAbort::AppSwitched;
         return finish();
     }
+    // A held hot key grabs the keyboard, and a browser then lets no field of its page take the focus.
+    if (!keysLetGo(&FormFiller::startRow))
+        return;
     run.driver.onProgress(run.index, count - run.index - 1);
     run.driver.armSuppression();
     const FillRow& row = run.rows[run.index];
@@ -114,6 +117,9 @@ void FormFiller::afterFocusing()
     Run& run = *m_run;
     const FillRow& row = run.rows[run.index];
     if (!run.driver.isFocused(row.field)) {
+        // Keys pressed as the focus moved hold it back: the checks count from when they are let go.
+        if (!keysLetGo(&FormFiller::afterFocusing))
+            return;
         if (run.focusChecks++ < focusRechecks) {
             m_wait = run.driver.wait(recheckInterval, [this] { afterFocusing(); });
             return;
