@@ -114,6 +114,9 @@ TEST_F(FirefoxFields, TheMagicChordDuringAFillChangesNoRow)
 TEST_F(FirefoxFields, TheFieldFocusedAsThePageLoadsIsLearned)
 {
     DebugLog::shared().setVerboseGate([] { return true; });
+    const struct CloseTheGate {
+        ~CloseTheGate() { DebugLog::shared().setVerboseGate(&DebugLog::standardGate); }
+    } closeTheGate;
     std::vector<std::pair<QString, QString>> learned; // label, value
     TypedLearningGates open;
     open.learningEnabled = true;
@@ -142,7 +145,6 @@ TEST_F(FirefoxFields, TheFieldFocusedAsThePageLoadsIsLearned)
     QStringList log;
     for (const DebugLog::Entry& entry : DebugLog::shared().entries())
         log << entry.category + QStringLiteral(": ") + entry.message;
-    DebugLog::shared().setVerboseGate(&DebugLog::standardGate);
     ASSERT_TRUE(seen) << log.join(u'\n').toStdString();
     EXPECT_EQ(learned.front(), std::make_pair(QStringLiteral("First name"), QStringLiteral("Ada")))
         << log.join(u'\n').toStdString();
