@@ -746,13 +746,13 @@ TEST(FormFiller, ACopyMadeDuringTheRunIsSavedBeforeTheNextPaste)
 }
 
 // Keys the user holds (a hot key's chord, say) would join the filler's: its keys wait until they are
-// let go, ten seconds at most.
+// let go, ten seconds at most at each step (before the focus, before the paste).
 TEST(FormFiller, KeysHeldByTheUserHoldTheFillersKeysBack)
 {
     struct Case {
         std::chrono::milliseconds heldFor;
         int sentWhileHeld;
-    } cases[] = {{0ms, 0}, {500ms, 0}, {FormFiller::keysHeldLimit + 5s, 2}};
+    } cases[] = {{0ms, 0}, {500ms, 0}, {FormFiller::keysHeldLimit + 5s, 0}, {2 * FormFiller::keysHeldLimit + 5s, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.heldFor.count());
         FakeTarget target;
