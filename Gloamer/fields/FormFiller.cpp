@@ -83,6 +83,9 @@ void FormFiller::startRow()
         run.report.abort = FillAbort::AppSwitched;
         return finish();
     }
+    // A held hot key grabs the keyboard, and a browser then lets no field of its page take the focus.
+    if (!keysLetGo(&FormFiller::startRow))
+        return;
     run.driver.onProgress(run.index, count - run.index - 1);
     run.driver.armSuppression();
     const FillRow& row = run.rows[run.index];
@@ -114,6 +117,9 @@ void FormFiller::afterFocusing()
     Run& run = *m_run;
     const FillRow& row = run.rows[run.index];
     if (!run.driver.isFocused(row.field)) {
+        // Keys pressed as the focus moved hold it back: the checks count from when they are let go.
+        if (!keysLetGo(&FormFiller::afterFocusing))
+            return;
         if (run.focusChecks++ < focusRechecks) {
             m_wait = run.driver.wait(recheckInterval, [this] { afterFocusing(); });
             return;
@@ -127,23 +133,50 @@ void FormFiller::afterFocusing()
     settle(afterPaste, &FormFiller::afterPasting);
 }
 
+bool FormFiller::keysLetGo(void (FormFiller::*retry)())
+{
+    Run& run = *m_run;
+    if (!run.driver.keysHeld || !run.driver.keysHeld()) {
+        run.heldPolls = 0;
+        return true;
+    }
+    if (run.heldPolls++ < keysHeldPolls) {
+        m_wait = run.driver.wait(recheckInterval, [this, retry] { (this->*retry)(); });
+        return false;
+    }
+    DebugLog::shared().warn(QStringLiteral("fill"), QStringLiteral("keys still held after ten seconds; filling anyway"));
+    run.heldPolls = 0;
+    return true;
+}
+
 void FormFiller::pasteAndSettle()
 {
     Run& run = *m_run;
-    if (run.driver.clipboardTaken && run.driver.clipboardTaken()) {
-        // The user copied something during the run: that copy, not the one from before the run, is
-        // what the clipboard must hold when the run ends.
-        const quint64 generation = m_generation;
-        QPointer<FormFiller> self(this);
-        run.driver.takeSnapshot([self, generation](bool preserved) {
-            if (self && self->m_run && self->m_generation == generation)
-                self->snapshotRetaken(preserved);
-        });
+    if (!keysLetGo(&FormFiller::pasteAndSettle))
         return;
+    if (run.copiesWaited < copiesWaitedOut && run.driver.clipboardTaken && run.driver.clipboardTaken())
+        return retakeSnapshot();
+    const FillRow& row = run.rows[run.index];
+    if (!paste(row)) {
+        if (run.report.abort)
+            return finish();
+        return retakeSnapshot();
     }
-    if (!paste(run.rows[run.index]))
-        return finish();
     settle(afterPaste, &FormFiller::afterPasting);
+}
+
+void FormFiller::retakeSnapshot()
+{
+    // The user copied something during the run: that copy, not the one from before the run, is what
+    // the clipboard must hold when the run ends, and no paste may go out while it is on the clipboard.
+    Run& run = *m_run;
+    ++run.copiesWaited;
+    const quint64 generation = m_generation;
+    QPointer<FormFiller> self(this);
+    run.driver.takeSnapshot([self, generation](bool preserved) {
+        if (self && self->m_run && self->m_generation == generation)
+            self->snapshotRetaken(preserved);
+    });
 }
 
 void FormFiller::snapshotRetaken(bool preserved)
@@ -174,6 +207,9 @@ bool FormFiller::paste(const FillRow& row)
         run.report.abort = FillAbort::AppSwitched;
         return false;
     }
+    // A copy made as the value went on the clipboard would be what the application fetches.
+    if (run.copiesWaited < copiesWaitedOut && run.driver.clipboardTaken && run.driver.clipboardTaken())
+        return false;
     run.fetchesAtPaste = run.driver.fetchCount ? run.driver.fetchCount() : std::nullopt;
     issue();
     run.driver.paste();
@@ -186,8 +222,55 @@ bool FormFiller::pasteFetched() const
     const Run& run = *m_run;
     if (!run.pasted || !run.fetchesAtPaste || !run.driver.fetchCount)
         return true;
+    // Once another program owns the clipboard the paste fetches from it, or from nobody: nothing more
+    // will come of the value staged.
+    if (run.driver.clipboardTaken && run.driver.clipboardTaken())
+        return true;
     const std::optional<qint64> now = run.driver.fetchCount();
     return !now || *now > *run.fetchesAtPaste;
+}
+
+bool FormFiller::pastedForeignText(const std::optional<QString>& after) const
+{
+    const Run& run = *m_run;
+    // Only while another program owns the clipboard: a page that reformats the value (a phone number's
+    // spaces) keeps what it made of it.
+    return run.pasted && run.driver.undo && after && !after->contains(run.rows[run.index].value)
+        && (!run.before || *after != *run.before) && run.driver.clipboardTaken && run.driver.clipboardTaken();
+}
+
+void FormFiller::takeBack()
+{
+    Run& run = *m_run;
+    if (!keysLetGo(&FormFiller::takeBack))
+        return;
+    if (!run.driver.targetIsFrontmost()) {
+        run.report.abort = FillAbort::AppSwitched;
+        return finish();
+    }
+    DebugLog::shared().info(QStringLiteral("fill"),
+        [] { return QStringLiteral("the paste brought other text: taking it back"); });
+    issue();
+    run.driver.undo();
+    settle(afterPaste, &FormFiller::afterTakingBack);
+}
+
+void FormFiller::afterTakingBack()
+{
+    Run& run = *m_run;
+    const FillRow& row = run.rows[run.index];
+    const std::optional<QString> now = run.driver.readValue(row.field);
+    if (now != run.before)
+        DebugLog::shared().warn(QStringLiteral("fill"), QStringLiteral("the field did not take its paste back"));
+    // The clipboard has the value again before this second paste: the other program's copy is saved first.
+    if (!run.repasted && now == run.before && run.driver.isFocused(row.field)) {
+        run.repasted = true;
+        run.valueChecks = 0;
+        run.copiesWaited = 0;
+        return pasteAndSettle();
+    }
+    run.report.outcomes[run.index] = FillRowOutcome::ValueNotTaken;
+    nextRow();
 }
 
 void FormFiller::afterPasting()
@@ -217,6 +300,8 @@ void FormFiller::afterPasting()
             m_wait = run.driver.wait(recheckInterval, [this] { afterPasting(); });
             return;
         }
+        if (pastedForeignText(after))
+            return takeBack();
         if (run.pasted && !run.repasted && run.driver.isFocused(row.field)) {
             run.repasted = true;
             run.valueChecks = 0;
@@ -235,6 +320,8 @@ void FormFiller::nextRow()
     ++m_run->index;
     m_run->focusChecks = 0;
     m_run->valueChecks = 0;
+    m_run->heldPolls = 0;
+    m_run->copiesWaited = 0;
     m_run->pasted = false;
     m_run->repasted = false;
     m_run->fetchesAtPaste.reset();
@@ -265,20 +352,24 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
     ClipboardMonitor& monitor, Paster& paster, KeySender& keys, Scheduler& scheduler)
 {
     auto snapshot = std::make_shared<PasteboardContent>();
-    // The clipboard's change count when the run last wrote it or saved it; any other count is another
-    // program's copy.
+    // The clipboard's change count and owner when the run last wrote it or saved it; any other is
+    // another program's copy. The owner is asked of the clipboard itself: its notices come only as the
+    // event loop turns, too late for a copy made between the value's staging and the paste keys.
     auto ownChange = std::make_shared<qint64>(0);
+    auto ownOwner = std::make_shared<std::optional<quint64>>();
     Pasteboard& pasteboard = monitor.pasteboard();
     Driver driver;
-    driver.takeSnapshot = [&pasteboard, &monitor, &paster, snapshot, ownChange](std::function<void(bool)> ready) {
+    driver.takeSnapshot = [&pasteboard, &monitor, &paster, snapshot, ownChange, ownOwner](
+                              std::function<void(bool)> ready) {
         // A copy made during the run is captured before it is saved again: the capture's read is
         // answered first, and the run writes over it only after the save.
         monitor.captureForeignChange();
         ClipboardSnapshot::take(pasteboard, monitor.reader(), &paster,
-            [&pasteboard, snapshot, ownChange, ready = std::move(ready)](ClipboardSnapshot::Taken taken) {
+            [&pasteboard, snapshot, ownChange, ownOwner, ready = std::move(ready)](ClipboardSnapshot::Taken taken) {
                 if (taken.content) {
                     *snapshot = std::move(*taken.content);
                     *ownChange = pasteboard.changeCount();
+                    *ownOwner = pasteboard.owner();
                 } else {
                     DebugLog::shared().warn(QStringLiteral("fill"), ClipboardSnapshot::describe(*taken.refusal));
                 }
@@ -307,13 +398,21 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
     driver.setText = [&source, browser](const FieldNode& node, const QString& value) {
         return !browser && source.setTextContents(node, value);
     };
-    driver.clipboardTaken = [&pasteboard, ownChange] { return pasteboard.changeCount() != *ownChange; };
-    driver.stage = [&pasteboard, ownChange](const QString& value) {
+    driver.clipboardTaken = [&pasteboard, ownChange, ownOwner] {
+        if (pasteboard.changeCount() != *ownChange)
+            return true;
+        const std::optional<quint64> owner = ownOwner->has_value() ? pasteboard.owner() : std::nullopt;
+        return owner && *owner != **ownOwner;
+    };
+    driver.stage = [&pasteboard, ownChange, ownOwner](const QString& value) {
         ClipboardSnapshot::stage(value, pasteboard);
         *ownChange = pasteboard.changeCount();
+        *ownOwner = pasteboard.owner();
     };
     driver.selectAll = [&keys] { keys.send(SyntheticChord::selectAll()); };
     driver.paste = [&keys] { keys.send(SyntheticChord::paste()); };
+    driver.undo = [&keys] { keys.send(SyntheticChord::undo()); };
+    driver.keysHeld = [&keys] { return keys.isAnyKeyDown(); };
     driver.readValue = [&source](const FieldNode& node) -> std::optional<QString> {
         const ValueReadWithFlag read = source.readValue(node);
         if (read.read.isFailed() || read.noValue)

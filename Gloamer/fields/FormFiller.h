@@ -40,6 +40,14 @@ public:
     // sent again but given a second round as long, without reads: two pastes under way would each
     // take whatever the clipboard holds when it comes, the next row's value or the user's own copy.
     static constexpr int valueRechecks = int(3 * afterPaste / recheckInterval);
+    // Keys the user holds would join the filler's own (a Shift turns Ctrl+V into another chord), and a
+    // held hot key keeps the keyboard grabbed by the program, so the filler's keys wait for the hands to
+    // let go, looking every `recheckInterval`, for this long at most.
+    static constexpr std::chrono::milliseconds keysHeldLimit{10000};
+    static constexpr int keysHeldPolls = int(keysHeldLimit / recheckInterval);
+    // How often a row's paste is held back for another program's copy before it is sent regardless (a
+    // clipboard manager may take every copy over as it is made).
+    static constexpr int copiesWaitedOut = 3;
 
     struct Driver {
         // Saves the user's clipboard, then `ready` (false when it cannot be put back faithfully). It
@@ -59,6 +67,10 @@ public:
         std::function<void(const QString&)> stage;
         std::function<void()> selectAll;
         std::function<void()> paste;
+        // Takes back the field's latest edit (Ctrl+Z).
+        std::function<void()> undo;
+        // The user holds a key down now. No function: never.
+        std::function<bool()> keysHeld;
         std::function<std::optional<QString>(const FieldNode&)> readValue;
         // How many times the applications have fetched values staged on the clipboard, over time;
         // nullopt (or no function) where the clipboard cannot tell.
@@ -94,6 +106,8 @@ private:
         int index = 0;
         int focusChecks = 0;
         int valueChecks = 0;
+        int heldPolls = 0;
+        int copiesWaited = 0; // times this row's paste waited for another program's copy to be saved
         bool pasted = false; // this row went by the keyboard
         bool repasted = false;
         std::optional<qint64> fetchesAtPaste; // the clipboard's count right before the latest Ctrl+V
@@ -108,12 +122,21 @@ private:
     void startRow();
     void afterFocusing();
     void afterPasting();
-    // Ctrl+A, the value on the clipboard, Ctrl+V; false when the user switched away first.
+    // Ctrl+A, the value on the clipboard, Ctrl+V; false when the user switched away first or another
+    // program took the clipboard as the value was put on it.
     bool paste(const FillRow& row);
     // Pastes the row's value and waits for it to arrive. A copy another program made meanwhile is
     // saved first, in place of the one the run puts back at its end.
     void pasteAndSettle();
     void snapshotRetaken(bool preserved);
+    // Saves the copy another program made during the run, then pastes the row again.
+    void retakeSnapshot();
+    // Whether the user's hands are off the keyboard; otherwise `retry` runs again a moment later.
+    bool keysLetGo(void (FormFiller::*retry)());
+    // Another program's text arrived instead of the row's value: the field gets back what it held.
+    bool pastedForeignText(const std::optional<QString>& after) const;
+    void takeBack();
+    void afterTakingBack();
     // The latest paste fetched from the clipboard, or the clipboard cannot tell.
     bool pasteFetched() const;
     void nextRow();

@@ -7,6 +7,7 @@ namespace gloamer {
 namespace {
 constexpr std::uint32_t kKeysymV = 0x76;
 constexpr std::uint32_t kKeysymA = 0x61;
+constexpr std::uint32_t kKeysymZ = 0x7a;
 } // namespace
 
 SyntheticChord SyntheticChord::paste(bool intoTerminal)
@@ -20,6 +21,11 @@ SyntheticChord SyntheticChord::paste(bool intoTerminal)
 SyntheticChord SyntheticChord::selectAll()
 {
     return {kKeysymA, ChordModifier::Control};
+}
+
+SyntheticChord SyntheticChord::undo()
+{
+    return {kKeysymZ, ChordModifier::Control};
 }
 
 QString describe(const SyntheticChord& chord)

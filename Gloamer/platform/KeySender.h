@@ -29,6 +29,8 @@ struct SyntheticChord {
     static SyntheticChord paste(bool intoTerminal = false);
     // Ctrl+A.
     static SyntheticChord selectAll();
+    // Ctrl+Z.
+    static SyntheticChord undo();
 };
 
 enum class KeySendResult {

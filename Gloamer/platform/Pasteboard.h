@@ -85,6 +85,10 @@ public:
     // paste fetches once); nullopt where the clipboard cannot tell.
     virtual std::optional<qint64> fetchCount() const { return std::nullopt; }
 
+    // Who owns the clipboard at this moment, asked of the clipboard itself rather than learned from
+    // its notices (which arrive only as the event loop turns); nullopt where it cannot tell.
+    virtual std::optional<quint64> owner() const { return std::nullopt; }
+
 signals:
     // The owner or the content changed (another client copied, or the program wrote). Emitted after
     // changeCount() has been raised.

@@ -11,6 +11,8 @@
 #include "platform/linux/LiveAccessibility.h"
 #include "platform/linux/LiveAccessibilityTrust.h"
 #include "platform/linux/LiveKeySender.h"
+#include "platform/linux/LiveHotKeyRegistrar.h"
+#include "hotkeys/HotKeyManager.h"
 #include "suggestions/SuggestionStore.h"
 
 #include <QGuiApplication>
@@ -19,9 +21,12 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
 
 #include <X11/keysym.h>
 
+#include <random>
 #include <thread>
 
 #include <functional>
@@ -263,21 +268,19 @@ protected:
             EXPECT_FALSE(values.contains(clip.content.toString())) << clip.content.toString().toStdString();
     }
 
-    // The real program, with `value` remembered for the page's focused first field, fills it in when
-    // the user holds the magic-paste chord a third of a second, as people do; the page sees that value
-    // alone and the user's copy is on the clipboard again afterwards.
-    void magicPasteWithTheChordHeld(const QString& value)
+    // Starts the real program on a home of its own that remembers `remembered` (a value for each field
+    // context), and waits until it captures copies, which also proves its clipboard module active. The
+    // user's copy is on the clipboard and captured when it returns.
+    void startTheProgramRemembering(const std::vector<std::pair<FieldContext, QString>>& remembered)
     {
-        const std::optional<FocusedField> focused = source->currentField();
-        ASSERT_TRUE(focused);
-        ASSERT_EQ(focused->context.fieldLabel, QStringLiteral("First name"));
         ASSERT_TRUE(programHome.isValid());
         const QString data = programHome.path() + QStringLiteral("/data/Gloamer");
         ASSERT_TRUE(QDir().mkpath(data));
         {
             StoreWriter storeWriter;
             SuggestionStore suggestions(data + QStringLiteral("/suggestions.json"), storeWriter);
-            suggestions.record(focused->context, value, LearnSource::Explicit);
+            for (const auto& [context, value] : remembered)
+                suggestions.record(context, value, LearnSource::Explicit);
             storeWriter.flush();
         }
         const QString runtime = programHome.path() + QStringLiteral("/run");
@@ -290,7 +293,6 @@ protected:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         program.process.setProcessEnvironment(environment);
         ASSERT_TRUE(program.start(qEnvironmentVariable("GLOAMER_BINARY"), {}));
-        // Ready once it captures a copy, which also proves its clipboard module active.
         const auto captured = [&](const QString& text) {
             QFile history(data + QStringLiteral("/history.json"));
             return history.open(QIODevice::ReadOnly) && history.readAll().contains(text.toUtf8());
@@ -304,6 +306,19 @@ protected:
             "the program capturing a copy", 20000));
         pasteboard->write(PasteboardContent::fromText(QStringLiteral("the user's own copy")));
         ASSERT_TRUE(waitFor([&] { return captured(QStringLiteral("the user's own copy")); }, "the copy", 10000));
+    }
+
+    // The real program, with `value` remembered for the page's focused first field, fills it in when
+    // the user holds the magic-paste chord a third of a second, as people do; the page sees that value
+    // alone and the user's copy is on the clipboard again afterwards.
+    void magicPasteWithTheChordHeld(const QString& value)
+    {
+        const std::optional<FocusedField> focused = source->currentField();
+        ASSERT_TRUE(focused);
+        ASSERT_EQ(focused->context.fieldLabel, QStringLiteral("First name"));
+        startTheProgramRemembering({{focused->context, value}});
+        if (HasFatalFailure())
+            return;
 
         server.readLines();
         server.lines.clear();
@@ -318,6 +333,220 @@ protected:
         EXPECT_TRUE(waitFor([&] { return pasteboard->text() == QStringLiteral("the user's own copy"); },
             "the user's copy back", 10000));
         program.stop();
+    }
+
+    // The page's ten fields are filled while this process holds the magic-paste chord's grab, as the
+    // program does, and answers it with nothing, as the program does while it fills. A fifth of a second
+    // into the fill the user presses the chord (V held a tenth of a second): the keys held never join
+    // the filler's, none of the chord reaches the page, and every field gets exactly its own value.
+    void fillWhileTheMagicChordIsPressed(int reportMs)
+    {
+        const FieldEnumeration fields = enumerateInTime();
+        ASSERT_EQ(fields.fields.size(), 10u);
+        LiveHotKeyRegistrar registrar;
+        ASSERT_TRUE(registrar.isAvailable());
+        int swallowed = 0;
+        const KeyChord magic = HotKeyManager::info(HotKeySlot::magicPaste).defaultChord;
+        auto grab = registrar.registerChord(magic.keyCode, magic.modifiers, [&] { ++swallowed; });
+        ASSERT_TRUE(grab.has_value());
+        pasteboard->write(PasteboardContent::fromText(QStringLiteral("the user's own copy")));
+        ASSERT_TRUE(waitForTheMonitorToSeeTheCopy());
+        const QStringList values = {"Ada", "Lovelace", "ada@example.org", "+44 20 7946 0000", "Bristol", "BS1 4DJ",
+            "Analytical Engines Ltd", "United Kingdom", "Ring twice", "A. Lovelace"};
+        std::vector<FillRow> rows;
+        for (size_t i = 0; i < fields.fields.size(); ++i)
+            rows.push_back({fields.fields[i].node, values[int(i)]});
+        const auto target = source->frontmost();
+        ASSERT_TRUE(target);
+        server.readLines();
+        server.lines.clear();
+        Paster paster(*monitor, *keys, trust, *frontmost, *scheduler);
+        FormFiller filler;
+        std::optional<FillReport> report;
+        std::thread chord;
+        QTimer::singleShot(200, [&] { chord = holdChord({XK_Super_L, XK_Shift_L, XK_v}, 100); });
+        filler.fill(rows, FormFiller::liveDriver(*source, *target, *monitor, paster, *keys, *scheduler),
+            [&](const FillReport& r) { report = r; });
+        ASSERT_TRUE(waitFor([&] { return report.has_value(); }, "the fill report", reportMs));
+        if (chord.joinable())
+            chord.join();
+        EXPECT_EQ(swallowed, 1);
+        EXPECT_EQ(outcomeNames(report->outcomes).join(u',').toStdString(), QStringList(10, QStringLiteral("filled")).join(u',').toStdString());
+        expectEachFieldSawItsValueOnly(kPageKeys, values);
+        EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
+    }
+
+    // The page's names of the ten fields Fill All lists, in its order.
+    inline static const QStringList kPageKeys
+        = {"given", "family", "email", "phone", "city", "postal", "company", "country", "notes", "holder"};
+
+    // Starts another program (xclip) that copies `text`, and waits until it owns the clipboard, asking
+    // the clipboard itself: this thread's event loop does not turn meanwhile, as it would not for a
+    // copy made between two steps of the filler.
+    void copyElsewhereNow(ClientProcess& copier, const QString& text)
+    {
+        const std::optional<quint64> before = pasteboard->owner();
+        ASSERT_TRUE(copier.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-quiet", "-i"}));
+        copier.process.write(text.toUtf8());
+        copier.process.waitForBytesWritten(5000);
+        copier.process.closeWriteChannel();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (pasteboard->owner() == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_NE(pasteboard->owner(), before) << "xclip never took the clipboard";
+    }
+
+    // The value the page's input listener saw last in each field, once that is `expected` (a field's
+    // report may come a moment after the fill's), or as it is after five seconds.
+    QHash<QString, QString> lastSeenByThePage(const QStringList& expected)
+    {
+        QHash<QString, QString> seen;
+        waitFor(
+            [&] {
+                server.readLines();
+                seen.clear();
+                for (const QString& line : std::as_const(server.lines)) {
+                    if (line.startsWith(QStringLiteral("input:")))
+                        seen.insert(line.section(u'=', 0, 0).mid(6), line.section(u'=', 1));
+                }
+                for (int i = 0; i < kPageKeys.size(); ++i) {
+                    if (seen.value(kPageKeys[i]) != expected.value(i))
+                        return false;
+                }
+                return true;
+            },
+            "the page's last values", 5000);
+        return seen;
+    }
+
+    // When, during a row's paste, another program copies.
+    enum class CopyMoment {
+        asTheValueIsStaged, // just after the filler put the row's value on the clipboard
+        asThePasteKeysGo, // after the filler's last look at the clipboard, before the page fetches
+    };
+
+    // Another program copies while the fourth row is pasted, at `moment`: every row is still filled with
+    // its own value and none keeps the copy; the copy is on the clipboard afterwards and captured once.
+    void fillWithACopyMadeAt(CopyMoment moment, int reportMs)
+    {
+        const FieldEnumeration fields = enumerateInTime();
+        ASSERT_EQ(fields.fields.size(), 10u);
+        pasteboard->write(PasteboardContent::fromText(QStringLiteral("the copy before the fill")));
+        ASSERT_TRUE(waitForTheMonitorToSeeTheCopy());
+        const QString copied = QStringLiteral("copied as a row was pasted");
+        QStringList values;
+        std::vector<FillRow> rows;
+        for (size_t i = 0; i < fields.fields.size(); ++i) {
+            values << QStringLiteral("value %1 of moment %2").arg(i).arg(int(moment));
+            rows.push_back({fields.fields[i].node, values.constLast()});
+        }
+        const auto target = source->frontmost();
+        ASSERT_TRUE(target);
+        Paster paster(*monitor, *keys, trust, *frontmost, *scheduler);
+        FormFiller filler;
+        FormFiller::Driver driver = FormFiller::liveDriver(*source, *target, *monitor, paster, *keys, *scheduler);
+        ClientProcess copier;
+        int row = -1;
+        bool copiedInTime = false;
+        driver.onProgress = [&](int index, int) { row = index; };
+        const auto copyOnce = [&] {
+            if (row == 3 && !copiedInTime) {
+                copiedInTime = true;
+                copyElsewhereNow(copier, copied);
+            }
+        };
+        if (moment == CopyMoment::asTheValueIsStaged) {
+            driver.stage = [&, stage = driver.stage](const QString& value) {
+                stage(value);
+                copyOnce();
+            };
+        } else {
+            driver.paste = [&, paste = driver.paste] {
+                copyOnce();
+                paste();
+            };
+        }
+        server.readLines();
+        server.lines.clear();
+        std::optional<FillReport> report;
+        filler.fill(rows, std::move(driver), [&](const FillReport& r) { report = r; });
+        ASSERT_TRUE(waitFor([&] { return report.has_value(); }, "the fill report", reportMs));
+        ASSERT_TRUE(copiedInTime);
+        EXPECT_EQ(outcomeNames(report->outcomes).join(u',').toStdString(), QStringList(10, QStringLiteral("filled")).join(u',').toStdString());
+        EXPECT_EQ(report->abort, std::nullopt);
+        const QHash<QString, QString> seen = lastSeenByThePage(values);
+        for (int i = 0; i < kPageKeys.size(); ++i)
+            EXPECT_EQ(seen.value(kPageKeys[i]), values[i]) << kPageKeys[i].toStdString();
+        // Seen before the paste went out, the copy never reaches the page at all.
+        if (moment == CopyMoment::asTheValueIsStaged)
+            expectEachFieldSawItsValueOnly(kPageKeys, values);
+        EXPECT_EQ(pasteboard->text(), copied);
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return std::count_if(store->items().begin(), store->items().end(),
+                           [&](const ClipItem& clip) { return clip.content == copied; })
+                    == 1;
+            },
+            "the copy in the history", 5000));
+        for (const ClipItem& clip : store->items())
+            EXPECT_FALSE(values.contains(clip.content.toString())) << clip.content.toString().toStdString();
+    }
+
+    // `fills` fills of the page, during each of which another program copies at a moment between 0.4 and
+    // 1.4 s after it began, as a person might: the copy never stays in a field, and each field ends with
+    // the value of its row. Answers how many rows were filled, of how many.
+    std::pair<int, int> fillsWithCopiesAtRandomMoments(int fills, int reportMs)
+    {
+        const FieldEnumeration fields = enumerateInTime();
+        EXPECT_EQ(fields.fields.size(), 10u);
+        const auto target = source->frontmost();
+        EXPECT_TRUE(target);
+        if (fields.fields.size() != 10u || !target)
+            return {0, 0};
+        std::mt19937 random(std::random_device{}());
+        std::uniform_int_distribution<int> moment(400, 1400);
+        int filled = 0, attempted = 0;
+        for (int fill = 0; fill < fills; ++fill) {
+            const QString copied = QStringLiteral("copy %1 of another program").arg(fill);
+            QStringList values;
+            std::vector<FillRow> rows;
+            for (size_t i = 0; i < fields.fields.size(); ++i) {
+                values << QStringLiteral("fill %1 value %2").arg(fill).arg(i);
+                rows.push_back({fields.fields[i].node, values.constLast()});
+            }
+            server.readLines();
+            server.lines.clear();
+            Paster paster(*monitor, *keys, trust, *frontmost, *scheduler);
+            FormFiller filler;
+            ClientProcess copier;
+            std::optional<FillReport> report;
+            const int copyAfter = moment(random);
+            bool copiedInTime = false;
+            QTimer::singleShot(copyAfter, [&] {
+                if (report)
+                    return;
+                copiedInTime = true;
+                copyElsewhereNow(copier, copied);
+            });
+            filler.fill(rows, FormFiller::liveDriver(*source, *target, *monitor, paster, *keys, *scheduler),
+                [&](const FillReport& r) { report = r; });
+            EXPECT_TRUE(waitFor([&] { return report.has_value(); }, "the fill report", reportMs));
+            if (!report)
+                return {filled, attempted};
+            EXPECT_TRUE(copiedInTime) << "the fill was over before " << copyAfter << " ms";
+            EXPECT_EQ(report->abort, std::nullopt);
+            filled += int(std::count(report->outcomes.begin(), report->outcomes.end(), FillRowOutcome::Filled));
+            attempted += int(report->outcomes.size());
+            EXPECT_TRUE(waitFor([&] { return pasteboard->text() == copied; }, "the copy kept", 5000));
+            const QHash<QString, QString> seen = lastSeenByThePage(values);
+            for (int i = 0; i < kPageKeys.size(); ++i) {
+                EXPECT_NE(seen.value(kPageKeys[i]), copied)
+                    << "fill " << fill << ", copy at " << copyAfter << " ms: " << kPageKeys[i].toStdString();
+                EXPECT_EQ(seen.value(kPageKeys[i]), values[i])
+                    << "fill " << fill << ", copy at " << copyAfter << " ms: " << kPageKeys[i].toStdString();
+            }
+        }
+        return {filled, attempted};
     }
 
     static QStringList outcomeNames(const std::vector<FillRowOutcome>& outcomes)

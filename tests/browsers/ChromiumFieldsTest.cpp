@@ -104,6 +104,21 @@ TEST_F(ChromiumFields, ACopyMadeDuringTheFillIsKept)
     fillWhileAnotherProgramCopies(enumerateInTime(), 30000);
 }
 
+TEST_F(ChromiumFields, ACopyMadeAsARowIsPastedNeverStaysInTheField)
+{
+    ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, "the page's first field", 10000));
+    for (const CopyMoment moment : {CopyMoment::asTheValueIsStaged, CopyMoment::asThePasteKeysGo}) {
+        SCOPED_TRACE(int(moment));
+        fillWithACopyMadeAt(moment, 30000);
+    }
+}
+
+TEST_F(ChromiumFields, TheMagicChordDuringAFillChangesNoRow)
+{
+    ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, "the page's first field", 10000));
+    fillWhileTheMagicChordIsPressed(30000);
+}
+
 TEST_F(ChromiumFields, MagicPasteWithTheChordHeldFillsThePage)
 {
     // The first read asks Chromium for its page; a later one finds the field the page focused.

@@ -1,5 +1,8 @@
 #include "BrowserFormHarness.h"
 
+#include "core/DebugLog.h"
+#include "suggestions/TypedValueLearner.h"
+
 #include "capture/Paster.h"
 #include "fields/ChromiumAccessibility.h"
 #include "fields/FocusedFieldSource.h"
@@ -16,6 +19,8 @@
 #include <QTest>
 
 #include <X11/keysym.h>
+
+#include <iostream>
 
 namespace gloamer::test {
 namespace {
@@ -78,6 +83,71 @@ TEST_F(FirefoxFields, FillsTenFieldsEachSeenByThePage)
 TEST_F(FirefoxFields, ACopyMadeDuringTheFillIsKept)
 {
     fillWhileAnotherProgramCopies(enumerateInTime(), 60000);
+}
+
+// Another program copies just as a row's value goes on the clipboard, or after the filler's last look
+// at it and before the page fetches it: no field keeps the copy.
+TEST_F(FirefoxFields, ACopyMadeAsARowIsPastedNeverStaysInTheField)
+{
+    for (const CopyMoment moment : {CopyMoment::asTheValueIsStaged, CopyMoment::asThePasteKeysGo}) {
+        SCOPED_TRACE(int(moment));
+        fillWithACopyMadeAt(moment, 60000);
+    }
+}
+
+TEST_F(FirefoxFields, CopiesMadeDuringFillsNeverStayInTheFields)
+{
+    const auto [filled, attempted] = fillsWithCopiesAtRandomMoments(5, 60000);
+    std::cout << "rows filled: " << filled << " of " << attempted << std::endl;
+    EXPECT_EQ(filled, attempted);
+}
+
+TEST_F(FirefoxFields, TheMagicChordDuringAFillChangesNoRow)
+{
+    fillWhileTheMagicChordIsPressed(60000);
+}
+
+
+
+// The learner follows the focus as the program does; the page is loaded again, focusing its first field
+// as it loads, and the user types into it at once and tabs on: what was typed is learned for it.
+TEST_F(FirefoxFields, TheFieldFocusedAsThePageLoadsIsLearned)
+{
+    DebugLog::shared().setVerboseGate([] { return true; });
+    const struct CloseTheGate {
+        ~CloseTheGate() { DebugLog::shared().setVerboseGate(&DebugLog::standardGate); }
+    } closeTheGate;
+    std::vector<std::pair<QString, QString>> learned; // label, value
+    TypedLearningGates open;
+    open.learningEnabled = true;
+    open.capturePaused = open.appIgnored = open.clipboardPanelShown = open.fillAllShown = false;
+    TypedValueLearner learner(QStringLiteral("com.brackenloft.gloamer"),
+        TypedValueLearner::sourceDriver(
+            *source, *scheduler, [open](const QString&) { return open; }, [] { return std::optional<QString>(); },
+            [&](const QString& value, const FieldContext& context) {
+                learned.push_back({context.fieldLabel.value_or(QString()), value});
+            }));
+    QObject::connect(source.get(), &FocusedFieldSource::focusChanged, [&] {
+        const auto front = source->frontmost();
+        const std::optional<QString> bundleID = front ? front->bundleID : std::nullopt;
+        learner.focusChanged(source->currentField(), bundleID);
+    });
+    source->startFollowing();
+    server.readLines();
+    server.lines.clear();
+    ASSERT_EQ(keys->send(SyntheticChord{XK_F5, {}}), KeySendResult::Sent);
+    ASSERT_TRUE(server.waitForLine(QStringLiteral("page:ready"), 30000));
+    xdotool({"type", "--delay", "120", "Ada"});
+    ASSERT_TRUE(server.waitForLine(QStringLiteral("input:given=Ada"), 10000));
+    ASSERT_EQ(keys->send(SyntheticChord{XK_Tab, {}}), KeySendResult::Sent);
+    const bool seen = bool(waitFor([&] { return !learned.empty(); }, "a value learned", 10000));
+    source->stopFollowing();
+    QStringList log;
+    for (const DebugLog::Entry& entry : DebugLog::shared().entries())
+        log << entry.category + QStringLiteral(": ") + entry.message;
+    ASSERT_TRUE(seen) << log.join(u'\n').toStdString();
+    EXPECT_EQ(learned.front(), std::make_pair(QStringLiteral("First name"), QStringLiteral("Ada")))
+        << log.join(u'\n').toStdString();
 }
 
 TEST_F(FirefoxFields, MagicPasteWithTheChordHeldFillsThePage)

@@ -33,6 +33,9 @@ struct FakeTarget {
         int pastesLost = 0; // pastes that fetch the clipboard but change nothing
         // The application fetches the clipboard this long after Ctrl+V, and pastes what it holds then.
         std::optional<std::chrono::milliseconds> fetchAfter = std::nullopt;
+        // Pastes that bring another program's copy: it took the clipboard before the fetch.
+        int foreignPastes = 0;
+        std::optional<QString> beforeLastPaste; // what Ctrl+Z brings back
     };
     SimulatedScheduler scheduler;
     QHash<FieldNode, Field> fields;
@@ -56,6 +59,10 @@ struct FakeTarget {
     int waitingForClipboard = 0; // pastes that have not fetched yet
     int readsWhileWaiting = 0; // reads of a field whose application is waiting for the clipboard
     std::vector<ScheduledTask> lateFetches;
+    // The user's keys are down until then; keys the filler sends meanwhile are counted.
+    std::chrono::milliseconds keysUpAt{0};
+    int keysSentWhileHeld = 0;
+    bool keysDown() const { return std::chrono::milliseconds(scheduler.uptime()) < keysUpAt; }
 
     FieldNode add(const Field& field)
     {
@@ -109,9 +116,20 @@ struct FakeTarget {
             staged = v;
             takenByOther = false;
         };
-        d.selectAll = [this] { calls << "ctrl+a"; };
+        d.selectAll = [this] {
+            calls << "ctrl+a";
+            keysSentWhileHeld += keysDown();
+        };
+        d.keysHeld = [this] { return keysDown(); };
+        d.undo = [this] {
+            calls << "ctrl+z";
+            keysSentWhileHeld += keysDown();
+            Field& f = fields[focused];
+            f.value = f.beforeLastPaste;
+        };
         d.paste = [this] {
             calls << "ctrl+v";
+            keysSentWhileHeld += keysDown();
             blocked += editCost;
             Field& f = fields[focused];
             if (f.pastesLost > 0) {
@@ -150,8 +168,15 @@ struct FakeTarget {
     // A paste fetches what the clipboard holds now.
     void pasteInto(const FieldNode& node)
     {
-        ++fetches;
         Field& f = fields[node];
+        f.beforeLastPaste = f.value;
+        if (f.foreignPastes > 0) {
+            --f.foreignPastes;
+            takenByOther = true;
+            f.value = QStringLiteral("another program's copy");
+            return;
+        }
+        ++fetches;
         switch (f.paste) {
         case Field::Paste::takes:
             f.value = staged;
@@ -717,5 +742,53 @@ TEST(FormFiller, ACopyMadeDuringTheRunIsSavedBeforeTheNextPaste)
         EXPECT_EQ(report->abort, savable ? std::nullopt : std::optional(FillAbort::ClipboardNotPreservable));
         EXPECT_EQ(target.calls.count("ctrl+v"), savable ? 2 : 1);
         EXPECT_EQ(target.fields[second].value, savable ? QStringLiteral("b") : QString());
+    }
+}
+
+// Keys the user holds (a hot key's chord, say) would join the filler's: its keys wait until they are
+// let go, ten seconds at most at each step (before the focus, before the paste).
+TEST(FormFiller, KeysHeldByTheUserHoldTheFillersKeysBack)
+{
+    struct Case {
+        std::chrono::milliseconds heldFor;
+        int sentWhileHeld;
+    } cases[] = {{0ms, 0}, {500ms, 0}, {FormFiller::keysHeldLimit + 5s, 0}, {2 * FormFiller::keysHeldLimit + 5s, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heldFor.count());
+        FakeTarget target;
+        target.keysUpAt = c.heldFor;
+        FormFiller filler;
+        const FillReport report = target.run(filler, {{target.add({true, false, "old", Paste::takes}), "v"}});
+        EXPECT_EQ(report.outcomes, std::vector<Outcome>{Outcome::Filled});
+        EXPECT_EQ(target.keysSentWhileHeld, c.sentWhileHeld);
+    }
+}
+
+// A paste that brings another program's copy (it took the clipboard after the filler's last look) is
+// taken back with Ctrl+Z; the copy is saved and the row pasted once more. A second such paste is taken
+// back too, and the row left as it was.
+TEST(FormFiller, AnotherProgramsTextPastedIsTakenBack)
+{
+    struct Case {
+        int foreignPastes;
+        Outcome outcome;
+        QString left;
+        int undos;
+        int snapshots;
+    } cases[] = {{1, Outcome::Filled, "v", 1, 2}, {2, Outcome::ValueNotTaken, "old", 2, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.foreignPastes);
+        FakeTarget target;
+        FakeTarget::Field field{true, false, "old", Paste::takes};
+        field.foreignPastes = c.foreignPastes;
+        const FieldNode node = target.add(field);
+        const FieldNode next = target.add({true, false, "", Paste::takes});
+        FormFiller filler;
+        const FillReport report = target.run(filler, {{node, "v"}, {next, "w"}});
+        EXPECT_EQ(report.outcomes, (std::vector<Outcome>{c.outcome, Outcome::Filled}));
+        EXPECT_EQ(target.fields[node].value, c.left);
+        EXPECT_EQ(target.fields[next].value, QStringLiteral("w"));
+        EXPECT_EQ(target.calls.count("ctrl+z"), c.undos);
+        EXPECT_EQ(target.snapshots, c.snapshots);
     }
 }

@@ -6,6 +6,10 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <X11/Xlib.h>
+
+#include <utility>
+
 namespace gloamer {
 
 // Qt asks the data of the program's own clipboard for each value another application requests: each
@@ -45,8 +49,35 @@ void LivePasteboard::ownerChanged()
     // Our own setMimeData() emits dataChanged synchronously; write() raises the count itself.
     if (m_writing)
         return;
-    ++m_changeCount;
+    // Already counted when a query met the new owner, as long as nothing changed since.
+    const bool counted = std::exchange(m_ownerAhead, false) && m_aheadCount == m_changeCount
+        && queryOwner() == m_countedOwner;
+    if (!counted) {
+        ++m_changeCount;
+        m_countedOwner = queryOwner();
+    }
     emit changed();
+}
+
+std::optional<quint64> LivePasteboard::queryOwner() const
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return std::nullopt;
+    static const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    return quint64(XGetSelectionOwner(display, clipboard));
+}
+
+std::optional<quint64> LivePasteboard::owner() const
+{
+    const std::optional<quint64> now = queryOwner();
+    if (now && m_countedOwner && *now != *m_countedOwner) {
+        m_countedOwner = now;
+        m_ownerAhead = true;
+        m_aheadCount = ++const_cast<LivePasteboard*>(this)->m_changeCount;
+    }
+    return now;
 }
 
 QStringList LivePasteboard::types() const
@@ -118,6 +149,8 @@ void LivePasteboard::clear()
     m_clipboard->clear(QClipboard::Clipboard);
     m_writing = false;
     ++m_changeCount;
+    m_countedOwner = queryOwner();
+    m_ownerAhead = false;
     emit changed();
 }
 
@@ -134,6 +167,8 @@ void LivePasteboard::write(const PasteboardContent& content)
     m_clipboard->setMimeData(mime, QClipboard::Clipboard);
     m_writing = false;
     ++m_changeCount;
+    m_countedOwner = queryOwner();
+    m_ownerAhead = false;
     emit changed();
 }
 

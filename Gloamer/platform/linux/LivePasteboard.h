@@ -25,18 +25,26 @@ public:
     void clear() override;
     void write(const PasteboardContent& content) override;
     std::optional<qint64> fetchCount() const override { return m_fetches; }
+    // The window owning the CLIPBOARD selection, asked of the X server. A new owner found this way
+    // raises the change count at once; its notice, when it comes, does not raise it again.
+    std::optional<quint64> owner() const override;
 
 private:
     class CountedMimeData;
     // Marks the program's own reads, which Qt answers from the same data in process.
     struct OwnRead;
     void ownerChanged();
+    std::optional<quint64> queryOwner() const;
 
     QPointer<QClipboard> m_clipboard;
     qint64 m_changeCount = 1;
     bool m_writing = false;
     qint64 m_fetches = 0;
     mutable int m_ownReads = 0;
+    // The owner when the count was last raised, and whether a query raised it ahead of the notice.
+    mutable std::optional<quint64> m_countedOwner;
+    mutable bool m_ownerAhead = false;
+    mutable qint64 m_aheadCount = 0;
 };
 
 } // namespace gloamer
