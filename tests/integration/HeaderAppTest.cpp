@@ -483,28 +483,28 @@ protected:
                                            << expected.toStdString() << "\"";
     }
 
-    // With the search text `before` and the keyboard in the search field (or in the card row, which hands
-    // it to the field with the first letter), every kind of key edits the search text or does nothing: no
-    // clip leaves the history and none is pasted; Escape then hides the panel.
-    void expectEveryKindOfKeyInTheSearchField(const QString& before)
+    // With the search text "a", which every clip matches, and the keyboard in the search field, every
+    // kind of key edits the search text or does nothing: no clip leaves the history and none is pasted,
+    // and the field ends up holding `expected`. Escape then hides the panel.
+    void expectEveryKindOfKeyInTheSearchField(const QString& expected = QStringLiteral("cb"))
     {
         const QStringList clips = clipContents();
         other.readLines();
         const qsizetype seen = other.lines.size();
+        // While every clip is shown, the keys that would act on a selected one.
+        for (const char* key : {"BackSpace", "Delete", "Return"})
+            holdKey(QString::fromLatin1(key));
         typeHeld(QStringLiteral("b"));
         holdKey(QStringLiteral("Left"));
         typeHeld(QStringLiteral("c"));
         holdKey(QStringLiteral("Right"));
-        holdKey(QStringLiteral("BackSpace"));
-        holdKey(QStringLiteral("Delete"));
         holdKey(QStringLiteral("Up"));
-        holdKey(QStringLiteral("Return"));
-        ASSERT_TRUE(panelFrame().has_value()) << "the panel stays after Return";
-        EXPECT_TRUE(searchTextReadsBack(before + QStringLiteral("c")));
+        EXPECT_TRUE(searchTextReadsBack(expected));
         for (const QString& clip : clips)
             EXPECT_TRUE(clipContents().contains(clip)) << clip.toStdString() << " left the history";
         other.readLines();
         EXPECT_EQ(other.lines.mid(seen).filter(QStringLiteral("text:")), QStringList()) << "a clip was pasted";
+        ASSERT_TRUE(panelFrame().has_value()) << "the panel stays";
         holdKey(QStringLiteral("Escape"));
         EXPECT_TRUE(waitFor([&] { return !panelFrame().has_value(); }, "Escape hiding the panel"));
     }
@@ -767,6 +767,8 @@ class PopupKeysAppTest;
 struct Popup {
     const char* name;
     void (PopupKeysAppTest::*openAndClose)();
+    // The search text the keys leave: BackSpace takes the "a" typed before the popup.
+    const char* searchAfter = "cb";
 };
 
 void PrintTo(const Popup& popup, std::ostream* out)
@@ -886,13 +888,15 @@ TEST_P(PopupKeysAppTest, AfterThePopupClosesEveryKeyActsOnTheSearchNotOnAClip)
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(waitFor([&] { return panelHoldsTheKeyboard(); }, "the panel holding the keyboard again"));
-    expectEveryKindOfKeyInTheSearchField(QStringLiteral("a"));
+    expectEveryKindOfKeyInTheSearchField(QString::fromLatin1(GetParam().searchAfter));
 }
 
 INSTANTIATE_TEST_SUITE_P(Popups, PopupKeysAppTest,
     testing::Values(Popup{"NewFolderEscape", &PopupKeysAppTest::newFolderClosedWithEscape},
         Popup{"NewFolderCancel", &PopupKeysAppTest::newFolderCancelled},
-        Popup{"NewFolderCreate", &PopupKeysAppTest::newFolderCreated},
+        // The new folder opens, empty, with the card row holding the keyboard: the keys that act on a
+        // clip find none, and the first letter goes to the search after the "a".
+        Popup{"NewFolderCreate", &PopupKeysAppTest::newFolderCreated, "acb"},
         Popup{"RenameFolderEscape", &PopupKeysAppTest::renameFolderClosedWithEscape},
         Popup{"DeleteFolderReturn", &PopupKeysAppTest::deleteFolderClosedWithItsDefaultCancel},
         Popup{"NewTagEscape", &PopupKeysAppTest::newTagClosedWithEscape},
@@ -919,7 +923,11 @@ TEST_F(HeaderAppTest, UnderAWindowManagerTheHotKeyTwiceOverAnOpenAlertGivesAUsab
     EXPECT_TRUE(waitFor([&] { return xdotool(alertWindow).isEmpty(); }, "the alert going with the panel"));
     showPanel();
     ASSERT_TRUE(waitFor([&] { return panelHoldsTheKeyboard(); }, "the panel holding the keyboard again"));
-    expectEveryKindOfKeyInTheSearchField(QString());
+    // The panel opens on the card row; a letter takes the keyboard to the search field.
+    const QImage empty = searchField();
+    typeHeld(QStringLiteral("a"));
+    ASSERT_TRUE(waitFor([&] { return searchField() != empty; }, "the letter in the search field"));
+    expectEveryKindOfKeyInTheSearchField();
     EXPECT_EQ(readArray(QStringLiteral("folders.json")).size(), 1) << "the cancelled alert made no folder";
 }
 
