@@ -245,12 +245,13 @@ void ClipboardView::giveKeyboardToFocusedPart()
     // An open inline editor holds the keyboard for the row itself.
     if (m_model->editingID())
         return;
-    // The view holds it while the named part cannot (an empty row) and while the folder strip has it.
+    // The view holds it while the named part cannot (a row that is empty, or about to be hidden because
+    // it is) and while the folder strip has it.
     QWidget* part = this;
     QLineEdit* field = m_header->searchField();
     if (m_model->focus() == ClipboardViewModel::Focus::search && field->isVisible())
         part = field;
-    else if (m_model->focus() == ClipboardViewModel::Focus::grid && m_row->isVisible())
+    else if (m_model->focus() == ClipboardViewModel::Focus::grid && m_row->isVisible() && !m_model->showsEmptyState())
         part = m_row;
     if (!part->hasFocus())
         part->setFocus(Qt::OtherFocusReason);

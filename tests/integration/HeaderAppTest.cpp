@@ -2,6 +2,7 @@
 // picker opened, used and closed, and the accessibility notice. Closing the picker by a click on
 // another program needs a window manager to move the keyboard, so those tests start openbox.
 #include "CaptureHarness.h"
+#include "HeldKeys.h"
 #include "PersonInput.h"
 
 #include <QDateTime>
@@ -116,6 +117,7 @@ protected:
         }
         setAccessibilityEnabled(true);
         stopWindowManager();
+        setKeyAutoRepeat(true);
     }
 
     void writeJson(const QString& name, const QJsonArray& array)
@@ -451,9 +453,10 @@ protected:
     // Openbox, the program with three clips, and another program in front that a paste would reach.
     void startWithClipsOverAnotherProgram()
     {
+        setKeyAutoRepeat(false);
         startWindowManager();
-        seedClips({QStringLiteral("alpha clip one"), QStringLiteral("alpha clip two"),
-            QStringLiteral("alpha clip three")});
+        seedClips(
+            {QStringLiteral("alpha clip one"), QStringLiteral("alpha clip two"), QStringLiteral("alpha clip three")});
         startApp();
         ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
         ASSERT_TRUE(other.waitForLine(QStringLiteral("ready"), 10000));
@@ -479,8 +482,8 @@ protected:
                 },
                 "the search text on the clipboard", 5000))
             return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "the clipboard holds \"" << copied.toStdString() << "\", not \""
-                                           << expected.toStdString() << "\"";
+        return testing::AssertionFailure()
+            << "the clipboard holds \"" << copied.toStdString() << "\", not \"" << expected.toStdString() << "\"";
     }
 
     // With the search text "a", which every clip matches, and the keyboard in the search field, every
@@ -494,7 +497,9 @@ protected:
         // While every clip is shown, the keys that would act on a selected one.
         for (const char* key : {"BackSpace", "Delete", "Return"})
             holdKey(QString::fromLatin1(key));
+        const QImage withoutB = searchField();
         typeHeld(QStringLiteral("b"));
+        ASSERT_TRUE(waitFor([&] { return searchField() != withoutB; }, "the letter in the search field"));
         holdKey(QStringLiteral("Left"));
         typeHeld(QStringLiteral("c"));
         holdKey(QStringLiteral("Right"));
@@ -778,7 +783,10 @@ void PrintTo(const Popup& popup, std::ostream* out)
 
 class PopupKeysAppTest : public HeaderAppTest, public testing::WithParamInterface<Popup> {
 public:
-    void newFolderClosedWithEscape() { newFolder([] { holdKey(QStringLiteral("Escape")); }); }
+    void newFolderClosedWithEscape()
+    {
+        newFolder([] { holdKey(QStringLiteral("Escape")); });
+    }
     void newFolderCancelled()
     {
         newFolder([] {
@@ -794,8 +802,8 @@ public:
             typeHeld(QStringLiteral("errands"));
             holdKey(QStringLiteral("Return"));
         });
-        EXPECT_TRUE(waitFor([&] { return readArray(QStringLiteral("folders.json")).size() == 2; },
-            "the new folder in folders.json"));
+        EXPECT_TRUE(waitFor(
+            [&] { return readArray(QStringLiteral("folders.json")).size() == 2; }, "the new folder in folders.json"));
     }
     void renameFolderClosedWithEscape()
     {
