@@ -115,8 +115,14 @@ void TextAlert::done(int result)
 {
     // Every way of closing passes here before the alert hides (a button, Escape, the close button).
     if (isVisible())
-        m_hadKeyboard = isActiveWindow();
+        m_hadKeyboard = m_returnsKeyboard && isActiveWindow();
     QDialog::done(result);
+}
+
+void TextAlert::withdraw()
+{
+    m_returnsKeyboard = false;
+    reject();
 }
 
 void TextAlert::finishWith(Choice choice)

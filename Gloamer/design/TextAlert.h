@@ -43,6 +43,8 @@ public:
     static TextAlert* open(QWidget* over, const Content& content, Done done);
 
     QLineEdit* field() const { return m_field; }
+    // Closes it as Cancel does but leaves the keyboard alone: the window it was over is going away.
+    void withdraw();
     QPushButton* button(Choice choice) const;
 
 protected:
@@ -58,6 +60,7 @@ private:
     bool m_finished = false;
     // Whether the alert held the keyboard when it was closed, read before it hides.
     bool m_hadKeyboard = false;
+    bool m_returnsKeyboard = true;
     QLineEdit* m_field = nullptr;
     QPushButton* m_defaultButton = nullptr;
     QPushButton* m_cancelButton = nullptr;

@@ -30,7 +30,9 @@ CardRow::CardRow(ClipboardViewModel& model, const CardContext& context, QWidget*
     : QWidget(parent), m_model(model), m_context(context)
 {
     setObjectName(QStringLiteral("CardRow"));
-    setFocusPolicy(Qt::StrongFocus);
+    // A click takes the keyboard only by selecting a card; a secondary click, which opens a card's
+    // menu, or a press that starts a drag leaves it where it is.
+    setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedHeight(int(rowHeight));

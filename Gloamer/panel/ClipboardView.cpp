@@ -1,6 +1,7 @@
 #include "panel/ClipboardView.h"
 
 #include "design/ClipboardPanelSurface.h"
+#include "design/TextAlert.h"
 #include "panel/CardPaintCache.h"
 #include "panel/CardRow.h"
 #include "panel/ClipActions.h"
@@ -9,6 +10,7 @@
 #include "panel/HeaderBar.h"
 #include "panel/ImagePreviewOverlay.h"
 #include "panel/PanelActions.h"
+#include "panel/Popover.h"
 #include "panel/RecentInputMonitor.h"
 #include "rules/SecretPatterns.h"
 #include "stores/ClipImageStore.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -95,6 +98,10 @@ ClipboardView::ClipboardView(const PanelEnvironment& environment, QWidget* paren
     m_preview = new ImagePreviewOverlay(model, loadImage, m_env.appearance, this);
 
     connect(m_model, &ClipboardViewModel::searchCaretToEndRequested, this, [this] { collapseSearchSelectionToEnd(); });
+    connect(m_model, &ClipboardViewModel::hidingChanged, this, [this] {
+        if (m_model->isHiding())
+            closeWindowsOverPanel();
+    });
 
     for (auto signal : {&ClipboardViewModel::filteredItemsChanged, &ClipboardViewModel::suggestionChanged,
              &ClipboardViewModel::activeFolderChanged})
@@ -210,6 +217,71 @@ void ClipboardView::showEvent(QShowEvent* event)
     // named here so it is the one, as the view's focus says.
     if (m_model->focus() == ClipboardViewModel::Focus::grid && m_row->isVisible())
         m_row->setFocus(Qt::OtherFocusReason);
+}
+
+bool ClipboardView::event(QEvent* event)
+{
+    // Back from an alert, a menu or a popover: the part the panel's focus names takes the keyboard
+    // again, the search field with its caret at the end.
+    if (event->type() == QEvent::WindowActivate && !m_model->isHiding()) {
+        giveKeyboardToFocusedPart();
+        if (m_model->focus() == ClipboardViewModel::Focus::search)
+            collapseSearchSelectionToEnd(window());
+    }
+    return QWidget::event(event);
+}
+
+void ClipboardView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // A click on a part of the panel that takes no keyboard (a button, the folder strip, the surface)
+    // lands here; the keyboard stays with the part the panel's focus names. The view keeps it only
+    // while that part cannot take it (an empty row, the folder strip).
+    giveKeyboardToFocusedPart();
+}
+
+void ClipboardView::giveKeyboardToFocusedPart()
+{
+    // An open inline editor holds the keyboard for the row itself.
+    if (m_model->editingID())
+        return;
+    // The view holds it while the named part cannot (a row that is empty, or about to be hidden because
+    // it is) and while the folder strip has it.
+    QWidget* part = this;
+    QLineEdit* field = m_header->searchField();
+    if (m_model->focus() == ClipboardViewModel::Focus::search && field->isVisible())
+        part = field;
+    else if (m_model->focus() == ClipboardViewModel::Focus::grid && m_row->isVisible() && !m_model->showsEmptyState())
+        part = m_row;
+    if (!part->hasFocus())
+        part->setFocus(Qt::OtherFocusReason);
+}
+
+void ClipboardView::closeWindowsOverPanel()
+{
+    const QWidget* panel = window();
+    const auto isOverPanel = [panel](const QWidget* top) {
+        for (const QWidget* owner = top->parentWidget(); owner; owner = owner->parentWidget())
+            if (owner == panel)
+                return true;
+        return false;
+    };
+    QList<QPointer<QWidget>> open;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != panel && top->isVisible() && isOverPanel(top))
+            open.append(top);
+    for (const QPointer<QWidget>& top : std::as_const(open)) {
+        if (!top || !top->isVisible())
+            continue;
+        if (auto* alert = qobject_cast<TextAlert*>(top))
+            alert->withdraw();
+        else if (auto* dialog = qobject_cast<QDialog*>(top))
+            dialog->reject();
+        else if (auto* popover = qobject_cast<Popover*>(top))
+            popover->dismiss(Popover::CloseReason::owner);
+        else if (qobject_cast<QMenu*>(top))
+            top->close();
+    }
 }
 
 void ClipboardView::hideEvent(QHideEvent* event)
@@ -337,6 +409,8 @@ bool ClipboardView::handleKey(const QKeyEvent& event, QWidget* receiver)
         m_model->setSuggestionFocused(false);
         m_model->setSearchText(m_model->searchText() + action.text);
         m_model->setFocus(ClipboardViewModel::Focus::search);
+        // The focus may have named the search field already while another part held the keyboard.
+        giveKeyboardToFocusedPart();
         collapseSearchSelectionToEnd(window);
         return true;
     case PanelKeyAction::Kind::openSettings:

@@ -64,6 +64,8 @@ public:
     void collapseSearchSelectionToEnd(QWidget* window = nullptr);
 
 protected:
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -71,6 +73,11 @@ protected:
 
 private:
     void updateContent();
+    // Puts the keyboard on the part the panel's focus names (the search field or the card row), or on
+    // the view itself while that part cannot take it.
+    void giveKeyboardToFocusedPart();
+    // The alerts, menus and popovers open over the panel, cancelled: they go when the panel goes.
+    void closeWindowsOverPanel();
     bool isPanelWindow(const QWidget* window) const;
     std::optional<PanelKeyState::SearchEditor> searchEditor(QWidget* window) const;
     static void collapseSelection(QWidget* window);

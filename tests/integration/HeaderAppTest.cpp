@@ -2,8 +2,10 @@
 // picker opened, used and closed, and the accessibility notice. Closing the picker by a click on
 // another program needs a window manager to move the keyboard, so those tests start openbox.
 #include "CaptureHarness.h"
+#include "HeldKeys.h"
 #include "PersonInput.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -12,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUuid>
@@ -114,6 +117,7 @@ protected:
         }
         setAccessibilityEnabled(true);
         stopWindowManager();
+        setKeyAutoRepeat(true);
     }
 
     void writeJson(const QString& name, const QJsonArray& array)
@@ -422,6 +426,94 @@ protected:
         ASSERT_FALSE(panelFrame().has_value());
     }
 
+    // A history file with these clips, newest first, written before the program starts.
+    void seedClips(const QStringList& contents)
+    {
+        QJsonArray clips;
+        // Dated a few minutes ago (seconds since 2001), so no retention setting takes them away.
+        double date = double(QDateTime::currentSecsSinceEpoch() - 978307200 - 300);
+        for (const QString& content : contents) {
+            clips.append(QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+                {"content", content}, {"category", "text"}, {"renderType", "text"}, {"label", "Text"},
+                {"displayValue", content}, {"big", false}, {"sourceAppName", "Editor"}, {"date", date},
+                {"meta", QStringLiteral("%1 chars").arg(content.size())}});
+            date -= 60;
+        }
+        writeJson(QStringLiteral("history.json"), clips);
+    }
+
+    QStringList clipContents() const
+    {
+        QStringList contents;
+        for (const auto& value : readArray(QStringLiteral("history.json")))
+            contents.append(value.toObject().value(QStringLiteral("content")).toString());
+        return contents;
+    }
+
+    // Openbox, the program with three clips, and another program in front that a paste would reach.
+    void startWithClipsOverAnotherProgram()
+    {
+        setKeyAutoRepeat(false);
+        startWindowManager();
+        seedClips(
+            {QStringLiteral("alpha clip one"), QStringLiteral("alpha clip two"), QStringLiteral("alpha clip three")});
+        startApp();
+        ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
+        ASSERT_TRUE(other.waitForLine(QStringLiteral("ready"), 10000));
+    }
+
+    bool panelHoldsTheKeyboard() const
+    {
+        const QString focused = xdotool({"getwindowfocus"});
+        return !focused.isEmpty() && focused == panelWindow();
+    }
+
+    // The search field holds `expected`, read back as the user would: all of it selected and copied.
+    testing::AssertionResult searchTextReadsBack(const QString& expected)
+    {
+        holdKey(QStringLiteral("ctrl+a"));
+        holdKey(QStringLiteral("ctrl+c"));
+        QString copied;
+        if (waitFor(
+                [&] {
+                    copied = run(QStringLiteral("xclip"),
+                        {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+                    return copied == expected;
+                },
+                "the search text on the clipboard", 5000))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+            << "the clipboard holds \"" << copied.toStdString() << "\", not \"" << expected.toStdString() << "\"";
+    }
+
+    // With the search text "a", which every clip matches, and the keyboard in the search field, every
+    // kind of key edits the search text or does nothing: no clip leaves the history and none is pasted,
+    // and the field ends up holding `expected`. Escape then hides the panel.
+    void expectEveryKindOfKeyInTheSearchField(const QString& expected = QStringLiteral("cb"))
+    {
+        const QStringList clips = clipContents();
+        other.readLines();
+        const qsizetype seen = other.lines.size();
+        // While every clip is shown, the keys that would act on a selected one.
+        for (const char* key : {"BackSpace", "Delete", "Return"})
+            holdKey(QString::fromLatin1(key));
+        const QImage withoutB = searchField();
+        typeHeld(QStringLiteral("b"));
+        ASSERT_TRUE(waitFor([&] { return searchField() != withoutB; }, "the letter in the search field"));
+        holdKey(QStringLiteral("Left"));
+        typeHeld(QStringLiteral("c"));
+        holdKey(QStringLiteral("Right"));
+        holdKey(QStringLiteral("Up"));
+        EXPECT_TRUE(searchTextReadsBack(expected));
+        for (const QString& clip : clips)
+            EXPECT_TRUE(clipContents().contains(clip)) << clip.toStdString() << " left the history";
+        other.readLines();
+        EXPECT_EQ(other.lines.mid(seen).filter(QStringLiteral("text:")), QStringList()) << "a clip was pasted";
+        ASSERT_TRUE(panelFrame().has_value()) << "the panel stays";
+        holdKey(QStringLiteral("Escape"));
+        EXPECT_TRUE(waitFor([&] { return !panelFrame().has_value(); }, "Escape hiding the panel"));
+    }
+
     QString binary;
     QTemporaryDir home;
     QString dataDir;
@@ -671,6 +763,180 @@ TEST_F(HeaderAppTest, UnderAWindowManagerTheNewFolderAlertGivesThePanelTheKeyboa
             return;
         hidePanel();
     }
+}
+
+// Popups over the panel, each opened and closed as a person does it. The search field has the keyboard
+// before; after, it has it again, and every kind of key acts on the search, none on a clip nobody sees
+// selected.
+class PopupKeysAppTest;
+struct Popup {
+    const char* name;
+    void (PopupKeysAppTest::*openAndClose)();
+    // The search text the keys leave: BackSpace takes the "a" typed before the popup.
+    const char* searchAfter = "cb";
+};
+
+void PrintTo(const Popup& popup, std::ostream* out)
+{
+    *out << popup.name;
+}
+
+class PopupKeysAppTest : public HeaderAppTest, public testing::WithParamInterface<Popup> {
+public:
+    void newFolderClosedWithEscape()
+    {
+        newFolder([] { holdKey(QStringLiteral("Escape")); });
+    }
+    void newFolderCancelled()
+    {
+        newFolder([] {
+            // From the name field to the Cancel button, which Space presses.
+            holdKey(QStringLiteral("Tab"));
+            holdKey(QStringLiteral("Tab"));
+            holdKey(QStringLiteral("space"));
+        });
+    }
+    void newFolderCreated()
+    {
+        newFolder([] {
+            typeHeld(QStringLiteral("errands"));
+            holdKey(QStringLiteral("Return"));
+        });
+        EXPECT_TRUE(waitFor(
+            [&] { return readArray(QStringLiteral("folders.json")).size() == 2; }, "the new folder in folders.json"));
+    }
+    void renameFolderClosedWithEscape()
+    {
+        folderMenuItem(QStringList{"Down"});
+        alert(QStringLiteral("Rename Folder"), [] { holdKey(QStringLiteral("Escape")); });
+    }
+    void deleteFolderClosedWithItsDefaultCancel()
+    {
+        folderMenuItem(QStringList{"Down", "Down"});
+        alert(QStringLiteral("Delete Work?"), [] { holdKey(QStringLiteral("Return")); });
+        EXPECT_EQ(readArray(QStringLiteral("folders.json")).size(), 1) << "the folder stays";
+    }
+    void newTagClosedWithEscape()
+    {
+        // Paste, Copy, Tags; in Tags the seeded tag, then New Tag...
+        cardMenu();
+        for (const char* key : {"Down", "Down", "Down", "Right", "Down", "Return"})
+            holdKey(QString::fromLatin1(key));
+        alert(QStringLiteral("New Tag"), [] { holdKey(QStringLiteral("Escape")); });
+    }
+    void cardMenuClosedWithEscape()
+    {
+        const qsizetype windows = windowsOf(app.process.processId()).size();
+        cardMenu();
+        holdKey(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitFor([&] { return windowsOf(app.process.processId()).size() == windows; }, "the menu closing"));
+    }
+    void tagPickerClosedWithEscape()
+    {
+        clickAt(tagButton());
+        ASSERT_TRUE(waitFor([&] { return pickerOpen(); }, "the tag picker opening"));
+        pauseFor(300);
+        holdKey(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitFor([&] { return !pickerOpen(); }, "the picker closing"));
+    }
+
+protected:
+    static QStringList windowNamed(const QString& title)
+    {
+        return QStringList{"search", "--onlyvisible", "--name",
+            QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')};
+    }
+
+    // Waits for the alert, lets it settle, closes it with `close` and waits until it is gone.
+    void alert(const QString& title, const std::function<void()>& close)
+    {
+        const QStringList search = windowNamed(title);
+        ASSERT_TRUE(waitFor([&] { return !xdotool(search).isEmpty(); }, "the alert opening", 10000));
+        pauseFor(300);
+        close();
+        ASSERT_TRUE(waitFor([&] { return xdotool(search).isEmpty(); }, "the alert closing"));
+    }
+
+    void newFolder(const std::function<void()>& close)
+    {
+        const std::optional<QPoint> add = addButton();
+        ASSERT_TRUE(add) << "the new-folder button on the screen";
+        clickAt(*add);
+        alert(QStringLiteral("New Folder"), close);
+    }
+
+    void openMenu(const QPoint& at)
+    {
+        const qsizetype windows = windowsOf(app.process.processId()).size();
+        clickAt(at, 3);
+        ASSERT_TRUE(waitFor([&] { return windowsOf(app.process.processId()).size() > windows; }, "the menu opening"));
+        pauseFor(200);
+    }
+
+    void folderMenuItem(const QStringList& keys)
+    {
+        openMenu(dot + QPoint(12, 3));
+        for (const QString& key : keys)
+            holdKey(key);
+        holdKey(QStringLiteral("Return"));
+    }
+
+    void cardMenu() { openMenu(firstCard()); }
+};
+
+TEST_P(PopupKeysAppTest, AfterThePopupClosesEveryKeyActsOnTheSearchNotOnAClip)
+{
+    startWithClipsOverAnotherProgram();
+    showPanel();
+    ASSERT_TRUE(waitFor([&] { return panelHoldsTheKeyboard(); }, "the panel holding the keyboard"));
+    const QImage empty = searchField();
+    typeHeld(QStringLiteral("a"));
+    ASSERT_TRUE(waitFor([&] { return searchField() != empty; }, "the letter in the search field"));
+    (this->*GetParam().openAndClose)();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitFor([&] { return panelHoldsTheKeyboard(); }, "the panel holding the keyboard again"));
+    expectEveryKindOfKeyInTheSearchField(QString::fromLatin1(GetParam().searchAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(Popups, PopupKeysAppTest,
+    testing::Values(Popup{"NewFolderEscape", &PopupKeysAppTest::newFolderClosedWithEscape},
+        Popup{"NewFolderCancel", &PopupKeysAppTest::newFolderCancelled},
+        // The new folder opens, empty, with the card row holding the keyboard: the keys that act on a
+        // clip find none, and the first letter goes to the search after the "a".
+        Popup{"NewFolderCreate", &PopupKeysAppTest::newFolderCreated, "acb"},
+        Popup{"RenameFolderEscape", &PopupKeysAppTest::renameFolderClosedWithEscape},
+        Popup{"DeleteFolderReturn", &PopupKeysAppTest::deleteFolderClosedWithItsDefaultCancel},
+        Popup{"NewTagEscape", &PopupKeysAppTest::newTagClosedWithEscape},
+        Popup{"CardMenuEscape", &PopupKeysAppTest::cardMenuClosedWithEscape},
+        Popup{"TagPickerEscape", &PopupKeysAppTest::tagPickerClosedWithEscape}),
+    [](const testing::TestParamInfo<Popup>& info) { return std::string(info.param.name); });
+
+// The hot key twice while an alert is open over the panel: the first hides the panel and cancels the
+// alert with it, the second brings back a panel that takes every kind of key.
+TEST_F(HeaderAppTest, UnderAWindowManagerTheHotKeyTwiceOverAnOpenAlertGivesAUsablePanel)
+{
+    startWithClipsOverAnotherProgram();
+    const QStringList alertWindow{"search", "--onlyvisible", "--name", "^New Folder$"};
+    showPanel();
+    ASSERT_TRUE(waitFor([&] { return panelHoldsTheKeyboard(); }, "the panel holding the keyboard"));
+    const std::optional<QPoint> add = addButton();
+    ASSERT_TRUE(add) << "the new-folder button on the screen";
+    clickAt(*add);
+    ASSERT_TRUE(waitFor([&] { return !xdotool(alertWindow).isEmpty(); }, "the New Folder alert", 10000));
+    pauseFor(300);
+    typeHeld(QStringLiteral("errands"));
+    holdKey(QStringLiteral("super+d"));
+    ASSERT_TRUE(waitFor([&] { return !panelFrame().has_value(); }, "the panel hiding"));
+    EXPECT_TRUE(waitFor([&] { return xdotool(alertWindow).isEmpty(); }, "the alert going with the panel"));
+    showPanel();
+    ASSERT_TRUE(waitFor([&] { return panelHoldsTheKeyboard(); }, "the panel holding the keyboard again"));
+    // The panel opens on the card row; a letter takes the keyboard to the search field.
+    const QImage empty = searchField();
+    typeHeld(QStringLiteral("a"));
+    ASSERT_TRUE(waitFor([&] { return searchField() != empty; }, "the letter in the search field"));
+    expectEveryKindOfKeyInTheSearchField();
+    EXPECT_EQ(readArray(QStringLiteral("folders.json")).size(), 1) << "the cancelled alert made no folder";
 }
 
 } // namespace

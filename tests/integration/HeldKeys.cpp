@@ -19,6 +19,19 @@ void releaseHeldKeys()
     XCloseDisplay(display);
 }
 
+void setKeyAutoRepeat(bool on)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    if (on)
+        XAutoRepeatOn(display);
+    else
+        XAutoRepeatOff(display);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
 std::thread holdChord(std::vector<unsigned long> keysyms, int holdMs)
 {
     return std::thread([keysyms = std::move(keysyms), holdMs] {

@@ -9,6 +9,10 @@
 // test would never arrive.
 void releaseHeldKeys();
 
+// Switches the server's key auto-repeat on or off. A key held through xdotool is let go by a second
+// process; on a loaded machine that one may start late enough for the server to repeat the key.
+void setKeyAutoRepeat(bool on);
+
 // Plays a chord as a person does, through XTest on a connection and a thread of its own (the caller's
 // event loop runs meanwhile; join the thread): the keys named by `keysyms` go down one after another
 // 50 ms apart, the last is held `holdMs`, and they come up again last first, 50 ms apart.
