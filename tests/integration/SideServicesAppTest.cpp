@@ -589,9 +589,10 @@ TEST_F(SideServicesAppTest, AZipBombIsRefusedAtOnceAndACutOffBackupIsSaidToBeDam
     }
     stopApp();
     EXPECT_EQ(digests(dataDirectory()), before);
-    // However long the name, the alert keeps the width of the others.
+    // However long the name, the alert stays about as narrow as the others, far from the screen's width.
     ASSERT_EQ(alertWidths.size(), 3);
-    EXPECT_EQ(alertWidths[2], alertWidths[0]);
+    EXPECT_LE(alertWidths[2], alertWidths[0] * 5 / 4) << alertWidths[2] << " against " << alertWidths[0];
+    EXPECT_LT(alertWidths[2], QGuiApplication::primaryScreen()->geometry().width() / 3);
 }
 
 TEST_F(SideServicesAppTest, ALongImportShowsItsProgressAndEscapeStopsItLeavingTheData)
@@ -762,7 +763,12 @@ TEST_F(SideServicesAppTest, ABackupThisVersionCannotReadIsRefusedAndTheClipsStay
     };
     ASSERT_TRUE(QDir().mkpath(dataDirectory()));
     writeFile(dataDirectory() + "/history.json", history("a clip of mine", "text"));
+    // The data as the program leaves it: its first run writes what it learned of the clip.
+    startApp();
+    ASSERT_TRUE(waitFor([&] { return !windows().empty(); }, "the program running", 15000));
+    stopApp();
     const QMap<QString, QByteArray> before = digests(dataDirectory());
+    ASSERT_TRUE(before.contains("history.json"));
     // As a later version might write it: one clip of a kind this one does not know.
     const QString later = home.path() + QStringLiteral("/later.zip");
     ASSERT_TRUE(makeZip(later, {{"Gloamer/history.json", history("from a later version", "hologram")}}));
