@@ -27,7 +27,8 @@ namespace {
 std::expected<BackupService::StagedImport, BackupError> stageReadable(const QString& archive, const QString& data,
     const BackupService::Cancelled& cancelled, const BackupService::Progress& progress)
 {
-    auto staged = BackupService::stageImport(archive, data, BackupService::Limits::forDataFolder(data), cancelled, progress);
+    auto staged
+        = BackupService::stageImport(archive, data, BackupService::Limits::forDataFolder(data), cancelled, progress);
     if (!staged)
         return staged;
     if (auto readable = BackupContents::checkStoreFiles(staged->data); !readable) {
@@ -143,8 +144,8 @@ void BackupActions::importData()
                     self->m_dialogs.setProgress(permille / 1000.0);
             });
         };
-        const auto staged = stageReadable(archive, data, [cancelled, stop] { return cancelled->load() || stop->load(); },
-            progress);
+        const auto staged = stageReadable(
+            archive, data, [cancelled, stop] { return cancelled->load() || stop->load(); }, progress);
         return std::function<void()>([this, staged] {
             if (!staged) {
                 // A stop the user asked for needs no alert: the data is as it was.

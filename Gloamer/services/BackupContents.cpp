@@ -17,8 +17,7 @@ namespace {
 // Why a store would set the bytes aside, or nothing when it reads them.
 using Reader = std::optional<QString> (*)(QByteArray);
 
-template <typename Value>
-std::optional<QString> failure(const std::expected<Value, DecodeError>& decoded)
+template <typename Value> std::optional<QString> failure(const std::expected<Value, DecodeError>& decoded)
 {
     return decoded ? std::nullopt : std::optional(decoded.error().message);
 }
@@ -50,7 +49,7 @@ const StoreCheck checks[] = {
     {"secret-choices.json",
         [](QByteArray b) {
             return SecretChoiceStore::decode(std::move(b)) ? std::nullopt
-                                                            : std::optional(QStringLiteral("not a choice record"));
+                                                           : std::optional(QStringLiteral("not a choice record"));
         }},
 };
 

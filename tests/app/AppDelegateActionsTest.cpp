@@ -314,15 +314,16 @@ TEST_F(AppDelegateActionsTest, ABackupThisVersionCannotReadIsRefusedAndTheDataSt
         {"clip of an unknown category", {{"Gloamer/history.json", later}}, "history.json"},
         {"history of another shape", {{"Gloamer/history.json", "{\"version\":2,\"clips\":" + good + "}"}},
             "history.json"},
-        {"history that is a folder", {{"Gloamer/history.json/", {}, test::ZipMember::Kind::folder},
-            {"Gloamer/tags.json", "[]"}}, "history.json"},
+        {"history that is a folder",
+            {{"Gloamer/history.json/", {}, test::ZipMember::Kind::folder}, {"Gloamer/tags.json", "[]"}},
+            "history.json"},
         {"broken tags", {{"Gloamer/history.json", good}, {"Gloamer/tags.json", broken}}, "tags.json"},
         {"broken folders", {{"Gloamer/history.json", good}, {"Gloamer/folders.json", broken}}, "folders.json"},
         {"broken suggestions", {{"Gloamer/history.json", good}, {"Gloamer/suggestions.json", broken}},
             "suggestions.json"},
         {"broken roles", {{"Gloamer/history.json", good}, {"Gloamer/roles.json", broken}}, "roles.json"},
-        {"roles of a newer version", {{"Gloamer/history.json", good},
-            {"Gloamer/roles.json", "{\"version\":2,\"roles\":{}}"}}, "roles.json"},
+        {"roles of a newer version",
+            {{"Gloamer/history.json", good}, {"Gloamer/roles.json", "{\"version\":2,\"roles\":{}}"}}, "roles.json"},
         {"broken secret choices", {{"Gloamer/history.json", good}, {"Gloamer/secret-choices.json", broken}},
             "secret-choices.json"},
     };
@@ -357,8 +358,8 @@ TEST_F(AppDelegateActionsTest, ABackupThisVersionCannotReadIsRefusedAndTheDataSt
         delegate->storeWriter().flush();
         EXPECT_EQ(test::treeOf(data), live);
         EXPECT_EQ(test::treeOf(parked), kept);
-        EXPECT_TRUE(QDir(QFileInfo(data).absolutePath()).entryList({"larkspin-import-*"}, QDir::Dirs | QDir::Hidden)
-                .isEmpty());
+        EXPECT_TRUE(
+            QDir(QFileInfo(data).absolutePath()).entryList({"larkspin-import-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
         EXPECT_TRUE(monitor()->isStarted());
     }
 

@@ -536,7 +536,8 @@ TEST_F(SideServicesAppTest, AZipBombIsRefusedAtOnceAndACutOffBackupIsSaidToBeDam
     };
     // A name no file system takes, which the alert shows shortened in its middle.
     const QString longName = home.path() + QStringLiteral("/long-name.zip");
-    ASSERT_TRUE(makeZip(longName, {{"Gloamer/history.json", "[]"}, {"Gloamer/images/" + QString(300, u'n') + ".png", "x"}}));
+    ASSERT_TRUE(
+        makeZip(longName, {{"Gloamer/history.json", "[]"}, {"Gloamer/images/" + QString(300, u'n') + ".png", "x"}}));
     const Case cases[] = {
         {"bomb", bomb, "larger than allowed"},
         {"cut off", cut, "damaged or incomplete"},
@@ -790,12 +791,14 @@ TEST_F(SideServicesAppTest, ABackupThisVersionCannotReadIsRefusedAndTheClipsStay
     EXPECT_TRUE(text.contains(QStringLiteral("Import failed"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("newer version"))) << text.toStdString();
     xdotool({"key", "Return"});
-    ASSERT_TRUE(waitFor([&] {
-        for (const auto& window : windows())
-            if (window.first == alert->first)
-                return false;
-        return true;
-    }, "the alert closed", 5000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const auto& window : windows())
+                if (window.first == alert->first)
+                    return false;
+            return true;
+        },
+        "the alert closed", 5000));
     EXPECT_EQ(digests(dataDirectory()), before);
     EXPECT_FALSE(QFileInfo::exists(parked));
 

@@ -160,8 +160,8 @@ TEST_F(BackupActionsTest, ALongImportShowsItsProgressAndCanBeCancelled)
     const auto before = test::treeOf(data);
     events.clear();
     finished.clear();
-    ASSERT_TRUE(test::makeInflatingZip(
-        archive, {{"Gloamer/history.json", "[]"}}, "Gloamer/big", 1024 * mib, 1024 * mib));
+    ASSERT_TRUE(
+        test::makeInflatingZip(archive, {{"Gloamer/history.json", "[]"}}, "Gloamer/big", 1024 * mib, 1024 * mib));
     actions->importData();
     ASSERT_TRUE(dialogs.progressShown);
     ASSERT_TRUE(dialogs.cancelProgress);

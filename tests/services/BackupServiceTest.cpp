@@ -203,7 +203,8 @@ TEST_F(BackupTest, AnExportThatFillsTheDiskSaysSo)
     const auto exported = BackupService::exportData(data, full + "/Gloamer-Backup.zip");
     ASSERT_FALSE(exported);
     EXPECT_EQ(exported.error().kind, BackupError::Kind::exportDiskFull);
-    EXPECT_EQ(exported.error().description(), "The disk is too full to write this backup. Free some space and try again.");
+    EXPECT_EQ(
+        exported.error().description(), "The disk is too full to write this backup. Free some space and try again.");
     EXPECT_TRUE(QDir(full).isEmpty());
 }
 
