@@ -764,12 +764,17 @@ TEST_F(SideServicesAppTest, ABackupThisVersionCannotReadIsRefusedAndTheClipsStay
     };
     ASSERT_TRUE(QDir().mkpath(dataDirectory()));
     writeFile(dataDirectory() + "/history.json", history("a clip of mine", "text"));
-    // The data as the program leaves it: its first run writes what it learned of the clip.
-    startApp();
-    ASSERT_TRUE(waitFor([&] { return !windows().empty(); }, "the program running", 15000));
-    stopApp();
-    const QMap<QString, QByteArray> before = digests(dataDirectory());
-    ASSERT_TRUE(before.contains("history.json"));
+    // The program may rewrite the history as it runs (what it learned of a clip): what must stay is the
+    // set of files and the clips in them.
+    const auto clipsIn = [](const QString& folder) {
+        QStringList contents;
+        QFile file(folder + "/history.json");
+        if (file.open(QIODevice::ReadOnly))
+            for (const ClipItem& clip : RecordCodec::decodeClips(file.readAll()).value_or(QList<ClipItem>()))
+                contents << clip.content;
+        return contents;
+    };
+    const QStringList files = digests(dataDirectory()).keys();
     // As a later version might write it: one clip of a kind this one does not know.
     const QString later = home.path() + QStringLiteral("/later.zip");
     ASSERT_TRUE(makeZip(later, {{"Gloamer/history.json", history("from a later version", "hologram")}}));
@@ -799,7 +804,8 @@ TEST_F(SideServicesAppTest, ABackupThisVersionCannotReadIsRefusedAndTheClipsStay
             return true;
         },
         "the alert closed", 5000));
-    EXPECT_EQ(digests(dataDirectory()), before);
+    EXPECT_EQ(digests(dataDirectory()).keys(), files);
+    EXPECT_EQ(clipsIn(dataDirectory()), QStringList{"a clip of mine"});
     EXPECT_FALSE(QFileInfo::exists(parked));
 
     // The next import, of a backup that reads: the clips wait beside it.
@@ -808,10 +814,8 @@ TEST_F(SideServicesAppTest, ABackupThisVersionCannotReadIsRefusedAndTheClipsStay
     xdotool({"key", "Return"});
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(parked); }, "the import", 20000));
     stopApp();
-    EXPECT_EQ(digests(parked), before);
-    QFile live(dataDirectory() + "/history.json");
-    ASSERT_TRUE(live.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(live.readAll().contains("from a good backup"));
+    EXPECT_EQ(clipsIn(parked), QStringList{"a clip of mine"});
+    EXPECT_EQ(clipsIn(dataDirectory()), QStringList{"from a good backup"});
 }
 
 TEST_F(SideServicesAppTest, AMaliciousBackupIsRefusedAndTheDataStaysAsItWas)
