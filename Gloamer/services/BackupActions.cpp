@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Scheduler.h"
+#include "services/BackupContents.h"
 #include "services/BackupError.h"
 #include "services/BackupService.h"
 #include "services/ImportSwap.h"
@@ -18,6 +19,26 @@
 #include <cstring>
 
 namespace gloamer {
+
+namespace {
+
+// The backup unpacked beside the data, once every store file in it reads as its store will read it:
+// what the stores could not read would only be set aside, and the import would empty them.
+std::expected<BackupService::StagedImport, BackupError> stageReadable(const QString& archive, const QString& data,
+    const BackupService::Cancelled& cancelled, const BackupService::Progress& progress)
+{
+    auto staged
+        = BackupService::stageImport(archive, data, BackupService::Limits::forDataFolder(data), cancelled, progress);
+    if (!staged)
+        return staged;
+    if (auto readable = BackupContents::checkStoreFiles(staged->data); !readable) {
+        ImportSwap::discardStaging(*staged);
+        return std::unexpected(readable.error());
+    }
+    return staged;
+}
+
+} // namespace
 
 BackupActions::BackupActions(
     Dialogs& dialogs, Scheduler& scheduler, StoreWriter& writer, QString dataDirectory, Hooks hooks, QObject* parent)
@@ -63,9 +84,12 @@ void BackupActions::exportData()
 {
     if (m_busy)
         return;
-    const auto destination = m_dialogs.saveZipFile(QStringLiteral("Gloamer-Backup.zip"));
+    auto destination = m_dialogs.saveZipFile(QStringLiteral("Gloamer-Backup.zip"));
     if (!destination)
         return;
+    // The import lists zip files only: a name given without the extension gets it.
+    if (!destination->endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive))
+        destination->append(QStringLiteral(".zip"));
     // The new archive is complete beside the destination before it replaces anything there.
     const QString temporary = QFileInfo(*destination).absolutePath() + QStringLiteral("/.gloamer-export-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".zip");
@@ -120,8 +144,8 @@ void BackupActions::importData()
                     self->m_dialogs.setProgress(permille / 1000.0);
             });
         };
-        const auto staged = BackupService::stageImport(archive, data, BackupService::Limits::forDataFolder(data),
-            [cancelled, stop] { return cancelled->load() || stop->load(); }, progress);
+        const auto staged = stageReadable(
+            archive, data, [cancelled, stop] { return cancelled->load() || stop->load(); }, progress);
         return std::function<void()>([this, staged] {
             if (!staged) {
                 // A stop the user asked for needs no alert: the data is as it was.

@@ -50,8 +50,14 @@ QString BackupError::description() const
     case Kind::diskFull:
         return QStringLiteral("The disk is too full to import this backup. %1 Free some space and try again.")
             .arg(message);
+    case Kind::exportDiskFull:
+        return QStringLiteral("The disk is too full to write this backup. Free some space and try again.");
     case Kind::cancelled:
         return QStringLiteral("The import was stopped. Nothing was changed.");
+    case Kind::unreadableStore:
+        return QStringLiteral("This backup's %1 can't be read: it was made by a newer version of Gloamer or is "
+                              "damaged. Nothing was changed.")
+            .arg(displayableEntryName(entry));
     }
     return message;
 }

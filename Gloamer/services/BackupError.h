@@ -15,12 +15,14 @@ struct BackupError {
         fileSystem, // a file operation failed: its message
         damaged, // the archive opened but could not be read to its end: the library's message
         diskFull, // the unpacked backup does not fit beside the data: what it needs and what is free
+        exportDiskFull, // the disk filled up while the archive was written
         cancelled, // the user stopped the import
+        unreadableStore, // a store file of the backup that this version cannot read: its name
     };
     Kind kind = Kind::fileSystem;
     int status = 0;
     QString message; // archive, fileSystem: the cause; unsafe: the reason
-    QString entry; // unsafe: the entry's name as the archive holds it
+    QString entry; // unsafe: the entry's name as the archive holds it; unreadableStore: the file's name
 
     static BackupError archiveStep(int status, QString message)
     {
@@ -34,14 +36,16 @@ struct BackupError {
     static BackupError of(Kind kind) { return {kind, 0, {}, {}}; }
     static BackupError damagedArchive(QString message) { return {Kind::damaged, 0, std::move(message), {}}; }
     static BackupError noRoom(QString message) { return {Kind::diskFull, 0, std::move(message), {}}; }
+    static BackupError unreadable(QString file) { return {Kind::unreadableStore, 0, {}, std::move(file)}; }
 
     QString description() const;
     bool operator==(const BackupError&) const = default;
 };
 
 // A name from an archive as it may be shown: no control or bidirectional-override characters (each
-// becomes U+FFFD) and at most `maxLength` characters, elided in the middle. The caller still shows it
-// as plain text.
-QString displayableEntryName(const QString& name, int maxLength = 80);
+// becomes U+FFFD) and at most `maxLength` characters, elided in the middle. An alert cannot break a
+// name inside a word, so the default fits the width of an alert. The caller still shows it as plain
+// text.
+QString displayableEntryName(const QString& name, int maxLength = 40);
 
 } // namespace gloamer

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -69,12 +70,13 @@ BackupError diskTooFull(qint64 needed, const Limits& limits)
                                    .arg(dataSize(needed), dataSize(limits.freeBytes), dataSize(reserve)));
 }
 
-// A write that failed: a full disk is said as such, anything else with the system's words.
+// A write that failed: a full disk is said as such, anything else with the system's words. `what` may
+// be a name from the archive, shown as an alert can hold it.
 BackupError writeError(const QString& what, int error = errno)
 {
     if (error == ENOSPC || error == EDQUOT)
         return BackupError::noRoom(QStringLiteral("The disk ran out of space while the backup was unpacked."));
-    return BackupError::fileSystemError(systemError(what, error));
+    return BackupError::fileSystemError(systemError(displayableEntryName(what), error));
 }
 
 BackupError stopped()
@@ -97,6 +99,15 @@ QByteArray encoded(const QString& name)
 }
 
 // ---- export ----
+
+// A step of writing the archive that failed: a full disk is said as such, as the import says it.
+BackupError writeFailure(const ArchiveLibrary& la, archive* a, int status)
+{
+    const int error = la.errno_(a);
+    if (error == ENOSPC || error == EDQUOT)
+        return BackupError::of(BackupError::Kind::exportDiskFull);
+    return archiveError(la, a, status);
+}
 
 struct Walked {
     QString relative; // "" for the folder itself, else "a/b"
@@ -147,7 +158,7 @@ std::expected<void, BackupError> writeArchive(
     if (status == ARCHIVE_OK)
         status = la.write_open_fd(a, fd);
     if (status != ARCHIVE_OK)
-        return std::unexpected(archiveError(la, a, status));
+        return std::unexpected(writeFailure(la, a, status));
 
     std::vector<char> buffer(256 * 1024);
     for (const Walked& item : walk(dataDirectory)) {
@@ -175,11 +186,11 @@ std::expected<void, BackupError> writeArchive(
             const bool png = item.relative.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
             status = png ? la.write_zip_set_compression_store(a) : la.write_zip_set_compression_deflate(a);
             if (status != ARCHIVE_OK)
-                return std::unexpected(archiveError(la, a, status));
+                return std::unexpected(writeFailure(la, a, status));
         }
         la.entry_set_mtime(entry.get(), info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
         if ((status = la.write_header(a, entry.get())) != ARCHIVE_OK)
-            return std::unexpected(archiveError(la, a, status));
+            return std::unexpected(writeFailure(la, a, status));
         qint64 left = item.isFolder ? 0 : info.st_size;
         while (left > 0) {
             const ssize_t got = ::read(file.get(), buffer.data(), std::min<qint64>(left, qint64(buffer.size())));
@@ -189,14 +200,16 @@ std::expected<void, BackupError> writeArchive(
                 return std::unexpected(BackupError::fileSystemError(
                     got < 0 ? systemError(path) : path + QStringLiteral(" changed while it was being exported.")));
             if (la.write_data(a, buffer.data(), size_t(got)) != got)
-                return std::unexpected(archiveError(la, a, ARCHIVE_FATAL));
+                return std::unexpected(writeFailure(la, a, ARCHIVE_FATAL));
             left -= got;
         }
     }
     if ((status = la.write_close(a)) != ARCHIVE_OK)
-        return std::unexpected(archiveError(la, a, status));
+        return std::unexpected(writeFailure(la, a, status));
     if (::fsync(fd) != 0)
-        return std::unexpected(BackupError::fileSystemError(systemError(QStringLiteral("sync"))));
+        return std::unexpected(errno == ENOSPC || errno == EDQUOT
+                ? BackupError::of(BackupError::Kind::exportDiskFull)
+                : BackupError::fileSystemError(systemError(QStringLiteral("sync"))));
     return {};
 }
 
@@ -240,9 +253,13 @@ std::optional<BackupError> checkHeader(const ArchiveLibrary& la, archive_entry* 
         return refuse("absolute or empty name");
     if (std::any_of(name.cbegin(), name.cend(), isControl))
         return refuse("control characters in the name");
-    for (const QString& part : path.split(u'/'))
+    for (const QString& part : path.split(u'/')) {
         if (part.isEmpty() || part == u"." || part == u"..")
             return refuse("name leaves its folder");
+        // No file system here takes a longer name: refused before anything is written.
+        if (encoded(part).size() > NAME_MAX)
+            return refuse("name too long");
+    }
     return std::nullopt;
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/TextUtil.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace gloamer {
@@ -91,10 +93,15 @@ QString RememberedValues::byKindFooter()
 
 QString RememberedValues::shortened(const QString& value)
 {
+    // A one-line label draws a line break as a second line that the row then clips: an address
+    // learned from a text area reads as one line of words instead.
+    static const QRegularExpression lineBreaks(QStringLiteral("\\r\\n|[\\n\\r\\v\\f\\x{85}\\x{2028}\\x{2029}]"));
+    QString oneLine = value;
+    oneLine.replace(lineBreaks, QStringLiteral(" "));
     // Counted as the user sees characters: an emoji is one, and a cut never splits one.
-    if (!TextUtil::hasMoreCharactersThan(value, 44))
-        return value;
-    return TextUtil::prefixCharacters(value, 44).toString() + QChar(0x2026);
+    if (!TextUtil::hasMoreCharactersThan(oneLine, 44))
+        return oneLine;
+    return TextUtil::prefixCharacters(oneLine, 44).toString() + QChar(0x2026);
 }
 
 QString RememberedValues::usesText(qint64 uses)

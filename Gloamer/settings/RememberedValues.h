@@ -56,7 +56,8 @@ struct RememberedValues {
 
     static QString roleName(SemanticRole role);
     static QString byKindFooter();
-    // The value as a row shows it: 45 characters or more are cut to 44 and "…".
+    // The value as a row shows it, on its one line: each line break a space, and 45 characters or more
+    // cut to 44 and "…".
     static QString shortened(const QString& value);
     static QString usesText(qint64 uses);
     // Whether (count, lastUsed, key) of a ranks before b.

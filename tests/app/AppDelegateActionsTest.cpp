@@ -1,4 +1,5 @@
 #include "AppTestWorld.h"
+#include "services/BackupTestSupport.h"
 #include "support/LogCapture.h"
 
 #include "app/AppDelegate.h"
@@ -8,9 +9,11 @@
 #include "capture/ClipboardMonitor.h"
 #include "services/BackupActions.h"
 #include "services/BugReportView.h"
+#include "services/ImportSwap.h"
 #include "settings/SettingsEnvironment.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
+#include "stores/RecordCodec.h"
 #include "stores/FolderStore.h"
 #include "stores/SettingsStore.h"
 #include "stores/SecretRescoring.h"
@@ -287,6 +290,90 @@ TEST_F(AppDelegateActionsTest, AnImportThatDoesNotHappenLeavesTheStoresAndPostsN
         }
         EXPECT_TRUE(monitor()->isStarted());
     }
+}
+
+TEST_F(AppDelegateActionsTest, ABackupThisVersionCannotReadIsRefusedAndTheDataStaysOnDisk)
+{
+    const QString data = sim.environment().dataDirectory;
+    const QString parked = ImportSwap::parkedPath(data);
+    const auto history = [](const QString& content) {
+        const auto bytes = RecordCodec::encodeClips({clip(content)});
+        return bytes ? *bytes : QByteArray();
+    };
+    const QByteArray good = history("from the backup");
+    ASSERT_TRUE(good.contains("\"category\":\"text\""));
+    QByteArray later = good;
+    later.replace("\"category\":\"text\"", "\"category\":\"hologram\""); // as a later version might write
+    const QByteArray broken = "[{\"id\":";
+    struct Case {
+        const char* name;
+        QList<test::ZipMember> members;
+        QString file; // named in the alert
+    };
+    const Case cases[] = {
+        {"clip of an unknown category", {{"Gloamer/history.json", later}}, "history.json"},
+        {"history of another shape", {{"Gloamer/history.json", "{\"version\":2,\"clips\":" + good + "}"}},
+            "history.json"},
+        {"history that is a folder",
+            {{"Gloamer/history.json/", {}, test::ZipMember::Kind::folder}, {"Gloamer/tags.json", "[]"}},
+            "history.json"},
+        {"broken tags", {{"Gloamer/history.json", good}, {"Gloamer/tags.json", broken}}, "tags.json"},
+        {"broken folders", {{"Gloamer/history.json", good}, {"Gloamer/folders.json", broken}}, "folders.json"},
+        {"broken suggestions", {{"Gloamer/history.json", good}, {"Gloamer/suggestions.json", broken}},
+            "suggestions.json"},
+        {"broken roles", {{"Gloamer/history.json", good}, {"Gloamer/roles.json", broken}}, "roles.json"},
+        {"roles of a newer version",
+            {{"Gloamer/history.json", good}, {"Gloamer/roles.json", "{\"version\":2,\"roles\":{}}"}}, "roles.json"},
+        {"broken secret choices", {{"Gloamer/history.json", good}, {"Gloamer/secret-choices.json", broken}},
+            "secret-choices.json"},
+    };
+
+    delegate->store().add(clip("mine 1"));
+    delegate->store().add(clip("mine 2"));
+    delegate->tagStore().add("Work", "4A90E2");
+    delegate->storeWriter().flush();
+    // What an earlier import kept stays until an import has brought data that loads.
+    test::writeFile(parked + "/history.json", history("kept by an earlier import"));
+    const auto live = test::treeOf(data);
+    const auto kept = test::treeOf(parked);
+    ASSERT_TRUE(live.contains("history.json"));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = outside() + "/unreadable.zip";
+        ASSERT_TRUE(test::makeZip(archive, c.members));
+        sim.dialogs.alerts.clear();
+        sim.dialogs.openPath = archive;
+        NotificationLog posted(sim.notifications, {AppNotification::dataStoresReloaded});
+        delegate->importData();
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(sim.dialogs.alerts.size(), 1);
+        EXPECT_EQ(sim.dialogs.alerts.first().title, "Import failed");
+        EXPECT_EQ(sim.dialogs.alerts.first().informative,
+            "This backup's " + c.file
+                + " can't be read: it was made by a newer version of Gloamer or is damaged. Nothing was changed.");
+        EXPECT_TRUE(posted.posted.isEmpty());
+        EXPECT_EQ(contents(), (QStringList{"mine 2", "mine 1"}));
+        EXPECT_EQ(tagNames(), QStringList{"Work"});
+        delegate->storeWriter().flush();
+        EXPECT_EQ(test::treeOf(data), live);
+        EXPECT_EQ(test::treeOf(parked), kept);
+        EXPECT_TRUE(
+            QDir(QFileInfo(data).absolutePath()).entryList({"larkspin-import-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(monitor()->isStarted());
+    }
+
+    // A backup that reads, after the refusals: the user's data waits beside it.
+    const QString archive = outside() + "/good.zip";
+    ASSERT_TRUE(test::makeZip(archive, {{"Gloamer/history.json", good}, {"Gloamer/tags.json", "[]"}}));
+    sim.dialogs.alerts.clear();
+    sim.dialogs.openPath = archive;
+    delegate->importData();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(sim.dialogs.alerts.isEmpty());
+    EXPECT_EQ(contents(), QStringList{"from the backup"});
+    EXPECT_TRUE(tagNames().isEmpty());
+    EXPECT_EQ(test::treeOf(parked), live);
 }
 
 TEST_F(AppDelegateActionsTest, TheSettingsRowsReachTheDelegate)

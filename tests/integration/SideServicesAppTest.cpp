@@ -534,10 +534,16 @@ TEST_F(SideServicesAppTest, AZipBombIsRefusedAtOnceAndACutOffBackupIsSaidToBeDam
         QString archive;
         QString says;
     };
+    // A name no file system takes, which the alert shows shortened in its middle.
+    const QString longName = home.path() + QStringLiteral("/long-name.zip");
+    ASSERT_TRUE(
+        makeZip(longName, {{"Gloamer/history.json", "[]"}, {"Gloamer/images/" + QString(300, u'n') + ".png", "x"}}));
     const Case cases[] = {
         {"bomb", bomb, "larger than allowed"},
         {"cut off", cut, "damaged or incomplete"},
+        {"long name", longName, "name too long"},
     };
+    QList<int> alertWidths;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(pickArchive(settings, importButton, c.archive));
@@ -573,6 +579,7 @@ TEST_F(SideServicesAppTest, AZipBombIsRefusedAtOnceAndACutOffBackupIsSaidToBeDam
                   << mostStaged << " bytes unpacked" << std::endl;
         EXPECT_LT(mostStaged, 1'000'000);
         EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
+        alertWidths << alert->second.width();
         xdotool({"key", "Return"});
         ASSERT_TRUE(waitFor([&] {
             for (const auto& window : windows())
@@ -583,6 +590,10 @@ TEST_F(SideServicesAppTest, AZipBombIsRefusedAtOnceAndACutOffBackupIsSaidToBeDam
     }
     stopApp();
     EXPECT_EQ(digests(dataDirectory()), before);
+    // However long the name, the alert stays about as narrow as the others, far from the screen's width.
+    ASSERT_EQ(alertWidths.size(), 3);
+    EXPECT_LE(alertWidths[2], alertWidths[0] * 5 / 4) << alertWidths[2] << " against " << alertWidths[0];
+    EXPECT_LT(alertWidths[2], QGuiApplication::primaryScreen()->geometry().width() / 3);
 }
 
 TEST_F(SideServicesAppTest, ALongImportShowsItsProgressAndEscapeStopsItLeavingTheData)
@@ -738,6 +749,73 @@ TEST_F(SideServicesAppTest, ExportWipeAndImportGiveBackTheSameFiles)
         [&] { return QFileInfo::exists(home.path() + "/data/Gloamer.pre-import-backup"); }, "the import", 20000));
     stopApp();
     EXPECT_EQ(digests(dataDirectory()), exported);
+}
+
+TEST_F(SideServicesAppTest, ABackupThisVersionCannotReadIsRefusedAndTheClipsStayOnDisk)
+{
+    const auto history = [](const QString& content, const char* category) {
+        ClipItem clip;
+        clip.id = QUuid::createUuid();
+        clip.date = QDateTime::currentDateTimeUtc();
+        clip.content = content;
+        QByteArray bytes = RecordCodec::encodeClips({clip}).value_or(QByteArray());
+        bytes.replace("\"category\":\"text\"", QByteArray("\"category\":\"") + category + '"');
+        return bytes;
+    };
+    ASSERT_TRUE(QDir().mkpath(dataDirectory()));
+    writeFile(dataDirectory() + "/history.json", history("a clip of mine", "text"));
+    // The program may rewrite the history as it runs (what it learned of a clip): what must stay is the
+    // set of files and the clips in them.
+    const auto clipsIn = [](const QString& folder) {
+        QStringList contents;
+        QFile file(folder + "/history.json");
+        if (file.open(QIODevice::ReadOnly))
+            for (const ClipItem& clip : RecordCodec::decodeClips(file.readAll()).value_or(QList<ClipItem>()))
+                contents << clip.content;
+        return contents;
+    };
+    const QStringList files = digests(dataDirectory()).keys();
+    // As a later version might write it: one clip of a kind this one does not know.
+    const QString later = home.path() + QStringLiteral("/later.zip");
+    ASSERT_TRUE(makeZip(later, {{"Gloamer/history.json", history("from a later version", "hologram")}}));
+    const QString good = home.path() + QStringLiteral("/good.zip");
+    ASSERT_TRUE(makeZip(good, {{"Gloamer/history.json", history("from a good backup", "text")}}));
+    const QString parked = home.path() + "/data/Gloamer.pre-import-backup";
+
+    startApp();
+    QRect settings;
+    ASSERT_TRUE(openPane(true, settings));
+    ASSERT_TRUE(pickArchive(settings, importButton, later));
+    ASSERT_TRUE(nextWindow("the confirmation"));
+    xdotool({"key", "Return"}); // "Replace"
+    const auto alert = nextWindow("the alert", 30000);
+    ASSERT_TRUE(alert);
+    const QImage shot = settled(alert->second);
+    shot.save(shotPath("gloamer-side-import-unreadable.png"));
+    const QString text = textIn(shot).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Import failed"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("newer version"))) << text.toStdString();
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const auto& window : windows())
+                if (window.first == alert->first)
+                    return false;
+            return true;
+        },
+        "the alert closed", 5000));
+    EXPECT_EQ(digests(dataDirectory()).keys(), files);
+    EXPECT_EQ(clipsIn(dataDirectory()), QStringList{"a clip of mine"});
+    EXPECT_FALSE(QFileInfo::exists(parked));
+
+    // The next import, of a backup that reads: the clips wait beside it.
+    ASSERT_TRUE(pickArchive(settings, importButton, good));
+    ASSERT_TRUE(nextWindow("the confirmation"));
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(parked); }, "the import", 20000));
+    stopApp();
+    EXPECT_EQ(clipsIn(parked), QStringList{"a clip of mine"});
+    EXPECT_EQ(clipsIn(dataDirectory()), QStringList{"from a good backup"});
 }
 
 TEST_F(SideServicesAppTest, AMaliciousBackupIsRefusedAndTheDataStaysAsItWas)

@@ -77,6 +77,33 @@ TEST_F(BackupActionsTest, ExportReplacesTheChosenFileOnlyWithAWholeArchive)
     EXPECT_TRUE(leftovers(root.filePath("out")).isEmpty());
 }
 
+TEST_F(BackupActionsTest, AnExportNamedWithoutTheExtensionGetsIt)
+{
+    struct Case {
+        const char* chosen;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"out/My backup", "My backup.zip"},
+        {"out/backup.2024", "backup.2024.zip"},
+        {"out/Upper.ZIP", "Upper.ZIP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        dialogs.savePath = root.filePath(c.chosen);
+        actions->exportData();
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(dialogs.alerts.isEmpty());
+    }
+    QStringList written;
+    for (const Case& c : cases)
+        written << c.written;
+    written.sort();
+    QStringList found = QDir(root.filePath("out")).entryList(QDir::Files | QDir::Hidden);
+    found.sort();
+    EXPECT_EQ(found, written);
+}
+
 TEST_F(BackupActionsTest, AFailedExportLeavesTheDestinationAndNoTemporaryFile)
 {
     const QString inside = data + "/images/Gloamer-Backup.zip";
@@ -98,7 +125,7 @@ TEST_F(BackupActionsTest, AFailedExportLeavesTheDestinationAndNoTemporaryFile)
 TEST_F(BackupActionsTest, ImportSwapsWithCapturePausedAndReloadsWhileTheWriterIsHeld)
 {
     const QString archive = root.filePath("backup.zip");
-    ASSERT_TRUE(test::makeZip(archive, {{"Gloamer/history.json", "[new]"}}));
+    ASSERT_TRUE(test::makeZip(archive, {{"Gloamer/history.json", "[]"}}));
     dialogs.openPath = archive;
     QSignalSpy finished(actions.get(), &BackupActions::importFinished);
     actions->importData();
@@ -116,7 +143,7 @@ TEST_F(BackupActionsTest, ALongImportShowsItsProgressAndCanBeCancelled)
 {
     constexpr qint64 mib = qint64(1) << 20;
     const QString archive = root.filePath("large.zip");
-    ASSERT_TRUE(test::makeInflatingZip(archive, {{"Gloamer/history.json", "[new]"}}, "Gloamer/big", 24 * mib, 24 * mib));
+    ASSERT_TRUE(test::makeInflatingZip(archive, {{"Gloamer/history.json", "[]"}}, "Gloamer/big", 24 * mib, 24 * mib));
     dialogs.openPath = archive;
     QSignalSpy finished(actions.get(), &BackupActions::importFinished);
 
@@ -133,8 +160,8 @@ TEST_F(BackupActionsTest, ALongImportShowsItsProgressAndCanBeCancelled)
     const auto before = test::treeOf(data);
     events.clear();
     finished.clear();
-    ASSERT_TRUE(test::makeInflatingZip(
-        archive, {{"Gloamer/history.json", "[newer]"}}, "Gloamer/big", 1024 * mib, 1024 * mib));
+    ASSERT_TRUE(
+        test::makeInflatingZip(archive, {{"Gloamer/history.json", "[]"}}, "Gloamer/big", 1024 * mib, 1024 * mib));
     actions->importData();
     ASSERT_TRUE(dialogs.progressShown);
     ASSERT_TRUE(dialogs.cancelProgress);

@@ -7,6 +7,12 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 
+#include <sys/mount.h>
+#include <sched.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -157,6 +163,7 @@ TEST_F(BackupTest, HostileArchivesAreRefusedBeforeAnythingIsWritten)
         {"file under a file", {history, {"Gloamer/history.json/x.png", "x"}}, "a file used as a folder"},
         {"too many entries", {history, {"Gloamer/a", "1"}, {"Gloamer/b", "2"}}, "too many entries", {2, 1 << 20}},
         {"too large", {history, {"Gloamer/big", QByteArray(4096, 'z')}}, "larger than allowed", {100, 1000}},
+        {"name too long", {history, {"Gloamer/images/" + QString(300, u'n') + ".png", "x"}}, "name too long"},
     };
     const auto outside = test::treeOf(root.filePath("outside"));
     const auto before = test::treeOf(data);
@@ -169,12 +176,36 @@ TEST_F(BackupTest, HostileArchivesAreRefusedBeforeAnythingIsWritten)
         EXPECT_EQ(result.error().message, c.reason);
         EXPECT_TRUE(
             result.error().description().startsWith("That backup can't be imported safely (" + c.reason + ": "));
+        // However long the name, the alert's text breaks into lines of its usual width.
+        for (const QString& word : result.error().description().split(u' '))
+            EXPECT_LE(word.size(), 42) << word.toStdString();
         EXPECT_EQ(test::treeOf(data), before);
         EXPECT_EQ(test::treeOf(root.filePath("outside")), outside);
         EXPECT_FALSE(QFileInfo::exists(root.filePath("evil.json")));
         EXPECT_FALSE(QFileInfo::exists("/tmp/evil.json"));
         EXPECT_TRUE(stagingLeft().isEmpty());
     }
+}
+
+TEST_F(BackupTest, AnExportThatFillsTheDiskSaysSo)
+{
+    // A disk of 256 KiB in a mount namespace of this test's own, gone with its process.
+    const QString full = root.filePath("full");
+    QDir().mkpath(full);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a small disk here: " << std::strerror(errno);
+    QByteArray noise(1 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((quint64(i) * 2654435761u) >> 13);
+    test::writeFile(data + "/images/noise.png", noise);
+
+    const auto exported = BackupService::exportData(data, full + "/Gloamer-Backup.zip");
+    ASSERT_FALSE(exported);
+    EXPECT_EQ(exported.error().kind, BackupError::Kind::exportDiskFull);
+    EXPECT_EQ(
+        exported.error().description(), "The disk is too full to write this backup. Free some space and try again.");
+    EXPECT_TRUE(QDir(full).isEmpty());
 }
 
 TEST_F(BackupTest, AnArchiveThatUnpacksTooLargeNeverPutsMoreThanTheLimitOnTheDisk)

@@ -576,6 +576,33 @@ TEST(RememberedValuesPageTest, ThePickerSwitchesSegmentsByClickAndArrowKeys)
     EXPECT_TRUE(byKind->isChecked());
 }
 
+TEST(RememberedValuesPageTest, AValueWithLineBreaksIsDrawnOnOneLine)
+{
+    SettingsWorld world;
+    RememberedValuesPage page(world.context());
+    page.resize(500, 600);
+    page.show();
+    // The one row as drawn, with `value` remembered as a street address.
+    const auto drawn = [&](const QString& value) -> std::pair<QString, QImage> {
+        QHash<SemanticRole, QList<RoleValue>> roles;
+        roles[SemanticRole::streetAddress] = {RoleValue{value, 1, QDateTime::currentDateTimeUtc(), {}, {}}};
+        world.roles.setRoles(roles);
+        QCoreApplication::processEvents();
+        for (LearnedValueRow* row : page.findChildren<LearnedValueRow*>())
+            if (row->isVisible())
+                return {row->shownValue(), row->grab().toImage()};
+        return {};
+    };
+    const auto [joinedText, joined] = drawn(QStringLiteral("1 Main St Springfield"));
+    ASSERT_FALSE(joined.isNull());
+    for (const QString& value : {QStringLiteral("1 Main St\nSpringfield"), QStringLiteral("1 Main St\r\nSpringfield"),
+             QStringLiteral("1 Main St\u2028Springfield")}) {
+        const auto [text, image] = drawn(value);
+        EXPECT_EQ(text, joinedText);
+        EXPECT_TRUE(image == joined) << text.toStdString();
+    }
+}
+
 TEST(RememberedValuesPageTest, NothingLearnedShowsOnlyTheFooter)
 {
     SettingsWorld world;

@@ -74,6 +74,8 @@ std::optional<QString> LiveDialogs::saveZipFile(const QString& proposedName)
     auto* dialog = new QFileDialog(nullptr, QString(), QDir::home().filePath(proposedName), zipFilter);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
+    // A name typed without an extension gets ".zip" before the picker asks about replacing a file.
+    dialog->setDefaultSuffix(QStringLiteral("zip"));
     const QStringList chosen = chosenFiles(dialog);
     return chosen.isEmpty() ? std::nullopt : std::optional(chosen.constFirst());
 }
