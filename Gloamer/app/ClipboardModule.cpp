@@ -218,7 +218,7 @@ void ClipboardModule::installIsland()
     hooks.candidateValues
         = [self](const FieldContext& context) { return self ? self->candidateValues(context) : QStringList(); };
     hooks.magicChordSymbols = [self] {
-        return self && self->m_context ? self->m_context->hotKeys.chord(HotKeySlot::magicPaste).displaySymbols()
+        return self && self->m_context ? self->m_context->hotKeys.chord(HotKeySlot::magicPaste).displayWords()
                                        : QStringList();
     };
     hooks.isSecureInputOn = [self] { return self && self->m_fields && self->m_fields->isSecureInputOn(); };
