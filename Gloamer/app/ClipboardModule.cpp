@@ -122,7 +122,8 @@ ClipboardModule::ClipboardModule(const AppEnvironment& environment, StoreWriter&
         && platform.accessibilityTrust && platform.textRecognition) {
         m_capture = std::make_unique<CaptureWiring>(
             CapturePlatform{*platform.pasteboard, *platform.clipboardReader, *platform.frontmost, *platform.keys,
-                *platform.accessibilityTrust, *platform.textRecognition, platform.scheduler, platform.notifications},
+                *platform.accessibilityTrust, *platform.textRecognition, platform.scheduler, platform.notifications,
+                platform.primarySelection, platform.primarySelectionReader},
             environment.dataDirectory, storeWriter);
         QPointer<ClipboardModule> self(this);
         m_capture->setHidePanel([self] {
