@@ -296,13 +296,13 @@ const HeldKeysCase heldKeysCases[] = {
     {"let_go_before_the_keys", 50, false, {80}},
     {"held_a_quarter_second", 250, false, {260}},
     {"held_while_replacing", 390, true, {400, 430}},
-    {"held_over_a_second", 1300, false, {1300}},
-    {"held_three_seconds", 3000, false, {3000}},
-    {"held_three_seconds_replacing", 3000, true, {3000, 3030}},
-    {"held_nine_seconds", 9000, false, {9000}},
+    {"held_over_a_second", 1300, false, {1320}},
+    {"held_three_seconds", 3000, false, {3020}},
+    {"held_three_seconds_replacing", 3000, true, {3020, 3050}},
+    {"held_nine_seconds", 9000, false, {9020}},
     {"held_on", -1, false, {}},
     {"focus_moves_while_held", 3000, false, {}, 1500},
-    {"focus_moves_after_let_go", 500, false, {500}, 1500},
+    {"focus_moves_after_let_go", 500, false, {520}, 1500},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PasterHeldKeys, testing::ValuesIn(heldKeysCases),
@@ -345,7 +345,7 @@ TEST_P(PasterTerminals, MagicPasteSendsTheKeysTheApplicationBinds)
     paster->magicPaste(QStringLiteral("value"), false);
     scheduler.advance(2000);
     EXPECT_EQ(keys.chords(), QList<SyntheticChord>{c.chord});
-    EXPECT_EQ(primaryTexts(), c.viaPrimary ? QStringList{"value", "user's selection"} : QStringList());
+    EXPECT_EQ(primaryTexts(), (c.viaPrimary ? QStringList{"value", "user's selection"} : QStringList()));
     EXPECT_EQ(primary.content().text(), QStringLiteral("user's selection"));
     EXPECT_EQ(pasteboard.content().text(), QStringLiteral("user's copy"));
     EXPECT_FALSE(paster->isMagicPasting());
@@ -357,7 +357,7 @@ TEST_P(PasterTerminals, ClipPasteSendsTheKeysTheApplicationBindsAndTheClipStays)
     paster->activate(textClip(QStringLiteral("ls -la"), 0));
     scheduler.advance(2000);
     EXPECT_EQ(keys.chords(), QList<SyntheticChord>{c.chord});
-    EXPECT_EQ(primaryTexts(), c.viaPrimary ? QStringList{"ls -la", "user's selection"} : QStringList());
+    EXPECT_EQ(primaryTexts(), (c.viaPrimary ? QStringList{"ls -la", "user's selection"} : QStringList()));
     EXPECT_EQ(primary.content().text(), QStringLiteral("user's selection"));
     EXPECT_EQ(pasteboard.content().text(), QStringLiteral("ls -la"));
 }
