@@ -78,11 +78,11 @@ const ClipboardQuery& learningQuery()
 }
 
 // How long after a hot key its field is read again when the chord's grab hid it. The grab lasts while
-// the chord is held: the keys are looked at this often, for at most a second after the hot key, and
-// the field is read that long after they were let go.
+// the chord is held, however long a person holds it: the keys are looked at this often, for as long
+// as the paste itself waits for them, and the field is read that long after they were let go.
 constexpr std::chrono::milliseconds grabWait{150};
 constexpr std::chrono::milliseconds grabPoll{20};
-constexpr std::chrono::milliseconds grabHeldLimit{1000};
+constexpr std::chrono::milliseconds grabHeldLimit = Paster::magicReleaseWait;
 
 // The longest the main thread waits for the clipboard's text.
 constexpr std::chrono::milliseconds clipboardWait{50};

@@ -496,9 +496,10 @@ TEST_P(MagicChordHeld, TheValueIsTypedOnceTheChordIsLetGo)
         {"BackSpace", "Johnso"}, {"Left", "Johnso"}, {"x", "Johnsxo"}, {"Delete", "Johnsx"}};
     for (const auto& [keyName, value] : edits) {
         ASSERT_TRUE(key(QString::fromLatin1(keyName)));
-        if (QString::fromLatin1(keyName) != u"Left")
+        if (QString::fromLatin1(keyName) != u"Left") {
             EXPECT_TRUE(form.waitForLine(QStringLiteral("field:first=") + QString::fromLatin1(value), 10000))
                 << keyName << ": " << form.lines.join(u'|').toStdString();
+        }
     }
 }
 
