@@ -179,12 +179,16 @@ protected:
         return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
 
-    // Return ends the line the paste left at the prompt.
+    // Return ends the line the paste left at the prompt. The terminal inserts the value only once the
+    // selection's answer reached it, which may come after a Return already on its way: the Return is
+    // pressed again (an empty line is left out of the file) until the line arrives.
     testing::AssertionResult lineArrives(const QStringList& expected)
     {
-        xdotool({"key", "Return"});
-        if (waitFor([&] { return received() == expected; }, "the line in the file", 10000))
-            return testing::AssertionSuccess();
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            xdotool({"key", "Return"});
+            if (waitFor([&] { return received() == expected; }, "the line in the file", 2000))
+                return testing::AssertionSuccess();
+        }
         return testing::AssertionFailure() << "received: " << received().join(u'|').toStdString();
     }
 
