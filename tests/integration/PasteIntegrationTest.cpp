@@ -222,7 +222,8 @@ TEST_P(TerminalPaste, MagicAndClipPastesReachTheShellAndTheUsersSelectionComesBa
     EXPECT_TRUE(waitFor([&] { return pastedFrom().fetchCount() > fetchesBefore; }, "the terminal fetching the clip"));
     EXPECT_TRUE(lineArrives({QStringLiteral("echo magic value"), QStringLiteral("ls -la")}));
     EXPECT_EQ(clipboardText(), QStringLiteral("ls -la"));
-    EXPECT_EQ(clipboardText(QStringLiteral("primary")), QStringLiteral("the user's selection"));
+    EXPECT_TRUE(waitFor([&] { return clipboardText(QStringLiteral("primary")) == QStringLiteral("the user's selection"); },
+        "the user's selection back after the clip"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalPaste,
