@@ -260,7 +260,7 @@ OnboardingController* AppDelegate::onboarding()
         return nullptr;
     HotKeyManager* hotKeys = m_hotKeys.get();
     OnboardingServices services{*m_settings,
-        [hotKeys] { return hotKeys->chord(HotKeySlot::magicPaste).displaySymbols(); }, *monitor,
+        [hotKeys] { return hotKeys->chord(HotKeySlot::magicPaste).displayWords(); }, *monitor,
         *m_platform.accessibilityGrant, m_platform.scheduler, m_platform.windows, m_platform.notifications,
         DebugLog::shared()};
     services.screens = m_platform.screens;

@@ -80,6 +80,8 @@ void CaptureWiring::install(SuiteContext& context)
             *m_monitor, m_platform.keys, m_platform.trust, m_platform.frontmost, m_platform.scheduler);
         m_paster->setHidePanel(m_hidePanel);
         m_paster->setRequestOnboarding(m_requestOnboarding);
+        if (m_platform.primarySelection && m_platform.primarySelectionReader)
+            m_paster->setPrimarySelection(*m_platform.primarySelection, *m_platform.primarySelectionReader);
     }
     m_monitor->start();
     installHooks();

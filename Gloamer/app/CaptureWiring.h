@@ -38,6 +38,9 @@ struct CapturePlatform {
     Scheduler& scheduler;
     // Where a failed save of the secret choices is reported.
     NotificationCenter& notifications;
+    // The primary selection and its reader; null: no paste goes through it.
+    Pasteboard* primarySelection = nullptr;
+    ClipboardReader* primarySelectionReader = nullptr;
 };
 
 // The capture side of the clipboard module: what activation installs and deactivation removes.

@@ -79,11 +79,11 @@ const ClipboardQuery& learningQuery()
 }
 
 // How long after a hot key its field is read again when the chord's grab hid it. The grab lasts while
-// the chord is held: the keys are looked at this often, for at most a second after the hot key, and
-// the field is read that long after they were let go.
+// the chord is held, however long a person holds it: the keys are looked at this often, for as long
+// as the paste itself waits for them, and the field is read that long after they were let go.
 constexpr std::chrono::milliseconds grabWait{150};
 constexpr std::chrono::milliseconds grabPoll{20};
-constexpr std::chrono::milliseconds grabHeldLimit{1000};
+constexpr std::chrono::milliseconds grabHeldLimit = Paster::magicReleaseWait;
 
 // The longest the main thread waits for the clipboard's text.
 constexpr std::chrono::milliseconds clipboardWait{50};
@@ -123,7 +123,8 @@ ClipboardModule::ClipboardModule(const AppEnvironment& environment, StoreWriter&
         && platform.accessibilityTrust && platform.textRecognition) {
         m_capture = std::make_unique<CaptureWiring>(
             CapturePlatform{*platform.pasteboard, *platform.clipboardReader, *platform.frontmost, *platform.keys,
-                *platform.accessibilityTrust, *platform.textRecognition, platform.scheduler, platform.notifications},
+                *platform.accessibilityTrust, *platform.textRecognition, platform.scheduler, platform.notifications,
+                platform.primarySelection, platform.primarySelectionReader},
             environment.dataDirectory, storeWriter);
         QPointer<ClipboardModule> self(this);
         m_capture->setHidePanel([self] {
@@ -225,7 +226,7 @@ void ClipboardModule::installIsland()
     hooks.candidateValues
         = [self](const FieldContext& context) { return self ? self->candidateValues(context) : QStringList(); };
     hooks.magicChordSymbols = [self] {
-        return self && self->m_context ? self->m_context->hotKeys.chord(HotKeySlot::magicPaste).displaySymbols()
+        return self && self->m_context ? self->m_context->hotKeys.chord(HotKeySlot::magicPaste).displayWords()
                                        : QStringList();
     };
     hooks.isSecureInputOn = [self] { return self && self->m_fields && self->m_fields->isSecureInputOn(); };

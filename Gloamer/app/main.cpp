@@ -141,6 +141,8 @@ int main(int argc, char** argv)
     LiveAccessibility accessibility;
     LiveGlobalKeyMonitor keyMonitor;
     LiveClipboardReader clipboardReader;
+    const auto primarySelection = LivePasteboard::primarySelection();
+    LiveClipboardReader primarySelectionReader(LiveClipboardReader::Selection::primary);
     LiveDesktopServices desktop;
     LiveKeyboardGrab keyboardGrab;
     XdgAutostartLoginItem loginItems = XdgAutostartLoginItem::fromEnvironment();
@@ -178,6 +180,8 @@ int main(int argc, char** argv)
                 .accessibility = &accessibility,
                 .keyMonitor = &keyMonitor,
                 .clipboardReader = &clipboardReader,
+                .primarySelection = primarySelection.get(),
+                .primarySelectionReader = &primarySelectionReader,
                 .desktop = &desktop,
                 .keyboardGrab = &keyboardGrab,
                 .loginItems = &loginItems,

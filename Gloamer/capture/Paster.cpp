@@ -13,7 +13,15 @@ namespace gloamer {
 
 namespace {
 const QString kCategory = QStringLiteral("paste");
+
+// Whether an application fetched the value since the paste keys; a clipboard that cannot tell counts
+// as fetched.
+bool fetchedSince(const Pasteboard& pasteboard, std::optional<qint64> fetchesAtKeys)
+{
+    const std::optional<qint64> now = pasteboard.fetchCount();
+    return !fetchesAtKeys || !now || *now > *fetchesAtKeys;
 }
+} // namespace
 
 Paster::Paster(ClipboardMonitor& monitor, KeySender& keys, AccessibilityTrust& trust, FrontmostApplication& frontmost,
     Scheduler& scheduler, QObject* parent)
@@ -38,6 +46,12 @@ void Paster::setHidePanel(std::function<void()> hidePanel)
 void Paster::setRequestOnboarding(std::function<bool()> requestOnboarding)
 {
     m_requestOnboarding = std::move(requestOnboarding);
+}
+
+void Paster::setPrimarySelection(Pasteboard& primary, ClipboardReader& reader)
+{
+    m_primary = &primary;
+    m_primaryReader = &reader;
 }
 
 ScheduledTask& Paster::keep(ScheduledTask task)
@@ -67,14 +81,17 @@ Paster::MagicPasteResult Paster::magicPaste(
     session.replacingSelection = replacingSelection;
     session.onPasted = std::move(onPasted);
     session.target = targetBundleID();
+    session.route = pasteRoute(session.target);
     m_magic = std::move(session);
     ClipboardSnapshot::take(m_monitor.pasteboard(), m_monitor.reader(), this, [this](ClipboardSnapshot::Taken taken) {
         if (!m_magic || m_magic->staged)
             return;
-        if (taken.content)
-            stageMagicPaste(std::move(*taken.content));
-        else
+        if (!taken.content)
             refuseMagicPaste(QStringLiteral("skip: ") + ClipboardSnapshot::describe(*taken.refusal));
+        else if (m_magic->route.viaPrimary)
+            takePrimaryThenStage(std::move(*taken.content));
+        else
+            stageMagicPaste(std::move(*taken.content));
     });
     return MagicPasteResult::started;
 }
@@ -85,6 +102,23 @@ void Paster::refuseMagicPaste(const QString& warning)
     m_magic.reset();
     DebugLog::shared().warn(kCategory, warning);
     emit magicPasteEnded();
+}
+
+// The user's primary selection is kept like their clipboard: read first, refused as it is, put back.
+void Paster::takePrimaryThenStage(PasteboardContent snapshot)
+{
+    ClipboardSnapshot::take(*m_primary, *m_primaryReader, this,
+        [this, snapshot = std::move(snapshot)](ClipboardSnapshot::Taken taken) mutable {
+            if (!m_magic || m_magic->staged)
+                return;
+            if (!taken.content) {
+                refuseMagicPaste(
+                    QStringLiteral("skip: primary selection: ") + ClipboardSnapshot::describe(*taken.refusal));
+                return;
+            }
+            m_magic->primarySnapshot = std::move(*taken.content);
+            stageMagicPaste(std::move(snapshot));
+        });
 }
 
 void Paster::stageMagicPaste(PasteboardContent snapshot)
@@ -106,6 +140,8 @@ void Paster::stageMagicPaste(PasteboardContent snapshot)
     m_monitor.beginCaptureSuppression();
     Pasteboard& pasteboard = m_monitor.pasteboard();
     ClipboardSnapshot::stage(value, pasteboard);
+    if (m_magic->primarySnapshot)
+        ClipboardSnapshot::stage(value, *m_primary);
 
     if (trusted)
         m_magicStep = m_scheduler.runAfter(magicBeforeKeys, this, [this] { magicStep(1); });
@@ -118,17 +154,26 @@ void Paster::magicStep(int step)
 {
     if (!m_magic || !m_magic->staged)
         return;
-    if (step == 1 && !keysLetGo())
-        return;
-    const std::optional<QString> target = m_magic->target;
+    if (step == 1) {
+        switch (keysLetGo()) {
+        case Release::letGo:
+            break;
+        case Release::held:
+            m_magicStep = m_scheduler.runAfter(magicReleasePoll, this, [this] { magicStep(1); });
+            return;
+        case Release::givenUp:
+            finishMagicPaste();
+            return;
+        }
+    }
     if (step == 1 && m_magic->replacingSelection) {
-        sendChord(true, target);
+        sendChord(SyntheticChord::selectAll());
         m_magicStep = m_scheduler.runAfter(magicAfterSelectAll, this, [this] { magicStep(2); });
         return;
     }
     if (step <= 2) {
-        const std::optional<qint64> fetches = m_monitor.pasteboard().fetchCount();
-        const bool sent = sendChord(false, target);
+        const std::optional<qint64> fetches = pastedFrom().fetchCount();
+        const bool sent = sendChord(m_magic->route.chord);
         if (sent) {
             m_magic->fetchesAtKeys = fetches;
             m_magic->keysSentAt = m_scheduler.uptime();
@@ -153,30 +198,40 @@ void Paster::magicStep(int step)
 }
 
 // A hot key still held keeps the keyboard grabbed by the program until its key goes up: the paste
-// keys would come back here instead of reaching the field, and a modifier held after that would turn
-// Ctrl+V into another chord. The keys wait for the user's hands, a second at most; after that the held
-// modifiers are released as the keys are sent.
-bool Paster::keysLetGo()
+// keys would come back here instead of reaching the field. They wait for the user's hands however long
+// they stay; only a move of the focus to another window (the value would land elsewhere) or a hold far
+// longer than anyone's gives the paste up.
+Paster::Release Paster::keysLetGo()
 {
     if (!m_keys.isAnyKeyDown())
-        return true;
+        return Release::letGo;
     const Scheduler::Duration now = m_scheduler.uptime();
-    if (!m_magic->keysHeldSince)
+    const NativeWindowId focus = m_frontmost.activeWindow();
+    if (!m_magic->keysHeldSince) {
         m_magic->keysHeldSince = now;
-    if (now - *m_magic->keysHeldSince < magicReleaseWait) {
-        m_magicStep = m_scheduler.runAfter(magicReleasePoll, this, [this] { magicStep(1); });
-        return false;
+        m_magic->focusWhileHeld = focus;
     }
-    DebugLog::shared().warn(kCategory, QStringLiteral("keys still held after a second; pasting anyway"));
-    return true;
+    if (focus != m_magic->focusWhileHeld) {
+        DebugLog::shared().warn(kCategory, QStringLiteral("the focus moved while the keys were held; nothing pasted"));
+        return Release::givenUp;
+    }
+    if (now - *m_magic->keysHeldSince >= magicReleaseWait) {
+        DebugLog::shared().warn(kCategory, QStringLiteral("keys still held after ten seconds; nothing pasted"));
+        return Release::givenUp;
+    }
+    // The staged value must not be taken for a copy however long the wait.
+    m_monitor.beginCaptureSuppression();
+    return Release::held;
 }
 
 bool Paster::valueFetched() const
 {
-    if (!m_magic->fetchesAtKeys)
-        return true;
-    const std::optional<qint64> now = m_monitor.pasteboard().fetchCount();
-    return !now || *now > *m_magic->fetchesAtKeys;
+    return fetchedSince(pastedFrom(), m_magic->fetchesAtKeys);
+}
+
+Pasteboard& Paster::pastedFrom() const
+{
+    return m_magic && m_magic->primarySnapshot ? *m_primary : m_monitor.pasteboard();
 }
 
 void Paster::finishMagicPaste()
@@ -184,6 +239,8 @@ void Paster::finishMagicPaste()
     if (!m_magic || !m_magic->staged)
         return;
     ClipboardSnapshot::restore(m_magic->snapshot, m_monitor.pasteboard());
+    if (m_magic->primarySnapshot)
+        ClipboardSnapshot::restore(*m_magic->primarySnapshot, *m_primary);
     m_monitor.endCaptureSuppression();
     m_magic.reset();
     m_magicStep = {};
@@ -202,10 +259,17 @@ std::optional<QString> Paster::targetBundleID() const
     return std::nullopt;
 }
 
-bool Paster::sendChord(bool selectAll, const std::optional<QString>& targetBundleID)
+// Stock xterm binds no key to the clipboard (its Ctrl+V is a literal next); the other terminals take
+// Ctrl+Shift+V, as Ctrl+V is theirs.
+Paster::PasteRoute Paster::pasteRoute(const std::optional<QString>& targetBundleID) const
 {
-    const SyntheticChord chord
-        = selectAll ? SyntheticChord::selectAll() : SyntheticChord::paste(TerminalApps::contains(targetBundleID));
+    if (m_primary && m_primaryReader && TerminalApps::pastesPrimarySelection(targetBundleID))
+        return {SyntheticChord::insertSelection(), true};
+    return {SyntheticChord::paste(TerminalApps::contains(targetBundleID)), false};
+}
+
+bool Paster::sendChord(const SyntheticChord& chord)
+{
     const KeySendResult result = m_keys.send(chord);
     if (result != KeySendResult::Sent) {
         DebugLog::shared().warn(kCategory,
@@ -225,7 +289,7 @@ Paster::ClipPasteResult Paster::activate(const ClipItem& item)
         m_hidePanel();
     suppressLearning(clipPasteLearningPause);
     keep(m_scheduler.runAfter(clipPasteDelay, this, [this] {
-        const auto target = targetBundleID();
+        const PasteRoute route = pasteRoute(targetBundleID());
         // The panel took the focus; the paste belongs to the window the user came from. Handing it
         // back needs no accessibility, and without it the user pastes there by hand: on X11 nobody
         // would hold the focus once the panel is gone when no window manager gives it to anyone.
@@ -238,9 +302,53 @@ Paster::ClipPasteResult Paster::activate(const ClipItem& item)
                 m_requestOnboarding();
             return;
         }
-        sendChord(false, target);
+        if (route.viaPrimary)
+            pasteClipFromPrimary(route.chord);
+        else
+            sendChord(route.chord);
     }));
     return ClipPasteResult::started;
+}
+
+// The clip stays the newest copy on the clipboard; the primary selection only carries it for the
+// paste and then holds the user's selection again.
+void Paster::pasteClipFromPrimary(const SyntheticChord& chord)
+{
+    const std::optional<QString> text = m_monitor.pasteboard().text();
+    if (!text) {
+        DebugLog::shared().warn(kCategory, QStringLiteral("a clip without text cannot be pasted into this terminal"));
+        return;
+    }
+    ClipboardSnapshot::take(*m_primary, *m_primaryReader, this, [this, chord, text](ClipboardSnapshot::Taken taken) {
+        if (!taken.content) {
+            DebugLog::shared().warn(kCategory,
+                QStringLiteral("clip not pasted: primary selection: ") + ClipboardSnapshot::describe(*taken.refusal));
+            return;
+        }
+        ClipboardSnapshot::stage(*text, *m_primary);
+        const std::optional<qint64> fetches = m_primary->fetchCount();
+        if (!sendChord(chord)) {
+            ClipboardSnapshot::restore(*taken.content, *m_primary);
+            return;
+        }
+        const Scheduler::Duration sentAt = m_scheduler.uptime();
+        keep(m_scheduler.runAfter(magicAfterPaste, this, [this, snapshot = std::move(*taken.content), fetches, sentAt] {
+            restorePrimaryOnceFetched(snapshot, fetches, sentAt);
+        }));
+    });
+}
+
+void Paster::restorePrimaryOnceFetched(
+    PasteboardContent snapshot, std::optional<qint64> fetchesAtKeys, Scheduler::Duration keysSentAt)
+{
+    if (!fetchedSince(*m_primary, fetchesAtKeys) && m_scheduler.uptime() - keysSentAt < magicFetchWait) {
+        keep(m_scheduler.runAfter(
+            magicReleasePoll, this, [this, snapshot = std::move(snapshot), fetchesAtKeys, keysSentAt] {
+                restorePrimaryOnceFetched(snapshot, fetchesAtKeys, keysSentAt);
+            }));
+        return;
+    }
+    ClipboardSnapshot::restore(snapshot, *m_primary);
 }
 
 } // namespace gloamer

@@ -2,6 +2,8 @@
 
 #include "model/ClipItem.h"
 #include "platform/ClipboardReader.h"
+#include "platform/FrontmostApplication.h"
+#include "platform/KeySender.h"
 #include "platform/Pasteboard.h"
 #include "platform/Scheduler.h"
 
@@ -20,7 +22,8 @@ class FrontmostApplication;
 class KeySender;
 
 // Puts a value into the application the user is working in, through the clipboard and a synthetic
-// paste chord (Ctrl+V; Ctrl+Shift+V into terminals). A clip paste leaves the clip on the clipboard as
+// paste chord (Ctrl+V; Ctrl+Shift+V into terminals; into xterm, which pastes only the primary
+// selection, Shift+Insert with the value lent to the primary selection, the user's own put back). A clip paste leaves the clip on the clipboard as
 // the newest copy; a magic paste stages the value with the transient marker and afterwards writes the
 // user's clipboard back exactly as it was. The user's clipboard is read through the clipboard reader,
 // so an owner slow to answer never holds up the main thread. Main thread only.
@@ -35,10 +38,11 @@ public:
     // Where the clipboard tells, the user's clipboard goes back only once the value was fetched, at
     // most this long after the paste keys.
     static constexpr std::chrono::milliseconds magicFetchWait{1000};
-    // The keys wait, polling this often, for the user to let go of every key (the hot key's chord), at
-    // most this long.
+    // The keys wait, polling this often, for the user to let go of every key (the hot key's chord):
+    // sent into the chord's grab they would never reach the field. After this long held, or once the
+    // focus went to another window meanwhile, the paste is given up and the clipboard put back.
     static constexpr std::chrono::milliseconds magicReleasePoll{20};
-    static constexpr std::chrono::milliseconds magicReleaseWait{1000};
+    static constexpr std::chrono::milliseconds magicReleaseWait{10000};
     static constexpr std::chrono::milliseconds clipPasteDelay{20};
     static constexpr std::chrono::milliseconds clipPasteLearningPause{300};
 
@@ -53,13 +57,17 @@ public:
     void setHidePanel(std::function<void()> hidePanel);
     // Asks for the onboarding window when a paste needs the accessibility permission.
     void setRequestOnboarding(std::function<bool()> requestOnboarding);
+    // The primary selection, for the terminals that paste only it; without it they get the
+    // clipboard's paste keys.
+    void setPrimarySelection(Pasteboard& primary, ClipboardReader& reader);
 
     // Types `value` into the focused field; with `replacingSelection`, selects all first. Returns at
     // once, refusing only a second paste while one runs. The user's clipboard is read first; when it
     // cannot be restored faithfully (concealed, a type without data, an owner that did not answer)
     // nothing happens but a warning. Otherwise the panel hides and the value is staged as the
     // answer comes; keys and the restore follow about 0.2 s later, the keys once the user has let go
-    // of every key (for at most a second). `onPasted` runs once the paste keys
+    // of every key, however long that takes (no keys, only the restore, when the focus moves to
+    // another window meanwhile or after ten seconds held). `onPasted` runs once the paste keys
     // were sent, never for a refused paste or one that sent no keys.
     MagicPasteResult magicPaste(const QString& value, bool replacingSelection, std::function<void()> onPasted = {});
 
@@ -83,6 +91,11 @@ signals:
     void magicPasteEnded();
 
 private:
+    // The keys that paste into an application, and whether they paste the primary selection.
+    struct PasteRoute {
+        SyntheticChord chord;
+        bool viaPrimary = false;
+    };
     struct MagicSession {
         QString value;
         PasteboardContent snapshot;
@@ -90,22 +103,33 @@ private:
         bool replacingSelection = false;
         // Asked as the paste starts, while the clipboard is read, so the keys wait on nothing.
         std::optional<QString> target;
+        PasteRoute route;
+        // The user's primary selection, while the value is lent to it.
+        std::optional<PasteboardContent> primarySnapshot;
         std::function<void()> onPasted;
         // The clipboard is read until staged.
         bool staged = false;
-        // When the keys were first found held by the user.
+        // When the keys were first found held by the user, and the window that had the focus then.
         std::optional<Scheduler::Duration> keysHeldSince;
+        NativeWindowId focusWhileHeld = 0;
         // The clipboard's fetch count and the time when the paste keys went.
         std::optional<qint64> fetchesAtKeys;
         Scheduler::Duration keysSentAt{0};
     };
     void refuseMagicPaste(const QString& warning);
+    void takePrimaryThenStage(PasteboardContent snapshot);
     void stageMagicPaste(PasteboardContent snapshot);
     void magicStep(int step);
-    bool keysLetGo();
+    enum class Release { letGo, held, givenUp };
+    Release keysLetGo();
     bool valueFetched() const;
+    Pasteboard& pastedFrom() const;
     void finishMagicPaste();
-    bool sendChord(bool selectAll, const std::optional<QString>& targetBundleID);
+    PasteRoute pasteRoute(const std::optional<QString>& targetBundleID) const;
+    bool sendChord(const SyntheticChord& chord);
+    void pasteClipFromPrimary(const SyntheticChord& chord);
+    void restorePrimaryOnceFetched(
+        PasteboardContent snapshot, std::optional<qint64> fetchesAtKeys, Scheduler::Duration keysSentAt);
     std::optional<QString> targetBundleID() const;
     ScheduledTask& keep(ScheduledTask task);
 
@@ -116,6 +140,8 @@ private:
     Scheduler& m_scheduler;
     std::function<void()> m_hidePanel;
     std::function<bool()> m_requestOnboarding;
+    Pasteboard* m_primary = nullptr;
+    ClipboardReader* m_primaryReader = nullptr;
     int m_synthesisDepth = 0;
     std::optional<MagicSession> m_magic;
     ScheduledTask m_magicStep;

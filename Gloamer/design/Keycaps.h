@@ -12,7 +12,7 @@ namespace gloamer {
 
 class FontLibrary;
 
-// Key caps of a shortcut, drawn light on a dark surface: one rounded cap per symbol ("⇧", "Super", "V"),
+// Key caps of a shortcut, drawn light on a dark surface: one rounded cap per key ("Shift", "Super", "V"),
 // 19 points high, at least as wide as high, 3 points apart. Also the dimmable arrow caps the island
 // shows either side of its value.
 namespace Keycaps {

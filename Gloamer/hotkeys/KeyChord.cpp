@@ -59,16 +59,16 @@ const std::map<std::uint32_t, QString>& KeyChord::keyNames()
         for (const auto& [code, name] : characters)
             n.emplace(code, QString::fromUtf16(name));
         const std::pair<std::uint32_t, const char16_t*> named[] = {
-            {36, u"↩"},
-            {48, u"⇥"},
+            {36, u"Return"},
+            {48, u"Tab"},
             {49, u"Space"},
-            {51, u"⌫"},
-            {117, u"⌦"},
-            {53, u"⎋"},
-            {123, u"←"},
-            {124, u"→"},
-            {126, u"↑"},
-            {125, u"↓"},
+            {51, u"Backspace"},
+            {117, u"Delete"},
+            {53, u"Escape"},
+            {123, u"Left"},
+            {124, u"Right"},
+            {126, u"Up"},
+            {125, u"Down"},
             {115, u"Home"},
             {119, u"End"},
             {116, u"Page Up"},
@@ -93,40 +93,7 @@ QString KeyChord::keyName(std::uint32_t keyCode)
     return QStringLiteral("Key %1").arg(keyCode);
 }
 
-QStringList KeyChord::displaySymbols() const
-{
-    QStringList symbols;
-    if (modifiers & control)
-        symbols << QStringLiteral("Ctrl");
-    if (modifiers & option)
-        symbols << QStringLiteral("Alt");
-    if (modifiers & shift)
-        symbols << QStringLiteral("⇧");
-    if (modifiers & command)
-        symbols << QStringLiteral("Super");
-    symbols << keyName(keyCode);
-    return symbols;
-}
-
-QString KeyChord::keyWord(std::uint32_t keyCode)
-{
-    static const std::map<std::uint32_t, QString> words{
-        {36, QStringLiteral("Return")},
-        {48, QStringLiteral("Tab")},
-        {51, QStringLiteral("Backspace")},
-        {117, QStringLiteral("Delete")},
-        {53, QStringLiteral("Escape")},
-        {123, QStringLiteral("Left")},
-        {124, QStringLiteral("Right")},
-        {126, QStringLiteral("Up")},
-        {125, QStringLiteral("Down")},
-    };
-    if (auto it = words.find(keyCode); it != words.end())
-        return it->second;
-    return keyName(keyCode);
-}
-
-QString KeyChord::displayText() const
+QStringList KeyChord::displayWords() const
 {
     QStringList words;
     if (modifiers & control)
@@ -137,8 +104,13 @@ QString KeyChord::displayText() const
         words << QStringLiteral("Shift");
     if (modifiers & command)
         words << QStringLiteral("Super");
-    words << keyWord(keyCode);
-    return words.join(u'+');
+    words << keyName(keyCode);
+    return words;
+}
+
+QString KeyChord::displayText() const
+{
+    return displayWords().join(u'+');
 }
 
 std::uint32_t KeyChord::carbonModifiers(Qt::KeyboardModifiers modifiers)

@@ -24,19 +24,17 @@ struct KeyChord {
 
     bool operator==(const KeyChord&) const = default;
 
-    // "Ctrl", "Alt", "⇧", "Super" for the modifiers present, in that order, then the key's name: one
-    // key cap per element. Linux desktops and keyboards name Control, Alt and Super by word; the Apple
-    // glyphs for them mean nothing there. Shift's arrow is on every keyboard.
-    QStringList displaySymbols() const;
-    // The chord as text, wherever it is written rather than drawn as key caps: the modifiers by word in
-    // the same order, then the key, joined by "+" ("Shift+Super+V", "Ctrl+Alt+Return"). One form for
-    // the settings, the panel, messages and the log, so a user can match what they read.
+    // The chord's keys by name, one key cap per element: the modifiers present in the order Ctrl, Alt,
+    // Shift, Super, then the key ("Shift", "Super", "V"). Linux desktops and keyboards name their keys
+    // by word, so the caps read as the chord is written everywhere else.
+    QStringList displayWords() const;
+    // The chord as text, wherever it is written rather than drawn as key caps: the same words joined
+    // by "+" ("Shift+Super+V", "Ctrl+Alt+Return"). One form for the settings, the panel, the island,
+    // the onboarding, messages and the log, so a user can match what they read.
     QString displayText() const;
 
-    // The display name of a key code on a key cap: its character, its symbol or "Key <code>".
+    // The name of a key code: its character, its word ("Return", "Left", "Page Up") or "Key <code>".
     static QString keyName(std::uint32_t keyCode);
-    // The same in running text, where an arrow or a return sign reads as a word ("Return", "Left").
-    static QString keyWord(std::uint32_t keyCode);
     // The 73 named keys, by Carbon key code.
     static const std::map<std::uint32_t, QString>& keyNames();
 

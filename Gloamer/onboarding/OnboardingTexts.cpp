@@ -91,13 +91,9 @@ QString tryItLine()
     return QStringLiteral("Try it: click an email field, then press ");
 }
 
-QString tryItAccessibleName(const QStringList& chordSymbols)
+QString tryItAccessibleName(const QStringList& chordWords)
 {
-    // The caps spoken as the chord is written elsewhere: "Shift+Super+V", not the arrow's glyph.
-    QStringList words;
-    for (const QString& symbol : chordSymbols)
-        words << (symbol == u"\u21E7" ? QStringLiteral("Shift") : symbol);
-    return tryItLine() + words.join(u'+');
+    return tryItLine() + chordWords.join(u'+');
 }
 
 QString trustHeadline()

@@ -27,7 +27,7 @@ QString fallback(bool serviceMissing);
 // The secondary action; empty when there is none (held, and no settings page to open).
 QString secondaryAction(bool permissionHeld, bool canOpenSettings);
 QString tryItLine();
-QString tryItAccessibleName(const QStringList& chordSymbols);
+QString tryItAccessibleName(const QStringList& chordWords);
 
 QString trustHeadline();
 QString trustDetailLine();

@@ -8,6 +8,7 @@ namespace {
 constexpr std::uint32_t kKeysymV = 0x76;
 constexpr std::uint32_t kKeysymA = 0x61;
 constexpr std::uint32_t kKeysymZ = 0x7a;
+constexpr std::uint32_t kKeysymInsert = 0xff63;
 } // namespace
 
 SyntheticChord SyntheticChord::paste(bool intoTerminal)
@@ -16,6 +17,11 @@ SyntheticChord SyntheticChord::paste(bool intoTerminal)
     if (intoTerminal)
         modifiers |= ChordModifier::Shift;
     return {kKeysymV, modifiers};
+}
+
+SyntheticChord SyntheticChord::insertSelection()
+{
+    return {kKeysymInsert, ChordModifier::Shift};
 }
 
 SyntheticChord SyntheticChord::selectAll()
@@ -39,7 +45,9 @@ QString describe(const SyntheticChord& chord)
         parts << QStringLiteral("Alt");
     if (chord.modifiers.testFlag(ChordModifier::Super))
         parts << QStringLiteral("Super");
-    if (chord.keysym >= 0x20 && chord.keysym < 0x7f)
+    if (chord.keysym == kKeysymInsert)
+        parts << QStringLiteral("Insert");
+    else if (chord.keysym >= 0x20 && chord.keysym < 0x7f)
         parts << QString(QChar(char16_t(chord.keysym))).toUpper();
     else
         parts << QStringLiteral("0x%1").arg(chord.keysym, 0, 16);

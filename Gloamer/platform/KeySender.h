@@ -27,6 +27,8 @@ struct SyntheticChord {
 
     // Ctrl+V, or Ctrl+Shift+V for terminal emulators (where Ctrl+V is a literal-next key).
     static SyntheticChord paste(bool intoTerminal = false);
+    // Shift+Insert: xterm's paste, which inserts the primary selection.
+    static SyntheticChord insertSelection();
     // Ctrl+A.
     static SyntheticChord selectAll();
     // Ctrl+Z.

@@ -79,6 +79,10 @@ struct Platform {
     GlobalKeyMonitor* keyMonitor = nullptr;
     // The clipboard read off the main thread; null: only what the capture monitor last saw is known.
     ClipboardReader* clipboardReader = nullptr;
+    // The primary selection (the text last highlighted) and its reader, for the terminals that paste
+    // only it; null: those get the clipboard's paste keys.
+    Pasteboard* primarySelection = nullptr;
+    ClipboardReader* primarySelectionReader = nullptr;
     // Links, the file manager and the desktop's accessibility settings.
     DesktopServices* desktop = nullptr;
     // The whole keyboard, taken while a shortcut is recorded.

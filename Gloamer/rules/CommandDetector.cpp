@@ -51,6 +51,14 @@ bool contains(const std::optional<QString>& bundleID)
     return bundleID && contains(QStringView(*bundleID));
 }
 
+bool pastesPrimarySelection(const std::optional<QString>& bundleID)
+{
+    if (!bundleID)
+        return false;
+    const QString id = TextUtil::lowercased(*bundleID);
+    return id == u"xterm" || id == u"uxterm";
+}
+
 } // namespace TerminalApps
 
 namespace CommandDetector {

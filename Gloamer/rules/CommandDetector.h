@@ -23,6 +23,9 @@ const QSet<QString>& bundleIDs();
 // Whether an application id (any case) names a terminal; an absent id does not.
 bool contains(QStringView bundleID);
 bool contains(const std::optional<QString>& bundleID);
+// Whether the terminal pastes only the primary selection from the keyboard (xterm: Shift+Insert; it
+// binds no key to the clipboard).
+bool pastesPrimarySelection(const std::optional<QString>& bundleID);
 
 } // namespace TerminalApps
 

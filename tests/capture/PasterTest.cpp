@@ -15,6 +15,7 @@ protected:
         CaptureFixture::SetUp();
         paster = std::make_unique<Paster>(*monitor, keys, trust, frontmost, scheduler);
         paster->setHidePanel([this] { ++panelHides; });
+        paster->setPrimarySelection(primary, primaryReader);
         paster->setRequestOnboarding([this] {
             ++onboardingRequests;
             return true;
@@ -34,6 +35,8 @@ protected:
     }
 
     SimulatedKeySender keys{[this] { return nowMs(); }};
+    SimulatedPasteboard primary;
+    SimulatedClipboardReader primaryReader{primary};
     SimulatedAccessibilityTrust trust{true};
     std::unique_ptr<Paster> paster;
     int panelHides = 0;
@@ -247,26 +250,34 @@ struct HeldKeysCase {
     const char* name;
     qint64 releasedAt; // ms after the call when the user lets go of the hot key; -1: never
     bool replacingSelection;
-    QList<qint64> offsets; // of the chords, ms after the call
+    QList<qint64> offsets; // of the chords, ms after the call; none when the paste is given up
+    qint64 focusMovesAt = -1; // ms after the call when another window takes the focus; -1: never
 };
 
 class PasterHeldKeys : public PasterTest, public testing::WithParamInterface<HeldKeysCase> { };
 
 // A hot key's chord still held keeps the keyboard grabbed by the program: the paste keys wait for the
-// user to let go, and go out at the latest a second after they were first due.
+// user to let go, however long, and are never sent into the grab. The paste is given up only when the
+// focus goes to another window meanwhile or the keys stay down ten seconds; the user's copy comes back
+// in every case, and the staged value is never captured.
 TEST_P(PasterHeldKeys, TheKeysWaitForTheUserToLetGo)
 {
     const HeldKeysCase& c = GetParam();
+    frontmost.activate(RunningApplication{QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Editor"), 98, 500});
     pasteboard.simulateCopyText(QStringLiteral("user's copy"));
     scheduler.runDue();
+    const qsizetype clipsBefore = store->items().size();
     keys.clearEvents();
     keys.setKeysDown(true);
     const qint64 start = nowMs();
     bool pasted = false;
     paster->magicPaste(QStringLiteral("value"), c.replacingSelection, [&] { pasted = true; });
-    while (nowMs() - start < 2000) {
+    while (nowMs() - start < 12000) {
         if (c.releasedAt >= 0 && nowMs() - start >= c.releasedAt)
             keys.setKeysDown(false);
+        if (c.focusMovesAt >= 0 && nowMs() - start == c.focusMovesAt)
+            frontmost.activate(RunningApplication{QStringLiteral("firefox"), QStringLiteral("Firefox"), 97, 501});
+        EXPECT_FALSE(keys.isAnyKeyDown() && !keys.chords().isEmpty()) << "a chord sent into the grab";
         scheduler.advance(1);
     }
     QList<qint64> offsets;
@@ -274,20 +285,112 @@ TEST_P(PasterHeldKeys, TheKeysWaitForTheUserToLetGo)
         if (event.kind == SimulatedKeySender::Event::Kind::chord)
             offsets << event.atMs - start;
     EXPECT_EQ(offsets, c.offsets);
-    EXPECT_TRUE(pasted);
+    EXPECT_EQ(pasted, !c.offsets.isEmpty());
     EXPECT_FALSE(paster->isMagicPasting());
+    EXPECT_EQ(paster->synthesisDepth(), 0);
     EXPECT_EQ(pasteboard.content().text(), QStringLiteral("user's copy"));
+    EXPECT_EQ(store->items().size(), clipsBefore);
 }
 
 const HeldKeysCase heldKeysCases[] = {
     {"let_go_before_the_keys", 50, false, {80}},
     {"held_a_quarter_second", 250, false, {260}},
     {"held_while_replacing", 390, true, {400, 430}},
-    {"held_on", -1, false, {1080}},
+    {"held_over_a_second", 1300, false, {1320}},
+    {"held_three_seconds", 3000, false, {3020}},
+    {"held_three_seconds_replacing", 3000, true, {3020, 3050}},
+    {"held_nine_seconds", 9000, false, {9020}},
+    {"held_on", -1, false, {}},
+    {"focus_moves_while_held", 3000, false, {}, 1500},
+    {"focus_moves_after_let_go", 500, false, {520}, 1500},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PasterHeldKeys, testing::ValuesIn(heldKeysCases),
     [](const testing::TestParamInfo<HeldKeysCase>& info) { return std::string(info.param.name); });
+
+struct TerminalCase {
+    const char* name;
+    const char* bundleID;
+    SyntheticChord chord;
+    bool viaPrimary; // the value is lent to the primary selection for the paste
+};
+
+class PasterTerminals : public PasterTest, public testing::WithParamInterface<TerminalCase> {
+protected:
+    void SetUp() override
+    {
+        PasterTest::SetUp();
+        frontmost.activate(RunningApplication{QString::fromUtf8(GetParam().bundleID), QStringLiteral("App"), 99, 501});
+        pasteboard.simulateCopyText(QStringLiteral("user's copy"));
+        primary.simulateCopyText(QStringLiteral("user's selection"));
+        scheduler.runDue();
+        keys.clearEvents();
+        primary.resetCounters();
+    }
+
+    QStringList primaryTexts() const
+    {
+        QStringList texts;
+        for (const PasteboardContent& content : primary.writes())
+            texts << content.text().value_or(QString());
+        return texts;
+    }
+};
+
+// Each terminal gets a paste it binds: xterm only Shift+Insert, which pastes the primary selection,
+// so the value is lent to it for the paste; the user's selection and clipboard come back after.
+TEST_P(PasterTerminals, MagicPasteSendsTheKeysTheApplicationBinds)
+{
+    const TerminalCase& c = GetParam();
+    paster->magicPaste(QStringLiteral("value"), false);
+    scheduler.advance(2000);
+    EXPECT_EQ(keys.chords(), QList<SyntheticChord>{c.chord});
+    EXPECT_EQ(primaryTexts(), (c.viaPrimary ? QStringList{"value", "user's selection"} : QStringList()));
+    EXPECT_EQ(primary.content().text(), QStringLiteral("user's selection"));
+    EXPECT_EQ(pasteboard.content().text(), QStringLiteral("user's copy"));
+    EXPECT_FALSE(paster->isMagicPasting());
+}
+
+TEST_P(PasterTerminals, ClipPasteSendsTheKeysTheApplicationBindsAndTheClipStays)
+{
+    const TerminalCase& c = GetParam();
+    paster->activate(textClip(QStringLiteral("ls -la"), 0));
+    scheduler.advance(2000);
+    EXPECT_EQ(keys.chords(), QList<SyntheticChord>{c.chord});
+    EXPECT_EQ(primaryTexts(), (c.viaPrimary ? QStringList{"ls -la", "user's selection"} : QStringList()));
+    EXPECT_EQ(primary.content().text(), QStringLiteral("user's selection"));
+    EXPECT_EQ(pasteboard.content().text(), QStringLiteral("ls -la"));
+}
+
+// The selection goes back only once the terminal fetched the value, and at the latest a second on.
+TEST_F(PasterTest, TheUsersSelectionWaitsForXtermToFetchTheValue)
+{
+    frontmost.activate(RunningApplication{QStringLiteral("xterm"), QStringLiteral("XTerm"), 99, 501});
+    primary.simulateCopyText(QStringLiteral("user's selection"));
+    scheduler.runDue();
+    primary.countFetches();
+    const qint64 start = nowMs();
+    paster->magicPaste(QStringLiteral("value"), false);
+    scheduler.advance(600);
+    EXPECT_EQ(primary.content().text(), QStringLiteral("value"));
+    primary.simulateFetch();
+    scheduler.advance(40);
+    EXPECT_EQ(primary.content().text(), QStringLiteral("user's selection"));
+    EXPECT_LE(nowMs() - start, 640);
+}
+
+const TerminalCase terminalCases[] = {
+    {"xterm", "xterm", SyntheticChord::insertSelection(), true},
+    {"uxterm", "UXTerm", SyntheticChord::insertSelection(), true},
+    {"gnome_terminal", "org.gnome.Terminal", SyntheticChord::paste(true), false},
+    {"konsole", "org.kde.konsole", SyntheticChord::paste(true), false},
+    {"xfce4_terminal", "xfce4-terminal", SyntheticChord::paste(true), false},
+    {"kitty", "kitty", SyntheticChord::paste(true), false},
+    {"text_editor", "org.gnome.TextEditor", SyntheticChord::paste(false), false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, PasterTerminals, testing::ValuesIn(terminalCases),
+    [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
 
 struct FetchCase {
     const char* name;

@@ -121,7 +121,7 @@ TEST_F(KeycapsTest, WidthsFollowTheTextWithAMinimum)
     EXPECT_EQ(Keycaps::keycapWidth(fonts, QStringLiteral("I")), 19);
     const QString wide = QStringLiteral("Space");
     EXPECT_EQ(Keycaps::keycapWidth(fonts, wide), std::ceil(metrics.horizontalAdvance(wide)) + 12);
-    const QStringList chord{QStringLiteral("Super"), QStringLiteral("⇧"), QStringLiteral("V")};
+    const QStringList chord{QStringLiteral("Shift"), QStringLiteral("Super"), QStringLiteral("V")};
     double sum = 0;
     for (const QString& s : chord)
         sum += Keycaps::keycapWidth(fonts, s);

@@ -180,11 +180,11 @@ TEST_F(HotKeyManagerTest, TheWarningOnStderrNamesTheHeldChordInWords)
 {
     static QStringList warnings;
     warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
-                                                                 const QString& message) {
-        if (type == QtWarningMsg)
-            warnings << message;
-    });
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+              if (type == QtWarningMsg)
+                  warnings << message;
+          });
     registrar.setTakenByOtherClient(magicChord.keyCode, magicChord.modifiers);
     manager.install();
     emit registrar.chordTakenElsewhere(2, 256 + 4096);
@@ -234,32 +234,32 @@ TEST(KeyChordTest, NamesEveryKeyOfTheTableAndFallsBackToTheCode)
     struct Case {
         std::uint32_t code;
         const char* name;
-    } cases[] = {{0, "A"}, {2, "D"}, {9, "V"}, {50, "`"}, {42, "\\"}, {43, ","}, {49, "Space"}, {36, "↩"}, {53, "⎋"},
-        {126, "↑"}, {116, "Page Up"}, {122, "F1"}, {111, "F12"}, {200, "Key 200"}, {10, "Key 10"}};
+    } cases[] = {{0, "A"}, {2, "D"}, {9, "V"}, {50, "`"}, {42, "\\"}, {43, ","}, {49, "Space"}, {36, "Return"},
+        {53, "Escape"}, {126, "Up"}, {51, "Backspace"}, {117, "Delete"}, {48, "Tab"}, {116, "Page Up"}, {122, "F1"},
+        {111, "F12"}, {200, "Key 200"}, {10, "Key 10"}};
     for (const auto& c : cases)
         EXPECT_EQ(KeyChord::keyName(c.code), QString::fromUtf8(c.name)) << c.code;
 }
 
-// One cap per symbol in Control, Option, Shift, Super order; Control, Alt and Super show as Linux names them.
-// As text the same order is written in words joined by "+", the key last and a symbol key by its name.
-TEST(KeyChordTest, DisplaySymbolsFollowControlOptionShiftSuperOrder)
+// One cap per key in Control, Option, Shift, Super order, each the word Linux names it by; as text the
+// same words joined by "+", so the key caps of the island and the onboarding read as the settings and
+// the messages write the chord.
+TEST(KeyChordTest, KeyCapsAndTextNameTheKeysByTheSameWords)
 {
     struct Case {
         KeyChord chord;
-        QStringList symbols;
         const char* text;
     } cases[] = {
-        {{9, 768}, {"⇧", "Super", "V"}, "Shift+Super+V"}, {{2, 256}, {"Super", "D"}, "Super+D"},
-        {{49, 4096 + 2048 + 512 + 256}, {"Ctrl", "Alt", "⇧", "Super", "Space"}, "Ctrl+Alt+Shift+Super+Space"},
-        {{9, 2048 + 512}, {"Alt", "⇧", "V"}, "Alt+Shift+V"}, {{49, 4096}, {"Ctrl", "Space"}, "Ctrl+Space"},
-        {{9, 512}, {"⇧", "V"}, "Shift+V"}, {{9, 4096 + 2048}, {"Ctrl", "Alt", "V"}, "Ctrl+Alt+V"},
-        {{36, 4096}, {"Ctrl", "↩"}, "Ctrl+Return"}, {{123, 256 + 512}, {"⇧", "Super", "←"}, "Shift+Super+Left"},
-        {{53, 256}, {"Super", "⎋"}, "Super+Escape"}, {{116, 2048}, {"Alt", "Page Up"}, "Alt+Page Up"},
-        {{2, 1 << 16}, {"D"}, "D"}, // unknown bits carried, not shown
+        {{9, 768}, "Shift+Super+V"}, {{2, 256}, "Super+D"},
+        {{49, 4096 + 2048 + 512 + 256}, "Ctrl+Alt+Shift+Super+Space"}, {{9, 2048 + 512}, "Alt+Shift+V"},
+        {{49, 4096}, "Ctrl+Space"}, {{9, 512}, "Shift+V"}, {{9, 4096 + 2048}, "Ctrl+Alt+V"},
+        {{36, 4096}, "Ctrl+Return"}, {{123, 256 + 512}, "Shift+Super+Left"}, {{53, 256}, "Super+Escape"},
+        {{51, 512}, "Shift+Backspace"}, {{116, 2048}, "Alt+Page Up"},
+        {{2, 1 << 16}, "D"}, // unknown bits carried, not shown
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.chord.displaySymbols(), c.symbols) << c.text;
         EXPECT_EQ(c.chord.displayText(), QString::fromUtf8(c.text));
+        EXPECT_EQ(c.chord.displayWords(), QString::fromUtf8(c.text).split(u'+')) << c.text;
     }
 }
 

@@ -479,11 +479,13 @@ struct HeldChordCase {
     const char* name;
     bool gtk;
     bool island; // the island shows for the field when the chord comes
+    int holdMs = 300; // how long V stays down
 };
 
-// The magic-paste chord held as people hold it, a third of a second: while its key is down, its grab
-// holds the keyboard and any key sent goes back to the program. The value goes into the field once the
-// chord is let go, and the user's copy is back on the clipboard.
+// The magic-paste chord held as people hold it, a third of a second, or long, a few seconds: while its
+// key is down, its grab holds the keyboard and any key sent goes back to the program. The value goes
+// into the field once the chord is let go, however long it was held, the user's copy is back on the
+// clipboard, and the keyboard is the field's again, no key left down.
 class MagicChordHeld : public IslandAppFixture, public testing::WithParamInterface<HeldChordCase> { };
 
 TEST_P(MagicChordHeld, TheValueIsTypedOnceTheChordIsLetGo)
@@ -500,17 +502,28 @@ TEST_P(MagicChordHeld, TheValueIsTypedOnceTheChordIsLetGo)
     }
     copyText(QStringLiteral("the user's copy"));
     form.lines.clear();
-    std::thread chord = holdChord({XK_Super_L, XK_Shift_L, XK_v}, 300);
-    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:first=Johnson"), 10000))
+    std::thread chord = holdChord({XK_Super_L, XK_Shift_L, XK_v}, client.holdMs);
+    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:first=Johnson"), 10000 + client.holdMs))
         << form.lines.join(u'|').toStdString();
     chord.join();
     EXPECT_EQ(focusedWindow(), formWindow);
     EXPECT_TRUE(waitFor([] { return clipboardText() == QStringLiteral("the user's copy"); }, "the copy back", 10000));
+    const std::pair<const char*, const char*> edits[] = {
+        {"BackSpace", "Johnso"}, {"Left", "Johnso"}, {"x", "Johnsxo"}, {"Delete", "Johnsx"}};
+    for (const auto& [keyName, value] : edits) {
+        ASSERT_TRUE(key(QString::fromLatin1(keyName)));
+        if (QString::fromLatin1(keyName) != u"Left") {
+            EXPECT_TRUE(form.waitForLine(QStringLiteral("field:first=") + QString::fromLatin1(value), 10000))
+                << keyName << ": " << form.lines.join(u'|').toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, MagicChordHeld,
     testing::Values(HeldChordCase{"gtk3", true, false}, HeldChordCase{"gtk3_island", true, true},
-        HeldChordCase{"qt", false, false}),
+        HeldChordCase{"qt", false, false}, HeldChordCase{"gtk3_held_1300ms", true, false, 1300},
+        HeldChordCase{"gtk3_island_held_3s", true, true, 3000}, HeldChordCase{"qt_held_1300ms", false, false, 1300},
+        HeldChordCase{"qt_held_3s", false, false, 3000}),
     [](const testing::TestParamInfo<HeldChordCase>& info) { return std::string(info.param.name); });
 
 // Closing the window the island serves sends the keyboard back to the desktop with no word on the

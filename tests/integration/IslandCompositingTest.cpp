@@ -175,7 +175,7 @@ TEST_P(IslandShapesOnTheServer, OnlyTheOutlineTakesClicksAndTheGlowShowsWithoutA
     FontLibrary fonts([] { return AppFont::registerDirectory(QStringLiteral(GLOAMER_STAGED_FONTS_DIR)); });
     NotchSuggestionController island(scheduler, screens, presenter, fonts, nullptr, &compositor);
     ASSERT_TRUE(island.show({QStringLiteral("Johnson"), QStringLiteral("Jolene"), QStringLiteral("Jack")},
-        QStringLiteral("sig"), true, {QStringLiteral("Super"), QStringLiteral("⇧"), QStringLiteral("V")}));
+        QStringLiteral("sig"), true, {QStringLiteral("Shift"), QStringLiteral("Super"), QStringLiteral("V")}));
     BubblePanel& panel = *island.panel();
     NotchIslandView& view = *panel.view();
     ASSERT_TRUE(waitFor(

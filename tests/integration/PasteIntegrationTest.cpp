@@ -2,7 +2,12 @@
 
 #include "capture/Paster.h"
 #include "platform/linux/LiveAccessibilityTrust.h"
+#include "platform/linux/LiveClipboardReader.h"
 #include "platform/linux/LiveKeySender.h"
+#include "platform/linux/LivePasteboard.h"
+
+#include <QFile>
+#include <QStandardPaths>
 
 namespace gloamer::test {
 namespace {
@@ -36,11 +41,10 @@ protected:
         return clip;
     }
 
-    static QString clipboardText()
+    static QString clipboardText(const QString& selection = QStringLiteral("clipboard"))
     {
         QProcess xclip;
-        xclip.start(
-            QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), selection, QStringLiteral("-o")});
         // xclip asks this process for the selection; keep serving it while waiting.
         EXPECT_TRUE(waitFor([&] { return xclip.state() == QProcess::NotRunning; }, "xclip reading the clipboard"));
         return QString::fromUtf8(xclip.readAllStandardOutput());
@@ -118,6 +122,113 @@ TEST_F(PasteIntegration, MagicPasteTypesTheValueAndGivesTheUsersClipboardBack)
     EXPECT_EQ(clipboardText(), QStringLiteral("the user's own copy"));
     EXPECT_EQ(pasteboard->data(QStringLiteral("text/html")), QByteArrayLiteral("<i>the user's own copy</i>"));
 }
+
+struct TerminalCase {
+    const char* name;
+    QStringList command; // runs the given shell line in a window titled with the given title
+    bool viaPrimary; // the terminal's paste reads the primary selection
+};
+
+// A paste into a terminal goes through the keys that terminal binds: stock xterm pastes only the
+// primary selection (Shift+Insert), the VTE terminals take Ctrl+Shift+V (xfce4-terminal passes here too,
+// but a process it leaves behind keeps the test's output open, so the runner waits it out). Each line the shell reads is
+// written to a file, so what the terminal received is what the file holds; the user's primary
+// selection and clipboard are back after each paste.
+class TerminalPaste : public PasteIntegration, public testing::WithParamInterface<TerminalCase> {
+protected:
+    void SetUp() override
+    {
+        PasteIntegration::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (QStandardPaths::findExecutable(GetParam().command.front()).isEmpty())
+            GTEST_SKIP() << GetParam().command.front().toStdString() << " is not installed";
+        primary = LivePasteboard::primarySelection();
+        paster->setPrimarySelection(*primary, primaryReader);
+        lines = home.filePath(QStringLiteral("lines"));
+        const QString title = QStringLiteral("gloamer-terminal-%1").arg(QCoreApplication::applicationPid());
+        QStringList arguments = GetParam().command.mid(1);
+        arguments.replaceInStrings(QStringLiteral("%title"), title);
+        arguments.replaceInStrings(QStringLiteral("%shell"),
+            QStringLiteral("while IFS= read -r line; do printf '%s\\n' \"$line\" >> '%1'; done").arg(lines));
+        terminal.start(GetParam().command.front(), arguments);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                window = xdotool({"search", "--onlyvisible", "--name", title}).section(u'\n', 0, 0);
+                return !window.isEmpty();
+            },
+            "the terminal's window", 20000));
+        xdotool({"windowfocus", "--sync", window});
+        ASSERT_TRUE(waitFor([&] { return frontmost->activeWindow() == window.toULongLong(); }, "the terminal focused"));
+        QProcess::execute(QStringLiteral("sh"),
+            {QStringLiteral("-c"), QStringLiteral("printf %s \"the user's selection\" | xclip -selection primary")});
+    }
+
+    void TearDown() override
+    {
+        terminal.kill();
+        terminal.waitForFinished(5000);
+        PasteIntegration::TearDown();
+    }
+
+    QStringList received() const
+    {
+        QFile file(lines);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    // Return ends the line the paste left at the prompt. The terminal inserts the value only once the
+    // selection's answer reached it, which may come after a Return already on its way: the Return is
+    // pressed again (an empty line is left out of the file) until the line arrives.
+    testing::AssertionResult lineArrives(const QStringList& expected)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            xdotool({"key", "Return"});
+            if (waitFor([&] { return received() == expected; }, "the line in the file", 2000))
+                return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "received: " << received().join(u'|').toStdString();
+    }
+
+    Pasteboard& pastedFrom() const { return GetParam().viaPrimary ? *primary : *pasteboard; }
+
+    QTemporaryDir home;
+    QString lines;
+    QProcess terminal;
+    QString window;
+    std::unique_ptr<LivePasteboard> primary;
+    LiveClipboardReader primaryReader{LiveClipboardReader::Selection::primary};
+};
+
+TEST_P(TerminalPaste, MagicAndClipPastesReachTheShellAndTheUsersSelectionComesBack)
+{
+    QProcess::execute(QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("printf %s \"the user's copy\" | xclip -selection clipboard")});
+    ASSERT_TRUE(waitFor([&] { return clipboardText() == QStringLiteral("the user's copy"); }, "the user's copy"));
+
+    ASSERT_EQ(paster->magicPaste(QStringLiteral("echo magic value"), false), Paster::MagicPasteResult::started);
+    ASSERT_TRUE(waitFor([&] { return !paster->isMagicPasting(); }, "the magic paste to end"));
+    EXPECT_TRUE(lineArrives({QStringLiteral("echo magic value")}));
+    EXPECT_EQ(clipboardText(), QStringLiteral("the user's copy"));
+    EXPECT_TRUE(waitFor([&] { return clipboardText(QStringLiteral("primary")) == QStringLiteral("the user's selection"); },
+        "the user's selection back"));
+
+    const std::optional<qint64> fetchesBefore = pastedFrom().fetchCount();
+    ASSERT_EQ(paster->activate(textClip(QStringLiteral("ls -la"))), Paster::ClipPasteResult::started);
+    EXPECT_TRUE(waitFor([&] { return clipboardText() == QStringLiteral("ls -la"); }, "the clip on the clipboard"));
+    // The clip on the clipboard alone says nothing of the keys: the terminal's fetch of the value does.
+    EXPECT_TRUE(waitFor([&] { return pastedFrom().fetchCount() > fetchesBefore; }, "the terminal fetching the clip"));
+    EXPECT_TRUE(lineArrives({QStringLiteral("echo magic value"), QStringLiteral("ls -la")}));
+    EXPECT_EQ(clipboardText(), QStringLiteral("ls -la"));
+    EXPECT_TRUE(waitFor([&] { return clipboardText(QStringLiteral("primary")) == QStringLiteral("the user's selection"); },
+        "the user's selection back after the clip"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalPaste,
+    testing::Values(TerminalCase{"xterm", {"xterm", "-T", "%title", "-e", "sh", "-c", "%shell"}, true}),
+    [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PasteIntegration, AClipboardOwnerSlowToAnswerRefusesTheMagicPasteWithoutStallingTheMainThread)
 {

@@ -15,7 +15,7 @@ using namespace gloamer;
 
 namespace {
 
-const QStringList kChord{QStringLiteral("Super"), QStringLiteral("⇧"), QStringLiteral("V")};
+const QStringList kChord{QStringLiteral("Shift"), QStringLiteral("Super"), QStringLiteral("V")};
 const QStringList kNames{QStringLiteral("Johnson"), QStringLiteral("Jolene"), QStringLiteral("Mary")};
 
 class IslandShapeTest : public ::testing::Test {

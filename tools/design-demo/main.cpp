@@ -332,7 +332,7 @@ bool glassSheet(const QString& path)
             QString::fromUtf8(k.title) + (dark ? " · dark" : " · light"));
         text(p, panel.topLeft() + QPointF(20, 52), fonts().ui(12.5, FontWeight::regular),
             Palette::textSecondary.color(), "Secondary text at 12.5 points");
-        Keycaps::paint(p, fonts(), KeyChord{9, KeyChord::shift | KeyChord::command}.displaySymbols(),
+        Keycaps::paint(p, fonts(), KeyChord{9, KeyChord::shift | KeyChord::command}.displayWords(),
             panel.topLeft() + QPointF(20, 62));
         GlassPanel::paintEdge(p, panel);
     }
@@ -343,7 +343,7 @@ bool glassSheet(const QString& path)
     p.fillPath(notch.path(island), Qt::black);
     Keycaps::paintArrow(p, fonts(), QPointF(104, 660), Keycaps::Arrow::left, true);
     text(p, QPointF(140, 675), fonts().ui(15, FontWeight::medium), Qt::white, "jolene@example.com");
-    Keycaps::paint(p, fonts(), {"Super", QString::fromUtf8("⇧"), "V"}, QPointF(320, 660));
+    Keycaps::paint(p, fonts(), {"Shift", "Super", "V"}, QPointF(320, 660));
     Keycaps::paintArrow(p, fonts(), QPointF(450, 660), Keycaps::Arrow::right, false);
     p.fillPath(notch.path(QRectF(600, 620, 190, 32)), Qt::black);
     p.fillPath(NotchShape{8, 12}.path(QRectF(820, 620, 140, 28)), Qt::black);

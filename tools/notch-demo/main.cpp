@@ -60,7 +60,7 @@ void drawWidget(QPainter& p, QWidget& widget, const QPointF& at)
 bool islandSheet(const QString& path)
 {
     // The default magic-paste chord, Shift+Super+V.
-    const QStringList chord = KeyChord{9, KeyChord::shift | KeyChord::command}.displaySymbols();
+    const QStringList chord = KeyChord{9, KeyChord::shift | KeyChord::command}.displayWords();
     const QStringList three{"Johnson", "jolene.hart@example.com", "Mary Jo"};
     struct Case {
         QStringList values;

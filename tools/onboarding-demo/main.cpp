@@ -58,7 +58,7 @@ struct Page {
 };
 
 // The magic-paste chord as a fresh installation has it, shown as everywhere else.
-const QStringList chord = HotKeyManager::info(HotKeySlot::magicPaste).defaultChord.displaySymbols();
+const QStringList chord = HotKeyManager::info(HotKeySlot::magicPaste).defaultChord.displayWords();
 
 void renderPage(const Page& page, const QString& folder)
 {

@@ -29,6 +29,7 @@ constexpr qsizetype maxMarkerBytes = 4096;
 constexpr std::chrono::milliseconds wholeReadLimit{10 * ClipboardReader::answerLimit};
 
 struct Connection {
+    const char* selection = "CLIPBOARD";
     Display* display = nullptr;
     Window window = 0;
     Atom clipboard = 0, targets = 0, utf8 = 0, utf8Mime = 0, incr = 0, property = 0;
@@ -44,7 +45,7 @@ struct Connection {
         attributes.event_mask = PropertyChangeMask;
         window = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
             CopyFromParent, CWEventMask, &attributes);
-        clipboard = XInternAtom(display, "CLIPBOARD", False);
+        clipboard = XInternAtom(display, selection, False);
         targets = XInternAtom(display, "TARGETS", False);
         utf8 = XInternAtom(display, "UTF8_STRING", False);
         utf8Mime = XInternAtom(display, "text/plain;charset=utf-8", False);
@@ -256,7 +257,10 @@ struct Connection {
 
 } // namespace
 
-LiveClipboardReader::LiveClipboardReader(QObject* parent) : ClipboardReader(parent)
+LiveClipboardReader::LiveClipboardReader(QObject* parent) : LiveClipboardReader(Selection::clipboard, parent) { }
+
+LiveClipboardReader::LiveClipboardReader(Selection selection, QObject* parent)
+    : ClipboardReader(parent), m_selection(selection)
 {
     m_thread = std::thread([this] { run(); });
 }
@@ -315,6 +319,7 @@ std::optional<ClipboardPeek> LiveClipboardReader::readWaiting(
 void LiveClipboardReader::run()
 {
     Connection connection;
+    connection.selection = m_selection == Selection::primary ? "PRIMARY" : "CLIPBOARD";
     for (;;) {
         std::unique_ptr<Request> request;
         {

@@ -19,7 +19,10 @@ namespace gloamer {
 class LiveClipboardReader final : public ClipboardReader {
     Q_OBJECT
 public:
+    enum class Selection { clipboard, primary };
     explicit LiveClipboardReader(QObject* parent = nullptr);
+    // A reader of the primary selection, say, instead of the clipboard.
+    explicit LiveClipboardReader(Selection selection, QObject* parent = nullptr);
     // Waits for the read under way, at most the answer limit.
     ~LiveClipboardReader() override;
 
@@ -37,6 +40,7 @@ private:
         const ClipboardQuery& query, std::function<void(std::optional<ClipboardPeek>)> deliver = {});
     void run();
 
+    Selection m_selection = Selection::clipboard;
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<std::unique_ptr<Request>> m_requests;

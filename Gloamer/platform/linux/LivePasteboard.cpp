@@ -44,6 +44,17 @@ LivePasteboard::LivePasteboard(QClipboard* clipboard, QObject* parent)
     connect(m_clipboard, &QClipboard::dataChanged, this, &LivePasteboard::ownerChanged);
 }
 
+std::unique_ptr<LivePasteboard> LivePasteboard::primarySelection()
+{
+    auto primary = std::make_unique<LivePasteboard>();
+    primary->m_mode = QClipboard::Selection;
+    if (primary->m_clipboard) {
+        disconnect(primary->m_clipboard, nullptr, primary.get(), nullptr);
+        connect(primary->m_clipboard, &QClipboard::selectionChanged, primary.get(), &LivePasteboard::ownerChanged);
+    }
+    return primary;
+}
+
 void LivePasteboard::ownerChanged()
 {
     // Our own setMimeData() emits dataChanged synchronously; write() raises the count itself.
@@ -85,7 +96,7 @@ QStringList LivePasteboard::types() const
     const OwnRead own(*this);
     if (!m_clipboard)
         return {};
-    const QMimeData* mime = m_clipboard->mimeData(QClipboard::Clipboard);
+    const QMimeData* mime = m_clipboard->mimeData(m_mode);
     if (!mime)
         return {};
     QStringList result;
@@ -101,7 +112,7 @@ std::optional<QByteArray> LivePasteboard::data(const QString& type) const
     const OwnRead own(*this);
     if (!m_clipboard)
         return std::nullopt;
-    const QMimeData* mime = m_clipboard->mimeData(QClipboard::Clipboard);
+    const QMimeData* mime = m_clipboard->mimeData(m_mode);
     if (!mime || !mime->hasFormat(type))
         return std::nullopt;
     return mime->data(type);
@@ -112,7 +123,7 @@ std::optional<QString> LivePasteboard::text() const
     const OwnRead own(*this);
     if (!m_clipboard)
         return std::nullopt;
-    const QMimeData* mime = m_clipboard->mimeData(QClipboard::Clipboard);
+    const QMimeData* mime = m_clipboard->mimeData(m_mode);
     if (!mime || !mime->hasText())
         return std::nullopt;
     return mime->text();
@@ -123,7 +134,7 @@ std::optional<QImage> LivePasteboard::image() const
     const OwnRead own(*this);
     if (!m_clipboard)
         return std::nullopt;
-    const QMimeData* mime = m_clipboard->mimeData(QClipboard::Clipboard);
+    const QMimeData* mime = m_clipboard->mimeData(m_mode);
     if (!mime)
         return std::nullopt;
     // PNG first: it is what image-producing clients offer natively, and decoding it here avoids a
@@ -146,7 +157,7 @@ void LivePasteboard::clear()
     if (!m_clipboard)
         return;
     m_writing = true;
-    m_clipboard->clear(QClipboard::Clipboard);
+    m_clipboard->clear(m_mode);
     m_writing = false;
     ++m_changeCount;
     m_countedOwner = queryOwner();
@@ -164,7 +175,7 @@ void LivePasteboard::write(const PasteboardContent& content)
     if (content.image)
         mime->setImageData(*content.image);
     m_writing = true;
-    m_clipboard->setMimeData(mime, QClipboard::Clipboard);
+    m_clipboard->setMimeData(mime, m_mode);
     m_writing = false;
     ++m_changeCount;
     m_countedOwner = queryOwner();

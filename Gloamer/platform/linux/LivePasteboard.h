@@ -2,13 +2,14 @@
 
 #include "platform/Pasteboard.h"
 
+#include <QClipboard>
 #include <QPointer>
 
-class QClipboard;
+#include <memory>
 
 namespace gloamer {
 
-// The X11 CLIPBOARD selection through QClipboard. Qt learns of a new owner through XFixes and emits
+// The X11 CLIPBOARD selection (or, made so, the PRIMARY selection) through QClipboard. Qt learns of a new owner through XFixes and emits
 // dataChanged within a millisecond or so; each such notice raises the change count and is passed on
 // as changed(), so the capture monitor can look at once instead of waiting for its next poll.
 class LivePasteboard final : public Pasteboard {
@@ -16,6 +17,8 @@ class LivePasteboard final : public Pasteboard {
 public:
     // `clipboard` defaults to the application's clipboard (a QGuiApplication must exist).
     explicit LivePasteboard(QClipboard* clipboard = nullptr, QObject* parent = nullptr);
+    // The primary selection: what the user last highlighted, which xterm pastes.
+    static std::unique_ptr<LivePasteboard> primarySelection();
 
     qint64 changeCount() const override { return m_changeCount; }
     QStringList types() const override;
@@ -37,6 +40,7 @@ private:
     std::optional<quint64> queryOwner() const;
 
     QPointer<QClipboard> m_clipboard;
+    QClipboard::Mode m_mode = QClipboard::Clipboard;
     qint64 m_changeCount = 1;
     bool m_writing = false;
     qint64 m_fetches = 0;
