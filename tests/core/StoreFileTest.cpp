@@ -40,7 +40,7 @@ protected:
     }
     QStringList files() const
     {
-        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     static QDateTime at(int h, int m, int s) { return QDateTime(QDate(2025, 1, 2), QTime(h, m, s), QTimeZone::utc()); }

@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <csignal>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -33,14 +34,14 @@ struct HostileCase {
 class HostileStorePath : public ProgramFixture, public testing::WithParamInterface<HostileCase> {
 protected:
     QString configDir() const { return home.path() + QStringLiteral("/config/") + AppDefaults::domainName; }
-    QString folder() const { return QLatin1String(GetParam().place) == u"data" ? dataDir() : configDir(); }
+    QString folder() const { return std::string_view(GetParam().place) == "data" ? dataDir() : configDir(); }
     QString target() const { return folder() + u'/' + QLatin1String(GetParam().file); }
 
     // What the program set aside in place of the file, if anything.
     QStringList setAside() const
     {
         return QDir(folder()).entryList(
-            {QLatin1String(GetParam().file) + u".*"}, QDir::Files | QDir::System | QDir::Hidden);
+            {QString::fromLatin1(GetParam().file) + QStringLiteral(".*")}, QDir::Files | QDir::System | QDir::Hidden);
     }
 };
 
@@ -60,7 +61,7 @@ TEST_P(HostileStorePath, StartsEmptyCapturesAndEndsWhenAsked)
     // Set aside by name, never read: the pipe or link itself stands under the new name.
     const QStringList aside = setAside();
     ASSERT_EQ(aside.size(), 1) << aside.join(u' ').toStdString();
-    EXPECT_TRUE(aside.first().startsWith(QLatin1String(GetParam().file) + QLatin1String(GetParam().asideAs)))
+    EXPECT_TRUE(aside.first().startsWith(QString::fromLatin1(GetParam().file) + QString::fromLatin1(GetParam().asideAs)))
         << aside.first().toStdString();
 
     ::kill(pid_t(app.process.processId()), SIGTERM);
