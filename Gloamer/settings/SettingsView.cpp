@@ -385,6 +385,12 @@ void SettingsView::updateSidebar(bool rebuild)
                 // The layout hands back the old widget's item; it is ours to delete.
                 delete m_sidebarColumn->replaceWidget(old, item);
                 m_sidebarItems.insert(id, item);
+                // The keyboard stays on the entry the user chose with it, not on whatever follows
+                // the entry it replaces.
+                const bool focused = old->hasFocus();
+                item->show();
+                if (focused)
+                    item->setFocus(Qt::OtherFocusReason);
                 old->hide();
                 // Deleted later: its own click may be what brought us here.
                 old->deleteLater();

@@ -125,6 +125,28 @@ TEST_F(SettingsKeyboardTest, TabFollowsTheScreenTheSameBeforeAndAfterPaneChanges
     EXPECT_EQ(describe(tabAround()), describe(first));
 }
 
+// Space on a sidebar entry shows its pane and leaves the keyboard on that entry, so the next Tab
+// goes on from there.
+TEST_F(SettingsKeyboardTest, ChoosingAPaneWithTheKeyboardKeepsTheFocusOnItsEntry)
+{
+    for (const char* pane : {"privacy", "history", "advanced", "general"}) {
+        // A replaced entry lingers, hidden, until the event loop deletes it.
+        QWidget* entry = nullptr;
+        for (QWidget* each : panel.findChildren<QWidget*>(QStringLiteral("sidebar:") + QString::fromLatin1(pane)))
+            if (each->isVisible())
+                entry = each;
+        ASSERT_NE(entry, nullptr) << pane;
+        entry->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(entry, Qt::Key_Space);
+        QApplication::processEvents();
+        EXPECT_EQ(view->shownPaneID(), QString::fromLatin1(pane));
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << pane;
+        EXPECT_EQ(focused->objectName(), QStringLiteral("sidebar:") + QString::fromLatin1(pane))
+            << "the keyboard went to " << describe({focused}).front();
+    }
+}
+
 TEST_F(SettingsKeyboardTest, AnEmptyListIsNoTabStop)
 {
     world.settings.setIgnoredApps({});
