@@ -110,9 +110,8 @@ TEST_F(FirefoxFields, TheMagicChordDuringAFillChangesNoRow)
 
 
 // The learner follows the focus as the program does; the page is loaded again, focusing its first field
-// as it loads and then redoing that field, so that Firefox replaces its accessible object with no focus
-// event for the new one. The user types into it at once, mends a slip, and tabs on: what was typed is
-// learned for it.
+// as it loads (Firefox may replace that field's accessible object meanwhile, naming no focus for the new
+// one), and the user types into it at once, mends a slip, and tabs on: what was typed is learned for it.
 TEST_F(FirefoxFields, TheFieldFocusedAsThePageLoadsIsLearned)
 {
     DebugLog::shared().setVerboseGate([] { return true; });
