@@ -54,8 +54,12 @@ FocusedFieldSource::FocusedFieldSource(Accessibility& accessibility, FrontmostAp
             m_accessibility.stopWatchingValueChanges();
     });
     connect(&m_accessibility, &Accessibility::valueChanged, this, [this](const FieldNode& node) {
-        if (m_valueNode && *m_valueNode == node)
+        if (!m_valueNode)
+            return;
+        if (*m_valueNode == node)
             emit valueChanged();
+        else
+            noteValueChangeElsewhere(node);
     });
     connect(&m_accessibility, &Accessibility::applicationRemoved, this, [this](const QString& busName) {
         m_latestWindow.remove(busName);
@@ -104,6 +108,27 @@ void FocusedFieldSource::noteEvent(const FieldNode& node, bool isWindow)
     scheduleReport();
 }
 
+// A browser may replace a focused field's element as its page settles (Firefox does, as a page loads)
+// and announce no focus for the new one: the user's typing then shows up only as changes of an
+// element nobody watches. Such an element holding the focus is a focus change the bus never sent.
+// Events arrive inside the accessibility layer's callbacks, where nothing may be read: the check runs
+// from the event loop, at most once per debounce interval however fast the changes come.
+void FocusedFieldSource::noteValueChangeElsewhere(const FieldNode& node)
+{
+    if (!m_following)
+        return;
+    m_changedElsewhere = node;
+    if (m_changedElsewhereCheck.isActive())
+        return;
+    m_changedElsewhereCheck = m_scheduler.runAfter(debounceInterval, this, [this] {
+        const std::optional<FieldNode> changed = std::exchange(m_changedElsewhere, std::nullopt);
+        if (!changed || !m_following || !m_valueNode || *m_valueNode == *changed || !hasFocus(*changed))
+            return;
+        logFocus([] { return QStringLiteral("typing seen in a focused element no focus event named"); });
+        scheduleReport();
+    });
+}
+
 void FocusedFieldSource::scheduleReport()
 {
     m_debounce = m_scheduler.runAfter(debounceInterval, this, [this] {
@@ -128,6 +153,8 @@ void FocusedFieldSource::stopFollowing()
     m_following = false;
     m_accessibility.stopListening();
     m_debounce.cancel();
+    m_changedElsewhereCheck.cancel();
+    m_changedElsewhere.reset();
     m_frontmost.watchWindowClosing(0);
 }
 

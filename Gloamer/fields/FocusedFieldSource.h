@@ -135,6 +135,9 @@ private:
     bool isOwnBus(const QString& busName);
     void noteEvent(const FieldNode& node, bool isWindow);
     void scheduleReport();
+    // A value change of an element other than the watched one; reported as a focus change when that
+    // element turns out to hold the focus.
+    void noteValueChangeElsewhere(const FieldNode& node);
     std::optional<AccessibleApplication> matchApplication(const RunningApplication& active);
     // Asks a Chromium-family browser for its page's tree; when it was asked now for the first time and
     // `built` does not hold yet, looks for the tree again from the event loop.
@@ -156,6 +159,8 @@ private:
     QString m_latestBus;
     QHash<QString, FieldNode> m_latestWindow;
     std::optional<FieldNode> m_valueNode;
+    std::optional<FieldNode> m_changedElsewhere;
+    ScheduledTask m_changedElsewhereCheck;
     // Browsers whose page tree is awaited, by process id.
     struct AwaitedTree {
         FieldApplication app;

@@ -141,8 +141,26 @@ void TypedValueLearner::focusChanged(
             resume();
         return;
     }
+    if (carryOver(*field))
+        return;
     end();
     start(field);
+}
+
+// A browser can replace a field's element while the user stays in it (Firefox does as a page finishes
+// loading): the old element is gone and the focus is on one describing the same field. The session
+// goes on there, keeping its baseline from before the user typed.
+bool TypedValueLearner::carryOver(const FocusedField& field)
+{
+    if (state() != TypedLearningState::observing || field.context != m_session->context
+        || m_driver.readRoleAndSubrole(m_session->node))
+        return false;
+    m_session->node = field.node;
+    observeSession(field.node);
+    log(QStringLiteral("session carried over to the field's new element ") + roleText(m_session->roles));
+    // The new element was found through a change of its value, or may have changed unseen meanwhile.
+    valueChanged();
+    return true;
 }
 
 void TypedValueLearner::start(const std::optional<FocusedField>& field)

@@ -92,6 +92,8 @@ private:
     bool wantsFieldRead(const std::optional<QString>& bundleID) const;
     bool isSelf(const std::optional<QString>& bundleID) const;
     void start(const std::optional<FocusedField>& field);
+    // Moves a running session whose element is gone onto the focused element of the same field.
+    bool carryOver(const FocusedField& field);
     void end();
     void pause();
     void resume();

@@ -110,7 +110,8 @@ TEST_F(FirefoxFields, TheMagicChordDuringAFillChangesNoRow)
 
 
 // The learner follows the focus as the program does; the page is loaded again, focusing its first field
-// as it loads, and the user types into it at once and tabs on: what was typed is learned for it.
+// as it loads (Firefox may replace that field's accessible object meanwhile, naming no focus for the new
+// one), and the user types into it at once, mends a slip, and tabs on: what was typed is learned for it.
 TEST_F(FirefoxFields, TheFieldFocusedAsThePageLoadsIsLearned)
 {
     DebugLog::shared().setVerboseGate([] { return true; });
@@ -137,7 +138,9 @@ TEST_F(FirefoxFields, TheFieldFocusedAsThePageLoadsIsLearned)
     server.lines.clear();
     ASSERT_EQ(keys->send(SyntheticChord{XK_F5, {}}), KeySendResult::Sent);
     ASSERT_TRUE(server.waitForLine(QStringLiteral("page:ready"), 30000));
-    xdotool({"type", "--delay", "120", "Ada"});
+    xdotool({"type", "--delay", "120", "Adx"});
+    ASSERT_TRUE(server.waitForLine(QStringLiteral("input:given=Adx"), 10000));
+    xdotool({"key", "--delay", "120", "BackSpace", "a"});
     ASSERT_TRUE(server.waitForLine(QStringLiteral("input:given=Ada"), 10000));
     ASSERT_EQ(keys->send(SyntheticChord{XK_Tab, {}}), KeySendResult::Sent);
     const bool seen = bool(waitFor([&] { return !learned.empty(); }, "a value learned", 10000));

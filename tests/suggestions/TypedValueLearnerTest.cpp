@@ -184,6 +184,47 @@ TEST_F(TypedValueLearnerTest, AVanishedFieldFallsBackToTheSettledValueOnly)
     }
 }
 
+// The page replaces the focused field's element as it loads and names no focus for the new one: the
+// user's typing shows only as changes of the new element. The session goes on there, its baseline kept,
+// unless the new element is another field.
+TEST_F(TypedValueLearnerTest, AFieldWhoseElementIsReplacedUnderTheFocusIsStillLearned)
+{
+    struct Case {
+        const char* name;
+        QString typedBefore; // into the old element, before it goes
+        QString newLabel;
+        QStringList expected;
+    };
+    for (const Case& c : {Case{"replaced before any key", {}, QStringLiteral("Email"), {"ada@example.org"}},
+             Case{"replaced while typing", QStringLiteral("ada@"), QStringLiteral("Email"), {"ada@example.org"}},
+             Case{"another field took its place", {}, QStringLiteral("Backup email"), {}}}) {
+        SCOPED_TRACE(c.name);
+        recorded.clear();
+        lines.clear();
+        const FieldNode old = world.textField(world.window, {{AX::title, QStringLiteral("Email")}});
+        focus(old);
+        ASSERT_EQ(learner->state(), TypedLearningState::observing);
+        if (!c.typedBefore.isEmpty())
+            world.ax.type(old, c.typedBefore);
+        const FieldNode replacement = world.textField(world.window, {{AX::title, c.newLabel}});
+        world.ax.set(replacement, AX::value, c.typedBefore);
+        world.ax.setError(old, AX::role, AXError::invalidElement);
+        world.ax.setError(old, AX::value, AXError::invalidElement);
+        world.ax.set(world.app, AX::focusedUIElement, replacement);
+        world.ax.set(replacement, AX::focused, true);
+        for (const QString& typed : {QStringLiteral("ada@example"), QStringLiteral("ada@example.org")}) {
+            world.ax.type(replacement, typed);
+            world.scheduler.advance(50ms);
+        }
+        world.scheduler.advance(2 * FocusedFieldSource::debounceInterval);
+        focus(phone);
+        EXPECT_EQ(recordedValues(), c.expected) << lines.join(u'\n').toStdString();
+        if (!recorded.isEmpty()) {
+            EXPECT_EQ(recorded.first().second.fieldLabel, QStringLiteral("Email"));
+        }
+    }
+}
+
 TEST_F(TypedValueLearnerTest, ClosedGatesStopLearningAtEveryStep)
 {
     // At the settled read: the session is dropped.
