@@ -50,13 +50,7 @@ protected:
         monitor = std::make_unique<ClipboardMonitor>(*store, pasteboard, reader, frontmost, scheduler);
     }
 
-    // A poll interval later, with every picture taken by then checked and stored.
-    void tick()
-    {
-        scheduler.advance(ClipboardMonitor::pollInterval);
-        monitor->waitForImageChecks();
-        scheduler.runDue();
-    }
+    void tick() { scheduler.advance(ClipboardMonitor::pollInterval); }
 
     static QImage picture(int width, int height)
     {
