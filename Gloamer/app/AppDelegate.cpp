@@ -42,6 +42,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSessionManager>
+#include <QDir>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
@@ -429,11 +430,15 @@ void AppDelegate::sweepOrphanedImages()
     if (referenced.isEmpty() && (!m_store->items().isEmpty() || !m_folderStore->folders().isEmpty()))
         return;
 
+    QDir dir(m_images->dir());
+    if (!dir.exists())
+        return;
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     int swept = 0;
-    for (const QString& name : m_images->ownFiles()) {
+    for (const QString& name : names) {
         // A picture saved since launch may be a copy whose clip is not in the history yet: a copy
         // taken while the history loads has its file written before the clip is added.
-        if (referenced.contains(name) || m_images->wasSavedThisSession(name))
+        if (!name.endsWith(QStringLiteral(".png")) || referenced.contains(name) || m_images->wasSavedThisSession(name))
             continue;
         m_images->remove(name);
         ++swept;

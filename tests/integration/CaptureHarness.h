@@ -32,7 +32,6 @@
 #include "HeldKeys.h"
 
 #include <functional>
-#include <sys/stat.h>
 #include <memory>
 #include <optional>
 
@@ -250,12 +249,7 @@ protected:
 
     QJsonArray history() const
     {
-        // Only a regular file: a pipe a test put there would hold this open, a device never end.
-        const QString path = dataDir() + QStringLiteral("/history.json");
-        struct stat info;
-        if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-            return {};
-        QFile file(path);
+        QFile file(dataDir() + QStringLiteral("/history.json"));
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return QJsonDocument::fromJson(file.readAll()).array();
