@@ -3,6 +3,7 @@
 // edited, and a tag made from a card's menu. Each of these changes a store the card row shows, so the
 // row lays its cards out again while the card's own handler is still running.
 #include "CaptureHarness.h"
+#include "HeldKeys.h"
 #include "PersonInput.h"
 
 #include "design/AppFont.h"
@@ -16,7 +17,6 @@
 #include <QScreen>
 #include <QStandardPaths>
 
-#include <X11/Xlib.h>
 
 namespace gloamer::test {
 namespace {
@@ -284,18 +284,6 @@ TEST_F(CardAppTest, ATagMadeFromACardsMenuLandsOnThatCard)
     EXPECT_EQ(tagged, QStringList{first});
 }
 
-void setKeyRepeat(bool on)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return;
-    if (on)
-        XAutoRepeatOn(display);
-    else
-        XAutoRepeatOff(display);
-    XCloseDisplay(display);
-}
-
 // How the user ends the program while a card is being edited.
 enum class Leaving { trayQuit, trayCtrlQ, terminate };
 
@@ -318,12 +306,12 @@ protected:
                 "false"}));
         // Under load a key is now and then let go late enough for the server to repeat it, which
         // would move the selection twice or type a letter more.
-        setKeyRepeat(false);
+        setKeyAutoRepeat(false);
     }
 
     void TearDown() override
     {
-        setKeyRepeat(true);
+        setKeyAutoRepeat(true);
         CardAppTest::TearDown();
         tray.stop();
     }
