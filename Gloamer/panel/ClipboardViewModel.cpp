@@ -414,7 +414,7 @@ void ClipboardViewModel::setActiveFolder(const std::optional<Folder>& folder)
 void ClipboardViewModel::selectFolder(const std::optional<Folder>& folder)
 {
     setActiveFolder(folder);
-    setFocus(Focus::grid);
+    focusGridUnlessSearching();
 }
 
 void ClipboardViewModel::createFolder(const QString& name)
@@ -423,6 +423,18 @@ void ClipboardViewModel::createFolder(const QString& name)
         return;
     const Folder folder = m_env.folderStore->add(name, Palette::tagColorHex(m_env.folderStore->folders().size()));
     setActiveFolder(folder);
+    focusGridUnlessSearching();
+}
+
+void ClipboardViewModel::focusGridUnlessSearching()
+{
+    // A search field that holds the keyboard keeps it when another folder is shown: its text stays on
+    // screen with its caret, and the next BackSpace or Return is meant for it, not for a card the
+    // folder change selected.
+    if (m_focus == Focus::search) {
+        emit searchCaretToEndRequested();
+        return;
+    }
     setFocus(Focus::grid);
 }
 

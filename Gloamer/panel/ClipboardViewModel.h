@@ -194,6 +194,8 @@ private:
     void suggestionSourceChanged();
     void historyCameIn();
     std::optional<QUuid> firstShownID() const;
+    // After the folder shown changed: the card row takes the keyboard unless the search field has it.
+    void focusGridUnlessSearching();
 
     PanelEnvironment m_env;
     QString m_searchText;

@@ -99,6 +99,11 @@ inline QRect centredOnScreen(const QSize& size)
 struct HarnessPaths {
     // The X client built beside the integration tests (tests/integration/clients).
     static QString client() { return QCoreApplication::applicationDirPath() + QStringLiteral("/capture_test_client"); }
+    // The XSMP session manager built beside them.
+    static QString sessionManager()
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/session_manager_standin");
+    }
 };
 
 // The capture monitor on the live X11 clipboard, with a history in a temporary folder.

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -284,8 +285,18 @@ TEST_F(CardAppTest, ATagMadeFromACardsMenuLandsOnThatCard)
     EXPECT_EQ(tagged, QStringList{first});
 }
 
+// Under load the X server may repeat a key held a little long; the edit is what counts.
+QString unrepeated(const QString& text)
+{
+    QString once;
+    for (const QChar c : text)
+        if (once.isEmpty() || once.back() != c)
+            once.append(c);
+    return once;
+}
+
 // How the user ends the program while a card is being edited.
-enum class Leaving { trayQuit, trayCtrlQ, terminate };
+enum class Leaving { trayQuit, trayCtrlQ, terminate, sessionEnd };
 
 struct LeavingCase {
     const char* name;
@@ -314,6 +325,39 @@ protected:
         setKeyAutoRepeat(true);
         CardAppTest::TearDown();
         tray.stop();
+        sessionManager.process.closeWriteChannel();
+        sessionManager.process.waitForFinished(2000);
+        sessionManager.stop();
+        qunsetenv("SESSION_MANAGER");
+    }
+
+    // A session manager the program joins at launch, as it joins the desktop's.
+    void startSessionManager()
+    {
+        ASSERT_TRUE(sessionManager.start(HarnessPaths::sessionManager(), {}));
+        ASSERT_TRUE(sessionManager.waitForLine(QStringLiteral("address "), 5000, true));
+        const QString address = sessionManager.lines.filter(QRegularExpression(QStringLiteral("^address "))).first();
+        qputenv("SESSION_MANAGER", address.mid(8).toUtf8());
+    }
+
+    // The session ends: the manager asks the program to save and waits for its answer, and only then
+    // tells it to go. The edit must be on disk by the answer, while the program still runs.
+    void endSession(const QString& id, const QString& edited)
+    {
+        sessionManager.process.write("save\n");
+        ASSERT_TRUE(sessionManager.waitForLine(QStringLiteral("saved 1"), 10000));
+        EXPECT_EQ(unrepeated(contentOf(id)).toStdString(), unrepeated(edited).toStdString())
+            << "the edit in history.json when the program answered";
+        EXPECT_EQ(app.process.state(), QProcess::Running);
+        sessionManager.process.write("die\n");
+    }
+
+    QString contentOf(const QString& id)
+    {
+        for (const auto& value : history())
+            if (value.toObject().value("id").toString() == id)
+                return value.toObject().value("content").toString();
+        return {};
     }
 
     // The program's icon in the tray: its small window.
@@ -367,12 +411,18 @@ protected:
     }
 
     ClientProcess tray;
+    ClientProcess sessionManager;
 };
 
 TEST_P(LeavingWhileEditingTest, TheEditIsSavedAndTheProgramEndsCleanly)
 {
     seedHistory({QStringLiteral("plain one"), QStringLiteral("plain two"), QStringLiteral("plain three")}, false);
+    if (GetParam().way == Leaving::sessionEnd)
+        startSessionManager();
     launch(home.path() + QStringLiteral("/run"));
+    if (GetParam().way == Leaving::sessionEnd) {
+        ASSERT_TRUE(sessionManager.waitForLine(QStringLiteral("registered"), 10000)) << "the program joining the session";
+    }
     showPanel();
     // Right selects the second card, Space opens its editor (the caret blinks in it).
     const QString original = recordAt(1)->value("content").toString();
@@ -403,28 +453,19 @@ TEST_P(LeavingWhileEditingTest, TheEditIsSavedAndTheProgramEndsCleanly)
     case Leaving::terminate:
         app.process.terminate();
         break;
+    case Leaving::sessionEnd:
+        endSession(id, original + QStringLiteral(" edited"));
+        break;
     }
     ASSERT_TRUE(waitFor([&] { return app.process.state() == QProcess::NotRunning; }, "the program ended", 15000));
     EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.process.exitCode(), 0);
-    QString stored;
-    for (const auto& value : history())
-        if (value.toObject().value("id").toString() == id)
-            stored = value.toObject().value("content").toString();
-    // Under load the X server may repeat a key held a little long; the edit is what counts.
-    const auto unrepeated = [](const QString& text) {
-        QString once;
-        for (const QChar c : text)
-            if (once.isEmpty() || once.back() != c)
-                once.append(c);
-        return once;
-    };
-    EXPECT_EQ(unrepeated(stored), unrepeated(original + QStringLiteral(" edited"))) << "the edit in history.json";
+    EXPECT_EQ(unrepeated(contentOf(id)), unrepeated(original + QStringLiteral(" edited"))) << "the edit in history.json";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, LeavingWhileEditingTest,
     testing::Values(LeavingCase{"trayQuit", Leaving::trayQuit}, LeavingCase{"trayCtrlQ", Leaving::trayCtrlQ},
-        LeavingCase{"terminate", Leaving::terminate}),
+        LeavingCase{"terminate", Leaving::terminate}, LeavingCase{"sessionEnd", Leaving::sessionEnd}),
     [](const testing::TestParamInfo<LeavingCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -494,9 +494,17 @@ protected:
         const QStringList clips = clipContents();
         other.readLines();
         const qsizetype seen = other.lines.size();
+        const auto expectNoClipTouched = [&] {
+            for (const QString& clip : clips)
+                EXPECT_TRUE(clipContents().contains(clip)) << clip.toStdString() << " left the history";
+            other.readLines();
+            EXPECT_EQ(other.lines.mid(seen).filter(QStringLiteral("text:")).join(u'\n').toStdString(), "")
+                << "a clip was pasted";
+        };
         // While every clip is shown, the keys that would act on a selected one.
         for (const char* key : {"BackSpace", "Delete", "Return"})
             holdKey(QString::fromLatin1(key));
+        expectNoClipTouched();
         const QImage withoutB = searchField();
         typeHeld(QStringLiteral("b"));
         ASSERT_TRUE(waitFor([&] { return searchField() != withoutB; }, "the letter in the search field"));
@@ -505,10 +513,7 @@ protected:
         holdKey(QStringLiteral("Right"));
         holdKey(QStringLiteral("Up"));
         EXPECT_TRUE(searchTextReadsBack(expected));
-        for (const QString& clip : clips)
-            EXPECT_TRUE(clipContents().contains(clip)) << clip.toStdString() << " left the history";
-        other.readLines();
-        EXPECT_EQ(other.lines.mid(seen).filter(QStringLiteral("text:")), QStringList()) << "a clip was pasted";
+        expectNoClipTouched();
         ASSERT_TRUE(panelFrame().has_value()) << "the panel stays";
         holdKey(QStringLiteral("Escape"));
         EXPECT_TRUE(waitFor([&] { return !panelFrame().has_value(); }, "Escape hiding the panel"));
@@ -765,9 +770,9 @@ TEST_F(HeaderAppTest, UnderAWindowManagerTheNewFolderAlertGivesThePanelTheKeyboa
     }
 }
 
-// Popups over the panel, each opened and closed as a person does it. The search field has the keyboard
-// before; after, it has it again, and every kind of key acts on the search, none on a clip nobody sees
-// selected.
+// Popups over the panel, each opened and closed as a person does it, and clicks on the folder pills.
+// The search field has the keyboard before; after, it has it again, and every kind of key acts on the
+// search, none on a clip nobody sees selected.
 class PopupKeysAppTest;
 struct Popup {
     const char* name;
@@ -831,6 +836,14 @@ public:
         holdKey(QStringLiteral("Escape"));
         ASSERT_TRUE(waitFor([&] { return windowsOf(app.process.processId()).size() == windows; }, "the menu closing"));
     }
+    // A click on the pill of the folder shown, with the search text on screen.
+    void historyPillClicked() { clickAt(historyPill()); }
+    // Away to the empty folder and back, one click each.
+    void folderPillThenHistoryPillClicked()
+    {
+        clickAtAndWaitForTheRow(dot + QPoint(12, 3), "the empty folder shown");
+        clickAtAndWaitForTheRow(historyPill(), "the history shown again");
+    }
     void tagPickerClosedWithEscape()
     {
         clickAt(tagButton());
@@ -882,6 +895,17 @@ protected:
     }
 
     void cardMenu() { openMenu(firstCard()); }
+
+    // Inside the History pill, left of the folder's: its label is wide enough whichever is active.
+    QPoint historyPill() const { return dot + QPoint(-80, 3); }
+
+    void clickAtAndWaitForTheRow(const QPoint& at, const char* what)
+    {
+        const QRect row(panel->x(), firstCard().y() - 80, panel->width() / 2, 160);
+        const QImage before = screen().copy(row);
+        clickAt(at);
+        ASSERT_TRUE(waitFor([&] { return screen().copy(row) != before; }, what));
+    }
 };
 
 TEST_P(PopupKeysAppTest, AfterThePopupClosesEveryKeyActsOnTheSearchNotOnAClip)
@@ -902,14 +926,15 @@ TEST_P(PopupKeysAppTest, AfterThePopupClosesEveryKeyActsOnTheSearchNotOnAClip)
 INSTANTIATE_TEST_SUITE_P(Popups, PopupKeysAppTest,
     testing::Values(Popup{"NewFolderEscape", &PopupKeysAppTest::newFolderClosedWithEscape},
         Popup{"NewFolderCancel", &PopupKeysAppTest::newFolderCancelled},
-        // The new folder opens, empty, with the card row holding the keyboard: the keys that act on a
-        // clip find none, and the first letter goes to the search after the "a".
-        Popup{"NewFolderCreate", &PopupKeysAppTest::newFolderCreated, "acb"},
+        // The new folder opens, empty, and the search field keeps the keyboard.
+        Popup{"NewFolderCreate", &PopupKeysAppTest::newFolderCreated},
         Popup{"RenameFolderEscape", &PopupKeysAppTest::renameFolderClosedWithEscape},
         Popup{"DeleteFolderReturn", &PopupKeysAppTest::deleteFolderClosedWithItsDefaultCancel},
         Popup{"NewTagEscape", &PopupKeysAppTest::newTagClosedWithEscape},
         Popup{"CardMenuEscape", &PopupKeysAppTest::cardMenuClosedWithEscape},
-        Popup{"TagPickerEscape", &PopupKeysAppTest::tagPickerClosedWithEscape}),
+        Popup{"TagPickerEscape", &PopupKeysAppTest::tagPickerClosedWithEscape},
+        Popup{"HistoryPillClick", &PopupKeysAppTest::historyPillClicked},
+        Popup{"FolderPillThenHistoryPillClick", &PopupKeysAppTest::folderPillThenHistoryPillClicked}),
     [](const testing::TestParamInfo<Popup>& info) { return std::string(info.param.name); });
 
 // The hot key twice while an alert is open over the panel: the first hides the panel and cancels the
