@@ -12,6 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
+
 using namespace gloamer;
 using namespace gloamer::test;
 
@@ -105,6 +111,26 @@ TEST_F(ClipImageStoreTest, MissingFileIsNotCachedAndIsReadOnceItExists)
     images.purgeCache();
     EXPECT_FALSE(images.isCached(name));
     images.remove(name);
+}
+
+// A pipe named like a picture would hold its reader in open() for good; a device would never end.
+TEST_F(ClipImageStoreTest, OnlyARegularFileIsReadAsAPicture)
+{
+    const QString pipe = *images.path(QStringLiteral("PIPE.png"));
+    const QString zero = *images.path(QStringLiteral("ZERO.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    for (const QString& name : {QStringLiteral("PIPE.png"), QStringLiteral("ZERO.png")}) {
+        SCOPED_TRACE(name.toStdString());
+        auto reading = std::async(std::launch::async, [&] {
+            return !images.bytes(name) && !images.image(name) && !images.image(name, QSize(8, 8), Qt::KeepAspectRatio);
+        });
+        if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ::close(::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << "the read was held";
+        }
+        EXPECT_TRUE(reading.get());
+    }
 }
 
 // A picture is decoded at the size it is drawn at, never larger than it is.
