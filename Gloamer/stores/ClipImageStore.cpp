@@ -6,6 +6,7 @@
 #include "platform/AtomicFileWriter.h"
 #include "platform/FileHandle.h"
 #include "platform/RegularFile.h"
+#include "stores/ReducedPngReader.h"
 #include "stores/StoreWriter.h"
 
 #include <QBuffer>
@@ -28,6 +29,23 @@ namespace gloamer {
 namespace {
 
 const QString category = QStringLiteral("image");
+
+// The image reader scales a PNG only after decoding it whole (16-bit ones at 8 bytes a pixel), so a
+// PNG is read at the reduced size by a reader of its own; other formats go through the image reader.
+std::optional<QImage> readReduced(QImageReader& reader, const QSize& size)
+{
+    if (reader.format() == "png") {
+        QIODevice* device = reader.device();
+        if (!device || !device->seek(0))
+            return std::nullopt;
+        return ReducedPngReader::read(*device, size);
+    }
+    reader.setScaledSize(size);
+    QImage decoded = reader.read();
+    if (decoded.isNull())
+        return std::nullopt;
+    return decoded;
+}
 
 } // namespace
 
@@ -198,12 +216,11 @@ std::optional<QImage> ClipImageStore::image(const QString& name, const QSize& pi
         if (const QImage* cached = m_cache.object(key))
             return *cached;
     }
-    reader.setScaledSize(wanted);
-    const QImage decoded = reader.read();
-    if (decoded.isNull())
+    const std::optional<QImage> decoded = readReduced(reader, wanted);
+    if (!decoded)
         return std::nullopt;
     QMutexLocker locker(&m_lock);
-    m_cache.insert(key, new QImage(decoded), qsizetype(cacheCost(decoded)));
+    m_cache.insert(key, new QImage(*decoded), qsizetype(cacheCost(*decoded)));
     return decoded;
 }
 

@@ -1,4 +1,5 @@
 #include "StoreTestSupport.h"
+#include "capture/UniformPng.h"
 #include "stores/ClipImageStore.h"
 #include "stores/StoreWriter.h"
 #include "support/TestSupport.h"
@@ -159,6 +160,37 @@ TEST_F(ClipImageStoreTest, DecodesAPictureAtTheSizeItIsDrawnAt)
         EXPECT_EQ(decoded->pixelColor(0, 0), QColor(Qt::darkGreen));
         images.remove(*name);
         EXPECT_FALSE(images.image(*name, c.drawn, c.mode).has_value()) << "gone with its file, scaled or not";
+    }
+}
+
+// Pictures the image reader would decode whole before scaling them, past its allocation limit of
+// 128 MiB (16-bit ones from about 4,000 x 4,000 pixels, interlaced ones): read at the reduced size,
+// they show.
+TEST_F(ClipImageStoreTest, DecodesAPictureTooLargeToDecodeWholeAtTheSizeItIsDrawnAt)
+{
+    const struct {
+        const char* name;
+        quint32 side;
+        bool interlaced;
+        int bitDepth;
+    } cases[] = {
+        {"16-bit, 4,200 x 4,200", 4200, false, 16},
+        {"16-bit and interlaced, 4,200 x 4,200", 4200, true, 16},
+        {"8-bit and interlaced, 6,000 x 6,000", 6000, true, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = scratch.filePath(QStringLiteral("picture.png"));
+        ASSERT_TRUE(writeUniformPng(file, c.side, c.side, c.interlaced, c.bitDepth));
+        QFile reading(file);
+        ASSERT_TRUE(reading.open(QIODevice::ReadOnly));
+        const auto name = images.save(reading.readAll());
+        ASSERT_TRUE(name.has_value());
+        const auto decoded = images.image(*name, QSize(376, 300), Qt::KeepAspectRatioByExpanding);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->size(), QSize(376, 376));
+        EXPECT_EQ(decoded->pixelColor(188, 188), QColor(Qt::white));
+        images.remove(*name);
     }
 }
 
