@@ -5,8 +5,12 @@
 //     event to the end of the paint it causes: "Gloamer.panelWillShow" to the first frame (warm),
 //     each search keystroke to the painted row, and each scroll step; median, p95 and maximum;
 //   - the card widgets alive at most, and the memory (PSS) the shown, scrolled view adds;
-//   - the view timings again with a 200 MB text as the newest clip, whose card is on screen.
+//   - the view timings again with a 200 MB text as the newest clip, whose card is on screen;
+//   - a poster (a 20,000 x 20,000 PNG) as the newest clip: show to first frame at the first show
+//     after a launch (fresh view, nothing decoded), at later shows, and 0.3 s after it was copied,
+//     while its capture still checks it; and when its picture reached the card.
 #include "HistoryFixture.h"
+#include "../tests/capture/UniformPng.h"
 
 #include "core/AppPaths.h"
 #include "core/DebugLog.h"
@@ -19,7 +23,13 @@
 #include "panel/PanelActions.h"
 #include "panel/SuggestionSource.h"
 #include "platform/NotificationCenter.h"
+#include "capture/ClipboardMonitor.h"
+#include "panel/CardPaintCache.h"
+#include "panel/ClipCardView.h"
 #include "platform/sim/InMemoryDefaultsDomain.h"
+#include "platform/sim/SimulatedClipboardReader.h"
+#include "platform/sim/SimulatedFrontmostApplication.h"
+#include "platform/sim/SimulatedPasteboard.h"
 #include "platform/sim/SimulatedAccessibilityTrust.h"
 #include "platform/sim/SimulatedAppearance.h"
 #include "platform/LiveScheduler.h"
@@ -293,6 +303,134 @@ void realView(World& w)
         pssMB() - idle);
 }
 
+// The panel's view in a window as the real panel places it, with its paints watched.
+struct ShownView {
+    ClipboardView view;
+    PaintWatch watch;
+
+    explicit ShownView(World& w) : view(w.environment())
+    {
+        ClipboardPanelSurfaceWidget::prepareWindow(&view);
+        view.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        view.setGeometry(12, 656, 1488, 318);
+        for (QWidget* widget : view.findChildren<QWidget*>())
+            widget->installEventFilter(&watch);
+        view.installEventFilter(&watch);
+    }
+
+    double show(World& w)
+    {
+        return timed(watch, [&] {
+            w.notifications.post(AppNotification::panelWillShow);
+            view.show();
+        });
+    }
+
+    void hide(World& w)
+    {
+        w.notifications.post(AppNotification::panelWillHide);
+        view.hide();
+        w.notifications.post(AppNotification::panelDidHide);
+        QCoreApplication::processEvents();
+    }
+
+    // Milliseconds from `since` until the newest clip's card shows its picture (-1: not within 60 s).
+    double pictureArrives(const QElapsedTimer& since)
+    {
+        while (since.elapsed() < 60000) {
+            const std::optional<QUuid> newest = view.model().filteredItems().isEmpty()
+                ? std::nullopt
+                : std::optional<QUuid>(view.model().filteredItems().first().id);
+            const ClipCardView* card = newest ? view.row()->cardFor(*newest) : nullptr;
+            if (card && card->face().image)
+                return double(since.nsecsElapsed()) / 1e6;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return -1;
+    }
+};
+
+QByteArray posterPng(World& w)
+{
+    const QString path = w.dir.filePath(QStringLiteral("poster.png"));
+    if (!test::writeUniformPng(path, 20000, 20000, false))
+        return {};
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+ClipItem posterClip(World& w, const QByteArray& png)
+{
+    ClipItem clip;
+    clip.id = QUuid::createUuid();
+    clip.content = ClipImageStore::fingerprint(png);
+    clip.renderType = RenderType::image;
+    clip.label = QStringLiteral("Image");
+    clip.displayValue = QStringLiteral("20000 \u00D7 20000");
+    clip.sourceAppName = QStringLiteral("Viewer");
+    clip.date = QDateTime::currentDateTimeUtc();
+    clip.meta = QStringLiteral("Image");
+    clip.imageFileName = w.images.save(png);
+    return clip;
+}
+
+void posterView(World& w)
+{
+    const QByteArray png = posterPng(w);
+    std::printf("poster PNG: 20000 x 20000 pixels, %.1f MB\n", double(png.size()) / 1e6);
+    const ClipItem poster = posterClip(w, png);
+    w.store->add(poster);
+
+    Stats first, warm, arrived;
+    for (int launch = 0; launch < 5; ++launch) {
+        // A launch: nothing of the picture decoded yet.
+        w.images.purgeCache();
+        ShownView shown(w);
+        QElapsedTimer since;
+        since.start();
+        first.ms.push_back(shown.show(w));
+        arrived.ms.push_back(shown.pictureArrives(since));
+        for (int i = 0; i < 5; ++i) {
+            shown.hide(w);
+            warm.ms.push_back(shown.show(w));
+        }
+        shown.view.paintCache()->waitForThumbnails();
+    }
+    first.print("first show after launch to frame");
+    warm.print("later show to first frame");
+    arrived.print("first show to picture on its card");
+    w.store->remove(poster.id);
+
+    // The poster copied, and the panel shown 0.3 s later, while the capture still checks it.
+    SimulatedPasteboard pasteboard;
+    SimulatedClipboardReader reader(pasteboard);
+    SimulatedFrontmostApplication frontmost;
+    ClipboardMonitor monitor(*w.store, pasteboard, reader, frontmost, w.scheduler);
+    monitor.start();
+    Stats capturing, capturedArrived;
+    for (int round = 0; round < 3; ++round) {
+        w.images.purgeCache();
+        ShownView shown(w);
+        PasteboardContent content;
+        content.set(QString::fromLatin1(kPngType), png);
+        QElapsedTimer since;
+        since.start();
+        pasteboard.simulateCopy(content);
+        while (since.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        capturing.ms.push_back(shown.show(w));
+        capturedArrived.ms.push_back(shown.pictureArrives(since));
+        monitor.waitForImageChecks();
+        shown.view.paintCache()->waitForThumbnails();
+        QCoreApplication::processEvents();
+        if (!w.store->items().isEmpty())
+            w.store->remove(w.store->items().first().id);
+    }
+    capturing.print("show 0.3 s after the copy to frame");
+    capturedArrived.print("copy to picture on its card");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -312,5 +450,7 @@ int main(int argc, char** argv)
     // A long clip's card shows a few lines: it costs a show or a scroll step no more than any other.
     std::printf("-- the same with a 200 MB text as the newest clip\n");
     realView(bigClipWorld());
+    std::printf("-- a 20,000 x 20,000 poster as the newest clip\n");
+    posterView(world());
     return 0;
 }

@@ -42,7 +42,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSessionManager>
-#include <QDir>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
@@ -430,15 +429,11 @@ void AppDelegate::sweepOrphanedImages()
     if (referenced.isEmpty() && (!m_store->items().isEmpty() || !m_folderStore->folders().isEmpty()))
         return;
 
-    QDir dir(m_images->dir());
-    if (!dir.exists())
-        return;
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     int swept = 0;
-    for (const QString& name : names) {
+    for (const QString& name : m_images->ownFiles()) {
         // A picture saved since launch may be a copy whose clip is not in the history yet: a copy
         // taken while the history loads has its file written before the clip is added.
-        if (!name.endsWith(QStringLiteral(".png")) || referenced.contains(name) || m_images->wasSavedThisSession(name))
+        if (referenced.contains(name) || m_images->wasSavedThisSession(name))
             continue;
         m_images->remove(name);
         ++swept;

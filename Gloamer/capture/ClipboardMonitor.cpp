@@ -6,6 +6,7 @@
 #include "core/DebugLog.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
+#include "stores/ReducedPngReader.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/Pasteboard.h"
 #include "platform/TextUtil.h"
@@ -33,29 +34,25 @@ QString tierName(SecretTier tier)
     return QString::fromLatin1(name.data(), qsizetype(name.size()));
 }
 
-// PNG bytes and pixel size of an image the clipboard offered. PNG is kept as it came (no decode and
-// re-encode on the capture path); another format goes through QImage.
-struct CapturedImage {
-    QByteArray png;
-    QSize size;
-};
-
 // Whether a PNG's pixels decode, read at a small size: a header alone can claim any size (69 bytes
-// can claim 100,000 x 100,000 pixels), and a picture that never decodes could never be shown.
+// can claim 100,000 x 100,000 pixels), and a picture that never decodes could never be shown. Read
+// row by row, so neither a poster nor a 16-bit picture is ever held whole.
 bool decodesSmall(const QByteArray& png, const QSize& size)
 {
     QByteArray bytes = png;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "PNG");
     const QSize small = size.boundedTo(QSize(256, 256)) == size
         ? size
         : size.scaled(256, 256, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    reader.setScaledSize(small);
-    return !reader.read().isNull();
+    return ReducedPngReader::read(buffer, small).has_value();
 }
 
-std::optional<CapturedImage> readImage(const PasteboardEntry& entry)
+} // namespace
+
+// PNG bytes and pixel size of an image the clipboard offered. PNG is kept as it came (no decode and
+// re-encode on the capture path); another format goes through QImage.
+std::optional<ClipboardMonitor::CapturedImage> ClipboardMonitor::readImage(const PasteboardEntry& entry)
 {
     if (entry.data.isEmpty())
         return std::nullopt;
@@ -77,6 +74,8 @@ std::optional<CapturedImage> readImage(const PasteboardEntry& entry)
         return std::nullopt;
     return CapturedImage{*png, image.size()};
 }
+
+namespace {
 
 // What a capture read fetches: the privacy markers first, then the text, else an image, PNG first.
 const ClipboardQuery& captureQuery()
@@ -138,9 +137,20 @@ ClipboardMonitor::ClipboardMonitor(ClipStore& store, Pasteboard& pasteboard, Cli
       m_scheduler(scheduler), m_lastChangeCount(pasteboard.changeCount())
 {
     connect(&m_pasteboard, &Pasteboard::changed, this, &ClipboardMonitor::pasteboardChanged);
+    m_imageChecks.setMaxThreadCount(1);
+    m_imageChecks.setExpiryTimeout(30000);
 }
 
-ClipboardMonitor::~ClipboardMonitor() = default;
+ClipboardMonitor::~ClipboardMonitor()
+{
+    m_imageChecks.clear();
+    m_imageChecks.waitForDone();
+}
+
+void ClipboardMonitor::waitForImageChecks()
+{
+    m_imageChecks.waitForDone();
+}
 
 void ClipboardMonitor::start()
 {
@@ -154,6 +164,9 @@ void ClipboardMonitor::stop()
 {
     m_started = false;
     m_suppressionEnd = {};
+    // A stopped monitor stores nothing: copies still waiting on a picture's check are dropped (the
+    // check's answer then finds no place in the queue).
+    m_pendingCaptures.clear();
 }
 
 void ClipboardMonitor::armSuppressionDeadline()
@@ -315,11 +328,42 @@ void ClipboardMonitor::take(const Change& change, const std::optional<ClipboardP
     m_seen->fromOtherDevice = remote;
     m_seen->text = peek->text;
     if (peek->text && !TextUtil::trimmedWhitespaceAndNewlines(*peek->text).isEmpty()) {
-        captureText(*peek->text, change, remote);
+        const auto pending = std::make_shared<PendingCapture>();
+        pending->commit = [this, text = *peek->text, change, remote] { captureText(text, change, remote); };
+        m_pendingCaptures.push_back(pending);
+        commitReady();
         return;
     }
     if (peek->image)
-        captureImage(*peek->image, change);
+        checkImage(*peek->image, change);
+}
+
+void ClipboardMonitor::checkImage(const PasteboardEntry& entry, const Change& change)
+{
+    // A poster takes seconds to decode even at a small size, so it is checked on the worker; the main
+    // thread goes on, and what is copied after it is stored after it.
+    const auto pending = std::make_shared<PendingCapture>();
+    m_pendingCaptures.push_back(pending);
+    m_imageChecks.start([this, entry, change, pending] {
+        std::optional<CapturedImage> image = readImage(entry);
+        // The monitor outlives its worker (its destructor waits), and the answer is dropped with it.
+        m_scheduler.post(this, [this, image = std::move(image), change, pending] {
+            pending->commit = [this, image, change] {
+                if (image)
+                    captureImage(*image, change);
+            };
+            commitReady();
+        });
+    });
+}
+
+void ClipboardMonitor::commitReady()
+{
+    while (!m_pendingCaptures.empty() && m_pendingCaptures.front()->commit) {
+        const std::function<void()> commit = std::move(m_pendingCaptures.front()->commit);
+        m_pendingCaptures.pop_front();
+        commit();
+    }
 }
 
 void ClipboardMonitor::captureText(const QString& text, const Change& change, bool remote)
@@ -360,25 +404,22 @@ void ClipboardMonitor::captureText(const QString& text, const Change& change, bo
     emit captured(id);
 }
 
-void ClipboardMonitor::captureImage(const PasteboardEntry& entry, const Change& change)
+void ClipboardMonitor::captureImage(const CapturedImage& image, const Change& change)
 {
     const Source& source = change.source;
-    const auto image = readImage(entry);
-    if (!image)
-        return;
-    const auto fileName = m_store.images().save(image->png);
+    const auto fileName = m_store.images().save(image.png);
     if (!fileName)
         return;
 
-    const int width = image->size.width();
-    const int height = image->size.height();
+    const int width = image.size.width();
+    const int height = image.size.height();
     DebugLog::shared().debug(kCategory, [&] {
         return QStringLiteral("captured image %1x%2 app=%3").arg(width).arg(height).arg(bundleOrDash(source.bundleID));
     });
 
     ClipItem clip;
     clip.id = QUuid::createUuid();
-    clip.content = ClipImageStore::fingerprint(image->png);
+    clip.content = ClipImageStore::fingerprint(image.png);
     clip.category = ClipCategory::text;
     clip.renderType = RenderType::image;
     clip.label = QStringLiteral("Image");

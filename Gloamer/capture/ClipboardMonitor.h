@@ -6,9 +6,13 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSize>
+#include <QThreadPool>
 #include <QUuid>
 
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace gloamer {
@@ -24,7 +28,8 @@ class Pasteboard;
 // reader (privacy markers from the list of types before any content), and stored as a classified,
 // scored text clip or as an image clip with a PNG file. The main thread never waits for the owner: the
 // change is taken when the reader answers, unless the clipboard changed again meanwhile (that change
-// has a read of its own) or the program opened a window of its own use. Main thread only.
+// has a read of its own) or the program opened a window of its own use. A picture is checked on a
+// worker of its own, and copies are stored in the order they were made. Main thread only.
 //
 // The system Passwords menu-bar popup has no Linux counterpart; copies are attributed to the frontmost
 // application only.
@@ -101,6 +106,10 @@ public:
     // One capture tick. The timer and the owner-change notice call it; public for the benchmark.
     void poll();
 
+    // Waits until the pictures under way have been checked; their clips are stored at the next turn
+    // of the event loop (tests, benchmarks).
+    void waitForImageChecks();
+
 signals:
     // A clip was captured (after it went to the store). For observers that measure or react.
     void captured(const QUuid& clipID);
@@ -119,10 +128,22 @@ private:
         // The program's windows of own use opened or closed by then; any since voids the read.
         quint64 ownUses = 0;
     };
+    // PNG bytes and pixel size of a picture that decodes.
+    struct CapturedImage {
+        QByteArray png;
+        QSize size;
+    };
+    // A copy taken, stored once it and every copy before it are ready (`commit` set).
+    struct PendingCapture {
+        std::function<void()> commit;
+    };
+    static std::optional<CapturedImage> readImage(const PasteboardEntry& entry);
     Source sourceApplication() const;
     void take(const Change& change, const std::optional<ClipboardPeek>& peek);
+    void checkImage(const PasteboardEntry& entry, const Change& change);
+    void commitReady();
     void captureText(const QString& text, const Change& change, bool remote);
-    void captureImage(const PasteboardEntry& image, const Change& change);
+    void captureImage(const CapturedImage& image, const Change& change);
     void pasteboardChanged();
     // Reads the clipboard's current change unless it was seen already.
     void readChange();
@@ -148,6 +169,9 @@ private:
     std::function<void(const QUuid&)> m_onImageCaptured;
     std::function<bool(const QString&)> m_isMarkedNotSecret;
     std::function<bool(const QString&)> m_isMarkedSecret;
+
+    std::deque<std::shared_ptr<PendingCapture>> m_pendingCaptures;
+    QThreadPool m_imageChecks;
 };
 
 } // namespace gloamer

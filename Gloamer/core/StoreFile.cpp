@@ -3,6 +3,7 @@
 #include "core/DebugLog.h"
 #include "platform/AtomicFile.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -98,45 +99,15 @@ std::expected<void, QString> moveNoReplace(const QString& from, const QString& t
 
 std::expected<QByteArray, QString> readWhole(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::unexpected(systemError(errno));
-    const auto failed = [fd](int error) -> std::expected<QByteArray, QString> {
-        ::close(fd);
-        return std::unexpected(systemError(error));
-    };
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return failed(errno);
-    if (S_ISDIR(st.st_mode))
-        return failed(EISDIR);
-
-    QByteArray bytes = StoreFile::readBuffer(qsizetype(std::max<off_t>(st.st_size, 0)));
-    qsizetype filled = 0;
-    char tail[4096];
-    for (;;) {
-        // Read into the buffer sized by fstat; beyond it (a file that grew) through a small tail buffer.
-        const bool inBuffer = filled < bytes.size();
-        char* into = inBuffer ? bytes.data() + filled : tail;
-        const size_t room = inBuffer ? size_t(bytes.size() - filled) : sizeof tail;
-        const ssize_t n = ::read(fd, into, room);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return failed(errno);
-        }
-        if (n == 0)
-            break;
-        if (inBuffer)
-            filled += n;
-        else {
-            bytes.truncate(filled);
-            bytes.append(tail, n);
-            filled = bytes.size();
-        }
-    }
-    ::close(fd);
-    bytes.truncate(filled);
+    auto opened = RegularFile::open(path);
+    if (!opened)
+        return std::unexpected(opened.error());
+    // What the file held when opened: a file that grows meanwhile is read again at the next load.
+    QByteArray bytes = StoreFile::readBuffer(qsizetype(std::max<off_t>(opened->info.st_size, 0)));
+    const auto filled = RegularFile::fill(opened->file.get(), bytes);
+    if (!filled)
+        return std::unexpected(filled.error());
+    bytes.truncate(*filled);
     return bytes;
 }
 

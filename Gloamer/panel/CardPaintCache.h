@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QThreadPool>
 
 #include <functional>
 #include <optional>
@@ -16,7 +18,8 @@ namespace gloamer {
 
 // What the card row draws again and again: card faces at rest, image thumbnails and the two card
 // shadows. Every entry depends on the colours and the device pixel ratio, so a light/dark (or
-// contrast) change or a new ratio drops them all. Bounded by cost; main thread only.
+// contrast) change or a new ratio drops them all. Bounded by cost; main thread only (thumbnails are
+// decoded on workers of its own).
 class CardPaintCache : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +27,7 @@ public:
     static constexpr qint64 thumbnailBudget = 8 * 1024 * 1024;
 
     explicit CardPaintCache(Appearance* appearance, QObject* parent = nullptr);
+    ~CardPaintCache() override;
 
     // A new ratio (the row's screen changed) drops every entry.
     void setDevicePixelRatio(qreal ratio);
@@ -32,10 +36,14 @@ public:
     std::optional<QPixmap> face(const QString& key) const;
     void storeFace(const QString& key, const QPixmap& face);
 
-    // The image of `fileName` scaled to fill `area` (aspect kept, cropped to it), decoded by `load`
-    // on the first request, at the size in pixels it is drawn at.
+    // The image of `fileName` scaled to fill `area` (aspect kept, cropped to it), at the size in
+    // pixels it is drawn at. The first request starts its decoding by `load` on a worker (a poster
+    // takes seconds) and answers nothing, as every request does until `thumbnailReady`.
     using Loader = std::function<std::optional<QImage>(const QString&, const QSize&, Qt::AspectRatioMode)>;
     std::optional<QPixmap> thumbnail(const QString& fileName, const QSizeF& area, const Loader& load);
+    // Waits until the thumbnails being decoded are done; they are taken in at the next turn of the
+    // event loop (tests, benchmarks).
+    void waitForThumbnails();
 
     // The blurred shadow of a 188-point card, drawn with its offset from the card's top left corner.
     struct Shadow {
@@ -55,8 +63,12 @@ public:
 
 signals:
     void cleared();
+    // A thumbnail asked for is decoded: a card that showed its placeholder can show it now.
+    void thumbnailReady();
 
 private:
+    void takeThumbnail(const QString& key, const QString& fileName, const std::optional<QImage>& image, int generation);
+
     QPointer<Appearance> m_appearance;
     AppearanceState m_lastAppearance;
     qreal m_ratio = 1;
@@ -65,7 +77,9 @@ private:
     QCache<QString, QPixmap> m_thumbnails;
     // Misses are remembered too, so a missing image file is not read again on every paint.
     QHash<QString, bool> m_missingImages;
+    QSet<QString> m_decoding; // thumbnails on a worker, by key
     std::optional<Shadow> m_shadows[2];
+    QThreadPool m_decoder;
 };
 
 } // namespace gloamer

@@ -77,11 +77,12 @@ CardRow::CardRow(ClipboardViewModel& model, const CardContext& context, QWidget*
     if (SettingsStore* settings = m_model.environment().settings)
         connect(settings, &SettingsStore::revealSecretsChanged, this, &CardRow::refresh);
     if (m_context.cache)
-        connect(m_context.cache, &CardPaintCache::cleared, this, [this] {
-            for (ClipCardView* card : liveCards())
-                card->update();
-            update();
-        });
+        for (auto signal : {&CardPaintCache::cleared, &CardPaintCache::thumbnailReady})
+            connect(m_context.cache, signal, this, [this] {
+                for (ClipCardView* card : liveCards())
+                    card->update();
+                update();
+            });
     m_lastKey = m_model.rowAnimationKey();
     refresh();
 }

@@ -1,6 +1,7 @@
 #include "platform/FileDefaultsDomain.h"
 
 #include "platform/AtomicFileWriter.h"
+#include "platform/RegularFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -185,17 +186,12 @@ void FileDefaultsDomain::load()
     const QFileInfo info(m_filePath);
     if (!info.exists())
         return;
-    QFile file(m_filePath);
     std::optional<QVariantMap> decoded;
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError)
-            decoded = decode(bytes);
-        else
-            m_lastError = file.errorString();
-    } else {
-        m_lastError = file.errorString();
-    }
+    // A pipe or device at the path is unreadable like a damaged file, and set aside the same way.
+    if (const auto bytes = RegularFile::read(m_filePath))
+        decoded = decode(*bytes);
+    else
+        m_lastError = bytes.error();
     if (decoded) {
         replaceValues(std::move(*decoded));
         return;

@@ -26,6 +26,8 @@ public:
     FileHandle& operator=(const FileHandle&) = delete;
 
     int get() const { return m_fd; }
+    // Hands the descriptor to a new owner.
+    int release() { return std::exchange(m_fd, -1); }
     explicit operator bool() const { return m_fd >= 0; }
 
 private:

@@ -1,9 +1,11 @@
 #include "services/BackupService.h"
 
 #include "platform/FileHandle.h"
+#include "platform/RegularFile.h"
 #include "services/ArchiveHandles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
@@ -279,6 +281,9 @@ struct Survey {
 std::expected<void, BackupError> openArchive(const ArchiveLibrary& la, archive* a, const QString& path)
 {
     la.read_support_format_zip(a);
+    // A pipe or device chosen as the backup would hold the import for good, or never end.
+    if (const auto opened = RegularFile::open(path); !opened)
+        return std::unexpected(BackupError::fileSystemError(QStringLiteral("%1: %2").arg(path, opened.error())));
     const int status = la.read_open_filename(a, encoded(path).constData(), 256 * 1024);
     if (status != ARCHIVE_OK)
         return std::unexpected(archiveError(la, a, status));
@@ -298,10 +303,11 @@ quint64 little(const QByteArray& bytes, qsizetype at, int size)
 // when the directory can't be found (the archive library then reports the damage).
 std::optional<BackupError> refuseSpecialMembers(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    auto opened = RegularFile::open(path);
+    QFile file;
+    if (!opened || !file.open(opened->file.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return std::nullopt;
-    const qint64 size = file.size();
+    const qint64 size = opened->info.st_size;
     const qint64 tailStart = std::max<qint64>(0, size - (65'535 + 22));
     file.seek(tailStart);
     const QByteArray tail = file.read(size - tailStart);

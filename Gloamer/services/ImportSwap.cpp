@@ -3,6 +3,7 @@
 #include "core/DebugLog.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/FileHandle.h"
+#include "platform/RegularFile.h"
 #include "stores/StoreWriter.h"
 
 #include <QDir>
@@ -96,11 +97,11 @@ struct Journal {
 
 std::optional<Journal> readJournal(const Places& places)
 {
-    QFile file(places.journal);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto bytes = RegularFile::read(places.journal);
+    if (!bytes)
         return std::nullopt;
     Journal journal;
-    for (const QByteArray& line : file.readAll().split('\n')) {
+    for (const QByteArray& line : bytes->split('\n')) {
         if (line.startsWith("staging="))
             journal.staging = QFile::decodeName(line.mid(8));
         else if (line.startsWith("marker="))

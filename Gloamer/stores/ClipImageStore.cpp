@@ -4,6 +4,9 @@
 #include "model/ClipItem.h"
 #include "core/DebugLog.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/FileHandle.h"
+#include "platform/RegularFile.h"
+#include "stores/ReducedPngReader.h"
 #include "stores/StoreWriter.h"
 
 #include <QBuffer>
@@ -16,11 +19,33 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace gloamer {
 
 namespace {
 
 const QString category = QStringLiteral("image");
+
+// The image reader scales a PNG only after decoding it whole (16-bit ones at 8 bytes a pixel), so a
+// PNG is read at the reduced size by a reader of its own; other formats go through the image reader.
+std::optional<QImage> readReduced(QImageReader& reader, const QSize& size)
+{
+    if (reader.format() == "png") {
+        QIODevice* device = reader.device();
+        if (!device || !device->seek(0))
+            return std::nullopt;
+        return ReducedPngReader::read(*device, size);
+    }
+    reader.setScaledSize(size);
+    QImage decoded = reader.read();
+    if (decoded.isNull())
+        return std::nullopt;
+    return decoded;
+}
 
 } // namespace
 
@@ -126,10 +151,29 @@ std::optional<QByteArray> ClipImageStore::bytes(const QString& name) const
         return std::nullopt;
     if (auto kept = m_unwritten->find(name))
         return kept;
-    QFile reading(*file);
-    if (!reading.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return reading.readAll();
+    auto read = RegularFile::read(*file);
+    return read ? std::optional(std::move(*read)) : std::nullopt;
+}
+
+std::unique_ptr<QIODevice> ClipImageStore::source(const QString& name) const
+{
+    const auto file = path(name);
+    if (!file)
+        return nullptr;
+    if (auto kept = m_unwritten->find(name)) {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(*kept);
+        buffer->open(QIODevice::ReadOnly);
+        return buffer;
+    }
+    // A pipe or device put in the folder would hold the reader for good.
+    auto opened = RegularFile::open(*file);
+    if (!opened)
+        return nullptr;
+    auto reading = std::make_unique<QFile>();
+    if (!reading->open(opened->file.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return nullptr;
+    return reading;
 }
 
 std::optional<QImage> ClipImageStore::image(const QString& name)
@@ -139,16 +183,12 @@ std::optional<QImage> ClipImageStore::image(const QString& name)
         if (const QImage* cached = m_cache.object(name))
             return *cached;
     }
-    const auto file = path(name);
-    if (!file)
+    const auto device = source(name);
+    if (!device)
         return std::nullopt;
     QImage decoded;
-    if (const auto kept = m_unwritten->find(name)) {
-        if (!decoded.loadFromData(*kept) || decoded.isNull())
-            return std::nullopt;
-    } else if (!decoded.load(*file) || decoded.isNull()) {
+    if (!decoded.load(device.get(), nullptr) || decoded.isNull())
         return std::nullopt;
-    }
     const qint64 cost = cacheCost(decoded);
     QMutexLocker locker(&m_lock);
     // An image above the whole limit is not kept (QCache refuses it); the caller still gets it.
@@ -160,16 +200,10 @@ std::optional<QImage> ClipImageStore::image(const QString& name, const QSize& pi
 {
     if (pixels.isEmpty())
         return image(name);
-    const auto file = path(name);
-    if (!file)
+    const auto device = source(name);
+    if (!device)
         return std::nullopt;
-    QByteArray kept = m_unwritten->find(name).value_or(QByteArray());
-    QBuffer buffer(&kept);
-    QImageReader reader;
-    if (!kept.isEmpty() && buffer.open(QIODevice::ReadOnly))
-        reader.setDevice(&buffer);
-    else
-        reader.setFileName(*file);
+    QImageReader reader(device.get());
     const QSize whole = reader.size();
     if (whole.isEmpty())
         return image(name); // a format that tells its size only once decoded
@@ -182,12 +216,11 @@ std::optional<QImage> ClipImageStore::image(const QString& name, const QSize& pi
         if (const QImage* cached = m_cache.object(key))
             return *cached;
     }
-    reader.setScaledSize(wanted);
-    const QImage decoded = reader.read();
-    if (decoded.isNull())
+    const std::optional<QImage> decoded = readReduced(reader, wanted);
+    if (!decoded)
         return std::nullopt;
     QMutexLocker locker(&m_lock);
-    m_cache.insert(key, new QImage(decoded), qsizetype(cacheCost(decoded)));
+    m_cache.insert(key, new QImage(*decoded), qsizetype(cacheCost(*decoded)));
     return decoded;
 }
 
@@ -222,6 +255,28 @@ void ClipImageStore::remove(const QString& name)
         m_unwritten->bytes.remove(name);
     }
     m_writer->remove(*file);
+}
+
+QStringList ClipImageStore::ownFiles() const
+{
+    // O_NOFOLLOW: a link in place of the folder is not listed, so nothing is deleted through it.
+    FileHandle folder(::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder)
+        return {};
+    DIR* listing = ::fdopendir(::dup(folder.get()));
+    if (!listing)
+        return {};
+    QStringList names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!name.endsWith(QStringLiteral(".png")) || name.startsWith(u'.'))
+            continue;
+        struct stat info;
+        if (::fstatat(folder.get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            names << name;
+    }
+    ::closedir(listing);
+    return names;
 }
 
 void ClipImageStore::purgeCache()

@@ -7,11 +7,13 @@
 #include <QMutex>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QIODevice;
 class QObject;
 
 namespace gloamer {
@@ -63,6 +65,10 @@ public:
     void evict(const QString& name);
     void purgeCache();
     bool isCached(const QString& name) const;
+    // The pictures a sweep may delete: regular files named "<name>.png" lying directly in the images
+    // folder (no links, folders or hidden files). None when that folder is a link: what it leads to (the
+    // user's own pictures, say) is not this store's to clear.
+    QStringList ownFiles() const;
     // Whether `save` made the name in this process: such a picture may belong to a clip that is not
     // in the history yet (a copy taken while it loads), so a sweep of unused pictures leaves it.
     bool wasSavedThisSession(const QString& name) const;
@@ -77,6 +83,9 @@ public:
 private:
     struct Unwritten;
     static QString scaledKey(const QString& name, const QSize& size);
+    // The picture's bytes to decode: from memory until written, else from its file when that is a
+    // regular file; nothing when the name is refused or there is nothing to read.
+    std::unique_ptr<QIODevice> source(const QString& name) const;
 
     QString m_folder;
     StoreWriter* m_writer;

@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <unicode/unorm2.h>
@@ -238,8 +239,17 @@ void ClipStore::load(HistoryPreload* preload)
     }
     if (clips) {
         // Every clip read is new to the saves, whatever they wrote before from a file of that path.
-        for (ClipItem& clip : *clips)
+        // An id met again (a history edited by hand) would make two clips one card: each later one
+        // gets an id of its own, so every clip read is on screen and can be found.
+        QSet<QUuid> ids;
+        ids.reserve(clips->size());
+        for (ClipItem& clip : *clips) {
             clip.revision = ClipRevision::next();
+            const qsizetype known = ids.size();
+            ids.insert(clip.id);
+            if (ids.size() == known)
+                ids.insert(clip.id = QUuid::createUuid());
+        }
         change([&](QList<ClipItem>& items) { items = std::move(*clips); });
     }
     // The file's bytes and parse tree were freed between the texts the history keeps, in pages the

@@ -5,6 +5,7 @@
 #include "stores/RecordCodec.h"
 #include "stores/StoreWriter.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/RegularFile.h"
 #include "platform/Scheduler.h"
 
 #include <QDir>
@@ -243,15 +244,14 @@ void FolderStore::migrateLegacyItems(const std::function<std::optional<ClipItem>
     const QString backupPath = QFileInfo(m_savePath).dir().filePath(backupFileName);
     if (!QFileInfo::exists(backupPath)) {
         m_writer.flush(); // the backup is taken of the file as the folders last left it
-        QFile source(m_savePath);
-        if (!source.open(QIODevice::ReadOnly)) {
+        const auto raw = RegularFile::read(m_savePath);
+        if (!raw) {
             DebugLog::shared().error(logCategory,
                 QStringLiteral("skipping folder-format migration: could not read folders.json "
                                "to back it up"));
             return;
         }
-        const QByteArray raw = source.readAll();
-        const auto written = AtomicFileWriter::write(backupPath, raw, 0600);
+        const auto written = AtomicFileWriter::write(backupPath, *raw, 0600);
         if (!written) {
             DebugLog::shared().error(logCategory,
                 QStringLiteral("skipping folder-format migration: backup write failed (%1) - "

@@ -1,11 +1,10 @@
 #include "stores/HistoryPreload.h"
 
 #include "core/StoreFile.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -50,25 +49,14 @@ HistoryPreload::~HistoryPreload()
 
 void HistoryPreload::run()
 {
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // Anything but a regular file is left to the store's own load, which sets it aside.
+    auto opened = RegularFile::open(m_path);
+    if (!opened || opened->info.st_size <= 0)
         return;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
-        ::close(fd);
-        return;
-    }
+    const struct stat st = opened->info;
     QByteArray bytes = StoreFile::readBuffer(qsizetype(st.st_size));
-    qsizetype filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        filled += n;
-    }
-    ::close(fd);
+    const qsizetype filled = RegularFile::fill(opened->file.get(), bytes).value_or(-1);
+    opened->file = FileHandle();
     // A file that changed while it was read is left to the store's own load.
     if (filled != bytes.size() || m_abandoned)
         return;

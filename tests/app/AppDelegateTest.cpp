@@ -25,7 +25,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace gloamer {
 namespace {
@@ -339,6 +344,49 @@ TEST_F(ImageSweepTest, AStoreFileSetAsideAtLoadKeepsEveryPicture)
         delegate->sweepOrphanedImages();
         EXPECT_EQ(remaining(), c.remaining);
     }
+}
+
+// The images folder made a link to the user's own pictures: nothing is deleted through it.
+TEST_F(ImageSweepTest, ALinkedImagesFolderIsNeverSweptThrough)
+{
+    const QString images = delegate->images().dir();
+    delegate.reset();
+    ASSERT_TRUE(QDir(images).removeRecursively());
+    QTemporaryDir pictures;
+    ASSERT_TRUE(pictures.isValid());
+    const QStringList own{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png"),
+        QStringLiteral("holiday.png")};
+    for (const QString& name : own) {
+        QFile picture(pictures.filePath(name));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        picture.write("a picture of the user's own");
+    }
+    ASSERT_EQ(::symlink(QFile::encodeName(pictures.path()).constData(), QFile::encodeName(images).constData()), 0);
+
+    delegate = std::make_unique<AppDelegate>(sim.environment());
+    delegate->launch();
+    delegate->sweepOrphanedImages();
+    delegate->storeWriter().flush();
+    QStringList left = QDir(pictures.path()).entryList(QDir::Files, QDir::Name);
+    QStringList expected = own;
+    expected.sort();
+    EXPECT_EQ(left, expected);
+}
+
+// In the images folder itself only regular files go: a link named like a picture leads elsewhere.
+TEST_F(ImageSweepTest, OnlyRegularFilesAreSwept)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString outside = elsewhere.filePath(QStringLiteral("outside.png"));
+    QFile picture(outside);
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.close();
+    const QString link = delegate->images().dir() + QStringLiteral("/linked.png");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(link).constData()), 0);
+    delegate->sweepOrphanedImages();
+    EXPECT_EQ(remaining(), (QStringList{"linked.png", "notes.txt"}));
+    EXPECT_TRUE(QFile::exists(outside));
 }
 
 TEST_F(ImageSweepTest, LaunchSweeps)

@@ -50,7 +50,13 @@ protected:
         monitor = std::make_unique<ClipboardMonitor>(*store, pasteboard, reader, frontmost, scheduler);
     }
 
-    void tick() { scheduler.advance(ClipboardMonitor::pollInterval); }
+    // A poll interval later, with every picture taken by then checked and stored.
+    void tick()
+    {
+        scheduler.advance(ClipboardMonitor::pollInterval);
+        monitor->waitForImageChecks();
+        scheduler.runDue();
+    }
 
     static QImage picture(int width, int height)
     {

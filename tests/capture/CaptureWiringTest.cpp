@@ -126,6 +126,9 @@ protected:
         image.fill(QColor(10, 20, ++imageShade));
         pasteboard.simulateCopy(PasteboardContent::fromImage(image));
         scheduler.advance(ClipboardMonitor::pollInterval);
+        // The picture is checked on the monitor's worker and stored at the next turn.
+        wiring->monitor()->waitForImageChecks();
+        scheduler.runDue();
     }
 
     // Lets the recognizer's worker finish and its result reach the main thread.

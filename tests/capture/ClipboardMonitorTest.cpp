@@ -403,6 +403,66 @@ TEST_F(ClipboardMonitorTest, APngWhosePixelsDoNotDecodeIsNotCaptured)
     }
 }
 
+// The check that a PNG's pixels decode reads it at a small size, never whole: a 16-bit picture of
+// 5,000 x 5,000 pixels (200 MB decoded whole, past the image reader's limit) and an 8-bit poster are
+// captured.
+TEST_F(ClipboardMonitorTest, APictureTooLargeToDecodeWholeIsCaptured)
+{
+    const struct {
+        const char* name;
+        quint32 side;
+        int bitDepth;
+    } cases[] = {
+        {"16-bit, 5,000 x 5,000", 5000, 16},
+        {"8-bit, 12,000 x 12,000", 12000, 8},
+    };
+    monitor->start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString scratch = dir.filePath(QStringLiteral("picture.png"));
+        ASSERT_TRUE(writeUniformPng(scratch, c.side, c.side, false, c.bitDepth));
+        QFile file(scratch);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        PasteboardContent content;
+        content.set(QString::fromLatin1(kPngType), file.readAll());
+        pasteboard.simulateCopy(content);
+        tick();
+        ASSERT_FALSE(store->items().isEmpty());
+        const ClipItem& clip = store->items().front();
+        EXPECT_EQ(clip.renderType, RenderType::image);
+        EXPECT_EQ(clip.displayValue, QStringLiteral("%1 \u00D7 %1").arg(c.side));
+    }
+    EXPECT_EQ(store->items().size(), 2);
+}
+
+// A picture is checked off the main thread, and a text copied while it is checked is stored after it,
+// as it was copied after it.
+TEST_F(ClipboardMonitorTest, ATextCopiedWhileAPictureIsCheckedIsStoredAfterIt)
+{
+    const QString scratch = dir.filePath(QStringLiteral("poster.png"));
+    ASSERT_TRUE(writeUniformPng(scratch, 12000, 12000, false));
+    QFile file(scratch);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    PasteboardContent poster;
+    poster.set(QString::fromLatin1(kPngType), file.readAll());
+    monitor->start();
+    pasteboard.simulateCopy(poster);
+    scheduler.advance(ClipboardMonitor::pollInterval);
+    EXPECT_TRUE(store->items().isEmpty()) << "the picture is still being checked";
+    pasteboard.simulateCopyText(QStringLiteral("copied next"));
+    tick();
+    ASSERT_EQ(store->items().size(), 2);
+    EXPECT_EQ(store->items()[0].content, QStringLiteral("copied next"));
+    EXPECT_EQ(store->items()[1].renderType, RenderType::image);
+
+    // Stopped while a picture is checked: it is not stored, then or later.
+    pasteboard.simulateCopy(poster);
+    scheduler.advance(ClipboardMonitor::pollInterval);
+    monitor->stop();
+    tick();
+    EXPECT_EQ(store->items()[0].content, QStringLiteral("copied next")) << "the picture did not come to the top";
+}
+
 TEST_F(ClipboardMonitorTest, UserChoicesReachTheVerdictSecretWinning)
 {
     monitor->setMarkedNotSecretCheck([](const QString&) { return true; });

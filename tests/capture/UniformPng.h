@@ -10,9 +10,9 @@
 
 namespace gloamer::test {
 
-// A one-colour 8-bit RGBA PNG written a row at a time: huge images stay small on disk and cheap to
-// make. `interlaced`: Adam7, which a reader can only decode whole.
-inline bool writeUniformPng(const QString& path, quint32 width, quint32 height, bool interlaced)
+// A white RGBA PNG written a row at a time: huge images stay small on disk and cheap to make.
+// `interlaced`: Adam7, which a reader can only decode whole. `bitDepth`: 8 or 16 bits a channel.
+inline bool writeUniformPng(const QString& path, quint32 width, quint32 height, bool interlaced, int bitDepth = 8)
 {
     const auto chunk = [](const char* type, const QByteArray& data) {
         QByteArray body = QByteArray(type, 4) + data;
@@ -48,7 +48,7 @@ inline bool writeUniformPng(const QString& path, quint32 width, quint32 height, 
         const quint32 rows = height > pass.y ? (height - pass.y + pass.dy - 1) / pass.dy : 0;
         if (columns == 0)
             continue;
-        QByteArray row(1 + qsizetype(columns) * 4, '\xff'); // filter byte 0, then white opaque pixels
+        QByteArray row(1 + qsizetype(columns) * 4 * (bitDepth / 8), '\xff'); // filter byte 0, then white opaque pixels
         row[0] = 0;
         for (quint32 i = 0; i < rows; ++i)
             feed(row, Z_NO_FLUSH);
@@ -59,7 +59,7 @@ inline bool writeUniformPng(const QString& path, quint32 width, quint32 height, 
     QByteArray header(13, '\0');
     qToBigEndian<quint32>(width, header.data());
     qToBigEndian<quint32>(height, header.data() + 4);
-    header[8] = 8; // bits a channel
+    header[8] = char(bitDepth); // bits a channel
     header[9] = 6; // RGBA
     header[12] = interlaced ? 1 : 0;
     QFile file(path);

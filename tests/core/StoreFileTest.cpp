@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <functional>
+#include <future>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,7 +40,7 @@ protected:
     }
     QStringList files() const
     {
-        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     static QDateTime at(int h, int m, int s) { return QDateTime(QDate(2025, 1, 2), QTime(h, m, s), QTimeZone::utc()); }
@@ -117,6 +121,45 @@ TEST_F(StoreFileTest, ReadsTheWholeFile)
     const char* before = read->constData();
     read->append(QByteArray(StoreFile::readSlack, '\0'));
     EXPECT_EQ(read->constData(), before);
+}
+
+// A pipe would hold the reader in open() until some writer came; a device would be read for ever. Both
+// are set aside unread; a link to a regular file is read through as before.
+TEST_F(StoreFileTest, OnlyARegularFileIsReadAndOnlyUpToItsSize)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QByteArray& path)> make;
+        std::optional<QByteArray> read;
+        QStringList files;
+    };
+    const QByteArray regular = QFile::encodeName(path("elsewhere.json"));
+    put(path("elsewhere.json"), "[1]");
+    const Case cases[] = {
+        {"a named pipe", [](const QByteArray& at) { ASSERT_EQ(::mkfifo(at.constData(), 0600), 0); }, std::nullopt,
+            {"elsewhere.json", "history.json.unreadable-2025-01-02T03-04-05Z"}},
+        {"a link to /dev/zero", [](const QByteArray& at) { ASSERT_EQ(::symlink("/dev/zero", at.constData()), 0); },
+            std::nullopt, {"elsewhere.json", "history.json.unreadable-2025-01-02T03-04-05Z"}},
+        {"a link to a regular file",
+            [&](const QByteArray& at) { ASSERT_EQ(::symlink(regular.constData(), at.constData()), 0); },
+            QByteArray("[1]"), {"elsewhere.json", "history.json"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path("history.json");
+        for (const QString& name : files())
+            if (name != "elsewhere.json")
+                QFile::remove(path(name));
+        ASSERT_NO_FATAL_FAILURE(c.make(QFile::encodeName(file)));
+        auto reading = std::async(std::launch::async, [&] { return StoreFile::read(file, "history", at(3, 4, 5)); });
+        if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // A writer that comes and goes lets the blocked open return.
+            ::close(::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << "the read was held";
+        }
+        EXPECT_EQ(reading.get(), c.read);
+        EXPECT_EQ(files(), c.files);
+    }
 }
 
 TEST_F(StoreFileTest, AFolderAtTheStorePathIsUnreadableAndLeftInPlace)

@@ -1,6 +1,7 @@
 #include "CaptureHarness.h"
 
 #include "capture/PasteboardPrivacy.h"
+#include "capture/UniformPng.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -26,6 +27,31 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         launch(home.path() + QStringLiteral("/run"));
+    }
+
+    // The PNG file on the clipboard, offered by xclip.
+    void copyPng(const QString& path)
+    {
+        clipOwner.stop();
+        ASSERT_TRUE(clipOwner.start(QStringLiteral("xclip"),
+            {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                QStringLiteral("image/png"), QStringLiteral("-quiet"), QStringLiteral("-i"), path}));
+    }
+
+    // The newest image clip of history.json, once there is one.
+    std::optional<QJsonObject> imageClip(int timeoutMs = 5000)
+    {
+        std::optional<QJsonObject> clip;
+        const bool found = waitFor(
+            [&] {
+                for (const auto& value : history()) {
+                    if (value.toObject().value(QStringLiteral("renderType")).toString() == QLatin1String("image"))
+                        clip = value.toObject();
+                }
+                return clip.has_value();
+            },
+            "an image clip in the history", timeoutMs);
+        return found ? clip : std::nullopt;
     }
 
     QStringList filesContaining(const QByteArray& needle) const
@@ -74,6 +100,19 @@ TEST_F(CaptureAppTest, PasswordManagerCopyLeavesNoTraceInTheProgramsFiles)
         EXPECT_TRUE(filesContaining(part.toUtf8()).isEmpty()) << part.toStdString();
 }
 
+// A 16-bit picture of 5,000 x 5,000 pixels (200 MB when decoded whole, past the image reader's limit)
+// is checked at a small size and captured like any other.
+TEST_F(CaptureAppTest, CopiedSixteenBitPictureBeyondTheDecodeLimitBecomesAnImageClip)
+{
+    const QString png = home.filePath(QStringLiteral("deep.png"));
+    ASSERT_TRUE(writeUniformPng(png, 5000, 5000, false, 16));
+    copyPng(png);
+    const std::optional<QJsonObject> clip = imageClip(30000);
+    ASSERT_TRUE(clip.has_value());
+    EXPECT_EQ(clip->value(QStringLiteral("displayValue")).toString(), QStringLiteral("5000 \u00D7 5000"));
+    EXPECT_TRUE(QFile::exists(dataDir() + QStringLiteral("/images/") + clip->value(QStringLiteral("imageFileName")).toString()));
+}
+
 TEST_F(CaptureAppTest, CopiedPngBecomesImageClipWithItsFileAndRecognisedText)
 {
     QImage image(720, 120, QImage::Format_RGB32);
@@ -89,21 +128,10 @@ TEST_F(CaptureAppTest, CopiedPngBecomesImageClipWithItsFileAndRecognisedText)
     }
     const QString png = home.filePath(QStringLiteral("copied.png"));
     ASSERT_TRUE(image.save(png, "PNG"));
-    clipOwner.stop();
-    ASSERT_TRUE(clipOwner.start(QStringLiteral("xclip"),
-        {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"), QStringLiteral("image/png"),
-            QStringLiteral("-quiet"), QStringLiteral("-i"), png}));
+    copyPng(png);
 
-    std::optional<QJsonObject> clip;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            for (const auto& value : history()) {
-                if (value.toObject().value(QStringLiteral("renderType")).toString() == QLatin1String("image"))
-                    clip = value.toObject();
-            }
-            return clip.has_value();
-        },
-        "an image clip in the history"));
+    const std::optional<QJsonObject> clip = imageClip();
+    ASSERT_TRUE(clip.has_value());
     EXPECT_EQ(clip->value(QStringLiteral("label")).toString(), QStringLiteral("Image"));
     const QString fileName = clip->value(QStringLiteral("imageFileName")).toString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-Fa-f-]{36}\\.png$")).match(fileName).hasMatch())

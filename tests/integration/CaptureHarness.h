@@ -32,6 +32,7 @@
 #include "HeldKeys.h"
 
 #include <functional>
+#include <sys/stat.h>
 #include <memory>
 #include <optional>
 
@@ -254,7 +255,12 @@ protected:
 
     QJsonArray history() const
     {
-        QFile file(dataDir() + QStringLiteral("/history.json"));
+        // Only a regular file: a pipe a test put there would hold this open, a device never end.
+        const QString path = dataDir() + QStringLiteral("/history.json");
+        struct stat info;
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            return {};
+        QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return QJsonDocument::fromJson(file.readAll()).array();

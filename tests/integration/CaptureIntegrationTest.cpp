@@ -5,12 +5,15 @@
 #include "core/DebugLog.h"
 
 #include <QDirIterator>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
 
 namespace gloamer::test {
 namespace {
@@ -117,6 +120,48 @@ TEST_F(CaptureIntegration, PasswordManagerCopyIsNeverCapturedNorWrittenAnywhere)
         EXPECT_TRUE(filesContaining(dataDirectory(), part.toUtf8()).isEmpty()) << part.toStdString();
         EXPECT_FALSE(DebugLog::shared().exportText().contains(part)) << part.toStdString();
     }
+}
+
+QString xlibOwnerPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/xlib_owner_client");
+}
+
+// An owner that offers UTF8_STRING but answers it with numbers: that answer is no text, and the text
+// comes from the type that does answer as text.
+TEST_F(CaptureIntegration, AnAnswerOfAnotherTypeIsNeverTakenAsText)
+{
+    const QString text = QStringLiteral("typed answer from STRING");
+    ClientProcess owner;
+    ASSERT_TRUE(owner.start(xlibOwnerPath(), {QStringLiteral("wrong-type"), text}));
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("owned")));
+    ASSERT_TRUE(waitFor([&] { return recordWithContent(historyPath(), text).has_value(); },
+        "the text of the STRING answer in history.json"));
+    for (const ClipItem& clip : store->items()) {
+        const QString content = clip.content.toString();
+        EXPECT_FALSE(std::any_of(content.cbegin(), content.cend(), [](QChar c) { return c.unicode() < 0x20; }))
+            << "a clip of raw bytes: " << content.toStdString();
+    }
+}
+
+// A large copy from a slow owner comes in pieces for longer than a read's answers may take: as long
+// as each piece follows the last within the answer limit, the whole value is captured.
+TEST_F(CaptureIntegration, ASteadyTransferInPiecesIsCapturedHoweverLongItTakes)
+{
+    constexpr int pieces = 16;
+    QString expected;
+    for (int i = 1; i <= pieces; ++i)
+        expected += QStringLiteral("piece %1;").arg(i, 2, 10, QLatin1Char('0'));
+    ClientProcess owner;
+    QElapsedTimer clock;
+    clock.start();
+    // 16 pieces, 700 ms apart: over 11 s in all, each well inside the answer limit.
+    ASSERT_TRUE(owner.start(xlibOwnerPath(), {QStringLiteral("incr"), QString::number(pieces), QStringLiteral("700")}));
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("owned")));
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("sent"), 30000)) << "the owner sent every piece";
+    EXPECT_GT(clock.elapsed(), 10000);
+    EXPECT_TRUE(waitFor([&] { return recordWithContent(historyPath(), expected).has_value(); },
+        "the whole value in history.json"));
 }
 
 struct UnansweringOwnerCase {

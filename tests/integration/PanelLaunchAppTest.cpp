@@ -9,7 +9,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileSystemWatcher>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -304,16 +304,12 @@ TEST_F(PanelLaunchAppTest, ASaveThatFailedBeforeTheFirstShowIsInTheHeaderAtTheFi
     start();
     ASSERT_TRUE(waitFor([&] { return logged("first event-loop turn"); }, "the launch through", 15000))
         << output.toStdString();
-    // Something copied before the panel was ever shown: its save fails. The program writes a new file
-    // beside the old and moves it into place; the move is refused and the new file removed again,
-    // which the data folder's watcher sees.
-    QFileSystemWatcher watcher({dataDir()});
-    int folderChanges = 0;
-    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, [&] { ++folderChanges; });
-    const auto leftovers
-        = [&] { return QDir(dataDir()).entryList({QStringLiteral("history.json.*")}, QDir::Files | QDir::Hidden); };
-    // The clipboard is watched from a moment after launch: a copy made before is missed, so copies are
-    // made until one is taken in.
+    // Something copied before the panel was ever shown: its save fails without a trace on disk (no
+    // file is begun beside a folder), so what shows the copy was taken in is its owner: xclip counts
+    // the readings of the text it served (not those of its list of types), and the program stores
+    // what it read at once. The owner stays: one that went away meanwhile would void the copy. The
+    // clipboard is watched from a moment after launch, so a copy made before is missed: copies are
+    // made until one is read.
     ASSERT_TRUE(waitFor(
         [&] {
             clipOwner.stop();
@@ -324,10 +320,18 @@ TEST_F(PanelLaunchAppTest, ASaveThatFailedBeforeTheFirstShowIsInTheHeaderAtTheFi
             clipOwner.process.write(
                 (QStringLiteral("copied at login ") + QUuid::createUuid().toString(QUuid::WithoutBraces)).toUtf8());
             clipOwner.process.closeWriteChannel();
-            return bool(waitFor([&] { return folderChanges > 0; }, "the copy's save tried", 1000));
+            QByteArray said;
+            return bool(waitFor(
+                [&] {
+                    said += clipOwner.process.readAllStandardError();
+                    return said.contains("selection request number 2");
+                },
+                "the copy read", 1000));
         },
-        "a copy taken in and its save refused", 15000));
-    ASSERT_TRUE(waitFor([&] { return leftovers().isEmpty(); }, "the refused file removed"));
+        "a copy read by the program", 15000));
+    EXPECT_TRUE(QFileInfo(dataDir() + QStringLiteral("/history.json")).isDir()) << "the folder was replaced";
+    EXPECT_TRUE(QDir(dataDir()).entryList({QStringLiteral("*history.json.*")}, QDir::Files | QDir::Hidden).isEmpty())
+        << "a file was left beside the folder";
 
     pressSuperD();
     const std::optional<QRect> frame = waitForPanel();

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 using namespace gloamer;
@@ -402,6 +403,19 @@ protected:
         return item;
     }
 
+    // An image clip of a white picture of `side` x `side` pixels, written a row at a time.
+    ClipItem uniformClip(quint32 side)
+    {
+        const QString scratch = world.dir.filePath(QStringLiteral("uniform.png"));
+        EXPECT_TRUE(test::writeUniformPng(scratch, side, side, false));
+        QFile file(scratch);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        ClipItem image = imageClip();
+        image.imageFileName = world.images.save(file.readAll());
+        world.writer.flush();
+        return image;
+    }
+
     ImagePreviewOverlay* overlay() const { return view->preview(); }
     bool shown() const { return overlay()->isVisible() && overlay()->image().has_value(); }
     bool settledClosed() const { return !overlay()->isVisible(); }
@@ -480,20 +494,14 @@ TEST_F(PanelPreviewTest, AnImageThatCannotBeShownStillCountsAsOpen)
 // is decoded at the size its card and the preview draw it, not whole: it shows in both.
 TEST_F(PanelPreviewTest, APictureBeyondTheDecodeLimitShowsOnItsCardAndInThePreview)
 {
-    const QString scratch = world.dir.filePath(QStringLiteral("large.png"));
-    ASSERT_TRUE(test::writeUniformPng(scratch, 6000, 6000, false));
-    QFile file(scratch);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    ClipItem image = imageClip();
-    image.imageFileName = world.images.save(file.readAll());
-    world.writer.flush();
+    const ClipItem image = uniformClip(6000);
     world.addClips({image, clip("text")});
     showPanel();
 
     const ClipCardView* card = view->row()->cardFor(image.id);
     ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitFor([&] { return card->face().image.has_value(); }, "the card shows the picture, not its placeholder"));
     const std::optional<QPixmap> thumbnail = card->face().image;
-    ASSERT_TRUE(thumbnail.has_value()) << "the card shows the picture, not its placeholder";
     EXPECT_EQ(thumbnail->toImage().pixelColor(thumbnail->width() / 2, thumbnail->height() / 2), QColor(Qt::white));
 
     model().setSelectedID(image.id);
@@ -504,6 +512,28 @@ TEST_F(PanelPreviewTest, APictureBeyondTheDecodeLimitShowsOnItsCardAndInThePrevi
     EXPECT_LE(decoded.width(), int(std::ceil(space.width() * overlay()->devicePixelRatioF())));
     EXPECT_LE(decoded.height(), int(std::ceil(space.height() * overlay()->devicePixelRatioF())));
     EXPECT_EQ(overlay()->image()->pixelColor(decoded.width() / 2, decoded.height() / 2), QColor(Qt::white));
+}
+
+// A poster takes seconds to decode, even at the size of a card: the panel is drawn at once with the
+// card's placeholder, the interface thread goes on turning meanwhile, and the picture follows.
+TEST_F(PanelPreviewTest, APosterArrivesOnItsCardWhileTheInterfaceThreadTurns)
+{
+    const ClipItem image = uniformClip(16000);
+    world.addClips({image, clip("text")});
+    int turns = 0;
+    QTimer turning;
+    QObject::connect(&turning, &QTimer::timeout, [&] { ++turns; });
+    turning.start(5);
+    showPanel();
+
+    const ClipCardView* card = view->row()->cardFor(image.id);
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->face().image.has_value()) << "the placeholder, while the poster decodes";
+    const int turnsAtShow = turns;
+    ASSERT_TRUE(waitFor([&] { return card->face().image.has_value(); }, "the poster on its card", 30000));
+    EXPECT_GT(turns, turnsAtShow) << "the timer turned while the poster decoded";
+    const QPixmap thumbnail = *card->face().image;
+    EXPECT_EQ(thumbnail.toImage().pixelColor(thumbnail.width() / 2, thumbnail.height() / 2), QColor(Qt::white));
 }
 
 // Scrolling ----------------------------------------------------------------------------------------------

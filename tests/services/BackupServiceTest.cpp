@@ -18,6 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <future>
+
 namespace gloamer {
 namespace {
 
@@ -404,6 +411,37 @@ TEST_F(BackupTest, NotAZipFailsAtTheArchiveStep)
         << result.error().description().toStdString();
     EXPECT_EQ(test::treeOf(data), before);
     EXPECT_TRUE(stagingLeft().isEmpty());
+}
+
+// A pipe chosen as the backup would hold the import in its open for good; a device would never end.
+TEST_F(BackupTest, OnlyARegularFileIsImported)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const QByteArray& path)> make;
+    };
+    const Case cases[] = {
+        {"a named pipe", [](const QByteArray& at) { return ::mkfifo(at.constData(), 0600) == 0; }},
+        {"a link to /dev/zero", [](const QByteArray& at) { return ::symlink("/dev/zero", at.constData()) == 0; }},
+    };
+    const auto before = test::treeOf(data);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = root.filePath(QStringLiteral("Backup-%1.zip").arg(QLatin1String(c.name).size()));
+        ASSERT_TRUE(c.make(QFile::encodeName(archive)));
+        auto importing = std::async(std::launch::async, [&] { return import(archive); });
+        if (importing.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ::close(::open(QFile::encodeName(archive).constData(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << "the import was held";
+        }
+        const auto result = importing.get();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, BackupError::Kind::fileSystem);
+        EXPECT_TRUE(result.error().description().contains("not a regular file"))
+            << result.error().description().toStdString();
+        EXPECT_EQ(test::treeOf(data), before);
+        EXPECT_TRUE(stagingLeft().isEmpty());
+    }
 }
 
 TEST_F(BackupTest, DeepNestingImportsWithoutRecursion)

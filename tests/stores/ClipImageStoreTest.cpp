@@ -1,4 +1,5 @@
 #include "StoreTestSupport.h"
+#include "capture/UniformPng.h"
 #include "stores/ClipImageStore.h"
 #include "stores/StoreWriter.h"
 #include "support/TestSupport.h"
@@ -11,6 +12,12 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
 
 using namespace gloamer;
 using namespace gloamer::test;
@@ -107,6 +114,26 @@ TEST_F(ClipImageStoreTest, MissingFileIsNotCachedAndIsReadOnceItExists)
     images.remove(name);
 }
 
+// A pipe named like a picture would hold its reader in open() for good; a device would never end.
+TEST_F(ClipImageStoreTest, OnlyARegularFileIsReadAsAPicture)
+{
+    const QString pipe = *images.path(QStringLiteral("PIPE.png"));
+    const QString zero = *images.path(QStringLiteral("ZERO.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    for (const QString& name : {QStringLiteral("PIPE.png"), QStringLiteral("ZERO.png")}) {
+        SCOPED_TRACE(name.toStdString());
+        auto reading = std::async(std::launch::async, [&] {
+            return !images.bytes(name) && !images.image(name) && !images.image(name, QSize(8, 8), Qt::KeepAspectRatio);
+        });
+        if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ::close(::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << "the read was held";
+        }
+        EXPECT_TRUE(reading.get());
+    }
+}
+
 // A picture is decoded at the size it is drawn at, never larger than it is.
 TEST_F(ClipImageStoreTest, DecodesAPictureAtTheSizeItIsDrawnAt)
 {
@@ -133,6 +160,37 @@ TEST_F(ClipImageStoreTest, DecodesAPictureAtTheSizeItIsDrawnAt)
         EXPECT_EQ(decoded->pixelColor(0, 0), QColor(Qt::darkGreen));
         images.remove(*name);
         EXPECT_FALSE(images.image(*name, c.drawn, c.mode).has_value()) << "gone with its file, scaled or not";
+    }
+}
+
+// Pictures the image reader would decode whole before scaling them, past its allocation limit of
+// 128 MiB (16-bit ones from about 4,000 x 4,000 pixels, interlaced ones): read at the reduced size,
+// they show.
+TEST_F(ClipImageStoreTest, DecodesAPictureTooLargeToDecodeWholeAtTheSizeItIsDrawnAt)
+{
+    const struct {
+        const char* name;
+        quint32 side;
+        bool interlaced;
+        int bitDepth;
+    } cases[] = {
+        {"16-bit, 4,200 x 4,200", 4200, false, 16},
+        {"16-bit and interlaced, 4,200 x 4,200", 4200, true, 16},
+        {"8-bit and interlaced, 6,000 x 6,000", 6000, true, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = scratch.filePath(QStringLiteral("picture.png"));
+        ASSERT_TRUE(writeUniformPng(file, c.side, c.side, c.interlaced, c.bitDepth));
+        QFile reading(file);
+        ASSERT_TRUE(reading.open(QIODevice::ReadOnly));
+        const auto name = images.save(reading.readAll());
+        ASSERT_TRUE(name.has_value());
+        const auto decoded = images.image(*name, QSize(376, 300), Qt::KeepAspectRatioByExpanding);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->size(), QSize(376, 376));
+        EXPECT_EQ(decoded->pixelColor(188, 188), QColor(Qt::white));
+        images.remove(*name);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSemaphore>
+#include <QSet>
 #include <QSignalSpy>
 #include <QThreadPool>
 
@@ -515,6 +516,29 @@ TEST_F(ClipStoreTest, UndecodableFileIsSetAsideAndTheStoreStartsEmpty)
     EXPECT_TRUE(store->items().isEmpty());
     EXPECT_FALSE(QFile::exists(path()));
     EXPECT_FALSE(QDir(m_dir.path()).entryList({"history.json.corrupt-*"}).isEmpty());
+}
+
+// A history edited by hand may name one id more than once: every clip read stays, the first under its
+// id and each later one under an id of its own, so that each is its own card and can be found.
+TEST_F(ClipStoreTest, ClipsWhoseIdsRepeatInTheFileEachGetAnIdOfTheirOwn)
+{
+    QList<ClipItem> clips;
+    for (const char* text : {"first", "second", "third", "fourth"})
+        clips.append(textClip(QString::fromLatin1(text), now()));
+    clips[1].id = clips[0].id;
+    clips[3].id = clips[0].id;
+    ASSERT_TRUE(writeAll(path(), *RecordCodec::encodeClips(clips)));
+    auto store = makeStore();
+    ASSERT_EQ(store->items().size(), 4);
+    EXPECT_EQ(store->items().at(0).id, clips[0].id);
+    EXPECT_EQ(store->items().at(2).id, clips[2].id);
+    QSet<QUuid> ids;
+    for (const ClipItem& clip : store->items()) {
+        ids.insert(clip.id);
+        ASSERT_NE(store->find(clip.id), nullptr);
+        EXPECT_EQ(store->find(clip.id)->content, clip.content);
+    }
+    EXPECT_EQ(ids.size(), 4);
 }
 
 // The history read ahead at launch: taken when the file is whole and still the one read; a file

@@ -25,11 +25,15 @@ using Clock = std::chrono::steady_clock;
 // The list of types and a marker's value are short; anything longer is not what it claims to be.
 constexpr qsizetype maxTypesBytes = 1 << 20;
 constexpr qsizetype maxMarkerBytes = 4096;
-// However steadily an owner answers, one read never holds the reader longer than this.
+// The answers of one read, apart from values sent in pieces, never hold the reader longer than this.
 constexpr std::chrono::milliseconds wholeReadLimit{10 * ClipboardReader::answerLimit};
+// A value sent in pieces is read for as long as each piece follows the last within the answer limit,
+// up to this in all: a large copy from a slow owner still arrives, a trickle never holds the reader.
+constexpr std::chrono::seconds transferLimit{120};
 
 struct Connection {
     const char* selection = "CLIPBOARD";
+    const std::atomic<bool>* stopping = nullptr; // the reader going away ends a transfer in pieces
     Display* display = nullptr;
     Window window = 0;
     Atom clipboard = 0, targets = 0, utf8 = 0, utf8Mime = 0, incr = 0, property = 0;
@@ -109,8 +113,9 @@ struct Connection {
     }
 
     // The owner's answer for one target, whole; nothing when it refused, fell silent for the answer
-    // limit, ran past the whole read's deadline or sent more than `maxBytes`.
-    std::optional<Property> convert(Atom target, Clock::time_point deadline, qsizetype maxBytes)
+    // limit, ran past the whole read's deadline (or a transfer in pieces past `transferLimit`) or sent
+    // more than `maxBytes`. The time a transfer in pieces took moves the deadline on by as much.
+    std::optional<Property> convert(Atom target, Clock::time_point& deadline, qsizetype maxBytes)
     {
         XConvertSelection(display, clipboard, target, property, window, CurrentTime);
         XFlush(display);
@@ -123,22 +128,39 @@ struct Connection {
             return first && first->bytes.size() <= maxBytes ? first : std::nullopt;
         // Sent in pieces: each arrives as a new value of the property, until an empty one. A steady
         // owner of a large value keeps the read going; one that stops answering ends it.
+        const auto began = Clock::now();
         Property whole;
         XFlush(display);
         for (;;) {
-            if (!waitFor(PropertyNotify, answerBy(deadline), event))
+            if (!waitFor(PropertyNotify, std::min(began + transferLimit, Clock::now() + ClipboardReader::answerLimit),
+                    event))
                 return std::nullopt;
             auto piece = take();
-            if (!piece)
+            if (!piece || stopping->load())
                 return std::nullopt;
-            if (piece->bytes.isEmpty())
+            if (piece->bytes.isEmpty()) {
+                deadline += Clock::now() - began;
                 return whole;
+            }
             whole.type = piece->type;
             whole.format = piece->format;
             whole.bytes += piece->bytes;
             if (whole.bytes.size() > maxBytes)
                 return std::nullopt;
         }
+    }
+
+    // Whether an answer is text: eight-bit units under a text type.
+    bool isText(const Property& answer) const
+    {
+        if (answer.format != 8 || answer.type == None)
+            return false;
+        char* name = XGetAtomName(display, answer.type);
+        if (!name)
+            return false;
+        const bool text = SelectionTargets::isTextAnswerType(QString::fromUtf8(name));
+        XFree(name);
+        return text;
     }
 
     static Clock::time_point answerBy(Clock::time_point deadline)
@@ -152,7 +174,7 @@ struct Connection {
     // holds it no longer than one answer.
     template <typename AtomOf, typename ReadText>
     std::optional<ClipboardPeek> everyType(const ClipboardQuery& query, ClipboardPeek result,
-        Clock::time_point deadline, const AtomOf& atomOf, const ReadText& readText)
+        Clock::time_point& deadline, const AtomOf& atomOf, const ReadText& readText)
     {
         bool textTaken = false;
         for (const QString& type : result.types) {
@@ -182,7 +204,7 @@ struct Connection {
 
     std::optional<ClipboardPeek> peek(const ClipboardQuery& query)
     {
-        const auto deadline = Clock::now() + wholeReadLimit;
+        auto deadline = Clock::now() + wholeReadLimit;
         ClipboardPeek result;
         if (XGetSelectionOwner(display, clipboard) == None)
             return result;
@@ -227,6 +249,8 @@ struct Connection {
                 auto text = convert(atom, deadline, query.maxBytes);
                 if (!text)
                     return std::nullopt;
+                if (!isText(*text))
+                    continue; // an answer of another type is no text, whatever was asked
                 return std::strcmp(type, "STRING") == 0 ? QString::fromLatin1(text->bytes)
                                                         : QString::fromUtf8(text->bytes);
             }
@@ -318,8 +342,8 @@ std::optional<ClipboardPeek> LiveClipboardReader::readWaiting(
 
 void LiveClipboardReader::run()
 {
-    Connection connection;
-    connection.selection = m_selection == Selection::primary ? "PRIMARY" : "CLIPBOARD";
+    Connection connection{.selection = m_selection == Selection::primary ? "PRIMARY" : "CLIPBOARD",
+        .stopping = &m_stopping};
     for (;;) {
         std::unique_ptr<Request> request;
         {

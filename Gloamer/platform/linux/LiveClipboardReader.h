@@ -2,6 +2,7 @@
 
 #include "platform/ClipboardReader.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -14,8 +15,9 @@ namespace gloamer {
 // The CLIPBOARD selection read on a thread of its own, over an X connection of its own (Xlib), so a
 // slow owner never holds up Qt's connection or the main thread. One read at a time: the list of
 // targets, marker values, then the text or an image (in increments when the owner sends it so); each
-// answer of the owner waited for at most `answerLimit`, the whole read at most ten times that. The
-// connection is opened on the first read.
+// answer of the owner waited for at most `answerLimit`, the whole read at most ten times that, apart
+// from a value sent in pieces that keep coming (up to two minutes). The connection is opened on the
+// first read.
 class LiveClipboardReader final : public ClipboardReader {
     Q_OBJECT
 public:
@@ -44,7 +46,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<std::unique_ptr<Request>> m_requests;
-    bool m_stopping = false;
+    std::atomic<bool> m_stopping{false}; // set under m_lock; read without it during a long transfer
     std::thread m_thread;
 };
 

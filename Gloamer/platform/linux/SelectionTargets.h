@@ -23,4 +23,12 @@ inline bool isPlainTextTarget(const QString& type)
     return targets.contains(type);
 }
 
+// The types an owner's answer may carry to be read as text: the plain-text targets and their MIME forms
+// ("text/plain;charset=utf-8"). An answer of any other type (an INTEGER, a picture) is not text, even
+// when it was asked for as text.
+inline bool isTextAnswerType(const QString& type)
+{
+    return isPlainTextTarget(type) || type.startsWith(QLatin1String("text/plain;"));
+}
+
 } // namespace gloamer::SelectionTargets
