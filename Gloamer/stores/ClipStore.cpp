@@ -134,13 +134,30 @@ bool isSurelyNFC(QStringView text)
     return U_SUCCESS(status) && result == UNORM_YES;
 }
 
+// Whether a text is in NFC, found without making its NFC form.
+bool isNFC(QStringView text)
+{
+    if (isSurelyNFC(text))
+        return true;
+    const UNormalizer2* n = nfc();
+    if (!n)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const UBool normalized
+        = unorm2_isNormalized(n, reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()), &status);
+    return U_SUCCESS(status) && normalized;
+}
+
 // Finds clips whose content is canonically equivalent to one text, normalising that text once
 // instead of once per clip: NFC is unique per equivalence class, so a stored text already in NFC
-// matches exactly when it equals the text's NFC form.
+// matches exactly when it equals the text's NFC form. A text already in NFC is its own form, and a
+// large copy is not held twice.
 class ContentMatcher {
 public:
     explicit ContentMatcher(const ClipText& text)
-        : m_text(text), m_nfc(mayHaveCanonicalVariants(text) ? ClipText(TextUtil::normalizedNFC(text.utf16())) : text)
+        : m_text(text),
+          m_nfc(mayHaveCanonicalVariants(text) && !isNFC(text.utf16()) ? ClipText(TextUtil::normalizedNFC(text.utf16()))
+                                                                       : text)
     {
     }
 
