@@ -535,17 +535,28 @@ void report(benchmark::State& state, const OutsideFigures& f, bool copyq)
     state.SetIterationTime(median / 1000.0);
 }
 
-// The real program on a private home holding the corpus as its history.
+QString madeFolder(const QString& path)
+{
+    QDir().mkpath(path);
+    return path;
+}
+
+// The real program on a private home holding the corpus as its history, with a watch on its store file.
 struct RunningProgram {
     QTemporaryDir home;
-    QString data = home.path() + "/data/Gloamer";
+    QString data = madeFolder(home.path() + "/data/Gloamer");
+    bench::FileReplacedWatch replaced{data, QStringLiteral("history.json")};
     QProcess process;
 
-    // The data folder exists from here on, for a watch on the store file.
-    RunningProgram() { QDir().mkpath(data); }
-
-    bool start()
+    // False, with the benchmark told why, when the program is missing or did not start. The
+    // in-process history stops listening first, so it neither captures the copies nor loads the machine.
+    bool start(benchmark::State& state)
     {
+        world.reset();
+        if (!QFileInfo(programPath()).isExecutable()) {
+            state.SkipWithError("needs the gloamer program");
+            return false;
+        }
         QDir().mkpath(home.path() + "/run");
         QFile::setPermissions(
             home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -562,7 +573,10 @@ struct RunningProgram {
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(programPath(), {});
-        return process.waitForStarted(5000);
+        if (process.waitForStarted(5000))
+            return true;
+        state.SkipWithError("gloamer did not start");
+        return false;
     }
     ~RunningProgram()
     {
@@ -574,20 +588,11 @@ struct RunningProgram {
 
 void BM_ProgramCopyToFile(benchmark::State& state)
 {
-    // The in-process history stops listening, so it neither captures these copies nor loads the machine.
-    world.reset();
-    if (!QFileInfo(programPath()).isExecutable()) {
-        state.SkipWithError("needs the gloamer program");
-        return;
-    }
     for (auto _ : state) {
         RunningProgram program;
-        bench::FileReplacedWatch replaced(program.data, QStringLiteral("history.json"));
-        if (!program.start()) {
-            state.SkipWithError("gloamer did not start");
+        if (!program.start(state))
             return;
-        }
-        const auto figures = copyInto(program.process.processId(), replaced, 100000);
+        const auto figures = copyInto(program.process.processId(), program.replaced, 100000);
         if (!figures) {
             state.SkipWithError("gloamer stored no copy");
             return;
@@ -598,12 +603,13 @@ void BM_ProgramCopyToFile(benchmark::State& state)
 BENCHMARK(BM_ProgramCopyToFile)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A realistic text of `bytes` bytes of UTF-8: the corpus over and over, one text a line. Only texts
-// scored as no secret, so that the clip is one the store file keeps.
-QByteArray corpusText(qsizetype bytes)
+// scored as no secret, so that the clip is one the store file keeps; with `latin1`, only those the
+// history holds in Latin-1.
+QByteArray corpusText(qsizetype bytes, bool latin1)
 {
     QByteArray once;
     for (const ClipItem& clip : bench::corpusHistory(true))
-        if (clip.secretTier() == SecretTier::none)
+        if (clip.secretTier() == SecretTier::none && (!latin1 || clip.content.isLatin1()))
             once += clip.content.toString().toUtf8() + '\n';
     QByteArray text;
     text.reserve(bytes);
@@ -632,22 +638,16 @@ double statusMb(qint64 pid, const QByteArray& field)
 // The real program captures one 200 MB text, sent in pieces as any large copy is: its resident memory
 // before (settled after a first ordinary copy), its peak during the capture and save (the high-water
 // mark, reset before the copy), and what it holds once it has settled again; with the time from the
-// owner change to the store file holding the text.
+// owner change to the store file holding the text. Argument 0: the corpus as it is, which the history
+// holds in UTF-16; 1: its texts that fit Latin-1, held one byte a character.
 void BM_ProgramCaptures200MbText(benchmark::State& state)
 {
-    world.reset();
-    if (!QFileInfo(programPath()).isExecutable()) {
-        state.SkipWithError("needs the gloamer program");
-        return;
-    }
-    const QByteArray text = corpusText(qsizetype(200) << 20);
+    const QByteArray text = corpusText(qsizetype(200) << 20, state.range(0) == 1);
     for (auto _ : state) {
         RunningProgram program;
-        bench::FileReplacedWatch replaced(program.data, QStringLiteral("history.json"));
-        if (!program.start()) {
-            state.SkipWithError("gloamer did not start");
+        if (!program.start(state))
             return;
-        }
+        bench::FileReplacedWatch& replaced = program.replaced;
         const qint64 pid = program.process.processId();
         int n = 300000;
         if (!warmUp(replaced, n)) {
@@ -693,7 +693,7 @@ void BM_ProgramCaptures200MbText(benchmark::State& state)
         selection->take(copyText(n++));
     }
 }
-BENCHMARK(BM_ProgramCaptures200MbText)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ProgramCaptures200MbText)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_CopyQCopyToFile(benchmark::State& state)
 {

@@ -120,32 +120,29 @@ bool mayHaveCanonicalVariants(const ClipText& text)
     return !text.isLatin1() && mayHaveCanonicalVariants(text.utf16());
 }
 
-// True only when ICU can tell at once that the text is in NFC (the usual case for copied text).
-bool isSurelyNFC(QStringView text)
+// What ICU's NFC normaliser answers `ask` about the text; false without one.
+template <typename Ask> bool askNFC(QStringView text, Ask ask)
 {
-    if (!mayHaveCanonicalVariants(text))
-        return true;
     const UNormalizer2* n = nfc();
     if (!n)
         return false;
     UErrorCode status = U_ZERO_ERROR;
-    const UNormalizationCheckResult result
-        = unorm2_quickCheck(n, reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()), &status);
-    return U_SUCCESS(status) && result == UNORM_YES;
+    const bool yes = ask(n, reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()), &status);
+    return U_SUCCESS(status) && yes;
+}
+
+// True only when ICU can tell at once that the text is in NFC (the usual case for copied text).
+bool isSurelyNFC(QStringView text)
+{
+    return !mayHaveCanonicalVariants(text) || askNFC(text, [](auto... args) {
+        return unorm2_quickCheck(args...) == UNORM_YES;
+    });
 }
 
 // Whether a text is in NFC, found without making its NFC form.
 bool isNFC(QStringView text)
 {
-    if (isSurelyNFC(text))
-        return true;
-    const UNormalizer2* n = nfc();
-    if (!n)
-        return false;
-    UErrorCode status = U_ZERO_ERROR;
-    const UBool normalized
-        = unorm2_isNormalized(n, reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()), &status);
-    return U_SUCCESS(status) && normalized;
+    return isSurelyNFC(text) || askNFC(text, [](auto... args) { return bool(unorm2_isNormalized(args...)); });
 }
 
 // Finds clips whose content is canonically equivalent to one text, normalising that text once
