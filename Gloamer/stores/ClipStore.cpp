@@ -134,9 +134,8 @@ template <typename Ask> bool askNFC(QStringView text, Ask ask)
 // True only when ICU can tell at once that the text is in NFC (the usual case for copied text).
 bool isSurelyNFC(QStringView text)
 {
-    return !mayHaveCanonicalVariants(text) || askNFC(text, [](auto... args) {
-        return unorm2_quickCheck(args...) == UNORM_YES;
-    });
+    return !mayHaveCanonicalVariants(text)
+        || askNFC(text, [](auto... args) { return unorm2_quickCheck(args...) == UNORM_YES; });
 }
 
 // Whether a text is in NFC, found without making its NFC form.

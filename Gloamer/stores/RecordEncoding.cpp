@@ -222,9 +222,14 @@ qsizetype partEnd(QLatin1StringView text, qsizetype from, qsizetype most)
 class JsonWriter : public rapidjson::Writer<rapidjson::StringBuffer> {
 public:
     using Spill = std::function<bool(QByteArrayView)>;
-    explicit JsonWriter(rapidjson::StringBuffer& buffer, Spill spill = {}) : Writer(buffer), m_spill(std::move(spill)) { }
+    explicit JsonWriter(rapidjson::StringBuffer& buffer, Spill spill = {}) : Writer(buffer), m_spill(std::move(spill))
+    {
+    }
 
-    bool Utf16String(QStringView text) { return stringValue(text, [](char* out, QStringView part) { return appendJsonString(out, part); }); }
+    bool Utf16String(QStringView text)
+    {
+        return stringValue(text, [](char* out, QStringView part) { return appendJsonString(out, part); });
+    }
 
     bool Latin1String(QLatin1StringView text)
     {

@@ -127,10 +127,11 @@ TEST(Categorizer, OutcomeTable)
 // content's own memory: a large copy is not kept twice for as long as the clip lives.
 TEST(Categorizer, ATrimmedDisplayValueSharesTheContentsMemory)
 {
-    for (const QString& body : {QStringLiteral("caf\u00e9 notes\nline two"), QStringLiteral("\u4e2d\u6587 \U0001F600 text")}) {
+    for (const QString& body :
+        {QStringLiteral("caf\u00e9 notes\nline two"), QStringLiteral("\u4e2d\u6587 \U0001F600 text")}) {
         SCOPED_TRACE(body.toStdString());
-        const ClipItem item
-            = Categorizer::classify(QStringLiteral("\n  ") + body + QStringLiteral(" \n"), QStringLiteral("Notes"), std::nullopt);
+        const ClipItem item = Categorizer::classify(
+            QStringLiteral("\n  ") + body + QStringLiteral(" \n"), QStringLiteral("Notes"), std::nullopt);
         EXPECT_EQ(item.displayValue, body);
         const auto bytes = [](const ClipText& text) {
             const QAnyStringView view = text.view();

@@ -603,14 +603,15 @@ TEST(RecordCodec, AClipOfManyMegabytesReachesTheOutputAsItIsEncoded)
     };
     const Case cases[] = {
         {"Latin-1", QStringLiteral("caf\u00e9 \"quoted\"\tand\\ 0123456789abcdefghijklm\n").repeated(150000)},
-        {"UTF-16", QStringLiteral("\U0001F600 \u00e9t\u00e9 \u4e2d\u6587 \"x\"\r\n abcdefghijklmnop\u0001 ").repeated(120000)},
+        {"UTF-16",
+            QStringLiteral("\U0001F600 \u00e9t\u00e9 \u4e2d\u6587 \"x\"\r\n abcdefghijklmnop\u0001 ").repeated(120000)},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.json"));
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
-        QList<ClipItem> clips{revised(textClip(QStringLiteral("before"))), revised(textClip(QStringLiteral("  ") + tc.text)),
-            revised(textClip(QStringLiteral("after")))};
+        QList<ClipItem> clips{revised(textClip(QStringLiteral("before"))),
+            revised(textClip(QStringLiteral("  ") + tc.text)), revised(textClip(QStringLiteral("after")))};
         ASSERT_FALSE(clips[1].displayValue.sharesBufferWith(clips[1].content));
         const QByteArray record = encoded(clips[1]);
         ASSERT_GT(record.size(), 8 * 1024 * 1024);
