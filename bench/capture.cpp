@@ -14,6 +14,8 @@
 //   CPU per copy, all threads and helper processes: the process tree's CPU time over 100 copies and
 //                    the 2 s after them
 //   PSS after the copies: the process tree's proportional set size 2 s after the last copy
+// And the real gloamer alone capturing one 200 MB text: its resident memory before, its peak during the
+// capture, what it holds after, and how long the text took to reach the store file.
 // Prints those figures side by side with their ratio at the end.
 #include "capture/ClipboardMonitor.h"
 #include "stores/ClipImageStore.h"
@@ -148,6 +150,8 @@ private:
                 } else if (XPending(d)) {
                     XEvent event;
                     XNextEvent(d, &event);
+                    if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete)
+                        sendNextPiece(d, event.xproperty, current);
                     if (event.type != SelectionRequest)
                         continue;
                     request = event.xselectionrequest;
@@ -169,6 +173,15 @@ private:
                     const Atom offered[] = {targets, utf8, plainUtf8, plain, XA_STRING};
                     XChangeProperty(d, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(offered), 5);
+                } else if ((request.target == utf8 || request.target == plain || request.target == plainUtf8
+                               || request.target == XA_STRING)
+                    && current.size() > pieceBytes) {
+                    // Larger than one request may carry: sent in pieces, each once the reader took the last.
+                    XSelectInput(d, request.requestor, PropertyChangeMask);
+                    const long size = long(current.size());
+                    XChangeProperty(d, request.requestor, reply.property, XInternAtom(d, "INCR", False), 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&size), 1);
+                    m_transfers.push_back({request.requestor, reply.property, request.target, 0});
                 } else if (request.target == utf8 || request.target == plain || request.target == plainUtf8
                     || request.target == XA_STRING) {
                     XChangeProperty(d, request.requestor, reply.property, request.target, 8, PropModeReplace,
@@ -187,6 +200,7 @@ private:
                 std::lock_guard lock(m_mutex);
                 if (!m_pending.isNull()) {
                     current = m_pending;
+                    m_transfers.clear();
                     m_pending = QByteArray();
                     XSetSelectionOwner(d, clipboard, w, CurrentTime);
                     XFlush(d);
@@ -199,6 +213,33 @@ private:
         XCloseDisplay(d);
     }
 
+    // A text sent in pieces to one reader; `sent` bytes went before.
+    struct Transfer {
+        Window requestor;
+        Atom property;
+        Atom type;
+        qsizetype sent;
+    };
+    static constexpr qsizetype pieceBytes = 128 * 1024;
+
+    // The reader took a piece (or the announcement) of a transfer: the next one follows, and after the
+    // last an empty one ends it.
+    void sendNextPiece(Display* d, const XPropertyEvent& deleted, const QByteArray& text)
+    {
+        const auto transfer = std::ranges::find_if(m_transfers,
+            [&](const Transfer& t) { return t.requestor == deleted.window && t.property == deleted.atom; });
+        if (transfer == m_transfers.end())
+            return;
+        const qsizetype size = std::min(pieceBytes, text.size() - transfer->sent);
+        XChangeProperty(d, transfer->requestor, transfer->property, transfer->type, 8, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(text.constData() + transfer->sent), int(size));
+        XFlush(d);
+        transfer->sent += size;
+        if (size == 0)
+            m_transfers.erase(transfer);
+    }
+
+    std::vector<Transfer> m_transfers;
     int m_wake[2] = {-1, -1};
     std::atomic<int> m_answerDelayMs{0};
     std::thread m_thread;
@@ -427,18 +468,24 @@ struct OutsideFigures {
     int missed = 0;
 };
 
+// Copies until one copy is stored, which shows the program capturing.
+bool warmUp(bench::FileReplacedWatch& replaced, int& n)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        replaced.drain();
+        selection->take(copyText(n++));
+        if (replaced.wait(std::chrono::seconds(3)))
+            return true;
+    }
+    return false;
+}
+
 // Copies one text after another while the program at `pid` runs, each once the store file showed the
 // previous one; the first copies until one is stored warm it up and are not counted.
 std::optional<OutsideFigures> copyInto(qint64 pid, bench::FileReplacedWatch& replaced, int firstCopy)
 {
     int n = firstCopy;
-    bool warm = false;
-    for (int attempt = 0; attempt < 20 && !warm; ++attempt) {
-        replaced.drain();
-        selection->take(copyText(n++));
-        warm = replaced.wait(std::chrono::seconds(3)).has_value();
-    }
-    if (!warm)
+    if (!warmUp(replaced, n))
         return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     OutsideFigures figures;
@@ -488,18 +535,28 @@ void report(benchmark::State& state, const OutsideFigures& f, bool copyq)
     state.SetIterationTime(median / 1000.0);
 }
 
-void BM_ProgramCopyToFile(benchmark::State& state)
+QString madeFolder(const QString& path)
 {
-    // The in-process history stops listening, so it neither captures these copies nor loads the machine.
-    world.reset();
-    if (!QFileInfo(programPath()).isExecutable()) {
-        state.SkipWithError("needs the gloamer program");
-        return;
-    }
-    for (auto _ : state) {
-        QTemporaryDir home;
-        const QString data = home.path() + "/data/Gloamer";
-        QDir().mkpath(data);
+    QDir().mkpath(path);
+    return path;
+}
+
+// The real program on a private home holding the corpus as its history, with a watch on its store file.
+struct RunningProgram {
+    QTemporaryDir home;
+    QString data = madeFolder(home.path() + "/data/Gloamer");
+    bench::FileReplacedWatch replaced{data, QStringLiteral("history.json")};
+    QProcess process;
+
+    // False, with the benchmark told why, when the program is missing or did not start. The
+    // in-process history stops listening first, so it neither captures the copies nor loads the machine.
+    bool start(benchmark::State& state)
+    {
+        world.reset();
+        if (!QFileInfo(programPath()).isExecutable()) {
+            state.SkipWithError("needs the gloamer program");
+            return false;
+        }
         QDir().mkpath(home.path() + "/run");
         QFile::setPermissions(
             home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -513,19 +570,29 @@ void BM_ProgramCopyToFile(benchmark::State& state)
         env.insert("XDG_DATA_HOME", home.path() + "/data");
         env.insert("XDG_CONFIG_HOME", home.path() + "/config");
         env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
-        bench::FileReplacedWatch replaced(data, QStringLiteral("history.json"));
-        QProcess program;
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(programPath(), {});
-        if (!program.waitForStarted(5000)) {
-            state.SkipWithError("gloamer did not start");
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(programPath(), {});
+        if (process.waitForStarted(5000))
+            return true;
+        state.SkipWithError("gloamer did not start");
+        return false;
+    }
+    ~RunningProgram()
+    {
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
+    }
+};
+
+void BM_ProgramCopyToFile(benchmark::State& state)
+{
+    for (auto _ : state) {
+        RunningProgram program;
+        if (!program.start(state))
             return;
-        }
-        const auto figures = copyInto(program.processId(), replaced, 100000);
-        program.terminate();
-        if (!program.waitForFinished(5000))
-            program.kill();
+        const auto figures = copyInto(program.process.processId(), program.replaced, 100000);
         if (!figures) {
             state.SkipWithError("gloamer stored no copy");
             return;
@@ -534,6 +601,99 @@ void BM_ProgramCopyToFile(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ProgramCopyToFile)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A realistic text of `bytes` bytes of UTF-8: the corpus over and over, one text a line. Only texts
+// scored as no secret, so that the clip is one the store file keeps; with `latin1`, only those the
+// history holds in Latin-1.
+QByteArray corpusText(qsizetype bytes, bool latin1)
+{
+    QByteArray once;
+    for (const ClipItem& clip : bench::corpusHistory(true))
+        if (clip.secretTier() == SecretTier::none && (!latin1 || clip.content.isLatin1()))
+            once += clip.content.toString().toUtf8() + '\n';
+    QByteArray text;
+    text.reserve(bytes);
+    while (text.size() + once.size() <= bytes)
+        text += once;
+    // Cut at a character's start, never inside one.
+    qsizetype end = bytes - text.size();
+    while (end > 0 && (uchar(once[end]) & 0xC0) == 0x80)
+        --end;
+    text += once.left(end);
+    return text;
+}
+
+// "VmHWM:" or "VmRSS:" of a process, in MB.
+double statusMb(qint64 pid, const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// The real program captures one 200 MB text, sent in pieces as any large copy is: its resident memory
+// before (settled after a first ordinary copy), its peak during the capture and save (the high-water
+// mark, reset before the copy), and what it holds once it has settled again; with the time from the
+// owner change to the store file holding the text. Argument 0: the corpus as it is, which the history
+// holds in UTF-16; 1: its texts that fit Latin-1, held one byte a character.
+void BM_ProgramCaptures200MbText(benchmark::State& state)
+{
+    const QByteArray text = corpusText(qsizetype(200) << 20, state.range(0) == 1);
+    for (auto _ : state) {
+        RunningProgram program;
+        if (!program.start(state))
+            return;
+        bench::FileReplacedWatch& replaced = program.replaced;
+        const qint64 pid = program.process.processId();
+        int n = 300000;
+        if (!warmUp(replaced, n)) {
+            state.SkipWithError("gloamer stored no copy");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const double before = statusMb(pid, "VmRSS:");
+        // Writing 5 resets the peak to the present resident set.
+        QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) {
+            state.SkipWithError("cannot reset the program's peak memory");
+            return;
+        }
+        clear.close();
+        replaced.drain();
+        const Clock::time_point taken = selection->take(text);
+        const QString file = program.data + "/history.json";
+        std::optional<Clock::time_point> saved;
+        while (!saved) {
+            const auto at = replaced.wait(std::chrono::seconds(600));
+            if (!at)
+                break;
+            if (QFileInfo(file).size() > text.size())
+                saved = at;
+        }
+        if (!saved) {
+            state.SkipWithError("gloamer did not save the text");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const double peak = statusMb(pid, "VmHWM:");
+        state.counters["text_mb"] = double(text.size()) / 1e6;
+        state.counters["rss_before_mb"] = before;
+        state.counters["peak_mb"] = peak;
+        state.counters["peak_over_before_mb"] = peak - before;
+        state.counters["peak_over_text"] = (peak - before) / (double(text.size()) / 1e6);
+        state.counters["rss_after_mb"] = statusMb(pid, "VmRSS:");
+        const double seconds = std::chrono::duration<double>(*saved - taken).count();
+        state.counters["copy_to_file_s"] = seconds;
+        state.SetIterationTime(seconds);
+        // The next benchmark's owner offers no 200 MB text.
+        selection->take(copyText(n++));
+    }
+}
+BENCHMARK(BM_ProgramCaptures200MbText)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_CopyQCopyToFile(benchmark::State& state)
 {

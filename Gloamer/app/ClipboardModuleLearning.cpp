@@ -103,7 +103,7 @@ std::optional<QString> ClipboardModule::clipboardTextForLearner() const
     ClipboardMonitor* monitor = m_capture ? m_capture->monitor() : nullptr;
     if (monitor) {
         if (const auto seen = monitor->currentChange())
-            return seen->hasPrivacyMarker ? std::nullopt : seen->text;
+            return seen->hasPrivacyMarker || !seen->text ? std::nullopt : std::optional(seen->text->toString());
     }
     // An owner slow to answer may hold up the typing session's end only this long.
     if (ClipboardReader* reader = m_platform.clipboardReader)
@@ -135,7 +135,8 @@ void ClipboardModule::learnFromPaste(const PasteKeyPress& press)
     if (const auto seen = monitor ? monitor->currentChange() : std::nullopt) {
         clipboard.hasPrivacyMarker = seen->hasPrivacyMarker;
         clipboard.fromOtherDevice = seen->fromOtherDevice;
-        clipboard.text = seen->text;
+        if (seen->text)
+            clipboard.text = seen->text->toString();
         learnFromPastedClipboard(press, field, clipboard);
         return;
     }

@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace gloamer {
 
 namespace {
@@ -47,6 +49,7 @@ SecretUpkeep::ValueSets SecretUpkeep::secretValueSets(const QList<const QList<Cl
             if (!masked && !marked)
                 continue;
             const QString value = normalForm(clip.content.toString());
+            sets.longest = std::max(sets.longest, value.size());
             if (masked)
                 sets.masked.insert(value);
             if (marked)
@@ -98,13 +101,24 @@ void SecretUpkeep::recompute()
 bool SecretUpkeep::isMaskedValue(QStringView value) const
 {
     m_store.ensureLoaded();
-    return m_sets.masked.contains(normalForm(value));
+    return holds(m_sets.masked, value);
 }
 
 bool SecretUpkeep::isMarkedSecretValue(QStringView value) const
 {
     m_store.ensureLoaded();
-    return m_sets.marked.contains(normalForm(value));
+    return holds(m_sets.marked, value);
+}
+
+bool SecretUpkeep::holds(const QSet<QString>& set, QStringView value) const
+{
+    if (set.isEmpty())
+        return false;
+    // Past trimming, the normal form is at least a quarter of the text: composing joins at most four
+    // units into one, and lower-casing shortens nothing.
+    if (TextUtil::trimmedWhitespaceAndNewlines(value).size() > 4 * m_sets.longest + 8)
+        return false;
+    return set.contains(normalForm(value));
 }
 
 void SecretUpkeep::refreshSecretState()

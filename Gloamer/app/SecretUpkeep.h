@@ -25,6 +25,7 @@ public:
     struct ValueSets {
         QSet<QString> masked; // every value held secret (scored 60+, key-shaped, or marked)
         QSet<QString> marked; // the values the user marked secret
+        qsizetype longest = 0; // the length of the longest value of either
         bool operator==(const ValueSets&) const = default;
     };
 
@@ -59,6 +60,9 @@ signals:
 
 private:
     void recompute();
+    // Whether `set` holds the normal form of `value`. A value far longer than any held is no member,
+    // and is turned down without making its normal form: a copied text may be hundreds of megabytes.
+    bool holds(const QSet<QString>& set, QStringView value) const;
 
     ClipStore& m_store;
     FolderStore& m_folders;

@@ -326,10 +326,15 @@ void ClipboardMonitor::take(const Change& change, const std::optional<ClipboardP
 
     const bool remote = peek->types.contains(PasteboardPrivacy::remoteClipboard);
     m_seen->fromOtherDevice = remote;
-    m_seen->text = peek->text;
+    if (peek->text)
+        m_seen->text = ClipText(*peek->text);
     if (peek->text && !TextUtil::trimmedWhitespaceAndNewlines(*peek->text).isEmpty()) {
+        // The clip holds the very text the change keeps: a large copy is held once, not as a second
+        // text beside the clip.
         const auto pending = std::make_shared<PendingCapture>();
-        pending->commit = [this, text = *peek->text, change, remote] { captureText(text, change, remote); };
+        pending->commit = [this, text = *peek->text, content = *m_seen->text, change, remote] {
+            captureText(text, content, change, remote);
+        };
         m_pendingCaptures.push_back(pending);
         commitReady();
         return;
@@ -366,10 +371,10 @@ void ClipboardMonitor::commitReady()
     }
 }
 
-void ClipboardMonitor::captureText(const QString& text, const Change& change, bool remote)
+void ClipboardMonitor::captureText(const QString& text, const ClipText& content, const Change& change, bool remote)
 {
     const Source& source = change.source;
-    ClipItem clip = Categorizer::classify(text, source.name, source.bundleID);
+    ClipItem clip = Categorizer::classify(text, content, source.name, source.bundleID);
     clip.date = change.seenAt;
 
     const bool markedNotSecret = m_isMarkedNotSecret && m_isMarkedNotSecret(text);

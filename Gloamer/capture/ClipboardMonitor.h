@@ -94,7 +94,7 @@ public:
         qint64 changeCount = 0;
         bool hasPrivacyMarker = false;
         bool fromOtherDevice = false;
-        std::optional<QString> text;
+        std::optional<ClipText> text; // the captured clip's own content
     };
     std::optional<SeenChange> currentChange() const;
 
@@ -142,7 +142,7 @@ private:
     void take(const Change& change, const std::optional<ClipboardPeek>& peek);
     void checkImage(const PasteboardEntry& entry, const Change& change);
     void commitReady();
-    void captureText(const QString& text, const Change& change, bool remote);
+    void captureText(const QString& text, const ClipText& content, const Change& change, bool remote);
     void captureImage(const CapturedImage& image, const Change& change);
     void pasteboardChanged();
     // Reads the clipboard's current change unless it was seen already.

@@ -42,9 +42,27 @@ ClipText ClipText::fromUtf8(QByteArrayView utf8)
     return text;
 }
 
+ClipText ClipText::part(const ClipText& whole, qsizetype from, qsizetype length)
+{
+    if (from == 0 && length == whole.size())
+        return whole;
+    ClipText text;
+    const bool wholeIsPart = std::visit([](const auto& w) { return !w.isNull(); }, whole.m_whole);
+    text.m_whole = wholeIsPart ? whole.m_whole : whole.m_text;
+    if (whole.isLatin1())
+        text.m_text = QByteArray::fromRawData(std::get<QByteArray>(whole.m_text).constData() + from, length);
+    else
+        text.m_text = QString::fromRawData(std::get<QString>(whole.m_text).constData() + from, length);
+    return text;
+}
+
 QString ClipText::toString() const
 {
-    if (const QString* s = std::get_if<QString>(&m_text))
+    const QString* s = std::get_if<QString>(&m_text);
+    const bool isPart = std::visit([](const auto& w) { return !w.isNull(); }, m_whole);
+    if (s && isPart)
+        return QString(s->constData(), s->size());
+    if (s)
         return *s;
     return QString::fromLatin1(std::get<QByteArray>(m_text));
 }

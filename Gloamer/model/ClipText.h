@@ -30,6 +30,9 @@ public:
     ClipText(QLatin1StringView text); // NOLINT(google-explicit-constructor)
     // Strict UTF-8 is expected; anything else decodes as QString::fromUtf8 does.
     static ClipText fromUtf8(QByteArrayView utf8);
+    // `length` units of `whole` from `from` on, held in `whole`'s own buffer, which the part keeps:
+    // a trimmed display value then costs nothing beside its content, however large.
+    static ClipText part(const ClipText& whole, qsizetype from, qsizetype length);
 
     bool isLatin1() const { return m_text.index() == 0; }
     bool isEmpty() const { return size() == 0; }
@@ -62,6 +65,7 @@ public:
         return std::forward<F>(f)(utf16());
     }
 
+    // A text of its own: a part's buffer is never handed out, as it lives only as long as the part.
     QString toString() const;
     operator QString() const { return toString(); } // NOLINT(google-explicit-constructor)
 
@@ -78,6 +82,8 @@ public:
 
 private:
     std::variant<QByteArray, QString> m_text;
+    // For a part: the buffer `m_text` points into (as raw data), kept alive with it.
+    std::variant<QByteArray, QString> m_whole;
 };
 
 // Finds one text in clip texts ignoring case, as QStringMatcher's case-insensitive search does on

@@ -262,13 +262,20 @@ bool isNumber(QStringView t)
 
 ClipItem classify(const QString& text, const QString& appName, const std::optional<QString>& bundleID)
 {
+    return classify(text, ClipText(text), appName, bundleID);
+}
+
+ClipItem classify(
+    const QString& text, const ClipText& content, const QString& appName, const std::optional<QString>& bundleID)
+{
     ClipItem item;
     item.id = QUuid::createUuid();
-    item.content = text;
+    item.content = content;
     const QStringView t = TextUtil::trimmedWhitespaceAndNewlines(text);
-    // Copied text seldom has whitespace to trim; the display value then shares the content's memory
-    // instead of holding a second copy of it for as long as the clip lives.
-    item.displayValue = t.size() == text.size() ? item.content : ClipText(t);
+    // The display value shares the content's memory, trimmed or not, instead of holding a second copy
+    // of it for as long as the clip lives. Content in Latin-1 counts its characters as UTF-16 does.
+    if (!t.isEmpty())
+        item.displayValue = ClipText::part(item.content, t.constData() - text.constData(), t.size());
     item.sourceAppName = appName;
     item.sourceBundleID = bundleID;
     item.date = QDateTime::currentDateTimeUtc();

@@ -17,6 +17,10 @@ namespace gloamer {
 namespace Categorizer {
 
 ClipItem classify(const QString& text, const QString& appName, const std::optional<QString>& bundleID);
+// The same with the text already as the clip holds it (`content` is ClipText(text)), so that a large
+// copy is not converted twice.
+ClipItem classify(
+    const QString& text, const ClipText& content, const QString& appName, const std::optional<QString>& bundleID);
 
 // 36 characters: eight, four, four, four and twelve hexadecimal digits joined by hyphens.
 bool isUUID(QStringView s);

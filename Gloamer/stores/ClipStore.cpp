@@ -120,27 +120,40 @@ bool mayHaveCanonicalVariants(const ClipText& text)
     return !text.isLatin1() && mayHaveCanonicalVariants(text.utf16());
 }
 
-// True only when ICU can tell at once that the text is in NFC (the usual case for copied text).
-bool isSurelyNFC(QStringView text)
+// What ICU's NFC normaliser answers `ask` about the text; false without one.
+template <typename Ask> bool askNFC(QStringView text, Ask ask)
 {
-    if (!mayHaveCanonicalVariants(text))
-        return true;
     const UNormalizer2* n = nfc();
     if (!n)
         return false;
     UErrorCode status = U_ZERO_ERROR;
-    const UNormalizationCheckResult result
-        = unorm2_quickCheck(n, reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()), &status);
-    return U_SUCCESS(status) && result == UNORM_YES;
+    const bool yes = ask(n, reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()), &status);
+    return U_SUCCESS(status) && yes;
+}
+
+// True only when ICU can tell at once that the text is in NFC (the usual case for copied text).
+bool isSurelyNFC(QStringView text)
+{
+    return !mayHaveCanonicalVariants(text)
+        || askNFC(text, [](auto... args) { return unorm2_quickCheck(args...) == UNORM_YES; });
+}
+
+// Whether a text is in NFC, found without making its NFC form.
+bool isNFC(QStringView text)
+{
+    return isSurelyNFC(text) || askNFC(text, [](auto... args) { return bool(unorm2_isNormalized(args...)); });
 }
 
 // Finds clips whose content is canonically equivalent to one text, normalising that text once
 // instead of once per clip: NFC is unique per equivalence class, so a stored text already in NFC
-// matches exactly when it equals the text's NFC form.
+// matches exactly when it equals the text's NFC form. A text already in NFC is its own form, and a
+// large copy is not held twice.
 class ContentMatcher {
 public:
     explicit ContentMatcher(const ClipText& text)
-        : m_text(text), m_nfc(mayHaveCanonicalVariants(text) ? ClipText(TextUtil::normalizedNFC(text.utf16())) : text)
+        : m_text(text),
+          m_nfc(mayHaveCanonicalVariants(text) && !isNFC(text.utf16()) ? ClipText(TextUtil::normalizedNFC(text.utf16()))
+                                                                       : text)
     {
     }
 

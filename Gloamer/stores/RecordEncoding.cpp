@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -92,16 +93,15 @@ char* appendAscii(char* out, char c)
     return out;
 }
 
-// Appends `text` as a JSON string value in UTF-8, quoted and escaped as RapidJSON's writer escapes
+// Appends `text` as the inside of a JSON string value in UTF-8, escaped as RapidJSON's writer escapes
 // (the quote, the backslash and the control characters; \b \t \n \f \r by name, the others as
 // \u00XX), converted and escaped in one pass: the bulk of a history is plain ASCII, which goes eight
 // characters at a time. Lone surrogates, which no UTF-8 text can hold, come out as U+FFFD instead of
-// failing the whole file. Needs room for 2 + 6 bytes a character.
+// failing the whole file. Needs room for 6 bytes a character.
 char* appendJsonString(char* out, QStringView text)
 {
     const char16_t* p = text.utf16();
     const char16_t* const end = p + text.size();
-    *out++ = '"';
     while (p != end) {
 #if defined(__SSE2__)
         const __m128i notAscii = _mm_set1_epi16(short(0xFF80));
@@ -157,17 +157,15 @@ char* appendJsonString(char* out, QStringView text)
         }
         *out++ = char(0x80 | (code & 0x3F));
     }
-    *out++ = '"';
     return out;
 }
 
 // The same for Latin-1 text, sixteen characters at a time; the bytes written are those the UTF-16
-// form of the text gives. Needs room for 2 + 6 bytes a character.
+// form of the text gives. Needs room for 6 bytes a character.
 char* appendJsonLatin1(char* out, QLatin1StringView text)
 {
     const uchar* p = reinterpret_cast<const uchar*>(text.data());
     const uchar* const end = p + text.size();
-    *out++ = '"';
     while (p != end) {
 #if defined(__SSE2__)
         const __m128i space = _mm_set1_epi8(0x20);
@@ -202,34 +200,77 @@ char* appendJsonLatin1(char* out, QLatin1StringView text)
             *out++ = char(0x80 | (c & 0x3F));
         }
     }
-    *out++ = '"';
     return out;
 }
 
-// RapidJSON's writer with string values taken straight from UTF-16.
+// Where to cut a text into parts of about `most` units, never between the two halves of a pair.
+qsizetype partEnd(QStringView text, qsizetype from, qsizetype most)
+{
+    qsizetype end = std::min(text.size(), from + most);
+    if (end < text.size() && end > from + 1 && text[end - 1].isHighSurrogate())
+        --end;
+    return end;
+}
+qsizetype partEnd(QLatin1StringView text, qsizetype from, qsizetype most)
+{
+    return std::min(text.size(), from + most);
+}
+
+// RapidJSON's writer with string values taken straight from UTF-16. With a spill, what it wrote is
+// handed on and dropped from its buffer whenever that holds a few hundred kilobytes, also inside a long
+// string value: a record of a very large clip is then never whole in memory.
 class JsonWriter : public rapidjson::Writer<rapidjson::StringBuffer> {
 public:
-    explicit JsonWriter(rapidjson::StringBuffer& buffer) : Writer(buffer) { }
+    using Spill = std::function<bool(QByteArrayView)>;
+    explicit JsonWriter(rapidjson::StringBuffer& buffer, Spill spill = {}) : Writer(buffer), m_spill(std::move(spill))
+    {
+    }
 
     bool Utf16String(QStringView text)
     {
-        Prefix(rapidjson::kStringType);
-        const std::size_t room = 2 + std::size_t(text.size()) * 6;
-        char* begin = os_->Push(room);
-        char* end = appendJsonString(begin, text);
-        os_->Pop(room - std::size_t(end - begin));
-        return EndValue(true);
+        return stringValue(text, [](char* out, QStringView part) { return appendJsonString(out, part); });
     }
 
     bool Latin1String(QLatin1StringView text)
     {
+        return stringValue(text, [](char* out, QLatin1StringView part) { return appendJsonLatin1(out, part); });
+    }
+
+    // Hands on what the buffer holds; false once the spill refused it.
+    bool spill()
+    {
+        if (!m_spill || os_->GetSize() == 0)
+            return m_spilled;
+        m_spilled = m_spilled && m_spill(QByteArrayView(os_->GetString(), qsizetype(os_->GetSize())));
+        os_->Clear();
+        return m_spilled;
+    }
+
+private:
+    static constexpr qsizetype partUnits = 64 * 1024;
+    static constexpr std::size_t spillBytes = 256 * 1024;
+
+    // A string value written a part at a time, so the room set aside is that of a part.
+    template <typename View, typename Append> bool stringValue(View text, Append append)
+    {
         Prefix(rapidjson::kStringType);
-        const std::size_t room = 2 + std::size_t(text.size()) * 6;
-        char* begin = os_->Push(room);
-        char* end = appendJsonLatin1(begin, text);
-        os_->Pop(room - std::size_t(end - begin));
+        os_->Put('"');
+        for (qsizetype at = 0; at < text.size();) {
+            const qsizetype end = partEnd(text, at, partUnits);
+            const std::size_t room = std::size_t(end - at) * 6;
+            char* begin = os_->Push(room);
+            char* written = append(begin, text.sliced(at, end - at));
+            os_->Pop(room - std::size_t(written - begin));
+            at = end;
+            if (m_spill && os_->GetSize() >= spillBytes && !spill())
+                return false;
+        }
+        os_->Put('"');
         return EndValue(true);
     }
+
+    Spill m_spill;
+    bool m_spilled = true;
 };
 
 void writeKey(JsonWriter& w, std::string_view key)
@@ -503,6 +544,21 @@ std::vector<Run> plan(const QList<ClipItem>& clips, const std::function<bool(con
     return runs;
 }
 
+// One record written to `output` as it is encoded; `length` counts the bytes written, `writable`
+// turns false when the output refused them. False when the record could not be encoded.
+bool writeStreamed(const ClipItem& clip, StoreFile::Output& output, bool& writable, qint64& length)
+{
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer, [&](QByteArrayView bytes) {
+        writable = writable && output.append(bytes);
+        length += bytes.size();
+        return writable;
+    });
+    const bool ok = writeClip(w, clip);
+    w.spill();
+    return ok;
+}
+
 class ByteOutput : public StoreFile::Output {
 public:
     bool append(QByteArrayView bytes) override
@@ -526,10 +582,13 @@ std::expected<void, QString> writeClips(const QList<ClipItem>& clips,
     ClipRecordCache::Contents before = cache ? cache->take() : ClipRecordCache::Contents{};
     std::vector<Reused> reused;
     const std::vector<Run> runs = plan(clips, include, before, sliceBytes, reused);
+    // A record larger than a piece is a run of its own, written straight to the output as it is
+    // encoded instead of being held whole first.
+    const auto streamed = [&](const Run& run) { return !run.copied && run.estimate > sliceBytes; };
     std::vector<const Run*> encoded;
     std::size_t encodedEstimate = 0;
     for (const Run& run : runs) {
-        if (!run.copied) {
+        if (!run.copied && !streamed(run)) {
             encoded.push_back(&run);
             encodedEstimate += run.estimate;
         }
@@ -594,6 +653,23 @@ std::expected<void, QString> writeClips(const QList<ClipItem>& clips,
                     placed.push_back({reused[r].index, position + reused[r].offset - run.from, reused[r].length, true});
             }
             position += run.length;
+            continue;
+        }
+        if (streamed(run)) {
+            if (failure || !writable)
+                continue;
+            if (!first) {
+                writable = output.append(",");
+                ++position;
+            }
+            // The plan puts only included clips in a run.
+            qint64 length = 0;
+            if (writable && !writeStreamed(clips.at(run.begin), output, writable, length) && writable)
+                failure = QString::fromLatin1(encodingFailed.data(), qsizetype(encodingFailed.size()));
+            first = false;
+            if (locate)
+                placed.push_back({run.begin, position, length, false});
+            position += length;
             continue;
         }
         // Pieces already started are waited for even after a failure: they write into `pieces`.

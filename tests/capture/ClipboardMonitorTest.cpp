@@ -146,6 +146,8 @@ TEST_P(ClipboardMonitorLateAnswer, OnlyAnAnswerStillCurrentIsTaken)
         EXPECT_EQ(store->items().front().date, copiedAt) << "dated when the change was seen";
         ASSERT_TRUE(monitor->currentChange());
         EXPECT_EQ(monitor->currentChange()->text, QStringLiteral("first copy"));
+        // The change keeps the clip's own text, not a second copy of a copy that may be very large.
+        EXPECT_TRUE(monitor->currentChange()->text->sharesBufferWith(store->items().front().content));
     }
 
     // Whatever happened, the next copy is captured as usual.

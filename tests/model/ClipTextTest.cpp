@@ -5,9 +5,34 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace gloamer;
 
 namespace {
+
+// A part keeps the buffer of the text it was cut from for as long as it (or a copy of it) lives,
+// and hands out its text as one of the caller's own, which outlives the part.
+TEST(ClipText, APartKeepsItsWholesBufferAlive)
+{
+    for (const QString& body : {QStringLiteral("caf\u00e9 line"), QString::fromUcs4(U"\u4e2d\u6587 \U0001F600 ok")}) {
+        SCOPED_TRACE(body.toStdString());
+        auto whole = std::make_optional(ClipText(QStringLiteral(" \t") + body + QStringLiteral("\n")));
+        std::optional<ClipText> part = ClipText::part(*whole, 2, body.size());
+        ClipText partOfPart = ClipText::part(*part, 1, body.size() - 1);
+        EXPECT_EQ(part->isLatin1(), whole->isLatin1());
+        EXPECT_EQ(ClipText::part(*whole, 0, whole->size()), *whole);
+        whole.reset();
+        const ClipText copy = *part;
+        part.reset();
+        EXPECT_EQ(copy, body);
+        EXPECT_EQ(copy.size(), body.size());
+        EXPECT_EQ(partOfPart, body.mid(1));
+        const QString text = ClipText::part(ClipText(QStringLiteral(" ") + body), 1, body.size()).toString();
+        EXPECT_EQ(text, body);
+        EXPECT_EQ(ClipText(text), copy);
+    }
+}
 
 TEST(ClipText, HoldsLatin1WhenLosslessAndGivesBackTheSameText)
 {

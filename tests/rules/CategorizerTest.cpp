@@ -123,6 +123,27 @@ TEST(Categorizer, OutcomeTable)
     }
 }
 
+// A text copied with white space around it shows trimmed, and its display value is held in the
+// content's own memory: a large copy is not kept twice for as long as the clip lives.
+TEST(Categorizer, ATrimmedDisplayValueSharesTheContentsMemory)
+{
+    for (const QString& body :
+        {QStringLiteral("caf\u00e9 notes\nline two"), QStringLiteral("\u4e2d\u6587 \U0001F600 text")}) {
+        SCOPED_TRACE(body.toStdString());
+        const ClipItem item = Categorizer::classify(
+            QStringLiteral("\n  ") + body + QStringLiteral(" \n"), QStringLiteral("Notes"), std::nullopt);
+        EXPECT_EQ(item.displayValue, body);
+        const auto bytes = [](const ClipText& text) {
+            const QAnyStringView view = text.view();
+            const char* begin = static_cast<const char*>(view.data());
+            return std::pair(begin, begin + view.size_bytes());
+        };
+        const auto [contentBegin, contentEnd] = bytes(item.content);
+        const auto [displayBegin, displayEnd] = bytes(item.displayValue);
+        EXPECT_TRUE(displayBegin > contentBegin && displayEnd < contentEnd);
+    }
+}
+
 TEST(Categorizer, FreshClipFields)
 {
     const QString text = QStringLiteral("  hello\n");

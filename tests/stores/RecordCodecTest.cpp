@@ -591,6 +591,61 @@ TEST(RecordCodec, ACachedRecordIsCopiedOnlyForItsClipsRevision)
     }
 }
 
+// A clip of many megabytes reaches the file as it is encoded, in pieces of a few hundred kilobytes,
+// never as one record held whole; its record is the one encodeClip gives, reads back as the clip, and
+// is copied by the next save like any other. Latin-1 and UTF-16 texts, pairs of surrogates and
+// escaped characters all along the text, and a display value that is not the content.
+TEST(RecordCodec, AClipOfManyMegabytesReachesTheOutputAsItIsEncoded)
+{
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"Latin-1", QStringLiteral("caf\u00e9 \"quoted\"\tand\\ 0123456789abcdefghijklm\n").repeated(150000)},
+        {"UTF-16",
+            QStringLiteral("\U0001F600 \u00e9t\u00e9 \u4e2d\u6587 \"x\"\r\n abcdefghijklmnop\u0001 ").repeated(120000)},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.json"));
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        QList<ClipItem> clips{revised(textClip(QStringLiteral("before"))),
+            revised(textClip(QStringLiteral("  ") + tc.text)), revised(textClip(QStringLiteral("after")))};
+        ASSERT_FALSE(clips[1].displayValue.sharesBufferWith(clips[1].content));
+        const QByteArray record = encoded(clips[1]);
+        ASSERT_GT(record.size(), 8 * 1024 * 1024);
+
+        PieceOutput output;
+        ASSERT_TRUE(RecordCodec::writeClips(clips, {}, output).has_value());
+        EXPECT_EQ(output.bytes_, '[' + encoded(clips[0]) + ',' + record + ',' + encoded(clips[2]) + ']');
+        EXPECT_LT(output.largest, 1024 * 1024);
+        const auto read = RecordCodec::decodeClips(output.bytes_);
+        ASSERT_TRUE(read.has_value());
+        ASSERT_EQ(read->size(), 3);
+        EXPECT_EQ(read->at(1).content, clips[1].content);
+        EXPECT_EQ(read->at(1).displayValue, clips[1].displayValue);
+
+        ClipRecordCache cache;
+        qint64 copiedBytes = 0;
+        for (int save = 0; save < 2; ++save) {
+            if (save == 1)
+                clips.prepend(revised(textClip(QStringLiteral("the newest"))));
+            const auto saved = StoreFile::replace(
+                [&](StoreFile::Output& file) {
+                    CountingOutput counting(file);
+                    auto written = RecordCodec::writeClips(clips, {}, counting, &cache);
+                    copiedBytes = counting.copied;
+                    return written;
+                },
+                path);
+            ASSERT_TRUE(saved.has_value());
+            EXPECT_EQ(readAll(path), RecordCodec::encodeClips(clips).value());
+        }
+        EXPECT_GE(copiedBytes, record.size());
+    }
+}
+
 TEST(RecordCodec, WritingStopsAtTheFirstRefusedPiece)
 {
     QList<ClipItem> clips;
