@@ -86,6 +86,7 @@ void FormFiller::startRow()
     // A held hot key grabs the keyboard, and a browser then lets no field of its page take the focus.
     if (!keysLetGo(&FormFiller::startRow))
         return;
+    run.rowStarted = run.driver.clock ? run.driver.clock() : std::chrono::microseconds(0);
     run.driver.onProgress(run.index, count - run.index - 1);
     run.driver.armSuppression();
     const FillRow& row = run.rows[run.index];
@@ -125,6 +126,7 @@ void FormFiller::afterFocusing()
             return;
         }
         run.report.outcomes[run.index] = FillRowOutcome::FocusFailed;
+        logGiveUp(QStringLiteral("never focused"));
         return nextRow();
     }
     issue();
@@ -270,6 +272,7 @@ void FormFiller::afterTakingBack()
         return pasteAndSettle();
     }
     run.report.outcomes[run.index] = FillRowOutcome::ValueNotTaken;
+    logGiveUp(QStringLiteral("kept other text"));
     nextRow();
 }
 
@@ -308,11 +311,29 @@ void FormFiller::afterPasting()
             return pasteAndSettle();
         }
         run.report.outcomes[run.index] = FillRowOutcome::ValueNotTaken;
+        logGiveUp(after ? QStringLiteral("read back other text") : QStringLiteral("not read back"));
         return nextRow();
     }
     run.report.outcomes[run.index]
         = run.before && *run.before == *after ? FillRowOutcome::AlreadyCorrect : FillRowOutcome::Filled;
     nextRow();
+}
+
+void FormFiller::logGiveUp(const QString& why) const
+{
+    const Run& run = *m_run;
+    DebugLog::shared().info(QStringLiteral("fill"), [&] {
+        const auto since = run.driver.clock ? run.driver.clock() - run.rowStarted : std::chrono::microseconds(0);
+        return QStringLiteral("row %1 %2 after %3 ms (focus checks %4, value checks %5, pasted %6, again %7, fetched %8)")
+            .arg(run.index)
+            .arg(why)
+            .arg(since.count() / 1000)
+            .arg(run.focusChecks)
+            .arg(run.valueChecks)
+            .arg(run.pasted)
+            .arg(run.repasted)
+            .arg(pasteFetched());
+    });
 }
 
 void FormFiller::nextRow()

@@ -113,6 +113,7 @@ private:
         std::optional<qint64> fetchesAtPaste; // the clipboard's count right before the latest Ctrl+V
         std::optional<QString> before;
         std::chrono::microseconds issued{0}; // when the action being waited on was asked for
+        std::chrono::microseconds rowStarted{0};
         bool began = false; // the transaction is open
         bool staged = false;
     };
@@ -139,6 +140,8 @@ private:
     void afterTakingBack();
     // The latest paste fetched from the clipboard, or the clipboard cannot tell.
     bool pasteFetched() const;
+    // Says in the debug log why the current row was given up, with how long it was tried.
+    void logGiveUp(const QString& why) const;
     void nextRow();
     void finish();
     // Marks the action about to be asked for as the one the next `settle` waits on.

@@ -119,6 +119,12 @@ TEST_F(ChromiumFields, TheMagicChordDuringAFillChangesNoRow)
     fillWhileTheMagicChordIsPressed(30000);
 }
 
+TEST_F(ChromiumFields, FillAllFromTheChordFillsEveryRow)
+{
+    ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, "the page's first field", 10000));
+    fillAllFromTheChord();
+}
+
 TEST_F(ChromiumFields, MagicPasteWithTheChordHeldFillsThePage)
 {
     // The first read asks Chromium for its page; a later one finds the field the page focused.
