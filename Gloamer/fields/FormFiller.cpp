@@ -122,6 +122,8 @@ void FormFiller::afterFocusing()
         if (!keysLetGo(&FormFiller::afterFocusing))
             return;
         if (run.focusChecks++ < focusRechecks) {
+            if (run.focusChecks == focusRechecks / 2)
+                run.driver.focus(row.field);
             m_wait = run.driver.wait(recheckInterval, [this] { afterFocusing(); });
             return;
         }
@@ -268,6 +270,7 @@ void FormFiller::afterTakingBack()
     if (!run.repasted && now == run.before && run.driver.isFocused(row.field)) {
         run.repasted = true;
         run.valueChecks = 0;
+        run.fetchChecks = 0;
         run.copiesWaited = 0;
         return pasteAndSettle();
     }
@@ -281,8 +284,8 @@ void FormFiller::afterPasting()
     Run& run = *m_run;
     const FillRow& row = run.rows[run.index];
     if (!pasteFetched()) {
-        if (run.valueChecks < valueRechecks) {
-            ++run.valueChecks;
+        if (run.fetchChecks < fetchRechecks) {
+            ++run.fetchChecks;
             m_wait = run.driver.wait(recheckInterval, [this] { afterPasting(); });
             return;
         }
@@ -292,6 +295,7 @@ void FormFiller::afterPasting()
         if (run.pasted && !run.repasted) {
             run.repasted = true;
             run.valueChecks = 0;
+            run.fetchChecks = 0;
             issue();
             settle(afterPaste, &FormFiller::afterPasting);
             return;
@@ -308,6 +312,7 @@ void FormFiller::afterPasting()
         if (run.pasted && !run.repasted && run.driver.isFocused(row.field)) {
             run.repasted = true;
             run.valueChecks = 0;
+            run.fetchChecks = 0;
             return pasteAndSettle();
         }
         run.report.outcomes[run.index] = FillRowOutcome::ValueNotTaken;
@@ -341,6 +346,7 @@ void FormFiller::nextRow()
     ++m_run->index;
     m_run->focusChecks = 0;
     m_run->valueChecks = 0;
+    m_run->fetchChecks = 0;
     m_run->heldPolls = 0;
     m_run->copiesWaited = 0;
     m_run->pasted = false;

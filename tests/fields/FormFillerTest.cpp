@@ -30,6 +30,9 @@ struct FakeTarget {
         // `ignores` fetches the clipboard and changes nothing; `neverFetches` does not even fetch it.
         enum class Paste { takes, ignores, wraps, unreadableAfter, neverFetches } paste = Paste::takes;
         int focusLagChecks = 0; // focus checks that still find it unfocused after it was focused
+        // The application takes the focus this long after it was asked, as a starved browser does.
+        std::optional<std::chrono::milliseconds> focusAfter = std::nullopt;
+        int focusRequestsLost = 0; // requests that never reach the field
         int pastesLost = 0; // pastes that fetch the clipboard but change nothing
         // The application fetches the clipboard this long after Ctrl+V, and pastes what it holds then.
         std::optional<std::chrono::milliseconds> fetchAfter = std::nullopt;
@@ -59,6 +62,7 @@ struct FakeTarget {
     int waitingForClipboard = 0; // pastes that have not fetched yet
     int readsWhileWaiting = 0; // reads of a field whose application is waiting for the clipboard
     std::vector<ScheduledTask> lateFetches;
+    std::vector<ScheduledTask> lateFocus;
     // The user's keys are down until then; keys the filler sends meanwhile are counted.
     std::chrono::milliseconds keysUpAt{0};
     int keysSentWhileHeld = 0;
@@ -92,8 +96,18 @@ struct FakeTarget {
         d.armSuppression = [this] { calls << "arm"; };
         d.focus = [this](const FieldNode& n) {
             blocked += focusCost;
-            if (fields[n].takesFocus)
+            Field& f = fields[n];
+            if (!f.takesFocus)
+                return;
+            if (f.focusRequestsLost > 0) {
+                --f.focusRequestsLost;
+                return;
+            }
+            if (!f.focusAfter) {
                 focused = n;
+                return;
+            }
+            lateFocus.push_back(scheduler.runAfter(*f.focusAfter, [this, n] { focused = n; }));
         };
         d.isFocused = [this](const FieldNode& n) {
             calls << "isFocused";
@@ -253,6 +267,37 @@ TEST(FormFiller, AFieldFocusedLateIsFilled)
     }
 }
 
+// On a loaded machine a browser's page process gets its turn late: a field that takes the focus a
+// second after it was asked, or only when asked again, is filled; one that never does is given up.
+TEST(FormFiller, AFieldFocusedOnlyWhenTheBusyBrowserGetsToItIsFilled)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::chrono::milliseconds> focusAfter;
+        int requestsLost;
+        bool takesFocus;
+        Outcome outcome;
+    } cases[] = {
+        {"at once", std::nullopt, 0, true, Outcome::Filled},
+        {"a second later", 1000ms, 0, true, Outcome::Filled},
+        {"when asked again", std::nullopt, 1, true, Outcome::Filled},
+        {"never", std::nullopt, 0, false, Outcome::FocusFailed},
+    };
+    for (const Case& c : cases) {
+        FakeTarget target;
+        FakeTarget::Field field{c.takesFocus, false, "old", Paste::takes};
+        field.focusAfter = c.focusAfter;
+        field.focusRequestsLost = c.requestsLost;
+        const FieldNode first = target.add(field);
+        const FieldNode second = target.add({true, false, "old", Paste::takes});
+        FormFiller filler;
+        const FillReport report = target.run(filler, {{first, "one"}, {second, "two"}});
+        EXPECT_EQ(report.outcomes, (std::vector<Outcome>{c.outcome, Outcome::Filled})) << c.name;
+        EXPECT_EQ(target.fields[first].value, c.outcome == Outcome::Filled ? "one" : "old") << c.name;
+        EXPECT_EQ(target.fields[second].value, QStringLiteral("two")) << c.name;
+    }
+}
+
 // A busy browser may show a pasted value late, or lose a paste: the value is read again, and the
 // paste sent once more; a field that ignores pastes is given up after that.
 TEST(FormFiller, APasteShownLateOrLostOnceIsFilled)
@@ -302,13 +347,14 @@ TEST(FormFiller, APasteShownLateOrLostOnceIsFilled)
 // take the next row's value or the user's copy, whichever the clipboard holds by then.
 TEST(FormFiller, APasteFetchedLateGetsItsOwnValue)
 {
-    const auto budget = FormFiller::afterPaste + FormFiller::valueRechecks * FormFiller::recheckInterval;
+    const auto budget = FormFiller::afterPaste + FormFiller::fetchRechecks * FormFiller::recheckInterval;
     struct Case {
         const char* name;
         std::chrono::milliseconds fetchAfter;
     } cases[] = {
         {"within the wait", FormFiller::afterPaste - 20ms},
         {"after the wait", FormFiller::afterPaste + 100ms},
+        {"by a browser starved for a second", 1200ms},
         {"after every recheck", budget + 100ms},
         {"late in the second round", 2 * budget - 10ms},
     };
