@@ -256,6 +256,7 @@ void FormFiller::takeBack()
         [] { return QStringLiteral("the paste brought other text: taking it back"); });
     issue();
     run.driver.undo();
+    run.valueChecks = 0;
     settle(afterPaste, &FormFiller::afterTakingBack);
 }
 
@@ -264,6 +265,11 @@ void FormFiller::afterTakingBack()
     Run& run = *m_run;
     const FillRow& row = run.rows[run.index];
     const std::optional<QString> now = run.driver.readValue(row.field);
+    // A busy browser shows the undone text a moment late, as it does a paste.
+    if (now != run.before && run.valueChecks++ < valueRechecks) {
+        m_wait = run.driver.wait(recheckInterval, [this] { afterTakingBack(); });
+        return;
+    }
     if (now != run.before)
         DebugLog::shared().warn(QStringLiteral("fill"), QStringLiteral("the field did not take its paste back"));
     // The clipboard has the value again before this second paste: the other program's copy is saved first.

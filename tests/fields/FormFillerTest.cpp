@@ -39,6 +39,8 @@ struct FakeTarget {
         // Pastes that bring another program's copy: it took the clipboard before the fetch.
         int foreignPastes = 0;
         std::optional<QString> beforeLastPaste; // what Ctrl+Z brings back
+        std::optional<QString> shownInstead; // what reads find while the undo is not shown yet
+        int undoShownAfterReads = 0; // reads after Ctrl+Z that still find the text it took back
     };
     SimulatedScheduler scheduler;
     QHash<FieldNode, Field> fields;
@@ -139,6 +141,8 @@ struct FakeTarget {
             calls << "ctrl+z";
             keysSentWhileHeld += keysDown();
             Field& f = fields[focused];
+            if (f.undoShownAfterReads > 0)
+                f.shownInstead = f.value;
             f.value = f.beforeLastPaste;
         };
         d.paste = [this] {
@@ -165,7 +169,10 @@ struct FakeTarget {
             blocked += readCost;
             if (waitingForClipboard > 0)
                 ++readsWhileWaiting;
-            return fields[n].value;
+            Field& f = fields[n];
+            if (f.shownInstead && f.undoShownAfterReads-- > 0)
+                return f.shownInstead;
+            return f.value;
         };
         d.fetchCount = [this] { return std::optional<qint64>(fetches); };
         d.targetIsFrontmost = [this] { return frontmostAnswersLeft-- > 0; };
@@ -815,18 +822,22 @@ TEST(FormFiller, KeysHeldByTheUserHoldTheFillersKeysBack)
 // back too, and the row left as it was.
 TEST(FormFiller, AnotherProgramsTextPastedIsTakenBack)
 {
+    // A busy browser shows the text taken back a few reads late.
     struct Case {
         int foreignPastes;
+        int undoShownAfterReads;
         Outcome outcome;
         QString left;
         int undos;
         int snapshots;
-    } cases[] = {{1, Outcome::Filled, "v", 1, 2}, {2, Outcome::ValueNotTaken, "old", 2, 3}};
+    } cases[] = {{1, 0, Outcome::Filled, "v", 1, 2}, {2, 0, Outcome::ValueNotTaken, "old", 2, 3},
+        {1, 5, Outcome::Filled, "v", 1, 2}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.foreignPastes);
+        SCOPED_TRACE(testing::Message() << c.foreignPastes << " foreign, undo seen after " << c.undoShownAfterReads);
         FakeTarget target;
         FakeTarget::Field field{true, false, "old", Paste::takes};
         field.foreignPastes = c.foreignPastes;
+        field.undoShownAfterReads = c.undoShownAfterReads;
         const FieldNode node = target.add(field);
         const FieldNode next = target.add({true, false, "", Paste::takes});
         FormFiller filler;
