@@ -140,17 +140,20 @@ protected:
     }
 
     // The page's fields as Fill All lists them. A browser still busy after starting, or starved on a
-    // loaded machine, can let one read run past the accessibility time-out, and the walk then stops as
-    // it must for an application that hangs: such a walk is asked for again; any other is returned.
+    // loaded machine, can let one read run past the accessibility time-out or the walk past its
+    // deadline, and the walk then stops as it must for an application that hangs: such a walk is asked
+    // for again, as Fill All does; any other is returned.
     FieldEnumeration enumerateInTime(int timeoutMs = 30000)
     {
         FieldEnumeration fields;
         EXPECT_TRUE(waitFor(
             [&] {
                 fields = source->enumerateFrontmostFields();
-                return fields.limit != EnumerationLimit::AXTimeout;
+                return fields.limit != EnumerationLimit::AXTimeout && fields.limit != EnumerationLimit::Deadline;
             },
-            "a walk of the page that no time-out cut short", timeoutMs));
+            "a walk of the page that no time limit cut short", timeoutMs));
+        EXPECT_FALSE(fields.fields.empty()) << "limit: "
+            << (fields.limit ? enumerationLimitName(*fields.limit) : QStringLiteral("none")).toStdString();
         return fields;
     }
 

@@ -17,6 +17,8 @@
 
 #include <X11/keysym.h>
 
+#include <iostream>
+
 namespace gloamer::test {
 namespace {
 
@@ -111,6 +113,14 @@ TEST_F(ChromiumFields, ACopyMadeAsARowIsPastedNeverStaysInTheField)
         SCOPED_TRACE(int(moment));
         fillWithACopyMadeAt(moment, 30000);
     }
+}
+
+TEST_F(ChromiumFields, CopiesMadeDuringFillsNeverStayInTheFields)
+{
+    ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, "the page's first field", 10000));
+    const auto [filled, attempted] = fillsWithCopiesAtRandomMoments(5, 30000);
+    std::cout << "rows filled: " << filled << " of " << attempted << std::endl;
+    EXPECT_EQ(filled, attempted);
 }
 
 TEST_F(ChromiumFields, TheMagicChordDuringAFillChangesNoRow)
