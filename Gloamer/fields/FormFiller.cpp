@@ -335,7 +335,8 @@ void FormFiller::logGiveUp(const QString& why) const
     const Run& run = *m_run;
     DebugLog::shared().info(QStringLiteral("fill"), [&] {
         const auto since = run.driver.clock ? run.driver.clock() - run.rowStarted : std::chrono::microseconds(0);
-        return QStringLiteral("row %1 %2 after %3 ms (focus checks %4, value checks %5, pasted %6, again %7, fetched %8)")
+        return QStringLiteral(
+            "row %1 %2 after %3 ms (focus checks %4, value checks %5, pasted %6, again %7, fetched %8)")
             .arg(run.index)
             .arg(why)
             .arg(since.count() / 1000)

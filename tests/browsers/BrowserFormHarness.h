@@ -51,7 +51,10 @@ protected:
     // Opens the debug log's verbose gate while it lives: a row that failed can then be told apart by
     // the filler's own account of it.
     struct VerboseFillLog {
-        VerboseFillLog() { DebugLog::shared().setVerboseGate([] { return true; }); }
+        VerboseFillLog()
+        {
+            DebugLog::shared().setVerboseGate([] { return true; });
+        }
         ~VerboseFillLog() { DebugLog::shared().setVerboseGate(&DebugLog::standardGate); }
         static std::string lines()
         {
@@ -152,8 +155,8 @@ protected:
                 return fields.limit != EnumerationLimit::AXTimeout && fields.limit != EnumerationLimit::Deadline;
             },
             "a walk of the page that no time limit cut short", timeoutMs));
-        EXPECT_FALSE(fields.fields.empty()) << "limit: "
-            << (fields.limit ? enumerationLimitName(*fields.limit) : QStringLiteral("none")).toStdString();
+        EXPECT_FALSE(fields.fields.empty())
+            << "limit: " << (fields.limit ? enumerationLimitName(*fields.limit) : QStringLiteral("none")).toStdString();
         return fields;
     }
 
@@ -393,7 +396,8 @@ protected:
         if (chord.joinable())
             chord.join();
         EXPECT_EQ(swallowed, 1);
-        EXPECT_EQ(outcomeNames(report->outcomes).join(u',').toStdString(), QStringList(10, QStringLiteral("filled")).join(u',').toStdString())
+        EXPECT_EQ(outcomeNames(report->outcomes).join(u',').toStdString(),
+            QStringList(10, QStringLiteral("filled")).join(u',').toStdString())
             << log.lines();
         expectEachFieldSawItsValueOnly(kPageKeys, values);
         EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
@@ -604,7 +608,8 @@ protected:
             EXPECT_EQ(report->abort, std::nullopt);
             EXPECT_EQ(std::count(report->outcomes.begin(), report->outcomes.end(), FillRowOutcome::Filled),
                 std::ptrdiff_t(report->outcomes.size()))
-                << "fill " << fill << ", copy at " << copyAfter << " ms:\n" << log.lines();
+                << "fill " << fill << ", copy at " << copyAfter << " ms:\n"
+                << log.lines();
             filled += int(std::count(report->outcomes.begin(), report->outcomes.end(), FillRowOutcome::Filled));
             attempted += int(report->outcomes.size());
             EXPECT_TRUE(waitFor([&] { return pasteboard->text() == copied; }, "the copy kept", 5000));
