@@ -143,9 +143,22 @@ void FillAllDriving::fillAllFromHotkey()
         });
 }
 
-void FillAllDriving::examine(const RunningApplication& target, std::function<void(FillAllModel)> done)
+void FillAllDriving::examine(const RunningApplication& target, std::function<void(FillAllModel)> done, int retries)
 {
     FillAllModel model = fillAllModel(target, *target.bundleID);
+    if (retries < slowListingRetries && listingCutShortByTime()) {
+        log().info(kFill, [] { return QStringLiteral("the window answered too slowly: listing it again"); });
+        QPointer<FillAllDriving> self(this);
+        m_enumeration = m_scheduler.runAfter(slowListingPause, [self, target, done, retries] {
+            if (!self)
+                return;
+            if (self->m_hooks.isActive && self->m_hooks.isActive())
+                self->examine(target, done, retries + 1);
+            else
+                done({});
+        });
+        return;
+    }
     if (!m_session || !m_session->target || !m_fields.awaitsPageTree(*m_session->target)) {
         done(std::move(model));
         return;
@@ -166,6 +179,12 @@ void FillAllDriving::examine(const RunningApplication& target, std::function<voi
     m_enumeration = m_scheduler.runAfter(FocusedFieldSource::chromiumTreeWait, again);
 }
 
+bool FillAllDriving::listingCutShortByTime() const
+{
+    const std::optional<EnumerationLimit> limit = m_session ? m_session->limit : std::nullopt;
+    return limit == EnumerationLimit::AXTimeout || limit == EnumerationLimit::Deadline;
+}
+
 FillAllModel FillAllDriving::fillAllModel(const RunningApplication& app, const QString& bundleID)
 {
     SuggestionEngine* engine = m_hooks.engine ? m_hooks.engine() : nullptr;
@@ -177,7 +196,7 @@ FillAllModel FillAllDriving::fillAllModel(const RunningApplication& app, const Q
         log().info(kFill, [&] { return QStringLiteral("destination app is on the Ignored list: ") + bundleID; });
         FillAllModel model;
         model.outcome = FillAllOutcome::ignoredApp(appName);
-        m_session = FillAllSession{app, std::nullopt, {}};
+        m_session = FillAllSession{app, std::nullopt, {}, std::nullopt};
         return model;
     }
     const std::optional<FieldApplication> target = m_fields.application(app);
@@ -191,7 +210,7 @@ FillAllModel FillAllDriving::fillAllModel(const RunningApplication& app, const Q
     }
     orderAsOnScreen(rows, enumeration.fields, bundleID);
     FillAllModel model = FillAllModel::make(std::move(rows), enumeration.limit.has_value());
-    m_session = FillAllSession{app, target, std::move(enumeration.fields)};
+    m_session = FillAllSession{app, target, std::move(enumeration.fields), enumeration.limit};
     return model;
 }
 

@@ -28,6 +28,8 @@ struct FillAllSession {
     RunningApplication app;
     std::optional<FieldApplication> target;
     std::vector<EnumeratedField> fields;
+    // What ended the listing early, if anything.
+    std::optional<EnumerationLimit> limit;
 };
 
 // The clipboard module's side of Fill All: the hot key, the preview built from the front window's
@@ -39,6 +41,10 @@ public:
     // the first row (the window manager answers the hand-back in its own time), and how often it looks.
     static constexpr Scheduler::Duration focusBackLimit{500};
     static constexpr Scheduler::Duration focusBackPoll{20};
+    // A window whose listing was cut short because it answered too slowly (a browser starved on a busy
+    // machine lists nothing at all) is listed again after a pause, a few times at most.
+    static constexpr Scheduler::Duration slowListingPause{300};
+    static constexpr int slowListingRetries = 2;
 
     // What the module lends.
     struct Hooks {
@@ -84,7 +90,9 @@ public:
 private:
     // Lists the window's fields for the preview; a browser asked for its page only now is listed again
     // once the page is there.
-    void examine(const RunningApplication& target, std::function<void(FillAllModel)> done);
+    void examine(const RunningApplication& target, std::function<void(FillAllModel)> done, int retries = 0);
+    // The latest listing stopped at a time limit, not at a limit of the window's size.
+    bool listingCutShortByTime() const;
     // The preview's rows in the order their fields stand on screen, where the listing plainly runs
     // against it; each row keeps its field's position as its id.
     void orderAsOnScreen(

@@ -86,6 +86,7 @@ void FormFiller::startRow()
     // A held hot key grabs the keyboard, and a browser then lets no field of its page take the focus.
     if (!keysLetGo(&FormFiller::startRow))
         return;
+    run.rowStarted = run.driver.clock ? run.driver.clock() : std::chrono::microseconds(0);
     run.driver.onProgress(run.index, count - run.index - 1);
     run.driver.armSuppression();
     const FillRow& row = run.rows[run.index];
@@ -121,10 +122,13 @@ void FormFiller::afterFocusing()
         if (!keysLetGo(&FormFiller::afterFocusing))
             return;
         if (run.focusChecks++ < focusRechecks) {
+            if (run.focusChecks == focusRechecks / 2)
+                run.driver.focus(row.field);
             m_wait = run.driver.wait(recheckInterval, [this] { afterFocusing(); });
             return;
         }
         run.report.outcomes[run.index] = FillRowOutcome::FocusFailed;
+        logGiveUp(QStringLiteral("never focused"));
         return nextRow();
     }
     issue();
@@ -252,6 +256,7 @@ void FormFiller::takeBack()
         [] { return QStringLiteral("the paste brought other text: taking it back"); });
     issue();
     run.driver.undo();
+    run.valueChecks = 0;
     settle(afterPaste, &FormFiller::afterTakingBack);
 }
 
@@ -260,16 +265,23 @@ void FormFiller::afterTakingBack()
     Run& run = *m_run;
     const FillRow& row = run.rows[run.index];
     const std::optional<QString> now = run.driver.readValue(row.field);
+    // A busy browser shows the undone text a moment late, as it does a paste.
+    if (now != run.before && run.valueChecks++ < valueRechecks) {
+        m_wait = run.driver.wait(recheckInterval, [this] { afterTakingBack(); });
+        return;
+    }
     if (now != run.before)
         DebugLog::shared().warn(QStringLiteral("fill"), QStringLiteral("the field did not take its paste back"));
     // The clipboard has the value again before this second paste: the other program's copy is saved first.
     if (!run.repasted && now == run.before && run.driver.isFocused(row.field)) {
         run.repasted = true;
         run.valueChecks = 0;
+        run.fetchChecks = 0;
         run.copiesWaited = 0;
         return pasteAndSettle();
     }
     run.report.outcomes[run.index] = FillRowOutcome::ValueNotTaken;
+    logGiveUp(QStringLiteral("kept other text"));
     nextRow();
 }
 
@@ -278,8 +290,8 @@ void FormFiller::afterPasting()
     Run& run = *m_run;
     const FillRow& row = run.rows[run.index];
     if (!pasteFetched()) {
-        if (run.valueChecks < valueRechecks) {
-            ++run.valueChecks;
+        if (run.fetchChecks < fetchRechecks) {
+            ++run.fetchChecks;
             m_wait = run.driver.wait(recheckInterval, [this] { afterPasting(); });
             return;
         }
@@ -289,6 +301,7 @@ void FormFiller::afterPasting()
         if (run.pasted && !run.repasted) {
             run.repasted = true;
             run.valueChecks = 0;
+            run.fetchChecks = 0;
             issue();
             settle(afterPaste, &FormFiller::afterPasting);
             return;
@@ -305,9 +318,11 @@ void FormFiller::afterPasting()
         if (run.pasted && !run.repasted && run.driver.isFocused(row.field)) {
             run.repasted = true;
             run.valueChecks = 0;
+            run.fetchChecks = 0;
             return pasteAndSettle();
         }
         run.report.outcomes[run.index] = FillRowOutcome::ValueNotTaken;
+        logGiveUp(after ? QStringLiteral("read back other text") : QStringLiteral("not read back"));
         return nextRow();
     }
     run.report.outcomes[run.index]
@@ -315,11 +330,30 @@ void FormFiller::afterPasting()
     nextRow();
 }
 
+void FormFiller::logGiveUp(const QString& why) const
+{
+    const Run& run = *m_run;
+    DebugLog::shared().info(QStringLiteral("fill"), [&] {
+        const auto since = run.driver.clock ? run.driver.clock() - run.rowStarted : std::chrono::microseconds(0);
+        return QStringLiteral(
+            "row %1 %2 after %3 ms (focus checks %4, value checks %5, pasted %6, again %7, fetched %8)")
+            .arg(run.index)
+            .arg(why)
+            .arg(since.count() / 1000)
+            .arg(run.focusChecks)
+            .arg(run.valueChecks)
+            .arg(run.pasted)
+            .arg(run.repasted)
+            .arg(pasteFetched());
+    });
+}
+
 void FormFiller::nextRow()
 {
     ++m_run->index;
     m_run->focusChecks = 0;
     m_run->valueChecks = 0;
+    m_run->fetchChecks = 0;
     m_run->heldPolls = 0;
     m_run->copiesWaited = 0;
     m_run->pasted = false;

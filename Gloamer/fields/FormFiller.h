@@ -28,18 +28,25 @@ public:
     static constexpr int maxRows = 40;
     static constexpr std::chrono::milliseconds afterFocus{80};
     static constexpr std::chrono::milliseconds afterPaste{120};
-    // After the first wait, a field not focused yet is looked at again every `recheckInterval` for up
-    // to three more `afterFocus`: a browser moves the focus between its processes, sometimes slowly.
+    // After the first wait, a field not focused yet is looked at again every `recheckInterval` until
+    // `focusPatience` has passed since it was asked: a browser moves the focus between its processes,
+    // and on a busy machine the one showing the page may get its turn a second later. Halfway the
+    // focus is asked for once more, in case the first request went nowhere (a keyboard grab held it).
     static constexpr std::chrono::milliseconds recheckInterval{20};
-    static constexpr int focusRechecks = int(3 * afterFocus / recheckInterval);
-    // Likewise a value not read back yet, for up to three more `afterPaste`; a paste still not applied
+    static constexpr std::chrono::milliseconds focusPatience{1500};
+    static constexpr int focusRechecks = int((focusPatience - afterFocus) / recheckInterval);
+    // Likewise a value not read back yet, for up to `valuePatience` more; a paste still not applied
     // then is sent once more (select all first, so it replaces and never doubles).
+    static constexpr std::chrono::milliseconds valuePatience{1000};
+    static constexpr int valueRechecks = int(valuePatience / recheckInterval);
     // Where the clipboard tells when a paste fetched its value, the field is read only once the paste
     // did: an application waiting for the clipboard answers no reads, and this thread, which serves
-    // the clipboard, could not answer it while a read blocks. A paste not fetched in that time is not
-    // sent again but given a second round as long, without reads: two pastes under way would each
-    // take whatever the clipboard holds when it comes, the next row's value or the user's own copy.
-    static constexpr int valueRechecks = int(3 * afterPaste / recheckInterval);
+    // the clipboard, could not answer it while a read blocks. A paste not fetched within
+    // `fetchPatience` is not sent again but given a second round as long, without reads: two pastes
+    // under way would each take whatever the clipboard holds when it comes, the next row's value or
+    // the user's own copy. A starved browser may take seconds to fetch.
+    static constexpr std::chrono::milliseconds fetchPatience{1500};
+    static constexpr int fetchRechecks = int((fetchPatience - afterPaste) / recheckInterval);
     // Keys the user holds would join the filler's own (a Shift turns Ctrl+V into another chord), and a
     // held hot key keeps the keyboard grabbed by the program, so the filler's keys wait for the hands to
     // let go, looking every `recheckInterval`, for this long at most.
@@ -106,6 +113,7 @@ private:
         int index = 0;
         int focusChecks = 0;
         int valueChecks = 0;
+        int fetchChecks = 0; // looks at the clipboard for the latest paste's fetch
         int heldPolls = 0;
         int copiesWaited = 0; // times this row's paste waited for another program's copy to be saved
         bool pasted = false; // this row went by the keyboard
@@ -113,6 +121,7 @@ private:
         std::optional<qint64> fetchesAtPaste; // the clipboard's count right before the latest Ctrl+V
         std::optional<QString> before;
         std::chrono::microseconds issued{0}; // when the action being waited on was asked for
+        std::chrono::microseconds rowStarted{0};
         bool began = false; // the transaction is open
         bool staged = false;
     };
@@ -139,6 +148,8 @@ private:
     void afterTakingBack();
     // The latest paste fetched from the clipboard, or the clipboard cannot tell.
     bool pasteFetched() const;
+    // Says in the debug log why the current row was given up, with how long it was tried.
+    void logGiveUp(const QString& why) const;
     void nextRow();
     void finish();
     // Marks the action about to be asked for as the one the next `settle` waits on.

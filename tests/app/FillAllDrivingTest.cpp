@@ -434,6 +434,35 @@ TEST_F(FillAllDrivingTest, ThePreviewListsTheFieldsTopToBottom)
 
 // A walk of a slow window hands the main thread back between stretches: work waiting on the event
 // loop (painting, the clipboard's requests) runs while the window is still being read.
+// A window that answers too slowly to be listed in time, as a browser starved on a busy machine does,
+// is listed again a moment later: the preview shows every field once it answers.
+TEST_F(FillAllDrivingTest, AWindowTooSlowToListIsListedAgain)
+{
+    struct Case {
+        const char* name;
+        int slowListings;
+    } cases[] = {{"slow once", 1}, {"slow twice", 2}};
+    sim.accessibility.setClock([this](std::chrono::milliseconds spent) { sim.scheduler.advance(spent); });
+    for (const Case& c : cases) {
+        const QString bus = QStringLiteral(":1.51");
+        sim.accessibility.setLatency(bus, 400ms); // the walk runs past its deadline
+        pressFillAll();
+        EXPECT_FALSE(controller().isShown()) << c.name;
+        // The simulated clock spends a slow walk's time inside the turn that walked, then stands where
+        // that turn began: the pause is counted from the walk's end.
+        const auto walkAndPause = FillAllDriving::slowListingPause + 3s;
+        for (int listing = 1; listing < c.slowListings; ++listing)
+            sim.scheduler.advance(walkAndPause);
+        sim.accessibility.setLatency(bus, 0ms);
+        sim.scheduler.advance(walkAndPause);
+        ASSERT_TRUE(controller().isShown()) << c.name;
+        EXPECT_EQ(state().model.rows.size(), 3u) << c.name;
+        EXPECT_FALSE(state().model.truncated) << c.name;
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(controller().isShown()) << c.name;
+    }
+}
+
 TEST_F(FillAllDrivingTest, TheWalkOfASlowWindowLetsWaitingWorkRun)
 {
     for (int i = 0; i < 5; ++i)

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "integration/CaptureHarness.h"
+#include "integration/OpenboxProcess.h"
+#include "integration/PersonInput.h"
 
 #include "fields/ChromiumAccessibility.h"
 #include "fields/FocusedFieldSource.h"
 #include "capture/Paster.h"
+#include "core/DebugLog.h"
 #include "fields/FormFiller.h"
 #include "fields/FormFillerTypes.h"
 #include "platform/AccessibilityNames.h"
@@ -43,6 +46,24 @@ protected:
         const char* script; // under tests/fixtures/forms, given the profile and the address
         const char* windowClass; // its windows' X class, for xdotool
         int startMs; // how long it may take to load the form
+    };
+
+    // Opens the debug log's verbose gate while it lives: a row that failed can then be told apart by
+    // the filler's own account of it.
+    struct VerboseFillLog {
+        VerboseFillLog()
+        {
+            DebugLog::shared().setVerboseGate([] { return true; });
+        }
+        ~VerboseFillLog() { DebugLog::shared().setVerboseGate(&DebugLog::standardGate); }
+        static std::string lines()
+        {
+            QStringList lines;
+            for (const DebugLog::Entry& entry : DebugLog::shared().entries())
+                if (entry.category == QStringLiteral("fill"))
+                    lines << entry.time.toString(QStringLiteral("HH:mm:ss.zzz ")) + entry.message;
+            return lines.join(u'\n').toStdString();
+        }
     };
 
     // Starts the server and the browser and gives the browser's window the keyboard (no window manager
@@ -122,17 +143,20 @@ protected:
     }
 
     // The page's fields as Fill All lists them. A browser still busy after starting, or starved on a
-    // loaded machine, can let one read run past the accessibility time-out, and the walk then stops as
-    // it must for an application that hangs: such a walk is asked for again; any other is returned.
+    // loaded machine, can let one read run past the accessibility time-out or the walk past its
+    // deadline, and the walk then stops as it must for an application that hangs: such a walk is asked
+    // for again, as Fill All does; any other is returned.
     FieldEnumeration enumerateInTime(int timeoutMs = 30000)
     {
         FieldEnumeration fields;
         EXPECT_TRUE(waitFor(
             [&] {
                 fields = source->enumerateFrontmostFields();
-                return fields.limit != EnumerationLimit::AXTimeout;
+                return fields.limit != EnumerationLimit::AXTimeout && fields.limit != EnumerationLimit::Deadline;
             },
-            "a walk of the page that no time-out cut short", timeoutMs));
+            "a walk of the page that no time limit cut short", timeoutMs));
+        EXPECT_FALSE(fields.fields.empty())
+            << "limit: " << (fields.limit ? enumerationLimitName(*fields.limit) : QStringLiteral("none")).toStdString();
         return fields;
     }
 
@@ -341,6 +365,7 @@ protected:
     // the filler's, none of the chord reaches the page, and every field gets exactly its own value.
     void fillWhileTheMagicChordIsPressed(int reportMs)
     {
+        const VerboseFillLog log;
         const FieldEnumeration fields = enumerateInTime();
         ASSERT_EQ(fields.fields.size(), 10u);
         LiveHotKeyRegistrar registrar;
@@ -371,9 +396,54 @@ protected:
         if (chord.joinable())
             chord.join();
         EXPECT_EQ(swallowed, 1);
-        EXPECT_EQ(outcomeNames(report->outcomes).join(u',').toStdString(), QStringList(10, QStringLiteral("filled")).join(u',').toStdString());
+        EXPECT_EQ(outcomeNames(report->outcomes).join(u',').toStdString(),
+            QStringList(10, QStringLiteral("filled")).join(u',').toStdString())
+            << log.lines();
         expectEachFieldSawItsValueOnly(kPageKeys, values);
         EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
+    }
+
+    // The real program under openbox, remembering a value for each of the page's ten fields: the user
+    // presses the Fill All chord, waits for the preview and confirms it with Return. Every field gets
+    // its own value, the page sees no other, and the user's copy is on the clipboard again afterwards.
+    void fillAllFromTheChord()
+    {
+        if (!OpenboxProcess::isInstalled())
+            GTEST_SKIP() << "needs openbox";
+        const FieldEnumeration fields = enumerateInTime();
+        ASSERT_EQ(fields.fields.size(), 10u);
+        // Spelled as the program shapes them for these fields (no spaces in a phone number or postcode).
+        const QStringList values = {"Ada", "Lovelace", "ada@example.org", "+442079460000", "Bristol", "BS14DJ",
+            "Analytical Engines Ltd", "United Kingdom", "Ring twice", "A. Lovelace"};
+        std::vector<std::pair<FieldContext, QString>> remembered;
+        for (size_t i = 0; i < fields.fields.size(); ++i) {
+            ASSERT_TRUE(fields.fields[i].context);
+            remembered.push_back({*fields.fields[i].context, values[int(i)]});
+        }
+        const QString browserWindow = xdotool({"getwindowfocus"});
+        ASSERT_TRUE(windowManager.start(programHome.path() + QStringLiteral("/wm")));
+        xdotool({"windowactivate", "--sync", browserWindow});
+        startTheProgramRemembering(remembered);
+        if (HasFatalFailure())
+            return;
+        const auto programHasTheKeyboard = [&] {
+            return xdotool({"getwindowpid", xdotool({"getwindowfocus"})}).toLongLong() == program.process.processId();
+        };
+        ASSERT_TRUE(waitFor([&] { return xdotool({"getwindowfocus"}) == browserWindow; }, "the page in front", 10000));
+        server.readLines();
+        server.lines.clear();
+        holdKey(QStringLiteral("super+shift+d"));
+        ASSERT_TRUE(waitFor(programHasTheKeyboard, "the preview holding the keyboard", 30000));
+        keepScreenshot(QStringLiteral("fill-all-preview-xvfb.png"));
+        holdKey(QStringLiteral("Return"));
+        const QHash<QString, QString> seen = lastSeenByThePage(values);
+        keepScreenshot(QStringLiteral("fill-all-from-the-chord-xvfb.png"));
+        for (int i = 0; i < kPageKeys.size(); ++i)
+            EXPECT_EQ(seen.value(kPageKeys[i]), values[i]) << kPageKeys[i].toStdString();
+        expectEachFieldSawItsValueOnly(kPageKeys, values);
+        EXPECT_TRUE(waitFor([&] { return pasteboard->text() == QStringLiteral("the user's own copy"); },
+            "the user's copy back", 10000));
+        program.stop();
     }
 
     // The page's names of the ten fields Fill All lists, in its order.
@@ -497,6 +567,7 @@ protected:
     // the value of its row. Answers how many rows were filled, of how many.
     std::pair<int, int> fillsWithCopiesAtRandomMoments(int fills, int reportMs)
     {
+        const VerboseFillLog log;
         const FieldEnumeration fields = enumerateInTime();
         EXPECT_EQ(fields.fields.size(), 10u);
         const auto target = source->frontmost();
@@ -535,6 +606,10 @@ protected:
                 return {filled, attempted};
             EXPECT_TRUE(copiedInTime) << "the fill was over before " << copyAfter << " ms";
             EXPECT_EQ(report->abort, std::nullopt);
+            EXPECT_EQ(std::count(report->outcomes.begin(), report->outcomes.end(), FillRowOutcome::Filled),
+                std::ptrdiff_t(report->outcomes.size()))
+                << "fill " << fill << ", copy at " << copyAfter << " ms:\n"
+                << log.lines();
             filled += int(std::count(report->outcomes.begin(), report->outcomes.end(), FillRowOutcome::Filled));
             attempted += int(report->outcomes.size());
             EXPECT_TRUE(waitFor([&] { return pasteboard->text() == copied; }, "the copy kept", 5000));
@@ -584,6 +659,7 @@ protected:
     ClientProcess browser;
     QTemporaryDir programHome;
     ClientProcess program;
+    OpenboxProcess windowManager;
 };
 
 } // namespace gloamer::test

@@ -17,6 +17,8 @@
 
 #include <X11/keysym.h>
 
+#include <iostream>
+
 namespace gloamer::test {
 namespace {
 
@@ -113,10 +115,24 @@ TEST_F(ChromiumFields, ACopyMadeAsARowIsPastedNeverStaysInTheField)
     }
 }
 
+TEST_F(ChromiumFields, CopiesMadeDuringFillsNeverStayInTheFields)
+{
+    ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, "the page's first field", 10000));
+    const auto [filled, attempted] = fillsWithCopiesAtRandomMoments(5, 30000);
+    std::cout << "rows filled: " << filled << " of " << attempted << std::endl;
+    EXPECT_EQ(filled, attempted);
+}
+
 TEST_F(ChromiumFields, TheMagicChordDuringAFillChangesNoRow)
 {
     ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, "the page's first field", 10000));
     fillWhileTheMagicChordIsPressed(30000);
+}
+
+TEST_F(ChromiumFields, FillAllFromTheChordFillsEveryRow)
+{
+    ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, "the page's first field", 10000));
+    fillAllFromTheChord();
 }
 
 TEST_F(ChromiumFields, MagicPasteWithTheChordHeldFillsThePage)

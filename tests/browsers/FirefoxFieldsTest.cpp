@@ -153,6 +153,11 @@ TEST_F(FirefoxFields, TheFieldFocusedAsThePageLoadsIsLearned)
         << log.join(u'\n').toStdString();
 }
 
+TEST_F(FirefoxFields, FillAllFromTheChordFillsEveryRow)
+{
+    fillAllFromTheChord();
+}
+
 TEST_F(FirefoxFields, MagicPasteWithTheChordHeldFillsThePage)
 {
     magicPasteWithTheChordHeld(QStringLiteral("Augusta"));

@@ -30,12 +30,17 @@ struct FakeTarget {
         // `ignores` fetches the clipboard and changes nothing; `neverFetches` does not even fetch it.
         enum class Paste { takes, ignores, wraps, unreadableAfter, neverFetches } paste = Paste::takes;
         int focusLagChecks = 0; // focus checks that still find it unfocused after it was focused
+        // The application takes the focus this long after it was asked, as a starved browser does.
+        std::optional<std::chrono::milliseconds> focusAfter = std::nullopt;
+        int focusRequestsLost = 0; // requests that never reach the field
         int pastesLost = 0; // pastes that fetch the clipboard but change nothing
         // The application fetches the clipboard this long after Ctrl+V, and pastes what it holds then.
         std::optional<std::chrono::milliseconds> fetchAfter = std::nullopt;
         // Pastes that bring another program's copy: it took the clipboard before the fetch.
         int foreignPastes = 0;
         std::optional<QString> beforeLastPaste; // what Ctrl+Z brings back
+        std::optional<QString> shownInstead; // what reads find while the undo is not shown yet
+        int undoShownAfterReads = 0; // reads after Ctrl+Z that still find the text it took back
     };
     SimulatedScheduler scheduler;
     QHash<FieldNode, Field> fields;
@@ -59,6 +64,7 @@ struct FakeTarget {
     int waitingForClipboard = 0; // pastes that have not fetched yet
     int readsWhileWaiting = 0; // reads of a field whose application is waiting for the clipboard
     std::vector<ScheduledTask> lateFetches;
+    std::vector<ScheduledTask> lateFocus;
     // The user's keys are down until then; keys the filler sends meanwhile are counted.
     std::chrono::milliseconds keysUpAt{0};
     int keysSentWhileHeld = 0;
@@ -92,8 +98,18 @@ struct FakeTarget {
         d.armSuppression = [this] { calls << "arm"; };
         d.focus = [this](const FieldNode& n) {
             blocked += focusCost;
-            if (fields[n].takesFocus)
+            Field& f = fields[n];
+            if (!f.takesFocus)
+                return;
+            if (f.focusRequestsLost > 0) {
+                --f.focusRequestsLost;
+                return;
+            }
+            if (!f.focusAfter) {
                 focused = n;
+                return;
+            }
+            lateFocus.push_back(scheduler.runAfter(*f.focusAfter, [this, n] { focused = n; }));
         };
         d.isFocused = [this](const FieldNode& n) {
             calls << "isFocused";
@@ -125,6 +141,8 @@ struct FakeTarget {
             calls << "ctrl+z";
             keysSentWhileHeld += keysDown();
             Field& f = fields[focused];
+            if (f.undoShownAfterReads > 0)
+                f.shownInstead = f.value;
             f.value = f.beforeLastPaste;
         };
         d.paste = [this] {
@@ -151,7 +169,10 @@ struct FakeTarget {
             blocked += readCost;
             if (waitingForClipboard > 0)
                 ++readsWhileWaiting;
-            return fields[n].value;
+            Field& f = fields[n];
+            if (f.shownInstead && f.undoShownAfterReads-- > 0)
+                return f.shownInstead;
+            return f.value;
         };
         d.fetchCount = [this] { return std::optional<qint64>(fetches); };
         d.targetIsFrontmost = [this] { return frontmostAnswersLeft-- > 0; };
@@ -253,6 +274,37 @@ TEST(FormFiller, AFieldFocusedLateIsFilled)
     }
 }
 
+// On a loaded machine a browser's page process gets its turn late: a field that takes the focus a
+// second after it was asked, or only when asked again, is filled; one that never does is given up.
+TEST(FormFiller, AFieldFocusedOnlyWhenTheBusyBrowserGetsToItIsFilled)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::chrono::milliseconds> focusAfter;
+        int requestsLost;
+        bool takesFocus;
+        Outcome outcome;
+    } cases[] = {
+        {"at once", std::nullopt, 0, true, Outcome::Filled},
+        {"a second later", 1000ms, 0, true, Outcome::Filled},
+        {"when asked again", std::nullopt, 1, true, Outcome::Filled},
+        {"never", std::nullopt, 0, false, Outcome::FocusFailed},
+    };
+    for (const Case& c : cases) {
+        FakeTarget target;
+        FakeTarget::Field field{c.takesFocus, false, "old", Paste::takes};
+        field.focusAfter = c.focusAfter;
+        field.focusRequestsLost = c.requestsLost;
+        const FieldNode first = target.add(field);
+        const FieldNode second = target.add({true, false, "old", Paste::takes});
+        FormFiller filler;
+        const FillReport report = target.run(filler, {{first, "one"}, {second, "two"}});
+        EXPECT_EQ(report.outcomes, (std::vector<Outcome>{c.outcome, Outcome::Filled})) << c.name;
+        EXPECT_EQ(target.fields[first].value, c.outcome == Outcome::Filled ? "one" : "old") << c.name;
+        EXPECT_EQ(target.fields[second].value, QStringLiteral("two")) << c.name;
+    }
+}
+
 // A busy browser may show a pasted value late, or lose a paste: the value is read again, and the
 // paste sent once more; a field that ignores pastes is given up after that.
 TEST(FormFiller, APasteShownLateOrLostOnceIsFilled)
@@ -302,13 +354,14 @@ TEST(FormFiller, APasteShownLateOrLostOnceIsFilled)
 // take the next row's value or the user's copy, whichever the clipboard holds by then.
 TEST(FormFiller, APasteFetchedLateGetsItsOwnValue)
 {
-    const auto budget = FormFiller::afterPaste + FormFiller::valueRechecks * FormFiller::recheckInterval;
+    const auto budget = FormFiller::afterPaste + FormFiller::fetchRechecks * FormFiller::recheckInterval;
     struct Case {
         const char* name;
         std::chrono::milliseconds fetchAfter;
     } cases[] = {
         {"within the wait", FormFiller::afterPaste - 20ms},
         {"after the wait", FormFiller::afterPaste + 100ms},
+        {"by a browser starved for a second", 1200ms},
         {"after every recheck", budget + 100ms},
         {"late in the second round", 2 * budget - 10ms},
     };
@@ -769,18 +822,22 @@ TEST(FormFiller, KeysHeldByTheUserHoldTheFillersKeysBack)
 // back too, and the row left as it was.
 TEST(FormFiller, AnotherProgramsTextPastedIsTakenBack)
 {
+    // A busy browser shows the text taken back a few reads late.
     struct Case {
         int foreignPastes;
+        int undoShownAfterReads;
         Outcome outcome;
         QString left;
         int undos;
         int snapshots;
-    } cases[] = {{1, Outcome::Filled, "v", 1, 2}, {2, Outcome::ValueNotTaken, "old", 2, 3}};
+    } cases[] = {{1, 0, Outcome::Filled, "v", 1, 2}, {2, 0, Outcome::ValueNotTaken, "old", 2, 3},
+        {1, 5, Outcome::Filled, "v", 1, 2}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.foreignPastes);
+        SCOPED_TRACE(testing::Message() << c.foreignPastes << " foreign, undo seen after " << c.undoShownAfterReads);
         FakeTarget target;
         FakeTarget::Field field{true, false, "old", Paste::takes};
         field.foreignPastes = c.foreignPastes;
+        field.undoShownAfterReads = c.undoShownAfterReads;
         const FieldNode node = target.add(field);
         const FieldNode next = target.add({true, false, "", Paste::takes});
         FormFiller filler;
