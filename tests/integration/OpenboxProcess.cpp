@@ -5,11 +5,29 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cctype>
 #include <chrono>
 
 namespace gloamer::test {
 
 namespace {
+
+// The names of the root window's properties, as xprop lists them.
+QStringList rootPropertyNames()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {"-root", "-notype"});
+    xprop.waitForFinished(5000);
+    QStringList names;
+    for (const QByteArray& line : xprop.readAllStandardOutput().split('\n')) {
+        qsizetype end = 0;
+        while (end < line.size() && (std::isalnum(uchar(line[end])) || line[end] == '_'))
+            ++end;
+        if (end > 0)
+            names.append(QString::fromLatin1(line.left(end)));
+    }
+    return names;
+}
 
 bool managed()
 {
@@ -30,6 +48,13 @@ OpenboxProcess::~OpenboxProcess()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+    // openbox leaves its root properties behind, among them an active window that no longer exists.
+    // The next test's display must be as the one before found it: a stale active window there reads as
+    // "no window in front" and hides every browser page from the program.
+    for (const QString& name : rootPropertyNames()) {
+        if (!m_rootPropertiesBefore.contains(name))
+            QProcess::execute(QStringLiteral("xprop"), {"-root", "-remove", name});
+    }
 }
 
 bool OpenboxProcess::isInstalled()
@@ -41,6 +66,7 @@ bool OpenboxProcess::start(const QString& home)
 {
     if (!isInstalled() || !QDir().mkpath(home))
         return false;
+    m_rootPropertiesBefore = rootPropertyNames();
     const QString config = home + QStringLiteral("/rc.xml");
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly))

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 namespace gloamer::test {
 
@@ -17,6 +18,7 @@ public:
 
 private:
     QProcess m_process;
+    QStringList m_rootPropertiesBefore;
 };
 
 } // namespace gloamer::test
