@@ -31,8 +31,10 @@ void say(const char* line)
 Status registerClient(SmsConn conn, SmPointer, char* previousID)
 {
     std::free(previousID);
-    // The reply takes the id's ownership.
-    SmsRegisterClientReply(conn, SmsGenerateClientID(conn));
+    // The reply keeps a copy of the id: the generated one is still ours to free.
+    char* id = SmsGenerateClientID(conn);
+    SmsRegisterClientReply(conn, id);
+    std::free(id);
     say("registered");
     return 1;
 }
