@@ -190,6 +190,22 @@ protected:
     // Fill All's list of the form: every kind of label, the text before a field, a placeholder, an
     // identifier; the password, the search box and the bare text area left out; the frame's field last;
     // every one under the top page's host and of `bundleID`.
+    // Another program's copy made during a fill stays the user's: on the clipboard and once in the
+    // history, where none of the values the filler staged is kept.
+    void expectTheCopyKeptAndNoValueInTheHistory(const QString& copied, const QStringList& values)
+    {
+        EXPECT_EQ(pasteboard->text(), copied);
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return std::count_if(store->items().begin(), store->items().end(),
+                           [&](const ClipItem& clip) { return clip.content == copied; })
+                    == 1;
+            },
+            "the copy in the history", 5000));
+        for (const ClipItem& clip : store->items())
+            EXPECT_FALSE(values.contains(clip.content.toString())) << clip.content.toString().toStdString();
+    }
+
     void expectTheFormListed(const FieldEnumeration& fields, const QString& bundleID)
     {
         QStringList names;
@@ -280,16 +296,7 @@ protected:
         EXPECT_EQ(outcomeNames(report->outcomes), QStringList(10, QStringLiteral("filled")));
         EXPECT_EQ(report->abort, std::nullopt);
         expectEachFieldSawItsValueOnly(keysOfPage, values);
-        EXPECT_EQ(pasteboard->text(), copied);
-        EXPECT_TRUE(waitFor(
-            [&] {
-                return std::count_if(store->items().begin(), store->items().end(),
-                           [&](const ClipItem& clip) { return clip.content == copied; })
-                    == 1;
-            },
-            "the copy in the history", 5000));
-        for (const ClipItem& clip : store->items())
-            EXPECT_FALSE(values.contains(clip.content.toString())) << clip.content.toString().toStdString();
+        expectTheCopyKeptAndNoValueInTheHistory(copied, values);
     }
 
     // Starts the real program on a home of its own that remembers `remembered` (a value for each field
@@ -550,16 +557,7 @@ protected:
         // Seen before the paste went out, the copy never reaches the page at all.
         if (moment == CopyMoment::asTheValueIsStaged)
             expectEachFieldSawItsValueOnly(kPageKeys, values);
-        EXPECT_EQ(pasteboard->text(), copied);
-        EXPECT_TRUE(waitFor(
-            [&] {
-                return std::count_if(store->items().begin(), store->items().end(),
-                           [&](const ClipItem& clip) { return clip.content == copied; })
-                    == 1;
-            },
-            "the copy in the history", 5000));
-        for (const ClipItem& clip : store->items())
-            EXPECT_FALSE(values.contains(clip.content.toString())) << clip.content.toString().toStdString();
+        expectTheCopyKeptAndNoValueInTheHistory(copied, values);
     }
 
     // `fills` fills of the page, during each of which another program copies at a moment between 0.4 and
