@@ -2,6 +2,7 @@
 // seeded into the program's store for the form's own field signatures before it starts, then the
 // island is driven by keys, pointer and the magic-paste chord, and Fill All by its chord and keys.
 #include "CaptureHarness.h"
+#include "OpenboxProcess.h"
 
 #include "app/AppDelegate.h"
 #include "app/ClipboardModule.h"
@@ -312,51 +313,16 @@ protected:
 
     void startWindowManager()
     {
-        if (QStandardPaths::findExecutable("openbox").isEmpty())
+        if (!OpenboxProcess::isInstalled())
             GTEST_SKIP() << "needs openbox";
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-            environment.insert(variable, home.path() + QStringLiteral("/wm"));
-        // A configuration of its own: openbox's default one binds Super+D and others of the program's.
-        const QString config = home.filePath(QStringLiteral("rc.xml"));
-        QFile file(config);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"(<?xml version="1.0"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
-</openbox_config>
-)");
-        file.close();
-        windowManager.setProcessEnvironment(environment);
-        windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        windowManager.start("openbox", {"--sm-disable", "--config-file", config});
-        ASSERT_TRUE(windowManager.waitForStarted(5000));
-        ASSERT_TRUE(waitFor(
-            [] {
-                return !run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("not found");
-            },
-            "openbox managing the display", 10000));
+        ASSERT_TRUE(windowManager.start(home.path() + QStringLiteral("/wm"))) << "openbox never managed the display";
     }
 
-    void stopWindowManager()
-    {
-        if (windowManager.state() == QProcess::NotRunning)
-            return;
-        windowManager.terminate();
-        if (!windowManager.waitForFinished(5000))
-            windowManager.kill();
-        windowManager.waitForFinished(5000);
-        // The tests after this one expect a display without a window manager.
-        for (const char* property : {"_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST",
-                 "_NET_CLIENT_LIST_STACKING", "_NET_SUPPORTED", "_NET_NUMBER_OF_DESKTOPS", "_NET_CURRENT_DESKTOP",
-                 "_NET_DESKTOP_NAMES", "_NET_DESKTOP_VIEWPORT", "_NET_DESKTOP_GEOMETRY", "_NET_WORKAREA",
-                 "_NET_SHOWING_DESKTOP", "_OB_VERSION", "_OB_THEME", "_OB_CONFIG_FILE", "_OB_APP_TYPE"})
-            QProcess::execute("xprop", {"-root", "-remove", property});
-    }
+    void stopWindowManager() { windowManager.stop(); }
 
     ClientProcess form;
     ClientProcess other;
-    QProcess windowManager;
+    OpenboxProcess windowManager;
     QProcess compositor;
     QString formWindow;
     LiveAccessibilityTrust trust;

@@ -41,6 +41,11 @@ bool managed()
 
 OpenboxProcess::~OpenboxProcess()
 {
+    stop();
+}
+
+void OpenboxProcess::stop()
+{
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.terminate();
@@ -51,8 +56,13 @@ OpenboxProcess::~OpenboxProcess()
     // openbox leaves its root properties behind, among them an active window that no longer exists.
     // The next test's display must be as the one before found it: a stale active window there reads as
     // "no window in front" and hides every browser page from the program.
+    // A window manager started elsewhere may have left some of them before this one started.
+    static const QStringList kWindowManagerProperties = {"_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW",
+        "_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING", "_NET_SUPPORTED", "_NET_NUMBER_OF_DESKTOPS",
+        "_NET_CURRENT_DESKTOP", "_NET_DESKTOP_NAMES", "_NET_DESKTOP_VIEWPORT", "_NET_DESKTOP_GEOMETRY",
+        "_NET_WORKAREA", "_NET_SHOWING_DESKTOP", "_OB_VERSION", "_OB_THEME", "_OB_CONFIG_FILE", "_OB_APP_TYPE"};
     for (const QString& name : rootPropertyNames()) {
-        if (!m_rootPropertiesBefore.contains(name))
+        if (!m_rootPropertiesBefore.contains(name) || kWindowManagerProperties.contains(name))
             QProcess::execute(QStringLiteral("xprop"), {"-root", "-remove", name});
     }
 }

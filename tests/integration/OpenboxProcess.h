@@ -15,6 +15,8 @@ public:
     // False when openbox is not installed; otherwise whether it took the display within 10 s.
     bool start(const QString& home);
     static bool isInstalled();
+    // Ends openbox and takes its root properties away again; nothing when it is not running.
+    void stop();
 
 private:
     QProcess m_process;
