@@ -6,6 +6,7 @@
 #include "core/AppDefaults.h"
 #include "core/AppIconProvider.h"
 #include "core/AppPaths.h"
+#include "core/DataFolderLock.h"
 #include "core/DebugLog.h"
 #include "design/AppFont.h"
 #include "design/ControlPalette.h"
@@ -47,17 +48,37 @@
 #include <QApplication>
 #include <QDir>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <memory>
 #include <thread>
 
+#include <cstdio>
 #include <malloc.h>
 
 using namespace gloamer;
 
 namespace {
 Q_LOGGING_CATEGORY(lcLaunch, "gloamer.launch", QtInfoMsg)
+
+// Says why this launch ends at once: on standard error for a terminal, and in a message box on this
+// display for someone who started it from a menu and sees no terminal.
+void refuseSecondWriter(const QString& dataDirectory, const QString& holderDisplay, const QString& display)
+{
+    const QString where = !holderDisplay.isEmpty() && holderDisplay != display
+        ? QStringLiteral(" on another display (%1)").arg(holderDisplay)
+        : QString();
+    const QString headline = QStringLiteral("Gloamer is already running for this data folder%1.").arg(where);
+    const QString detail = QStringLiteral("Only one Gloamer at a time can keep the clipboard history in %1. "
+                                          "Quit Gloamer there to use it here.")
+                               .arg(QDir::toNativeSeparators(dataDirectory));
+    std::fprintf(stderr, "gloamer: %s %s\n", qPrintable(headline), qPrintable(detail));
+    std::fflush(stderr);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Gloamer"), headline, QMessageBox::Ok);
+    box.setInformativeText(detail);
+    box.exec();
+}
 }
 
 int main(int argc, char** argv)
@@ -98,13 +119,30 @@ int main(int argc, char** argv)
         break;
     }
 
+    // One writer per data folder. An instance of this user on another display (or one on this display
+    // that the rendezvous could not reach) keeps the history in memory and would undo this one's changes
+    // at its next save, and this one its; so the folder is locked before anything reads or writes it.
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const DataFolderLock dataLock(AppPaths::dataDirectoryIn(AppPaths::userDataBase()), display);
+    switch (dataLock.state()) {
+    case DataFolderLock::State::held:
+        refuseSecondWriter(AppPaths::dataDirectoryIn(AppPaths::userDataBase()), dataLock.heldBy(), display);
+        return 1;
+    case DataFolderLock::State::unavailable:
+        DebugLog::shared().warn(QStringLiteral("app"),
+            QStringLiteral("data folder not locked (%1); another instance could write it too").arg(dataLock.error()));
+        break;
+    case DataFolderLock::State::taken:
+        break;
+    }
+
     // An import that a crash or a power cut interrupted is finished or undone before anything, the move
     // of the earlier product's folder included, looks at the data folder.
     ImportSwap::recover(AppPaths::userDataBase() + QStringLiteral("/Gloamer"));
     // The one environment of the process, handed down from here; nothing below looks any of it up.
     const QString dataDirectory = AppPaths::prepareDataDirectory(AppPaths::userDataBase(), true);
-    // What a kill cut short is of no use; without the rendezvous another instance may be saving.
-    if (claim == InstanceClaim::primary)
+    // What a kill cut short is of no use; without the lock another instance may be saving.
+    if (dataLock.state() == DataFolderLock::State::taken)
         AppPaths::removeInterruptedWrites(dataDirectory);
     const auto defaults = AppDefaults::open(AppDefaults::standardPath());
     const auto legacyDefaults = Migrations::openLegacyDomain();

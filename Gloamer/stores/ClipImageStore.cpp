@@ -71,9 +71,13 @@ ClipImageStore::~ClipImageStore() = default;
 
 QString ClipImageStore::dir() const
 {
-    // Private like the data folder: copied images are as personal as copied text.
-    if (!QFileInfo::exists(m_folder))
+    // Private like the data folder: copied images are as personal as copied text. The data folder that
+    // holds it is made private too, for where it was removed while the program runs, this is what
+    // makes it again.
+    if (!QFileInfo::exists(m_folder)) {
+        AppPaths::makePrivateDirectory(QFileInfo(m_folder).absolutePath());
         AppPaths::makePrivateDirectory(m_folder);
+    }
     return m_folder;
 }
 

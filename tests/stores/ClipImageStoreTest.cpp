@@ -80,6 +80,25 @@ TEST_F(ClipImageStoreTest, SavesUnderFreshNamesAndCachesOnlyDecodedImages)
     images.remove(*second);
 }
 
+// A data folder removed while the program runs is made again by the next picture saved, as private
+// as it was made at start, whatever mode new folders get by default.
+TEST_F(ClipImageStoreTest, ADataFolderMadeAgainForAPictureIsPrivate)
+{
+    const QString data = scratch.path() + QStringLiteral("/data");
+    const mode_t previous = ::umask(022);
+    const auto first = images.save("png bytes");
+    const bool removed = QDir(data).removeRecursively();
+    const auto second = images.save("png bytes");
+    ::umask(previous);
+    ASSERT_TRUE(first && removed && second);
+    const std::pair<QString, mode_t> expected[] = {{data, 0700}, {images.dir(), 0700}, {*images.path(*second), 0600}};
+    for (const auto& [path, mode] : expected) {
+        struct stat info { };
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        EXPECT_EQ(info.st_mode & 07777, mode) << path.toStdString();
+    }
+}
+
 TEST_F(ClipImageStoreTest, FailedWriteIsLoggedAndLeavesNoFile)
 {
     QFile folder(images.dir());

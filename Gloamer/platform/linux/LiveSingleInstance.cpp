@@ -11,6 +11,8 @@
 #include <cstring>
 #include <optional>
 #include <utility>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -45,15 +47,16 @@ std::optional<sockaddr_un> addressOf(const QByteArray& path)
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : m_fd(fd) { }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
+    ~FileDescriptor() { reset(); }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return m_fd; }
     int release() { return std::exchange(m_fd, -1); }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(std::exchange(m_fd, -1));
+    }
 
 private:
     int m_fd;
@@ -100,24 +103,38 @@ InstanceClaim LiveSingleInstance::claim()
 {
     if (m_listener >= 0)
         return InstanceClaim::primary;
-    if (forwardToRunningInstance())
-        return InstanceClaim::forwarded;
-    if (listen())
-        return InstanceClaim::primary;
-    // Another launch may have won the race between our connect and our listen.
-    if (forwardToRunningInstance())
-        return InstanceClaim::forwarded;
-    return InstanceClaim::failed;
+    // Launches on one display take turns at looking for a running instance and, finding none, taking
+    // its place, so two launches at the same moment cannot both find the place free and both take it.
+    // The turn is held only that long; forwarding the request happens after it. Without the lock file
+    // (its folder missing) the claim goes on alone, and fails where the socket cannot be made either.
+    FileDescriptor turn(::open(QFile::encodeName(m_socketPath + QStringLiteral(".lock")).constData(),
+        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (turn.get() >= 0) {
+        while (::flock(turn.get(), LOCK_EX) != 0 && errno == EINTR) { }
+    }
+    int running = connectToRunningInstance();
+    if (running < 0) {
+        if (listen())
+            return InstanceClaim::primary;
+        // A launch that takes no turns (an earlier version) may have won the place meanwhile.
+        running = connectToRunningInstance();
+        if (running < 0)
+            return InstanceClaim::failed;
+    }
+    turn.reset();
+    FileDescriptor connection(running);
+    sendReopen(connection.get());
+    return InstanceClaim::forwarded;
 }
 
-bool LiveSingleInstance::forwardToRunningInstance()
+int LiveSingleInstance::connectToRunningInstance()
 {
     const auto address = addressOf(QFile::encodeName(m_socketPath));
     if (!address)
-        return false;
+        return -1;
     FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.get() < 0)
-        return false;
+        return -1;
     // A running instance that does not take the connection (its backlog full) or the request, or does
     // not hang up, is waited for this long at each step.
     const timeval timeout{kConnectTimeoutMs / 1000, (kConnectTimeoutMs % 1000) * 1000};
@@ -125,11 +142,15 @@ bool LiveSingleInstance::forwardToRunningInstance()
     ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     // Nobody listens there: no file, a file left by a dead instance, or a refusal.
     if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0)
-        return false;
+        return -1;
+    return socket.release();
+}
+
+void LiveSingleInstance::sendReopen(int socket)
+{
     qsizetype sent = 0;
     while (sent < kReopen.size()) {
-        const ssize_t n
-            = ::send(socket.get(), kReopen.constData() + sent, size_t(kReopen.size() - sent), MSG_NOSIGNAL);
+        const ssize_t n = ::send(socket, kReopen.constData() + sent, size_t(kReopen.size() - sent), MSG_NOSIGNAL);
         if (n > 0)
             sent += n;
         else if (n < 0 && errno == EINTR)
@@ -139,18 +160,17 @@ bool LiveSingleInstance::forwardToRunningInstance()
     }
     if (sent < kReopen.size()) {
         qCWarning(lcInstance) << "running instance accepted the connection but not the reopen request";
-        return true;
+        return;
     }
     // The running instance hangs up once it has read the request.
-    ::shutdown(socket.get(), SHUT_WR);
+    ::shutdown(socket, SHUT_WR);
     char sink[64];
     for (;;) {
-        const ssize_t n = ::recv(socket.get(), sink, sizeof(sink), 0);
+        const ssize_t n = ::recv(socket, sink, sizeof(sink), 0);
         if (n > 0 || (n < 0 && errno == EINTR))
             continue;
         break;
     }
-    return true;
 }
 
 bool LiveSingleInstance::listen()
@@ -175,8 +195,8 @@ bool LiveSingleInstance::listen()
         qCWarning(lcInstance) << "cannot listen at" << m_socketPath << ":" << lastError();
         return false;
     }
-    // Nobody answered, so a socket file still there is left from an instance that died; the rename
-    // takes its place.
+    // Nobody answered while this launch holds the turn, so a socket file still there is left from an
+    // instance that died; the rename takes its place.
     if (::chmod(staging.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(listener.get(), SOMAXCONN) != 0
         || ::rename(staging.constData(), path.constData()) != 0) {
         qCWarning(lcInstance) << "cannot listen at" << m_socketPath << ":" << lastError();

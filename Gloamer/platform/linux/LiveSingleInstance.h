@@ -13,7 +13,7 @@ namespace gloamer {
 
 // One instance per user and X display, met at a Unix domain socket in the user's runtime directory
 // (mode 0700; the socket itself 0600). A later launch connects, sends "reopen" and exits; a socket left
-// by a crashed instance is taken over. Plain sockets watched by the event loop: the rendezvous is the
+// by a crashed instance is taken over. Launches take turns at that, under a lock on "<socket>.lock". Plain sockets watched by the event loop: the rendezvous is the
 // only networking the program does, and Qt's network module would bring a dozen libraries (Kerberos,
 // proxy resolution) into every launch.
 class LiveSingleInstance : public SingleInstance {
@@ -31,7 +31,9 @@ public:
 private:
     struct Client;
 
-    bool forwardToRunningInstance();
+    // A connected socket, or -1 when nobody listens at the path.
+    int connectToRunningInstance();
+    void sendReopen(int socket);
     bool listen();
     void acceptConnections();
     void readFrom(int fd);
