@@ -25,7 +25,8 @@ TEST_F(DataFolderLockTest, OneHolderAtATimeWhateverHappensToTheFolder)
     ASSERT_EQ(first.state(), DataFolderLock::State::taken) << first.error().toStdString();
     // Beside the folder, private, naming its holder; the folder itself is not made here.
     EXPECT_EQ(DataFolderLock::lockPath(data()), data() + QStringLiteral(".lock"));
-    EXPECT_EQ(QFile::permissions(DataFolderLock::lockPath(data())) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QFile::permissions(DataFolderLock::lockPath(data())) & ~(QFile::ReadUser | QFile::WriteUser),
+        QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_FALSE(QFileInfo::exists(data()));
 
     const DataFolderLock second(data(), QStringLiteral(":2"));

@@ -28,8 +28,7 @@ public:
     testing::AssertionResult start()
     {
         server.setProcessChannelMode(QProcess::SeparateChannels);
-        server.start(QStringLiteral("Xvfb"),
-            {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
         if (!server.waitForStarted(5000))
             return testing::AssertionFailure() << "Xvfb did not start";
         const auto named = waitFor([&] { return server.canReadLine(); }, "Xvfb to name its display", 15000);
