@@ -73,50 +73,56 @@ TEST_F(SingleInstanceTest, ClosingThePrimaryFreesThePlace)
 }
 
 // Launches at the same moment, as processes of their own released together: exactly one takes the
-// place, and every other one finds it and hands its request over.
+// place, and every other one finds it and hands its request over. The moment two launches meet is
+// short, so it is tried over a number of rounds, each after the primary of the last one died.
 TEST_F(SingleInstanceTest, LaunchesAtTheSameMomentLeaveOnePrimary)
 {
+    constexpr int kRounds = 8;
     constexpr int kLaunches = 12;
-    int start[2];
-    int results[2];
-    int done[2];
-    ASSERT_EQ(::pipe(start), 0);
-    ASSERT_EQ(::pipe(results), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    std::vector<pid_t> children;
-    for (int i = 0; i < kLaunches; ++i) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            char go;
-            ::close(start[1]);
-            ::close(done[1]);
-            [[maybe_unused]] const ssize_t released = ::read(start[0], &go, 1); // ends when the parent lets go
-            LiveSingleInstance instance(path());
-            const char result = char('0' + int(instance.claim()));
-            [[maybe_unused]] const ssize_t reported = ::write(results[1], &result, 1);
-            // The primary keeps its place until every claim is in.
-            [[maybe_unused]] const ssize_t finished = ::read(done[0], &go, 1);
-            ::_exit(0);
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        int start[2];
+        int results[2];
+        int done[2];
+        ASSERT_EQ(::pipe(start), 0);
+        ASSERT_EQ(::pipe(results), 0);
+        ASSERT_EQ(::pipe(done), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < kLaunches; ++i) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                char go;
+                ::close(start[1]);
+                ::close(done[1]);
+                [[maybe_unused]] const ssize_t released = ::read(start[0], &go, 1); // ends when the parent lets go
+                LiveSingleInstance instance(path());
+                const char result = char('0' + int(instance.claim()));
+                [[maybe_unused]] const ssize_t reported = ::write(results[1], &result, 1);
+                // The primary keeps its place until every claim is in, then dies without clearing it.
+                [[maybe_unused]] const ssize_t finished = ::read(done[0], &go, 1);
+                ::_exit(0);
+            }
+            if (child > 0)
+                children.push_back(child);
         }
-        children.push_back(child);
+        ::close(start[0]);
+        ::close(results[1]);
+        ::close(done[0]);
+        ::close(start[1]); // every launch begins now
+        QMap<InstanceClaim, int> counts;
+        for (size_t i = 0; i < children.size(); ++i) {
+            char result = 0;
+            if (::read(results[0], &result, 1) == 1)
+                ++counts[InstanceClaim(result - '0')];
+        }
+        ::close(done[1]);
+        ::close(results[0]);
+        for (const pid_t child : children)
+            ::waitpid(child, nullptr, 0);
+        ASSERT_EQ(children.size(), size_t(kLaunches));
+        ASSERT_EQ(counts.value(InstanceClaim::primary), 1);
+        ASSERT_EQ(counts.value(InstanceClaim::forwarded), kLaunches - 1);
     }
-    ::close(start[0]);
-    ::close(results[1]);
-    ::close(done[0]);
-    ::close(start[1]); // every launch begins now
-    QMap<InstanceClaim, int> counts;
-    for (int i = 0; i < kLaunches; ++i) {
-        char result = 0;
-        ASSERT_EQ(::read(results[0], &result, 1), 1);
-        ++counts[InstanceClaim(result - '0')];
-    }
-    ::close(done[1]);
-    ::close(results[0]);
-    for (const pid_t child : children)
-        ::waitpid(child, nullptr, 0);
-    EXPECT_EQ(counts.value(InstanceClaim::primary), 1);
-    EXPECT_EQ(counts.value(InstanceClaim::forwarded), kLaunches - 1);
 }
 
 QStringList& warnings()
