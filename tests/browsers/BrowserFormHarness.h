@@ -74,8 +74,7 @@ protected:
         CaptureHarness::SetUp();
         if (IsSkipped())
             return;
-        if (QStandardPaths::findExecutable(QString::fromLatin1(kind.executable)).isEmpty())
-            GTEST_SKIP() << kind.executable << " is not installed (scripts/deps installs it)";
+        GLOAMER_NEEDS_PROGRAMS(QString::fromLatin1(kind.executable));
         ASSERT_TRUE(waitFor([&] { return trust.isTrusted(); }, "the session accessibility bus to answer", 3000));
         keys = std::make_unique<LiveKeySender>();
         ASSERT_TRUE(keys->isAvailable());
@@ -415,8 +414,7 @@ protected:
     // its own value, the page sees no other, and the user's copy is on the clipboard again afterwards.
     void fillAllFromTheChord()
     {
-        if (!OpenboxProcess::isInstalled())
-            GTEST_SKIP() << "needs openbox";
+        GLOAMER_NEEDS_PROGRAMS("openbox");
         const FieldEnumeration fields = enumerateInTime();
         ASSERT_EQ(fields.fields.size(), 10u);
         // Spelled as the program shapes them for these fields (no spaces in a phone number or postcode).
