@@ -4,16 +4,18 @@
 cmake_policy(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/bin)
-string(REPLACE ":" ";" path_dirs "$ENV{PATH}")
-foreach(dir IN LISTS path_dirs)
-  file(GLOB entries LIST_DIRECTORIES false "${dir}/*")
-  foreach(entry IN LISTS entries)
-    get_filename_component(name ${entry} NAME)
-    if(NOT name STREQUAL HIDE AND NOT EXISTS ${WORK}/bin/${name} AND NOT IS_SYMLINK ${WORK}/bin/${name})
-      file(CREATE_LINK ${entry} ${WORK}/bin/${name} SYMBOLIC)
-    endif()
-  endforeach()
-endforeach()
+# Linked by the shell, a folder at a time (earlier folders win, as on the PATH): a CMake list would
+# mangle names such as "[".
+execute_process(COMMAND sh -c [[
+  IFS=:
+  for dir in $PATH; do
+    [ -d "$dir" ] && ln -s "$dir"/* "$2" 2>/dev/null
+  done
+  rm -f "$2/$1"]] sh ${HIDE} ${WORK}/bin
+  RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR EXISTS ${WORK}/bin/${HIDE} OR NOT EXISTS ${WORK}/bin/sh)
+  message(FATAL_ERROR "could not make a PATH without ${HIDE}")
+endif()
 
 function(run_test ci_setting out_rc out_text)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env ${ci_setting} PATH=${WORK}/bin
