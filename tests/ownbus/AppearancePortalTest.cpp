@@ -123,8 +123,8 @@ TEST_F(AppearancePortal, TheStandInIsReadEvenAfterAnotherProgramAskedForThePorta
         kPortalService, kPortalPath, QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
     ask << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
     const QDBusMessage answer = bus.call(ask, QDBus::Block, kDeadlineMs);
-    EXPECT_EQ(answer.errorName(), QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"))
-        << "the bus started a portal of the system: " << answer.errorMessage().toStdString();
+    EXPECT_EQ(answer.errorName().toStdString(), "org.freedesktop.DBus.Error.ServiceUnknown")
+        << "the bus started a portal of the system, or tried to: " << answer.errorMessage().toStdString();
     EXPECT_EQ(bus.interface()->activatableServiceNames().value().join(u' ').toStdString(), "org.freedesktop.DBus")
         << "the bus would start these services of the system";
 
