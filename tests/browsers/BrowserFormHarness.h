@@ -42,7 +42,7 @@ namespace gloamer::test {
 class BrowserFormHarness : public CaptureHarness {
 protected:
     struct Browser {
-        const char* executable; // skipped when it is not on the path
+        const char* executable; // skipped when it is not on the path (failed under CI)
         const char* script; // under tests/fixtures/forms, given the profile and the address
         const char* windowClass; // its windows' X class, for xdotool
         int startMs; // how long it may take to load the form
@@ -67,8 +67,8 @@ protected:
     };
 
     // Starts the server and the browser and gives the browser's window the keyboard (no window manager
-    // hands it out), again until `inFront` agrees when one is given. Skips when the browser is missing;
-    // a failed step fails the test.
+    // hands it out), again until `inFront` agrees when one is given. Skips when the browser is missing
+    // (fails under CI); a failed step fails the test.
     void startBrowser(const Browser& kind, const std::function<bool()>& inFront = {})
     {
         CaptureHarness::SetUp();
