@@ -42,7 +42,7 @@ namespace gloamer::test {
 class BrowserFormHarness : public CaptureHarness {
 protected:
     struct Browser {
-        const char* executable; // skipped when it is not on the path
+        const char* executable; // skipped when it is not on the path (failed under CI)
         const char* script; // under tests/fixtures/forms, given the profile and the address
         const char* windowClass; // its windows' X class, for xdotool
         int startMs; // how long it may take to load the form
@@ -67,15 +67,14 @@ protected:
     };
 
     // Starts the server and the browser and gives the browser's window the keyboard (no window manager
-    // hands it out), again until `inFront` agrees when one is given. Skips when the browser is missing;
-    // a failed step fails the test.
+    // hands it out), again until `inFront` agrees when one is given. Skips when the browser is missing
+    // (fails under CI); a failed step fails the test.
     void startBrowser(const Browser& kind, const std::function<bool()>& inFront = {})
     {
         CaptureHarness::SetUp();
         if (IsSkipped())
             return;
-        if (QStandardPaths::findExecutable(QString::fromLatin1(kind.executable)).isEmpty())
-            GTEST_SKIP() << kind.executable << " is not installed (scripts/deps installs it)";
+        GLOAMER_NEEDS_PROGRAMS(QString::fromLatin1(kind.executable));
         ASSERT_TRUE(waitFor([&] { return trust.isTrusted(); }, "the session accessibility bus to answer", 3000));
         keys = std::make_unique<LiveKeySender>();
         ASSERT_TRUE(keys->isAvailable());
@@ -415,8 +414,7 @@ protected:
     // its own value, the page sees no other, and the user's copy is on the clipboard again afterwards.
     void fillAllFromTheChord()
     {
-        if (!OpenboxProcess::isInstalled())
-            GTEST_SKIP() << "needs openbox";
+        GLOAMER_NEEDS_PROGRAMS("openbox");
         const FieldEnumeration fields = enumerateInTime();
         ASSERT_EQ(fields.fields.size(), 10u);
         // Spelled as the program shapes them for these fields (no spaces in a phone number or postcode).

@@ -16,6 +16,7 @@
 
 #include "platform/linux/LiveAccessibilityGrantSystem.h"
 #include "platform/linux/LiveAccessibilityTrust.h"
+#include "support/NeededPrograms.h"
 #include "support/TestSupport.h"
 
 #include <memory>
@@ -45,8 +46,7 @@ class AccessibilityTrustOnABus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!QFile::exists(kLauncher))
-            GTEST_SKIP() << "at-spi2-core is not installed";
+        GLOAMER_NEEDS_PROGRAMS(kLauncher);
         ASSERT_TRUE(dir.isValid());
         QFile config(dir.filePath(QStringLiteral("bus.conf")));
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));

@@ -14,6 +14,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include "support/NeededPrograms.h"
 #include "support/TestSupport.h"
 
 #include <X11/keysym.h>
@@ -130,9 +131,7 @@ protected:
         binary = qEnvironmentVariable("GLOAMER_BINARY");
         if (binary.isEmpty())
             GTEST_SKIP() << "GLOAMER_BINARY names no program";
-        for (const char* tool : {"trayer", "xdotool"})
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                GTEST_SKIP() << "needs " << tool;
+        GLOAMER_NEEDS_PROGRAMS("trayer", "xdotool");
         ASSERT_TRUE(home.isValid());
         ASSERT_TRUE(x.isOpen());
 

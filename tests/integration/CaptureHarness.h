@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/NeededPrograms.h"
 #include "support/TestSupport.h"
 #include "HeldKeys.h"
 

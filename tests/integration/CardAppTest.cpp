@@ -29,9 +29,7 @@ protected:
         ProgramFixture::SetUp();
         if (IsSkipped())
             return;
-        for (const char* tool : {"xdotool", "xclip"})
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                GTEST_SKIP() << "needs " << tool;
+        GLOAMER_NEEDS_PROGRAMS("xdotool", "xclip");
     }
 
     void TearDown() override
@@ -308,10 +306,9 @@ protected:
     void SetUp() override
     {
         CardAppTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
-        if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
-            GTEST_SKIP() << "needs trayer";
+        GLOAMER_NEEDS_PROGRAMS("trayer");
         ASSERT_TRUE(tray.start(QStringLiteral("trayer"),
             {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24", "--SetDockType",
                 "false"}));

@@ -180,8 +180,7 @@ class GtkFieldsIntegration : public CaptureHarness {
 protected:
     void start(const QString& version)
     {
-        if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
-            GTEST_SKIP() << "Debian's python3 is missing";
+        GLOAMER_NEEDS_PROGRAMS("/usr/bin/python3");
         ASSERT_TRUE(waitFor([&] { return trust.isTrusted(); }, "the session accessibility bus to answer", 3000));
         accessibility = std::make_unique<LiveAccessibility>();
         chromium = std::make_unique<ChromiumAccessibility>(*accessibility);

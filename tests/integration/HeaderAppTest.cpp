@@ -88,9 +88,7 @@ protected:
         binary = qEnvironmentVariable("GLOAMER_BINARY");
         if (binary.isEmpty())
             GTEST_SKIP() << "GLOAMER_BINARY names no program";
-        for (const char* tool : {"xdotool", "xclip", "gdbus"})
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                GTEST_SKIP() << "needs " << tool;
+        GLOAMER_NEEDS_PROGRAMS("xdotool", "xclip", "gdbus");
         ASSERT_TRUE(home.isValid());
         // A key an earlier test left held down (its release lost to a program it stopped) would make no
         // press now.
@@ -152,8 +150,7 @@ protected:
 
     void startWindowManager()
     {
-        if (!OpenboxProcess::isInstalled())
-            GTEST_SKIP() << "needs openbox";
+        GLOAMER_NEEDS_PROGRAMS("openbox");
         ASSERT_TRUE(windowManager.start(home.path() + QStringLiteral("/wm"))) << "openbox never managed the display";
     }
 

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/NeededPrograms.h"
 #include "support/TestSupport.h"
 
 #include <X11/keysym.h>
@@ -267,8 +268,7 @@ TEST_F(HotKeyIntegrationTest, RegistrationsOutlivingTheRegistrarAreHarmless)
 
 TEST_F(HotKeyIntegrationTest, ChordsFollowTheirKeyToANewLayout)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
-        GTEST_SKIP() << "needs setxkbmap";
+    GLOAMER_NEEDS_PROGRAMS("setxkbmap");
     constexpr std::uint32_t kA = 0;
     int presses = 0;
     auto registration = registrar->registerChord(kA, kCommand, [&] { ++presses; });

@@ -214,17 +214,14 @@ protected:
             startWith(0, values);
             return;
         }
-        if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
-            GTEST_SKIP() << "Debian's python3 is missing";
+        GLOAMER_NEEDS_PROGRAMS("/usr/bin/python3");
         startWith(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), QStringLiteral("3")}, values);
     }
     void startWith(const QString& program, const QStringList& arguments,
         const std::vector<std::vector<std::pair<QString, int>>>& values)
     {
-        for (const char* tool : {"xdotool", "xclip", "xwininfo"})
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                GTEST_SKIP() << "needs " << tool;
+        GLOAMER_NEEDS_PROGRAMS("xdotool", "xclip", "xwininfo");
         releaseHeldKeys();
         ASSERT_TRUE(form.start(program, arguments));
         ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 15000));
@@ -313,8 +310,7 @@ protected:
 
     void startWindowManager()
     {
-        if (!OpenboxProcess::isInstalled())
-            GTEST_SKIP() << "needs openbox";
+        GLOAMER_NEEDS_PROGRAMS("openbox");
         ASSERT_TRUE(windowManager.start(home.path() + QStringLiteral("/wm"))) << "openbox never managed the display";
     }
 
@@ -349,8 +345,7 @@ TEST_P(IslandClientsTest, TheIslandOffersTheValuesWithoutTakingTheKeyboard)
 {
     const ClientCase client = GetParam();
     if (client.compositor) {
-        if (QStandardPaths::findExecutable("xcompmgr").isEmpty())
-            GTEST_SKIP() << "needs xcompmgr";
+        GLOAMER_NEEDS_PROGRAMS("xcompmgr");
         compositor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         compositor.start(QStringLiteral("xcompmgr"), {});
         ASSERT_TRUE(compositor.waitForStarted(5000));
@@ -587,8 +582,7 @@ protected:
 
 TEST_P(IslandAcrossClosedForms, TheIslandGoesWithTheLastWindowAndComesBackInTheNextForm)
 {
-    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
-        GTEST_SKIP() << "Debian's python3 is missing";
+    GLOAMER_NEEDS_PROGRAMS("/usr/bin/python3");
     startWindowManager();
     if (IsSkipped() || HasFatalFailure())
         return;
@@ -643,8 +637,7 @@ protected:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X display";
-        if (QStandardPaths::findExecutable("xdotool").isEmpty())
-            GTEST_SKIP() << "needs xdotool";
+        GLOAMER_NEEDS_PROGRAMS("xdotool");
         releaseHeldKeys();
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(form.start(HarnessPaths::client(), {QStringLiteral("form"), QStringLiteral("0")}));
@@ -843,7 +836,7 @@ TEST_F(FillAllAppTest, EscapeClosesThePreviewAndHandsTheKeyboardBack)
 TEST_F(FillAllAppTest, AClickIntoAnotherClientClosesThePreviewAndKeepsItsFocus)
 {
     startWindowManager();
-    if (IsSkipped())
+    if (IsSkipped() || HasFatalFailure())
         return;
     startWith(0, {{{"Ada", 1}}});
     if (IsSkipped() || HasFatalFailure())

@@ -11,6 +11,7 @@
 #include "platform/linux/LiveCompositor.h"
 #include "platform/linux/LiveScreens.h"
 #include "platform/linux/LiveWindowPresenter.h"
+#include "support/NeededPrograms.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -102,9 +103,7 @@ protected:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X display";
-        for (const char* tool : {"xcompmgr", "xdotool"})
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                GTEST_SKIP() << "needs " << tool;
+        GLOAMER_NEEDS_PROGRAMS("xcompmgr", "xdotool");
         ASSERT_FALSE(compositor.isCompositing()) << "a compositing manager already runs on this display";
     }
 

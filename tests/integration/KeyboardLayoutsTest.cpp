@@ -1,6 +1,7 @@
 #include "platform/HotKeyRegistrar.h"
 #include "platform/linux/LiveKeyboardLayouts.h"
 
+#include "support/NeededPrograms.h"
 #include "support/TestSupport.h"
 
 #include <QKeyEvent>
@@ -94,8 +95,7 @@ class KeyboardLayoutsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
-            GTEST_SKIP() << "needs setxkbmap";
+        GLOAMER_NEEDS_PROGRAMS("setxkbmap");
         ASSERT_TRUE(setLayout({QStringLiteral("us")}));
     }
 

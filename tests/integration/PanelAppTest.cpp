@@ -26,9 +26,7 @@ protected:
         binary = qEnvironmentVariable("GLOAMER_BINARY");
         if (binary.isEmpty())
             GTEST_SKIP() << "GLOAMER_BINARY names no program";
-        for (const char* tool : {"xdotool", "xclip"})
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                GTEST_SKIP() << "needs " << tool;
+        GLOAMER_NEEDS_PROGRAMS("xdotool", "xclip");
         ASSERT_TRUE(home.isValid());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), home.path());

@@ -40,9 +40,7 @@ protected:
         ProgramFixture::SetUp();
         if (IsSkipped())
             return;
-        for (const char* tool : {"xdotool", "xclip"})
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                GTEST_SKIP() << "needs " << tool;
+        GLOAMER_NEEDS_PROGRAMS("xdotool", "xclip");
     }
 
     void TearDown() override
@@ -193,8 +191,7 @@ TEST_F(PanelKeysAppTest, EscapeLeavesTheEditorFirstAndThenThePanel)
 
 TEST_F(PanelKeysAppTest, CtrlAndTheKeyLabelledZUndoOnAFrenchKeyboard)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
-        GTEST_SKIP() << "needs setxkbmap";
+    GLOAMER_NEEDS_PROGRAMS("setxkbmap");
     launchWithTwoClips();
     ASSERT_TRUE(runTool(QStringLiteral("setxkbmap"), {"fr"}));
     struct Restore {

@@ -71,9 +71,7 @@ protected:
         binary = qEnvironmentVariable("GLOAMER_BINARY");
         if (binary.isEmpty())
             GTEST_SKIP() << "GLOAMER_BINARY names no program";
-        for (const char* tool : {"openbox", "xdotool", "xclip", "xprop"})
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                GTEST_SKIP() << "needs " << tool;
+        GLOAMER_NEEDS_PROGRAMS("openbox", "xdotool", "xclip", "xprop");
         ASSERT_TRUE(home.isValid());
         releaseHeldKeys();
         rootPropertiesBefore = xprop({"-root"});

@@ -141,8 +141,7 @@ protected:
         PasteIntegration::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (QStandardPaths::findExecutable(GetParam().command.front()).isEmpty())
-            GTEST_SKIP() << GetParam().command.front().toStdString() << " is not installed";
+        GLOAMER_NEEDS_PROGRAMS(GetParam().command.front());
         primary = LivePasteboard::primarySelection();
         paster->setPrimarySelection(*primary, primaryReader);
         lines = home.filePath(QStringLiteral("lines"));

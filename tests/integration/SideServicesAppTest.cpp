@@ -80,9 +80,7 @@ protected:
         binary = qEnvironmentVariable("GLOAMER_BINARY");
         if (binary.isEmpty())
             GTEST_SKIP() << "GLOAMER_BINARY names no program";
-        for (const char* tool : {"xdotool", "trayer"})
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                GTEST_SKIP() << "needs " << tool;
+        GLOAMER_NEEDS_PROGRAMS("xdotool", "trayer");
         ASSERT_TRUE(home.isValid());
         QDir().mkpath(desktop());
         QDir().mkpath(home.path() + QStringLiteral("/run"));
@@ -640,6 +638,7 @@ TEST_F(SideServicesAppTest, ALongImportShowsItsProgressAndEscapeStopsItLeavingTh
 
 TEST_F(SideServicesAppTest, OpenAtLoginWritesTheAutostartEntryThatStartsTheProgram)
 {
+    GLOAMER_NEEDS_PROGRAMS("gio");
     startApp();
     QRect settings;
     ASSERT_TRUE(openPane(false, settings));
@@ -654,12 +653,10 @@ TEST_F(SideServicesAppTest, OpenAtLoginWritesTheAutostartEntryThatStartsTheProgr
 
     // The entry, launched as the desktop does at login, starts the program: here a second instance,
     // which hands over to the first and leaves.
-    if (!QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty()) {
-        launched.process.setProcessEnvironment(environment());
-        ASSERT_TRUE(launched.start(QStringLiteral("gio"), {QStringLiteral("launch"), autostartEntry()}));
-        EXPECT_TRUE(launched.process.waitForFinished(10000));
-        EXPECT_EQ(launched.process.exitCode(), 0);
-    }
+    launched.process.setProcessEnvironment(environment());
+    ASSERT_TRUE(launched.start(QStringLiteral("gio"), {QStringLiteral("launch"), autostartEntry()}));
+    EXPECT_TRUE(launched.process.waitForFinished(10000));
+    EXPECT_EQ(launched.process.exitCode(), 0);
 
     click(toggle);
     EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(autostartEntry()); }, "the entry removed", 5000));

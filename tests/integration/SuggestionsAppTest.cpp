@@ -57,10 +57,7 @@ protected:
         ProgramFixture::SetUp();
         if (IsSkipped())
             return;
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            GTEST_SKIP() << "needs xdotool";
-        if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
-            GTEST_SKIP() << "Debian's python3 is missing";
+        GLOAMER_NEEDS_PROGRAMS("xdotool", "/usr/bin/python3");
         launch(home.path() + QStringLiteral("/run"));
     }
 

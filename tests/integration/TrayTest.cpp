@@ -11,6 +11,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/NeededPrograms.h"
 #include "support/TestSupport.h"
 
 using namespace gloamer;
@@ -24,8 +25,7 @@ protected:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X11 display";
-        if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty())
-            GTEST_SKIP() << "needs trayer as tray host";
+        GLOAMER_NEEDS_PROGRAMS("trayer");
     }
 
     void TearDown() override

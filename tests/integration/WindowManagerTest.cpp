@@ -5,6 +5,7 @@
 #include "panel/ClipboardPanel.h"
 #include "platform/linux/LiveScreens.h"
 #include "platform/linux/LiveWindowPresenter.h"
+#include "support/NeededPrograms.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -107,9 +108,7 @@ protected:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X11 display";
-        for (const char* tool : {"openbox", "xdotool"})
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                GTEST_SKIP() << "needs " << tool;
+        GLOAMER_NEEDS_PROGRAMS("openbox", "xdotool");
         ASSERT_TRUE(x.isOpen());
         ASSERT_FALSE(x.cardinal(x.root(), "_NET_SUPPORTING_WM_CHECK")) << "a window manager already runs here";
         ASSERT_TRUE(home.isValid());

@@ -1,11 +1,13 @@
-// The live appearance against a stand-in desktop portal on the test session bus: the colour-scheme,
-// contrast and animation settings it reads at start, the changes the portal announces, and the
-// palette deciding when no portal runs.
+// The live appearance against a stand-in desktop portal: the colour-scheme, contrast and animation
+// settings it reads at start, the changes the portal announces, and the palette deciding when no
+// portal runs. The session bus is this program's own and starts nothing (on-own-bus.sh), so no portal
+// of the system ever holds the name the stand-in takes.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -21,6 +23,8 @@ using namespace gloamer;
 namespace {
 
 constexpr int kDeadlineMs = 5000;
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 
 class FakePortalSettings : public QObject, protected QDBusContext {
     Q_OBJECT
@@ -63,16 +67,16 @@ protected:
         portalBus = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal")));
         ASSERT_TRUE(portalBus->isConnected());
-        ASSERT_TRUE(portalBus->registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &settings,
-            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
-        ASSERT_TRUE(portalBus->registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+        ASSERT_TRUE(portalBus->registerObject(
+            kPortalPath, &settings, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+        ASSERT_TRUE(portalBus->registerService(kPortalService));
     }
 
     void TearDown() override
     {
         if (portalBus) {
-            portalBus->unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
-            portalBus->unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+            portalBus->unregisterService(kPortalService);
+            portalBus->unregisterObject(kPortalPath);
             QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
         }
     }
@@ -107,6 +111,27 @@ TEST_F(AppearancePortal, ReadsThePortalAndFollowsItsChanges)
     settings.change("org.freedesktop.appearance", "contrast", QVariant::fromValue(uint(0)));
     QTRY_VERIFY_WITH_TIMEOUT(!appearance.increasedContrast(), kDeadlineMs);
     EXPECT_EQ(spy.count(), before + 1);
+}
+
+// A browser, a GTK form or the program itself asking for the portal first makes a bus that knows the
+// system's portal start it, and that portal then holds the name for as long as the bus lives. Asked
+// the same way here, the tests' bus starts nothing, and the stand-in still takes the name and is read.
+TEST_F(AppearancePortal, TheStandInIsReadEvenAfterAnotherProgramAskedForThePortal)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        kPortalService, kPortalPath, QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
+    ask << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
+    const QDBusMessage answer = bus.call(ask, QDBus::Block, kDeadlineMs);
+    EXPECT_EQ(answer.errorName().toStdString(), "org.freedesktop.DBus.Error.ServiceUnknown")
+        << "the bus started a portal of the system, or tried to: " << answer.errorMessage().toStdString();
+    EXPECT_EQ(bus.interface()->activatableServiceNames().value().join(u' ').toStdString(), "org.freedesktop.DBus")
+        << "the bus would start these services of the system";
+
+    settings.values.insert("org.freedesktop.appearance/color-scheme", QVariant::fromValue(uint(1)));
+    ASSERT_NO_FATAL_FAILURE(startPortal());
+    LiveAppearance appearance;
+    QTRY_VERIFY_WITH_TIMEOUT(appearance.current().isDark(), kDeadlineMs);
 }
 
 TEST_F(AppearancePortal, PaletteDecidesWithoutAPortalPreference)
