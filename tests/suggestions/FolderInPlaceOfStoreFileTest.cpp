@@ -138,63 +138,71 @@ const StoreCase storeCases[] = {
 
 enum class When { beforeTheStart, betweenSaves };
 
+struct Timing {
+    const char* name;
+    When when;
+    bool holdsAFile;
+};
+
+// One store and one timing; a failed assertion ends only this case.
+void check(const StoreCase& store, const Timing& timing)
+{
+    World world;
+    LogCapture log;
+    const QString name = QString::fromLatin1(store.file);
+    const QString path = world.path(name);
+    const auto makeFolder = [&] {
+        world.writer.flush();
+        QFile::remove(path);
+        ASSERT_TRUE(QDir().mkpath(path));
+        if (timing.holdsAFile)
+            ASSERT_TRUE(put(path + QStringLiteral("/inside.txt"), "kept"));
+    };
+    std::optional<Opened> opened;
+    if (timing.when == When::beforeTheStart) {
+        ASSERT_NO_FATAL_FAILURE(makeFolder());
+        opened = store.open(world, path);
+    } else {
+        opened = store.open(world, path);
+        opened->add(QStringLiteral("before the folder"));
+        ASSERT_NO_FATAL_FAILURE(makeFolder());
+    }
+    opened->add(QStringLiteral("after the folder"));
+    world.writer.flush();
+
+    EXPECT_TRUE(QFileInfo(path).isFile()) << "the change is not on disk";
+    const QStringList aside
+        = QDir(world.dir.path()).entryList({name + QLatin1String(store.asideAs) + u'*'}, QDir::Dirs);
+    ASSERT_EQ(aside.size(), 1) << QDir(world.dir.path()).entryList().join(u' ').toStdString();
+    const QString asidePath = world.path(aside.first());
+    EXPECT_EQ(QDir(asidePath).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+        timing.holdsAFile ? QStringList{QStringLiteral("inside.txt")} : QStringList{});
+    if (timing.holdsAFile)
+        EXPECT_EQ(contents(asidePath + QStringLiteral("/inside.txt")), "kept");
+    EXPECT_TRUE(log.messages().filter(QStringLiteral("SAVE FAILED")).isEmpty())
+        << log.messages().join(u'\n').toStdString();
+
+    // What a restart reads back.
+    opened.reset();
+    world.writer.flush();
+    const Opened reopened = store.open(world, path);
+    EXPECT_TRUE(reopened.holds(QStringLiteral("after the folder")));
+    if (timing.when == When::betweenSaves)
+        EXPECT_TRUE(reopened.holds(QStringLiteral("before the folder")));
+}
+
 TEST(FolderInPlaceOfStoreFile, IsSetAsideWholeAndTheChangesAreSaved)
 {
-    const struct {
-        const char* name;
-        When when;
-        bool holdsAFile;
-    } timings[] = {
+    const Timing timings[] = {
         {"an empty folder there at the start", When::beforeTheStart, false},
         {"a folder holding a file there at the start", When::beforeTheStart, true},
         {"an empty folder made between two saves", When::betweenSaves, false},
         {"a folder holding a file made between two saves", When::betweenSaves, true},
     };
     for (const StoreCase& store : storeCases) {
-        for (const auto& timing : timings) {
+        for (const Timing& timing : timings) {
             SCOPED_TRACE(std::string(store.file) + ", " + timing.name);
-            World world;
-            LogCapture log;
-            const QString name = QString::fromLatin1(store.file);
-            const QString path = world.path(name);
-            const auto makeFolder = [&] {
-                world.writer.flush();
-                QFile::remove(path);
-                ASSERT_TRUE(QDir().mkpath(path));
-                if (timing.holdsAFile)
-                    ASSERT_TRUE(put(path + QStringLiteral("/inside.txt"), "kept"));
-            };
-            std::optional<Opened> opened;
-            if (timing.when == When::beforeTheStart) {
-                ASSERT_NO_FATAL_FAILURE(makeFolder());
-                opened = store.open(world, path);
-            } else {
-                opened = store.open(world, path);
-                opened->add(QStringLiteral("before the folder"));
-                ASSERT_NO_FATAL_FAILURE(makeFolder());
-            }
-            opened->add(QStringLiteral("after the folder"));
-            world.writer.flush();
-
-            EXPECT_TRUE(QFileInfo(path).isFile()) << "the change is not on disk";
-            const QStringList aside
-                = QDir(world.dir.path()).entryList({name + QLatin1String(store.asideAs) + u'*'}, QDir::Dirs);
-            ASSERT_EQ(aside.size(), 1) << QDir(world.dir.path()).entryList().join(u' ').toStdString();
-            const QString asidePath = world.path(aside.first());
-            EXPECT_EQ(QDir(asidePath).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-                timing.holdsAFile ? QStringList{QStringLiteral("inside.txt")} : QStringList{});
-            if (timing.holdsAFile)
-                EXPECT_EQ(contents(asidePath + QStringLiteral("/inside.txt")), "kept");
-            EXPECT_TRUE(log.messages().filter(QStringLiteral("SAVE FAILED")).isEmpty())
-                << log.messages().join(u'\n').toStdString();
-
-            // What a restart reads back.
-            opened.reset();
-            world.writer.flush();
-            const Opened reopened = store.open(world, path);
-            EXPECT_TRUE(reopened.holds(QStringLiteral("after the folder")));
-            if (timing.when == When::betweenSaves)
-                EXPECT_TRUE(reopened.holds(QStringLiteral("before the folder")));
+            check(store, timing);
         }
     }
 }
