@@ -40,10 +40,10 @@ public:
 using Encoder = std::function<std::expected<void, QString>(Output&)>;
 
 // Replaces the file atomically (temporary file in the same folder, synced, renamed over the target),
-// mode 0600. Missing folders are not created; a folder standing at the path is set aside first. On failure: logs "<label>: SAVE FAILED (<error>) -
-// changes are not on disk" and leaves the file as it was; the store then tells its owner, which posts
-// "Gloamer.storeSaveFailed". A file that `read` could not read nor set aside is never replaced (the
-// save fails). Returns whether the bytes are on disk.
+// mode 0600. Missing folders are not created; a folder standing at the path is set aside first. On
+// failure: logs "<label>: SAVE FAILED (<error>) - changes are not on disk" and leaves the file as it
+// was; the store then tells its owner, which posts "Gloamer.storeSaveFailed". A file that `read` could
+// not read nor set aside is never replaced (the save fails). Returns whether the bytes are on disk.
 bool write(const Encoded& encoded, const QString& path, const QString& label);
 
 // `write` in two halves, for a caller that writes on one thread and reports on another: `replace`
