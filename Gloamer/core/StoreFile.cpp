@@ -156,6 +156,42 @@ QString StoreFile::timeStamp(const QDateTime& time)
 
 namespace {
 
+// Something that cannot be read as a store file and is moved aside so that the store can write
+// its own: "<name>.unreadable-<stamp>", never replacing what stands there.
+std::expected<QString, QString> moveAside(const QString& path, const QDateTime& now)
+{
+    const QString aside = freeName(path + ".unreadable-" + StoreFile::timeStamp(now));
+    if (const auto moved = moveNoReplace(path, aside); !moved)
+        return std::unexpected(moved.error());
+    return aside;
+}
+
+bool isFolder(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A folder made at the store's path while the program runs (by hand, by a sync tool) would fail
+// every save until quit, losing every change since. It is set aside whole, with what it holds, as a
+// read would have, and the save goes on.
+std::expected<void, QString> clearFolderAt(const QString& path, const QString& label)
+{
+    if (!isFolder(path))
+        return {};
+    const QString who = label.isEmpty() ? fileName(path) : label;
+    const auto aside = moveAside(path, QDateTime::currentDateTimeUtc());
+    if (!aside) {
+        DebugLog::shared().error(category,
+            who + ": a folder stands in place of " + fileName(path) + " and could not be moved aside (" + aside.error()
+                + u')');
+        return std::unexpected(QStringLiteral("%1 is a folder").arg(fileName(path)));
+    }
+    DebugLog::shared().error(
+        category, who + ": a folder stood in place of " + fileName(path) + " - moved aside to " + fileName(*aside));
+    return {};
+}
+
 std::expected<void, QString> refusal(const QString& path)
 {
     if (protectedPaths().contains(path) && !existsAtPath(path))
@@ -194,19 +230,23 @@ private:
 
 } // namespace
 
-std::expected<void, QString> StoreFile::replace(const Encoded& encoded, const QString& path)
+std::expected<void, QString> StoreFile::replace(const Encoded& encoded, const QString& path, const QString& label)
 {
     if (!encoded)
         return std::unexpected(encoded.error());
     if (auto refused = refusal(path); !refused)
         return refused;
+    if (auto cleared = clearFolderAt(path, label); !cleared)
+        return cleared;
     return AtomicFileWriter::write(path, *encoded, 0600);
 }
 
-std::expected<void, QString> StoreFile::replace(const Encoder& encode, const QString& path)
+std::expected<void, QString> StoreFile::replace(const Encoder& encode, const QString& path, const QString& label)
 {
     if (auto refused = refusal(path); !refused)
         return refused;
+    if (auto cleared = clearFolderAt(path, label); !cleared)
+        return cleared;
     AtomicFile file(path, 0600);
     if (!file.status())
         return file.status();
@@ -221,7 +261,7 @@ std::expected<void, QString> StoreFile::replace(const Encoder& encode, const QSt
 
 bool StoreFile::write(const Encoded& encoded, const QString& path, const QString& label)
 {
-    if (const auto replaced = replace(encoded, path); !replaced) {
+    if (const auto replaced = replace(encoded, path, label); !replaced) {
         reportSaveFailure(label, replaced.error());
         return false;
     }
@@ -242,25 +282,20 @@ std::optional<QByteArray> StoreFile::read(const QString& path, const QString& la
         return std::move(*bytes);
     }
 
-    // A folder standing at the store's path cannot be replaced by a save (the rename onto it fails), so
-    // it needs no protection and is left where it is.
-    if (QFileInfo(path).isDir()) {
-        DebugLog::shared().error(
-            category, label + ": unreadable (" + bytes.error() + ") - starting empty, file left in place");
-        return std::nullopt;
-    }
-    // Starting empty is fine; letting the next save replace a file we merely failed to read is not.
-    const QString aside = freeName(path + ".unreadable-" + timeStamp(now));
-    if (const auto moved = moveNoReplace(path, aside); moved) {
+    // Starting empty is fine; letting the next save replace a file we merely failed to read is not. A
+    // folder goes aside whole too: no save can rename onto it, so left in place it would fail every
+    // save and the run's changes would be gone at quit.
+    const QString what = isFolder(path) ? QStringLiteral("folder") : QStringLiteral("file");
+    if (const auto aside = moveAside(path, now); aside) {
         protectedPaths().remove(path);
         DebugLog::shared().error(category,
-            label + ": unreadable (" + bytes.error() + ") - starting empty, file moved aside to " + fileName(aside));
+            label + ": unreadable (" + bytes.error() + ") - starting empty, " + what + " moved aside to "
+                + fileName(*aside));
     } else {
         protectedPaths().add(path);
         DebugLog::shared().error(category,
-            label + ": unreadable (" + bytes.error() + ") and could not be moved aside (" + moved.error()
-                + ") - starting empty, file left in place; saves are refused "
-                  "until it can be read");
+            label + ": unreadable (" + bytes.error() + ") and could not be moved aside (" + aside.error()
+                + ") - starting empty, " + what + " left in place; saves are refused until it can be read");
     }
     return std::nullopt;
 }

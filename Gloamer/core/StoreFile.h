@@ -40,18 +40,20 @@ public:
 using Encoder = std::function<std::expected<void, QString>(Output&)>;
 
 // Replaces the file atomically (temporary file in the same folder, synced, renamed over the target),
-// mode 0600. Missing folders are not created. On failure: logs "<label>: SAVE FAILED (<error>) -
-// changes are not on disk" and leaves the file as it was; the store then tells its owner, which posts
-// "Gloamer.storeSaveFailed". A file that `read` could not read nor set aside is never replaced (the
-// save fails). Returns whether the bytes are on disk.
+// mode 0600. Missing folders are not created; a folder standing at the path is set aside first. On
+// failure: logs "<label>: SAVE FAILED (<error>) - changes are not on disk" and leaves the file as it
+// was; the store then tells its owner, which posts "Gloamer.storeSaveFailed". A file that `read` could
+// not read nor set aside is never replaced (the save fails). Returns whether the bytes are on disk.
 bool write(const Encoded& encoded, const QString& path, const QString& label);
 
 // `write` in two halves, for a caller that writes on one thread and reports on another: `replace`
-// puts the bytes in place under the same rules and answers why it could not (it reports nothing);
-// `reportSaveFailure` logs that error, as a failed `write` does.
-std::expected<void, QString> replace(const Encoded& encoded, const QString& path);
+// puts the bytes in place under the same rules and answers why it could not (it reports no failure);
+// `reportSaveFailure` logs that error, as a failed `write` does. A folder found at the path (and a
+// link to one) is first set aside as "<name>.unreadable-<stamp>", as `read` does, and logged under
+// `label` (the file's name when none is given).
+std::expected<void, QString> replace(const Encoded& encoded, const QString& path, const QString& label = {});
 // The same for a value encoded piece by piece: what it writes goes to the temporary file as it comes.
-std::expected<void, QString> replace(const Encoder& encode, const QString& path);
+std::expected<void, QString> replace(const Encoder& encode, const QString& path, const QString& label = {});
 void reportSaveFailure(const QString& label, const QString& error);
 
 // Spare capacity after the bytes of every file read here: a parser that pads its buffer (RapidJSON's
@@ -66,7 +68,7 @@ QByteArray readBuffer(qsizetype size);
 // The file's bytes; nothing when it is absent or empty (silently). A file that exists but cannot be
 // read is set aside as "<name>.unreadable-<stamp>" so the store's next save cannot destroy it, and
 // nothing is returned; when it cannot be set aside, saves to it are refused while it stands there. A
-// folder at the path is left in place (a save cannot replace it anyway).
+// folder at the path (or a link to one) is set aside the same way, whole, with what it holds.
 std::optional<QByteArray> read(
     const QString& path, const QString& label, const QDateTime& now = QDateTime::currentDateTimeUtc());
 

@@ -231,6 +231,10 @@ bool FileDefaultsDomain::acceptsChanges() const
 std::optional<QString> FileDefaultsDomain::valuesChanged(const QVariantMap& values)
 {
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    // A folder made in place of the file since it was read would fail this save and every later one;
+    // it goes aside whole, as one found at load does.
+    if (QFileInfo(m_filePath).isDir())
+        QFile::rename(m_filePath, asideName(m_filePath));
     const auto written = AtomicFileWriter::write(m_filePath, encode(values), 0600);
     QMutexLocker locker(&m_lock);
     m_writeFailed = !written;

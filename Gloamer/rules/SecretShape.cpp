@@ -10,6 +10,8 @@
 
 #include <QSet>
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -45,6 +47,17 @@ const QSet<QString>& passwordManagerBundleIDs()
         "me.proton.pass", // Proton Pass from Flathub
     };
     return ids;
+}
+
+// A letter of a script without case (Han, Kana, Hangul, Thai, Arabic...): neither upper-, lower- nor
+// title-case, judged by the character's first code point.
+bool isCaselessLetter(QStringView character)
+{
+    const char32_t c = TextUtil::firstScalar(character);
+    if (c < 0x80)
+        return false;
+    return TextUtil::isLetter(c) && !TextUtil::isUppercase(c) && !TextUtil::isLowercase(c)
+        && u_charType(static_cast<UChar32>(c)) != U_TITLECASE_LETTER;
 }
 
 bool isTerminal(const std::optional<QString>& bundleID)
@@ -120,6 +133,19 @@ std::optional<int> shapeScore(QStringView text, QStringView lower, RenderType cl
         text, [&](char32_t c, qsizetype) { hasWhitespace = hasWhitespace || TextUtil::isWhitespaceOrNewline(c); });
     if (hasWhitespace || TextUtil::hasMoreCharactersThan(text, 256))
         return std::nullopt;
+    // Han, Kana, Hangul, Thai and the other scripts without case write words, not random strings:
+    // their sentences run on without spaces, and a dozen distinct ideographs would otherwise score
+    // like a generated password. Their letters earn nothing; whatever else the text holds (a Latin
+    // token pasted into a sentence) is judged on its own, as if it had been copied alone.
+    if (!TextUtil::isAscii(text) && TextUtil::anyCharacter(text, isCaselessLetter)) {
+        QString rest;
+        TextUtil::forEachCharacter(text, [&](QStringView c) {
+            if (!isCaselessLetter(c))
+                rest += c;
+            return true;
+        });
+        return shapeScore(rest, TextUtil::lowercased(rest), classified, context);
+    }
     const std::vector<QStringView> chars = TextUtil::characters(text);
     const qsizetype n = qsizetype(chars.size());
     if (n < 8)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "model/ClipItem.h"
@@ -75,7 +76,8 @@ auto readStoreFile(const QString& path, const QString& label, Decode decode, boo
     -> std::optional<typename decltype(decode(QByteArray()))::value_type>
 {
     const QFileInfo before(path);
-    const bool hadContent = before.isFile() && before.size() > 0;
+    // A folder that holds anything may hold the user's data too (a history put there by hand).
+    const bool hadContent = before.isFile() ? before.size() > 0 : before.isDir() && !QDir(path).isEmpty();
     if (unreadable)
         *unreadable = false;
     auto bytes = StoreFile::read(path, label);

@@ -40,8 +40,8 @@ void StoreWriter::save(const QString& path, const QString& label, Encode encode)
 void StoreWriter::save(const QString& path, const QString& label, StoreFile::Encoder encode, Report report)
 {
     enqueue(path,
-        Pending{
-            label, [path, encode = std::move(encode)] { return StoreFile::replace(encode, path); }, std::move(report)});
+        Pending{label, [path, label, encode = std::move(encode)] { return StoreFile::replace(encode, path, label); },
+            std::move(report)});
 }
 
 void StoreWriter::remove(const QString& path)

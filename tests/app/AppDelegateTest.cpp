@@ -230,14 +230,17 @@ TEST_F(AppDelegateTest, AFailedStoreSaveIsPostedOnTheEnvironmentsCentre)
     };
     for (const auto& c : cases) {
         test::clearDataDirectory();
-        QDir().mkpath(test::dataDirectory() + u'/' + c.file); // a folder where the file belongs
         test::LogCapture log;
         delegate = std::make_unique<AppDelegate>(sim.environment());
+        // Saves make no missing folder: with the data folder gone, the save fails.
+        delegate->storeWriter().flush();
+        ASSERT_TRUE(QDir(test::dataDirectory()).removeRecursively());
         NotificationLog posted(sim.notifications, {AppNotification::storeSaveFailed});
         c.change(*delegate);
         delegate->storeWriter().flush(); // the save runs on the writer thread
         EXPECT_EQ(posted.posted.size(), 1) << c.file;
     }
+    test::clearDataDirectory(); // made again for the tests after
 }
 
 TEST(TestEnvironment, KeepsItsDataInTheScratchFolderAndLooksUpNoApplication)

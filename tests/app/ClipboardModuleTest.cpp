@@ -18,6 +18,8 @@
 #include "stores/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
@@ -175,8 +177,9 @@ TEST_F(ClipboardModuleTest, TheHideForAPasteIsImmediateAndAlwaysPostsBothNotific
 TEST_F(ClipboardModuleTest, ASaveThatFailedBeforeThePanelWasBuiltIsInItsHeaderAtTheFirstShow)
 {
     ASSERT_EQ(module->panel(), nullptr);
-    // The history file cannot be written: a folder stands where it belongs.
-    ASSERT_TRUE(QDir().mkpath(delegate->store().savePath()));
+    // The history file cannot be written: saves make no missing folder, and the data folder is gone.
+    delegate->storeWriter().flush();
+    ASSERT_TRUE(QDir(QFileInfo(delegate->store().savePath()).absolutePath()).removeRecursively());
     ClipItem note;
     note.id = QUuid::createUuid();
     note.content = QStringLiteral("copied before the panel was ever shown");
@@ -190,6 +193,7 @@ TEST_F(ClipboardModuleTest, ASaveThatFailedBeforeThePanelWasBuiltIsInItsHeaderAt
     ASSERT_TRUE(view);
     EXPECT_TRUE(view->model().saveFailed());
     EXPECT_TRUE(view->header()->saveWarning()->isVisibleTo(module->panel()));
+    test::clearDataDirectory(); // made again for the tests after
 }
 
 TEST_F(ClipboardModuleTest, EscapeInThePanelHidesIt)

@@ -557,5 +557,45 @@ TEST_F(ClipboardMonitorTest, ImageClipWithMissingFileLeavesTheClipboardUntouched
     EXPECT_EQ(entries.back().category, QStringLiteral("clip"));
 }
 
+// A sentence in a script without case runs on without spaces and its characters are mostly distinct:
+// it is text to keep, while the tokens that look random are still kept off the disk. Followed from
+// the copy to the history file and back into a store opened on it, as a restart does.
+TEST_F(ClipboardMonitorTest, SentencesWithoutSpacesAreKeptAndRandomTokensAreNot)
+{
+    const struct {
+        const char* name;
+        QString text;
+        bool kept;
+    } cases[] = {
+        {"Chinese request", QStringLiteral("请在明天下午三点前提交季度报告。谢谢！"), true},
+        {"Chinese meeting", QStringLiteral("我们明天下午三点在公司会议室开会讨论预算"), true},
+        {"Japanese meeting point", QStringLiteral("東京駅の八重洲口で午後三時に待ち合わせしましょう"), true},
+        {"Korean without spaces", QStringLiteral("내일오후세시에회의실에서만나요감사합니다"), true},
+        {"Thai", QStringLiteral("พรุ่งนี้บ่ายสามโมงเราจะประชุมที่ห้องใหญ่นะครับ"), true},
+        {"AWS access key", QStringLiteral("AKIAQ7XK2MZP4W9RLT3B"), false},
+        {"GitHub token", QStringLiteral("ghp_4fK9qL2mZx7RtV1bN8cW3yH6pJ0sD5gE2aQu"), false},
+        {"random Base64", QStringLiteral("q9Vh3Zk2Lr8Tw1Yx5Nb7Mc4Pd6Qf0Gs+Ja/KeUo="), false},
+        {"random token", QStringLiteral("Xq7mK2pLw9Rt4vBn8cZs"), false},
+    };
+    monitor->start();
+    for (const auto& c : cases) {
+        pasteboard.simulateCopyText(c.text);
+        tick();
+    }
+    writer.flush();
+
+    ClipStore reopened(dir.filePath(QStringLiteral("history.json")), scheduler, images, writer);
+    reopened.ensureLoaded();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto in = [&](const QList<ClipItem>& items) {
+            return std::any_of(
+                items.begin(), items.end(), [&](const ClipItem& clip) { return clip.content == c.text; });
+        };
+        ASSERT_TRUE(in(store->items())) << "not captured";
+        EXPECT_EQ(in(reopened.items()), c.kept);
+    }
+}
+
 } // namespace
 } // namespace gloamer::test

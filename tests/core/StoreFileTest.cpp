@@ -162,23 +162,38 @@ TEST_F(StoreFileTest, OnlyARegularFileIsReadAndOnlyUpToItsSize)
     }
 }
 
-TEST_F(StoreFileTest, AFolderAtTheStorePathIsUnreadableAndLeftInPlace)
+// A folder at the store's path, left there, would fail every save and lose the run's changes. A read
+// sets it aside whole, with what it holds, and so does a save when one appears between saves.
+TEST_F(StoreFileTest, AFolderAtTheStorePathIsSetAsideWhole)
 {
     const QString file = path("history.json");
     QDir().mkpath(file + "/inner");
+    put(file + "/inner/kept.json", "[1]");
 
     EXPECT_EQ(StoreFile::read(file, "history", at(3, 4, 5)), std::nullopt);
-    const auto messages = m_capture.messages();
+    auto messages = m_capture.messages();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("history: unreadable ("));
-    EXPECT_TRUE(messages[0].endsWith(") - starting empty, file left in place"));
-    EXPECT_TRUE(QFileInfo(file + "/inner").isDir());
+    EXPECT_TRUE(
+        messages[0].endsWith(") - starting empty, folder moved aside to history.json.unreadable-2025-01-02T03-04-05Z"))
+        << messages[0].toStdString();
+    EXPECT_EQ(contents(path("history.json.unreadable-2025-01-02T03-04-05Z/inner/kept.json")), "[1]");
 
-    // The save fails on its own and is reported; the folder and what it holds stay.
-    EXPECT_FALSE(StoreFile::write(QByteArray("[]"), file, "history"));
-    EXPECT_EQ(saveFailures(), 1);
-    EXPECT_TRUE(QFileInfo(file + "/inner").isDir());
-    EXPECT_EQ(files(), QStringList{"history.json"});
+    EXPECT_TRUE(StoreFile::write(QByteArray("[]"), file, "history"));
+    EXPECT_EQ(contents(file), "[]");
+
+    // Made while the store runs: the next save sets it aside and writes.
+    QFile::remove(file);
+    QDir().mkpath(file);
+    EXPECT_TRUE(StoreFile::write(QByteArray("[2]"), file, "history"));
+    EXPECT_EQ(contents(file), "[2]");
+    EXPECT_EQ(saveFailures(), 0);
+    messages = m_capture.messages();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].startsWith("history: a folder stood in place of history.json - moved aside to "
+                                       "history.json.unreadable-"))
+        << messages[1].toStdString();
+    EXPECT_EQ(files().filter("history.json.unreadable-").size(), 2);
 }
 
 // An unreadable store file is set aside before the store starts empty, so its next save cannot

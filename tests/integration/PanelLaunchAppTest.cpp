@@ -17,6 +17,11 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace gloamer::test {
 namespace {
 
@@ -38,6 +43,36 @@ void pressSuperD()
     xdotool({"keyup", "d"});
     xdotool({"keyup", "super"});
 }
+
+// A folder that not even root can rename nor write into while this stands (the file system's
+// immutable flag); cleared again at the end, so that the folder can be removed.
+class ImmutableFolder {
+public:
+    explicit ImmutableFolder(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        int flags = 0;
+        m_set = m_fd >= 0 && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0
+            && (flags |= FS_IMMUTABLE_FL, ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0);
+    }
+    ~ImmutableFolder()
+    {
+        int flags = 0;
+        if (m_set && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ImmutableFolder(const ImmutableFolder&) = delete;
+    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    int m_fd;
+    bool m_set = false;
+};
 
 // Whether an area of an image holds a drawing rather than one flat colour: enough of its pixels stand
 // apart from its most common colour.
@@ -297,8 +332,12 @@ TEST_F(PanelLaunchAppTest, TheFirstSuperDAtLaunchShowsTheCardsInsideTheScreenAnd
 TEST_F(PanelLaunchAppTest, ASaveThatFailedBeforeTheFirstShowIsInTheHeaderAtTheFirstSuperD)
 {
     // A data folder that refuses the history file. The tests run as root, whom a read-only folder
-    // does not stop, so a folder stands where the file belongs: its save fails all the same.
+    // does not stop, and a folder standing where the file belongs is set aside: an immutable one
+    // can be neither set aside nor replaced, so its save fails all the same.
     ASSERT_TRUE(QDir().mkpath(dataDir() + QStringLiteral("/history.json")));
+    const ImmutableFolder immutable(dataDir() + QStringLiteral("/history.json"));
+    if (!immutable.isSet())
+        GTEST_SKIP() << "this file system or user cannot make a folder immutable";
     start();
     ASSERT_TRUE(waitFor([&] { return logged("first event-loop turn"); }, "the launch through", 15000))
         << output.toStdString();

@@ -141,3 +141,69 @@ TEST(SecretShapeTest, PasswordManagersByBundleOrDesktopId)
     for (const char* id : {"firefox", "org.gnome.Terminal", "", "keepassxc.org"})
         EXPECT_FALSE(SecretModel::isPasswordManager(QString::fromUtf8(id))) << id;
 }
+
+// Han, Kana, Hangul and Thai have no case, and their sentences run on without spaces: a sentence of
+// sixteen distinct ideographs is language, not a random token, and earns no shape points.
+TEST(SecretShapeTest, ScriptsWithoutCaseEarnNoShapePoints)
+{
+    const SecretContext none;
+    auto shape
+        = [&](const QString& text) { return SecretModel::shapeScore(text, text.toLower(), RenderType::text, none); };
+    const QString sentences[] = {
+        QStringLiteral("请在明天下午三点前提交季度报告。谢谢！"),
+        QStringLiteral("我们明天下午三点在公司会议室开会讨论预算"),
+        QStringLiteral("東京駅の八重洲口で午後三時に待ち合わせしましょう"),
+        QStringLiteral("내일오후세시에회의실에서만나요감사합니다"),
+        QStringLiteral("พรุ่งนี้บ่ายสามโมงเราจะประชุมที่ห้องใหญ่นะครับ"),
+    };
+    for (const QString& sentence : sentences) {
+        SCOPED_TRACE(sentence.toStdString());
+        EXPECT_EQ(shape(sentence), std::nullopt);
+        EXPECT_EQ(SecretModel::assess(sentence, none), (SecretAssessment{0, SecretKind::none}));
+    }
+
+    // Mixed text: the caseless letters count for nothing, and what else it holds is judged as if it
+    // had been copied alone.
+    const struct {
+        QString text;
+        std::optional<int> score;
+    } mixed[] = {
+        {QStringLiteral("Xq7mK2pLw9Rt4vBn8cZs密码"), shape(QStringLiteral("Xq7mK2pLw9Rt4vBn8cZs"))},
+        {QStringLiteral("密码是Xq7mK2pLw9Rt4vBn8cZs"), 85},
+        {QStringLiteral("パスワードはXq7mK2p"), std::nullopt}, // seven characters left
+        {QStringLiteral("가9나3다7라1마5바2사8아4"), std::nullopt}, // digits left
+        {QStringLiteral("2024年3月15日下午3点开会"), std::nullopt},
+        {QStringLiteral("ประชุม9โมง"), std::nullopt},
+    };
+    for (const auto& c : mixed)
+        EXPECT_EQ(shape(c.text), c.score) << c.text.toStdString();
+}
+
+// Tokens of Latin letters, digits, Base64 and hexadecimal keep the scores and verdicts they had.
+TEST(SecretShapeTest, LatinDigitBase64AndHexTokensKeepTheirScores)
+{
+    const SecretContext none;
+    const struct {
+        QString text;
+        std::optional<int> shape;
+        SecretAssessment assessed;
+    } cases[] = {
+        {"AKIAQ7XK2MZP4W9RLT3B", 75, {95, SecretKind::providerToken}},
+        {"ghp_4fK9qL2mZx7RtV1bN8cW3yH6pJ0sD5gE2aQu", 85, {95, SecretKind::providerToken}},
+        {"q9Vh3Zk2Lr8Tw1Yx5Nb7Mc4Pd6Qf0Gs+Ja/KeUo=", 105, {60, SecretKind::token}},
+        {"c2VjcmV0LXZhbHVlLWZvci10ZXN0aW5n", 75, {60, SecretKind::token}},
+        {"Xq7mK2pLw9Rt4vBn8cZs", 85, {85, SecretKind::password}},
+        {"9f86d081884c7d659a2feaa0c55ad015", 55, {40, SecretKind::opaqueIdentifier}},
+        {"3fa9c07be1d2e84b", 75, {40, SecretKind::opaqueIdentifier}},
+        {"k3m9x2p7q4w8z5passr", 85, {85, SecretKind::password}},
+        {"getUserNames", 5, {0, SecretKind::none}},
+        // Letters with case beyond ASCII are judged as before.
+        {QStringLiteral("Ärger9Übermut7Öl2ß"), 85, {85, SecretKind::password}},
+        {QStringLiteral("Пароль7ЯкорьЖ9зв"), 85, {85, SecretKind::password}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(SecretModel::shapeScore(c.text, c.text.toLower(), RenderType::text, none), c.shape);
+        EXPECT_EQ(SecretModel::assess(c.text, none), c.assessed);
+    }
+}

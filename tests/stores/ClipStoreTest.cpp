@@ -702,9 +702,10 @@ TEST_F(ClipStoreTest, AStoreGoneBeforeItsHistoryCameInIsNotCalledBack)
 
 TEST_F(ClipStoreTest, AFailedSaveIsSignalledOncePerSave)
 {
-    QDir().mkpath(path()); // a folder where the file belongs: every save fails
     LogCapture log;
     auto store = makeStore();
+    // Saves make no missing folder: with the history's folder gone, every save fails.
+    ASSERT_TRUE(QDir(m_dir.path()).removeRecursively());
     QSignalSpy failed(store.get(), &ClipStore::saveFailed);
     store->add(textClip("one"));
     flush();

@@ -281,7 +281,9 @@ TEST_F(SemanticRoleStoreTest, NewerFileIsReplacedByTheCurrentFormAtOnce)
 
 TEST_F(SemanticRoleStoreTest, ReportsAFailedSave)
 {
-    ASSERT_TRUE(QDir().mkpath(file)); // a folder standing where the file goes
+    // Saves make no missing folder: with the data folder gone, the save fails.
+    world.writer.flush();
+    ASSERT_TRUE(QDir(world.dir.path()).removeRecursively());
     int failures = 0;
     QObject::connect(store.get(), &SemanticRoleStore::saveFailed, [&] { ++failures; });
     store->record(R::city, QStringLiteral("Haifa"), QStringLiteral("s1"), LearnSource::Explicit);

@@ -330,9 +330,9 @@ TEST_F(SuggestionStoreTest, SavesOffTheCallerAndReportsAFailedSave)
     store->record(email, QStringLiteral("ada@example.com"), LearnSource::Explicit);
     EXPECT_TRUE(world.readFile(QStringLiteral("suggestions.json")).contains("ada@example.com"));
 
-    // A folder standing where the file goes makes the next save fail.
-    ASSERT_TRUE(QFile::remove(file));
-    ASSERT_TRUE(QDir().mkpath(file));
+    // Saves make no missing folder: with the data folder gone, the next save fails.
+    world.writer.flush();
+    ASSERT_TRUE(QDir(world.dir.path()).removeRecursively());
     int failures = 0;
     QObject::connect(store.get(), &SuggestionStore::saveFailed, [&] { ++failures; });
     store->record(email, QStringLiteral("grace@example.com"), LearnSource::Explicit);
