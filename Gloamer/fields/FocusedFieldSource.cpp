@@ -555,10 +555,11 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
     return result;
 }
 
-void FocusedFieldSource::focus(const FieldNode& node)
+bool FocusedFieldSource::focus(const FieldNode& node)
 {
-    if (mayRead() && !isOwnBus(node.busName))
-        m_accessibility.write(node, AX::focused, true);
+    if (!mayRead() || isOwnBus(node.busName))
+        return true;
+    return m_accessibility.write(node, AX::focused, true) != AXError::attributeUnsupported;
 }
 
 bool FocusedFieldSource::isFocused(const FieldApplication& app, const FieldNode& node)

@@ -113,8 +113,9 @@ public:
     // round trip.
     bool isFrontmost(const FieldApplication& target) const;
 
-    // Writes the filler needs.
-    void focus(const FieldNode& node);
+    // Writes the filler needs. `focus` is false only when the application answered that it moves no
+    // focus on request (GTK 4 does): no point waiting for it.
+    bool focus(const FieldNode& node);
     bool isFocused(const FieldApplication& app, const FieldNode& node);
     // Whether the element says it holds the focus: one question, where reading the focused field
     // anew takes many.

@@ -91,7 +91,7 @@ void FormFiller::startRow()
     run.driver.armSuppression();
     const FillRow& row = run.rows[run.index];
     issue();
-    run.driver.focus(row.field);
+    run.focusRefused = !run.driver.focus(row.field);
     // Focusing leaves the text as it was: read it while the application settles.
     run.before = run.driver.readValue(row.field);
     settle(afterFocus, &FormFiller::afterFocusing);
@@ -118,6 +118,12 @@ void FormFiller::afterFocusing()
     Run& run = *m_run;
     const FillRow& row = run.rows[run.index];
     if (!run.driver.isFocused(row.field)) {
+        // The focus will not come, but the text can be replaced without it; keys would land elsewhere.
+        if (run.focusRefused) {
+            issue();
+            if (run.driver.setText(row.field, row.value))
+                return settle(afterPaste, &FormFiller::afterPasting);
+        }
         // Keys pressed as the focus moved hold it back: the checks count from when they are let go.
         if (!keysLetGo(&FormFiller::afterFocusing))
             return;
@@ -358,6 +364,7 @@ void FormFiller::nextRow()
     m_run->copiesWaited = 0;
     m_run->pasted = false;
     m_run->repasted = false;
+    m_run->focusRefused = false;
     m_run->fetchesAtPaste.reset();
     startRow();
 }
@@ -424,7 +431,7 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
         paster.lowerSynthesisDepth();
     };
     driver.armSuppression = [&monitor] { monitor.beginCaptureSuppression(); };
-    driver.focus = [&source](const FieldNode& node) { source.focus(node); };
+    driver.focus = [&source](const FieldNode& node) { return source.focus(node); };
     driver.isFocused = [&source, target](const FieldNode& node) { return source.isFocused(target, node); };
     // Web pages learn of a value only through the input events a paste raises, and Firefox's editable
     // text accepts a replacement without applying it: browsers take the keyboard road.

@@ -19,8 +19,9 @@ class Paster;
 struct FieldApplication;
 
 // Writes values into another application's fields one after the other, as a user would: focus the
-// field, replace its text, read it back. The user's clipboard is saved before and put back after,
-// also when a run is replaced by another or its filler destroyed.
+// field, replace its text, read it back. A field whose application moves no focus on request (GTK 4)
+// is written where it is, through its editable text. The user's clipboard is saved before and put
+// back after, also when a run is replaced by another or its filler destroyed.
 // Every contact with the world goes through a driver, so the procedure runs without a display.
 class FormFiller : public QObject {
     Q_OBJECT
@@ -64,7 +65,8 @@ public:
         // `staged`: some row put a value on the clipboard, which then gets the user's back.
         std::function<void(bool staged)> endTransaction;
         std::function<void()> armSuppression;
-        std::function<void(const FieldNode&)> focus;
+        // Asks for the focus; false when the application answered that it moves no focus on request.
+        std::function<bool(const FieldNode&)> focus;
         std::function<bool(const FieldNode&)> isFocused;
         // Replaces the text without the clipboard where the element offers editing; false otherwise.
         std::function<bool(const FieldNode&, const QString&)> setText;
@@ -118,6 +120,7 @@ private:
         int copiesWaited = 0; // times this row's paste waited for another program's copy to be saved
         bool pasted = false; // this row went by the keyboard
         bool repasted = false;
+        bool focusRefused = false; // the application answered this row's focus request with a no
         std::optional<qint64> fetchesAtPaste; // the clipboard's count right before the latest Ctrl+V
         std::optional<QString> before;
         std::chrono::microseconds issued{0}; // when the action being waited on was asked for

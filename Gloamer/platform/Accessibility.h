@@ -72,7 +72,8 @@ public:
     virtual bool isAvailable() const = 0;
 
     virtual AccessibilityRead read(const FieldNode& node, const QString& attribute) = 0;
-    // Returns the error code of the write.
+    // Returns the error code of the write. Focusing answers attributeUnsupported where the application
+    // says it moves no focus on request.
     virtual int write(const FieldNode& node, const QString& attribute, const AccessibilityValue& value) = 0;
     // Replaces the whole text of an editable element; false when the element offers no editing.
     virtual bool setTextContents(const FieldNode& node, const QString& text) = 0;

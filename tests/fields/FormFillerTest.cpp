@@ -41,6 +41,8 @@ struct FakeTarget {
         std::optional<QString> beforeLastPaste; // what Ctrl+Z brings back
         std::optional<QString> shownInstead; // what reads find while the undo is not shown yet
         int undoShownAfterReads = 0; // reads after Ctrl+Z that still find the text it took back
+        // The application answers a focus request with a no and keeps its focus where it is (GTK 4).
+        bool refusesFocus = false;
     };
     SimulatedScheduler scheduler;
     QHash<FieldNode, Field> fields;
@@ -99,17 +101,20 @@ struct FakeTarget {
         d.focus = [this](const FieldNode& n) {
             blocked += focusCost;
             Field& f = fields[n];
+            if (f.refusesFocus)
+                return false;
             if (!f.takesFocus)
-                return;
+                return true;
             if (f.focusRequestsLost > 0) {
                 --f.focusRequestsLost;
-                return;
+                return true;
             }
             if (!f.focusAfter) {
                 focused = n;
-                return;
+                return true;
             }
             lateFocus.push_back(scheduler.runAfter(*f.focusAfter, [this, n] { focused = n; }));
+            return true;
         };
         d.isFocused = [this](const FieldNode& n) {
             calls << "isFocused";
@@ -302,6 +307,43 @@ TEST(FormFiller, AFieldFocusedOnlyWhenTheBusyBrowserGetsToItIsFilled)
         EXPECT_EQ(report.outcomes, (std::vector<Outcome>{c.outcome, Outcome::Filled})) << c.name;
         EXPECT_EQ(target.fields[first].value, c.outcome == Outcome::Filled ? "one" : "old") << c.name;
         EXPECT_EQ(target.fields[second].value, QStringLiteral("two")) << c.name;
+    }
+}
+
+// GTK 4 says no to every focus request and keeps its focus where it is: its fields are written through
+// their editable text where they stand, at the pace of focused ones. A field that offers no editing is
+// left alone: its keys would reach the field that holds the focus.
+TEST(FormFiller, FieldsThatRefuseTheFocusAreWrittenWhereTheyStand)
+{
+    struct Case {
+        const char* name;
+        bool editable;
+        std::vector<Outcome> outcomes;
+        std::chrono::milliseconds within;
+        QString elsewhere, holder;
+        int pastes;
+    } cases[] = {
+        {"editable", true, {Outcome::Filled, Outcome::Filled}, 2 * (FormFiller::afterFocus + FormFiller::afterPaste),
+            "one", "two", 0},
+        {"not editable", false, {Outcome::FocusFailed, Outcome::Filled}, 60s, "old", "two", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTarget target;
+        FakeTarget::Field field{true, c.editable, "old", Paste::takes};
+        field.refusesFocus = true;
+        const FieldNode elsewhere = target.add(field);
+        const FieldNode holder = target.add(field);
+        target.focused = holder;
+        FormFiller filler;
+        std::optional<FillReport> report;
+        filler.fill({{elsewhere, "one"}, {holder, "two"}}, target.driver(), [&](const FillReport& r) { report = r; });
+        target.scheduler.advance(c.within);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(report->outcomes, c.outcomes);
+        EXPECT_EQ(target.fields[elsewhere].value, c.elsewhere);
+        EXPECT_EQ(target.fields[holder].value, c.holder);
+        EXPECT_EQ(target.calls.count("ctrl+v"), c.pastes);
     }
 }
 

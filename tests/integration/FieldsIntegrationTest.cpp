@@ -178,7 +178,8 @@ TEST_F(FieldsIntegration, AClientSwitchMovesTheValueObserver)
 // GTK forms, started with Debian's own python3 (the one with gi).
 class GtkFieldsIntegration : public CaptureHarness {
 protected:
-    void start(const QString& version)
+    // `version`, then the form's further arguments (more fields, the one focused first).
+    void start(const QString& version, const QStringList& more = {})
     {
         GLOAMER_NEEDS_PROGRAMS("/usr/bin/python3");
         ASSERT_TRUE(waitFor([&] { return trust.isTrusted(); }, "the session accessibility bus to answer", 3000));
@@ -186,7 +187,7 @@ protected:
         chromium = std::make_unique<ChromiumAccessibility>(*accessibility);
         source = std::make_unique<FocusedFieldSource>(*accessibility, *frontmost, trust, *chromium, *scheduler);
         ASSERT_TRUE(form.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), version}));
+            QStringList{QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), version} + more));
         ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 15000))
             << "is python3-gi with the GTK typelibs installed?";
         ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, "a focused GTK field", 10000));
@@ -290,6 +291,43 @@ TEST_F(GtkFieldsIntegration, Gtk4PasswordEntriesAreRefusedAndTheNameFilled)
     ASSERT_TRUE(source->setTextContents(fields.fields[0].node, QStringLiteral("Grace")));
     EXPECT_TRUE(form.waitForLine(QStringLiteral("field:name=Grace"), 3000));
     EXPECT_EQ(source->readValue(fields.fields[0].node).read, ValueRead::of(QStringLiteral("Grace")));
+}
+
+// GTK 4 answers a focus request with a no and keeps its focus: the fields around the focused one are
+// filled where they stand, through their editable text, and the clipboard is never touched.
+TEST_F(GtkFieldsIntegration, Gtk4FieldsAroundTheFocusedOneAreFilled)
+{
+    start(QStringLiteral("4"), {QStringLiteral("2"), QStringLiteral("extra1")});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_EQ(source->currentField()->context.fieldLabel, QStringLiteral("Extra 1:"));
+    LiveKeySender keys;
+    ASSERT_TRUE(keys.isAvailable());
+    pasteboard->write(PasteboardContent::fromText(QStringLiteral("the user's own copy")));
+    const qint64 changeCount = pasteboard->changeCount();
+    Paster paster(*monitor, keys, trust, *frontmost, *scheduler);
+    const FieldEnumeration fields = source->enumerateFrontmostFields();
+    ASSERT_EQ(fields.fields.size(), 3u);
+    const QStringList names = {"name", "extra1", "extra2"};
+    const QStringList values = {"Grace", "Hopper", "Arlington"};
+    std::vector<FillRow> rows;
+    for (size_t i = 0; i < 3; ++i)
+        rows.push_back({fields.fields[i].node, values[int(i)]});
+    const auto target = source->frontmost();
+    ASSERT_TRUE(target);
+    FormFiller filler;
+    std::optional<FillReport> report;
+    filler.fill(rows, FormFiller::liveDriver(*source, *target, *monitor, paster, keys, *scheduler),
+        [&](const FillReport& r) { report = r; });
+    ASSERT_TRUE(waitFor([&] { return report.has_value(); }, "the fill report", 10000));
+    EXPECT_EQ(report->outcomes, std::vector<FillRowOutcome>(3, FillRowOutcome::Filled));
+    EXPECT_EQ(report->abort, std::nullopt);
+    form.process.write("values\n");
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("values end"), 5000));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(form.lines.contains(QStringLiteral("value:%1=%2").arg(names[i], values[i]))) << i;
+    EXPECT_EQ(pasteboard->changeCount(), changeCount);
+    EXPECT_EQ(source->currentField()->context.fieldLabel, QStringLiteral("Extra 1:"));
 }
 
 } // namespace

@@ -218,8 +218,10 @@ protected:
         startWith(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), QStringLiteral("3")}, values);
     }
+    // `focusedFirst`: the label of the field the form focuses as it starts.
     void startWith(const QString& program, const QStringList& arguments,
-        const std::vector<std::vector<std::pair<QString, int>>>& values)
+        const std::vector<std::vector<std::pair<QString, int>>>& values,
+        const QString& focusedFirst = QStringLiteral("First name:"))
     {
         GLOAMER_NEEDS_PROGRAMS("xdotool", "xclip", "xwininfo");
         releaseHeldKeys();
@@ -232,8 +234,7 @@ protected:
         chromium = std::make_unique<ChromiumAccessibility>(*accessibility);
         source = std::make_unique<FocusedFieldSource>(*accessibility, *frontmost, trust, *chromium, *scheduler);
         // A Qt client joins the accessibility bus about a second after it starts.
-        ASSERT_TRUE(
-            waitFor([&] { return focusedLabel() == QStringLiteral("First name:"); }, "the first field focused", 10000));
+        ASSERT_TRUE(waitFor([&] { return focusedLabel() == focusedFirst; }, "the first field focused", 10000));
         formWindow = focusedWindow();
         const std::optional<FocusedField> focused = source->currentField();
         ASSERT_TRUE(focused);
@@ -882,6 +883,46 @@ TEST_F(FillAllAppTest, AGtk3GridIsPreviewedTopToBottom)
     EXPECT_TRUE(form.waitForLine(QStringLiteral("field:city=Paris"), 6000));
     EXPECT_TRUE(waitFor([&] { return !fillAllPanel().has_value(); }, "the result closing by itself", 10000));
     EXPECT_FALSE(form.lines.contains(QStringLiteral("field:first=Ada")));
+}
+
+// GTK 4 moves no focus when asked over accessibility: with the focus in the middle one of three fields,
+// the two others are written where they stand, and every ticked row fills.
+TEST_F(FillAllAppTest, EveryRowOfAGtk4FormFillsWhereverTheFocusIs)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "Debian's python3 is missing";
+    // Seeded in the order the window lists its fields.
+    startWith(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), QStringLiteral("4"),
+            QStringLiteral("2"), QStringLiteral("extra1")},
+        {{{"Grace", 1}}, {{"Hopper", 1}}, {{"Arlington", 1}}}, QStringLiteral("Extra 1:"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    QStringList listed;
+    for (const EnumeratedField& field : source->enumerateFrontmostFields().fields)
+        listed << (field.context ? field.context->fieldLabel.value_or(QStringLiteral("-")) : QStringLiteral("?"));
+    ASSERT_EQ(listed, (QStringList{"Name:", "Extra 1:", "Extra 2:"}));
+    copyText(QStringLiteral("the user's copy"));
+
+    ASSERT_TRUE(key("super+shift+d"));
+    ASSERT_TRUE(waitFor([&] { return fillAllPanel().has_value(); }, "the preview", 10000));
+    ASSERT_TRUE(waitFor([&] { return pidOfWindow(focusedWindow()) == app.process.processId(); },
+        "the preview holding the keyboard", 10000));
+    keepScreenshot(QStringLiteral("fill-all-gtk4-preview-xvfb.png"));
+    form.lines.clear();
+    ASSERT_TRUE(key("Return"));
+    const std::pair<const char*, const char*> filled[]
+        = {{"name", "Grace"}, {"extra1", "Hopper"}, {"extra2", "Arlington"}};
+    for (const auto& [name, value] : filled)
+        EXPECT_TRUE(form.waitForLine(QStringLiteral("field:%1=%2").arg(name, value), 6000)) << name;
+    // Only a result without a skipped row closes by itself.
+    EXPECT_TRUE(waitFor([&] { return !fillAllPanel().has_value(); }, "the result closing by itself", 10000));
+    form.process.write("values\n");
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("values end"), 5000));
+    for (const auto& [name, value] : filled)
+        EXPECT_TRUE(form.lines.contains(QStringLiteral("value:%1=%2").arg(name, value))) << name;
+    EXPECT_EQ(focusedWindow(), formWindow);
+    EXPECT_EQ(clipboardText(), QStringLiteral("the user's copy"));
 }
 
 } // namespace

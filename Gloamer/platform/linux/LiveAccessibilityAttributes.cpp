@@ -291,6 +291,21 @@ int LiveAccessibility::write(const FieldNode& node, const QString& attribute, co
         Ref<AtspiComponent> component(atspi_accessible_get_component_iface(accessible));
         if (!component)
             return AXError::attributeUnsupported;
+        if (connectionOf(accessible)) {
+            // Asked directly, for the answer's error name: GTK 4 answers NotSupported (it moves no
+            // focus on request), which libatspi hands on without a name, like any other failure.
+            int code = AXError::success;
+            const std::optional<bool> moved = askOne(accessible, ATSPI_DBUS_INTERFACE_COMPONENT, "GrabFocus", {},
+                nullptr, &code, [](DBusMessage* reply) -> std::optional<bool> {
+                    dbus_bool_t answer = false;
+                    if (!reply || !dbus_message_get_args(reply, nullptr, DBUS_TYPE_BOOLEAN, &answer, DBUS_TYPE_INVALID))
+                        return std::nullopt;
+                    return answer != 0;
+                });
+            if (code == AXError::success && moved == false)
+                return AXError::attributeUnsupported;
+            return code;
+        }
         GError* raw = nullptr;
         atspi_component_grab_focus(component.get(), &raw);
         Error error(raw);

@@ -119,8 +119,9 @@ private:
         const QByteArray name(dbus_message_get_error_name(reply));
         if (name.endsWith(".NoReply") || name.endsWith(".Timeout") || name.endsWith(".TimedOut"))
             return AXError::cannotComplete;
-        if (name.endsWith(".UnknownMethod") || name.endsWith(".UnknownInterface")
-            || name.endsWith(".UnknownProperty"))
+        // GTK 4 answers NotSupported for the methods it leaves out (GrabFocus among them).
+        if (name.endsWith(".UnknownMethod") || name.endsWith(".UnknownInterface") || name.endsWith(".UnknownProperty")
+            || name.endsWith(".NotSupported"))
             return AXError::attributeUnsupported;
         return AXError::invalidElement;
     }

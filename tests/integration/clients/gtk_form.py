@@ -4,9 +4,11 @@
 #   gtk_form.py 3 N GTK 3 as above with N more labelled entries below (benchmarks)
 #   gtk_form.py 4   GTK 4: a GtkPasswordEntry and a "Password" entry with its visibility off
 #   gtk_form.py 3 0 email   GTK 3 with the named field focused at the start instead of the first
+#   gtk_form.py 4 2 extra1  GTK 4 with two more labelled entries below, the first of them focused
 # Prints "ready" once the first field has the focus and "field:<name>=<text>" after every change.
 # A line "stall N" on its input makes it answer nothing for N ms, like a busy application; it says
-# "stalling" first.
+# "stalling" first. A line "values" makes it print "value:<name>=<text>" for every watched field, in
+# the order they were made, then "values end".
 import sys
 import time
 
@@ -87,8 +89,14 @@ def gtk4(app):
     hidden_label.set_mnemonic_widget(hidden)
     grid.attach(hidden_label, 0, 2, 1, 1)
     grid.attach(hidden, 1, 2, 1, 1)
+    for extra in range(EXTRA):
+        label = Gtk.Label.new_with_mnemonic("Extra _%d:" % (extra + 1))
+        entry = watch(Gtk.Entry(), "extra%d" % (extra + 1))
+        label.set_mnemonic_widget(entry)
+        grid.attach(label, 0, 3 + extra, 1, 1)
+        grid.attach(entry, 1, 3 + extra, 1, 1)
     window.present()
-    return window, first
+    return window, ENTRIES.get(FOCUS, first)
 
 
 def main():
@@ -111,6 +119,10 @@ def listen():
         if len(words) == 2 and words[0] == "stall":
             say("stalling")
             time.sleep(int(words[1]) / 1000.0)
+        elif words == ["values"]:
+            for name, entry in ENTRIES.items():
+                say("value:%s=%s" % (name, entry.get_text()))
+            say("values end")
         return True
 
     GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, heard)
