@@ -76,6 +76,7 @@ void PanelWindow::setContent(QWidget* content)
         if (!m_scroller) {
             m_scroller = new QScrollArea(this);
             m_scroller->setFrameShape(QFrame::NoFrame);
+            m_scroller->setFocusPolicy(Qt::NoFocus);
             m_scroller->setWidgetResizable(true);
             // Content of a fixed width keeps it; a vertical scroll bar covers part of its margin.
             m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

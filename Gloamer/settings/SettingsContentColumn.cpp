@@ -73,6 +73,8 @@ SettingsContentColumn::SettingsContentColumn(const SettingsLook& look, const QSt
     m_scroller = new QScrollArea(this);
     m_scroller->setObjectName(QStringLiteral("settingsContentScroller"));
     m_scroller->setFrameShape(QFrame::NoFrame);
+    // Only the controls in it take the keyboard.
+    m_scroller->setFocusPolicy(Qt::NoFocus);
     m_scroller->setWidgetResizable(true);
     m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroller->viewport()->setAutoFillBackground(false);

@@ -10,6 +10,7 @@
 #include "SettingsWorld.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -63,7 +64,8 @@ protected:
 
 TEST_P(SettingsFitTest, EveryPaneAndItsControlsCanBeReachedInAWindowThatFits)
 {
-    EXPECT_EQ(panel.size(), GetParam()) << "the window fits the screen";
+    EXPECT_EQ(panel.geometry().size(), GetParam()) << "the window fits the screen";
+    int outOfSight = 0; // controls the keyboard had to scroll to
     QApplication::processEvents();
     for (const QString& id : view->sidebarEntries()) {
         if (id.startsWith(u'#'))
@@ -87,6 +89,8 @@ TEST_P(SettingsFitTest, EveryPaneAndItsControlsCanBeReachedInAWindowThatFits)
             if (view->contentColumn()->isAncestorOf(stop) && stop != title->closeButton())
                 stops.push_back(stop);
         for (QWidget* stop : stops) {
+            if (!inSight(stop))
+                ++outOfSight;
             stop->setFocus(Qt::TabFocusReason);
             QApplication::processEvents();
             EXPECT_TRUE(inSight(stop)) << stop->metaObject()->className() << " '"
@@ -94,6 +98,9 @@ TEST_P(SettingsFitTest, EveryPaneAndItsControlsCanBeReachedInAWindowThatFits)
             EXPECT_TRUE(inSight(title->closeButton())) << "the close button, with the keyboard further down";
         }
     }
+    // The shortest window cannot show every pane whole.
+    if (GetParam().height() < 500)
+        EXPECT_GT(outOfSight, 0);
 }
 
 // 1512 x 982 pixels shown at twice the size; 1024 x 600 with a 30-pixel panel.
