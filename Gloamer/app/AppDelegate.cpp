@@ -391,7 +391,7 @@ void AppDelegate::showSettings()
     if (m_platform.screens)
         if (auto screen = m_platform.screens->mainScreen())
             area = screen->visibleFrame;
-    m_settingsPresenter.show(Layout::centeredFrame(QSizeF(SettingsPanel::size), area));
+    m_settingsPresenter.show(Layout::fittedFrame(QSizeF(SettingsPanel::size), area));
 }
 
 void AppDelegate::hideSettings()

@@ -12,6 +12,12 @@ QRectF centeredFrame(const QSizeF& size, const std::optional<QRectF>& area)
     return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
 }
 
+QRectF fittedFrame(const QSizeF& size, const std::optional<QRectF>& area)
+{
+    const QRectF a = area.value_or(fallbackArea);
+    return centeredFrame(size.boundedTo(a.size()), a);
+}
+
 QRectF centeredFrame(const QSizeF& size, const QScreen* screen)
 {
     if (!screen && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

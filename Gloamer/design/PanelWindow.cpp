@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPainterPath>
 #include <QRegion>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace gloamer {
@@ -71,7 +72,24 @@ void PanelWindow::setContent(QWidget* content)
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(0);
     }
-    box->addWidget(content);
+    if (m_scrollsContent) {
+        if (!m_scroller) {
+            m_scroller = new QScrollArea(this);
+            m_scroller->setFrameShape(QFrame::NoFrame);
+            m_scroller->setFocusPolicy(Qt::NoFocus);
+            m_scroller->setWidgetResizable(true);
+            // Content of a fixed width keeps it; a vertical scroll bar covers part of its margin.
+            m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m_scroller->viewport()->setAutoFillBackground(false);
+            box->addWidget(m_scroller);
+        }
+        // The scroll area would fill the content's background; the panel's see-through one stays.
+        const bool fills = content->autoFillBackground();
+        m_scroller->setWidget(content);
+        content->setAutoFillBackground(fills);
+    } else {
+        box->addWidget(content);
+    }
     applyPanelMask(*content);
     setFocusProxy(content);
 }
@@ -83,7 +101,9 @@ QWidget* PanelWindow::takeContent()
         return nullptr;
     m_content = nullptr;
     setFocusProxy(nullptr);
-    if (QLayout* box = layout())
+    if (m_scroller && m_scroller->widget() == content)
+        m_scroller->takeWidget();
+    else if (QLayout* box = layout())
         box->removeWidget(content);
     content->hide();
     content->setParent(nullptr);

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QScrollArea;
+
 namespace gloamer {
 
 // What the application's two panels share: a frameless top-level window that takes keyboard focus,
@@ -24,6 +26,10 @@ public:
 
     // Hosts `content` edge to edge (the panel takes ownership) and masks it to the rounded corners.
     void setContent(QWidget* content);
+    // From the next `setContent` on, hosts the content in a scroll area: a window made smaller than its
+    // content, to fit a small screen, then scrolls the content instead of squeezing it.
+    void setScrollsContent(bool scrolls) { m_scrollsContent = scrolls; }
+    QScrollArea* scroller() const { return m_scroller; }
     QWidget* content() const { return m_content; }
     // Hands the content to the caller (unparented and hidden; nothing when there is none) and leaves
     // the window empty: an owner that shows the panel again keeps its native window and gives it new
@@ -49,6 +55,8 @@ protected:
 
 private:
     QPointer<QWidget> m_content;
+    bool m_scrollsContent = false;
+    QScrollArea* m_scroller = nullptr; // a child of the window
 };
 
 } // namespace gloamer

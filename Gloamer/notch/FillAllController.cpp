@@ -118,7 +118,7 @@ void FillAllController::present(const FillAllModel& model, double panelOpacity)
 
     const auto screen = m_screens.mainScreen();
     const QRectF frame
-        = Layout::centeredFrame(panelSize(model), screen ? std::optional<QRectF>(screen->visibleFrame) : std::nullopt);
+        = Layout::fittedFrame(panelSize(model), screen ? std::optional<QRectF>(screen->visibleFrame) : std::nullopt);
     removeDismissMonitors();
     // The preview takes the keyboard: the form's window is remembered first, to get it back.
     if (!m_holdsFocus && m_frontmost)

@@ -13,6 +13,8 @@
 #include "platform/WindowPresenter.h"
 #include "stores/SettingsStore.h"
 
+#include <algorithm>
+
 namespace gloamer {
 
 namespace {
@@ -516,13 +518,17 @@ void OnboardingController::measure()
     m_baseHeight = OnboardingGeometry::baseHeight(m_window->fittingHeight(), pinnedGrowth());
 }
 
-QRectF OnboardingController::centredFrame() const
+std::optional<QRectF> OnboardingController::visibleArea() const
 {
-    std::optional<QRectF> area;
     if (m_services.screens)
         if (auto screen = m_services.screens->mainScreen())
-            area = screen->visibleFrame;
-    return Layout::centeredFrame(QSizeF(OnboardingGeometry::windowWidth, m_baseHeight + pinnedGrowth()), area);
+            return screen->visibleFrame;
+    return std::nullopt;
+}
+
+QRectF OnboardingController::centredFrame() const
+{
+    return Layout::fittedFrame(QSizeF(OnboardingGeometry::windowWidth, m_baseHeight + pinnedGrowth()), visibleArea());
 }
 
 void OnboardingController::presentFirst()
@@ -582,9 +588,15 @@ void OnboardingController::resizePinned()
         return;
     WindowPresenter& presenter = m_services.presenter;
     const QRectF current = presenter.frame(*m_window);
-    const double height = m_baseHeight + pinnedGrowth();
-    // Model coordinates grow upwards: the top edge is y + height and stays where it is.
-    const QRectF frame(current.x(), current.y() + current.height() - height, current.width(), height);
+    double height = m_baseHeight + pinnedGrowth();
+    // Model coordinates grow upwards: the top edge is y + height and stays where it is, unless the
+    // window would then run off the bottom of the screen; it is never taller than the screen.
+    double bottom = current.y() + current.height() - height;
+    if (const auto area = visibleArea()) {
+        height = std::min(height, area->height());
+        bottom = std::max(current.y() + current.height() - height, area->y());
+    }
+    const QRectF frame(current.x(), bottom, current.width(), height);
     if (m_state.display().reduceMotion)
         presenter.setFrame(*m_window, frame, 1);
     else

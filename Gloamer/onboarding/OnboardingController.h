@@ -124,6 +124,8 @@ private:
     void releaseWindow();
     void measure();
     QRectF centredFrame() const;
+    // The visible frame of the screen the user works on; nothing when there is no screen.
+    std::optional<QRectF> visibleArea() const;
     void presentFirst();
     void represent();
     void narrate(const OnboardingPhase& phase, bool front);

@@ -22,6 +22,8 @@ OnboardingWindow::OnboardingWindow(OnboardingState& state, QStringList chordSymb
     setWindowTitle(QStringLiteral("Welcome to Gloamer"));
     // The window asks for one thing now: it stays on the desktop where it was shown.
     setJoinsAllDesktops(*this, false);
+    // A screen shorter than the window gets a window of its height, which scrolls.
+    setScrollsContent(true);
     ensureContent(std::move(chordSymbols));
     setHasShadow(true);
     resize(int(OnboardingGeometry::windowWidth), int(OnboardingGeometry::initialBaseHeight));

@@ -36,7 +36,8 @@ public:
 
     // Every screen, the primary one first. Empty when there is none.
     virtual std::vector<ScreenInfo> screens() const = 0;
-    // The screen the user works on: the one holding the pointer, else the primary one.
+    // The screen the user works on: the one showing the window that holds the keyboard; when no window
+    // holds it, the one holding the pointer, else the primary one.
     virtual std::optional<ScreenInfo> mainScreen() const = 0;
     // The primary screen's Qt geometry, which fixes the coordinate conversion.
     virtual QRect primaryQtGeometry() const = 0;

@@ -4,8 +4,11 @@
 #include "design/Symbols.h"
 #include "settings/SettingsSection.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace gloamer {
@@ -65,9 +68,31 @@ SettingsContentColumn::SettingsContentColumn(const SettingsLook& look, const QSt
     m_titleRow = new SettingsTitleRow(look, title, std::move(back), std::move(onClose), this);
     column->addWidget(m_titleRow);
     column->addSpacing(16);
+    // On a screen smaller than the window is laid out for, the window shrinks to fit and the content
+    // scrolls under the title row, which keeps the title and the close button in reach.
+    m_scroller = new QScrollArea(this);
+    m_scroller->setObjectName(QStringLiteral("settingsContentScroller"));
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    // Only the controls in it take the keyboard.
+    m_scroller->setFocusPolicy(Qt::NoFocus);
+    m_scroller->setWidgetResizable(true);
+    m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroller->viewport()->setAutoFillBackground(false);
+    auto* sheet = new QWidget(m_scroller);
+    sheet->setAutoFillBackground(false);
+    auto* sheetColumn = new QVBoxLayout(sheet);
+    sheetColumn->setContentsMargins(0, 0, 0, 0);
+    sheetColumn->setSpacing(0);
     if (content)
-        column->addWidget(content);
-    column->addStretch(1);
+        sheetColumn->addWidget(content);
+    sheetColumn->addStretch(1);
+    m_scroller->setWidget(sheet);
+    column->addWidget(m_scroller, 1);
+    // Tab may move the keyboard to a control scrolled out of sight.
+    connect(qApp, &QApplication::focusChanged, m_scroller, [this, sheet](QWidget*, QWidget* now) {
+        if (now && now != sheet && sheet->isAncestorOf(now))
+            m_scroller->ensureWidgetVisible(now, 0, 16);
+    });
 }
 
 } // namespace gloamer

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class QScrollArea;
 
 namespace gloamer {
 
@@ -33,8 +34,8 @@ private:
     QLabel* m_title = nullptr;
 };
 
-// The right-hand column: the title row, then the pane or sub-page, pushed to the top; it does not
-// scroll.
+// The right-hand column: the title row, then the pane or sub-page, pushed to the top; the pane scrolls
+// under the title row when the window is too short for it.
 class SettingsContentColumn : public QWidget {
     Q_OBJECT
 public:
@@ -42,10 +43,12 @@ public:
         std::function<void()> onClose, QWidget* content, QWidget* parent = nullptr);
     SettingsTitleRow* titleRow() const { return m_titleRow; }
     QWidget* content() const { return m_content; }
+    QScrollArea* scroller() const { return m_scroller; }
 
 private:
     SettingsTitleRow* m_titleRow;
     QWidget* m_content;
+    QScrollArea* m_scroller = nullptr;
 };
 
 } // namespace gloamer

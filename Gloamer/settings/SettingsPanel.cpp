@@ -9,7 +9,10 @@ SettingsPanel::SettingsPanel(QWidget* parent) : PanelWindow(Qt::WindowFlags(), p
 {
     setObjectName(QStringLiteral("SettingsPanel"));
     setWindowTitle(QStringLiteral("Gloamer Settings"));
-    setFixedSize(size);
+    // Never larger than its panes are laid out for; smaller only to fit a small screen, where the panes
+    // scroll.
+    setMaximumSize(size);
+    resize(size);
 }
 
 // Presses that reach the panel itself landed on its background (controls take their own), so they

@@ -14,8 +14,8 @@ class SettingsPanel : public PanelWindow {
 public:
     explicit SettingsPanel(QWidget* parent = nullptr);
 
-    // The window keeps this one size: its panes are laid out for it and do not scroll, so a smaller
-    // window would squeeze rows over each other.
+    // The size the panes are laid out for. On a screen with less room the window is made smaller to
+    // fit it and the shown pane scrolls below its title.
     static constexpr QSize size{760, 600};
 
 protected:

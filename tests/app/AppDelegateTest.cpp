@@ -176,6 +176,46 @@ TEST_F(AppDelegateTest, SettingsWindowShowsCentredAndHidesOnceWithItsNotificatio
     EXPECT_FALSE(sim.windows.isVisible(panel));
 }
 
+// A screen with less room than the window is laid out for gets a window that fits its visible frame,
+// centred in it, so the title, the close button and the sidebar stay on screen.
+TEST_F(AppDelegateTest, SettingsWindowFitsTheVisibleFrameOfASmallOrScaledScreen)
+{
+    struct Case {
+        const char* name;
+        QRectF frame;
+        QRectF visible;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        // 1512 x 982 pixels shown at twice the size.
+        {"scaledByTwo", QRectF(0, 0, 756, 491), QRectF(0, 0, 756, 491), QRectF(0, 0, 756, 491)},
+        // 1024 x 600 with a 30-pixel panel along the top.
+        {"panelOnTop", QRectF(0, 0, 1024, 600), QRectF(0, 0, 1024, 570), QRectF(132, 0, 760, 570)},
+        // A second screen right of the primary one, its panel along the bottom.
+        {"secondScreen", QRectF(1512, 0, 1024, 600), QRectF(1512, 30, 1024, 570), QRectF(1644, 30, 760, 570)},
+        {"roomEnough", QRectF(0, 0, 1512, 982), QRectF(0, 0, 1512, 950), QRectF(376, 175, 760, 600)},
+    };
+    launch();
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ScreenInfo screen = SimulatedScreens::screen(QStringLiteral("small"), each.frame);
+        screen.visibleFrame = each.visible;
+        std::vector<ScreenInfo> all{SimulatedScreens::screen(QStringLiteral("main"), QRectF(0, 0, 1512, 982))};
+        if (each.frame.x() == 0)
+            all.front() = screen;
+        else
+            all.push_back(screen);
+        sim.screens.setScreens(all);
+        sim.screens.setMainScreenIndex(int(all.size()) - 1);
+        delegate->showSettings();
+        sim.windows.finishAnimations();
+        SettingsPanel& panel = *delegate->settingsPanel();
+        EXPECT_EQ(sim.windows.frame(panel), each.expected);
+        delegate->hideSettings();
+        sim.windows.finishAnimations();
+    }
+}
+
 TEST_F(AppDelegateTest, ThePickerClosingFromOutsideHidesTheShownPanelOnly)
 {
     launch();

@@ -3,6 +3,7 @@
 // island is driven by keys, pointer and the magic-paste chord, and Fill All by its chord and keys.
 #include "CaptureHarness.h"
 #include "OpenboxProcess.h"
+#include "SplitMonitors.h"
 
 #include "app/AppDelegate.h"
 #include "app/ClipboardModule.h"
@@ -779,6 +780,61 @@ TEST_F(IslandInProcessTest, AFillResultThatNeedsReadingStaysUntilTheUserPressesA
 
     ASSERT_TRUE(key("x"));
     EXPECT_TRUE(waitFor([&] { return !fillAll.isShown(); }, "the result closed by the key", 10000));
+}
+
+// Two monitors side by side, the form on one and the pointer resting on the other: the island, the
+// Fill All preview and the clipboard panel open on the form's monitor, the one the user types on.
+TEST_F(IslandAppTest, TheIslandFillAllAndThePanelOpenOnTheMonitorOfTheForm)
+{
+    SplitMonitors monitors;
+    std::string why;
+    if (!monitors.split(&why))
+        GTEST_SKIP() << why;
+    const int half = monitors.half();
+    startForm(true, {{{"Ada", 2}}});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const auto monitorOf = [half](const QRect& frame) { return frame.center().x() < half ? "left" : "right"; };
+    for (const char* formSide : {"right", "left"}) {
+        SCOPED_TRACE(formSide);
+        const bool right = QLatin1String(formSide) == QLatin1String("right");
+        xdotool({"windowmove", "--sync", formWindow, QString::number(right ? half + 100 : 100), "200"});
+        pointAt(QPoint(right ? half / 2 : half + half / 2, 700));
+        // Without a window manager nothing hands the keyboard back once the panel has closed.
+        xdotool({"windowfocus", "--sync", formWindow});
+        ASSERT_TRUE(waitFor([&] { return focusedWindow() == formWindow; }, "the form holding the keyboard", 10000));
+
+        // Into the first field again: the island offers its value.
+        ASSERT_TRUE(key("Tab"));
+        ASSERT_TRUE(key("shift+Tab"));
+        ASSERT_TRUE(waitFor([&] { return island().has_value(); }, "the island", 10000));
+        EXPECT_STREQ(monitorOf(island()->frame), formSide);
+        keepScreenshot(QStringLiteral("monitors-island-form-%1-xvfb.png").arg(formSide));
+
+        ASSERT_TRUE(key("super+shift+d"));
+        ASSERT_TRUE(waitFor([&] { return fillAllPanel().has_value(); }, "the preview", 10000));
+        EXPECT_STREQ(monitorOf(fillAllPanel()->frame), formSide);
+        keepScreenshot(QStringLiteral("monitors-fill-all-form-%1-xvfb.png").arg(formSide));
+        ASSERT_TRUE(waitFor([&] { return pidOfWindow(focusedWindow()) == app.process.processId(); },
+            "the preview holding the keyboard", 10000));
+        ASSERT_TRUE(key("Escape"));
+        ASSERT_TRUE(waitFor([&] { return !fillAllPanel().has_value(); }, "the preview closed", 10000));
+        ASSERT_TRUE(waitFor([&] { return focusedWindow() == formWindow; }, "the keyboard back in the form", 10000));
+
+        // The clipboard panel: the strip along the bottom of one monitor.
+        const auto panel = [&]() -> std::optional<Shown> {
+            for (const Shown& window : shownWindows(app.process.processId()))
+                if (window.frame.width() == half - 24)
+                    return window;
+            return std::nullopt;
+        };
+        ASSERT_TRUE(key("super+d"));
+        ASSERT_TRUE(waitFor([&] { return panel().has_value(); }, "the panel", 10000));
+        EXPECT_STREQ(monitorOf(panel()->frame), formSide);
+        keepScreenshot(QStringLiteral("monitors-panel-form-%1-xvfb.png").arg(formSide));
+        ASSERT_TRUE(key("Escape"));
+        ASSERT_TRUE(waitFor([&] { return !panel().has_value(); }, "the panel closed", 10000));
+    }
 }
 
 using FillAllAppTest = IslandAppFixture;

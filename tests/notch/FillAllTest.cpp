@@ -124,6 +124,28 @@ public:
     }
 };
 
+// A preview taller than the screen's visible frame is cut to it (its rows scroll), centred in it.
+TEST_F(FillAllControllerTest, PreviewFitsTheVisibleFrameOfASmallScreen)
+{
+    std::vector<FillAllRow> rows;
+    for (int i = 0; i < 12; ++i)
+        rows.push_back(row(i, "Field", {"value"}));
+    const FillAllModel tall = FillAllModel::make(rows, false);
+    ASSERT_EQ(FillAllController::panelSize(tall).height(), 520);
+    for (const QRectF& visible : {QRectF(0, 0, 756, 491), QRectF(0, 30, 1024, 400)}) {
+        ScreenInfo small = SimulatedScreens::screen(QStringLiteral("small"), QRectF(0, 0, visible.width(), 600));
+        small.visibleFrame = visible;
+        screens.setScreens({small});
+        fillAll.present(tall, 0.5);
+        const QRectF frame = presenter.frame(*fillAll.panel());
+        EXPECT_EQ(frame.height(), visible.height());
+        EXPECT_TRUE(visible.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_EQ(frame.center(), visible.center());
+        fillAll.hide();
+    }
+}
+
 TEST_F(FillAllControllerTest, PreviewTakesTheKeyboardAndReturnFills)
 {
     fillAll.present(twoRows(), 0.5);

@@ -144,6 +144,31 @@ TEST_F(OnboardingControllerTest, TheWholeRoadFromAllowToAllSet)
         }));
 }
 
+// On a screen shorter than the window, the window takes the visible frame's height (its content
+// scrolls) and stays inside it as its pages grow.
+TEST_F(OnboardingControllerTest, TheWindowStaysInsideTheVisibleFrameOfASmallScreen)
+{
+    ScreenInfo small = SimulatedScreens::screen(QStringLiteral("small"), QRectF(0, 0, 756, 491));
+    small.visibleFrame = QRectF(0, 0, 756, 461);
+    world.screens.setScreens({small});
+    c().present();
+    ASSERT_TRUE(c().window());
+    ASSERT_GT(c().baseHeight(), 461);
+    const auto inside = [&](const char* when) {
+        const QRectF frame = world.presenter.frame(*c().window());
+        EXPECT_TRUE(small.visibleFrame.contains(frame))
+            << when << ": " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_EQ(frame.height(), 461) << when;
+    };
+    inside("opened");
+    allowThroughReset(0);
+    EXPECT_EQ(c().step(), Step::waiting(true));
+    inside("waiting");
+    world.system.finishPrompt(false);
+    EXPECT_TRUE(c().state().openSettingsFailed());
+    inside("refused");
+}
+
 TEST_F(OnboardingControllerTest, ARefusedRequestShowsTheCommandUnlessTheSessionWasDismissed)
 {
     c().present();

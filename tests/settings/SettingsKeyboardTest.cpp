@@ -227,7 +227,9 @@ TEST_F(SettingsKeyboardTest, AtItsSmallestSizeNoPaneOverlapsOrCutsItsRows)
         for (QWidget* widget : content->findChildren<QWidget*>())
             if (widget->isVisible() && !widget->findChild<QWidget*>() && widget->width() > 0)
                 leaves.push_back(widget);
-        const QRect shown = QRect(content->mapTo(&panel, QPoint(0, 0)), content->size()).intersected(panel.rect());
+        // What the window is too short for scrolls into sight; the pane itself is never squeezed.
+        const QRect shown = QRect(content->mapTo(&panel, QPoint(0, 0)), content->size());
+        EXPECT_GE(content->height(), content->minimumSizeHint().height()) << pane;
         for (QWidget* leaf : leaves) {
             const QRect box = onPanel(leaf);
             EXPECT_TRUE(shown.contains(box)) << pane << ": " << describe({leaf}).front() << " is cut";
