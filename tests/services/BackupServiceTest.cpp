@@ -506,9 +506,8 @@ TEST_F(BackupTest, ADataFolderThatIsALinkStaysOneAndTheDataStaysOnItsDisk)
     for (const char* generation : {"[1]", "[2]"}) {
         SCOPED_TRACE(generation);
         const auto before = test::treeOf(data);
-        const auto imported
-            = import(zip(QString("%1.zip").arg(generation[1]), {{"Gloamer/history.json", generation}}),
-                Limits::forDataFolder(data));
+        const auto imported = import(zip(QString("%1.zip").arg(generation[1]), {{"Gloamer/history.json", generation}}),
+            Limits::forDataFolder(data));
         ASSERT_TRUE(imported) << imported.error().description().toStdString();
         EXPECT_TRUE(QFileInfo(data).isSymLink());
         EXPECT_EQ(QFileInfo(data).symLinkTarget(), target);
