@@ -130,6 +130,8 @@ std::vector<Walked> walk(const QString& root)
             = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& name : names) {
             const QString relative = folder.isEmpty() ? name : folder + u'/' + name;
+            if (folder.isEmpty() && isProcessFile(name))
+                continue;
             struct stat info { };
             if (::lstat(encoded(root + u'/' + relative).constData(), &info) != 0)
                 continue;
@@ -456,7 +458,8 @@ std::expected<void, BackupError> unpack(const ArchiveLibrary& la, const QString&
         QString relative = header.name.mid(root.size());
         if (relative.endsWith(u'/'))
             relative.chop(1);
-        if (relative.isEmpty())
+        // Another process's lock file is of no use in this data folder, and the running one keeps its own.
+        if (relative.isEmpty() || (!header.isFolder && isProcessFile(relative)))
             continue;
         const QStringList parts = relative.split(u'/');
         std::vector<FileHandle> chain;
@@ -514,12 +517,7 @@ std::expected<void, BackupError> unpack(const ArchiveLibrary& la, const QString&
 
 QString realParent(const QString& dataDirectory)
 {
-    const QFileInfo data(dataDirectory);
-    if (data.exists())
-        return QFileInfo(data.canonicalFilePath()).absolutePath();
-    const QString parent = data.absolutePath();
-    const QString canonical = QFileInfo(parent).canonicalFilePath();
-    return canonical.isEmpty() ? parent : canonical;
+    return QFileInfo(liveFolder(dataDirectory)).absolutePath();
 }
 
 } // namespace
@@ -602,6 +600,27 @@ std::expected<StagedImport, BackupError> stageImport(const QString& archive, con
     if (auto unpacked = unpack(**library, archive, *surveyed, dataFd.get(), limits, cancelled, progress); !unpacked)
         return fail(unpacked.error());
     return staged;
+}
+
+QString liveFolder(const QString& dataDirectory)
+{
+    QString path = QFileInfo(dataDirectory).absoluteFilePath();
+    // A link is followed name by name, so that one whose target is missing still says where the data
+    // belongs; a loop of links is given up on and the path taken as it is.
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo link(path);
+        if (!link.isSymLink())
+            break;
+        path = QFileInfo(link.symLinkTarget()).absoluteFilePath();
+    }
+    const QFileInfo folder(path);
+    const QString parent = QFileInfo(folder.absolutePath()).canonicalFilePath();
+    return (parent.isEmpty() ? folder.absolutePath() : parent) + u'/' + folder.fileName();
+}
+
+bool isProcessFile(const QString& topLevelName)
+{
+    return topLevelName.endsWith(QLatin1String(".lock")) && !topLevelName.contains(u'/');
 }
 
 qint64 dataDirectorySize(const QString& dataDirectory)

@@ -61,6 +61,15 @@ std::expected<StagedImport, BackupError> stageImport(const QString& archive, con
 // The bytes of every regular file under the folder; 0 when it is missing. No links are followed.
 qint64 dataDirectorySize(const QString& dataDirectory);
 
+// The folder the data really lives in, as an absolute path without links: a data folder that is a
+// link (to a folder on another disk, say) is followed, also when what it names is missing, so that
+// an import unpacks and swaps beside the link's target, on its disk, and the link itself stays.
+QString liveFolder(const QString& dataDirectory);
+
+// A file of the running process kept in the data folder ("<name>.lock"): never part of a backup,
+// and it stays with the live data through an import.
+bool isProcessFile(const QString& topLevelName);
+
 inline constexpr const char* stagingPrefix = "larkspin-import-";
 
 } // namespace BackupService

@@ -25,6 +25,8 @@ namespace {
 
 // Where the old data waits when the folders can't be exchanged in one step and are moved one by one.
 constexpr const char* previousName = "previous";
+// The unpacked backup's folder inside the staging folder; after the exchange it holds the old data.
+constexpr const char* stagedName = "Gloamer";
 
 QByteArray encoded(const QString& path)
 {
@@ -49,13 +51,14 @@ struct Places {
     QString journal;
 };
 
+// Everything happens beside the folder the data really lives in: through a data folder that is a
+// link, the link's target is replaced and the old data parked beside it, on the same disk, so every
+// step stays a rename and the link keeps pointing where the user put the data.
 Places placesOf(const QString& dataDirectory)
 {
-    const QFileInfo data(dataDirectory);
-    const QString realParent = QFileInfo(data.absolutePath()).canonicalFilePath();
     Places places;
-    places.parent = realParent.isEmpty() ? data.absolutePath() : realParent;
-    places.live = places.parent + u'/' + data.fileName();
+    places.live = BackupService::liveFolder(dataDirectory);
+    places.parent = QFileInfo(places.live).absolutePath();
     places.parked = places.live + QStringLiteral(".pre-import-backup");
     places.journal = places.live + QStringLiteral(".import-journal");
     return places;
@@ -88,6 +91,16 @@ bool exchange(const QString& staged, const QString& live, const QString& previou
         return false;
     }
     return rename(previous, staged, RENAME_NOREPLACE);
+}
+
+// The running process's own files in the data folder (its lock), by name.
+QStringList processFiles(const QString& folder)
+{
+    QStringList names;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (BackupService::isProcessFile(name))
+            names << name;
+    return names;
 }
 
 struct Journal {
@@ -126,7 +139,7 @@ void removeJournal(const Places& places, bool sync = true)
 // The swap went through: the old data is parked, the marker goes.
 void finish(const Places& places, const Journal& journal)
 {
-    const QString old = journal.staging + QStringLiteral("/") + QFileInfo(places.live).fileName();
+    const QString old = journal.staging + QStringLiteral("/") + QLatin1String(stagedName);
     const QString previous = journal.staging + u'/' + QLatin1String(previousName);
     const QString source = exists(old) ? old : previous;
     if (exists(source)) {
@@ -188,11 +201,22 @@ std::expected<void, BackupError> swapIn(
     const QString previous = staged.stagingFolder + u'/' + QLatin1String(previousName);
     if (failAt(Step::exchange))
         return cleanUp(QStringLiteral("Couldn't put the backup in place."));
+    // The process's lock goes over to the new data as the same file, linked in before the exchange so
+    // the live folder never lacks it; where the disk has no links, it is moved over just after.
+    const QStringList carried = hadData ? processFiles(places.live) : QStringList();
+    QStringList unlinked;
+    for (const QString& name : carried)
+        if (::link(encoded(places.live + u'/' + name).constData(), encoded(staged.data + u'/' + name).constData()) != 0)
+            unlinked << name;
     if (!(hadData ? exchange(staged.data, places.live, previous) : rename(staged.data, places.live, RENAME_NOREPLACE)))
         return cleanUp(systemError(QStringLiteral("Couldn't put the backup in place")));
+    for (const QString& name : std::as_const(unlinked))
+        rename(staged.data + u'/' + name, places.live + u'/' + name, RENAME_NOREPLACE);
 
     const auto undo = [&](const QString& message) {
         // Back to the old data, through the same exchange; a first import simply moves the new data away.
+        for (const QString& name : std::as_const(unlinked))
+            rename(places.live + u'/' + name, staged.data + u'/' + name, RENAME_NOREPLACE);
         if (hadData)
             exchange(staged.data, places.live, previous);
         else
@@ -218,6 +242,10 @@ std::expected<void, BackupError> swapIn(
             return undo(error);
         }
     }
+
+    for (const QString& name : carried)
+        if (!unlinked.contains(name))
+            ::unlink(encoded(places.parked + u'/' + name).constData());
 
     if (crashAt(Step::finish))
         return crashed();

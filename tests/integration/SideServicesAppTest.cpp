@@ -815,6 +815,179 @@ TEST_F(SideServicesAppTest, ABackupThisVersionCannotReadIsRefusedAndTheClipsStay
     EXPECT_EQ(clipsIn(dataDirectory()), QStringList{"from a good backup"});
 }
 
+TEST_F(SideServicesAppTest, ImportsThroughADataFolderThatIsALinkKeepTheLinkAndTheDataWhereItPoints)
+{
+    // The data folder is a link to a folder elsewhere: on another disk when the run provides one
+    // (GLOAMER_TEST_OTHER_DISK, a mount point), else in another folder of this home.
+    const QString disk = qEnvironmentVariable("GLOAMER_TEST_OTHER_DISK", home.path() + QStringLiteral("/elsewhere"));
+    QDir().mkpath(disk);
+    QTemporaryDir place(disk + QStringLiteral("/gloamer-XXXXXX"));
+    ASSERT_TRUE(place.isValid());
+    const QString target = place.path() + QStringLiteral("/Clips");
+    const auto history = [](const QString& content) {
+        ClipItem clip;
+        clip.id = QUuid::createUuid();
+        clip.date = QDateTime::currentDateTimeUtc();
+        clip.content = content;
+        return RecordCodec::encodeClips({clip}).value_or(QByteArray());
+    };
+    const auto clipsIn = [](const QString& folder) {
+        QStringList contents;
+        QFile file(folder + "/history.json");
+        if (file.open(QIODevice::ReadOnly))
+            for (const ClipItem& clip : RecordCodec::decodeClips(file.readAll()).value_or(QList<ClipItem>()))
+                contents << clip.content.toString();
+        return contents;
+    };
+    writeFile(target + "/history.json", history("before the imports"));
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/data"));
+    ASSERT_TRUE(QFile::link(target, dataDirectory()));
+    const QString first = home.path() + QStringLiteral("/first.zip");
+    ASSERT_TRUE(makeZip(first, {{"Gloamer/history.json", history("from the first backup")}}));
+    const QString second = home.path() + QStringLiteral("/second.zip");
+    ASSERT_TRUE(makeZip(second, {{"Gloamer/history.json", history("from the second backup")}}));
+    const QString parked = target + QStringLiteral(".pre-import-backup");
+
+    startApp();
+    QRect settings;
+    ASSERT_TRUE(openPane(true, settings));
+    for (const auto& [archive, before, now] :
+        {std::tuple{first, "before the imports", "from the first backup"},
+            std::tuple{second, "from the first backup", "from the second backup"}}) {
+        SCOPED_TRACE(now);
+        ASSERT_TRUE(pickArchive(settings, importButton, archive));
+        ASSERT_TRUE(nextWindow("the confirmation"));
+        xdotool({"key", "Return"}); // "Replace"
+        ASSERT_TRUE(waitFor([&] { return clipsIn(parked) == QStringList{before}; }, "the import", 30000));
+        EXPECT_TRUE(QFileInfo(dataDirectory()).isSymLink());
+        EXPECT_EQ(QFileInfo(dataDirectory()).symLinkTarget(), target);
+        EXPECT_EQ(clipsIn(target), QStringList{now});
+        EXPECT_FALSE(QFileInfo::exists(home.path() + "/data/Gloamer.pre-import-backup"));
+    }
+    stopApp();
+
+    // After a restart the program still reads and writes through the link: a copy lands beside the
+    // second backup's clip, on the link's side.
+    startApp();
+    ASSERT_TRUE(openPane(false, settings)); // the program is up and capturing
+    ClientProcess copier;
+    ASSERT_TRUE(copier.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-i"}));
+    copier.process.write("copied after the restart");
+    copier.process.closeWriteChannel();
+    ASSERT_TRUE(waitFor([&] { return clipsIn(target).size() == 2; }, "the copy saved", 15000));
+    stopApp();
+    EXPECT_TRUE(QFileInfo(dataDirectory()).isSymLink());
+    EXPECT_EQ(QFileInfo(dataDirectory()).symLinkTarget(), target);
+    EXPECT_EQ(clipsIn(target), (QStringList{"copied after the restart", "from the second backup"}));
+    EXPECT_EQ(QDir(home.path() + "/data")
+                  .entryList({"Gloamer*", "larkspin-import-*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"Gloamer"});
+}
+
+// Not run by default: it cannot yet judge. A copy the program read is rightly dropped when a newer copy
+// arrived before the answer was taken (the answer may describe either), and nothing outside the program
+// tells such a read from a copy taken and then lost; a failure here names copies to look at in a run
+// of the program that logs what it captures. Run by hand with --gtest_also_run_disabled_tests.
+TEST_F(SideServicesAppTest, DISABLED_EveryCopyTakenWhileImportsSwapTheDataIsKept)
+{
+    if (QStandardPaths::findExecutable("xclip").isEmpty())
+        GTEST_SKIP() << "needs xclip";
+    // Full histories on both sides, so that every swap and reload takes its time.
+    const auto history = [](const char* what) {
+        QList<ClipItem> clips;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < ClipStore::hardCap; ++i) {
+            ClipItem clip;
+            clip.id = QUuid::createUuid();
+            clip.date = now.addSecs(-60 - i);
+            clip.content = QStringLiteral("%1 clip %2").arg(QLatin1String(what)).arg(i);
+            clips.append(clip);
+        }
+        return RecordCodec::encodeClips(clips).value_or(QByteArray());
+    };
+    ASSERT_TRUE(QDir().mkpath(dataDirectory()));
+    writeFile(dataDirectory() + "/history.json", history("an old"));
+    const QString archive = home.path() + QStringLiteral("/Large-Backup.zip");
+    ASSERT_TRUE(makeZip(archive, {{"Gloamer/history.json", history("a backed-up")}}));
+    const auto clipsIn = [](const QString& folder) {
+        QSet<QString> contents;
+        QFile file(folder + "/history.json");
+        if (file.open(QIODevice::ReadOnly))
+            for (const ClipItem& clip : RecordCodec::decodeClips(file.readAll()).value_or(QList<ClipItem>()))
+                contents << clip.content.toString();
+        return contents;
+    };
+    const auto inode = [](const QString& path) {
+        struct stat info { };
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+
+    startApp();
+    QRect settings;
+    ASSERT_TRUE(openPane(true, settings));
+
+    // A copy every 0.15 s for as long as the imports run. Each xclip tells, request by request, what the
+    // program fetched: a log that reached "request number 2" is a copy whose text the program read.
+    const QString copies = home.path() + QStringLiteral("/copies");
+    QDir().mkpath(copies);
+    writeFile(copies + "/go", "");
+    ClientProcess copier;
+    ASSERT_TRUE(copier.start(QStringLiteral("/bin/bash"),
+        {"-c",
+            "i=0; while [ -e \"$1/go\" ]; do\n"
+            "  printf 'a copy made across the imports, number %d' $i"
+            "    | xclip -selection clipboard -i -verbose >\"$1/$i.log\" 2>&1 &\n"
+            "  i=$((i+1)); sleep 0.15\n"
+            "done; sleep 1; kill $(jobs -p) 2>/dev/null; exit 0",
+            "copier", copies}));
+
+    QSet<QString> found;
+    constexpr int imports = 3;
+    for (int round = 0; round < imports; ++round) {
+        SCOPED_TRACE(round);
+        const ino_t before = inode(dataDirectory());
+        ASSERT_TRUE(pickArchive(settings, importButton, archive));
+        ASSERT_TRUE(nextWindow("the confirmation"));
+        xdotool({"key", "Return"}); // "Replace"
+        const QString parked = home.path() + "/data/Gloamer.pre-import-backup";
+        ASSERT_TRUE(waitFor([&] { return inode(parked) == before; }, "the import", 60000));
+        // Read at once: the next import discards it.
+        const QSet<QString> kept = clipsIn(parked);
+        EXPECT_GE(kept.size(), ClipStore::hardCap - 1);
+        found += kept;
+        // A few copies after the swap before the next import.
+        QElapsedTimer pause;
+        pause.start();
+        waitFor([&] { return pause.elapsed() > 1500; }, "copies after the import", 3000);
+    }
+    QFile::remove(copies + "/go");
+    ASSERT_TRUE(copier.process.waitForFinished(10000));
+    // The last copy has its time to be taken before the program quits and writes the history.
+    QElapsedTimer settle;
+    settle.start();
+    waitFor([&] { return settle.elapsed() > 1000; }, "the last copy taken", 2000);
+    stopApp();
+    found += clipsIn(dataDirectory());
+
+    QStringList lost;
+    int made = 0;
+    int read = 0;
+    for (;; ++made) {
+        QFile log(copies + QStringLiteral("/%1.log").arg(made));
+        if (!log.open(QIODevice::ReadOnly))
+            break;
+        const QString text = QStringLiteral("a copy made across the imports, number %1").arg(made);
+        if (!log.readAll().contains("request number 2"))
+            continue;
+        ++read;
+        if (!found.contains(text))
+            lost << QString::number(made);
+    }
+    std::cerr << made << " copies made, " << read << " read by the program\n";
+    EXPECT_GT(read, imports * 10);
+    EXPECT_TRUE(lost.isEmpty()) << "copies read but kept nowhere: " << lost.join(' ').toStdString();
+}
+
 TEST_F(SideServicesAppTest, AMaliciousBackupIsRefusedAndTheDataStaysAsItWas)
 {
     startApp();

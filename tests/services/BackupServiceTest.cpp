@@ -11,7 +11,9 @@
 #include <sched.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -472,6 +474,90 @@ TEST_F(BackupTest, ImportReplacesAndKeepsThePreviousDataUntilTheNextOne)
     ASSERT_TRUE(import(zip("third.zip", {{"Gloamer/history.json", "[3]"}})));
     EXPECT_EQ(test::treeOf(data), (QMap<QString, QByteArray>{{"history.json", "[3]"}}));
     EXPECT_FALSE(QFileInfo::exists(ImportSwap::parkedPath(data)));
+}
+
+TEST_F(BackupTest, ADataFolderThatIsALinkStaysOneAndTheDataStaysOnItsDisk)
+{
+    // The data on a disk of its own (a file system mounted in this test's own namespace where the
+    // sandbox allows it, else a folder elsewhere), reached through a link in the usual place.
+    const QString disk = root.filePath("disk");
+    QDir().mkpath(disk);
+    const bool otherDisk = ::unshare(CLONE_NEWNS) == 0
+        && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+        && ::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=1536m") == 0;
+    if (!otherDisk)
+        std::cerr << "no file system of its own for the target: " << std::strerror(errno) << "\n";
+    const QString target = disk + "/Clips";
+    const auto old = test::treeOf(data);
+    ASSERT_TRUE(QDir().rename(data, root.filePath("moving")));
+    ASSERT_EQ(std::system(QFile::encodeName("mv '" + root.filePath("moving") + "' '" + target + "'").constData()), 0);
+    ASSERT_TRUE(QFile::link(target, data));
+    ASSERT_EQ(test::treeOf(data), old);
+
+    // The free space kept for the rest of the system is that of the disk the data is on.
+    if (otherDisk) {
+        const Limits limits = Limits::forDataFolder(data);
+        EXPECT_GT(limits.freeBytes, qint64(1400) << 20);
+        EXPECT_LE(limits.freeBytes, qint64(1536) << 20);
+        EXPECT_EQ(limits.room, limits.freeBytes - (qint64(1) << 30));
+    }
+
+    EXPECT_EQ(ImportSwap::parkedPath(data), target + ".pre-import-backup");
+    for (const char* generation : {"[1]", "[2]"}) {
+        SCOPED_TRACE(generation);
+        const auto before = test::treeOf(data);
+        const auto imported = import(zip(QString("%1.zip").arg(generation[1]), {{"Gloamer/history.json", generation}}),
+            Limits::forDataFolder(data));
+        ASSERT_TRUE(imported) << imported.error().description().toStdString();
+        EXPECT_TRUE(QFileInfo(data).isSymLink());
+        EXPECT_EQ(QFileInfo(data).symLinkTarget(), target);
+        EXPECT_EQ(test::treeOf(target), (QMap<QString, QByteArray>{{"history.json", generation}}));
+        EXPECT_EQ(test::treeOf(target + ".pre-import-backup"), before);
+        EXPECT_EQ(QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{"Clips", "Clips.pre-import-backup"}));
+        EXPECT_FALSE(QFileInfo::exists(root.filePath("Gloamer.pre-import-backup")));
+        EXPECT_TRUE(stagingLeft().isEmpty());
+    }
+    // As the next launch finds it: nothing to finish or undo, the link where it was.
+    EXPECT_FALSE(ImportSwap::recover(data));
+    EXPECT_TRUE(QFileInfo(data).isSymLink());
+    EXPECT_EQ(test::treeOf(data), (QMap<QString, QByteArray>{{"history.json", "[2]"}}));
+
+    // A link whose target is missing (its disk not mounted yet) is not replaced by a folder either: the
+    // backup goes where the link points.
+    QDir(disk).removeRecursively();
+    QDir().mkpath(disk);
+    ASSERT_TRUE(import(zip("3.zip", {{"Gloamer/history.json", "[3]"}})));
+    EXPECT_TRUE(QFileInfo(data).isSymLink());
+    EXPECT_EQ(test::treeOf(target), (QMap<QString, QByteArray>{{"history.json", "[3]"}}));
+    if (otherDisk)
+        ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
+}
+
+TEST_F(BackupTest, TheRunningProcesssLockStaysWithTheLiveDataAndOutOfBackups)
+{
+    test::writeFile(data + "/gloamer.lock", "1234");
+    const int held = ::open(QFile::encodeName(data + "/gloamer.lock").constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct stat lock { };
+    ASSERT_EQ(::fstat(held, &lock), 0);
+
+    // Neither written into a backup nor taken from one.
+    const QString archive = root.filePath("out/backup.zip");
+    QDir().mkpath(root.filePath("out"));
+    ASSERT_TRUE(BackupService::exportData(data, archive));
+    ASSERT_TRUE(import(zip("with-lock.zip", {{"Gloamer/history.json", "[1]"}, {"Gloamer/gloamer.lock", "99"}})));
+    struct stat now { };
+    ASSERT_EQ(::stat(QFile::encodeName(data + "/gloamer.lock").constData(), &now), 0);
+    EXPECT_EQ(now.st_ino, lock.st_ino);
+    EXPECT_EQ(test::treeOf(data), (QMap<QString, QByteArray>{{"history.json", "[1]"}, {"gloamer.lock", "1234"}}));
+    EXPECT_FALSE(test::treeOf(ImportSwap::parkedPath(data)).contains("gloamer.lock"));
+
+    ASSERT_TRUE(import(archive));
+    ASSERT_EQ(::stat(QFile::encodeName(data + "/gloamer.lock").constData(), &now), 0);
+    EXPECT_EQ(now.st_ino, lock.st_ino);
+    EXPECT_TRUE(test::treeOf(data).contains("history.json.corrupt-2024-01-02T03-04-05Z"));
+    ::close(held);
 }
 
 TEST_F(BackupTest, AFailureAtEachStepLeavesTheDataAsItWas)
