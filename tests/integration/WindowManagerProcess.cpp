@@ -1,4 +1,4 @@
-#include "OpenboxProcess.h"
+#include "WindowManagerProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,12 +39,12 @@ bool managed()
 
 } // namespace
 
-OpenboxProcess::~OpenboxProcess()
+WindowManagerProcess::~WindowManagerProcess()
 {
     stop();
 }
 
-void OpenboxProcess::stop()
+void WindowManagerProcess::stop()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
@@ -53,9 +53,9 @@ void OpenboxProcess::stop()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
-    // openbox leaves its root properties behind, among them an active window that no longer exists.
-    // The next test's display must be as the one before found it: a stale active window there reads as
-    // "no window in front" and hides every browser page from the program.
+    // Window managers leave their root properties behind, among them an active window that no longer
+    // exists. The next test's display must be as the one before found it: a stale active window there
+    // reads as "no window in front" and hides every browser page from the program.
     // A window manager started elsewhere may have left some of them before this one started.
     static const QStringList kWindowManagerProperties = {"_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW",
         "_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING", "_NET_SUPPORTED", "_NET_NUMBER_OF_DESKTOPS",
@@ -67,35 +67,69 @@ void OpenboxProcess::stop()
     }
 }
 
-bool OpenboxProcess::isInstalled()
+QString WindowManagerProcess::program(Kind kind)
 {
-    return !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty();
+    switch (kind) {
+    case Kind::openbox:
+        return QStringLiteral("openbox");
+    case Kind::xfwm4:
+        return QStringLiteral("xfwm4");
+    case Kind::mutter:
+        return QStringLiteral("mutter");
+    case Kind::icewm:
+        return QStringLiteral("icewm");
+    }
+    return {};
 }
 
-bool OpenboxProcess::start(const QString& home)
+bool WindowManagerProcess::isInstalled(Kind kind)
 {
-    if (!isInstalled() || !QDir().mkpath(home))
+    return !QStandardPaths::findExecutable(program(kind)).isEmpty();
+}
+
+bool WindowManagerProcess::start(Kind kind, const QString& home)
+{
+    if (!isInstalled(kind) || !QDir().mkpath(home))
         return false;
     m_rootPropertiesBefore = rootPropertyNames();
-    const QString config = home + QStringLiteral("/rc.xml");
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(R"(<?xml version="1.0"?>
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        environment.insert(QString::fromLatin1(variable), home);
+    QStringList arguments;
+    switch (kind) {
+    case Kind::openbox: {
+        const QString config = home + QStringLiteral("/rc.xml");
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(R"(<?xml version="1.0"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
 </openbox_config>
 )");
-    file.close();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-        environment.insert(QString::fromLatin1(variable), home);
+        file.close();
+        arguments = {"--sm-disable", "--config-file", config};
+        break;
+    }
+    case Kind::xfwm4:
+        arguments = {"--compositor=off", "--sm-client-disable"};
+        break;
+    case Kind::mutter:
+        // GNOME on X11 without the shell. Its settings stay in memory.
+        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        arguments = {"--x11", "--replace", "--sm-disable"};
+        break;
+    case Kind::icewm:
+        break;
+    }
     m_process.setProcessEnvironment(environment);
+    m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral("openbox"), {"--sm-disable", "--config-file", config});
+    m_process.start(program(kind), arguments);
     if (!m_process.waitForStarted(5000))
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // mutter sets up its compositor first, which takes a while on a loaded machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!managed()) {
         if (std::chrono::steady_clock::now() > deadline || m_process.state() == QProcess::NotRunning)
             return false;
