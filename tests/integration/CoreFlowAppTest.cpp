@@ -75,23 +75,50 @@ protected:
         return clips.isEmpty() ? QString() : clips.first().toObject().value(QStringLiteral("content")).toString();
     }
 
-    bool panelShown() const { return windowFrame(app.process.processId()).has_value(); }
+    static QRect geometry(const QString& id)
+    {
+        QHash<QString, int> values;
+        for (const QString& line : xdotool({"getwindowgeometry", "--shell", id}).split(u'\n'))
+            if (const qsizetype eq = line.indexOf(u'='); eq > 0)
+                values.insert(line.left(eq), line.mid(eq + 1).toInt());
+        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+    }
+
+    // The panel's window: the program's visible window as wide as the panel along the bottom of the
+    // screen (after a paste, the island may show at the top for the field that now has a value).
+    QString panelWindow() const
+    {
+        const int middle = QGuiApplication::primaryScreen()->geometry().center().y();
+        for (const QString& id : visibleWindows(app.process.processId()))
+            if (const QRect frame = geometry(id); frame.width() > 600 && frame.center().y() > middle)
+                return id;
+        return {};
+    }
+
+    bool panelShown() const { return !panelWindow().isEmpty(); }
 
     bool panelHoldsTheKeyboard() const
     {
-        return visibleWindows(app.process.processId()).contains(xdotool({"getwindowfocus"}));
+        const QString panel = panelWindow();
+        return !panel.isEmpty() && xdotool({"getwindowfocus"}) == panel;
+    }
+
+    std::optional<QRect> frame() const
+    {
+        const QString panel = panelWindow();
+        return panel.isEmpty() ? std::nullopt : std::optional<QRect>(geometry(panel));
     }
 
     // Waits until the panel's window has stood still (or stayed away) for a quarter of a second: its
     // slide is over.
     testing::AssertionResult panelAtRest() const
     {
-        std::optional<QRect> last = windowFrame(app.process.processId());
+        std::optional<QRect> last = frame();
         QElapsedTimer still;
         still.start();
         return waitFor(
             [&] {
-                const std::optional<QRect> now = windowFrame(app.process.processId());
+                const std::optional<QRect> now = frame();
                 if (now != last) {
                     last = now;
                     still.restart();
