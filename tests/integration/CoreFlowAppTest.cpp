@@ -140,7 +140,8 @@ protected:
         QStringList typed;
         for (const QString& line : std::as_const(target.lines))
             // Super alone may pass to it under a window manager that leaves the key alone.
-            if ((line.startsWith(QStringLiteral("key:")) && line.endsWith(u'D')) || line.startsWith(QStringLiteral("text:")))
+            if ((line.startsWith(QStringLiteral("key:")) && line.endsWith(u'D'))
+                || line.startsWith(QStringLiteral("text:")))
                 typed << line;
         return typed;
     }
@@ -169,7 +170,8 @@ TEST_P(CoreFlowAppTest, SuperDThenRightAndReturnPasteIntoTheProgramInFrontAndEsc
     ASSERT_TRUE(panelAtRest());
     holdKey(QStringLiteral("Escape"));
     EXPECT_TRUE(waitFor([&] { return !panelShown(); }, "Escape hiding the panel"));
-    EXPECT_EQ(typedInFront(), QStringList{QStringLiteral("text:") + older}) << "only the paste reached the program in front";
+    EXPECT_EQ(typedInFront(), QStringList{QStringLiteral("text:") + older})
+        << "only the paste reached the program in front";
 }
 
 TEST_P(CoreFlowAppTest, TenPressesOfSuperDToggleThePanelTenTimesAndTypeNothing)

@@ -375,7 +375,8 @@ protected:
         }
         ASSERT_TRUE(home.isValid());
         releaseHeldKeys();
-        ASSERT_TRUE(windowManager.start(GetParam().kind, home.path())) << program.toStdString() << " never managed the display";
+        ASSERT_TRUE(windowManager.start(GetParam().kind, home.path()))
+            << program.toStdString() << " never managed the display";
         ASSERT_TRUE(target.start(test::HarnessPaths::client(), {QStringLiteral("paste-target")}));
         ASSERT_TRUE(target.waitForLine(QStringLiteral("ready"), 15000));
         const QStringList windows = test::visibleWindows(target.process.processId());
@@ -400,7 +401,8 @@ protected:
         target.readLines();
         QStringList keys = target.lines.filter(QRegularExpression(QStringLiteral("^(key|text):")));
         // Super alone may pass to it under a window manager that leaves the key alone.
-        keys.removeIf([](const QString& line) { return !line.startsWith(QStringLiteral("text:")) && !line.endsWith(u'D'); });
+        keys.removeIf(
+            [](const QString& line) { return !line.startsWith(QStringLiteral("text:")) && !line.endsWith(u'D'); });
         return keys;
     }
 

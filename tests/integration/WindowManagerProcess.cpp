@@ -59,8 +59,8 @@ void WindowManagerProcess::stop()
     // A window manager started elsewhere may have left some of them before this one started.
     static const QStringList kWindowManagerProperties = {"_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW",
         "_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING", "_NET_SUPPORTED", "_NET_NUMBER_OF_DESKTOPS",
-        "_NET_CURRENT_DESKTOP", "_NET_DESKTOP_NAMES", "_NET_DESKTOP_VIEWPORT", "_NET_DESKTOP_GEOMETRY",
-        "_NET_WORKAREA", "_NET_SHOWING_DESKTOP", "_OB_VERSION", "_OB_THEME", "_OB_CONFIG_FILE", "_OB_APP_TYPE"};
+        "_NET_CURRENT_DESKTOP", "_NET_DESKTOP_NAMES", "_NET_DESKTOP_VIEWPORT", "_NET_DESKTOP_GEOMETRY", "_NET_WORKAREA",
+        "_NET_SHOWING_DESKTOP", "_OB_VERSION", "_OB_THEME", "_OB_CONFIG_FILE", "_OB_APP_TYPE"};
     for (const QString& name : rootPropertyNames()) {
         if (!m_rootPropertiesBefore.contains(name) || kWindowManagerProperties.contains(name))
             QProcess::execute(QStringLiteral("xprop"), {"-root", "-remove", name});

@@ -60,8 +60,8 @@ LiveHotKeyRegistrar::LiveHotKeyRegistrar(QObject* parent) : HotKeyRegistrar(pare
     m_windowManagerAtom = internAtom(m_connection, "_NET_SUPPORTING_WM_CHECK");
     // Windows come and go, and window managers start, as the root's properties change. The mask Qt
     // selected on the root stays as it is.
-    if (auto* attributes = xcb_get_window_attributes_reply(
-            m_connection, xcb_get_window_attributes(m_connection, m_root), nullptr)) {
+    if (auto* attributes
+        = xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, m_root), nullptr)) {
         const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
         free(attributes);
@@ -155,8 +155,8 @@ void LiveHotKeyRegistrar::probeSuperHeldElsewhere()
         if (!code || held)
             continue;
         // A core grab of the bare key meets only other core grabs (IceWM's)...
-        const auto cookie = xcb_grab_key_checked(m_connection, 0, m_root, 0, code, XCB_GRAB_MODE_ASYNC,
-            XCB_GRAB_MODE_ASYNC);
+        const auto cookie
+            = xcb_grab_key_checked(m_connection, 0, m_root, 0, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
             held = error->error_code == kBadAccess;
             free(error);
@@ -227,8 +227,8 @@ void LiveHotKeyRegistrar::grabOn(std::uint32_t window, const Grab& g)
 {
     for (std::uint16_t lock : lockVariants())
         xcb_discard_reply(m_connection,
-            xcb_grab_key_checked(m_connection, 0, window, std::uint16_t(g.mods | lock), g.keycode,
-                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)
+            xcb_grab_key_checked(m_connection, 0, window, std::uint16_t(g.mods | lock), g.keycode, XCB_GRAB_MODE_ASYNC,
+                XCB_GRAB_MODE_ASYNC)
                 .sequence);
 }
 
@@ -239,8 +239,10 @@ void LiveHotKeyRegistrar::ungrabOn(std::uint32_t window, const Grab& g)
             xcb_ungrab_key_checked(m_connection, g.keycode, window, std::uint16_t(g.mods | lock)).sequence);
 }
 
-// Brings the set of top-level windows that carry the chords up to date: new ones get every chord, gone
-// ones took their grabs with them. Without a window manager that holds Super, none carries any.
+// Brings the set of top-level windows that carry the chords up to date. Every one is grabbed again, not
+// only the new ones: a window id that went away may already name a new window of another client, and
+// grabbing a chord this client holds on a window again changes nothing. Gone windows took their grabs
+// with them. Without a window manager that holds Super, none carries any.
 void LiveHotKeyRegistrar::followTopLevels()
 {
     const std::vector<Grab> grabs = grabsInUse();
@@ -260,9 +262,8 @@ void LiveHotKeyRegistrar::followTopLevels()
     }
     now.erase(m_pointerFloor);
     for (std::uint32_t window : now)
-        if (!m_topLevels.contains(window))
-            for (const Grab& g : grabs)
-                grabOn(window, g);
+        for (const Grab& g : grabs)
+            grabOn(window, g);
     m_topLevels = std::move(now);
     xcb_flush(m_connection);
 }
@@ -434,8 +435,7 @@ bool LiveHotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* m
     }
     if (type == XCB_PROPERTY_NOTIFY) {
         const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if (property->window == m_root
-            && (property->atom == m_clientListAtom || property->atom == m_windowManagerAtom)
+        if (property->window == m_root && (property->atom == m_clientListAtom || property->atom == m_windowManagerAtom)
             && !m_topLevelsPending) {
             // A window manager that starts (or is replaced) may take the Super key; a window that is
             // managed now wants the chords. Once per burst of changes.
