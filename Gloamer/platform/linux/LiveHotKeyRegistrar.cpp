@@ -476,15 +476,32 @@ bool LiveHotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* m
         m_entries, [&](const Entry& e) { return e.grab.keycode == pressed.keycode && e.grab.mods == pressed.mods; });
     if (!ours)
         return false;
+    const std::uint32_t caughtOn = key->event;
     // A press caught on a top-level window may be caught on one of the program's own: as a press on
     // the root, Qt takes its time and hands it to no window, so the panel never sees the chord as typing.
     key->event = m_root;
     // A held chord auto-repeats: as further presses while it is down (detectable auto-repeat, which
     // Qt asks for), or as release-press pairs with one timestamp. Only the first press counts.
     const auto released = m_lastRelease.find(pressed.keycode);
-    const bool repeat
-        = m_held.contains(pressed.keycode) || (released != m_lastRelease.end() && released->second == key->time);
+    bool held = m_held.contains(pressed.keycode);
+    if (held) {
+        // A press caught on a top-level window holds the keyboard only while that window is viewable:
+        // when it goes while the key is down (the panel the chord hides), the server ends the grab and
+        // the release goes elsewhere. Then this press is a new one, not a repeat.
+        const auto caught = m_caughtOn.find(pressed.keycode);
+        if (caught != m_caughtOn.end()) {
+            auto* attributes = xcb_get_window_attributes_reply(
+                m_connection, xcb_get_window_attributes(m_connection, caught->second), nullptr);
+            held = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(attributes);
+        }
+    }
+    const bool repeat = held || (released != m_lastRelease.end() && released->second == key->time);
     m_held.insert(pressed.keycode);
+    if (caughtOn != m_root)
+        m_caughtOn[pressed.keycode] = caughtOn;
+    else
+        m_caughtOn.erase(pressed.keycode);
     if (!repeat) {
         // Leave the X event dispatch before running application code, which may open windows.
         QPointer<LiveHotKeyRegistrar> self(this);

@@ -81,6 +81,7 @@ private:
     bool m_keymapStale = false;
     bool m_regrabPending = false;
     std::set<std::uint8_t> m_held; // keycodes of chords down now
+    std::map<std::uint8_t, std::uint32_t> m_caughtOn; // keycode -> top-level window its press was caught on
     std::map<std::uint8_t, std::uint32_t> m_lastRelease; // keycode -> server time of its release
     std::uint32_t m_root = 0;
     std::uint32_t m_clientListAtom = 0;
