@@ -56,56 +56,58 @@ namespace {
 struct Entry {
     std::uint32_t carbon;
     std::uint32_t keysym;
+    // The XKB name of the key's place on the US keyboard; the named keys are on every keyboard.
+    const char* place = nullptr;
 };
 
 constexpr Entry kTable[] = {
-    {0, 0x0061}, // A
-    {1, 0x0073}, // S
-    {2, 0x0064}, // D
-    {3, 0x0066}, // F
-    {4, 0x0068}, // H
-    {5, 0x0067}, // G
-    {6, 0x007a}, // Z
-    {7, 0x0078}, // X
-    {8, 0x0063}, // C
-    {9, 0x0076}, // V
-    {11, 0x0062}, // B
-    {12, 0x0071}, // Q
-    {13, 0x0077}, // W
-    {14, 0x0065}, // E
-    {15, 0x0072}, // R
-    {16, 0x0079}, // Y
-    {17, 0x0074}, // T
-    {18, 0x0031}, // 1
-    {19, 0x0032}, // 2
-    {20, 0x0033}, // 3
-    {21, 0x0034}, // 4
-    {22, 0x0036}, // 6
-    {23, 0x0035}, // 5
-    {24, 0x003d}, // =
-    {25, 0x0039}, // 9
-    {26, 0x0037}, // 7
-    {27, 0x002d}, // -
-    {28, 0x0038}, // 8
-    {29, 0x0030}, // 0
-    {30, 0x005d}, // ]
-    {31, 0x006f}, // O
-    {32, 0x0075}, // U
-    {33, 0x005b}, // [
-    {34, 0x0069}, // I
-    {35, 0x0070}, // P
-    {37, 0x006c}, // L
-    {38, 0x006a}, // J
-    {39, 0x0027}, // '
-    {40, 0x006b}, // K
-    {41, 0x003b}, // ;
-    {42, 0x005c}, // backslash
-    {43, 0x002c}, // ,
-    {44, 0x002f}, // /
-    {45, 0x006e}, // N
-    {46, 0x006d}, // M
-    {47, 0x002e}, // .
-    {50, 0x0060}, // `
+    {0, 0x0061, "AC01"}, // A
+    {1, 0x0073, "AC02"}, // S
+    {2, 0x0064, "AC03"}, // D
+    {3, 0x0066, "AC04"}, // F
+    {4, 0x0068, "AC06"}, // H
+    {5, 0x0067, "AC05"}, // G
+    {6, 0x007a, "AB01"}, // Z
+    {7, 0x0078, "AB02"}, // X
+    {8, 0x0063, "AB03"}, // C
+    {9, 0x0076, "AB04"}, // V
+    {11, 0x0062, "AB05"}, // B
+    {12, 0x0071, "AD01"}, // Q
+    {13, 0x0077, "AD02"}, // W
+    {14, 0x0065, "AD03"}, // E
+    {15, 0x0072, "AD04"}, // R
+    {16, 0x0079, "AD06"}, // Y
+    {17, 0x0074, "AD05"}, // T
+    {18, 0x0031, "AE01"}, // 1
+    {19, 0x0032, "AE02"}, // 2
+    {20, 0x0033, "AE03"}, // 3
+    {21, 0x0034, "AE04"}, // 4
+    {22, 0x0036, "AE06"}, // 6
+    {23, 0x0035, "AE05"}, // 5
+    {24, 0x003d, "AE12"}, // =
+    {25, 0x0039, "AE09"}, // 9
+    {26, 0x0037, "AE07"}, // 7
+    {27, 0x002d, "AE11"}, // -
+    {28, 0x0038, "AE08"}, // 8
+    {29, 0x0030, "AE10"}, // 0
+    {30, 0x005d, "AD12"}, // ]
+    {31, 0x006f, "AD09"}, // O
+    {32, 0x0075, "AD07"}, // U
+    {33, 0x005b, "AD11"}, // [
+    {34, 0x0069, "AD08"}, // I
+    {35, 0x0070, "AD10"}, // P
+    {37, 0x006c, "AC09"}, // L
+    {38, 0x006a, "AC07"}, // J
+    {39, 0x0027, "AC11"}, // '
+    {40, 0x006b, "AC08"}, // K
+    {41, 0x003b, "AC10"}, // ;
+    {42, 0x005c, "BKSL"}, // backslash
+    {43, 0x002c, "AB08"}, // ,
+    {44, 0x002f, "AB10"}, // /
+    {45, 0x006e, "AB06"}, // N
+    {46, 0x006d, "AB07"}, // M
+    {47, 0x002e, "AB09"}, // .
+    {50, 0x0060, "TLDE"}, // `
     {36, 0xff0d}, // Return
     {48, 0xff09}, // Tab
     {49, 0x0020}, // space
@@ -140,6 +142,14 @@ std::optional<std::uint32_t> keysym(std::uint32_t carbonKeyCode)
     for (const Entry& e : kTable)
         if (e.carbon == carbonKeyCode)
             return e.keysym;
+    return std::nullopt;
+}
+
+std::optional<std::string_view> usKeyName(std::uint32_t carbonKeyCode)
+{
+    for (const Entry& e : kTable)
+        if (e.carbon == carbonKeyCode && e.place)
+            return std::string_view(e.place);
     return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace gloamer {
 
@@ -93,6 +94,11 @@ namespace gloamer::CarbonKeys {
 // The X keysym of the key that a Carbon virtual key code names on the ANSI layout (letters as their
 // lower-case keysym). nullopt for a code outside the table.
 std::optional<std::uint32_t> keysym(std::uint32_t carbonKeyCode);
+
+// The XKB name of the place the code's key has on a US keyboard ("AC03" for D), for keymaps that
+// carry the key's symbol nowhere (a Russian layout alone). nullopt for the named keys (Return, F1...),
+// which every keymap has, and for a code outside the table.
+std::optional<std::string_view> usKeyName(std::uint32_t carbonKeyCode);
 
 // The Carbon code of a keysym of the table; an upper-case Latin letter counts as its lower-case one.
 std::optional<std::uint32_t> keyCode(std::uint32_t keysym);

@@ -3,11 +3,16 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "CaptureHarness.h"
+#include "HeldKeys.h"
+#include "WindowManagerProcess.h"
 #include "support/NeededPrograms.h"
 #include "support/TestSupport.h"
 
@@ -292,6 +297,40 @@ TEST_F(HotKeyIntegrationTest, ChordsFollowTheirKeyToANewLayout)
         "the chord grabbed again at its new key", 8000));
 }
 
+TEST_F(HotKeyIntegrationTest, WithoutALatinLayoutTheChordSitsOnTheKeyWhereAUsKeyboardHasItsLetter)
+{
+    GLOAMER_NEEDS_PROGRAMS("setxkbmap");
+    int presses = 0;
+    auto beforeSwitch = registrar->registerChord(kD, kCommand, [&] { ++presses; });
+    ASSERT_TRUE(beforeSwitch.has_value());
+    const xcb_keycode_t usD = other.keycode(XK_d);
+
+    ASSERT_TRUE(runTool(QStringLiteral("setxkbmap"), {"ru"}));
+    struct Restore {
+        ~Restore() { runTool(QStringLiteral("setxkbmap"), {"us"}); }
+    } restore;
+    OtherClient fresh; // reads the new keymap
+    ASSERT_EQ(fresh.keycode(XK_d), 0) << "the Russian layout alone has no Latin d";
+    ASSERT_EQ(fresh.keycode(XK_Cyrillic_ve), usD) << "В is printed on the D key";
+
+    // After the switch, Super and the key where D is printed (xdotool finds it by its symbol, В).
+    ASSERT_TRUE(waitFor(
+        [&] {
+            xdotool({"key", "super+Cyrillic_ve"});
+            return bool(waitFor([&] { return presses > 0; }, "a press", 300));
+        },
+        "the chord still on the D key after the switch", 8000));
+
+    // And at a start with that keymap.
+    beforeSwitch->reset();
+    registrar = std::make_unique<LiveHotKeyRegistrar>();
+    int afterStartPresses = 0;
+    auto afterStart = registrar->registerChord(kD, kCommand, [&] { ++afterStartPresses; });
+    ASSERT_TRUE(afterStart.has_value()) << describe(afterStart.error()).toStdString();
+    ASSERT_TRUE(xdotool({"key", "super+Cyrillic_ve"}));
+    EXPECT_TRUE(waitFor([&] { return afterStartPresses == 1; }, "the press after a start"));
+}
+
 TEST_F(HotKeyIntegrationTest, KeysOutsideTheTableAreUnmapped)
 {
     auto result = registrar->registerChord(200, kCommand, [] {});
@@ -311,6 +350,84 @@ TEST_F(HotKeyIntegrationTest, SendChordTypesTheChordForWhoeverHoldsIt)
     ASSERT_TRUE(waitFor([&] { return (other.pointerModifiers() & (XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT)) == 0; },
         "every modifier released"));
 }
+
+using test::WindowManagerProcess;
+
+struct WindowManagerCase {
+    const char* name;
+    WindowManagerProcess::Kind kind;
+};
+
+// Under the window managers people run, with another program in front and the pointer resting on it:
+// mutter and IceWM keep the bare Super key for themselves and replay the next key to the window in front.
+class HotKeyUnderWindowManagerTest : public ::testing::TestWithParam<WindowManagerCase> {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X11 display";
+        const QString program = WindowManagerProcess::program(GetParam().kind);
+        GLOAMER_NEEDS_PROGRAMS(program);
+        ASSERT_TRUE(home.isValid());
+        releaseHeldKeys();
+        ASSERT_TRUE(windowManager.start(GetParam().kind, home.path()))
+            << program.toStdString() << " never managed the display";
+        ASSERT_TRUE(target.start(test::HarnessPaths::client(), {QStringLiteral("paste-target")}));
+        ASSERT_TRUE(target.waitForLine(QStringLiteral("ready"), 15000));
+        const QStringList windows = test::visibleWindows(target.process.processId());
+        ASSERT_FALSE(windows.isEmpty());
+        ASSERT_TRUE(xdotool({"mousemove", "--window", windows.front(), "30", "20"}));
+        registrar = std::make_unique<LiveHotKeyRegistrar>();
+        ASSERT_TRUE(registrar->isAvailable());
+    }
+
+    void TearDown() override
+    {
+        registrar.reset();
+        target.stop();
+        windowManager.stop();
+    }
+
+    // The key presses that reached the program in front, once it has handled everything sent before.
+    QStringList keysInFront()
+    {
+        target.process.write("sync\n");
+        EXPECT_TRUE(target.waitForLine(QStringLiteral("synced")));
+        target.readLines();
+        QStringList keys = target.lines.filter(QRegularExpression(QStringLiteral("^(key|text):")));
+        // Super alone may pass to it under a window manager that leaves the key alone.
+        keys.removeIf(
+            [](const QString& line) { return !line.startsWith(QStringLiteral("text:")) && !line.endsWith(u'D'); });
+        return keys;
+    }
+
+    QTemporaryDir home;
+    WindowManagerProcess windowManager;
+    test::ClientProcess target;
+    std::unique_ptr<LiveHotKeyRegistrar> registrar;
+};
+
+TEST_P(HotKeyUnderWindowManagerTest, EveryPressOfSuperDFiresAndNoneTypesIntoTheProgramInFront)
+{
+    int presses = 0;
+    auto registration = registrar->registerChord(kD, kCommand, [&] { ++presses; });
+    ASSERT_TRUE(registration.has_value()) << describe(registration.error()).toStdString();
+    for (int i = 1; i <= 6; ++i) {
+        SCOPED_TRACE(i);
+        // As a person presses it: Super first, then D, held a moment, let go in turn.
+        holdChord({XK_Super_L, XK_d}, 120).join();
+        ASSERT_TRUE(waitFor([&] { return presses >= i; }, "the chord's press"));
+    }
+    EXPECT_EQ(presses, 6);
+    EXPECT_EQ(keysInFront(), QStringList()) << "the chord reached the program in front";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, HotKeyUnderWindowManagerTest,
+    ::testing::Values(WindowManagerCase{"openbox", WindowManagerProcess::Kind::openbox},
+        WindowManagerCase{"xfwm4", WindowManagerProcess::Kind::xfwm4},
+        WindowManagerCase{"mutter", WindowManagerProcess::Kind::mutter},
+        WindowManagerCase{"icewm", WindowManagerProcess::Kind::icewm}),
+    [](const ::testing::TestParamInfo<WindowManagerCase>& info) { return std::string(info.param.name); });
 
 struct KeysymCase {
     std::uint32_t carbon;

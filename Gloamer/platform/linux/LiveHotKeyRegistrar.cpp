@@ -7,12 +7,15 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 Q_LOGGING_CATEGORY(lcHotKey, "gloamer.hotkey")
 
@@ -21,6 +24,15 @@ namespace gloamer {
 namespace {
 constexpr std::uint8_t kBadAccess = 10;
 constexpr std::uint16_t kLock = XCB_MOD_MASK_LOCK;
+
+xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name)
+{
+    auto* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, std::uint16_t(name.size()), name.data()), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
 } // namespace
 
 LiveHotKeyRegistrar::LiveHotKeyRegistrar(QObject* parent) : HotKeyRegistrar(parent)
@@ -44,6 +56,18 @@ LiveHotKeyRegistrar::LiveHotKeyRegistrar(QObject* parent) : HotKeyRegistrar(pare
             m_xkbEventBase = ext->first_event;
         free(ext);
     }
+    m_clientListAtom = internAtom(m_connection, "_NET_CLIENT_LIST");
+    m_windowManagerAtom = internAtom(m_connection, "_NET_SUPPORTING_WM_CHECK");
+    // Windows come and go, and window managers start, as the root's properties change. The mask Qt
+    // selected on the root stays as it is.
+    if (auto* attributes
+        = xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, m_root), nullptr)) {
+        const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        free(attributes);
+    }
+    probeSuperHeldElsewhere();
+    followTopLevels();
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -60,6 +84,8 @@ LiveHotKeyRegistrar::~LiveHotKeyRegistrar()
     m_entries.clear();
     for (const Grab& g : grabs)
         ungrab(g);
+    if (m_pointerFloor)
+        xcb_destroy_window(m_connection, m_pointerFloor);
     xcb_flush(m_connection);
     if (m_keySymbols)
         xcb_key_symbols_free(m_keySymbols);
@@ -73,6 +99,173 @@ std::uint8_t LiveHotKeyRegistrar::keycodeFor(std::uint32_t keysym) const
     const std::uint8_t code = codes ? codes[0] : 0;
     free(codes);
     return code;
+}
+
+std::uint8_t LiveHotKeyRegistrar::keycodeForChordKey(std::uint32_t carbonKeyCode) const
+{
+    const auto keysym = CarbonKeys::keysym(carbonKeyCode);
+    if (!keysym)
+        return 0;
+    if (const std::uint8_t code = keycodeFor(*keysym))
+        return code;
+    // A keymap without a Latin layout (Russian alone) carries no "d" anywhere; people still press Super
+    // and the key where D is printed, so the chord goes where that key sits on a US keyboard.
+    const auto place = CarbonKeys::usKeyName(carbonKeyCode);
+    return place ? keycodeOfPlace(*place) : 0;
+}
+
+std::uint8_t LiveHotKeyRegistrar::keycodeOfPlace(std::string_view name) const
+{
+    if (!m_display)
+        return 0;
+    XkbDescPtr xkb = XkbGetMap(m_display, 0, XkbUseCoreKbd);
+    if (!xkb)
+        return 0;
+    std::uint8_t found = 0;
+    if (XkbGetNames(m_display, XkbKeyNamesMask, xkb) == Success && xkb->names && xkb->names->keys) {
+        for (int code = xkb->min_key_code; code <= xkb->max_key_code && !found; ++code) {
+            const char* keyName = xkb->names->keys[code].name;
+            if (std::string_view(keyName, strnlen(keyName, XkbKeyNameLength)) == name)
+                found = std::uint8_t(code);
+        }
+    }
+    XkbFreeKeyboard(xkb, 0, True);
+    return found;
+}
+
+// Window managers that keep the bare Super key for themselves (mutter's overlay key, IceWM's Windows
+// keys) grab it synchronously and, when another key follows while it is down, replay that key. The X
+// server replays it past every passive grab on the window of theirs, the root, so the chord's grab there
+// never fires and the letter lands in the focused application. A grab on the focused window's top-level,
+// below the root, still catches the replayed press, so while such a window manager runs every chord is
+// grabbed on each top-level window too. Without one the root's grab, the outermost, always fires first.
+void LiveHotKeyRegistrar::probeSuperHeldElsewhere()
+{
+    bool held = false;
+    int deviceCount = 0;
+    XIDeviceInfo* devices = XIQueryDevice(m_display, XIAllMasterDevices, &deviceCount);
+    int keyboard = -1;
+    for (int i = 0; i < deviceCount && keyboard < 0; ++i)
+        if (devices[i].use == XIMasterKeyboard)
+            keyboard = devices[i].deviceid;
+    if (devices)
+        XIFreeDeviceInfo(devices);
+    for (const xcb_keysym_t sym : {XK_Super_L, XK_Super_R}) {
+        const std::uint8_t code = keycodeFor(sym);
+        if (!code || held)
+            continue;
+        // A core grab of the bare key meets only other core grabs (IceWM's)...
+        const auto cookie
+            = xcb_grab_key_checked(m_connection, 0, m_root, 0, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
+            held = error->error_code == kBadAccess;
+            free(error);
+        } else {
+            xcb_ungrab_key(m_connection, code, m_root, 0);
+        }
+        // ...and an XInput 2 grab only XInput 2 ones (mutter's).
+        if (held || keyboard < 0)
+            continue;
+        std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> bits{};
+        XISetMask(bits.data(), XI_KeyPress);
+        XIEventMask mask{keyboard, int(bits.size()), bits.data()};
+        XIGrabModifiers bare{0, 0};
+        const int failed = XIGrabKeycode(
+            m_display, keyboard, code, m_root, XIGrabModeAsync, XIGrabModeAsync, False, &mask, 1, &bare);
+        if (failed > 0)
+            held = true;
+        else if (failed == 0) {
+            XIGrabModifiers release{0, 0};
+            XIUngrabKeycode(m_display, keyboard, code, m_root, 1, &release);
+        }
+        XFlush(m_display);
+    }
+    if (held != m_superHeldElsewhere)
+        qCInfo(lcHotKey) << (held ? "the window manager holds the Super key: chords are grabbed on every window too"
+                                  : "the Super key is free: chords are grabbed on the root window alone");
+    m_superHeldElsewhere = held;
+    placePointerFloor();
+}
+
+// The server replays a key past the passive grabs above the window manager's own only when the pointer
+// is over some window below that one: over the bare root it delivers the key to the focus straight
+// away, skipping every grab. mutter keeps a window under the whole screen for its own reasons; IceWM
+// does not, so with the pointer on the desktop background the letter would still be typed. An input-only
+// window at the bottom of the stack gives the pointer such a window everywhere. It selects no events:
+// clicks on it go on to the root as before.
+void LiveHotKeyRegistrar::placePointerFloor()
+{
+    if (m_superHeldElsewhere && !m_pointerFloor) {
+        m_pointerFloor = xcb_generate_id(m_connection);
+        const std::uint32_t overrideRedirect = 1;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_pointerFloor, m_root, 0, 0, 32767, 32767, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+        const std::uint32_t bottom = XCB_STACK_MODE_BELOW;
+        xcb_configure_window(m_connection, m_pointerFloor, XCB_CONFIG_WINDOW_STACK_MODE, &bottom);
+        xcb_map_window(m_connection, m_pointerFloor);
+    } else if (!m_superHeldElsewhere && m_pointerFloor) {
+        xcb_destroy_window(m_connection, m_pointerFloor);
+        m_pointerFloor = 0;
+    }
+    xcb_flush(m_connection);
+}
+
+std::vector<LiveHotKeyRegistrar::Grab> LiveHotKeyRegistrar::grabsInUse() const
+{
+    std::vector<Grab> grabs;
+    for (const Entry& e : m_entries)
+        if (e.grab.keycode && std::ranges::none_of(grabs, [&](const Grab& g) {
+                return g.keycode == e.grab.keycode && g.mods == e.grab.mods;
+            }))
+            grabs.push_back(e.grab);
+    return grabs;
+}
+
+// Grabs on other clients' windows: one may be gone by the time the request arrives, or its owner may
+// hold the same chord on it. Neither matters, so their errors are dropped unseen.
+void LiveHotKeyRegistrar::grabOn(std::uint32_t window, const Grab& g)
+{
+    for (std::uint16_t lock : lockVariants())
+        xcb_discard_reply(m_connection,
+            xcb_grab_key_checked(m_connection, 0, window, std::uint16_t(g.mods | lock), g.keycode, XCB_GRAB_MODE_ASYNC,
+                XCB_GRAB_MODE_ASYNC)
+                .sequence);
+}
+
+void LiveHotKeyRegistrar::ungrabOn(std::uint32_t window, const Grab& g)
+{
+    for (std::uint16_t lock : lockVariants())
+        xcb_discard_reply(m_connection,
+            xcb_ungrab_key_checked(m_connection, g.keycode, window, std::uint16_t(g.mods | lock)).sequence);
+}
+
+// Brings the set of top-level windows that carry the chords up to date. Every one is grabbed again, not
+// only the new ones: a window id that went away may already name a new window of another client, and
+// grabbing a chord this client holds on a window again changes nothing. Gone windows took their grabs
+// with them. Without a window manager that holds Super, none carries any.
+void LiveHotKeyRegistrar::followTopLevels()
+{
+    const std::vector<Grab> grabs = grabsInUse();
+    if (!m_superHeldElsewhere) {
+        for (std::uint32_t window : m_topLevels)
+            for (const Grab& g : grabs)
+                ungrabOn(window, g);
+        m_topLevels.clear();
+        xcb_flush(m_connection);
+        return;
+    }
+    std::set<std::uint32_t> now;
+    if (auto* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr)) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        now.insert(children, children + xcb_query_tree_children_length(tree));
+        free(tree);
+    }
+    now.erase(m_pointerFloor);
+    for (std::uint32_t window : now)
+        for (const Grab& g : grabs)
+            grabOn(window, g);
+    m_topLevels = std::move(now);
+    xcb_flush(m_connection);
 }
 
 // Which of Mod1...Mod5 carry Super, Alt and Num Lock depends on the keymap; the usual places are the
@@ -147,9 +340,14 @@ bool LiveHotKeyRegistrar::grab(const Grab& g)
             free(error);
         }
     }
-    if (taken)
+    if (taken) {
         ungrab(g);
-    return !taken;
+        return false;
+    }
+    for (std::uint32_t window : m_topLevels)
+        grabOn(window, g);
+    xcb_flush(m_connection);
+    return true;
 }
 
 void LiveHotKeyRegistrar::ungrab(const Grab& g)
@@ -160,6 +358,8 @@ void LiveHotKeyRegistrar::ungrab(const Grab& g)
     m_held.erase(g.keycode);
     for (std::uint16_t lock : lockVariants())
         xcb_ungrab_key(m_connection, g.keycode, m_root, std::uint16_t(g.mods | lock));
+    for (std::uint32_t window : m_topLevels)
+        ungrabOn(window, g);
     xcb_flush(m_connection);
 }
 
@@ -168,10 +368,7 @@ std::expected<HotKeyRegistration, HotKeyError> LiveHotKeyRegistrar::registerChor
 {
     if (!m_connection)
         return std::unexpected(HotKeyError::unavailable);
-    const auto keysym = CarbonKeys::keysym(carbonKeyCode);
-    if (!keysym)
-        return std::unexpected(HotKeyError::unmappedKey);
-    const std::uint8_t keycode = keycodeFor(*keysym);
+    const std::uint8_t keycode = keycodeForChordKey(carbonKeyCode);
     if (!keycode)
         return std::unexpected(HotKeyError::unmappedKey);
 
@@ -236,15 +433,41 @@ bool LiveHotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* m
         }
         return false;
     }
+    if (type == XCB_PROPERTY_NOTIFY) {
+        const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (property->window == m_root && (property->atom == m_clientListAtom || property->atom == m_windowManagerAtom)
+            && !m_topLevelsPending) {
+            // A window manager that starts (or is replaced) may take the Super key; a window that is
+            // managed now wants the chords. Once per burst of changes.
+            m_topLevelsPending = true;
+            const bool newWindowManager = property->atom == m_windowManagerAtom;
+            QPointer<LiveHotKeyRegistrar> self(this);
+            QMetaObject::invokeMethod(
+                this,
+                [self, newWindowManager] {
+                    if (!self)
+                        return;
+                    self->m_topLevelsPending = false;
+                    if (newWindowManager || !self->m_superHeldElsewhere)
+                        self->probeSuperHeldElsewhere();
+                    self->followTopLevels();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-    if (key->event != m_root)
+    if (key->event != m_root && !m_topLevels.contains(key->event))
         return false;
     if (type == XCB_KEY_RELEASE) {
         // Matched by key alone: people often let go of the modifier first.
-        if (m_held.erase(key->detail))
+        if (m_held.erase(key->detail)) {
             m_lastRelease[key->detail] = key->time;
+            // Caught on one of the program's own windows, Qt would hand it to that window.
+            key->event = m_root;
+        }
         return false;
     }
     const std::uint16_t relevant = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | m_masks.super | m_masks.alt;
@@ -253,12 +476,32 @@ bool LiveHotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* m
         m_entries, [&](const Entry& e) { return e.grab.keycode == pressed.keycode && e.grab.mods == pressed.mods; });
     if (!ours)
         return false;
+    const std::uint32_t caughtOn = key->event;
+    // A press caught on a top-level window may be caught on one of the program's own: as a press on
+    // the root, Qt takes its time and hands it to no window, so the panel never sees the chord as typing.
+    key->event = m_root;
     // A held chord auto-repeats: as further presses while it is down (detectable auto-repeat, which
     // Qt asks for), or as release-press pairs with one timestamp. Only the first press counts.
     const auto released = m_lastRelease.find(pressed.keycode);
-    const bool repeat
-        = m_held.contains(pressed.keycode) || (released != m_lastRelease.end() && released->second == key->time);
+    bool held = m_held.contains(pressed.keycode);
+    if (held) {
+        // A press caught on a top-level window holds the keyboard only while that window is viewable:
+        // when it goes while the key is down (the panel the chord hides), the server ends the grab and
+        // the release goes elsewhere. Then this press is a new one, not a repeat.
+        const auto caught = m_caughtOn.find(pressed.keycode);
+        if (caught != m_caughtOn.end()) {
+            auto* attributes = xcb_get_window_attributes_reply(
+                m_connection, xcb_get_window_attributes(m_connection, caught->second), nullptr);
+            held = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(attributes);
+        }
+    }
+    const bool repeat = held || (released != m_lastRelease.end() && released->second == key->time);
     m_held.insert(pressed.keycode);
+    if (caughtOn != m_root)
+        m_caughtOn[pressed.keycode] = caughtOn;
+    else
+        m_caughtOn.erase(pressed.keycode);
     if (!repeat) {
         // Leave the X event dispatch before running application code, which may open windows.
         QPointer<LiveHotKeyRegistrar> self(this);
@@ -297,8 +540,7 @@ void LiveHotKeyRegistrar::regrabAfterKeymapChange()
     readModifierMasks();
     std::vector<Grab> done;
     for (Entry& e : m_entries) {
-        const auto keysym = CarbonKeys::keysym(e.carbonKeyCode);
-        const Grab wanted{keysym ? keycodeFor(*keysym) : std::uint8_t(0), xModifiers(e.carbonModifiers)};
+        const Grab wanted{keycodeForChordKey(e.carbonKeyCode), xModifiers(e.carbonModifiers)};
         e.grab = wanted;
         if (!wanted.keycode)
             continue;
@@ -341,8 +583,7 @@ bool LiveHotKeyRegistrar::sendChord(std::uint32_t carbonKeyCode, std::uint32_t c
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(m_display, &eventBase, &errorBase, &major, &minor))
         return false;
-    const auto keysym = CarbonKeys::keysym(carbonKeyCode);
-    const KeyCode key = keysym ? keycodeFor(*keysym) : 0;
+    const KeyCode key = keycodeForChordKey(carbonKeyCode);
     if (!key)
         return false;
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <vector>
 
 typedef struct _XDisplay Display;
@@ -32,6 +33,9 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
     bool isAvailable() const { return m_connection != nullptr; }
+    // Whether another client (the window manager) holds the bare Super key, so that chords are grabbed
+    // on every top-level window as well as on the root.
+    bool grabsTopLevels() const { return m_superHeldElsewhere; }
 
 private:
     struct ModifierMasks {
@@ -52,6 +56,12 @@ private:
     };
 
     void readModifierMasks();
+    void probeSuperHeldElsewhere();
+    void followTopLevels();
+    void placePointerFloor();
+    std::vector<Grab> grabsInUse() const;
+    void grabOn(std::uint32_t window, const Grab& g);
+    void ungrabOn(std::uint32_t window, const Grab& g);
     std::uint16_t xModifiers(std::uint32_t carbonModifiers) const;
     std::vector<std::uint16_t> lockVariants() const;
     bool grab(const Grab& g); // false when another client holds any variant
@@ -60,6 +70,9 @@ private:
     void dispatch(const Grab& g);
     void regrabAfterKeymapChange();
     std::uint8_t keycodeFor(std::uint32_t keysym) const;
+    // The key of a chord: the one carrying its symbol, else the one at its place on a US keyboard.
+    std::uint8_t keycodeForChordKey(std::uint32_t carbonKeyCode) const;
+    std::uint8_t keycodeOfPlace(std::string_view xkbKeyName) const;
 
     Display* m_display = nullptr;
     xcb_connection_t* m_connection = nullptr;
@@ -68,8 +81,16 @@ private:
     bool m_keymapStale = false;
     bool m_regrabPending = false;
     std::set<std::uint8_t> m_held; // keycodes of chords down now
+    std::map<std::uint8_t, std::uint32_t> m_caughtOn; // keycode -> top-level window its press was caught on
     std::map<std::uint8_t, std::uint32_t> m_lastRelease; // keycode -> server time of its release
     std::uint32_t m_root = 0;
+    std::uint32_t m_clientListAtom = 0;
+    std::uint32_t m_windowManagerAtom = 0;
+    bool m_superHeldElsewhere = false;
+    bool m_topLevelsPending = false;
+    // The root's children that carry every chord's grab too, while m_superHeldElsewhere.
+    std::set<std::uint32_t> m_topLevels;
+    std::uint32_t m_pointerFloor = 0; // see placePointerFloor()
     ModifierMasks m_masks;
     std::vector<Entry> m_entries;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace gloamer::test {
+
+// A window manager managing the test's display, as on a person's desktop, with its configuration and
+// settings kept under `home`.
+class WindowManagerProcess {
+public:
+    enum class Kind { openbox, xfwm4, mutter, icewm };
+
+    ~WindowManagerProcess();
+
+    static QString program(Kind kind);
+    static bool isInstalled(Kind kind);
+    // False when the window manager is not installed; otherwise whether it took the display within 10 s.
+    bool start(Kind kind, const QString& home);
+    // Ends the window manager and takes its root properties away again; nothing when it is not running.
+    void stop();
+
+private:
+    QProcess m_process;
+    QStringList m_rootPropertiesBefore;
+};
+
+} // namespace gloamer::test
