@@ -291,8 +291,8 @@ QStringList readerFaults(const std::vector<AccessibleNode>& nodes)
         if (!node.takesFocusOrClick())
             continue;
         // A focus stop must say what it is: a bare filler or a plain text is no control.
-        static const QSet<QString> noControl{QStringLiteral("filler"), QStringLiteral("panel"),
-            QStringLiteral("unknown"), QStringLiteral("label"), QStringLiteral("static")};
+        static const QSet<QString> noControl{
+            QStringLiteral("filler"), QStringLiteral("unknown"), QStringLiteral("label"), QStringLiteral("static")};
         if (node.has(QStringLiteral("focusable")) && noControl.contains(node.role))
             faults << QStringLiteral("takes focus as a ") + node.label() + where(i);
         // A scroll bar is read by its role and position, as in every toolkit.

@@ -132,6 +132,7 @@ void LiveDialogs::showProgress(const QString& text, std::function<void()> cancel
         const auto cancel = [this] {
             if (m_cancel) {
                 m_progress->setLabelText(QStringLiteral("Stopping..."));
+                m_progress->setFixedSize(m_progress->sizeHint());
                 std::exchange(m_cancel, {})();
             }
         };
@@ -146,6 +147,9 @@ void LiveDialogs::showProgress(const QString& text, std::function<void()> cancel
     m_bar->setRange(0, 0);
     giveColours(m_progress);
     m_progress->setLabelText(text);
+    // At its own size: a resizable window gets a maximise button and a resize grip along its foot
+    // from some window managers.
+    m_progress->setFixedSize(m_progress->sizeHint());
     m_progress->show();
 }
 
