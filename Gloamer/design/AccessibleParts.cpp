@@ -166,10 +166,7 @@ public:
         const PartsHolder* holder = holderOf(widget());
         return holder ? holder->role : QAccessibleWidget::role();
     }
-    int childCount() const override
-    {
-        return QAccessibleWidget::childCount() + int(partsOf(widget()).size());
-    }
+    int childCount() const override { return QAccessibleWidget::childCount() + int(partsOf(widget()).size()); }
     QAccessibleInterface* child(int index) const override
     {
         const int own = QAccessibleWidget::childCount();

@@ -50,8 +50,15 @@ std::vector<AccessiblePart> FillAllView::accessibleParts() const
         return parts;
     const double contentWidth = width() - 2 * inset;
     const auto text = [&](const QString& id, const QString& words, const QRectF& at, QAccessible::Role role) {
-        parts.push_back({.id = id, .role = role, .name = words, .description = {}, .rect = at.toAlignedRect(),
-            .selected = {}, .checked = {}, .focused = false, .press = {}});
+        parts.push_back({.id = id,
+            .role = role,
+            .name = words,
+            .description = {},
+            .rect = at.toAlignedRect(),
+            .selected = {},
+            .checked = {},
+            .focused = false,
+            .press = {}});
     };
     text(QStringLiteral("title"), QStringLiteral("Fill All"), QRectF(inset, inset, contentWidth, kHeaderHeight),
         QAccessible::Heading);
@@ -65,12 +72,15 @@ std::vector<AccessiblePart> FillAllView::accessibleParts() const
         const QRectF at(area.left(), area.top() + i * rowHeight - m_scroll, area.width(), rowHeight);
         const auto outcome = m_state->phase == FillAllPhase::result ? m_state->outcomes.constFind(row.id)
                                                                     : m_state->outcomes.constEnd();
-        parts.push_back({.id = QString::number(row.id), .role = QAccessible::CheckBox,
+        parts.push_back({.id = QString::number(row.id),
+            .role = QAccessible::CheckBox,
             .name = row.label + QStringLiteral(", ") + FillAllTexts::detail(row),
             .description = outcome != m_state->outcomes.constEnd() ? FillAllTexts::outcomeLabel(*outcome) : QString(),
             .rect = at.intersects(area) ? at.intersected(area).toAlignedRect() : QRect(),
             .selected = preview ? std::optional<bool>(i == m_state->model.selection) : std::nullopt,
-            .checked = row.enabled, .focused = preview && i == m_state->model.selection, .press = {}});
+            .checked = row.enabled,
+            .focused = preview && i == m_state->model.selection,
+            .press = {}});
     }
     text(QStringLiteral("footer"), footerText(),
         QRectF(inset, height() - inset - footerHeight(), contentWidth, footerHeight()), QAccessible::StaticText);

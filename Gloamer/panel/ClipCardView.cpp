@@ -79,9 +79,8 @@ QString ClipCardView::spokenName(const Input& input)
     // What the face shows and no more: a masked secret is read as its mask unless shown, and a long
     // clip only by its start (a clip may be hundreds of megabytes).
     const ClipItem& item = input.item;
-    const auto start = [](const ClipText& text) {
-        return text.visit([](auto view) { return view.left(80).toString(); });
-    };
+    const auto start
+        = [](const ClipText& text) { return text.visit([](auto view) { return view.left(80).toString(); }); };
     QString shown;
     if (CardFaceRules::isMasked(item))
         shown = input.revealSecrets ? start(item.content) : ClipPresentation::maskedText(item, false);

@@ -32,8 +32,7 @@ LearnedValueRow::LearnedValueRow(const SettingsLook& look, std::function<bool()>
     m_text = new SettingsRowText(look, {}, QString(), SettingsRowText::Options{.lineLimit = 1}, this);
     m_badge = new StatusBadge(look, QStringLiteral("Typed"), Tone::neutral, this);
     m_uses = settingsLabel(look, {}, TypeScale::Style::rowDetailTabular, Semantic::textSecondary, this);
-    m_remove
-        = new RemoveButton(look, QStringLiteral("Delete"), QStringLiteral("trash"), std::move(screenReader), this);
+    m_remove = new RemoveButton(look, QStringLiteral("Delete"), QStringLiteral("trash"), std::move(screenReader), this);
     connect(m_remove, &QAbstractButton::clicked, this, [this] {
         if (onDelete)
             onDelete();

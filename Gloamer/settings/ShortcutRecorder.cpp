@@ -151,8 +151,8 @@ void ShortcutRecorder::refresh()
     m_reset->setVisible(m_chord != m_default);
     // The chord alone would not say which of the shortcuts it is.
     m_button->setAccessibleName(m_action.isEmpty() ? shownText() : m_action + QStringLiteral(": ") + shownText());
-    m_reset->setAccessibleName(m_action.isEmpty() ? QStringLiteral("Reset to default")
-                                                  : QStringLiteral("Reset %1 to default").arg(m_action));
+    m_reset->setAccessibleName(
+        m_action.isEmpty() ? QStringLiteral("Reset to default") : QStringLiteral("Reset %1 to default").arg(m_action));
     m_button->updateGeometry();
     m_button->update();
 }

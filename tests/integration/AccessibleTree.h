@@ -57,8 +57,8 @@ private:
 };
 
 // The first node with `role` whose name is `name` (or contains it, with `containing`).
-std::optional<AccessibleNode> findNode(const std::vector<AccessibleNode>& nodes, const QString& role,
-    const QString& name, bool containing = false);
+std::optional<AccessibleNode> findNode(
+    const std::vector<AccessibleNode>& nodes, const QString& role, const QString& name, bool containing = false);
 
 // The faults a reader meets: a control that takes focus or a click without a name; two such
 // controls of one role in one container (a list, a tab list, a menu, or else the window) with the

@@ -62,8 +62,8 @@ protected:
     static QString busCall(const QStringList& arguments)
     {
         QProcess send;
-        send.start(QStringLiteral("dbus-send"), QStringList{QStringLiteral("--session"), QStringLiteral("--print-reply")}
-                + arguments);
+        send.start(QStringLiteral("dbus-send"),
+            QStringList{QStringLiteral("--session"), QStringLiteral("--print-reply")} + arguments);
         send.waitForFinished(5000);
         return QString::fromUtf8(send.readAllStandardOutput());
     }
@@ -90,8 +90,8 @@ protected:
     std::optional<AccessibleNode> waitForNode(const QString& role, const QString& name, int timeoutMs = 10000)
     {
         std::optional<AccessibleNode> found;
-        waitFor([&] { return (found = findNode(window(), role, name)).has_value(); }, "a node of the window",
-            timeoutMs);
+        waitFor(
+            [&] { return (found = findNode(window(), role, name)).has_value(); }, "a node of the window", timeoutMs);
         return found;
     }
 

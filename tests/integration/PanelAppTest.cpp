@@ -235,7 +235,8 @@ TEST_F(PanelAppTest, AReaderIsToldWhatEachPartOfThePanelIsAndWhichIsChosen)
         },
         "the folder's pill selected"))
         << describeTree(nodes).toStdString();
-    ASSERT_TRUE(AccessibleApp::press(*findNode(nodes, QStringLiteral("page tab"), QStringLiteral("Clipboard History"))));
+    ASSERT_TRUE(
+        AccessibleApp::press(*findNode(nodes, QStringLiteral("page tab"), QStringLiteral("Clipboard History"))));
     ASSERT_TRUE(waitFor(
         [&] {
             nodes = reader.showingIn(panelName);

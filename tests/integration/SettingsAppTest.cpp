@@ -568,8 +568,8 @@ protected:
         std::optional<QRect> frame;
         ASSERT_TRUE(openSettings(frame));
         reader = std::make_unique<AccessibleApp>(app.process.processId());
-        ASSERT_TRUE(waitFor([&] { return reader->found() && !settings().empty(); }, "the program on the reader's bus",
-            15000));
+        ASSERT_TRUE(
+            waitFor([&] { return reader->found() && !settings().empty(); }, "the program on the reader's bus", 15000));
     }
 
     std::vector<AccessibleNode> settings() const { return reader->showingIn(QStringLiteral("Gloamer Settings")); }
@@ -590,8 +590,8 @@ protected:
         if (!AccessibleApp::press(*control))
             return testing::AssertionFailure() << "could not press " << control->label().toStdString();
         if (!waitFor([&] { return shownTitle() == title; }, "the page's title", 5000))
-            return testing::AssertionFailure() << "the title reads " << shownTitle().toStdString() << ", not "
-                                               << title.toStdString();
+            return testing::AssertionFailure()
+                << "the title reads " << shownTitle().toStdString() << ", not " << title.toStdString();
         return testing::AssertionSuccess();
     }
 

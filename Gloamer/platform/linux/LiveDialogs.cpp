@@ -118,8 +118,8 @@ void LiveDialogs::showProgress(const QString& text, std::function<void()> cancel
 {
     if (!m_progress) {
         // A short-lived wait with nothing to enlarge or park: a title and a close control only.
-        m_progress = new QProgressDialog(nullptr,
-            Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        m_progress = new QProgressDialog(
+            nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         m_progress->setWindowTitle(QStringLiteral("Gloamer"));
         m_bar = new QProgressBar(m_progress);
         m_bar->setTextVisible(false);
