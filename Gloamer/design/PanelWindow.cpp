@@ -1,5 +1,6 @@
 #include "design/PanelWindow.h"
 
+#include "design/AccessibleTraits.h"
 #include "design/ContinuousCorners.h"
 #include "platform/WindowPresenter.h"
 
@@ -54,6 +55,8 @@ PanelWindow::PanelWindow(Qt::WindowFlags flags, QWidget* parent)
     // A panel opens over whatever the user works on, so it follows them from desktop to desktop.
     setJoinsAllDesktops(*this, true);
     applyPanelMask(*this);
+    // A frameless top-level widget would otherwise read as a filler, not as a window of its own.
+    AccessibleTraits::setRole(*this, QAccessible::Window);
 }
 
 PanelWindow::~PanelWindow() = default;

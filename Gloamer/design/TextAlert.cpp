@@ -54,6 +54,8 @@ TextAlert::TextAlert(QWidget* window, const Content& content, Done done) : QDial
     if (content.field) {
         m_field = new QLineEdit(this);
         m_field->setPlaceholderText(*content.field);
+        // The placeholder goes once the field holds text; the name stays.
+        m_field->setAccessibleName(*content.field);
         m_field->setText(content.fieldText);
         column->addWidget(m_field);
     }

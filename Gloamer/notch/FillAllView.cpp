@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "design/AccessibleParts.h"
 #include "design/AppFont.h"
 #include "design/ContinuousCorners.h"
 #include "design/GlassPanel.h"
@@ -36,6 +37,54 @@ FillAllView::FillAllView(FontLibrary& fonts, FillAllState& state, QWidget* paren
         update();
     });
     connect(&state, &FillAllState::changed, this, &FillAllView::stateChanged);
+    // Everything here is painted: a reader is told the title, the message, each row as a check box
+    // (the row the keys act on selected) and the footer.
+    setAccessibleName(QStringLiteral("Fill All"));
+    AccessibleParts::install(*this, QAccessible::List, [this] { return accessibleParts(); });
+}
+
+std::vector<AccessiblePart> FillAllView::accessibleParts() const
+{
+    std::vector<AccessiblePart> parts;
+    if (!m_state)
+        return parts;
+    const double contentWidth = width() - 2 * inset;
+    const auto text = [&](const QString& id, const QString& words, const QRectF& at, QAccessible::Role role) {
+        parts.push_back({.id = id,
+            .role = role,
+            .name = words,
+            .description = {},
+            .rect = at.toAlignedRect(),
+            .selected = {},
+            .checked = {},
+            .focused = false,
+            .press = {}});
+    };
+    text(QStringLiteral("title"), QStringLiteral("Fill All"), QRectF(inset, inset, contentWidth, kHeaderHeight),
+        QAccessible::Heading);
+    if (const auto message = FillAllTexts::message(m_state->model.outcome))
+        text(QStringLiteral("message"), *message,
+            QRectF(inset, inset + kHeaderHeight + kSpacing, contentWidth, messageHeight()), QAccessible::StaticText);
+    const QRectF area = rowArea();
+    const bool preview = m_state->phase == FillAllPhase::preview;
+    for (int i = 0; i < int(m_state->model.rows.size()); ++i) {
+        const FillAllRow& row = m_state->model.rows[size_t(i)];
+        const QRectF at(area.left(), area.top() + i * rowHeight - m_scroll, area.width(), rowHeight);
+        const auto outcome = m_state->phase == FillAllPhase::result ? m_state->outcomes.constFind(row.id)
+                                                                    : m_state->outcomes.constEnd();
+        parts.push_back({.id = QString::number(row.id),
+            .role = QAccessible::CheckBox,
+            .name = row.label + QStringLiteral(", ") + FillAllTexts::detail(row),
+            .description = outcome != m_state->outcomes.constEnd() ? FillAllTexts::outcomeLabel(*outcome) : QString(),
+            .rect = at.intersects(area) ? at.intersected(area).toAlignedRect() : QRect(),
+            .selected = preview ? std::optional<bool>(i == m_state->model.selection) : std::nullopt,
+            .checked = row.enabled,
+            .focused = preview && i == m_state->model.selection,
+            .press = {}});
+    }
+    text(QStringLiteral("footer"), footerText(),
+        QRectF(inset, height() - inset - footerHeight(), contentWidth, footerHeight()), QAccessible::StaticText);
+    return parts;
 }
 
 void FillAllView::setPanelOpacity(double opacity)
@@ -67,6 +116,7 @@ void FillAllView::stateChanged()
         && m_scrollAnimation.state() != QAbstractAnimation::Running)
         scrollToRow(0, false);
     update();
+    AccessibleParts::changed(*this);
 }
 
 void FillAllView::resizeEvent(QResizeEvent* event)

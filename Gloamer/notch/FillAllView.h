@@ -8,6 +8,7 @@
 
 namespace gloamer {
 
+struct AccessiblePart;
 class FillAllState;
 class FontLibrary;
 
@@ -38,6 +39,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    std::vector<AccessiblePart> accessibleParts() const;
+
     struct Help {
         QRectF rect;
         QString text;

@@ -1,5 +1,6 @@
 #include "onboarding/AccessibilityGuidePanel.h"
 
+#include "design/AccessibleTraits.h"
 #include "design/ContinuousCorners.h"
 #include "design/GlassPanel.h"
 #include "design/GloamerMark.h"
@@ -148,7 +149,7 @@ AccessibilityGuidePanel::AccessibilityGuidePanel(GuideState& state, FontLibrary*
     m_title = onboardingText(QString(), onboardingFont(fonts, 15, FontWeight::semibold), Palette::textPrimary,
         Qt::AlignLeft | Qt::AlignVCenter);
     m_title->setWordWrap(false);
-    m_title->setAccessibleDescription(QStringLiteral("heading"));
+    AccessibleTraits::setRole(*m_title, QAccessible::Heading);
     header->addWidget(m_title);
     header->addStretch();
     auto* close = new CloseButton(surface);

@@ -1,5 +1,6 @@
 #include "onboarding/OnboardingControls.h"
 
+#include "design/AccessibleTraits.h"
 #include "design/AppFont.h"
 #include "design/ContinuousCorners.h"
 #include "design/Palette.h"
@@ -307,7 +308,13 @@ OnboardingTrustBlock::OnboardingTrustBlock(FontLibrary* fonts, std::function<voi
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    // Drawn as a card, it acts as a button that shows or hides the details.
+    AccessibleTraits::set(*this, {.role = QAccessible::Button, .selected = std::nullopt, .press = [this] {
+                                      if (m_onToggle)
+                                          m_onToggle();
+                                  }});
     setAccessibleName(OnboardingTexts::trustAccessibleName());
+    setAccessibleDescription(OnboardingTexts::trustAccessibleHint(false));
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(18, 15, 18, 15);
     box->setSpacing(0);

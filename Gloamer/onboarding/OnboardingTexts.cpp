@@ -12,10 +12,13 @@ QString title(const OnboardingPhase& phase)
                                       : QStringLiteral("One keystroke fills the form");
 }
 
-QString subtitle()
+QString subtitle(bool switchedOn)
 {
-    return QStringLiteral("To fill a form, Gloamer has to see it. Allow switches on accessibility for your whole "
-                          "session. To switch it off: ")
+    // Once the switch is on, telling what Allow would do is out of date; how to undo it is not.
+    return (switchedOn ? QStringLiteral("To fill a form, Gloamer has to see it. Accessibility is now on for your "
+                                        "whole session. To switch it off: ")
+                       : QStringLiteral("To fill a form, Gloamer has to see it. Allow switches on accessibility for "
+                                        "your whole session. To switch it off: "))
         + AccessibilitySwitch::offCommand;
 }
 

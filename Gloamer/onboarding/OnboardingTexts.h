@@ -12,7 +12,8 @@ namespace gloamer {
 namespace OnboardingTexts {
 
 QString title(const OnboardingPhase& phase);
-QString subtitle();
+// `switchedOn`: the session's switch is on already (the permission is held).
+QString subtitle(bool switchedOn = false);
 // The primary button of the page; empty on the waiting page, which has none.
 QString primaryButton(const OnboardingPhase& phase, bool permissionHeld);
 QString status(const OnboardingPhase& phase, bool permissionHeld);

@@ -1,5 +1,6 @@
 #include "onboarding/OnboardingView.h"
 
+#include "design/AccessibleTraits.h"
 #include "design/GloamerMark.h"
 #include "design/Keycaps.h"
 #include "design/Palette.h"
@@ -60,12 +61,15 @@ OnboardingView::OnboardingView(OnboardingState& state, QStringList chordSymbols,
     QFont titleFont = font(27, FontWeight::semibold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
     m_title = onboardingText(QString(), titleFont, Palette::textPrimary, Qt::AlignHCenter);
-    m_title->setAccessibleDescription(QStringLiteral("heading"));
+    AccessibleTraits::setRole(*m_title, QAccessible::Heading);
     headlineBox->addWidget(m_title);
     auto* subtitle = onboardingText(
         OnboardingTexts::subtitle(), font(13.5, FontWeight::regular), Palette::textSecondary, Qt::AlignHCenter);
-    // The command in it can be selected and copied.
+    m_subtitle = subtitle;
+    // The command in it can be selected and copied, with the mouse: a text is no stop for Tab or a
+    // reader's focus.
     subtitle->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    subtitle->setFocusPolicy(Qt::NoFocus);
     subtitle->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     // At most 410 wide, centred: margins rather than a maximum width keep the wrapped height exact.
     auto* subtitleColumn = new QWidget(headline);
@@ -160,6 +164,7 @@ OnboardingView::OnboardingView(OnboardingState& state, QStringList chordSymbols,
     m_fallback = onboardingText(QString(), statusFont, Palette::warning, Qt::AlignHCenter);
     m_fallback->setFixedHeight(34);
     m_fallback->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_fallback->setFocusPolicy(Qt::NoFocus);
     m_fallback->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     actionBox->addWidget(m_fallback);
     root->addWidget(actionBlock);
@@ -199,6 +204,7 @@ void OnboardingView::refresh()
     const bool reduceMotion = m_state.display().reduceMotion;
     setGlass(m_state.display().reduceTransparency ? GlassPanel{1.0, false} : GlassPanel{0.86, true});
     m_title->setText(OnboardingTexts::title(phase));
+    m_subtitle->setText(OnboardingTexts::subtitle(phase.kind == Kind::allSet || held));
     m_demo->setAnimating(!reduceMotion);
     m_trust->setExpanded(m_state.trustExpanded());
 

@@ -60,6 +60,7 @@ private:
     FontLibrary* m_fonts;
 
     QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
     OnboardingDemoView* m_demo = nullptr;
     OnboardingTrustBlock* m_trust = nullptr;
     QWidget* m_slot = nullptr;

@@ -1,5 +1,6 @@
 #include "panel/CardRow.h"
 
+#include "design/AccessibleTraits.h"
 #include "design/Motion.h"
 #include "design/Semantic.h"
 #include "panel/CardPaintCache.h"
@@ -33,6 +34,9 @@ CardRow::CardRow(ClipboardViewModel& model, const CardContext& context, QWidget*
     // A click takes the keyboard only by selecting a card; a secondary click, which opens a card's
     // menu, or a press that starts a drag leaves it where it is.
     setFocusPolicy(Qt::TabFocus);
+    // The cards are its items; the selected card reads as selected.
+    AccessibleTraits::setRole(*this, QAccessible::List);
+    setAccessibleName(QStringLiteral("Clips"));
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedHeight(int(rowHeight));

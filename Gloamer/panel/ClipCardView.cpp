@@ -1,12 +1,14 @@
 #include "panel/ClipCardView.h"
 
 #include "core/AppIconProvider.h"
+#include "design/AccessibleTraits.h"
 #include "design/ContinuousCorners.h"
 #include "design/Motion.h"
 #include "design/Semantic.h"
 #include "design/ControlPalette.h"
 #include "design/TextAlert.h"
 #include "panel/CardPaintCache.h"
+#include "stores/ClipPresentation.h"
 #include "platform/Appearance.h"
 #include "platform/Scheduler.h"
 
@@ -41,6 +43,7 @@ ClipCardView::ClipCardView(const CardContext& context, QWidget* parent) : QWidge
     // The row hit-tests the rounded squares and hands the pointer to the right card.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
+    AccessibleTraits::set(*this, {.role = QAccessible::ListItem, .selected = false, .press = {}});
     resize(int(side + 2 * margin), int(side + 2 * margin));
     Motion::apply(Motion::standard, m_liftAnimation);
     connect(&m_liftAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -71,6 +74,23 @@ AppearanceState ClipCardView::appearance() const
     return m_context.appearance ? m_context.appearance->current() : AppearanceState{};
 }
 
+QString ClipCardView::spokenName(const Input& input)
+{
+    // What the face shows and no more: a masked secret is read as its mask unless shown, and a long
+    // clip only by its start (a clip may be hundreds of megabytes).
+    const ClipItem& item = input.item;
+    const auto start
+        = [](const ClipText& text) { return text.visit([](auto view) { return view.left(80).toString(); }); };
+    QString shown;
+    if (CardFaceRules::isMasked(item))
+        shown = input.revealSecrets ? start(item.content) : ClipPresentation::maskedText(item, false);
+    else if (item.renderType != RenderType::image)
+        shown = start(item.displayValue);
+    shown = shown.simplified();
+    const QString headline = ClipPresentation::headline(item);
+    return shown.isEmpty() || shown == headline ? headline : headline + QStringLiteral(", ") + shown;
+}
+
 void ClipCardView::setInput(const Input& input, Callbacks callbacks)
 {
     const bool otherClip = input.item.id != m_input.item.id || input.isSuggestion != m_input.isSuggestion;
@@ -91,6 +111,8 @@ void ClipCardView::setInput(const Input& input, Callbacks callbacks)
         m_revealFrom.reset();
     }
     m_callbacks = std::move(callbacks);
+    setAccessibleName(spokenName(input));
+    AccessibleTraits::setSelected(*this, input.selected);
     if (otherClip || !input.selected) {
         m_textSelection.reset();
         m_selectionAnchor.reset();

@@ -82,6 +82,8 @@ public:
     ~ClipCardView() override;
 
     void setInput(const Input& input, Callbacks callbacks);
+    // What a reader is told of the card: its headline and the start of what its face shows.
+    static QString spokenName(const Input& input);
     const Input& input() const { return m_input; }
     QUuid clipID() const { return m_input.item.id; }
 

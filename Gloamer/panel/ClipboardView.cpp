@@ -1,5 +1,6 @@
 #include "panel/ClipboardView.h"
 
+#include "design/AccessibleTraits.h"
 #include "design/ClipboardPanelSurface.h"
 #include "design/TextAlert.h"
 #include "panel/CardPaintCache.h"
@@ -42,6 +43,9 @@ ClipboardView::ClipboardView(const PanelEnvironment& environment, QWidget* paren
     std::call_once(patternsCompiling, [] { QThreadPool::globalInstance()->start([] { SecretPatterns::get(); }); });
     // Holds the keyboard while neither the row nor the header can (an empty row).
     setFocusPolicy(Qt::ClickFocus);
+    // When it holds the keyboard, a reader says where that is.
+    AccessibleTraits::setRole(*this, QAccessible::Pane);
+    setAccessibleName(QStringLiteral("Clipboard"));
     // The window is translucent; the surface paints the slab and the corners stay clear.
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);

@@ -1,5 +1,6 @@
 #include "panel/FolderStrip.h"
 
+#include "design/AccessibleParts.h"
 #include "design/ContinuousCorners.h"
 #include "design/ControlPalette.h"
 #include "design/EdgeFade.h"
@@ -91,6 +92,53 @@ FolderStrip::FolderStrip(const HeaderContext& context, Callbacks callbacks, QWid
     EdgeFade::apply(*this);
     if (context.appearance)
         connect(context.appearance, &Appearance::changed, this, [this] { update(); });
+    // The pills are painted, so a reader is told of each: the folders as tabs, the one shown selected.
+    setAccessibleName(QStringLiteral("Folders"));
+    AccessibleParts::install(*this, QAccessible::PageTabList, [this] {
+        const auto place
+            = [this](const QRectF& frame) { return QRectF(toWidget(frame.topLeft()), frame.size()).toAlignedRect(); };
+        std::vector<AccessiblePart> parts;
+        parts.push_back({.id = QStringLiteral("history"),
+            .role = QAccessible::PageTab,
+            .name = QStringLiteral("Clipboard History"),
+            .description = {},
+            .rect = place(m_historyFrame),
+            .selected = !m_activeID,
+            .checked = {},
+            .focused = false,
+            .press = [this] {
+                if (m_callbacks.onSelectFolder)
+                    m_callbacks.onSelectFolder(std::nullopt);
+            }});
+        for (const Folder& f : displayFolders()) {
+            const auto slot = m_slots.constFind(f.id);
+            parts.push_back({.id = f.id.toString(),
+                .role = QAccessible::PageTab,
+                .name = f.name,
+                .description = {},
+                .rect = slot == m_slots.cend() ? QRect() : place(*slot),
+                .selected = m_activeID == f.id,
+                .checked = {},
+                .focused = false,
+                .press = [this, id = f.id] {
+                    if (const Folder* chosen = folder(id); chosen && m_callbacks.onSelectFolder)
+                        m_callbacks.onSelectFolder(*chosen);
+                }});
+        }
+        parts.push_back({.id = QStringLiteral("add"),
+            .role = QAccessible::PushButton,
+            .name = QStringLiteral("New folder"),
+            .description = {},
+            .rect = place(m_addFrame),
+            .selected = {},
+            .checked = {},
+            .focused = false,
+            .press = [this] {
+                if (m_callbacks.onNewFolder)
+                    m_callbacks.onNewFolder();
+            }});
+        return parts;
+    });
     relayout(Glide::none);
 }
 
@@ -204,6 +252,7 @@ void FolderStrip::relayout(Glide glide)
     setScrollOffset(m_offset);
     updateGeometry();
     update();
+    AccessibleParts::changed(*this);
 }
 
 QRectF FolderStrip::historyPillFrame() const

@@ -71,6 +71,7 @@ SearchFieldView::SearchFieldView(const HeaderContext& context, QWidget* parent) 
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("SearchField"));
     m_edit->setPlaceholderText(QStringLiteral("Search"));
+    m_edit->setAccessibleName(QStringLiteral("Search"));
     m_edit->setFrame(false);
     m_edit->setFont(context.ui(13.5, FontWeight::regular));
     m_edit->setMinimumWidth(60);
@@ -156,6 +157,8 @@ void SearchFieldView::setAccessibilityOK(bool ok)
 {
     m_leading->setSymbol(leadingSymbol(ok), ok ? Semantic::textSecondary : Semantic::attentionText);
     m_leading->setToolTip(ok ? QStringLiteral("Search") : QStringLiteral("Pasting is disabled - click to fix"));
+    // The field is named "Search"; the icon beside it, a button too, says what a click on it does.
+    m_leading->setAccessibleName(ok ? QStringLiteral("Focus search") : QStringLiteral("Pasting is disabled, fix it"));
 }
 
 void SearchFieldView::setText(const QString& text)

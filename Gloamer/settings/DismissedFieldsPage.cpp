@@ -127,6 +127,7 @@ void DismissedFieldsPage::build(QVBoxLayout& column)
     m_list = new SettingsListSection(look, rows, 360,
         QStringLiteral("Gloamer stays quiet in these fields because you dismissed a suggestion there."),
         QStringLiteral("No dismissed fields."), body);
+    m_list->list()->setAccessibleName(QStringLiteral("Dismissed fields"));
     column.addWidget(m_list);
     m_reenableAll = settingsButton(QStringLiteral("Re-enable All"), [self = QPointer<DismissedFieldsPage>(this)] {
         if (self)

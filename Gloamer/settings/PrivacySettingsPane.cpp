@@ -183,6 +183,7 @@ void PrivacySettingsPane::build(QVBoxLayout& column)
         return row;
     };
     m_list = new SettingsListGroup(look, rows, 120, m_add, ignoredSection);
+    m_list->setAccessibleName(QStringLiteral("Ignored apps"));
     ignoredSection->addRow(m_list);
     column.addWidget(ignoredSection);
 }

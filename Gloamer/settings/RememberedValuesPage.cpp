@@ -32,22 +32,25 @@ LearnedValueRow::LearnedValueRow(const SettingsLook& look, std::function<bool()>
     m_text = new SettingsRowText(look, {}, QString(), SettingsRowText::Options{.lineLimit = 1}, this);
     m_badge = new StatusBadge(look, QStringLiteral("Typed"), Tone::neutral, this);
     m_uses = settingsLabel(look, {}, TypeScale::Style::rowDetailTabular, Semantic::textSecondary, this);
-    auto* remove
-        = new RemoveButton(look, QStringLiteral("Delete"), QStringLiteral("trash"), std::move(screenReader), this);
-    connect(remove, &QAbstractButton::clicked, this, [this] {
+    m_remove = new RemoveButton(look, QStringLiteral("Delete"), QStringLiteral("trash"), std::move(screenReader), this);
+    connect(m_remove, &QAbstractButton::clicked, this, [this] {
         if (onDelete)
             onDelete();
     });
     row->addWidget(m_text, 1);
     row->addWidget(m_badge);
     row->addWidget(m_uses);
-    row->addWidget(remove);
+    row->addWidget(m_remove);
 }
 
 void LearnedValueRow::show(const RememberedValues::Row& row)
 {
-    m_text->setTexts(RememberedValues::shortened(row.value),
-        row.detail.isEmpty() ? std::nullopt : std::optional<QString>(row.detail));
+    const QString shown = RememberedValues::shortened(row.value);
+    m_text->setTexts(shown, row.detail.isEmpty() ? std::nullopt : std::optional<QString>(row.detail));
+    // Named by the value as the row shows it (never more of it), and by where it was learned, which
+    // tells apart one value remembered for two fields.
+    m_remove->setAccessibleName(row.detail.isEmpty() ? QStringLiteral("Forget %1").arg(shown)
+                                                     : QStringLiteral("Forget %1, %2").arg(shown, row.detail));
     m_badge->setVisible(row.isTypedOnly);
     m_uses->setText(RememberedValues::usesText(row.uses));
 }
@@ -220,6 +223,7 @@ void RememberedValuesPage::build(QVBoxLayout& column)
     }
 
     m_picker = new SettingsSegmentedPicker(look, {QString(), QString()}, body);
+    m_picker->setAccessibleName(QStringLiteral("Show values remembered"));
     connect(m_picker, &SettingsSegmentedPicker::chosen, this, [this](int index) {
         chooseSegment(index == 0 ? RememberedValues::Segment::forField : RememberedValues::Segment::byKind);
     });
@@ -249,6 +253,7 @@ void RememberedValuesPage::build(QVBoxLayout& column)
     // The rows first: a list made empty and filled afterwards kept the height of an empty one.
     rankRows(values);
     m_list = new SettingsListSection(look, rows, 360, QString(), QString(), body);
+    m_list->list()->setAccessibleName(QStringLiteral("Remembered values"));
     column.addWidget(m_list);
 
     m_forgetTyped = settingsButton(QStringLiteral("Forget Typed..."), [self = QPointer<RememberedValuesPage>(this)] {

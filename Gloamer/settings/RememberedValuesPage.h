@@ -28,12 +28,14 @@ public:
     std::function<void()> onDelete;
     QString shownValue() const;
     bool showsTypedBadge() const;
+    QAbstractButton* removeButton() const { return m_remove; }
 
 private:
     SettingsLook m_look;
     SettingsRowText* m_text;
     QWidget* m_badge;
     QLabel* m_uses;
+    QAbstractButton* m_remove;
 };
 
 // Everything the form-filling assistant learned, for one field or by kind of field; single values are

@@ -1,5 +1,6 @@
 #include "settings/SettingsContentColumn.h"
 
+#include "design/AccessibleTraits.h"
 #include "design/Semantic.h"
 #include "design/Symbols.h"
 #include "settings/SettingsSection.h"
@@ -50,6 +51,7 @@ SettingsTitleRow::SettingsTitleRow(const SettingsLook& look, const QString& titl
         row->addWidget(m_back);
     m_title = settingsLabel(look, title, TypeScale::Style::paneTitle, Semantic::textPrimary, this);
     m_title->setAccessibleName(title);
+    AccessibleTraits::setRole(*m_title, QAccessible::Heading);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_title, 1);
     row->addSpacing(8);

@@ -1,5 +1,6 @@
 #include "settings/SettingsSection.h"
 
+#include "design/AccessibleTraits.h"
 #include "design/ContinuousCorners.h"
 #include "design/Semantic.h"
 
@@ -109,6 +110,7 @@ SettingsSection::SettingsSection(const SettingsLook& look, const std::optional<Q
         m_header = settingsLabel(look, *header, TypeScale::Style::sectionHeader, Semantic::textPrimary, this);
         m_header->setContentsMargins(2, 0, 0, 0);
         m_header->setAccessibleName(*header);
+        AccessibleTraits::setRole(*m_header, QAccessible::Heading);
         column->addWidget(m_header);
     }
     m_surface = new SettingsGroupSurface(look, this);

@@ -1,5 +1,6 @@
 #include "settings/SettingsSegmentedPicker.h"
 
+#include "design/AccessibleTraits.h"
 #include "design/ContinuousCorners.h"
 #include "design/FocusRing.h"
 #include "design/Semantic.h"
@@ -24,6 +25,9 @@ class Segment : public QAbstractButton {
 public:
     Segment(const SettingsLook& look, const QString& title, QWidget* parent) : QAbstractButton(parent), m_look(look)
     {
+        // To a reader the picker is a row of tabs, the chosen one selected.
+        AccessibleTraits::set(*this, {.role = QAccessible::PageTab, .selected = false, .press = {}});
+        connect(this, &QAbstractButton::toggled, this, [this](bool on) { AccessibleTraits::setSelected(*this, on); });
         setText(title);
         setAccessibleName(title);
         setCheckable(true);
@@ -71,6 +75,7 @@ SettingsSegmentedPicker::SettingsSegmentedPicker(const SettingsLook& look, const
 {
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    AccessibleTraits::setRole(*this, QAccessible::PageTabList);
     for (int index = 0; index < titles.size(); ++index) {
         auto* segment = new Segment(look, titles[index], this);
         connect(segment, &QAbstractButton::clicked, this, [this, index] { choose(index); });

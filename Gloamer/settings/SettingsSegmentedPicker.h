@@ -13,7 +13,7 @@ namespace gloamer {
 // A segmented picker of the settings window: a rounded track with one segment per choice, the chosen
 // one raised on it, at its own fixed size (every segment as wide as the widest title). A click or, with
 // the keyboard focus, Left and Right choose. Each segment is a checkable button, so assistive tools see
-// the choices by their titles and which one is chosen.
+// the choices by their titles and which one is chosen. It is named by its owner.
 class SettingsSegmentedPicker : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "settings/SettingsView.h"
 
+#include "design/AccessibleTraits.h"
 #include "design/ContinuousCorners.h"
 #include "design/GloamerMark.h"
 #include "design/Semantic.h"
@@ -400,6 +401,11 @@ void SettingsView::updateSidebar(bool rebuild)
     replace(m_sidebarSelection);
     replace(m_shownPaneID);
     m_sidebarSelection = m_shownPaneID;
+    // A reader reads the sidebar in the order its widgets were made: the new entries would come last.
+    // Raising each in turn, top to bottom, puts that order back in step with the screen.
+    for (int index = 0; index < m_sidebarColumn->count(); ++index)
+        if (QWidget* widget = m_sidebarColumn->itemAt(index)->widget())
+            widget->raise();
 }
 
 SettingsHoverButton* SettingsView::sidebarItem(const SettingsPane& pane, bool selected)
@@ -411,6 +417,9 @@ SettingsHoverButton* SettingsView::sidebarItem(const SettingsPane& pane, bool se
         look.appearance);
     item->setFixedHeight(28);
     item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Each entry shows one pane in the content column, the entry of the pane on show selected: to a
+    // reader the sidebar is a list of tabs.
+    AccessibleTraits::set(*item, {.role = QAccessible::PageTab, .selected = selected, .press = {}});
     item->setAccessibleName(pane.title);
     item->setCheckable(false);
     item->setProperty("selected", selected);
@@ -439,6 +448,8 @@ void SettingsView::buildSidebar(const std::vector<SettingsPaneSection>& sections
     auto* outerLayout = new QVBoxLayout(outer);
     outerLayout->setContentsMargins(8, 8, 0, 8);
     auto* ground = new SidebarGround(look, outer);
+    AccessibleTraits::setRole(*ground, QAccessible::PageTabList);
+    ground->setAccessibleName(QStringLiteral("Settings"));
     outerLayout->addWidget(ground);
     auto* column = new QVBoxLayout(ground);
     column->setContentsMargins(8, 10, 8, 10);
@@ -470,6 +481,7 @@ void SettingsView::buildSidebar(const std::vector<SettingsPaneSection>& sections
             = settingsLabel(look, section.header, TypeScale::Style::footerSemibold, Semantic::textSecondary, ground);
         header->setContentsMargins(8, 12, 8, 4);
         header->setAccessibleName(section.header);
+        AccessibleTraits::setRole(*header, QAccessible::Heading);
         column->addWidget(header);
         m_sidebarEntries << u'#' + section.header;
         for (const SettingsPane& pane : section.panes)

@@ -135,6 +135,12 @@ void ShortcutRecorder::setChords(const KeyChord& chord, std::vector<KeyChord> ot
     refresh();
 }
 
+void ShortcutRecorder::setActionName(const QString& action)
+{
+    m_action = action;
+    refresh();
+}
+
 QString ShortcutRecorder::shownText() const
 {
     return m_recording ? QStringLiteral("Press keys...") : m_chord.displayText();
@@ -143,7 +149,10 @@ QString ShortcutRecorder::shownText() const
 void ShortcutRecorder::refresh()
 {
     m_reset->setVisible(m_chord != m_default);
-    m_button->setAccessibleName(shownText());
+    // The chord alone would not say which of the shortcuts it is.
+    m_button->setAccessibleName(m_action.isEmpty() ? shownText() : m_action + QStringLiteral(": ") + shownText());
+    m_reset->setAccessibleName(
+        m_action.isEmpty() ? QStringLiteral("Reset to default") : QStringLiteral("Reset %1 to default").arg(m_action));
     m_button->updateGeometry();
     m_button->update();
 }

@@ -34,6 +34,8 @@ public:
     // The chord shown and the two others it may not equal.
     void setChords(const KeyChord& chord, std::vector<KeyChord> others);
     KeyChord chord() const { return m_chord; }
+    // What the shortcut does ("Fill All"), told to assistive technologies with the chord.
+    void setActionName(const QString& action);
 
     std::function<void(const KeyChord&)> onRebind;
     std::function<void(const std::optional<QString>&)> onRejection;
@@ -67,6 +69,7 @@ private:
     SettingsHoverButton* m_reset;
     NotificationObservation m_willHide;
     static inline QPointer<ShortcutRecorder> s_active;
+    QString m_action;
 };
 
 } // namespace gloamer

@@ -98,6 +98,7 @@ void ShortcutsSettingsPane::build(QVBoxLayout& column)
 
     const auto recorderRow = [&](HotKeySlot slot, const QString& label, const std::optional<QString>& detail) {
         auto* recorder = new ShortcutRecorder(env, HotKeyManager::info(slot).defaultChord, body);
+        recorder->setActionName(label);
         const Group group = groupOf(slot);
         QPointer<HotKeyManager> manager(hotKeys);
         recorder->onRebind = [manager, slot](const KeyChord& chord) {

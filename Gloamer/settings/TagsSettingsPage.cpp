@@ -1,5 +1,6 @@
 #include "settings/TagsSettingsPage.h"
 
+#include "design/AccessibleTraits.h"
 #include "design/FocusRing.h"
 #include "design/Palette.h"
 #include "design/RGBA.h"
@@ -10,6 +11,7 @@
 #include "stores/ClipStore.h"
 #include "stores/TagStore.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QPainterPath>
 #include <QLabel>
@@ -28,6 +30,17 @@ const QString tagsFooter
 QColor tagColor(const QString& hex)
 {
     return RGBA::fromHex(QStringView(hex), 1).color();
+}
+
+// What a reader hears for each colour of the palette; a colour from elsewhere is read as its code.
+QString colorName(const QString& hex)
+{
+    static const QHash<QString, QString> names{{QStringLiteral("5e9eff"), QStringLiteral("Blue")},
+        {QStringLiteral("ff6482"), QStringLiteral("Pink")}, {QStringLiteral("30d158"), QStringLiteral("Green")},
+        {QStringLiteral("ffd60a"), QStringLiteral("Yellow")}, {QStringLiteral("bf5af2"), QStringLiteral("Purple")},
+        {QStringLiteral("ff9f0a"), QStringLiteral("Orange")}, {QStringLiteral("64d2ff"), QStringLiteral("Light blue")},
+        {QStringLiteral("ff453a"), QStringLiteral("Red")}};
+    return names.value(hex.toLower(), hex);
 }
 
 // A colour circle with an inner outline in the separator colour.
@@ -109,6 +122,11 @@ void TagRowView::show(const Tag& tag, int usage)
     if (!sameTag || !m_name->hasFocus())
         m_name->setText(tag.name);
     m_usage->setText(TagRules::usageText(usage));
+    // Every row has the same three controls: each says which tag it acts on.
+    m_swatch->setAccessibleName(QStringLiteral("Change color of %1").arg(tag.name));
+    m_swatch->setAccessibleDescription(colorName(tag.colorHex));
+    m_name->setAccessibleName(QStringLiteral("Tag name, %1").arg(tag.name));
+    m_remove->setAccessibleName(QStringLiteral("Delete tag %1").arg(tag.name));
 }
 
 QWidget* TagRowView::openColors()
@@ -116,13 +134,18 @@ QWidget* TagRowView::openColors()
     auto* popup = new QFrame(this, Qt::Popup);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setObjectName(QStringLiteral("TagColors"));
+    AccessibleTraits::setRole(*popup, QAccessible::Dialog);
+    popup->setAccessibleName(QStringLiteral("Colors for %1").arg(m_tag.name));
     auto* row = new QHBoxLayout(popup);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(8);
+    QWidget* current = nullptr;
     for (const auto& hex : Palette::tagPalette) {
         auto* choice = new Swatch(m_look, 20, popup);
         choice->hex = QString::fromLatin1(hex.data(), qsizetype(hex.size()));
-        choice->setAccessibleName(choice->hex);
+        choice->setAccessibleName(colorName(choice->hex));
+        if (choice->hex.compare(m_tag.colorHex, Qt::CaseInsensitive) == 0)
+            current = choice;
         connect(choice, &QAbstractButton::clicked, this, [this, popup, value = choice->hex] {
             if (onRecolor)
                 onRecolor(value);
@@ -133,6 +156,9 @@ QWidget* TagRowView::openColors()
     popup->adjustSize();
     popup->move(m_swatch->mapToGlobal(QPoint(-popup->width() / 2 + m_swatch->width() / 2, m_swatch->height() + 4)));
     popup->show();
+    // The keyboard, and with it a reader, starts on the tag's colour: Tab moves along, Space chooses.
+    if (current)
+        current->setFocus(Qt::PopupFocusReason);
     return popup;
 }
 
@@ -208,6 +234,7 @@ void TagsSettingsPage::build(QVBoxLayout& column)
     auto* section
         = new SettingsSection(look, std::nullopt, tags->tags().isEmpty() ? noTagsFooter : tagsFooter, false, body);
     m_list = new SettingsListGroup(look, rows, 360, add, section);
+    m_list->setAccessibleName(QStringLiteral("Tags"));
     section->addRow(m_list);
     m_footer = section->footer();
     column.addWidget(section);

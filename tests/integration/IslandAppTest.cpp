@@ -1,6 +1,7 @@
 // The island and Fill All of the real program on the X display, over the Qt form client: values are
 // seeded into the program's store for the form's own field signatures before it starts, then the
 // island is driven by keys, pointer and the magic-paste chord, and Fill All by its chord and keys.
+#include "AccessibleTree.h"
 #include "CaptureHarness.h"
 #include "OpenboxProcess.h"
 #include "SplitMonitors.h"
@@ -873,6 +874,52 @@ TEST_F(FillAllAppTest, TheChordPreviewsAndFillsNineOfTenFields)
     EXPECT_TRUE(waitFor([&] { return !fillAllPanel().has_value(); }, "the result closing by itself", 10000));
     EXPECT_EQ(focusedWindow(), formWindow);
     EXPECT_EQ(clipboardText(), QStringLiteral("the user's copy"));
+}
+
+// The preview as a screen reader reads it: a window with its title, each field a named check box (the
+// one left out unchecked), the row the keys act on selected, and the footer's hint.
+TEST_F(FillAllAppTest, AReaderIsToldEachRowOfThePreviewAndWhichOneTheKeysActOn)
+{
+    startWith(0, {{{"Ada", 1}}, {{"ada@example.org", 1}}, {{"London", 1}}});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    AccessibleApp reader(app.process.processId());
+    ASSERT_TRUE(waitFor([&] { return reader.found(); }, "the program on the reader's bus", 15000));
+    ASSERT_TRUE(key("super+shift+d"));
+    ASSERT_TRUE(waitFor([&] { return fillAllPanel().has_value(); }, "the preview", 10000));
+    ASSERT_TRUE(waitFor([&] { return pidOfWindow(focusedWindow()) == app.process.processId(); },
+        "the preview holding the keyboard", 10000));
+    ASSERT_TRUE(key("Down"));
+    ASSERT_TRUE(key("space"));
+    const auto rows = [&](std::vector<AccessibleNode>& nodes) {
+        std::vector<AccessibleNode> found;
+        nodes = reader.showingIn(QStringLiteral("Fill All"));
+        for (const AccessibleNode& node : nodes)
+            if (node.role == QLatin1String("check box"))
+                found.push_back(node);
+        return found;
+    };
+    std::vector<AccessibleNode> nodes;
+    std::vector<AccessibleNode> shown;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            shown = rows(nodes);
+            return shown.size() >= 3 && !shown[1].has(QStringLiteral("checked"));
+        },
+        "the rows, the second left out"))
+        << describeTree(reader.showing()).toStdString();
+    EXPECT_EQ(readerFaults(nodes).join(u'\n').toStdString(), std::string()) << describeTree(nodes).toStdString();
+    EXPECT_EQ(nodes.front().role, QStringLiteral("frame"));
+    EXPECT_TRUE(findNode(nodes, QStringLiteral("heading"), QStringLiteral("Fill All")));
+    EXPECT_TRUE(shown[0].name.endsWith(QLatin1String(", Ada"))) << shown[0].name.toStdString();
+    EXPECT_TRUE(shown[1].name.endsWith(QLatin1String(", ada@example.org"))) << shown[1].name.toStdString();
+    EXPECT_TRUE(shown[0].has(QStringLiteral("checked")));
+    QStringList selected;
+    for (const AccessibleNode& row : shown)
+        if (row.has(QStringLiteral("selected")))
+            selected << row.name;
+    EXPECT_EQ(selected.join(u'|').toStdString(), shown[1].name.toStdString());
+    ASSERT_TRUE(key("Escape"));
 }
 
 TEST_F(FillAllAppTest, EscapeClosesThePreviewAndHandsTheKeyboardBack)

@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressDialog>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -40,6 +42,37 @@ TEST(LiveDialogsTest, TheProgressDialogIsDrawnInTheGivenColours)
     ASSERT_TRUE(waitFor([&] { return (progress = shownWindow<QProgressDialog>()) != nullptr; }, "the progress dialog"));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(progress));
     EXPECT_LT(drawnLightness(*progress, QStringLiteral("import-progress-dark")), 100);
+    dialogs.hideProgress();
+}
+
+// The import's wait is a small fixed window: the window manager is told it can be neither minimised nor
+// maximised, and with a fixed size it draws no resize grip along its foot.
+TEST(LiveDialogsTest, TheProgressDialogOffersOnlyToBeClosed)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
+        GTEST_SKIP() << "needs xprop";
+    LiveDialogs dialogs(darkPalette);
+    dialogs.showProgress(QStringLiteral("Importing..."), [] {});
+    QProgressDialog* progress = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (progress = shownWindow<QProgressDialog>()) != nullptr; }, "the progress dialog"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(progress));
+    EXPECT_EQ(progress->minimumSize(), progress->maximumSize());
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+        {QStringLiteral("-id"), QString::number(progress->winId()), QStringLiteral("_MOTIF_WM_HINTS")});
+    ASSERT_TRUE(xprop.waitForFinished(5000));
+    // "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = flags, functions, decorations, ..."
+    const QStringList fields = QString::fromUtf8(xprop.readAllStandardOutput()).section(u'=', 1).split(u',');
+    ASSERT_GE(fields.size(), 3) << xprop.readAllStandardError().toStdString();
+    bool ok = false;
+    const uint flags = fields[0].trimmed().toUInt(&ok, 16);
+    const uint functions = fields[1].trimmed().toUInt(&ok, 16);
+    constexpr uint functionsGiven = 0x1, all = 0x1, minimize = 0x8, maximize = 0x10, close = 0x20;
+    EXPECT_TRUE(flags & functionsGiven);
+    EXPECT_FALSE(functions & all);
+    EXPECT_FALSE(functions & minimize);
+    EXPECT_FALSE(functions & maximize);
+    EXPECT_TRUE(functions & close);
     dialogs.hideProgress();
 }
 

@@ -1,3 +1,4 @@
+#include "AccessibleTree.h"
 #include "CaptureHarness.h"
 
 #include <QDir>
@@ -159,6 +160,102 @@ TEST_F(PanelAppTest, HotKeyShowsTheCardsACopyWhileOpenLeadsAndACardDragsIntoAnot
     }
     xdotool({"mouseup", "1"});
     EXPECT_TRUE(target.waitForLine(QStringLiteral("text:") + copied, 5000)) << target.lines.join(u'|').toStdString();
+}
+
+// The panel as a screen reader reads it over the accessibility bus: the search field, the folder pills
+// (a folder made through them), the cards and the new-folder alert; every control named, no two alike
+// in one list, the folder shown and the card chosen selected. (Qt leaves popup menus out of the tree: a
+// reader meets them through focus, their items named by their titles.)
+TEST_F(PanelAppTest, AReaderIsToldWhatEachPartOfThePanelIsAndWhichIsChosen)
+{
+    for (const char* text : {"first clip for the reader", "second clip for the reader"}) {
+        copyText(QString::fromLatin1(text));
+        ASSERT_TRUE(waitFor([&] { return captured(QString::fromLatin1(text)); }, "the copy in the history"));
+    }
+    AccessibleApp reader(app.process.processId());
+    ASSERT_TRUE(waitFor([&] { return reader.found(); }, "the program on the reader's bus", 15000));
+    xdotool({"key", "--clearmodifiers", "super+d"});
+    const QString panelName = QStringLiteral("Gloamer");
+    std::vector<AccessibleNode> nodes;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            nodes = reader.showingIn(panelName);
+            return findNode(nodes, QString(), QStringLiteral("second clip for the reader"), true).has_value();
+        },
+        "the panel's cards on the reader's bus", 10000))
+        << describeTree(reader.showing()).toStdString();
+
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const std::vector<AccessibleNode> all = reader.showing();
+        EXPECT_EQ(readerFaults(all).join(u'\n').toStdString(), std::string()) << describeTree(all).toStdString();
+    };
+    check("the panel");
+    nodes = reader.showingIn(panelName);
+    EXPECT_TRUE(findNode(nodes, QStringLiteral("text"), QStringLiteral("Search"))) << describeTree(nodes).toStdString();
+    const auto history = findNode(nodes, QStringLiteral("page tab"), QStringLiteral("Clipboard History"));
+    ASSERT_TRUE(history) << describeTree(nodes).toStdString();
+    EXPECT_TRUE(history->has(QStringLiteral("selected")));
+    const auto card = findNode(nodes, QStringLiteral("list item"), QStringLiteral("second clip for the reader"), true);
+    ASSERT_TRUE(card) << describeTree(nodes).toStdString();
+
+    // A folder, made through the pills' own button and its alert.
+    const auto add = findNode(nodes, QStringLiteral("push button"), QStringLiteral("New folder"));
+    ASSERT_TRUE(add) << describeTree(nodes).toStdString();
+    ASSERT_TRUE(AccessibleApp::press(*add));
+    std::optional<AccessibleNode> alert;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const AccessibleNode& node : reader.showing())
+                if (node.parent < 0 && node.role == QLatin1String("dialog"))
+                    alert = node;
+            return alert.has_value();
+        },
+        "the new-folder alert"))
+        << describeTree(reader.showing()).toStdString();
+    check("the new-folder alert");
+    xdotool({"type", "--delay", "20", "Reading list"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            nodes = reader.showingIn(panelName);
+            return findNode(nodes, QStringLiteral("page tab"), QStringLiteral("Reading list")).has_value();
+        },
+        "the folder's pill"))
+        << describeTree(reader.showing()).toStdString();
+    const auto folder = findNode(nodes, QStringLiteral("page tab"), QStringLiteral("Reading list"));
+    ASSERT_TRUE(AccessibleApp::press(*folder));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            nodes = reader.showingIn(panelName);
+            const auto shown = findNode(nodes, QStringLiteral("page tab"), QStringLiteral("Reading list"));
+            return shown && shown->has(QStringLiteral("selected"));
+        },
+        "the folder's pill selected"))
+        << describeTree(nodes).toStdString();
+    ASSERT_TRUE(
+        AccessibleApp::press(*findNode(nodes, QStringLiteral("page tab"), QStringLiteral("Clipboard History"))));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            nodes = reader.showingIn(panelName);
+            return findNode(nodes, QStringLiteral("list item"), QStringLiteral("second clip for the reader"), true)
+                .has_value();
+        },
+        "the history's cards again"));
+    check("the panel with a folder");
+
+    // The chosen card.
+    xdotool({"key", "Down"});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            nodes = reader.showingIn(panelName);
+            for (const AccessibleNode& node : nodes)
+                if (node.role == QLatin1String("list item") && node.has(QStringLiteral("selected")))
+                    return true;
+            return false;
+        },
+        "a card selected"))
+        << describeTree(nodes).toStdString();
 }
 
 } // namespace

@@ -1,8 +1,10 @@
+#include "AccessibleTree.h"
 #include "CaptureHarness.h"
 
 #include "platform/linux/LiveHotKeyRegistrar.h"
 #include "platform/linux/LiveTextRecognition.h"
 #include "stores/StoreWriter.h"
+#include "stores/TagStore.h"
 #include "suggestions/SemanticRoleStore.h"
 #include "suggestions/SuggestionStore.h"
 
@@ -523,6 +525,204 @@ TEST_F(SettingsLearnedValuesAppTest, ThePagesListTheProgramsLearnedValuesAndForg
     click(frame->topLeft() + QPoint(reenableX, dismissedRowY));
     EXPECT_TRUE(waitFor([&] { return !fileHolds(QStringLiteral("suggestions.json"), QStringLiteral("lb=Subject")); },
         "the field re-enabled in the file", 10000));
+}
+
+// The settings window as a screen reader reads it, over the accessibility bus, with two tags and many
+// remembered values in the program's stores. Every step is taken through what the reader is told.
+class SettingsReaderAppTest : public SettingsAppTest {
+protected:
+    static inline const QString emailSignature = QStringLiteral("firefox|shop.example.com|lb=Email|role=");
+    static constexpr int rememberedCount = 122;
+
+    void seed() override
+    {
+        QDir().mkpath(dataFile({}));
+        StoreWriter writer;
+        TagStore tags(dataFile(QStringLiteral("tags.json")), writer);
+        tags.add(QStringLiteral("Work"), QStringLiteral("5e9eff"));
+        tags.add(QStringLiteral("Home"), QStringLiteral("ff6482"));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        SuggestionStore suggestions(dataFile(QStringLiteral("suggestions.json")), writer);
+        SuggestionStore::Entries entries;
+        auto& values = entries[emailSignature];
+        // Ranked by uses: person1 first.
+        for (int i = 1; i <= rememberedCount; ++i)
+            values.append({QStringLiteral("person%1@example.com").arg(i), 500 - i, now, std::nullopt});
+        suggestions.setEntries(entries);
+        suggestions.setBlockedSignatures({QStringLiteral("firefox|mail.example.com|lb=Subject|role=")});
+        suggestions.save();
+        SemanticRoleStore roles(dataFile(QStringLiteral("roles.json")), writer);
+        roles.setRoles({{SemanticRole::organization,
+            {RoleValue{QStringLiteral("Heronsgate Works"), 3, now, {QStringLiteral("a"), QStringLiteral("b")}, {}}}}});
+        roles.save();
+        writer.flush();
+    }
+
+    void SetUp() override
+    {
+        SettingsAppTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::optional<QRect> frame;
+        ASSERT_TRUE(openSettings(frame));
+        reader = std::make_unique<AccessibleApp>(app.process.processId());
+        ASSERT_TRUE(
+            waitFor([&] { return reader->found() && !settings().empty(); }, "the program on the reader's bus", 15000));
+    }
+
+    std::vector<AccessibleNode> settings() const { return reader->showingIn(QStringLiteral("Gloamer Settings")); }
+
+    // Presses the control named `name` (a sidebar entry, a link row, a back button) and waits until
+    // the content column's title reads `title`.
+    testing::AssertionResult go(const QString& name, const QString& title) const
+    {
+        std::optional<AccessibleNode> control;
+        for (const AccessibleNode& node : settings())
+            if (node.name == name && node.takesFocusOrClick() && !node.actions.isEmpty()) {
+                control = node;
+                break;
+            }
+        if (!control)
+            return testing::AssertionFailure() << "nothing to press named " << name.toStdString() << "\n"
+                                               << describeTree(settings()).toStdString();
+        if (!AccessibleApp::press(*control))
+            return testing::AssertionFailure() << "could not press " << control->label().toStdString();
+        if (!waitFor([&] { return shownTitle() == title; }, "the page's title", 5000))
+            return testing::AssertionFailure()
+                << "the title reads " << shownTitle().toStdString() << ", not " << title.toStdString();
+        return testing::AssertionSuccess();
+    }
+
+    // The content column's title: the one heading or label written in the pane-title place, right of
+    // the sidebar's tab list.
+    QString shownTitle() const
+    {
+        const std::vector<AccessibleNode> nodes = settings();
+        for (const AccessibleNode& node : nodes) {
+            if (node.role != QLatin1String("heading") && node.role != QLatin1String("label"))
+                continue;
+            bool inSidebar = false;
+            for (int up = node.parent; up >= 0 && !inSidebar; up = nodes[std::size_t(up)].parent)
+                inSidebar = nodes[std::size_t(up)].name == QLatin1String("Settings")
+                    || nodes[std::size_t(up)].role == QLatin1String("page tab list");
+            static const QStringList titles{"General", "History", "Tags", "Autofill", "Remembered values",
+                "Dismissed fields", "Privacy", "Shortcuts", "Advanced"};
+            if (!inSidebar && titles.contains(node.name))
+                return node.name;
+        }
+        return {};
+    }
+
+    std::unique_ptr<AccessibleApp> reader;
+};
+
+TEST_F(SettingsReaderAppTest, EveryPaneAndPageNamesEachControlAndSaysWhichPaneIsOpen)
+{
+    struct Step {
+        const char* press; // what the reader presses to get there
+        const char* title;
+        const char* pane; // the sidebar entry that must read as selected
+    };
+    const Step steps[] = {
+        {nullptr, "General", "General"},
+        {"History", "History", "History"},
+        {"Tags", "Tags", "History"},
+        {"Back to History", "History", "History"},
+        {"Autofill", "Autofill", "Autofill"},
+        {"Remembered values", "Remembered values", "Autofill"},
+        {"Back to Autofill", "Autofill", "Autofill"},
+        {"Dismissed fields", "Dismissed fields", "Autofill"},
+        {"Privacy", "Privacy", "Privacy"},
+        {"Shortcuts", "Shortcuts", "Shortcuts"},
+        {"Advanced", "Advanced", "Advanced"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.title);
+        if (step.press)
+            ASSERT_TRUE(go(QString::fromLatin1(step.press), QString::fromLatin1(step.title)));
+        else
+            ASSERT_TRUE(waitFor([&] { return shownTitle() == QLatin1String(step.title); }, "the first pane"));
+        const std::vector<AccessibleNode> nodes = settings();
+        EXPECT_EQ(readerFaults(nodes).join(u'\n').toStdString(), std::string()) << describeTree(nodes).toStdString();
+        // The sidebar's entries are the tabs of the list named "Settings".
+        QStringList selected;
+        for (const AccessibleNode& node : nodes)
+            if (node.has(QStringLiteral("selected")) && node.parent >= 0
+                && nodes[std::size_t(node.parent)].name == QLatin1String("Settings"))
+                selected << node.name;
+        EXPECT_EQ(selected.join(u',').toStdString(), step.pane) << describeTree(nodes).toStdString();
+        EXPECT_TRUE(findNode(nodes, QStringLiteral("heading"), QString::fromLatin1(step.title)))
+            << "the title is no heading";
+        if (step.pane == std::string_view(step.title) && step.pane != std::string_view("General")
+            && step.pane != std::string_view("Advanced"))
+            EXPECT_TRUE(findNode(nodes, QStringLiteral("heading"), QStringLiteral("Clipboard")))
+                << "the sidebar's section header is no heading";
+    }
+    // The window itself.
+    const std::vector<AccessibleNode> nodes = settings();
+    ASSERT_FALSE(nodes.empty());
+    EXPECT_EQ(nodes.front().role, QStringLiteral("frame"));
+}
+
+// A new user with only a screen reader: which pane is open, the colour of the tag "Work", one value
+// among many forgotten, the three shortcuts told apart.
+TEST_F(SettingsReaderAppTest, ANewUserWithAScreenReaderFindsTheirWay)
+{
+    ASSERT_TRUE(go(QStringLiteral("History"), QStringLiteral("History")));
+    ASSERT_TRUE(go(QStringLiteral("Tags"), QStringLiteral("Tags")));
+    std::vector<AccessibleNode> nodes = settings();
+    QStringList open;
+    for (const AccessibleNode& node : nodes)
+        if (node.has(QStringLiteral("selected")) && node.takesFocusOrClick())
+            open << node.name;
+    EXPECT_EQ(open.join(u',').toStdString(), "History") << "which pane is open";
+
+    // "Change color of Work", then a colour of the palette by its name.
+    std::optional<AccessibleNode> swatch;
+    for (const AccessibleNode& node : nodes)
+        if (node.takesFocusOrClick() && node.name.contains(QLatin1String("Work"))
+            && node.name.contains(QLatin1String("colo"), Qt::CaseInsensitive))
+            swatch = node;
+    ASSERT_TRUE(swatch) << describeTree(nodes).toStdString();
+    EXPECT_TRUE(findNode(nodes, QString(), QStringLiteral("Delete tag Work")));
+    EXPECT_TRUE(findNode(nodes, QString(), QStringLiteral("Delete tag Home")));
+    // The colours open as a popup, on the tag's own colour; a reader follows the keyboard along them.
+    const std::size_t before = windows().size();
+    ASSERT_TRUE(AccessibleApp::press(*swatch));
+    ASSERT_TRUE(waitFor([&] { return windows().size() > before; }, "the colours open"));
+    xdotool({"key", "Tab", "Tab", "space"});
+    EXPECT_TRUE(waitFor([&] { return fileHolds(QStringLiteral("tags.json"), QStringLiteral("30d158")); },
+        "the tag recoloured green in the file", 10000));
+
+    // One value among 122: its own forget button.
+    ASSERT_TRUE(go(QStringLiteral("Autofill"), QStringLiteral("Autofill")));
+    ASSERT_TRUE(go(QStringLiteral("Remembered values"), QStringLiteral("Remembered values")));
+    nodes = settings();
+    const auto picker = findNode(nodes, QStringLiteral("page tab list"), QStringLiteral("Show values remembered"));
+    EXPECT_TRUE(picker) << describeTree(nodes).toStdString();
+    std::optional<AccessibleNode> forget;
+    for (const AccessibleNode& node : nodes)
+        if (node.takesFocusOrClick() && node.name.contains(QLatin1String("person3@example.com")))
+            forget = node;
+    ASSERT_TRUE(forget) << describeTree(nodes).toStdString();
+    EXPECT_TRUE(forget->name.startsWith(QLatin1String("Forget"))) << forget->name.toStdString();
+    ASSERT_TRUE(AccessibleApp::press(*forget));
+    EXPECT_TRUE(waitFor(
+        [&] { return !fileHolds(QStringLiteral("suggestions.json"), QStringLiteral("\"person3@example.com\"")); },
+        "the value forgotten in the file", 10000));
+    EXPECT_TRUE(fileHolds(QStringLiteral("suggestions.json"), QStringLiteral("\"person2@example.com\"")));
+    EXPECT_TRUE(fileHolds(QStringLiteral("suggestions.json"), QStringLiteral("\"person4@example.com\"")));
+
+    // The three shortcuts, each named by what it does.
+    ASSERT_TRUE(go(QStringLiteral("Shortcuts"), QStringLiteral("Shortcuts")));
+    nodes = settings();
+    for (const char* action : {"Show or hide Gloamer", "Magic paste", "Fill All"}) {
+        int count = 0;
+        for (const AccessibleNode& node : nodes)
+            if (node.role == QLatin1String("push button") && node.name.startsWith(QString::fromLatin1(action) + u':'))
+                ++count;
+        EXPECT_EQ(count, 1) << action << "\n" << describeTree(nodes).toStdString();
+    }
 }
 
 } // namespace

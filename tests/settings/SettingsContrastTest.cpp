@@ -101,6 +101,8 @@ bool drawsText(QWidget* widget)
 {
     if (qobject_cast<SettingsSwitch*>(widget) || qobject_cast<RemoveButton*>(widget))
         return false; // no text: a switch or a remove glyph
+    if (auto* row = qobject_cast<TagRowView*>(widget->parentWidget()); row && row->swatch() == widget)
+        return false; // a tag's colour, named for a reader but drawn without text
     if (auto* label = qobject_cast<QLabel*>(widget))
         return !label->text().trimmed().isEmpty();
     if (auto* button = qobject_cast<QAbstractButton*>(widget))

@@ -460,6 +460,27 @@ TEST(TagsPageTest, TypingRenamesToTheTrimmedTextAndKeepsTheField)
     EXPECT_EQ(page.findChildren<TagRowView*>().first(), row);
 }
 
+// Qt leaves popups out of a reader's tree, so the colours are read as the keyboard reaches them: each
+// by its name, starting on the tag's own colour.
+TEST(TagsPageTest, TheColoursAreNamedAndOpenOnTheTagsOwn)
+{
+    SettingsWorld world;
+    world.tags.add(QStringLiteral("Work"), QStringLiteral("30d158"));
+    TagsSettingsPage page(world.context());
+    page.resize(500, 400);
+    page.show();
+    TagRowView* row = page.findChildren<TagRowView*>().value(0);
+    ASSERT_TRUE(row);
+    std::unique_ptr<QWidget> popup(row->openColors());
+    QStringList names;
+    for (QAbstractButton* choice : popup->findChildren<QAbstractButton*>())
+        names << choice->accessibleName();
+    EXPECT_EQ(names, (QStringList{"Blue", "Pink", "Green", "Yellow", "Purple", "Orange", "Light blue", "Red"}));
+    ASSERT_TRUE(popup->focusWidget());
+    EXPECT_EQ(popup->focusWidget()->accessibleName(), QStringLiteral("Green"));
+    EXPECT_EQ(popup->accessibleName(), QStringLiteral("Colors for Work"));
+}
+
 TEST(AutofillPaneTest, TheRememberedCountIsTheSumOfBothSegments)
 {
     SettingsWorld world;

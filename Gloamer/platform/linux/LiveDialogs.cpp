@@ -117,7 +117,10 @@ void LiveDialogs::alert(const QString& title, const QString& informative)
 void LiveDialogs::showProgress(const QString& text, std::function<void()> cancel)
 {
     if (!m_progress) {
-        m_progress = new QProgressDialog;
+        // A short-lived wait with nothing to enlarge or park: a title and a close control only.
+        m_progress = new QProgressDialog(
+            nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        m_progress->setWindowTitle(QStringLiteral("Gloamer"));
         m_bar = new QProgressBar(m_progress);
         m_bar->setTextVisible(false);
         m_progress->setBar(m_bar);
@@ -129,6 +132,7 @@ void LiveDialogs::showProgress(const QString& text, std::function<void()> cancel
         const auto cancel = [this] {
             if (m_cancel) {
                 m_progress->setLabelText(QStringLiteral("Stopping..."));
+                m_progress->setFixedSize(m_progress->sizeHint());
                 std::exchange(m_cancel, {})();
             }
         };
@@ -143,6 +147,9 @@ void LiveDialogs::showProgress(const QString& text, std::function<void()> cancel
     m_bar->setRange(0, 0);
     giveColours(m_progress);
     m_progress->setLabelText(text);
+    // At its own size: a resizable window gets a maximise button and a resize grip along its foot
+    // from some window managers.
+    m_progress->setFixedSize(m_progress->sizeHint());
     m_progress->show();
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QAccessible>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace gloamer {
+
+// What a painted widget is to assistive technologies when its class says too little: a plain widget
+// drawn as a card that toggles is a button, a label that heads a group is a heading, a sidebar entry
+// that stands for the pane on show is a selected tab. Set before the widget is first shown; the
+// widget keeps its own name, description, focus and (for a button) its press action.
+struct AccessibleTraits {
+    std::optional<QAccessible::Role> role;
+    // A choice among others: reported selectable, and selected when this is true.
+    std::optional<bool> selected;
+    // What "press" does for a widget that is not a button.
+    std::function<void()> press;
+
+    static void set(QWidget& widget, AccessibleTraits traits);
+    static void setRole(QWidget& widget, QAccessible::Role role);
+    // Changes the selected state, telling assistive technologies.
+    static void setSelected(QWidget& widget, bool selected);
+    // The traits set on `widget`; none when nothing was set.
+    static const AccessibleTraits* of(const QWidget& widget);
+};
+
+} // namespace gloamer
