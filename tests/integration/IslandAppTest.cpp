@@ -29,6 +29,7 @@
 #include "stores/StoreWriter.h"
 #include "suggestions/SuggestionStore.h"
 #include "support/LogCapture.h"
+#include "support/NeededPrograms.h"
 
 #include <QGuiApplication>
 #include <QPixmap>
@@ -787,6 +788,7 @@ TEST_F(IslandInProcessTest, AFillResultThatNeedsReadingStaysUntilTheUserPressesA
 // Fill All preview and the clipboard panel open on the form's monitor, the one the user types on.
 TEST_F(IslandAppTest, TheIslandFillAllAndThePanelOpenOnTheMonitorOfTheForm)
 {
+    GLOAMER_NEEDS_PROGRAMS("xrandr");
     SplitMonitors monitors;
     std::string why;
     if (!monitors.split(&why))
@@ -992,8 +994,7 @@ TEST_F(FillAllAppTest, AGtk3GridIsPreviewedTopToBottom)
 // the two others are written where they stand, and every ticked row fills.
 TEST_F(FillAllAppTest, EveryRowOfAGtk4FormFillsWhereverTheFocusIs)
 {
-    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
-        GTEST_SKIP() << "Debian's python3 is missing";
+    GLOAMER_NEEDS_PROGRAMS("/usr/bin/python3");
     // Seeded in the order the window lists its fields.
     startWith(QStringLiteral("/usr/bin/python3"),
         {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), QStringLiteral("4"),

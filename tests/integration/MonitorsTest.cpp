@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TestSupport.h"
+#include "support/NeededPrograms.h"
 
 #include <memory>
 
@@ -22,6 +23,7 @@ class MonitorsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        GLOAMER_NEEDS_PROGRAMS("xrandr");
         std::string why;
         if (!monitors.split(&why))
             GTEST_SKIP() << why;

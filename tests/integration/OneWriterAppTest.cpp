@@ -2,6 +2,7 @@
 // remote or nested one), and twice at the same moment on one display. Only one may write the folder;
 // every copy it took must stay on disk, and a start that does not run must say why.
 #include "CaptureHarness.h"
+#include "support/NeededPrograms.h"
 
 #include <QDirIterator>
 #include <QStandardPaths>
@@ -70,9 +71,7 @@ protected:
         ProgramFixture::SetUp();
         if (IsSkipped())
             return;
-        for (const char* tool : {"Xvfb", "xdotool", "xclip"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << "needs " << tool;
+        GLOAMER_NEEDS_PROGRAMS("Xvfb", "xdotool", "xclip");
     }
 
     void TearDown() override
