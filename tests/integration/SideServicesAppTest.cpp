@@ -879,9 +879,11 @@ TEST_F(SideServicesAppTest, ImportsThroughADataFolderThatIsALinkKeepTheLinkAndTh
     EXPECT_TRUE(QFileInfo(dataDirectory()).isSymLink());
     EXPECT_EQ(QFileInfo(dataDirectory()).symLinkTarget(), target);
     EXPECT_EQ(clipsIn(target), (QStringList{"copied after the restart", "from the second backup"}));
+    // Beside the link: the link itself and the lock that keeps one writer per data folder, nothing of
+    // the imports.
     EXPECT_EQ(QDir(home.path() + "/data")
                   .entryList({"Gloamer*", "larkspin-import-*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        QStringList{"Gloamer"});
+        (QStringList{"Gloamer", "Gloamer.lock"}));
 }
 
 // Not run by default: it cannot yet judge. A copy the program read is rightly dropped when a newer copy
