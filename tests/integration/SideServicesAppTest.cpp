@@ -879,9 +879,11 @@ TEST_F(SideServicesAppTest, ImportsThroughADataFolderThatIsALinkKeepTheLinkAndTh
     EXPECT_TRUE(QFileInfo(dataDirectory()).isSymLink());
     EXPECT_EQ(QFileInfo(dataDirectory()).symLinkTarget(), target);
     EXPECT_EQ(clipsIn(target), (QStringList{"copied after the restart", "from the second backup"}));
-    EXPECT_EQ(QDir(home.path() + "/data")
-                  .entryList({"Gloamer*", "larkspin-import-*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        QStringList{"Gloamer"});
+    QStringList beside
+        = QDir(home.path() + "/data")
+              .entryList({"Gloamer*", "larkspin-import-*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    beside.removeAll(QStringLiteral("Gloamer.lock")); // the program's lock, kept beside the data folder
+    EXPECT_EQ(beside, QStringList{"Gloamer"});
 }
 
 // Not run by default: it cannot yet judge. A copy the program read is rightly dropped when a newer copy
