@@ -130,8 +130,6 @@ std::vector<Walked> walk(const QString& root)
             = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& name : names) {
             const QString relative = folder.isEmpty() ? name : folder + u'/' + name;
-            if (folder.isEmpty() && isProcessFile(name))
-                continue;
             struct stat info { };
             if (::lstat(encoded(root + u'/' + relative).constData(), &info) != 0)
                 continue;
@@ -458,8 +456,7 @@ std::expected<void, BackupError> unpack(const ArchiveLibrary& la, const QString&
         QString relative = header.name.mid(root.size());
         if (relative.endsWith(u'/'))
             relative.chop(1);
-        // Another process's lock file is of no use in this data folder, and the running one keeps its own.
-        if (relative.isEmpty() || (!header.isFolder && isProcessFile(relative)))
+        if (relative.isEmpty())
             continue;
         const QStringList parts = relative.split(u'/');
         std::vector<FileHandle> chain;
@@ -616,11 +613,6 @@ QString liveFolder(const QString& dataDirectory)
     const QFileInfo folder(path);
     const QString parent = QFileInfo(folder.absolutePath()).canonicalFilePath();
     return (parent.isEmpty() ? folder.absolutePath() : parent) + u'/' + folder.fileName();
-}
-
-bool isProcessFile(const QString& topLevelName)
-{
-    return topLevelName.endsWith(QLatin1String(".lock")) && !topLevelName.contains(u'/');
 }
 
 qint64 dataDirectorySize(const QString& dataDirectory)

@@ -66,10 +66,6 @@ qint64 dataDirectorySize(const QString& dataDirectory);
 // an import unpacks and swaps beside the link's target, on its disk, and the link itself stays.
 QString liveFolder(const QString& dataDirectory);
 
-// A file of the running process kept in the data folder ("<name>.lock"): never part of a backup,
-// and it stays with the live data through an import.
-bool isProcessFile(const QString& topLevelName);
-
 inline constexpr const char* stagingPrefix = "larkspin-import-";
 
 } // namespace BackupService

@@ -93,16 +93,6 @@ bool exchange(const QString& staged, const QString& live, const QString& previou
     return rename(previous, staged, RENAME_NOREPLACE);
 }
 
-// The running process's own files in the data folder (its lock), by name.
-QStringList processFiles(const QString& folder)
-{
-    QStringList names;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (BackupService::isProcessFile(name))
-            names << name;
-    return names;
-}
-
 struct Journal {
     QString staging;
     QString marker;
@@ -201,22 +191,11 @@ std::expected<void, BackupError> swapIn(
     const QString previous = staged.stagingFolder + u'/' + QLatin1String(previousName);
     if (failAt(Step::exchange))
         return cleanUp(QStringLiteral("Couldn't put the backup in place."));
-    // The process's lock goes over to the new data as the same file, linked in before the exchange so
-    // the live folder never lacks it; where the disk has no links, it is moved over just after.
-    const QStringList carried = hadData ? processFiles(places.live) : QStringList();
-    QStringList unlinked;
-    for (const QString& name : carried)
-        if (::link(encoded(places.live + u'/' + name).constData(), encoded(staged.data + u'/' + name).constData()) != 0)
-            unlinked << name;
     if (!(hadData ? exchange(staged.data, places.live, previous) : rename(staged.data, places.live, RENAME_NOREPLACE)))
         return cleanUp(systemError(QStringLiteral("Couldn't put the backup in place")));
-    for (const QString& name : std::as_const(unlinked))
-        rename(staged.data + u'/' + name, places.live + u'/' + name, RENAME_NOREPLACE);
 
     const auto undo = [&](const QString& message) {
         // Back to the old data, through the same exchange; a first import simply moves the new data away.
-        for (const QString& name : std::as_const(unlinked))
-            rename(places.live + u'/' + name, staged.data + u'/' + name, RENAME_NOREPLACE);
         if (hadData)
             exchange(staged.data, places.live, previous);
         else
@@ -242,10 +221,6 @@ std::expected<void, BackupError> swapIn(
             return undo(error);
         }
     }
-
-    for (const QString& name : carried)
-        if (!unlinked.contains(name))
-            ::unlink(encoded(places.parked + u'/' + name).constData());
 
     if (crashAt(Step::finish))
         return crashed();

@@ -534,32 +534,6 @@ TEST_F(BackupTest, ADataFolderThatIsALinkStaysOneAndTheDataStaysOnItsDisk)
         ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
 }
 
-TEST_F(BackupTest, TheRunningProcesssLockStaysWithTheLiveDataAndOutOfBackups)
-{
-    test::writeFile(data + "/gloamer.lock", "1234");
-    const int held = ::open(QFile::encodeName(data + "/gloamer.lock").constData(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    struct stat lock { };
-    ASSERT_EQ(::fstat(held, &lock), 0);
-
-    // Neither written into a backup nor taken from one.
-    const QString archive = root.filePath("out/backup.zip");
-    QDir().mkpath(root.filePath("out"));
-    ASSERT_TRUE(BackupService::exportData(data, archive));
-    ASSERT_TRUE(import(zip("with-lock.zip", {{"Gloamer/history.json", "[1]"}, {"Gloamer/gloamer.lock", "99"}})));
-    struct stat now { };
-    ASSERT_EQ(::stat(QFile::encodeName(data + "/gloamer.lock").constData(), &now), 0);
-    EXPECT_EQ(now.st_ino, lock.st_ino);
-    EXPECT_EQ(test::treeOf(data), (QMap<QString, QByteArray>{{"history.json", "[1]"}, {"gloamer.lock", "1234"}}));
-    EXPECT_FALSE(test::treeOf(ImportSwap::parkedPath(data)).contains("gloamer.lock"));
-
-    ASSERT_TRUE(import(archive));
-    ASSERT_EQ(::stat(QFile::encodeName(data + "/gloamer.lock").constData(), &now), 0);
-    EXPECT_EQ(now.st_ino, lock.st_ino);
-    EXPECT_TRUE(test::treeOf(data).contains("history.json.corrupt-2024-01-02T03-04-05Z"));
-    ::close(held);
-}
-
 TEST_F(BackupTest, AFailureAtEachStepLeavesTheDataAsItWas)
 {
     const auto old = test::treeOf(data);
