@@ -5,6 +5,7 @@
 
 #include "support/DrawnLightness.h"
 #include "support/TestSupport.h"
+#include "support/NeededPrograms.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -49,8 +50,7 @@ TEST(LiveDialogsTest, TheProgressDialogIsDrawnInTheGivenColours)
 // maximised, and with a fixed size it draws no resize grip along its foot.
 TEST(LiveDialogsTest, TheProgressDialogOffersOnlyToBeClosed)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
-        GTEST_SKIP() << "needs xprop";
+    GLOAMER_NEEDS_PROGRAMS("xprop");
     LiveDialogs dialogs(darkPalette);
     dialogs.showProgress(QStringLiteral("Importing..."), [] {});
     QProgressDialog* progress = nullptr;

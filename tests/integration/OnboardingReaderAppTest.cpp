@@ -4,6 +4,7 @@
 
 #include "AccessibleTree.h"
 #include "CaptureHarness.h"
+#include "support/NeededPrograms.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -25,8 +26,7 @@ protected:
         binary = qEnvironmentVariable("GLOAMER_BINARY");
         if (binary.isEmpty())
             GTEST_SKIP() << "GLOAMER_BINARY names no program";
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-send")).isEmpty())
-            GTEST_SKIP() << "needs dbus-send";
+        GLOAMER_NEEDS_PROGRAMS("dbus-send");
         if (!isEnabled())
             GTEST_SKIP() << "needs the session's accessibility bus switched on";
         ASSERT_TRUE(home.isValid());

@@ -892,8 +892,7 @@ TEST_F(SideServicesAppTest, ImportsThroughADataFolderThatIsALinkKeepTheLinkAndTh
 // of the program that logs what it captures. Run by hand with --gtest_also_run_disabled_tests.
 TEST_F(SideServicesAppTest, DISABLED_EveryCopyTakenWhileImportsSwapTheDataIsKept)
 {
-    if (QStandardPaths::findExecutable("xclip").isEmpty())
-        GTEST_SKIP() << "needs xclip";
+    GLOAMER_NEEDS_PROGRAMS("xclip");
     // Full histories on both sides, so that every swap and reload takes its time.
     const auto history = [](const char* what) {
         QList<ClipItem> clips;
@@ -1036,3 +1035,4 @@ TEST_F(SideServicesAppTest, AMaliciousBackupIsRefusedAndTheDataStaysAsItWas)
 } // namespace gloamer::test
 
 #include "SideServicesAppTest.moc"
+#include "support/NeededPrograms.h"
