@@ -4,7 +4,6 @@
 
 #include "AccessibleTree.h"
 #include "CaptureHarness.h"
-#include "support/NeededPrograms.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -26,7 +25,8 @@ protected:
         binary = qEnvironmentVariable("GLOAMER_BINARY");
         if (binary.isEmpty())
             GTEST_SKIP() << "GLOAMER_BINARY names no program";
-        GLOAMER_NEEDS_PROGRAMS("dbus-send");
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-send")).isEmpty())
+            GTEST_SKIP() << "needs dbus-send";
         if (!isEnabled())
             GTEST_SKIP() << "needs the session's accessibility bus switched on";
         ASSERT_TRUE(home.isValid());
