@@ -7,6 +7,7 @@
 #include "settings/SettingsView.h"
 #include "settings/ShortcutsSettingsPane.h"
 
+#include "ClipboardPanes.h"
 #include "SettingsWorld.h"
 
 #include <QApplication>
@@ -19,20 +20,6 @@ using namespace gloamer;
 using namespace gloamer::test;
 
 namespace {
-
-std::vector<SettingsPaneSection> clipboardSections()
-{
-    const auto pane = [](const char* id, const char* title, auto make) {
-        return SettingsPane{QString::fromLatin1(id), QString::fromLatin1(title), QStringLiteral("clock"), false,
-            [make](const SettingsPaneContext& c) -> QWidget* { return make(c); }};
-    };
-    return {SettingsPaneSection{QStringLiteral("Clipboard"),
-        {pane("history", "History", [](const SettingsPaneContext& c) { return new HistorySettingsPane(c); }),
-            pane("autofill", "Autofill", [](const SettingsPaneContext& c) { return new AutofillSettingsPane(c); }),
-            pane("privacy", "Privacy", [](const SettingsPaneContext& c) { return new PrivacySettingsPane(c); }),
-            pane(
-                "shortcuts", "Shortcuts", [](const SettingsPaneContext& c) { return new ShortcutsSettingsPane(c); })}}};
-}
 
 // The settings window on a screen with less room than it is laid out for: the panel made to fit, as
 // the program places it, with the clipboard module's panes.

@@ -9,6 +9,7 @@
 #include "settings/ShortcutsSettingsPane.h"
 #include "settings/TagsSettingsPage.h"
 
+#include "ClipboardPanes.h"
 #include "SettingsWorld.h"
 
 #include <QApplication>
@@ -40,20 +41,6 @@ protected:
         QApplication::setActiveWindow(&panel);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
         panel.setFocus();
-    }
-
-    static std::vector<SettingsPaneSection> clipboardSections()
-    {
-        const auto pane = [](const char* id, const char* title, auto make) {
-            return SettingsPane{QString::fromLatin1(id), QString::fromLatin1(title), QStringLiteral("clock"), false,
-                [make](const SettingsPaneContext& c) -> QWidget* { return make(c); }};
-        };
-        return {SettingsPaneSection{QStringLiteral("Clipboard"),
-            {pane("history", "History", [](const SettingsPaneContext& c) { return new HistorySettingsPane(c); }),
-                pane("autofill", "Autofill", [](const SettingsPaneContext& c) { return new AutofillSettingsPane(c); }),
-                pane("privacy", "Privacy", [](const SettingsPaneContext& c) { return new PrivacySettingsPane(c); }),
-                pane("shortcuts", "Shortcuts",
-                    [](const SettingsPaneContext& c) { return new ShortcutsSettingsPane(c); })}}};
     }
 
     // From the window itself, presses Tab on whatever holds the keyboard until the focus comes back to
