@@ -47,6 +47,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QTimer>
@@ -64,7 +65,8 @@ Q_LOGGING_CATEGORY(lcLaunch, "gloamer.launch", QtInfoMsg)
 
 // Says why this launch ends at once: on standard error for a terminal, and in a message box on this
 // display for someone who started it from a menu and sees no terminal.
-void refuseSecondWriter(const QString& dataDirectory, const QString& holderDisplay, const QString& display)
+void refuseSecondWriter(
+    const QString& dataDirectory, const QString& holderDisplay, const QString& display, TerminationSignals& termination)
 {
     const QString where = !holderDisplay.isEmpty() && holderDisplay != display
         ? QStringLiteral(" on another display (%1)").arg(holderDisplay)
@@ -77,7 +79,17 @@ void refuseSecondWriter(const QString& dataDirectory, const QString& holderDispl
     std::fflush(stderr);
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Gloamer"), headline, QMessageBox::Ok);
     box.setInformativeText(detail);
+    // The event loop that would quit on a logout or `kill` is not running yet; the box's own loop is.
+    QObject::connect(&termination, &TerminationSignals::received, &box, &QMessageBox::reject);
     box.exec();
+    // Qt's accessibility bridge holds each key event until the screen reader's registry has seen it (it
+    // waits 100 ms at most) and frees none it still holds at exit: the release of the key that closed the
+    // box is let through before the program ends.
+    if (QAccessible::isActive()) {
+        QEventLoop drain;
+        QTimer::singleShot(150, &drain, &QEventLoop::quit);
+        drain.exec();
+    }
 }
 }
 
@@ -126,7 +138,8 @@ int main(int argc, char** argv)
     const DataFolderLock dataLock(AppPaths::dataDirectoryIn(AppPaths::userDataBase()), display);
     switch (dataLock.state()) {
     case DataFolderLock::State::held:
-        refuseSecondWriter(AppPaths::dataDirectoryIn(AppPaths::userDataBase()), dataLock.heldBy(), display);
+        refuseSecondWriter(
+            AppPaths::dataDirectoryIn(AppPaths::userDataBase()), dataLock.heldBy(), display, termination);
         return 1;
     case DataFolderLock::State::unavailable:
         DebugLog::shared().warn(QStringLiteral("app"),

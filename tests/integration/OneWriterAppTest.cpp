@@ -129,6 +129,28 @@ protected:
         return state;
     }
 
+    // Starts the program on the second display and waits until it runs (its copies reach the history)
+    // or refuses (a window of its own there).
+    void startOnSecondDisplay(bool& refused)
+    {
+        second.process.setProcessEnvironment(display.environment(programEnvironment()));
+        ASSERT_TRUE(second.start(qEnvironmentVariable("GLOAMER_BINARY"), {}));
+        refused = false;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                if (second.process.state() == QProcess::NotRunning)
+                    return true;
+                if (!display.visibleWindows(second.process.processId()).isEmpty()) {
+                    refused = true;
+                    return true;
+                }
+                const QString probe = QStringLiteral("second display probe ") + QUuid::createUuid().toString();
+                copyOnSecondDisplay(probe);
+                return bool(waitFor([&] { return record(probe).has_value(); }, "the probe in the history", 1000));
+            },
+            "the second start to run or to refuse", 30000));
+    }
+
     SecondDisplay display;
     ClientProcess second;
     ClientProcess third;
@@ -144,23 +166,8 @@ TEST_F(OneWriterAppTest, ASecondDisplayOnTheSameDataFolderLosesNoCopy)
     ASSERT_TRUE(display.start());
     const QStringList before = dataFolderState();
 
-    second.process.setProcessEnvironment(display.environment(programEnvironment()));
-    ASSERT_TRUE(second.start(qEnvironmentVariable("GLOAMER_BINARY"), {}));
-    // It runs (its copies reach the history) or it refuses (a window of its own on its display).
     bool refused = false;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            if (second.process.state() == QProcess::NotRunning)
-                return true;
-            if (!display.visibleWindows(second.process.processId()).isEmpty()) {
-                refused = true;
-                return true;
-            }
-            const QString probe = QStringLiteral("second display probe ") + QUuid::createUuid().toString();
-            copyOnSecondDisplay(probe);
-            return bool(waitFor([&] { return record(probe).has_value(); }, "the probe in the history", 1000));
-        },
-        "the second start to run or to refuse", 30000));
+    ASSERT_NO_FATAL_FAILURE(startOnSecondDisplay(refused));
 
     if (refused) {
         const QString window = display.visibleWindows(second.process.processId()).value(0);
@@ -201,6 +208,24 @@ TEST_F(OneWriterAppTest, ASecondDisplayOnTheSameDataFolderLosesNoCopy)
         EXPECT_TRUE(record(copy).has_value()) << "lost: " << copy.toStdString();
     for (const QString& copy : std::as_const(secondCopies))
         EXPECT_TRUE(refused || record(copy).has_value()) << "lost: " << copy.toStdString();
+}
+
+// A logout or `kill` while the refusal is still on screen ends that start, as it ends a running one,
+// and the data folder is left as it was.
+TEST_F(OneWriterAppTest, ARefusedStartEndsOnALogoutWhileItsMessageIsOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(launch(runtime()));
+    ASSERT_TRUE(display.start());
+    const QStringList before = dataFolderState();
+    bool refused = false;
+    ASSERT_NO_FATAL_FAILURE(startOnSecondDisplay(refused));
+    ASSERT_TRUE(refused) << "the second display's start was not refused";
+
+    second.process.terminate();
+    ASSERT_TRUE(second.process.waitForFinished(10000)) << "the refused start ignored SIGTERM";
+    EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process.exitCode(), 1);
+    EXPECT_EQ(dataFolderState(), before) << "the refused start touched the data folder";
 }
 
 // Two launches at the same moment on one display: one runs and takes copies, the other hands over to

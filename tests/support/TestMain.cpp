@@ -54,6 +54,13 @@ private:
     QSet<QString> m_seen;
 };
 
+// AddressSanitizer's own record of dynamic TLS blocks goes wrong under Debian 12's glibc once Qt's
+// accessibility bridge is loaded (an entry at a small address with a huge size), and LeakSanitizer's
+// tracer dies reading it at exit, after the tests passed. Without the record the blocks are still
+// scanned, as the heap allocations a thread's TLS points to. Set for the test program here and, below,
+// for every program it starts.
+constexpr char kTlsOption[] = "intercept_tls_get_addr=0";
+
 void appendOption(const char* variable, const QByteArray& option)
 {
     QByteArray value = qgetenv(variable);
@@ -68,7 +75,7 @@ void watchStartedProcesses()
     const QString dir = gloamer::AppPaths::testSupportDirectory() + QStringLiteral("/sanitizer-reports");
     QDir().mkpath(dir);
     const QByteArray path = QFile::encodeName(dir);
-    appendOption("ASAN_OPTIONS", "log_path=" + path + "/asan");
+    appendOption("ASAN_OPTIONS", "log_path=" + path + "/asan:" + kTlsOption);
     appendOption("UBSAN_OPTIONS", "log_path=" + path + "/ubsan");
     // The list of suppressed leaks that LeakSanitizer prints at exit is no report.
     appendOption("LSAN_OPTIONS", "print_suppressions=0");
@@ -77,6 +84,13 @@ void watchStartedProcesses()
 #endif
 
 } // namespace
+
+#ifdef GLOAMER_TESTS_SANITIZED
+extern "C" const char* __asan_default_options()
+{
+    return kTlsOption;
+}
+#endif
 
 int main(int argc, char** argv)
 {
