@@ -21,6 +21,10 @@
 namespace gloamer::test {
 namespace {
 
+// How long the program, or the form it typed into, may take to react: a sanitized build on a loaded
+// machine needs several seconds where a plain one needs a fraction of one. Each wait ends at the event.
+constexpr int kReaction = 10000;
+
 bool setLayout(const QString& layouts)
 {
     return QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layouts}) == 0;
@@ -85,7 +89,7 @@ protected:
     void copyAndWait(const QString& text)
     {
         copyText(text);
-        ASSERT_TRUE(waitFor([&] { return record(text).has_value(); }, "the copy in the history", 4000));
+        ASSERT_TRUE(waitFor([&] { return record(text).has_value(); }, "the copy in the history", kReaction));
     }
     // The learned entry holding `value`, under a field signature that contains `field` (any case).
     std::optional<QJsonObject> learnedUnder(const QString& field, const QString& value) const
@@ -168,7 +172,7 @@ TEST_F(SuggestionsAppTest, TypedAddressIsLearnedAndTheMagicChordFillsItBack)
     ASSERT_TRUE(type(QStringLiteral("Ada.Lovelace@Example.ORG")));
     ASSERT_TRUE(key(QStringLiteral("Tab")));
     ASSERT_TRUE(waitFor([&] { return learned(emailField, QStringLiteral("ada.lovelace@example.org")).has_value(); },
-        "the typed address learned", 4000));
+        "the typed address learned", kReaction));
     EXPECT_TRUE(
         learned(emailField, QStringLiteral("ada.lovelace@example.org"))->value(QStringLiteral("typedOnly")).toBool());
 
@@ -182,7 +186,7 @@ TEST_F(SuggestionsAppTest, TypedAddressIsLearnedAndTheMagicChordFillsItBack)
     ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email="), 3000));
     form.lines.clear();
     ASSERT_TRUE(key(QStringLiteral("super+shift+v")));
-    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:email=ada.lovelace@example.org"), 4000));
+    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:email=ada.lovelace@example.org"), kReaction));
     EXPECT_FALSE(onDisk("Hunter2-Correct-Horse"));
 }
 
@@ -190,12 +194,13 @@ TEST_F(SuggestionsAppTest, ControlVOfACopyPromotesItForTheField)
 {
     startGtkForm(QStringLiteral("3"));
     copyText(QStringLiteral("grace@example.org"));
-    ASSERT_TRUE(waitFor([&] { return record(QStringLiteral("grace@example.org")).has_value(); }, "the copy", 4000));
+    ASSERT_TRUE(
+        waitFor([&] { return record(QStringLiteral("grace@example.org")).has_value(); }, "the copy", kReaction));
     toEmptyEmail();
     ASSERT_TRUE(key(QStringLiteral("ctrl+v")));
-    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email=grace@example.org"), 4000));
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email=grace@example.org"), kReaction));
     ASSERT_TRUE(waitFor([&] { return learned(emailField, QStringLiteral("grace@example.org")).has_value(); },
-        "the pasted address learned", 4000));
+        "the pasted address learned", kReaction));
     EXPECT_FALSE(learned(emailField, QStringLiteral("grace@example.org"))->contains(QStringLiteral("typedOnly")));
 }
 
@@ -221,18 +226,18 @@ TEST_F(SuggestionsAppTest, ControlVIntoTheQtEmailFieldPromotesInEveryGroupAndANe
             form.lines.clear();
             ASSERT_TRUE(key(QStringLiteral("ctrl+a")));
             ASSERT_TRUE(key(QStringLiteral("BackSpace")));
-            ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email="), 4000));
+            ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email="), kReaction));
         }
         form.lines.clear();
         ASSERT_TRUE(pressControlV(v));
-        ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email=") + address, 4000)) << layouts.toStdString();
+        ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email=") + address, kReaction)) << layouts.toStdString();
     }
     ASSERT_TRUE(waitFor(
         [&] {
             const auto entry = learnedUnder(QStringLiteral("email"), address);
             return entry && entry->value(QStringLiteral("count")).toInt() == 2;
         },
-        "both pastes learned for the field", 4000));
+        "both pastes learned for the field", kReaction));
     EXPECT_FALSE(learnedUnder(QStringLiteral("email"), address)->contains(QStringLiteral("typedOnly")));
 
     // A field never seen before, of the same kind, is filled by the magic chord from the role.
@@ -240,7 +245,7 @@ TEST_F(SuggestionsAppTest, ControlVIntoTheQtEmailFieldPromotesInEveryGroupAndANe
         ASSERT_TRUE(key(QStringLiteral("Tab")));
     form.lines.clear();
     ASSERT_TRUE(key(QStringLiteral("super+shift+v")));
-    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:address=grace@example.org"), 4000))
+    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:address=grace@example.org"), kReaction))
         << form.lines.join(u' ').toStdString();
 }
 
@@ -252,7 +257,7 @@ TEST_F(SuggestionsAppTest, ControlVIntoTheGtk4PasswordEntryLearnsNothing)
     ASSERT_TRUE(key(QStringLiteral("Tab")));
     ASSERT_TRUE(key(QStringLiteral("Tab"))); // the "Password" entry with its visibility off
     ASSERT_TRUE(key(QStringLiteral("ctrl+v")));
-    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:hidden=") + secret, 4000));
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:hidden=") + secret, kReaction));
 
     // A paste into the name field afterwards is learned: the first was passed over, not still pending.
     const QString name = QStringLiteral("Grace Hopper");
@@ -260,9 +265,9 @@ TEST_F(SuggestionsAppTest, ControlVIntoTheGtk4PasswordEntryLearnsNothing)
     ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
     ASSERT_TRUE(key(QStringLiteral("shift+Tab")));
     ASSERT_TRUE(key(QStringLiteral("ctrl+v")));
-    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:name=") + name, 4000));
-    ASSERT_TRUE(
-        waitFor([&] { return inFile(QStringLiteral("suggestions.json"), name.toUtf8()); }, "the name learned", 4000));
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:name=") + name, kReaction));
+    ASSERT_TRUE(waitFor(
+        [&] { return inFile(QStringLiteral("suggestions.json"), name.toUtf8()); }, "the name learned", kReaction));
     EXPECT_FALSE(inFile(QStringLiteral("suggestions.json"), secret.toUtf8()));
     EXPECT_FALSE(inFile(QStringLiteral("roles.json"), secret.toUtf8()));
 }
@@ -289,8 +294,9 @@ TEST_P(SuggestionsPanelOverForm, PanelShowsTheSuggestionCardFirstAndReturnFillsT
     copyAndWait(address);
     ASSERT_TRUE(key(QStringLiteral("Tab"))); // on "Email:"
     ASSERT_TRUE(key(QStringLiteral("ctrl+v")));
-    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email=") + address, 4000));
-    ASSERT_TRUE(waitFor([&] { return learnedUnder(field, address).has_value(); }, "the pasted address learned", 4000));
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("field:email=") + address, kReaction));
+    ASSERT_TRUE(
+        waitFor([&] { return learnedUnder(field, address).has_value(); }, "the pasted address learned", kReaction));
     // A newer copy, so the suggestion is not simply the first clip.
     copyAndWait(QStringLiteral("the newest clip"));
     ASSERT_TRUE(key(QStringLiteral("ctrl+a")));
@@ -344,7 +350,7 @@ TEST_P(SuggestionsPanelOverForm, PanelShowsTheSuggestionCardFirstAndReturnFillsT
         QGuiApplication::primaryScreen()->grabWindow(0).save(
             folder + QStringLiteral("/suggestion-card-selected-%1-xvfb.png").arg(QString::fromLatin1(GetParam().name)));
     ASSERT_TRUE(key(QStringLiteral("Return")));
-    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:email=") + address, 4000))
+    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:email=") + address, kReaction))
         << form.lines.join(u' ').toStdString();
 }
 
