@@ -10,6 +10,7 @@
 #include "core/DebugLog.h"
 #include "design/AppFont.h"
 #include "design/ControlPalette.h"
+#include "design/ScrollAreaAccessible.h"
 #include "platform/DefaultsDomain.h"
 #include "platform/NotificationCenter.h"
 #include "stores/ClipStore.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv)
         HistoryPreload::Start::onRequest);
 
     QApplication app(argc, argv);
+    ScrollAreaAccessible::install();
     // Where the launch hands over to the event loop; what must wait for it (D-Bus, AT-SPI) is checked
     // against this line. The first event posted, so it comes before anything the launch defers.
     QTimer::singleShot(0, &app, [] { qCDebug(lcLaunch, "first event-loop turn"); });

@@ -10,11 +10,15 @@
 #include <QApplication>
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace gloamer {
 
@@ -163,6 +167,7 @@ void SettingsListGroup::reload()
         // Rows of one list are one height; the first row tells it.
         auto* probe = new SettingsListItem(viewport());
         probe->setContent(m_rows.make(0));
+        watchKeys(probe);
         m_rowHeight = std::max(40, probe->sizeHint().height());
         probe->hide();
         m_spare.push_back(probe);
@@ -230,13 +235,24 @@ SettingsListItem* SettingsListGroup::takeItem(
     } else {
         item = new SettingsListItem(viewport());
         item->setContent(m_rows.make(index));
+        watchKeys(item);
     }
     item->itemID = id;
+    item->itemIndex = index;
     return item;
 }
 
 void SettingsListGroup::layoutRows()
 {
+    // A row that goes (its item forgotten) or scrolls away must not take the keyboard out of the list:
+    // it stays on the row that takes the place of the one it was on.
+    QWidget* focused = QApplication::focusWidget();
+    SettingsListItem* focusedItem = focused ? rowOf(focused) : nullptr;
+    const QString focusedID = focusedItem ? focusedItem->itemID : QString();
+    const qsizetype focusedIndex = focusedItem ? focusedItem->itemIndex : -1;
+    const qsizetype focusedColumn = focusedItem ? columnOf(stopsIn(focusedItem), focused) : 0;
+    const QScopedValueRollback<bool> layingOut(m_layingOut, true);
+
     QHash<QString, SettingsListItem*> previous = std::move(m_shown);
     m_shown.clear();
     const int offset = verticalScrollBar()->value();
@@ -271,6 +287,148 @@ void SettingsListGroup::layoutRows()
         unused->hide();
         m_spare.push_back(unused);
     }
+    putRowsInScreenOrder();
+
+    if (!focusedItem || (focusedItem->isVisible() && focusedItem->itemID == focusedID && focused->hasFocus()))
+        return;
+    if (m_count == 0)
+        return;
+    if (SettingsListItem* now = shownAt(std::min(focusedIndex, m_count - 1))) {
+        const std::vector<QWidget*> stops = stopsIn(now);
+        if (!stops.empty()) {
+            stops[std::size_t(std::min<qsizetype>(focusedColumn, qsizetype(stops.size()) - 1))]->setFocus(
+                Qt::OtherFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
+}
+
+SettingsListItem* SettingsListGroup::rowOf(const QWidget* widget) const
+{
+    for (const QWidget* up = widget; up && up != this; up = up->parentWidget())
+        if (up->parentWidget() == viewport())
+            return qobject_cast<SettingsListItem*>(const_cast<QWidget*>(up));
+    return nullptr;
+}
+
+std::vector<QWidget*> SettingsListGroup::stopsIn(const SettingsListItem* item)
+{
+    std::vector<QWidget*> stops;
+    for (QWidget* widget : item->findChildren<QWidget*>())
+        if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !widget->focusProxy() && widget->isEnabled()
+            && widget->isVisibleTo(item))
+            stops.push_back(widget);
+    std::ranges::stable_sort(stops, {}, [item](const QWidget* widget) { return widget->mapTo(item, QPoint()).x(); });
+    return stops;
+}
+
+qsizetype SettingsListGroup::columnOf(const std::vector<QWidget*>& stops, const QWidget* widget)
+{
+    for (std::size_t i = 0; i < stops.size(); ++i)
+        if (stops[i] == widget || stops[i]->isAncestorOf(widget))
+            return qsizetype(i);
+    return 0;
+}
+
+SettingsListItem* SettingsListGroup::shownAt(qsizetype index) const
+{
+    for (SettingsListItem* item : m_shown)
+        if (item->itemIndex == index)
+            return item;
+    return nullptr;
+}
+
+bool SettingsListGroup::focusRow(qsizetype index, qsizetype column, Qt::FocusReason reason)
+{
+    scrollToIndex(index);
+    SettingsListItem* item = shownAt(index);
+    if (!item)
+        return false;
+    const std::vector<QWidget*> stops = stopsIn(item);
+    if (stops.empty())
+        return false;
+    stops[std::size_t(std::clamp<qsizetype>(column, 0, qsizetype(stops.size()) - 1))]->setFocus(reason);
+    return true;
+}
+
+void SettingsListGroup::putRowsInScreenOrder()
+{
+    // Recycled rows keep the order they were made in: a reader lists the children, and Tab follows the
+    // focus chain, in that order. Both are put back in step with the screen, top to bottom.
+    QWidget* previous = this;
+    for (SettingsListItem* item : visibleItems()) {
+        item->raise();
+        for (QWidget* stop : stopsIn(item)) {
+            QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
+    }
+}
+
+void SettingsListGroup::watchKeys(SettingsListItem* item)
+{
+    for (QWidget* widget : item->findChildren<QWidget*>())
+        widget->installEventFilter(this);
+}
+
+// Only the rows in view exist, so the keyboard's way through the list is the list's own: Tab goes
+// through a row's controls and on to the next row, scrolling it into view, and leaves the list after
+// the last row; Shift+Tab walks back the same way.
+bool SettingsListGroup::focusNextPrevChild(bool next)
+{
+    QWidget* focused = QApplication::focusWidget();
+    SettingsListItem* item = focused ? rowOf(focused) : nullptr;
+    if (!item)
+        return QAbstractScrollArea::focusNextPrevChild(next);
+    // A row hidden with the keyboard on it while the rows are laid out: the layout finds the
+    // keyboard its row afterwards.
+    if (m_layingOut) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    const std::vector<QWidget*> stops = stopsIn(item);
+    const qsizetype column = columnOf(stops, focused) + (next ? 1 : -1);
+    if (column >= 0 && column < qsizetype(stops.size())) {
+        stops[std::size_t(column)]->setFocus(reason);
+        return true;
+    }
+    const qsizetype row = item->itemIndex + (next ? 1 : -1);
+    if (row >= 0 && row < m_count && focusRow(row, next ? 0 : std::numeric_limits<qsizetype>::max(), reason))
+        return true;
+    if (!next) {
+        setFocus(reason);
+        return true;
+    }
+    for (QWidget* widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain())
+        if (!isAncestorOf(widget) && widget->window() == window()
+            && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !widget->focusProxy() && widget->isVisible()
+            && widget->isEnabled()) {
+            widget->setFocus(reason);
+            return true;
+        }
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+// Up and Down move between rows, to the control in the same place of the row above or below.
+bool SettingsListGroup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool up = key->key() == Qt::Key_Up;
+        if ((up || key->key() == Qt::Key_Down) && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            SettingsListItem* item = widget && widget->hasFocus() ? rowOf(widget) : nullptr;
+            if (item) {
+                const qsizetype row = item->itemIndex + (up ? -1 : 1);
+                if (row >= 0 && row < m_count)
+                    focusRow(row, columnOf(stopsIn(item), widget), Qt::TabFocusReason);
+                return true;
+            }
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 std::vector<SettingsListItem*> SettingsListGroup::visibleItems() const

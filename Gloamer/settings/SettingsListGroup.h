@@ -26,6 +26,8 @@ public:
     QWidget* content() const { return m_content; }
     bool isRowHovered() const { return m_hovered; }
     QString itemID;
+    // Where the item stands in the list, as last laid out.
+    qsizetype itemIndex = -1;
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -93,8 +95,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    SettingsListItem* rowOf(const QWidget* widget) const;
+    // The controls of a row the keyboard stops at, left to right.
+    static std::vector<QWidget*> stopsIn(const SettingsListItem* item);
+    static qsizetype columnOf(const std::vector<QWidget*>& stops, const QWidget* widget);
+    SettingsListItem* shownAt(qsizetype index) const;
+    // Scrolls the row at `index` into view and gives its control at `column` (the last one when
+    // `column` is past the end) the keyboard.
+    bool focusRow(qsizetype index, qsizetype column, Qt::FocusReason reason);
+    void putRowsInScreenOrder();
+    void watchKeys(SettingsListItem* item);
     void layoutRows();
     void updateScrollRange();
     SettingsListItem* takeItem(const QString& id, qsizetype index, QHash<QString, SettingsListItem*>& previous);
@@ -108,6 +122,7 @@ private:
     QWidget* m_addRow = nullptr;
     QHash<QString, SettingsListItem*> m_shown;
     std::vector<SettingsListItem*> m_spare;
+    bool m_layingOut = false;
 };
 
 // A list in a group with a footer under it, or, with no items, only a footer (the empty text when

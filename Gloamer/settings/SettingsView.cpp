@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QSet>
@@ -43,6 +44,28 @@ protected:
 
 private:
     SettingsLook m_look;
+};
+
+// Return and Enter open the entry the keyboard is on, as Space does: the sidebar reads as a list of
+// tabs, and from a list people expect Return to open what they are on.
+class OpensOnReturn : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat()
+                && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+                if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
+                    button->click();
+                    return true;
+                }
+        }
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 // Says, over the foot of the content, that changes can't be saved; shown only while that is so.
@@ -435,6 +458,7 @@ SettingsHoverButton* SettingsView::sidebarItem(const SettingsPane& pane, bool se
         painter.drawText(QRectF(rect.left() + 8 + 18 + 9, rect.top(), rect.width() - 43, rect.height()),
             Qt::AlignVCenter | Qt::AlignLeft, title);
     });
+    item->installEventFilter(new OpensOnReturn(item));
     const QString id = pane.id;
     connect(item, &QAbstractButton::clicked, this, [this, id] { select(id); });
     return item;

@@ -117,11 +117,9 @@ protected:
     std::unique_ptr<AccessibleApp> reader;
 };
 
-// Not run by default: once Allow flips the session's switch on, the reader often finds the program on
-// the bus no more within ten seconds (most runs alone, none in a full parallel run), so the all-set page
-// is not read. Whether the program fails to register anew or the reader loses it is not yet known. Run
-// by hand with --gtest_also_run_disabled_tests.
-TEST_F(OnboardingReaderAppTest, DISABLED_EachPageNamesItsControlsAndTheAllSetPageDropsTheAllowLine)
+// The all-set page comes while the reader walks the window: the window's scroll bar comes or goes
+// between the reader counting the children and asking for them, and the program must live through it.
+TEST_F(OnboardingReaderAppTest, EachPageNamesItsControlsAndTheAllSetPageDropsTheAllowLine)
 {
     const QString trustName
         = QStringLiteral("Nothing you copy ever leaves this computer. No account. Never reads password fields.");
@@ -148,7 +146,9 @@ TEST_F(OnboardingReaderAppTest, DISABLED_EachPageNamesItsControlsAndTheAllSetPag
     ASSERT_TRUE(allow) << describeTree(window()).toStdString();
     ASSERT_TRUE(AccessibleApp::press(*allow));
     ASSERT_TRUE(waitFor([&] { return isEnabled(); }, "the switch on", 5000));
-    ASSERT_TRUE(waitForNode(QString(), QStringLiteral("You're all set"))) << describeTree(window()).toStdString();
+    ASSERT_TRUE(waitForNode(QString(), QStringLiteral("You're all set")))
+        << describeTree(window()).toStdString()
+        << (app.process.state() == QProcess::NotRunning ? "the program ended" : "");
     // The page's last change (its button) comes with the title; the picture is taken once it reads
     // the same twice running.
     QString before;

@@ -12,9 +12,13 @@
 #include "ClipboardPanes.h"
 #include "SettingsWorld.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QLayout>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -112,26 +116,148 @@ TEST_F(SettingsKeyboardTest, TabFollowsTheScreenTheSameBeforeAndAfterPaneChanges
     EXPECT_EQ(describe(tabAround()), describe(first));
 }
 
-// Space on a sidebar entry shows its pane and leaves the keyboard on that entry, so the next Tab
-// goes on from there.
+// Space, Return or Enter on a sidebar entry shows its pane and leaves the keyboard on that entry, so
+// the next Tab goes on from there.
 TEST_F(SettingsKeyboardTest, ChoosingAPaneWithTheKeyboardKeepsTheFocusOnItsEntry)
 {
-    for (const char* pane : {"privacy", "history", "advanced", "general"}) {
-        // A replaced entry lingers, hidden, until the event loop deletes it.
-        QWidget* entry = nullptr;
-        for (QWidget* each : panel.findChildren<QWidget*>(QStringLiteral("sidebar:") + QString::fromLatin1(pane)))
-            if (each->isVisible())
-                entry = each;
-        ASSERT_NE(entry, nullptr) << pane;
-        entry->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(entry, Qt::Key_Space);
-        QApplication::processEvents();
-        EXPECT_EQ(view->shownPaneID(), QString::fromLatin1(pane));
-        QWidget* focused = QApplication::focusWidget();
-        ASSERT_NE(focused, nullptr) << pane;
-        EXPECT_EQ(focused->objectName(), QStringLiteral("sidebar:") + QString::fromLatin1(pane))
-            << "the keyboard went to " << describe({focused}).front();
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        for (const char* pane : {"privacy", "history", "advanced", "general"}) {
+            // A replaced entry lingers, hidden, until the event loop deletes it.
+            QWidget* entry = nullptr;
+            for (QWidget* each : panel.findChildren<QWidget*>(QStringLiteral("sidebar:") + QString::fromLatin1(pane)))
+                if (each->isVisible())
+                    entry = each;
+            ASSERT_NE(entry, nullptr) << pane;
+            entry->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(entry, key);
+            QApplication::processEvents();
+            EXPECT_EQ(view->shownPaneID(), QString::fromLatin1(pane));
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr) << pane;
+            EXPECT_EQ(focused->objectName(), QStringLiteral("sidebar:") + QString::fromLatin1(pane))
+                << "the keyboard went to " << describe({focused}).front();
+        }
     }
+}
+
+// A long list of remembered values, only part of it in view: the keyboard walks every row in the
+// order of the list, scrolling as it goes, a reader meets the rows in the order they are drawn, and
+// forgetting a value leaves the keyboard on the row that took its place.
+class RememberedValuesKeysTest : public SettingsKeyboardTest {
+protected:
+    static constexpr int valueCount = 14;
+
+    void SetUp() override
+    {
+        QHash<QString, QList<FieldSuggestion>> entries;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        // Ranked by uses: value01 first.
+        for (int i = 1; i <= valueCount; ++i)
+            entries[QStringLiteral("app|host|id=f%1|").arg(i)]
+                = {{QStringLiteral("value%1").arg(i, 2, 10, QLatin1Char('0')), 100 - i, now, {}}};
+        world.suggestions.setEntries(entries);
+        SettingsKeyboardTest::SetUp();
+        view->select(QStringLiteral("autofill"));
+        view->openSubpage(RememberedValuesPage::subpage());
+        QApplication::processEvents();
+        list = panel.findChild<SettingsListGroup*>();
+        ASSERT_NE(list, nullptr);
+        ASSERT_LT(int(list->visibleItems().size()), valueCount) << "the list must scroll for this test";
+    }
+
+    // The value whose forget button holds the keyboard, or "" when the keyboard is elsewhere.
+    static QString focusedValue()
+    {
+        QWidget* focused = QApplication::focusWidget();
+        const QString name = focused ? focused->accessibleName() : QString();
+        return name.startsWith(u"Forget value") ? name.section(u',', 0, 0).mid(7) : QString();
+    }
+
+    QAbstractButton* forgetButton(const QString& value) const
+    {
+        for (SettingsListItem* item : list->visibleItems())
+            for (auto* button : item->findChildren<QAbstractButton*>())
+                if (const QString name = button->accessibleName(); name == QStringLiteral("Forget ") + value
+                    || name.startsWith(QStringLiteral("Forget ") + value + u','))
+                    return button;
+        return nullptr;
+    }
+
+    // The rows as a reader finds them under the list's viewport, in the order it is told them.
+    std::vector<int> rowsAsRead() const
+    {
+        std::vector<int> tops;
+        QAccessibleInterface* viewport = QAccessible::queryAccessibleInterface(list->viewport());
+        for (int i = 0; viewport && i < viewport->childCount(); ++i) {
+            QAccessibleInterface* child = viewport->child(i);
+            if (child && !child->state().invisible)
+                tops.push_back(child->rect().top());
+        }
+        return tops;
+    }
+
+    static QString value(int i) { return QStringLiteral("value%1").arg(i, 2, 10, QLatin1Char('0')); }
+
+    SettingsListGroup* list = nullptr;
+};
+
+TEST_F(RememberedValuesKeysTest, TabAndTheArrowsWalkEveryRowInListOrder)
+{
+    struct Walk {
+        Qt::Key forward;
+        Qt::Key back;
+    };
+    for (const Walk walk : {Walk{Qt::Key_Tab, Qt::Key_Backtab}, Walk{Qt::Key_Down, Qt::Key_Up}}) {
+        SCOPED_TRACE(QKeySequence(walk.forward).toString().toStdString());
+        list->verticalScrollBar()->setValue(0);
+        QAbstractButton* first = forgetButton(value(1));
+        ASSERT_NE(first, nullptr);
+        first->setFocus(Qt::TabFocusReason);
+        for (int i = 2; i <= valueCount; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), walk.forward);
+            ASSERT_EQ(focusedValue(), value(i)) << "after " << value(i - 1).toStdString();
+            EXPECT_TRUE(QApplication::focusWidget()->isVisible());
+            const std::vector<int> tops = rowsAsRead();
+            EXPECT_TRUE(std::ranges::is_sorted(tops)) << "a reader meets the rows out of screen order";
+        }
+        for (int i = valueCount - 1; i >= 1; --i) {
+            QTest::keyClick(QApplication::focusWidget(), walk.back);
+            ASSERT_EQ(focusedValue(), value(i)) << "back from " << value(i + 1).toStdString();
+        }
+    }
+    // Past the last row, Tab leaves the list for the buttons under it.
+    forgetButton(value(1))->setFocus(Qt::TabFocusReason);
+    for (int i = 1; i < valueCount; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(focusedValue(), value(valueCount));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto* after = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    ASSERT_NE(after, nullptr) << describe({QApplication::focusWidget()}).front();
+    EXPECT_EQ(after->text(), QStringLiteral("Clear All..."));
+}
+
+TEST_F(RememberedValuesKeysTest, ForgettingAValueLeavesTheKeyboardOnTheNextRow)
+{
+    QAbstractButton* third = forgetButton(value(3));
+    ASSERT_NE(third, nullptr);
+    third->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(third, Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(forgetButton(value(3)), nullptr) << "the value was not forgotten";
+    EXPECT_EQ(focusedValue(), value(4)) << "the keyboard went to "
+                                        << (QApplication::focusWidget()
+                                                   ? describe({QApplication::focusWidget()}).front()
+                                                   : std::string("nothing"));
+    // The last row forgotten: the keyboard goes to the row above it.
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    QAbstractButton* last = forgetButton(value(valueCount));
+    ASSERT_NE(last, nullptr);
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(last, Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(focusedValue(), value(valueCount - 1));
 }
 
 TEST_F(SettingsKeyboardTest, AnEmptyListIsNoTabStop)
