@@ -8,6 +8,7 @@
 #include "core/AppPaths.h"
 #include "core/DataFolderLock.h"
 #include "core/DebugLog.h"
+#include "design/AccessiblePopups.h"
 #include "design/AppFont.h"
 #include "design/ControlPalette.h"
 #include "design/ScrollAreaAccessible.h"
@@ -108,7 +109,9 @@ int main(int argc, char** argv)
         HistoryPreload::Start::onRequest);
 
     QApplication app(argc, argv);
+    // Before the accessibility bus first asks for the program's windows.
     ScrollAreaAccessible::install();
+    AccessiblePopups::install();
     // Where the launch hands over to the event loop; what must wait for it (D-Bus, AT-SPI) is checked
     // against this line. The first event posted, so it comes before anything the launch defers.
     QTimer::singleShot(0, &app, [] { qCDebug(lcLaunch, "first event-loop turn"); });

@@ -261,6 +261,7 @@ void HeaderBar::openTagPicker()
             m_bindings.setShowTagPicker(false);
         };
         m_pickerWindow = new Popover(picker, this, ctx);
+        m_pickerWindow->setAccessibleName(m_search->tagButton()->accessibleName());
         connect(m_pickerWindow, &Popover::closed, this, &HeaderBar::tagPickerClosed);
     }
     auto* picker = static_cast<TagPickerPopover*>(m_pickerWindow->content());
@@ -313,6 +314,7 @@ void HeaderBar::setShowAccessibilityHelp(bool show)
     auto* help = new AccessibilityHelpView(ctx);
     connect(help, &AccessibilityHelpView::allowClicked, this, &HeaderBar::allowAccessibility);
     m_help = new Popover(help, this, ctx);
+    m_help->setAccessibleName(QStringLiteral("Pasting is disabled"));
     connect(m_help, &Popover::closed, this, &HeaderBar::helpClosed);
     // Below the icon, over the cards.
     m_help->present(globalRect(m_search->leadingIcon()), Popover::Placement::below);

@@ -1,5 +1,6 @@
 #include "panel/Popover.h"
 
+#include "design/AccessibleTraits.h"
 #include "design/ContinuousCorners.h"
 #include "design/PanelWindow.h"
 #include "design/Semantic.h"
@@ -18,6 +19,8 @@ Popover::Popover(QWidget* content, QWidget* owner, const HeaderContext& context)
       m_context(context), m_content(content)
 {
     setObjectName(QStringLiteral("Popover"));
+    // A window of its own to a reader, which its owner names; not a bare pane of the panel.
+    AccessibleTraits::setRole(*this, QAccessible::Dialog);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* column = new QVBoxLayout(this);

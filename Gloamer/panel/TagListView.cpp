@@ -1,5 +1,6 @@
 #include "panel/TagListView.h"
 
+#include "design/AccessibleParts.h"
 #include "design/ContinuousCorners.h"
 #include "design/RGBA.h"
 #include "design/Semantic.h"
@@ -27,6 +28,28 @@ TagListView::TagListView(const HeaderContext& context, QWidget* parent)
       m_semibold(context.ui(13, FontWeight::semibold))
 {
     setObjectName(QStringLiteral("TagList"));
+    setAccessibleName(QStringLiteral("Tags"));
+    // The rows are painted: a reader gets each as a check box named by its tag, checked while the tag
+    // is in the filter.
+    AccessibleParts::install(*this, QAccessible::List, [this] {
+        std::vector<AccessiblePart> parts;
+        parts.reserve(std::size_t(m_rows.size()));
+        for (qsizetype i = 0; i < m_rows.size(); ++i) {
+            const Tag& tag = m_rows[i];
+            AccessiblePart part;
+            part.id = tag.id.toString();
+            part.role = QAccessible::CheckBox;
+            part.name = tag.name;
+            part.rect = rowRect(i).toAlignedRect();
+            part.checked = m_selected.contains(tag.id);
+            part.press = [this, tag] {
+                if (onToggle)
+                    onToggle(tag);
+            };
+            parts.push_back(std::move(part));
+        }
+        return parts;
+    });
     if (context.appearance)
         connect(context.appearance, &Appearance::changed, this, [this] { update(); });
 }
@@ -38,6 +61,7 @@ void TagListView::setRows(const QList<Tag>& tags, const QSet<QUuid>& selected)
     m_pressed.reset();
     setFixedHeight(int(std::ceil(contentHeight())));
     update();
+    AccessibleParts::changed(*this);
 }
 
 double TagListView::contentHeight() const

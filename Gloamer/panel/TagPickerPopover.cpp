@@ -40,6 +40,8 @@ TagPickerPopover::TagPickerPopover(const HeaderContext& context, QWidget* parent
     m_filter = new QLineEdit(this);
     m_filter->setObjectName(QStringLiteral("TagFilter"));
     m_filter->setPlaceholderText(QStringLiteral("Filter tags"));
+    // A reader does not read the placeholder as the field's name.
+    m_filter->setAccessibleName(m_filter->placeholderText());
     m_filter->setFont(context.ui(13, FontWeight::regular));
     connect(m_filter, &QLineEdit::textChanged, this, [this] { rebuild(); });
     connect(m_filter, &QLineEdit::returnPressed, this, &TagPickerPopover::submit);
@@ -47,6 +49,8 @@ TagPickerPopover::TagPickerPopover(const HeaderContext& context, QWidget* parent
 
     m_scroller = new QScrollArea(this);
     m_scroller->setFrameShape(QFrame::NoFrame);
+    // No Tab stop: it says nothing to a reader, and its rows are reached through the filter field.
+    m_scroller->setFocusPolicy(Qt::NoFocus);
     m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroller->setWidgetResizable(true);
@@ -170,6 +174,8 @@ void TagPickerPopover::rebuild()
     const QList<Tag> matches = empty ? QList<Tag>() : matchingTags();
     const bool literal = !empty && matches.isEmpty() && TagTokenInput::literalSearch(m_filter->text()).has_value();
     m_literal->setVisible(literal);
+    m_literal->setAccessibleName(
+        QStringLiteral("Search for \u201C") + literalSearchText().value_or(QString()) + QStringLiteral("\u201D"));
     m_literal->update();
     m_scroller->setVisible(!empty && !literal);
     m_list->setRows(matches, m_selected);

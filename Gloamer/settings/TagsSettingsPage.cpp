@@ -144,8 +144,14 @@ QWidget* TagRowView::openColors()
         auto* choice = new Swatch(m_look, 20, popup);
         choice->hex = QString::fromLatin1(hex.data(), qsizetype(hex.size()));
         choice->setAccessibleName(colorName(choice->hex));
-        if (choice->hex.compare(m_tag.colorHex, Qt::CaseInsensitive) == 0)
+        // One choice among eight: a reader is told which the tag has now. Not exclusive buttons: those
+        // share one Tab stop and choose as the arrows pass, and each choice here recolours at once.
+        AccessibleTraits::setRole(*choice, QAccessible::RadioButton);
+        choice->setCheckable(true);
+        if (choice->hex.compare(m_tag.colorHex, Qt::CaseInsensitive) == 0) {
             current = choice;
+            choice->setChecked(true);
+        }
         connect(choice, &QAbstractButton::clicked, this, [this, popup, value = choice->hex] {
             if (onRecolor)
                 onRecolor(value);

@@ -164,8 +164,8 @@ TEST_F(PanelAppTest, HotKeyShowsTheCardsACopyWhileOpenLeadsAndACardDragsIntoAnot
 
 // The panel as a screen reader reads it over the accessibility bus: the search field, the folder pills
 // (a folder made through them), the cards and the new-folder alert; every control named, no two alike
-// in one list, the folder shown and the card chosen selected. (Qt leaves popup menus out of the tree: a
-// reader meets them through focus, their items named by their titles.)
+// in one list, the folder shown and the card chosen selected; then the chosen card's menu and the tag
+// filter, each a window of its own in the tree while it is open.
 TEST_F(PanelAppTest, AReaderIsToldWhatEachPartOfThePanelIsAndWhichIsChosen)
 {
     for (const char* text : {"first clip for the reader", "second clip for the reader"}) {
@@ -255,6 +255,86 @@ TEST_F(PanelAppTest, AReaderIsToldWhatEachPartOfThePanelIsAndWhichIsChosen)
             return false;
         },
         "a card selected"))
+        << describeTree(nodes).toStdString();
+
+    // The chosen card's menu, opened with the Menu key: a menu of its own in the tree, its entries named.
+    std::vector<AccessibleNode> all;
+    const auto topWindow = [&](const QString& role, const QString& name) -> std::optional<AccessibleNode> {
+        all = reader.showing();
+        for (const AccessibleNode& node : all)
+            if (node.parent < 0 && node.role == role && (name.isNull() || node.name == name))
+                return node;
+        return std::nullopt;
+    };
+    const auto entries = [&](const AccessibleNode& menu) {
+        QStringList names;
+        for (const AccessibleNode& node : all)
+            if (node.parent >= 0 && all[std::size_t(node.parent)].handle == menu.handle
+                && node.role.endsWith(QLatin1String("menu item")))
+                names << node.name;
+        return names;
+    };
+    const auto focused = [&](const QString& name) {
+        const auto node = findNode(reader.showing(), QString(), name);
+        return node && node->has(QStringLiteral("focused"));
+    };
+    xdotool({"key", "Menu"});
+    std::optional<AccessibleNode> menu;
+    ASSERT_TRUE(waitFor([&] { return bool(menu = topWindow(QStringLiteral("popup menu"), QString())); },
+        "the card's menu on the reader's bus"))
+        << describeTree(all).toStdString();
+    check("the card's menu");
+    EXPECT_EQ(entries(*menu).join(u',').toStdString(), "Paste,Copy,Tags,Edit,Mark as Secret,Delete")
+        << describeTree(all).toStdString();
+    // Down to "Tags", its submenu open under the entry, and "New Tag..." chosen there.
+    for (int i = 0; i < 6 && !focused(QStringLiteral("Tags")); ++i) {
+        xdotool({"key", "Down"});
+        waitFor([&] { return focused(QStringLiteral("Tags")); }, "the entry after", 1000);
+    }
+    ASSERT_TRUE(focused(QStringLiteral("Tags"))) << describeTree(reader.showing()).toStdString();
+    xdotool({"key", "Right"});
+    ASSERT_TRUE(waitFor([&] { return focused(QStringLiteral("New Tag...")); }, "the Tags submenu, New Tag chosen"))
+        << describeTree(reader.showing()).toStdString();
+    check("the card's Tags submenu");
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor(
+        [&] { return bool(topWindow(QStringLiteral("dialog"), QStringLiteral("New Tag"))); }, "the new-tag alert"))
+        << describeTree(all).toStdString();
+    xdotool({"type", "--delay", "20", "Work"});
+    xdotool({"key", "Return"});
+
+    // The tag filter: a dialog of its own, its field named, each tag a check box telling whether it
+    // filters the cards.
+    nodes = reader.showingIn(panelName);
+    const auto filter = findNode(nodes, QStringLiteral("push button"), QStringLiteral("Filter by tags"));
+    ASSERT_TRUE(filter) << describeTree(nodes).toStdString();
+    ASSERT_TRUE(AccessibleApp::press(*filter));
+    ASSERT_TRUE(waitFor([&] { return bool(topWindow(QStringLiteral("dialog"), QStringLiteral("Filter by tags"))); },
+        "the tag filter on the reader's bus"))
+        << describeTree(all).toStdString();
+    check("the tag filter");
+    nodes = reader.showingIn(QStringLiteral("Filter by tags"));
+    EXPECT_TRUE(findNode(nodes, QStringLiteral("text"), QStringLiteral("Filter tags")))
+        << describeTree(nodes).toStdString();
+    auto work = findNode(nodes, QStringLiteral("check box"), QStringLiteral("Work"));
+    ASSERT_TRUE(work) << describeTree(nodes).toStdString();
+    EXPECT_FALSE(work->has(QStringLiteral("checked")));
+    ASSERT_TRUE(AccessibleApp::press(*work));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            work = findNode(reader.showingIn(QStringLiteral("Filter by tags")), QStringLiteral("check box"),
+                QStringLiteral("Work"));
+            return work && work->has(QStringLiteral("checked"));
+        },
+        "the tag checked in the filter"));
+    // The filter holds only the card that was tagged.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            nodes = reader.showingIn(panelName);
+            return findNode(nodes, QStringLiteral("list item"), QStringLiteral("second clip for the reader"), true)
+                && !findNode(nodes, QStringLiteral("list item"), QStringLiteral("first clip for the reader"), true);
+        },
+        "only the tagged card"))
         << describeTree(nodes).toStdString();
 }
 

@@ -686,11 +686,35 @@ TEST_F(SettingsReaderAppTest, ANewUserWithAScreenReaderFindsTheirWay)
     ASSERT_TRUE(swatch) << describeTree(nodes).toStdString();
     EXPECT_TRUE(findNode(nodes, QString(), QStringLiteral("Delete tag Work")));
     EXPECT_TRUE(findNode(nodes, QString(), QStringLiteral("Delete tag Home")));
-    // The colours open as a popup, on the tag's own colour; a reader follows the keyboard along them.
-    const std::size_t before = windows().size();
+    // The colours open as a popup of their own in the tree: each a choice by its name, the tag's own
+    // checked and holding the keyboard; Tab moves along, Space chooses.
+    const QString colours = QStringLiteral("Colors for Work");
     ASSERT_TRUE(AccessibleApp::press(*swatch));
-    ASSERT_TRUE(waitFor([&] { return windows().size() > before; }, "the colours open"));
-    xdotool({"key", "Tab", "Tab", "space"});
+    ASSERT_TRUE(waitFor([&] { return !reader->showingIn(colours).empty(); }, "the colours on the reader's bus"))
+        << describeTree(reader->showing()).toStdString();
+    nodes = reader->showingIn(colours);
+    EXPECT_EQ(nodes.front().role, QStringLiteral("dialog"));
+    EXPECT_EQ(readerFaults(nodes).join(u'\n').toStdString(), std::string()) << describeTree(nodes).toStdString();
+    QStringList choices;
+    QStringList checked;
+    for (const AccessibleNode& node : nodes)
+        if (node.role == QLatin1String("radio button")) {
+            choices << node.name;
+            if (node.has(QStringLiteral("checked")))
+                checked << node.name;
+        }
+    EXPECT_EQ(choices.join(u',').toStdString(), "Blue,Pink,Green,Yellow,Purple,Orange,Light blue,Red")
+        << describeTree(nodes).toStdString();
+    EXPECT_EQ(checked.join(u',').toStdString(), "Blue");
+    const auto focusedIs = [&](const QString& name) {
+        const auto node = findNode(reader->showingIn(colours), QStringLiteral("radio button"), name);
+        return node && node->has(QStringLiteral("focused"));
+    };
+    EXPECT_TRUE(waitFor([&] { return focusedIs(QStringLiteral("Blue")); }, "the keyboard on the tag's colour"));
+    xdotool({"key", "Tab", "Tab"});
+    ASSERT_TRUE(waitFor([&] { return focusedIs(QStringLiteral("Green")); }, "the keyboard on Green"))
+        << describeTree(reader->showingIn(colours)).toStdString();
+    xdotool({"key", "space"});
     EXPECT_TRUE(waitFor([&] { return fileHolds(QStringLiteral("tags.json"), QStringLiteral("30d158")); },
         "the tag recoloured green in the file", 10000));
 

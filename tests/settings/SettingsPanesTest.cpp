@@ -460,8 +460,7 @@ TEST(TagsPageTest, TypingRenamesToTheTrimmedTextAndKeepsTheField)
     EXPECT_EQ(page.findChildren<TagRowView*>().first(), row);
 }
 
-// Qt leaves popups out of a reader's tree, so the colours are read as the keyboard reaches them: each
-// by its name, starting on the tag's own colour.
+// Each colour is read by its name, and the keyboard starts on the tag's own, the one checked.
 TEST(TagsPageTest, TheColoursAreNamedAndOpenOnTheTagsOwn)
 {
     SettingsWorld world;
@@ -478,6 +477,11 @@ TEST(TagsPageTest, TheColoursAreNamedAndOpenOnTheTagsOwn)
     EXPECT_EQ(names, (QStringList{"Blue", "Pink", "Green", "Yellow", "Purple", "Orange", "Light blue", "Red"}));
     ASSERT_TRUE(popup->focusWidget());
     EXPECT_EQ(popup->focusWidget()->accessibleName(), QStringLiteral("Green"));
+    QStringList checked;
+    for (QAbstractButton* choice : popup->findChildren<QAbstractButton*>())
+        if (choice->isChecked())
+            checked << choice->accessibleName();
+    EXPECT_EQ(checked, QStringList{QStringLiteral("Green")});
     EXPECT_EQ(popup->accessibleName(), QStringLiteral("Colors for Work"));
 }
 
