@@ -65,6 +65,11 @@ using namespace gloamer;
 namespace {
 Q_LOGGING_CATEGORY(lcLaunch, "gloamer.launch", QtInfoMsg)
 
+// Qt's accessibility bridge holds each key event until the screen reader's registry has seen it (it
+// waits 100 ms at most) and frees none it still holds when the event loop has ended; an exit waits
+// this long with the loop running whenever a reader may be listening.
+constexpr int kAccessibilityKeyHold = 150;
+
 // Says why this launch ends at once: on standard error for a terminal, and in a message box on this
 // display for someone who started it from a menu and sees no terminal.
 void refuseSecondWriter(
@@ -84,12 +89,10 @@ void refuseSecondWriter(
     // The event loop that would quit on a logout or `kill` is not running yet; the box's own loop is.
     QObject::connect(&termination, &TerminationSignals::received, &box, &QMessageBox::reject);
     box.exec();
-    // Qt's accessibility bridge holds each key event until the screen reader's registry has seen it (it
-    // waits 100 ms at most) and frees none it still holds at exit: the release of the key that closed the
-    // box is let through before the program ends.
+    // The release of the key that closed the box is let through before the program ends.
     if (QAccessible::isActive()) {
         QEventLoop drain;
-        QTimer::singleShot(150, &drain, &QEventLoop::quit);
+        QTimer::singleShot(kAccessibilityKeyHold, &drain, &QEventLoop::quit);
         drain.exec();
     }
 }
@@ -120,7 +123,8 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // A logout, `kill` or Ctrl+C ends the event loop like "Quit Gloamer", so the last changes are saved.
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, &app, [] { QApplication::quit(); });
+    QObject::connect(&termination, &TerminationSignals::received, &app,
+        [] { QTimer::singleShot(QAccessible::isActive() ? kAccessibilityKeyHold : 0, qApp, &QApplication::quit); });
 
     // A second launch only asks the running instance to come forward.
     LiveSingleInstance singleInstance;
