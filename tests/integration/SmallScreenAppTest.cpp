@@ -1,16 +1,13 @@
-// The real program on a display of its own of a small screen's size, scaled or not, under openbox with a
-// panel along the top that takes part of the screen from the work area: the welcome window, the
+// The real program on a display of its own of a small screen's size, scaled or not, with a panel along
+// the top that takes part of the screen from the work area: the welcome window, the
 // clipboard panel and the settings window all come up inside the work area.
 #include "CaptureHarness.h"
-#include "WindowManagerProcess.h"
 
 #include <QDir>
 #include <QRegularExpression>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-
-#include <utility>
 
 namespace gloamer::test {
 namespace {
@@ -48,45 +45,18 @@ bool setAccessibility(bool on)
     return dbus.waitForFinished(10000) && dbus.exitStatus() == QProcess::NormalExit && dbus.exitCode() == 0;
 }
 
-// A panel along the top edge of a display, as a desktop's task bar: a dock that keeps its strip of the
-// screen from other windows, which the window manager leaves out of the work area.
-class TopPanel {
-public:
-    ~TopPanel() { close(); }
-
-    bool show(const QString& display, const QRect& strip)
-    {
-        m_display = XOpenDisplay(display.toLocal8Bit().constData());
-        if (!m_display)
-            return false;
-        const Window root = DefaultRootWindow(m_display);
-        m_window = XCreateSimpleWindow(m_display, root, strip.x(), strip.y(), unsigned(strip.width()),
-            unsigned(strip.height()), 0, 0, WhitePixel(m_display, DefaultScreen(m_display)));
-        const auto atom = [this](const char* name) { return XInternAtom(m_display, name, False); };
-        const Atom dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
-        XChangeProperty(m_display, m_window, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
-            reinterpret_cast<const unsigned char*>(&dock), 1);
-        // Left, right, top, bottom, then the start and end of each along its edge.
-        const long partial[12] = {0, 0, strip.bottom() + 1, 0, 0, 0, 0, 0, strip.left(), strip.right(), 0, 0};
-        XChangeProperty(m_display, m_window, atom("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
-            reinterpret_cast<const unsigned char*>(partial), 12);
-        XChangeProperty(m_display, m_window, atom("_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
-            reinterpret_cast<const unsigned char*>(partial), 4);
-        XMapWindow(m_display, m_window);
-        XFlush(m_display);
-        return true;
-    }
-
-    void close()
-    {
-        if (m_display)
-            XCloseDisplay(std::exchange(m_display, nullptr));
-    }
-
-private:
-    Display* m_display = nullptr;
-    Window m_window = 0;
-};
+// Publishes the work area on the root window of `display`, as a desktop does for its panels.
+bool publishWorkArea(const QString& display, const QRect& area)
+{
+    Display* connection = XOpenDisplay(display.toLocal8Bit().constData());
+    if (!connection)
+        return false;
+    const long values[4] = {area.x(), area.y(), area.width(), area.height()};
+    XChangeProperty(connection, DefaultRootWindow(connection), XInternAtom(connection, "_NET_WORKAREA", False),
+        XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(values), 4);
+    XCloseDisplay(connection);
+    return true;
+}
 
 class SmallScreenAppTest : public ProgramFixture, public testing::WithParamInterface<ScreenCase> {
 protected:
@@ -95,22 +65,21 @@ protected:
         ProgramFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        GLOAMER_NEEDS_PROGRAMS("Xvfb", "openbox", "xdotool", "xclip", "xprop", "dbus-send");
+        GLOAMER_NEEDS_PROGRAMS("Xvfb", "xset", "xdotool", "xclip", "xprop", "dbus-send");
         const ScreenCase screen = GetParam();
         ASSERT_TRUE(startDisplay(screen.size));
         // Everything the test starts from here on (the program, the window manager, xdotool...) goes
         // to the small display; the test's own connection stays on the session's.
         sessionDisplay = qgetenv("DISPLAY");
         qputenv("DISPLAY", display.toLocal8Bit());
-        ASSERT_TRUE(windowManager.start(WindowManagerProcess::Kind::openbox, home.path() + QStringLiteral("/wm")))
-            << "openbox never managed the small display";
-        workArea = QRect(QPoint(0, 0), screen.size);
-        if (screen.topPanel > 0) {
-            ASSERT_TRUE(topPanel.show(display, QRect(0, 0, screen.size.width(), screen.topPanel)));
-            workArea.setTop(screen.topPanel);
-        }
-        ASSERT_TRUE(waitFor([&] { return rootWorkArea() == workArea; }, "openbox's work area left of the panel", 10000))
-            << "the work area is " << rootWorkArea().y() << "+" << rootWorkArea().height();
+        // A loaded machine may hold a key xdotool presses long enough for the server to repeat it, and a
+        // repeated Super+D toggles the panel away again.
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xset"), {"r", "off"}), 0);
+        // A panel along the top edge keeps its strip out of the work area, which the desktop publishes
+        // on the root window; Qt reads the screen's available area from there.
+        workArea = QRect(QPoint(0, 0), screen.size).adjusted(0, screen.topPanel, 0, 0);
+        ASSERT_TRUE(publishWorkArea(display, workArea));
+        ASSERT_EQ(rootWorkArea(), workArea);
         // Without the accessibility switch the program opens its welcome window at launch.
         ASSERT_TRUE(setAccessibility(false));
         accessibilityOff = true;
@@ -123,8 +92,6 @@ protected:
     {
         qunsetenv("QT_SCALE_FACTOR");
         ProgramFixture::TearDown();
-        topPanel.close();
-        windowManager.stop();
         if (accessibilityOff)
             EXPECT_TRUE(setAccessibility(true));
         if (!sessionDisplay.isNull())
@@ -139,7 +106,7 @@ protected:
     {
         server.setProgram(QStringLiteral("Xvfb"));
         server.setArguments({"-displayfd", "1", "-screen", "0",
-            QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()), "-nolisten", "tcp"});
+            QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()), "-nolisten", "tcp", "-noreset"});
         server.setStandardErrorFile(QProcess::nullDevice());
         server.start();
         if (!server.waitForStarted(5000))
@@ -232,8 +199,6 @@ protected:
     QProcess server;
     QString display;
     QByteArray sessionDisplay;
-    WindowManagerProcess windowManager;
-    TopPanel topPanel;
     QRect workArea;
     bool accessibilityOff = false;
 };

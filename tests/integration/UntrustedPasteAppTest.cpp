@@ -2,6 +2,7 @@
 // run: its welcome window is open behind the program the person types into, and Return in the panel
 // leaves the clip on the clipboard and the keyboard in that program, where Ctrl+V pastes it by hand.
 #include "CaptureHarness.h"
+#include "HeldKeys.h"
 #include "WindowManagerProcess.h"
 
 namespace gloamer::test {
@@ -53,6 +54,9 @@ protected:
             return;
         GLOAMER_NEEDS_PROGRAMS(
             "xdotool", "xclip", "xprop", "dbus-send", WindowManagerProcess::program(GetParam().kind));
+        // A key held through xdotool is let go by a second process, which a loaded machine may start
+        // late enough for the server to repeat the key.
+        setKeyAutoRepeat(false);
         ASSERT_TRUE(windowManager.start(GetParam().kind, home.path() + QStringLiteral("/wm")))
             << WindowManagerProcess::program(GetParam().kind).toStdString() << " never managed the display";
         ASSERT_TRUE(setAccessibility(false));
@@ -65,6 +69,7 @@ protected:
         target.stop();
         ProgramFixture::TearDown();
         windowManager.stop();
+        setKeyAutoRepeat(true);
         if (accessibilityOff)
             EXPECT_TRUE(setAccessibility(true));
     }
