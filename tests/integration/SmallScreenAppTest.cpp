@@ -212,9 +212,21 @@ TEST_P(SmallScreenAppTest, TheWelcomeWindowThePanelAndTheSettingsStayInsideTheWo
     keepScreenshot(QStringLiteral("welcome"));
     EXPECT_TRUE(workArea.contains(*welcome)) << "the welcome window: " << describe(*welcome);
 
-    // The strip along the bottom, as wide as the screen but for its side insets.
-    ASSERT_TRUE(key("super+d"));
+    // The strip along the bottom, as wide as the screen but for its side insets. Starting the program
+    // again brings it up; a start too soon after the launch is turned away, so it is started until the
+    // panel comes.
     const int stripWidth = screen.size.width() - 24 * screen.scale;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QProcess again;
+            again.setProcessEnvironment(app.process.processEnvironment());
+            again.start(app.process.program(), {});
+            again.waitForFinished(10000);
+            return waitFor(
+                [&] { return frameOf([&](const Shown& w) { return w.frame.width() == stripWidth; }).has_value(); },
+                "the panel", 3000);
+        },
+        "the panel brought up by a second start", 30000));
     const auto panel = atRest([&](const Shown& w) { return w.frame.width() == stripWidth; }, "the panel at rest");
     ASSERT_TRUE(panel);
     keepScreenshot(QStringLiteral("panel"));
