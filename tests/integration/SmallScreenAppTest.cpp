@@ -72,8 +72,8 @@ protected:
         // to the small display; the test's own connection stays on the session's.
         sessionDisplay = qgetenv("DISPLAY");
         qputenv("DISPLAY", display.toLocal8Bit());
-        // A loaded machine may hold a key xdotool presses long enough for the server to repeat it, and a
-        // repeated Super+D toggles the panel away again.
+        // A loaded machine may hold a key xdotool presses long enough for the server to repeat it, and
+        // the repeat would act a second time.
         ASSERT_EQ(QProcess::execute(QStringLiteral("xset"), {"r", "off"}), 0);
         // A panel along the top edge keeps its strip out of the work area, which the desktop publishes
         // on the root window; Qt reads the screen's available area from there.
