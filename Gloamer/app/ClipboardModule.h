@@ -82,7 +82,8 @@ public:
     // The hot key's and the menu's toggle: hide when shown, else show for `trigger`. Inactive: nothing.
     void togglePanel(PanelTrigger trigger);
 
-    // The panel's frame on a screen (its whole frame, so the strip may cover a dock).
+    // The panel's frame on a screen (its whole frame, so the strip may cover a dock along the bottom),
+    // never taller than the visible frame nor reaching above it.
     QRectF panelFrame(const std::optional<ScreenInfo>& screen) const;
 
     bool isPanelShown() const { return m_presenter.isShown(); }

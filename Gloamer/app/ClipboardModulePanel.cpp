@@ -18,6 +18,8 @@
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
 
+#include <algorithm>
+
 namespace gloamer {
 
 ClipboardPanel* ClipboardModule::panel() const
@@ -167,7 +169,18 @@ QRectF ClipboardModule::panelFrame(const std::optional<ScreenInfo>& screen) cons
             chosen = all.front();
     }
     const QRectF frame = chosen ? chosen->frame : noScreenFrame;
-    return QRectF(frame.x() + sideMargin, frame.y() + bottomMargin, frame.width() - 2 * sideMargin, panelHeight);
+    QRectF strip(frame.x() + sideMargin, frame.y() + bottomMargin, frame.width() - 2 * sideMargin, panelHeight);
+    // The strip may cover a panel along the bottom edge, but on a screen too short for it (a small or
+    // scaled one) it would rise past the top panel or off the screen: it is cut to the visible height
+    // and its top kept below the visible frame's.
+    if (chosen && !chosen->visibleFrame.isEmpty()) {
+        const QRectF& visible = chosen->visibleFrame;
+        strip.setHeight(std::min(strip.height(), visible.height()));
+        const double visibleTop = visible.y() + visible.height();
+        if (strip.y() + strip.height() > visibleTop)
+            strip.moveTo(strip.x(), visibleTop - strip.height());
+    }
+    return strip;
 }
 
 void ClipboardModule::hidePanel()

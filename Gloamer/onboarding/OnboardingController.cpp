@@ -116,14 +116,21 @@ bool OnboardingController::show(OnboardingTrigger trigger)
         return false;
     }
     m_didShowForProvokedTrigger = true;
-    present();
+    // Asked for by a paste that could not be made: the clip is on the clipboard and the keyboard was
+    // handed back to the user's window for a Ctrl+V by hand, which must not land in this window.
+    present(false);
     return true;
 }
 
 void OnboardingController::present()
 {
+    present(true);
+}
+
+void OnboardingController::present(bool takesKeyboard)
+{
     if (m_isShown) {
-        represent();
+        represent(takesKeyboard);
         return;
     }
     m_services.trust.check();
@@ -132,7 +139,7 @@ void OnboardingController::present()
     m_lastAnnouncement.reset();
     m_guideState.setConfirmed(false);
     m_guideState.setReduceMotion(m_state.display().reduceMotion);
-    presentFirst();
+    presentFirst(takesKeyboard);
     installDisplayObserver();
     if (!m_trustedWhenShown)
         m_services.trust.setPolling(true, Owner::onboarding);
@@ -531,7 +538,7 @@ QRectF OnboardingController::centredFrame() const
     return Layout::fittedFrame(QSizeF(OnboardingGeometry::windowWidth, m_baseHeight + pinnedGrowth()), visibleArea());
 }
 
-void OnboardingController::presentFirst()
+void OnboardingController::presentFirst(bool takesKeyboard)
 {
     OnboardingWindow& window = ensureWindow();
     measure();
@@ -542,18 +549,26 @@ void OnboardingController::presentFirst()
         start.translate(0, -OnboardingGeometry::openingRise);
     WindowPresenter& presenter = m_services.presenter;
     presenter.setFrame(window, start, 0);
-    presenter.activateApp();
-    presenter.showActivated(window);
+    if (takesKeyboard) {
+        presenter.activateApp();
+        presenter.showActivated(window);
+    } else {
+        presenter.showWithoutFocus(window);
+    }
     presenter.animateSlide(window, frame, 1, resizeDuration, AnimationCurve::easeOut);
 }
 
-void OnboardingController::represent()
+void OnboardingController::represent(bool takesKeyboard)
 {
     OnboardingWindow& window = ensureWindow();
     WindowPresenter& presenter = m_services.presenter;
     presenter.setFrame(window, centredFrame(), 1);
-    presenter.activateApp();
-    presenter.showActivated(window);
+    if (takesKeyboard) {
+        presenter.activateApp();
+        presenter.showActivated(window);
+    } else {
+        presenter.showWithoutFocus(window);
+    }
 }
 
 void OnboardingController::narrate(const OnboardingPhase& phase, bool front)

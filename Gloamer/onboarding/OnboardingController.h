@@ -126,8 +126,10 @@ private:
     QRectF centredFrame() const;
     // The visible frame of the screen the user works on; nothing when there is no screen.
     std::optional<QRectF> visibleArea() const;
-    void presentFirst();
-    void represent();
+    // `takesKeyboard` false: the window comes up in front but the keyboard stays where it is.
+    void present(bool takesKeyboard);
+    void presentFirst(bool takesKeyboard);
+    void represent(bool takesKeyboard = true);
     void narrate(const OnboardingPhase& phase, bool front);
     void setOpenSettingsFailed(bool value);
     void resizePinned();

@@ -64,6 +64,30 @@ TEST_F(ClipboardModuleTest, PanelFrameIsAStripAlongTheBottomOfTheWholeScreen)
     EXPECT_EQ(module->panelFrame(std::nullopt), QRectF(12, 8, 1416, 318));
 }
 
+// The strip may cover a dock along the bottom, but on a screen shorter than the strip it is cut to the
+// visible frame's height and stays below a panel along the top.
+TEST_F(ClipboardModuleTest, PanelFrameStaysInsideTheVisibleHeightOfAShortScreen)
+{
+    struct Case {
+        const char* name;
+        QRectF frame;
+        QRectF visible;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {"dockAlongTheBottom", QRectF(0, 0, 1512, 982), QRectF(0, 40, 1512, 942), QRectF(12, 8, 1488, 318)},
+        // 1024 x 600 with a 30-pixel panel along the top, shown at twice the size.
+        {"scaledWithATopPanel", QRectF(0, 0, 512, 300), QRectF(0, 0, 512, 285), QRectF(12, 0, 488, 285)},
+        {"shortWithABottomPanel", QRectF(0, 0, 512, 300), QRectF(0, 15, 512, 285), QRectF(12, 8, 488, 285)},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ScreenInfo screen = SimulatedScreens::screen("short", each.frame);
+        screen.visibleFrame = each.visible;
+        EXPECT_EQ(module->panelFrame(screen), each.expected);
+    }
+}
+
 TEST_F(ClipboardModuleTest, TheHotKeySlidesThePanelUpAndAgainDown)
 {
     NotificationLog log(sim.notifications, panelNotifications);

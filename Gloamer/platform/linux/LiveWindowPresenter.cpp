@@ -104,6 +104,16 @@ void joinAllDesktopsBeforeMapping(QWidget& window)
         xcb_change_property(c, XCB_PROP_MODE_APPEND, id, stateAtom, XCB_ATOM_ATOM, 32, 1, &stickyAtom);
 }
 
+// Qt holds a window to the least size of its layout, over any geometry asked for, and the window
+// manager is told the same: on a small or scaled screen the window would run off the work area it was
+// fitted to. Below that size the content scrolls or gives up room, so the frame wins.
+void allowFrameSize(QWidget& window, const QSize& size)
+{
+    const QSize least = window.minimumSize();
+    if (least.width() > size.width() || least.height() > size.height())
+        window.setMinimumSize(least.boundedTo(size));
+}
+
 } // namespace
 
 LiveWindowPresenter::LiveWindowPresenter(const Screens& screens) : m_screens(screens) { }
@@ -163,6 +173,7 @@ void LiveWindowPresenter::animateSlide(QWidget& window, const QRectF& frame, dou
     }
 
     const QRect target = m_screens.toQt(frame);
+    allowFrameSize(window, target.size());
     const double opacity = std::clamp(alpha, 0.0, 1.0);
     const int ms = std::max(0, int(duration.count()));
     if (ms == 0) {
@@ -210,7 +221,9 @@ QRectF LiveWindowPresenter::frame(const QWidget& window) const
 
 void LiveWindowPresenter::setFrame(QWidget& window, const QRectF& frame, double alpha)
 {
-    window.setGeometry(m_screens.toQt(frame));
+    const QRect target = m_screens.toQt(frame);
+    allowFrameSize(window, target.size());
+    window.setGeometry(target);
     window.setWindowOpacity(std::clamp(alpha, 0.0, 1.0));
 }
 
