@@ -456,6 +456,15 @@ bool LiveHotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* m
         }
         return false;
     }
+    if (type == XCB_FOCUS_OUT && m_superHeldElsewhere) {
+        // A window manager that keeps the bare Super key grabs the keyboard while Super is down, and
+        // the window with the focus hears that as a focus-out of mode Grab. The focus stays where it
+        // is (a grab only borrows the keys, and a real move sends a focus-out of its own), but Qt takes
+        // the window for deactivated once no focus-in follows within 400 ms: the panel, shown, would
+        // hide itself when Super is held a moment before the key of its chord, or when the window
+        // manager is slow to let go, and the chord would then show it again.
+        return reinterpret_cast<const xcb_focus_out_event_t*>(event)->mode == XCB_NOTIFY_MODE_GRAB;
+    }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
