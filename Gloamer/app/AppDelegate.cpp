@@ -228,10 +228,51 @@ void AppDelegate::launch()
                 trust, &AccessibilityTrust::answered, this, &AppDelegate::startTrustWatch, Qt::SingleShotConnection);
     }
     m_registry->reconcile();
+    warnOfTakenChords();
     buildSideServices();
     // Which pictures the history still names is known once it is in.
     m_store->whenLoaded(this, [this] { sweepOrphanedImages(); });
     m_clipboardModule->launchFinishedAt = uptimeSeconds();
+}
+
+// A chord another program holds never reaches Gloamer: on KWin or a stock Openbox the window manager keeps
+// Super+D for showing the desktop. The standard error and the Shortcuts pane say so, but few look there
+// before wondering why the panel never opens; the launch says it where it is seen, without holding up
+// the program.
+void AppDelegate::warnOfTakenChords()
+{
+    if (!m_platform.dialogs)
+        return;
+    QStringList chords, uses;
+    for (const HotKeyFailure& failure : m_hotKeys->registrationFailures()) {
+        if (failure.error != HotKeyError::alreadyTaken)
+            continue;
+        const QString chord = failure.chord.displayText();
+        if (!chords.contains(chord))
+            chords << chord;
+        switch (failure.slot) {
+        case HotKeySlot::panel:
+            uses << chord + QStringLiteral(" shows and hides the clipboard panel");
+            break;
+        case HotKeySlot::magicPaste:
+            uses << chord + QStringLiteral(" is magic paste");
+            break;
+        case HotKeySlot::fillAll:
+            uses << chord + QStringLiteral(" is Fill All");
+            break;
+        }
+    }
+    if (chords.isEmpty())
+        return;
+    const QString title = chords.size() == 1 ? chords.front() + QStringLiteral(" is used by another application")
+                                             : QStringList(chords.mid(0, chords.size() - 1)).join(QStringLiteral(", "))
+            + QStringLiteral(" and ") + chords.back() + QStringLiteral(" are used by another application");
+    const QString informative = QStringLiteral("In Gloamer, %1; another program, often the window manager, "
+                                               "takes the keys first, so Gloamer does nothing when they are "
+                                               "pressed. Choose other keys in Settings > Shortcuts.")
+                                    .arg(uses.join(QStringLiteral("; ")));
+    Dialogs* dialogs = m_platform.dialogs;
+    QTimer::singleShot(0, this, [dialogs, title, informative] { dialogs->notify(title, informative); });
 }
 
 void AppDelegate::startTrustWatch()

@@ -139,6 +139,8 @@ private:
     // The stores read their files again after an import replaced them; the writer is still held.
     void reloadDataStores();
     void buildSideServices();
+    // Says at the launch which chords another program holds.
+    void warnOfTakenChords();
     // Lets the debug export say whether the program is trusted and which application is in front.
     void installExportProviders();
 

@@ -26,6 +26,9 @@ public:
         = 0;
     // A warning with one "OK" button.
     virtual void alert(const QString& title, const QString& informative) = 0;
+    // The same warning, left on screen while the program goes on: returns at once, and the program's
+    // other windows still take the keyboard and the pointer.
+    virtual void notify(const QString& title, const QString& informative) = 0;
     // An application-modal indicator that does not block the main loop; shown until hidden. It starts
     // busy (no measure of how far the work has got). With `cancel` it offers a "Cancel" button, and
     // Escape, that call it; the work it stops hides the indicator when it has stopped.

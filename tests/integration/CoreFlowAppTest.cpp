@@ -184,6 +184,39 @@ TEST_P(CoreFlowAppTest, TenPressesOfSuperDToggleThePanelTenTimesAndTypeNothing)
     EXPECT_EQ(typedInFront(), QStringList()) << "Super+D reached the program in front";
 }
 
+// Presses as people and desktops make them, the panel shown by every other one: resting on Super a
+// moment before D, while a window manager that keeps Super holds the keyboard; and as the X server
+// announces a new keyboard to every client, which it does when another device types its first key
+// (XTest does at the first press after a start), just as the chord that key begins goes down. Loading
+// the keymap again announces one on demand, here as D follows Super.
+TEST_P(CoreFlowAppTest, SuperDPressedSlowlyOrAsANewKeyboardIsAnnouncedTogglesThePanelAndTypesNothing)
+{
+    GLOAMER_NEEDS_PROGRAMS("setxkbmap");
+    struct Style {
+        const char* name;
+        int superToD; // ms
+        bool announceKeyboard;
+    };
+    const Style styles[] = {{"resting on Super", 700, false}, {"as a new keyboard is announced", 50, true}};
+    for (const Style& style : styles) {
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(std::string(style.name) + ", press " + std::to_string(i + 1));
+            const bool shows = i % 2 == 0;
+            std::thread chord = holdChord({XK_Super_L, XK_d}, 120, style.superToD);
+            if (style.announceKeyboard)
+                QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")});
+            chord.join();
+            ASSERT_TRUE(
+                waitFor([&] { return panelShown() == shows; }, shows ? "the panel showing" : "the panel hiding"));
+            if (shows) {
+                ASSERT_TRUE(waitFor([&] { return panelHoldsTheKeyboard(); }, "the panel holding the keyboard"));
+            }
+            ASSERT_TRUE(panelAtRest());
+        }
+    }
+    EXPECT_EQ(typedInFront(), QStringList()) << "Super+D reached the program in front";
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, CoreFlowAppTest,
     testing::Values(WindowManagerCase{"openbox", WindowManagerProcess::Kind::openbox},
         WindowManagerCase{"xfwm4", WindowManagerProcess::Kind::xfwm4},

@@ -32,9 +32,9 @@ void setKeyAutoRepeat(bool on)
     XCloseDisplay(display);
 }
 
-std::thread holdChord(std::vector<unsigned long> keysyms, int holdMs)
+std::thread holdChord(std::vector<unsigned long> keysyms, int holdMs, int gapMs)
 {
-    return std::thread([keysyms = std::move(keysyms), holdMs] {
+    return std::thread([keysyms = std::move(keysyms), holdMs, gapMs] {
         Display* display = XOpenDisplay(nullptr);
         if (!display)
             return;
@@ -45,7 +45,7 @@ std::thread holdChord(std::vector<unsigned long> keysyms, int holdMs)
         const auto wait = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
         for (std::size_t i = 0; i < keysyms.size(); ++i) {
             if (i > 0)
-                wait(50);
+                wait(gapMs);
             send(keysyms[i], true);
         }
         wait(holdMs);

@@ -15,5 +15,5 @@ void setKeyAutoRepeat(bool on);
 
 // Plays a chord as a person does, through XTest on a connection and a thread of its own (the caller's
 // event loop runs meanwhile; join the thread): the keys named by `keysyms` go down one after another
-// 50 ms apart, the last is held `holdMs`, and they come up again last first, 50 ms apart.
-std::thread holdChord(std::vector<unsigned long> keysyms, int holdMs);
+// `gapMs` apart, the last is held `holdMs`, and they come up again last first, 50 ms apart.
+std::thread holdChord(std::vector<unsigned long> keysyms, int holdMs, int gapMs = 50);

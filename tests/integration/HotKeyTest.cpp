@@ -20,7 +20,9 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace gloamer;
 using gloamer::test::waitFor;
@@ -295,6 +297,49 @@ TEST_F(HotKeyIntegrationTest, ChordsFollowTheirKeyToANewLayout)
             return bool(waitFor([&] { return presses > 0; }, "a press", 300));
         },
         "the chord grabbed again at its new key", 8000));
+}
+
+// The X server tells every client of a new keyboard when another device (a second keyboard, XTest)
+// types its first key, so the notification arrives just as the chord that key begins is pressed. A
+// chord the new keymap leaves in place must stay grabbed all along: a moment without the grab lets its
+// press through to the focused application. Another client tries for the chord all the while.
+TEST_F(HotKeyIntegrationTest, AKeymapNotificationThatMovesNothingNeverLetsGoOfAChord)
+{
+    GLOAMER_NEEDS_PROGRAMS("setxkbmap");
+    int presses = 0;
+    QSignalSpy lost(registrar.get(), &HotKeyRegistrar::chordTakenElsewhere);
+    auto registration = registrar->registerChord(kD, kCommand, [&] { ++presses; });
+    ASSERT_TRUE(registration.has_value());
+
+    std::atomic<bool> stop = false;
+    std::atomic<bool> caught = false;
+    std::thread contender([&] {
+        OtherClient client;
+        while (!stop && !caught)
+            caught = client.grab(XK_d, XCB_MOD_MASK_4);
+        while (!stop) // holding it, so the registrar cannot take it back
+            std::this_thread::yield();
+    });
+    struct Join {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~Join()
+        {
+            stop = true;
+            thread.join();
+        }
+    } join{stop, contender};
+
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(runTool(QStringLiteral("setxkbmap"), {"us"})); // the same keymap, loaded again
+        // The press comes after the notification on the registrar's connection: once it is counted,
+        // the registrar has handled the notification.
+        ASSERT_TRUE(xdotool({"key", "super+d"}));
+        ASSERT_TRUE(waitFor([&] { return presses == i || caught; }, "the press")) << "the chord was lost";
+        ASSERT_FALSE(caught) << "the registrar let go of the chord";
+    }
+    EXPECT_EQ(lost.count(), 0);
 }
 
 TEST_F(HotKeyIntegrationTest, WithoutALatinLayoutTheChordSitsOnTheKeyWhereAUsKeyboardHasItsLetter)

@@ -749,5 +749,44 @@ TEST_F(SettingsReaderAppTest, ANewUserWithAScreenReaderFindsTheirWay)
     }
 }
 
+// Another program holds the panel's chord before the program starts, as KWin and a stock Openbox
+// keep Super+D for showing the desktop.
+class TakenChordAppTest : public SettingsAppTest {
+protected:
+    void seed() override
+    {
+        holder = std::make_unique<LiveHotKeyRegistrar>();
+        auto registration = holder->registerChord(2, 256, [] {});
+        ASSERT_TRUE(registration.has_value());
+        held = std::move(*registration);
+    }
+
+    std::unique_ptr<LiveHotKeyRegistrar> holder;
+    HotKeyRegistration held;
+};
+
+TEST_F(TakenChordAppTest, TheLaunchSaysWhichChordIsTakenAndWhereToChooseAnotherWithoutHoldingTheProgramUp)
+{
+    AccessibleApp reader(app.process.processId());
+    std::vector<AccessibleNode> nodes;
+    const auto said = [&](const QString& text) { return findNode(nodes, QString(), text, true).has_value(); };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            nodes = reader.found() ? reader.showing() : std::vector<AccessibleNode>();
+            return said(QStringLiteral("Super+D is used by another application"));
+        },
+        "the message at the launch", 20000))
+        << describeTree(nodes).toStdString();
+    EXPECT_TRUE(said(QStringLiteral("Super+D shows and hides the clipboard panel")))
+        << describeTree(nodes).toStdString();
+    EXPECT_TRUE(said(QStringLiteral("Settings > Shortcuts"))) << describeTree(nodes).toStdString();
+    // Only the chord another program holds: the others were registered.
+    EXPECT_FALSE(said(QStringLiteral("Shift+Super"))) << describeTree(nodes).toStdString();
+
+    // The message waits for no answer: the tray menu and the settings work while it is shown.
+    std::optional<QRect> frame;
+    EXPECT_TRUE(openSettings(frame));
+}
+
 } // namespace
 } // namespace gloamer::test

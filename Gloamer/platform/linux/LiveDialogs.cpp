@@ -114,6 +114,22 @@ void LiveDialogs::alert(const QString& title, const QString& informative)
     runAndRetire(box);
 }
 
+void LiveDialogs::notify(const QString& title, const QString& informative)
+{
+    QMessageBox* box = warning(title, informative);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setWindowModality(Qt::NonModal);
+    giveColours(box);
+    m_retired.append(box);
+    QObject::connect(box, &QDialog::finished, &m_retirement, [this, box = QPointer<QDialog>(box)] {
+        QTimer::singleShot(std::chrono::seconds(1), &m_retirement, [this, box] {
+            m_retired.removeAll(box);
+            delete box.data();
+        });
+    });
+    box->show();
+}
+
 void LiveDialogs::showProgress(const QString& text, std::function<void()> cancel)
 {
     if (!m_progress) {

@@ -29,6 +29,7 @@ public:
     bool confirm(const QString& message, const QString& informative, const QString& confirmButton,
         const QString& cancelButton) override;
     void alert(const QString& title, const QString& informative) override;
+    void notify(const QString& title, const QString& informative) override;
     void showProgress(const QString& text, std::function<void()> cancel = {}) override;
     void setProgress(double fraction) override;
     void hideProgress() override;
@@ -45,7 +46,8 @@ private:
     // The dialog's own bar, set directly: the dialog's setValue runs the event loop when modal.
     QPointer<QProgressBar> m_bar;
     std::function<void()> m_cancel;
-    // Closed dialogs kept a moment before they are deleted, and what times their deletion.
+    // Notices still open and closed dialogs kept a moment before they are deleted, and what times their
+    // deletion.
     QList<QPointer<QDialog>> m_retired;
     QObject m_retirement;
 };

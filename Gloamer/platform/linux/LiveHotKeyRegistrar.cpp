@@ -456,6 +456,15 @@ bool LiveHotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* m
         }
         return false;
     }
+    if (type == XCB_FOCUS_OUT && m_superHeldElsewhere) {
+        // A window manager that keeps the bare Super key grabs the keyboard while Super is down, and
+        // the window with the focus hears that as a focus-out of mode Grab. The focus stays where it
+        // is (a grab only borrows the keys, and a real move sends a focus-out of its own), but Qt takes
+        // the window for deactivated once no focus-in follows within 400 ms: the panel, shown, would
+        // hide itself when Super is held a moment before the key of its chord, or when the window
+        // manager is slow to let go, and the chord would then show it again.
+        return reinterpret_cast<const xcb_focus_out_event_t*>(event)->mode == XCB_NOTIFY_MODE_GRAB;
+    }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
@@ -520,17 +529,15 @@ bool LiveHotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* m
 }
 
 // A new keymap may move a key or a modifier: each chord is grabbed again where it now lies. One that
-// another client already holds there stays unregistered, with a warning.
+// another client already holds there stays unregistered, with a warning. A chord that stays where it
+// was keeps its grab throughout, and one that moves is let go only once grabbed at its new place:
+// between a release and a new grab its press would go to the focused application. Such notifications
+// come far more often than keymaps change; the X server sends one when another keyboard (or XTest)
+// types its first key, so it arrives just as the chord that key begins is pressed.
 void LiveHotKeyRegistrar::regrabAfterKeymapChange()
 {
-    std::vector<Grab> old;
-    for (const Entry& e : m_entries)
-        if (e.grab.keycode && std::ranges::none_of(old, [&](const Grab& g) {
-                return g.keycode == e.grab.keycode && g.mods == e.grab.mods;
-            }))
-            old.push_back(e.grab);
-    for (const Grab& g : old)
-        ungrab(g); // with the lock variants of the old masks
+    const std::vector<Grab> before = grabsInUse();
+    const std::vector<std::uint16_t> locksBefore = lockVariants();
     if (m_keymapStale) {
         // The key-symbol table is fetched again on its next use.
         xcb_key_symbols_free(m_keySymbols);
@@ -538,24 +545,48 @@ void LiveHotKeyRegistrar::regrabAfterKeymapChange()
         m_keymapStale = false;
     }
     readModifierMasks();
+    const std::vector<std::uint16_t> locksNow = lockVariants();
+    const auto same = [](const Grab& a, const Grab& b) { return a.keycode == b.keycode && a.mods == b.mods; };
     std::vector<Grab> done;
     for (Entry& e : m_entries) {
         const Grab wanted{keycodeForChordKey(e.carbonKeyCode), xModifiers(e.carbonModifiers)};
         e.grab = wanted;
         if (!wanted.keycode)
             continue;
-        if (std::ranges::any_of(
-                done, [&](const Grab& g) { return g.keycode == wanted.keycode && g.mods == wanted.mods; }))
+        if (std::ranges::any_of(done, [&](const Grab& g) { return same(g, wanted); }))
             continue;
-        if (grab(wanted)) {
+        const bool stays
+            = locksNow == locksBefore && std::ranges::any_of(before, [&](const Grab& g) { return same(g, wanted); });
+        if (stays || grab(wanted)) {
             done.push_back(wanted);
         } else {
             emit chordTakenElsewhere(e.carbonKeyCode, e.carbonModifiers);
-            for (Entry& same : m_entries)
-                if (same.grab.keycode == wanted.keycode && same.grab.mods == wanted.mods)
-                    same.grab.keycode = 0;
+            for (Entry& other : m_entries)
+                if (same(other.grab, wanted))
+                    other.grab.keycode = 0;
         }
     }
+    // What the old keymap had grabbed and no chord holds now.
+    for (const Grab& old : before) {
+        const bool keyStillHeld = std::ranges::any_of(done, [&](const Grab& g) { return g.keycode == old.keycode; });
+        if (!keyStillHeld)
+            m_held.erase(old.keycode);
+        for (std::uint16_t lock : locksBefore) {
+            const auto mods = std::uint16_t(old.mods | lock);
+            const bool stillHeld = std::ranges::any_of(done, [&](const Grab& g) {
+                return g.keycode == old.keycode && std::ranges::any_of(locksNow, [&](std::uint16_t now) {
+                    return std::uint16_t(g.mods | now) == mods;
+                });
+            });
+            if (stillHeld)
+                continue;
+            xcb_ungrab_key(m_connection, old.keycode, m_root, mods);
+            for (std::uint32_t window : m_topLevels)
+                xcb_discard_reply(
+                    m_connection, xcb_ungrab_key_checked(m_connection, old.keycode, window, mods).sequence);
+        }
+    }
+    xcb_flush(m_connection);
 }
 
 void LiveHotKeyRegistrar::dispatch(const Grab& g)

@@ -7,7 +7,7 @@
 namespace gloamer {
 
 // Dialogs answered by a test: the pickers return what the test set, confirmations the set answer, and
-// every alert and progress change is recorded.
+// every alert, notice and progress change is recorded.
 class SimulatedDialogs final : public Dialogs {
 public:
     struct Alert {
@@ -29,6 +29,7 @@ public:
         return confirmAnswer;
     }
     void alert(const QString& title, const QString& informative) override { alerts.append({title, informative}); }
+    void notify(const QString& title, const QString& informative) override { notices.append({title, informative}); }
     void showProgress(const QString& text, std::function<void()> cancel = {}) override
     {
         progressShown = true;
@@ -51,6 +52,7 @@ public:
     QStringList proposedNames;
     QStringList confirmations;
     QList<Alert> alerts;
+    QList<Alert> notices;
     QStringList progressTexts;
     bool progressShown = false;
     // The shown progress's "Cancel" (empty: none offered) and the fractions it was given.
