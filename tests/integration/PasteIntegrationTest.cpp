@@ -123,6 +123,28 @@ TEST_F(PasteIntegration, MagicPasteTypesTheValueAndGivesTheUsersClipboardBack)
     EXPECT_EQ(pasteboard->data(QStringLiteral("text/html")), QByteArrayLiteral("<i>the user's own copy</i>"));
 }
 
+// A keymap without a Latin layout has neither the A nor the V of the select-all and paste keys, and GTK
+// does not take the keys where they are printed for them: the magic paste still replaces the field's text.
+TEST_F(PasteIntegration, WithoutALatinLayoutTheMagicPasteReplacesTheTextOfAGtkField)
+{
+    GLOAMER_NEEDS_PROGRAMS("setxkbmap", "/usr/bin/python3");
+    ClientProcess form;
+    ASSERT_TRUE(form.start(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), QStringLiteral("3")}));
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 15000));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("ru")}), 0);
+    struct Restore {
+        ~Restore() { QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); }
+    } restore;
+
+    for (const QString& value : {QStringLiteral("старое значение"), QStringLiteral("新的值 и новое")}) {
+        ASSERT_EQ(paster->magicPaste(value, true), Paster::MagicPasteResult::started);
+        EXPECT_TRUE(form.waitForLine(QStringLiteral("field:first=") + value, 5000))
+            << form.lines.join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(waitFor([&] { return !paster->isMagicPasting(); }, "the magic paste to end"));
+    }
+}
+
 struct TerminalCase {
     const char* name;
     QStringList command; // runs the given shell line in a window titled with the given title
