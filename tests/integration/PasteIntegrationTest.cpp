@@ -7,6 +7,7 @@
 #include "platform/linux/LivePasteboard.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace gloamer::test {
@@ -124,10 +125,11 @@ TEST_F(PasteIntegration, MagicPasteTypesTheValueAndGivesTheUsersClipboardBack)
 }
 
 // A keymap without a Latin layout has neither the A nor the V of the select-all and paste keys, and GTK
-// does not take the keys where they are printed for them: the magic paste still replaces the field's text.
+// does not take the keys where they are printed for them: the magic paste still replaces the field's text,
+// and the key codes lent to the letters are empty again afterwards.
 TEST_F(PasteIntegration, WithoutALatinLayoutTheMagicPasteReplacesTheTextOfAGtkField)
 {
-    GLOAMER_NEEDS_PROGRAMS("setxkbmap", "/usr/bin/python3");
+    GLOAMER_NEEDS_PROGRAMS("setxkbmap", "xmodmap", "/usr/bin/python3");
     ClientProcess form;
     ASSERT_TRUE(form.start(QStringLiteral("/usr/bin/python3"),
         {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), QStringLiteral("3")}));
@@ -136,6 +138,14 @@ TEST_F(PasteIntegration, WithoutALatinLayoutTheMagicPasteReplacesTheTextOfAGtkFi
     struct Restore {
         ~Restore() { QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); }
     } restore;
+    const auto latinLetterKeys = [] {
+        QProcess xmodmap;
+        xmodmap.start(QStringLiteral("xmodmap"), {QStringLiteral("-pke")});
+        xmodmap.waitForFinished(5000);
+        static const QRegularExpression letter(QStringLiteral("= (a|v)( |$)"), QRegularExpression::MultilineOption);
+        return int(QString::fromLatin1(xmodmap.readAllStandardOutput()).count(letter));
+    };
+    ASSERT_EQ(latinLetterKeys(), 0) << "the Russian layout alone has a key for A or V";
 
     for (const QString& value : {QStringLiteral("старое значение"), QStringLiteral("新的值 и новое")}) {
         ASSERT_EQ(paster->magicPaste(value, true), Paster::MagicPasteResult::started);
@@ -143,6 +153,8 @@ TEST_F(PasteIntegration, WithoutALatinLayoutTheMagicPasteReplacesTheTextOfAGtkFi
             << form.lines.join(QLatin1Char('|')).toStdString();
         ASSERT_TRUE(waitFor([&] { return !paster->isMagicPasting(); }, "the magic paste to end"));
     }
+    EXPECT_TRUE(waitFor(
+        [&] { return latinLetterKeys() == 0; }, "the lent key codes empty again", LiveKeySender::kBorrowHoldMs + 5000));
 }
 
 struct TerminalCase {
