@@ -284,12 +284,16 @@ TEST_P(PanelPasteWithoutALatinLayout, ReturnPastesCyrillicAndChineseClipsIntoThe
     ASSERT_TRUE(target.start(program, GetParam().arguments));
     ASSERT_TRUE(target.waitForLine(QStringLiteral("ready"), 15000));
 
-    // The older clip each time: the one pasted before moves to the front.
+    // The older clip each time: the one pasted before moves to the front. The field learns the value
+    // pasted into it, so the island may come up beside the panel: the panel is the window that held the
+    // keyboard.
     for (const QString& expected : {cyrillic, cyrillic + chinese}) {
         showPanel();
+        const QString panel = focusedWindow();
         xdotool({"key", "Right", "Return"});
         ASSERT_TRUE(target.waitForLine(GetParam().changed + expected, 5000)) << target.lines.join(u'|').toStdString();
-        ASSERT_TRUE(waitFor([&] { return !panelShown(); }, "the panel gone"));
+        ASSERT_TRUE(
+            waitFor([&] { return !visibleWindows(app.process.processId()).contains(panel); }, "the panel gone"));
     }
 }
 
