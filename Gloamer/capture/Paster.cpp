@@ -9,9 +9,13 @@
 #include "platform/KeySender.h"
 #include "platform/TextUtil.h"
 
+#include <QLoggingCategory>
+
 namespace gloamer {
 
 namespace {
+Q_LOGGING_CATEGORY(lcPaste, "gloamer.paste")
+
 const QString kCategory = QStringLiteral("paste");
 
 // Whether an application fetched the value since the paste keys; a clipboard that cannot tell counts
@@ -272,10 +276,13 @@ bool Paster::sendChord(const SyntheticChord& chord)
 {
     const KeySendResult result = m_keys.send(chord);
     if (result != KeySendResult::Sent) {
-        DebugLog::shared().warn(kCategory,
-            QStringLiteral("the %1 key could not be sent (%2)")
-                .arg(describe(chord),
-                    result == KeySendResult::Unavailable ? QStringLiteral("no XTest") : QStringLiteral("refused")));
+        const QString failure
+            = QStringLiteral("the %1 key could not be sent (%2)")
+                  .arg(describe(chord),
+                      result == KeySendResult::Unavailable ? QStringLiteral("no XTest") : QStringLiteral("refused"));
+        DebugLog::shared().warn(kCategory, failure);
+        // Nothing lands in the window and the user would not know why.
+        qCWarning(lcPaste).noquote() << failure + QStringLiteral(": nothing was typed into the window in front");
     }
     return result == KeySendResult::Sent;
 }
@@ -304,8 +311,8 @@ Paster::ClipPasteResult Paster::activate(const ClipItem& item)
         }
         if (route.viaPrimary)
             pasteClipFromPrimary(route.chord);
-        else
-            sendChord(route.chord);
+        else if (!sendChord(route.chord))
+            qCWarning(lcPaste) << "the clip is on the clipboard: paste it there with the application's own keys";
     }));
     return ClipPasteResult::started;
 }

@@ -4,6 +4,8 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
 namespace gloamer {
@@ -179,16 +181,42 @@ std::optional<std::uint32_t> keyCodeForLayouts(std::span<const std::uint32_t> un
     return std::nullopt;
 }
 
+namespace {
+
+// Letters of another script than Latin: the legacy keysym sets from Latin-2 on and the Unicode keysyms,
+// not the keypad, function and modifier keys.
+bool isLetterOfAnotherScript(std::uint32_t keysym)
+{
+    return (keysym >= 0x100 && keysym < 0xfd00) || (keysym >= 0x1000100 && keysym <= 0x110ffff);
+}
+
+// A key that carries letters of other scripts only, in every layout of a keymap without a Latin one (a
+// Russian layout alone), counts as what a US keyboard has in its place: the key where the user sees V
+// printed beside the Cyrillic letter.
+std::optional<std::uint32_t> keyCodeOfKey(const KeyboardLayouts& layouts, std::uint32_t xKeycode,
+    const std::vector<std::uint32_t>& unshifted, std::uint32_t group)
+{
+    if (auto code = keyCodeForLayouts(unshifted, group))
+        return code;
+    if (unshifted.empty() || !std::all_of(unshifted.begin(), unshifted.end(), isLetterOfAnotherScript))
+        return std::nullopt;
+    const std::string place = layouts.keyName(xKeycode);
+    for (const Entry& e : kTable)
+        if (e.place && place == e.place)
+            return e.carbon;
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<std::uint32_t> keyCodeOfX11(const KeyboardLayouts& layouts, std::uint32_t xKeycode, std::uint32_t xState)
 {
-    const std::vector<std::uint32_t> unshifted = layouts.unshiftedKeysyms(xKeycode);
-    return keyCodeForLayouts(unshifted, (xState >> 13) & 0x3);
+    return keyCodeOfKey(layouts, xKeycode, layouts.unshiftedKeysyms(xKeycode), (xState >> 13) & 0x3);
 }
 
 std::optional<std::uint32_t> keyCodeOfRawX11(const KeyboardLayouts& layouts, std::uint32_t xKeycode)
 {
-    const std::vector<std::uint32_t> unshifted = layouts.unshiftedKeysyms(xKeycode);
-    return keyCodeForLayouts(unshifted, layouts.activeGroup());
+    return keyCodeOfKey(layouts, xKeycode, layouts.unshiftedKeysyms(xKeycode), layouts.activeGroup());
 }
 
 std::optional<std::uint32_t> keyCodeOfQtKey(int qtKey, bool keypad)
@@ -242,7 +270,7 @@ std::optional<std::uint32_t> keyCodeOf(const QKeyEvent& event, const KeyboardLay
     if (layouts && event.nativeScanCode() != 0) {
         const std::vector<std::uint32_t> unshifted = layouts->unshiftedKeysyms(event.nativeScanCode());
         if (!unshifted.empty())
-            return keyCodeForLayouts(unshifted, (event.nativeModifiers() >> 13) & 0x3);
+            return keyCodeOfKey(*layouts, event.nativeScanCode(), unshifted, (event.nativeModifiers() >> 13) & 0x3);
     }
     return keyCodeOfQtKey(event.key(), event.modifiers().testFlag(Qt::KeypadModifier));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace gloamer {
@@ -17,6 +18,9 @@ public:
 
     // The layout active now, for key events that do not carry it (XInput2 raw events).
     virtual std::uint32_t activeGroup() const = 0;
+
+    // The XKB name of the key's place ("AB04"); empty when the keymap names none.
+    virtual std::string keyName(std::uint32_t xKeycode) const = 0;
 };
 
 } // namespace gloamer

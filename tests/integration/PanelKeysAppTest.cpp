@@ -33,6 +33,13 @@ struct AccessibilityOff {
     bool ok = false;
 };
 
+// The keyboard under another layout for the life of the object; every other test expects the US one.
+struct LayoutInForce {
+    explicit LayoutInForce(const QString& layout) : ok(runTool(QStringLiteral("setxkbmap"), {layout})) { }
+    ~LayoutInForce() { runTool(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); }
+    bool ok;
+};
+
 class PanelKeysAppTest : public ProgramFixture {
 protected:
     void SetUp() override
@@ -85,7 +92,7 @@ protected:
     // The hot key, then waits until the panel is on screen with the keyboard and has stopped moving.
     void showPanel()
     {
-        xdotool({"key", "--clearmodifiers", "super+d"});
+        xdotool({"key", "--clearmodifiers", panelChord});
         ASSERT_TRUE(
             waitFor([&] { return (frame = windowFrame(app.process.processId())).has_value(); }, "the panel showing"));
         ASSERT_TRUE(waitFor([&] { return visibleWindows(app.process.processId()).contains(focusedWindow()); },
@@ -126,6 +133,9 @@ protected:
         return QPoint(frame->x() + 18 + 14 + 94 + index * 200, frame->y() + 17 + 30 + 18 + 14 + 94);
     }
 
+    // xdotool presses the key that carries the symbol, binding a spare key code to it when the keymap has
+    // none: without a Latin layout the chord's D has to be named by its Cyrillic letter.
+    QString panelChord = QStringLiteral("super+d");
     const QString older = QStringLiteral("second clip ") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(6);
     const QString newer = QStringLiteral("first clip ") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(6);
     ClientProcess target;
@@ -205,6 +215,20 @@ TEST_F(PanelKeysAppTest, CtrlAndTheKeyLabelledZUndoOnAFrenchKeyboard)
     EXPECT_TRUE(waitFor([&] { return firstContent() == newer; }, "the clip back first in the file"));
 }
 
+TEST_F(PanelKeysAppTest, WithoutALatinLayoutCtrlAndTheKeyWhereZIsPrintedUndo)
+{
+    GLOAMER_NEEDS_PROGRAMS("setxkbmap");
+    LayoutInForce russian(QStringLiteral("ru"));
+    ASSERT_TRUE(russian.ok);
+    panelChord = QStringLiteral("super+Cyrillic_ve");
+    launchWithTwoClips();
+    showPanel();
+    xdotool({"key", "Delete"});
+    ASSERT_TRUE(waitFor([&] { return !record(newer); }, "the first clip gone from the file"));
+    xdotool({"key", "ctrl+Cyrillic_ya"}); // Я shares its key with the Z of a US keyboard
+    EXPECT_TRUE(waitFor([&] { return firstContent() == newer; }, "the clip back first in the file"));
+}
+
 // Without the switch no key may be sent: the chosen clip is left on the clipboard for the user's own
 // paste, and the onboarding window comes forward to ask for the grant.
 TEST_F(PanelKeysAppTest, WithoutAccessibilityReturnLeavesTheClipOnTheClipboardAndAsksForTheGrant)
@@ -229,6 +253,57 @@ TEST_F(PanelKeysAppTest, WithoutAccessibilityReturnLeavesTheClipOnTheClipboardAn
     EXPECT_TRUE(waitFor([&] { return xclipOut() == older; }, "the chosen clip on the clipboard"));
     EXPECT_FALSE(target.waitForLine(QStringLiteral("text:") + older, 300)) << "no key was sent";
 }
+
+struct PasteTargetCase {
+    const char* name;
+    QString program; // none: the Qt client built beside the tests
+    QStringList arguments;
+    QString changed; // what the target prints before the field's whole text after each change
+};
+
+// With a keymap that has no Latin layout the keyboard has no V for the paste keys, and GTK, unlike Qt,
+// will not take the key where V is printed for one. The program is started under that keymap, as on
+// the desktop of someone who has only it.
+class PanelPasteWithoutALatinLayout : public PanelKeysAppTest, public testing::WithParamInterface<PasteTargetCase> { };
+
+TEST_P(PanelPasteWithoutALatinLayout, ReturnPastesCyrillicAndChineseClipsIntoTheField)
+{
+    const QString program = GetParam().program.isEmpty() ? HarnessPaths::client() : GetParam().program;
+    GLOAMER_NEEDS_PROGRAMS("setxkbmap", program);
+    LayoutInForce russian(QStringLiteral("ru"));
+    ASSERT_TRUE(russian.ok);
+    panelChord = QStringLiteral("super+Cyrillic_ve");
+    launch(home.path() + QStringLiteral("/run"));
+    const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces).left(6);
+    const QString cyrillic = QStringLiteral("Съешь же ещё этих булок ") + tag;
+    const QString chinese = QStringLiteral("你好，世界 ") + tag;
+    for (const QString& text : {cyrillic, chinese}) {
+        copyText(text);
+        ASSERT_TRUE(waitFor([&] { return firstContent() == text; }, "the copy first in the history", 12000));
+    }
+    ASSERT_TRUE(target.start(program, GetParam().arguments));
+    ASSERT_TRUE(target.waitForLine(QStringLiteral("ready"), 15000));
+
+    // The older clip each time: the one pasted before moves to the front. The field learns the value
+    // pasted into it, so the island may come up beside the panel: the panel is the window that held the
+    // keyboard.
+    for (const QString& expected : {cyrillic, cyrillic + chinese}) {
+        showPanel();
+        const QString panel = focusedWindow();
+        xdotool({"key", "Right", "Return"});
+        ASSERT_TRUE(target.waitForLine(GetParam().changed + expected, 5000)) << target.lines.join(u'|').toStdString();
+        ASSERT_TRUE(
+            waitFor([&] { return !visibleWindows(app.process.processId()).contains(panel); }, "the panel gone"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, PanelPasteWithoutALatinLayout,
+    testing::Values(PasteTargetCase{"Qt", {}, {"paste-target"}, "text:"},
+        PasteTargetCase{"Gtk3", "/usr/bin/python3", {GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py", "3"},
+            "field:first="},
+        PasteTargetCase{"Gtk4", "/usr/bin/python3", {GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py", "4"},
+            "field:name="}),
+    [](const testing::TestParamInfo<PasteTargetCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace gloamer::test

@@ -7,6 +7,7 @@
 #include "platform/linux/LivePasteboard.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace gloamer::test {
@@ -121,6 +122,39 @@ TEST_F(PasteIntegration, MagicPasteTypesTheValueAndGivesTheUsersClipboardBack)
     ASSERT_TRUE(waitFor([&] { return !paster->isMagicPasting(); }, "the second magic paste to end"));
     EXPECT_EQ(clipboardText(), QStringLiteral("the user's own copy"));
     EXPECT_EQ(pasteboard->data(QStringLiteral("text/html")), QByteArrayLiteral("<i>the user's own copy</i>"));
+}
+
+// A keymap without a Latin layout has neither the A nor the V of the select-all and paste keys, and GTK
+// does not take the keys where they are printed for them: the magic paste still replaces the field's text,
+// and the key codes lent to the letters are empty again afterwards.
+TEST_F(PasteIntegration, WithoutALatinLayoutTheMagicPasteReplacesTheTextOfAGtkField)
+{
+    GLOAMER_NEEDS_PROGRAMS("setxkbmap", "xmodmap", "/usr/bin/python3");
+    ClientProcess form;
+    ASSERT_TRUE(form.start(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), QStringLiteral("3")}));
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 15000));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("ru")}), 0);
+    struct Restore {
+        ~Restore() { QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); }
+    } restore;
+    const auto latinLetterKeys = [] {
+        QProcess xmodmap;
+        xmodmap.start(QStringLiteral("xmodmap"), {QStringLiteral("-pke")});
+        xmodmap.waitForFinished(5000);
+        static const QRegularExpression letter(QStringLiteral("= (a|v)( |$)"), QRegularExpression::MultilineOption);
+        return int(QString::fromLatin1(xmodmap.readAllStandardOutput()).count(letter));
+    };
+    ASSERT_EQ(latinLetterKeys(), 0) << "the Russian layout alone has a key for A or V";
+
+    for (const QString& value : {QStringLiteral("старое значение"), QStringLiteral("新的值 и новое")}) {
+        ASSERT_EQ(paster->magicPaste(value, true), Paster::MagicPasteResult::started);
+        EXPECT_TRUE(form.waitForLine(QStringLiteral("field:first=") + value, 5000))
+            << form.lines.join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(waitFor([&] { return !paster->isMagicPasting(); }, "the magic paste to end"));
+    }
+    EXPECT_TRUE(waitFor(
+        [&] { return latinLetterKeys() == 0; }, "the lent key codes empty again", LiveKeySender::kBorrowHoldMs + 5000));
 }
 
 struct TerminalCase {

@@ -162,6 +162,40 @@ TEST(CarbonKeys, XEventsReadTheGroupFromTheirState)
     EXPECT_EQ(CarbonKeys::keyCodeOf(press(Qt::Key_Z, kW, 0), nullptr), 6u);
 }
 
+// A keymap without a Latin layout carries table symbols on its punctuation keys at most: its letter keys
+// count as the US keys in their place, so Ctrl and the key where Z is printed undo under Russian alone.
+TEST(CarbonKeys, WithoutALatinLayoutALetterKeyCountsAsTheUsKeyInItsPlace)
+{
+    const std::pair<std::uint32_t, const char*> places[] = {{kOne, "AE01"}, {kQ, "AD01"}, {kW, "AD02"}, {kA, "AC01"},
+        {kSemicolon, "AC10"}, {kZ, "AB01"}, {kM, "AB07"}, {kComma, "AB08"}, {kSlash, "AB10"}, {kKeypadEnter, "KPEN"}};
+    const auto keyboardOf = [&](const std::vector<Layout>& layouts) {
+        SimulatedKeyboardLayouts keyboard;
+        for (const auto& [key, name] : places) {
+            keyboard.setKey(key, keyOn(layouts, key));
+            keyboard.setKeyName(key, name);
+        }
+        return keyboard;
+    };
+    const LayoutCase cases[] = {
+        {"ru: Z", {ru}, 0, kZ, 6},
+        {"ru: Q", {ru}, 0, kQ, 12},
+        {"ru: the comma key", {ru}, 0, kComma, 43},
+        {"ru: the semicolon key", {ru}, 0, kSemicolon, 41},
+        {"ru: its own period on the slash key", {ru}, 0, kSlash, 47},
+        {"ru: 1", {ru}, 0, kOne, 18},
+        {"ru: keypad Enter", {ru}, 0, kKeypadEnter, none},
+        {"fr: & is no letter of another script", {fr}, 0, kOne, none},
+        {"ru,fr on ru: the French layout decides", {ru, fr}, 0, kW, 6},
+    };
+    for (const LayoutCase& c : cases) {
+        const SimulatedKeyboardLayouts keyboard = keyboardOf(c.layouts);
+        EXPECT_EQ(CarbonKeys::keyCodeOfX11(keyboard, c.key, 0x4), c.code) << c.name;
+        EXPECT_EQ(CarbonKeys::keyCodeOfRawX11(keyboard, c.key), c.code) << c.name;
+        const QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::ControlModifier, c.key, 0, 0x4);
+        EXPECT_EQ(CarbonKeys::keyCodeOf(press, &keyboard), c.code) << c.name;
+    }
+}
+
 TEST(CarbonKeys, EventsWithoutANativeKeyGoByTheirQtKey)
 {
     struct Case {

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -29,10 +30,68 @@ std::vector<KeySym> modifierKeysyms(ChordModifiers modifiers)
     return keysyms;
 }
 
+// The server's keymap as it is now. Xlib's own copy on Qt's connection is never refreshed (the keymap
+// notifications go to Qt's event queue), so it would miss a layout switched since the start.
+class CoreKeymap {
+public:
+    explicit CoreKeymap(Display* display)
+    {
+        XDisplayKeycodes(display, &m_min, &m_max);
+        m_syms = XGetKeyboardMapping(display, KeyCode(m_min), m_max - m_min + 1, &m_perKeycode);
+    }
+    ~CoreKeymap()
+    {
+        if (m_syms)
+            XFree(m_syms);
+    }
+    CoreKeymap(const CoreKeymap&) = delete;
+    CoreKeymap& operator=(const CoreKeymap&) = delete;
+
+    KeyCode keycodeOf(KeySym keysym) const
+    {
+        for (int code = m_min; m_syms && code <= m_max; ++code) {
+            for (int i = 0; i < m_perKeycode; ++i) {
+                if (sym(code, i) == keysym)
+                    return KeyCode(code);
+            }
+        }
+        return 0;
+    }
+
+    // From the top: a key code that high is the least likely to come from a key of the user's keyboard.
+    KeyCode emptyKeycode() const
+    {
+        for (int code = m_max; m_syms && code >= m_min; --code) {
+            bool empty = true;
+            for (int i = 0; i < m_perKeycode && empty; ++i)
+                empty = sym(code, i) == NoSymbol;
+            if (empty)
+                return KeyCode(code);
+        }
+        return 0;
+    }
+
+    KeySym sym(int code, int index) const
+    {
+        if (!m_syms || code < m_min || code > m_max || index >= m_perKeycode)
+            return NoSymbol;
+        return m_syms[(code - m_min) * m_perKeycode + index];
+    }
+
+private:
+    int m_min = 0;
+    int m_max = 0;
+    int m_perKeycode = 0;
+    KeySym* m_syms = nullptr;
+};
+
 } // namespace
 
 LiveKeySender::LiveKeySender()
 {
+    m_giveBack.setSingleShot(true);
+    m_giveBack.setInterval(kBorrowHoldMs);
+    m_giveBack.callOnTimeout([this] { giveBack(); });
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (x11 && x11->display()) {
         m_display = x11->display();
@@ -48,6 +107,7 @@ LiveKeySender::LiveKeySender()
 
 LiveKeySender::~LiveKeySender()
 {
+    giveBack();
     if (m_ownsDisplay && m_display)
         XCloseDisplay(m_display);
 }
@@ -92,16 +152,19 @@ KeySendResult LiveKeySender::send(const SyntheticChord& chord)
         return KeySendResult::Unavailable;
     releaseHeldModifiers();
 
-    const KeyCode key = XKeysymToKeycode(m_display, KeySym(chord.keysym));
     std::vector<KeyCode> modifiers;
-    for (KeySym keysym : modifierKeysyms(chord.modifiers)) {
-        const KeyCode code = XKeysymToKeycode(m_display, keysym);
-        if (code == 0) {
-            releaseHeldModifiers();
-            return KeySendResult::Failed;
+    {
+        const CoreKeymap keymap(m_display);
+        for (KeySym keysym : modifierKeysyms(chord.modifiers)) {
+            const KeyCode code = keymap.keycodeOf(keysym);
+            if (code == 0) {
+                releaseHeldModifiers();
+                return KeySendResult::Failed;
+            }
+            modifiers.push_back(code);
         }
-        modifiers.push_back(code);
     }
+    const KeyCode key = keycodeOf(KeySym(chord.keysym));
     if (key == 0) {
         releaseHeldModifiers();
         return KeySendResult::Failed;
@@ -115,11 +178,54 @@ KeySendResult LiveKeySender::send(const SyntheticChord& chord)
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
         ok = XTestFakeKeyEvent(m_display, *it, False, CurrentTime) && ok;
     XSync(m_display, False);
+    if (!m_borrowed.empty())
+        m_giveBack.start();
     if (!ok) {
         releaseHeldModifiers();
         return KeySendResult::Failed;
     }
     return KeySendResult::Sent;
+}
+
+// GTK matches Ctrl+V by the symbol the key has in the layout in force, with no fallback when no layout
+// is Latin; so a key code with no key on the keyboard is given the symbol. The receiver reads the new
+// keymap when it handles the key, which may be well after the keys were sent: the key code keeps the
+// symbol until no chord has used it for a while.
+unsigned char LiveKeySender::keycodeOf(unsigned long keysym)
+{
+    const CoreKeymap keymap(m_display);
+    if (const KeyCode code = keymap.keycodeOf(keysym))
+        return code;
+    // A borrowed key code another keymap (setxkbmap) has taken over since is no longer ours to empty.
+    std::erase_if(m_borrowed, [&](const Borrowed& b) { return b.keysym == keysym; });
+    const KeyCode spare = keymap.emptyKeycode();
+    if (spare == 0)
+        return 0;
+    KeySym lower = NoSymbol;
+    KeySym upper = NoSymbol;
+    XConvertCase(keysym, &lower, &upper);
+    KeySym syms[2] = {keysym, upper != lower ? upper : NoSymbol};
+    XChangeKeyboardMapping(m_display, spare, 2, syms, 1);
+    XSync(m_display, False);
+    m_borrowed.push_back({spare, keysym});
+    return spare;
+}
+
+void LiveKeySender::giveBack()
+{
+    m_giveBack.stop();
+    if (m_borrowed.empty() || !m_display)
+        return;
+    const CoreKeymap keymap(m_display);
+    for (const Borrowed& b : m_borrowed) {
+        // Left alone when a keymap switched meanwhile put something else there.
+        if (keymap.sym(b.keycode, 0) != b.keysym)
+            continue;
+        KeySym none[2] = {NoSymbol, NoSymbol};
+        XChangeKeyboardMapping(m_display, b.keycode, 2, none, 1);
+    }
+    m_borrowed.clear();
+    XSync(m_display, False);
 }
 
 } // namespace gloamer

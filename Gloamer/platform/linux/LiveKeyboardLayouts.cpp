@@ -7,6 +7,8 @@
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
+#include <cstring>
+
 namespace gloamer {
 
 LiveKeyboardLayouts::LiveKeyboardLayouts()
@@ -38,8 +40,11 @@ _XkbDesc* LiveKeyboardLayouts::keymap() const
 {
     // Xlib's own copy of the keymap (XkbKeycodeToKeysym) is never refreshed here: the notifications
     // that would refresh it go to Qt's xcb event queue instead. So the symbols are fetched explicitly.
-    if (!m_keymap && m_display)
+    if (!m_keymap && m_display) {
         m_keymap = XkbGetMap(m_display, XkbKeySymsMask, XkbUseCoreKbd);
+        if (m_keymap)
+            XkbGetNames(m_display, XkbKeyNamesMask, m_keymap);
+    }
     return m_keymap;
 }
 
@@ -62,6 +67,15 @@ std::vector<std::uint32_t> LiveKeyboardLayouts::unshiftedKeysyms(std::uint32_t x
     for (int group = 0; group < groups; ++group)
         unshifted.push_back(std::uint32_t(XkbKeySymEntry(xkb, code, 0, group)));
     return unshifted;
+}
+
+std::string LiveKeyboardLayouts::keyName(std::uint32_t xKeycode) const
+{
+    XkbDescPtr xkb = keymap();
+    if (!xkb || !xkb->names || !xkb->names->keys || xKeycode < xkb->min_key_code || xKeycode > xkb->max_key_code)
+        return {};
+    const char* name = xkb->names->keys[xKeycode].name;
+    return std::string(name, strnlen(name, XkbKeyNameLength));
 }
 
 std::uint32_t LiveKeyboardLayouts::activeGroup() const

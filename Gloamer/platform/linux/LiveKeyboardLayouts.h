@@ -21,6 +21,7 @@ public:
 
     std::vector<std::uint32_t> unshiftedKeysyms(std::uint32_t xKeycode) const override;
     std::uint32_t activeGroup() const override;
+    std::string keyName(std::uint32_t xKeycode) const override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 

@@ -15,6 +15,7 @@ public:
         m_keys[xKeycode] = std::move(unshifted);
     }
     void setActiveGroup(std::uint32_t group) { m_group = group; }
+    void setKeyName(std::uint32_t xKeycode, std::string name) { m_names[xKeycode] = std::move(name); }
 
     std::vector<std::uint32_t> unshiftedKeysyms(std::uint32_t xKeycode) const override
     {
@@ -22,9 +23,15 @@ public:
         return it == m_keys.end() ? std::vector<std::uint32_t>{} : it->second;
     }
     std::uint32_t activeGroup() const override { return m_group; }
+    std::string keyName(std::uint32_t xKeycode) const override
+    {
+        auto it = m_names.find(xKeycode);
+        return it == m_names.end() ? std::string() : it->second;
+    }
 
 private:
     std::map<std::uint32_t, std::vector<std::uint32_t>> m_keys;
+    std::map<std::uint32_t, std::string> m_names;
     std::uint32_t m_group = 0;
 };
 
