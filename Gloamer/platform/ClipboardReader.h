@@ -54,6 +54,9 @@ struct ClipboardPeek {
     // any (nothing was fetched after it).
     std::vector<PasteboardEntry> entries;
     std::optional<QString> undelivered;
+    // The client that held the clipboard from the start of the read to its end, where the reader can
+    // tell: every answer came from it.
+    std::optional<quint64> owner;
     bool operator==(const ClipboardPeek&) const = default;
 };
 

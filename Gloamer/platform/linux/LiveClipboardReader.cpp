@@ -202,7 +202,18 @@ struct Connection {
         return result;
     }
 
+    // A read names the owner it was answered by when the clipboard kept one owner throughout, so the
+    // answer can be told apart from a newer copy's.
     std::optional<ClipboardPeek> peek(const ClipboardQuery& query)
+    {
+        const Window before = XGetSelectionOwner(display, clipboard);
+        auto result = peekContent(query);
+        if (result && before != None && XGetSelectionOwner(display, clipboard) == before)
+            result->owner = quint64(before);
+        return result;
+    }
+
+    std::optional<ClipboardPeek> peekContent(const ClipboardQuery& query)
     {
         auto deadline = Clock::now() + wholeReadLimit;
         ClipboardPeek result;
