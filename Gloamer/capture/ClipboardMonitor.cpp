@@ -292,8 +292,11 @@ void ClipboardMonitor::readChange()
     Change change{count, m_scheduler.now(), sourceApplication(), false, m_ownUses, owner};
     change.suppressed = m_isCaptureSuppressed && m_isCaptureSuppressed(change.source.bundleID);
     m_lastClipboardSuppressed = change.suppressed;
-    m_reader.read(change.suppressed ? typesQuery() : captureQuery(), this,
-        [this, change](std::optional<ClipboardPeek> peek) { take(change, peek); });
+    // A read for this copy only: one that found a newer owner would fetch a copy it cannot keep, as
+    // its app and time are not the ones noted here.
+    ClipboardQuery query = change.suppressed ? typesQuery() : captureQuery();
+    query.owner = owner;
+    m_reader.read(query, this, [this, change](std::optional<ClipboardPeek> peek) { take(change, peek); });
 }
 
 void ClipboardMonitor::take(const Change& change, const std::optional<ClipboardPeek>& peek)
