@@ -278,6 +278,8 @@ void ClipboardMonitor::poll()
 
 void ClipboardMonitor::readChange()
 {
+    // Asked first: a newer owner found here is counted as a change of its own.
+    const std::optional<quint64> owner = m_pasteboard.owner();
     const qint64 count = m_pasteboard.changeCount();
     if (count == m_lastChangeCount)
         return;
@@ -287,19 +289,24 @@ void ClipboardMonitor::readChange()
 
     // Who copied and whether capture takes it are decided now, at the change; a paused or ignored
     // copy is read only as far as its list of types.
-    Change change{count, m_scheduler.now(), sourceApplication(), false, m_ownUses};
+    Change change{count, m_scheduler.now(), sourceApplication(), false, m_ownUses, owner};
     change.suppressed = m_isCaptureSuppressed && m_isCaptureSuppressed(change.source.bundleID);
     m_lastClipboardSuppressed = change.suppressed;
-    m_reader.read(change.suppressed ? typesQuery() : captureQuery(), this,
-        [this, change](std::optional<ClipboardPeek> peek) { take(change, peek); });
+    // A read for this copy only: one that found a newer owner would fetch a copy it cannot keep, as
+    // its app and time are not the ones noted here.
+    ClipboardQuery query = change.suppressed ? typesQuery() : captureQuery();
+    query.owner = owner;
+    m_reader.read(query, this, [this, change](std::optional<ClipboardPeek> peek) { take(change, peek); });
 }
 
 void ClipboardMonitor::take(const Change& change, const std::optional<ClipboardPeek>& peek)
 {
-    // The clipboard changed again while its owner answered (the answer may describe either copy, and
-    // the newer one has a read of its own), or the program used it meanwhile, which counts whatever is
-    // on it as seen.
-    if (change.count != m_pasteboard.changeCount() || change.ownUses != m_ownUses)
+    // The program used the clipboard meanwhile, which counts whatever is on it as seen; or it changed
+    // again and the answer may describe either copy (the newer one has a read of its own). An answer
+    // given throughout by the client that owned the clipboard at the change is that change's copy, late
+    // only because the main thread was held (by an import's swap, say) and is taken all the same.
+    const bool current = change.count == m_pasteboard.changeCount();
+    if (change.ownUses != m_ownUses || (!current && !(change.owner && peek && peek->owner == change.owner)))
         return;
     if (!peek) {
         DebugLog::shared().debug(kCategory, [&] {
@@ -312,7 +319,8 @@ void ClipboardMonitor::take(const Change& change, const std::optional<ClipboardP
     m_seen = SeenChange{change.count, false, false, std::nullopt};
     if (peek->marker) {
         m_seen->hasPrivacyMarker = true;
-        m_lastClipboardSuppressed = true;
+        if (current)
+            m_lastClipboardSuppressed = true;
         DebugLog::shared().debug(
             kCategory, [] { return QStringLiteral("capture skipped: concealed/transient pasteboard marker"); });
         return;

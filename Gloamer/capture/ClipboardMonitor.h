@@ -27,8 +27,10 @@ class Pasteboard;
 // the program's own pastes, paused capture and ignored applications, then read through the clipboard
 // reader (privacy markers from the list of types before any content), and stored as a classified,
 // scored text clip or as an image clip with a PNG file. The main thread never waits for the owner: the
-// change is taken when the reader answers, unless the clipboard changed again meanwhile (that change
-// has a read of its own) or the program opened a window of its own use. A picture is checked on a
+// change is taken when the reader answers, unless the program opened a window of its own use meanwhile,
+// or the clipboard changed again and the answer may describe the newer copy (which has a read of its
+// own); an answer its own owner gave throughout is taken even so, as one the main thread was slow to
+// look at (an import holding it, say) would otherwise be lost. A picture is checked on a
 // worker of its own, and copies are stored in the order they were made. Main thread only.
 //
 // The system Passwords menu-bar popup has no Linux counterpart; copies are attributed to the frontmost
@@ -127,6 +129,8 @@ private:
         bool suppressed = false;
         // The program's windows of own use opened or closed by then; any since voids the read.
         quint64 ownUses = 0;
+        // Who held the clipboard at the change, where the clipboard can tell.
+        std::optional<quint64> owner;
     };
     // PNG bytes and pixel size of a picture that decodes.
     struct CapturedImage {

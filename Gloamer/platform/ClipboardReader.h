@@ -31,6 +31,9 @@ struct ClipboardQuery {
     bool everyType = false;
     // A longer answer is abandoned rather than held in memory.
     qsizetype maxBytes = 1 << 20;
+    // The client whose copy is wanted, where the caller knows it: once another holds the clipboard the
+    // read ends with nothing, so a newer copy is not fetched in its place.
+    std::optional<quint64> owner;
 
     // Stops at any of `types`, whatever its value; fetches text only.
     static ClipboardQuery stoppingAt(const QStringList& types)
@@ -54,6 +57,9 @@ struct ClipboardPeek {
     // any (nothing was fetched after it).
     std::vector<PasteboardEntry> entries;
     std::optional<QString> undelivered;
+    // The client that held the clipboard whenever the reader asked for something, where the reader can
+    // tell: every answer came from it.
+    std::optional<quint64> owner;
     bool operator==(const ClipboardPeek&) const = default;
 };
 

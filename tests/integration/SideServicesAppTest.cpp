@@ -886,11 +886,10 @@ TEST_F(SideServicesAppTest, ImportsThroughADataFolderThatIsALinkKeepTheLinkAndTh
         (QStringList{"Gloamer", "Gloamer.lock"}));
 }
 
-// Not run by default: it cannot yet judge. A copy the program read is rightly dropped when a newer copy
-// arrived before the answer was taken (the answer may describe either), and nothing outside the program
-// tells such a read from a copy taken and then lost; a failure here names copies to look at in a run
-// of the program that logs what it captures. Run by hand with --gtest_also_run_disabled_tests.
-TEST_F(SideServicesAppTest, DISABLED_EveryCopyTakenWhileImportsSwapTheDataIsKept)
+// A copy whose text the program fetched is kept: in the data an import parks, or in the history after
+// it. The swap and the reload hold the main thread, so the answer of a read made just before waits
+// until newer copies have been noticed; it is still the copy its owner gave.
+TEST_F(SideServicesAppTest, EveryCopyTakenWhileImportsSwapTheDataIsKept)
 {
     GLOAMER_NEEDS_PROGRAMS("xclip");
     // Full histories on both sides, so that every swap and reload takes its time.
@@ -943,7 +942,7 @@ TEST_F(SideServicesAppTest, DISABLED_EveryCopyTakenWhileImportsSwapTheDataIsKept
             "copier", copies}));
 
     QSet<QString> found;
-    constexpr int imports = 3;
+    constexpr int imports = 10;
     for (int round = 0; round < imports; ++round) {
         SCOPED_TRACE(round);
         const ino_t before = inode(dataDirectory());

@@ -37,6 +37,11 @@ struct Connection {
     Display* display = nullptr;
     Window window = 0;
     Atom clipboard = 0, targets = 0, utf8 = 0, utf8Mime = 0, incr = 0, property = 0;
+    // The owner the read under way is for, whether every request so far reached it, and whether the
+    // read ends once one did not.
+    Window expected = None;
+    bool steady = true;
+    bool endWhenMoved = false;
 
     bool open()
     {
@@ -117,8 +122,15 @@ struct Connection {
     // more than `maxBytes`. The time a transfer in pieces took moves the deadline on by as much.
     std::optional<Property> convert(Atom target, Clock::time_point& deadline, qsizetype maxBytes)
     {
+        // The server hands a request to whoever owns the clipboard when it gets there. The owner is
+        // asked just before and again right behind the request, in the same round trip, so that an
+        // owner found both times is the one the request reached, however long this thread is held up
+        // between requests or after the answer.
+        if (!stillExpected() && endWhenMoved)
+            return std::nullopt;
         XConvertSelection(display, clipboard, target, property, window, CurrentTime);
-        XFlush(display);
+        if (!stillExpected() && endWhenMoved)
+            return std::nullopt; // what comes back is the newer copy; the connection is not reused
         XEvent event;
         if (!waitFor(SelectionNotify, answerBy(deadline), event) || event.xselection.target != target
             || event.xselection.property == None)
@@ -202,7 +214,31 @@ struct Connection {
         return result;
     }
 
+    // Whether the clipboard's owner is still the expected one; the question also sends what waits.
+    bool stillExpected()
+    {
+        const bool same = XGetSelectionOwner(display, clipboard) == expected;
+        steady = steady && same;
+        return same;
+    }
+
+    // A read names the owner it was answered by when every request reached that one owner, so the
+    // answer can be told apart from a newer copy's.
     std::optional<ClipboardPeek> peek(const ClipboardQuery& query)
+    {
+        const Window now = XGetSelectionOwner(display, clipboard);
+        expected = query.owner ? Window(*query.owner) : now;
+        steady = true;
+        endWhenMoved = query.owner.has_value();
+        if (endWhenMoved && now != expected)
+            return std::nullopt;
+        auto result = peekContent(query);
+        if (result && steady && expected != None)
+            result->owner = quint64(expected);
+        return result;
+    }
+
+    std::optional<ClipboardPeek> peekContent(const ClipboardQuery& query)
     {
         auto deadline = Clock::now() + wholeReadLimit;
         ClipboardPeek result;
