@@ -1,5 +1,6 @@
 #include "platform/HotKeyRegistrar.h"
 #include "platform/linux/LiveHotKeyRegistrar.h"
+#include "platform/linux/LiveKeySender.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -374,6 +375,33 @@ TEST_F(HotKeyIntegrationTest, WithoutALatinLayoutTheChordSitsOnTheKeyWhereAUsKey
     ASSERT_TRUE(afterStart.has_value()) << describe(afterStart.error()).toStdString();
     ASSERT_TRUE(xdotool({"key", "super+Cyrillic_ve"}));
     EXPECT_TRUE(waitFor([&] { return afterStartPresses == 1; }, "the press after a start"));
+}
+
+// Under a keymap without Latin letters a paste lends "v" to a spare key code for a few seconds. The
+// magic-paste chord must stay on the key where V is printed meanwhile: a user pastes, then presses it.
+TEST_F(HotKeyIntegrationTest, WithoutALatinLayoutAPasteLeavesTheChordOnTheKeyWhereItsLetterIsPrinted)
+{
+    GLOAMER_NEEDS_PROGRAMS("setxkbmap");
+    ASSERT_TRUE(runTool(QStringLiteral("setxkbmap"), {"ru"}));
+    struct Restore {
+        ~Restore() { runTool(QStringLiteral("setxkbmap"), {"us"}); }
+    } restore;
+    registrar = std::make_unique<LiveHotKeyRegistrar>();
+    int presses = 0;
+    auto chord = registrar->registerChord(kV, kCommand | kShift, [&] { ++presses; });
+    ASSERT_TRUE(chord.has_value()) << describe(chord.error()).toStdString();
+
+    LiveKeySender sender;
+    ASSERT_EQ(sender.send(SyntheticChord::paste()), KeySendResult::Sent);
+    ASSERT_NE(OtherClient().keycode(XK_v), 0) << "the paste lent v to no key code";
+
+    // Each press within the seconds the key code stays lent; the registrar hears of the lending at
+    // once, so a chord that followed it misses from the second press on.
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(xdotool({"key", "super+shift+Cyrillic_em"}));
+        ASSERT_TRUE(waitFor([&] { return presses == i; }, "the press", 1000)) << "the chord left the V key";
+    }
 }
 
 TEST_F(HotKeyIntegrationTest, KeysOutsideTheTableAreUnmapped)

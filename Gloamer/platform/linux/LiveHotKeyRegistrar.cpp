@@ -1,5 +1,7 @@
 #include "platform/linux/LiveHotKeyRegistrar.h"
 
+#include "platform/linux/LiveKeySender.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -96,7 +98,11 @@ std::uint8_t LiveHotKeyRegistrar::keycodeFor(std::uint32_t keysym) const
     if (!m_keySymbols)
         return 0;
     xcb_keycode_t* codes = xcb_key_symbols_get_keycode(m_keySymbols, xcb_keysym_t(keysym));
-    const std::uint8_t code = codes ? codes[0] : 0;
+    std::uint8_t code = 0;
+    // A key code lent to a paste's letter for a moment is no key of the keyboard.
+    for (int i = 0; codes && codes[i] != XCB_NO_SYMBOL && !code; ++i)
+        if (!LiveKeySender::isBorrowed(codes[i]))
+            code = codes[i];
     free(codes);
     return code;
 }

@@ -9,6 +9,8 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <iterator>
 #include <vector>
 
@@ -191,13 +193,32 @@ KeySendResult LiveKeySender::send(const SyntheticChord& chord)
 // is Latin; so a key code with no key on the keyboard is given the symbol. The receiver reads the new
 // keymap when it handles the key, which may be well after the keys were sent: the key code keeps the
 // symbol until no chord has used it for a while.
+namespace {
+// One record for every sender of the process, read by the hot keys.
+std::array<std::atomic<bool>, 256>& borrowedKeycodes()
+{
+    static std::array<std::atomic<bool>, 256> borrowed{};
+    return borrowed;
+}
+} // namespace
+
+bool LiveKeySender::isBorrowed(unsigned char keycode)
+{
+    return borrowedKeycodes()[keycode].load();
+}
+
 unsigned char LiveKeySender::keycodeOf(unsigned long keysym)
 {
     const CoreKeymap keymap(m_display);
     if (const KeyCode code = keymap.keycodeOf(keysym))
         return code;
     // A borrowed key code another keymap (setxkbmap) has taken over since is no longer ours to empty.
-    std::erase_if(m_borrowed, [&](const Borrowed& b) { return b.keysym == keysym; });
+    std::erase_if(m_borrowed, [&](const Borrowed& b) {
+        if (b.keysym != keysym)
+            return false;
+        borrowedKeycodes()[b.keycode] = false;
+        return true;
+    });
     const KeyCode spare = keymap.emptyKeycode();
     if (spare == 0)
         return 0;
@@ -208,6 +229,7 @@ unsigned char LiveKeySender::keycodeOf(unsigned long keysym)
     XChangeKeyboardMapping(m_display, spare, 2, syms, 1);
     XSync(m_display, False);
     m_borrowed.push_back({spare, keysym});
+    borrowedKeycodes()[spare] = true;
     return spare;
 }
 
@@ -218,6 +240,7 @@ void LiveKeySender::giveBack()
         return;
     const CoreKeymap keymap(m_display);
     for (const Borrowed& b : m_borrowed) {
+        borrowedKeycodes()[b.keycode] = false;
         // Left alone when a keymap switched meanwhile put something else there.
         if (keymap.sym(b.keycode, 0) != b.keysym)
             continue;

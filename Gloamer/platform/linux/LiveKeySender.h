@@ -29,6 +29,10 @@ public:
     // How long a borrowed key code keeps its symbol after the last chord sent on it.
     static constexpr int kBorrowHoldMs = 3000;
 
+    // Whether a sender of this process holds the key code borrowed now. The hot keys pass such key codes
+    // over: a chord that followed its letter there would sit on a key nobody can press.
+    static bool isBorrowed(unsigned char keycode);
+
 private:
     struct Borrowed {
         unsigned char keycode;
