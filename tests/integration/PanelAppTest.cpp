@@ -336,6 +336,98 @@ TEST_F(PanelAppTest, AReaderIsToldWhatEachPartOfThePanelIsAndWhichIsChosen)
         },
         "only the tagged card"))
         << describeTree(nodes).toStdString();
+
+    // Whether a card needs any or all of the chosen tags: a choice of two, the one in force selected,
+    // and the other chosen by pressing it.
+    const auto matchChoice = [&](const QString& name) {
+        const std::vector<AccessibleNode> shown = reader.showingIn(QStringLiteral("Filter by tags"));
+        const auto choice = findNode(shown, QStringLiteral("page tab"), name);
+        const bool inMatch = choice && choice->parent >= 0
+            && shown[std::size_t(choice->parent)].role == QLatin1String("page tab list")
+            && shown[std::size_t(choice->parent)].name == QLatin1String("Match");
+        return inMatch ? choice : std::nullopt;
+    };
+    const auto any = matchChoice(QStringLiteral("Any"));
+    ASSERT_TRUE(any) << describeTree(reader.showingIn(QStringLiteral("Filter by tags"))).toStdString();
+    EXPECT_TRUE(any->has(QStringLiteral("selected")));
+    const auto allTags = matchChoice(QStringLiteral("All"));
+    ASSERT_TRUE(allTags);
+    EXPECT_FALSE(allTags->has(QStringLiteral("selected")));
+    ASSERT_TRUE(AccessibleApp::press(*allTags));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const auto chosen = matchChoice(QStringLiteral("All"));
+            const auto other = matchChoice(QStringLiteral("Any"));
+            return chosen && chosen->has(QStringLiteral("selected")) && other
+                && !other->has(QStringLiteral("selected"));
+        },
+        "All chosen"))
+        << describeTree(reader.showingIn(QStringLiteral("Filter by tags"))).toStdString();
+    check("the tag filter matching all tags");
+}
+
+// A secret card's "Not a secret" control is painted on the card: a reader finds it as the card's own
+// button and pressing it un-masks the clip, as a click does.
+TEST_F(PanelAppTest, AReaderFindsAndPressesASecretCardsNotASecretButton)
+{
+    const QString text = QStringLiteral("hunter2 for the reader");
+    copyText(text);
+    ASSERT_TRUE(waitFor([&] { return captured(text); }, "the copy in the history"));
+    AccessibleApp reader(app.process.processId());
+    ASSERT_TRUE(waitFor([&] { return reader.found(); }, "the program on the reader's bus", 15000));
+    xdotool({"key", "--clearmodifiers", "super+d"});
+    const QString panelName = QStringLiteral("Gloamer");
+    std::vector<AccessibleNode> nodes;
+    const auto chosenCard = [&]() -> std::optional<AccessibleNode> {
+        nodes = reader.showingIn(panelName);
+        for (const AccessibleNode& node : nodes)
+            if (node.role == QLatin1String("list item") && node.has(QStringLiteral("selected")))
+                return node;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(
+        waitFor([&] { return bool(findNode(reader.showingIn(panelName), QStringLiteral("list item"), text, true)); },
+            "the card on the reader's bus", 10000))
+        << describeTree(reader.showing()).toStdString();
+    if (!chosenCard())
+        xdotool({"key", "Down"});
+    ASSERT_TRUE(waitFor([&] { return chosenCard() && chosenCard()->name.contains(text); }, "the new card chosen"))
+        << describeTree(nodes).toStdString();
+
+    xdotool({"key", "Menu"});
+    std::optional<AccessibleNode> mark;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return bool(
+                mark = findNode(reader.showing(), QStringLiteral("menu item"), QStringLiteral("Mark as Secret")));
+        },
+        "the card's menu"))
+        << describeTree(reader.showing()).toStdString();
+    ASSERT_TRUE(AccessibleApp::press(*mark));
+
+    // The masked card, still chosen, holds the button.
+    const auto notSecret = [&]() -> std::optional<AccessibleNode> {
+        const auto card = chosenCard();
+        if (!card || card->name.contains(text))
+            return std::nullopt;
+        for (const AccessibleNode& node : nodes)
+            if (node.parent >= 0 && nodes[std::size_t(node.parent)].handle == card->handle
+                && node.role == QLatin1String("push button") && node.name == QLatin1String("Not a secret"))
+                return node;
+        return std::nullopt;
+    };
+    std::optional<AccessibleNode> button;
+    ASSERT_TRUE(waitFor([&] { return bool(button = notSecret()); }, "the masked card's Not a secret button"))
+        << describeTree(nodes).toStdString();
+    ASSERT_TRUE(AccessibleApp::press(*button));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const auto card = chosenCard();
+            return card && card->name.contains(text)
+                && !findNode(nodes, QStringLiteral("push button"), QStringLiteral("Not a secret"));
+        },
+        "the card un-masked"))
+        << describeTree(nodes).toStdString();
 }
 
 } // namespace
