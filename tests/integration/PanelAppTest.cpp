@@ -430,5 +430,53 @@ TEST_F(PanelAppTest, AReaderFindsAndPressesASecretCardsNotASecretButton)
         << describeTree(nodes).toStdString();
 }
 
+// The cards read in the order they stand on screen, newest first, whichever is chosen: the chosen card
+// is drawn above its neighbours, which must not move it in the reader's list.
+TEST_F(PanelAppTest, AReaderReadsTheCardsInTheirOrderOnScreen)
+{
+    const QStringList copies{QStringLiteral("alpha card for the reader"), QStringLiteral("beta card for the reader"),
+        QStringLiteral("gamma card for the reader"), QStringLiteral("delta card for the reader")};
+    for (const QString& text : copies) {
+        copyText(text);
+        ASSERT_TRUE(waitFor([&] { return captured(text); }, "the copy in the history"));
+    }
+    AccessibleApp reader(app.process.processId());
+    ASSERT_TRUE(waitFor([&] { return reader.found(); }, "the program on the reader's bus", 15000));
+    xdotool({"key", "--clearmodifiers", "super+d"});
+    std::vector<AccessibleNode> nodes;
+    // The test's cards as the reader meets them, and the one chosen.
+    QString chosen;
+    const auto cards = [&] {
+        nodes = reader.showingIn(QStringLiteral("Gloamer"));
+        QStringList order;
+        chosen.clear();
+        for (const AccessibleNode& node : nodes)
+            for (const QString& text : copies)
+                if (node.role == QLatin1String("list item") && node.name.contains(text)) {
+                    order << text.section(u' ', 0, 0);
+                    if (node.has(QStringLiteral("selected")))
+                        chosen = order.last();
+                }
+        return order.join(u',');
+    };
+    ASSERT_TRUE(waitFor([&] { return cards().count(u',') == 3; }, "the cards on the reader's bus", 10000))
+        << describeTree(reader.showing()).toStdString();
+    // The panel may open with no card chosen; the first key then chooses the newest.
+    const char* first = chosen.isEmpty() ? "Down" : nullptr;
+    const struct {
+        const char* key;
+        const char* chosen;
+    } steps[]{{first, "delta"}, {"Right", "gamma"}, {"Right", "beta"}, {"Left", "gamma"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.chosen);
+        if (step.key)
+            xdotool({"key", step.key});
+        ASSERT_TRUE(waitFor(
+            [&] { return !cards().isEmpty() && chosen == QLatin1String(step.chosen); }, "the card chosen", 10000))
+            << describeTree(nodes).toStdString();
+        EXPECT_EQ(cards().toStdString(), "delta,gamma,beta,alpha") << describeTree(nodes).toStdString();
+    }
+}
+
 } // namespace
 } // namespace gloamer::test
