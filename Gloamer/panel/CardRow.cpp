@@ -734,7 +734,7 @@ void CardRow::focusInEvent(QFocusEvent* event)
 
 void CardRow::followFocus()
 {
-    if (m_model.focus() == ClipboardViewModel::Focus::grid && !hasFocus() && isVisible())
+    if (m_model.focus() == ClipboardViewModel::Focus::grid && !m_model.inFolderNav() && !hasFocus() && isVisible())
         setFocus(Qt::OtherFocusReason);
 }
 

@@ -478,5 +478,84 @@ TEST_F(PanelAppTest, AReaderReadsTheCardsInTheirOrderOnScreen)
     }
 }
 
+// With the keyboard on the folder strip the reader's focus is the shown folder's pill, and it follows
+// the arrows along the strip and back down to the cards.
+TEST_F(PanelAppTest, AReadersFocusFollowsTheKeyboardAlongTheFolderStrip)
+{
+    const QString text = QStringLiteral("a clip under the folder strip");
+    copyText(text);
+    ASSERT_TRUE(waitFor([&] { return captured(text); }, "the copy in the history"));
+    AccessibleApp reader(app.process.processId());
+    ASSERT_TRUE(waitFor([&] { return reader.found(); }, "the program on the reader's bus", 15000));
+    xdotool({"key", "--clearmodifiers", "super+d"});
+    const QString panelName = QStringLiteral("Gloamer");
+    std::vector<AccessibleNode> nodes;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            nodes = reader.showingIn(panelName);
+            return bool(findNode(nodes, QStringLiteral("push button"), QStringLiteral("New folder")));
+        },
+        "the panel on the reader's bus", 10000))
+        << describeTree(reader.showing()).toStdString();
+    ASSERT_TRUE(AccessibleApp::press(*findNode(nodes, QStringLiteral("push button"), QStringLiteral("New folder"))));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const AccessibleNode& node : reader.showing())
+                if (node.parent < 0 && node.role == QLatin1String("dialog"))
+                    return true;
+            return false;
+        },
+        "the new-folder alert"));
+    xdotool({"type", "--delay", "20", "Reading list"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return bool(
+                findNode(reader.showingIn(panelName), QStringLiteral("page tab"), QStringLiteral("Reading list")));
+        },
+        "the folder's pill"));
+    // A new folder is shown at once: back to the history, and a card chosen, so the arrows start from
+    // the row.
+    ASSERT_TRUE(AccessibleApp::press(
+        *findNode(reader.showingIn(panelName), QStringLiteral("page tab"), QStringLiteral("Clipboard History"))));
+    ASSERT_TRUE(
+        waitFor([&] { return bool(findNode(reader.showingIn(panelName), QStringLiteral("list item"), text, true)); },
+            "the history's card"));
+    xdotool({"key", "Down"});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            nodes = reader.showingIn(panelName);
+            const auto clips = findNode(nodes, QStringLiteral("list"), QStringLiteral("Clips"));
+            const auto card = findNode(nodes, QStringLiteral("list item"), text, true);
+            return clips && clips->has(QStringLiteral("focused")) && card && card->has(QStringLiteral("selected"));
+        },
+        "the keyboard on the cards"))
+        << describeTree(nodes).toStdString();
+
+    // The focused parts of the panel that a reader can land on, by role and name.
+    const auto focusedParts = [&] {
+        nodes = reader.showingIn(panelName);
+        QStringList names;
+        for (const AccessibleNode& node : nodes)
+            if (node.has(QStringLiteral("focused"))
+                && (node.role == QLatin1String("page tab") || node.role == QLatin1String("list")
+                    || node.role == QLatin1String("list item") || node.role == QLatin1String("text")))
+                names << node.role + u':' + node.name;
+        return names.join(u',');
+    };
+    const struct {
+        const char* key;
+        const char* focused;
+    } steps[]{{"Up", "page tab:Clipboard History"}, {"Right", "page tab:Reading list"},
+        {"Left", "page tab:Clipboard History"}, {"Down", "list:Clips"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key);
+        xdotool({"key", step.key});
+        EXPECT_TRUE(waitFor([&] { return focusedParts() == QLatin1String(step.focused); }, step.focused))
+            << focusedParts().toStdString() << "\n"
+            << describeTree(nodes).toStdString();
+    }
+}
+
 } // namespace
 } // namespace gloamer::test
