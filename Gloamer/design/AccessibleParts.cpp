@@ -248,6 +248,19 @@ void AccessibleParts::install(QWidget& widget, QAccessible::Role role, Describe 
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
 }
 
+void AccessibleParts::focusMoved(QWidget& widget)
+{
+    if (!QAccessible::isActive() || !holderOf(&widget))
+        return;
+    QAccessibleInterface* owner = QAccessible::queryAccessibleInterface(&widget);
+    if (!owner)
+        return;
+    if (QAccessibleInterface* part = owner->focusChild(); part && part != owner) {
+        QAccessibleEvent event(part, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void AccessibleParts::changed(QWidget& widget)
 {
     PartsHolder* holder = holderOf(&widget);

@@ -36,6 +36,8 @@ struct AccessibleParts {
     static void install(QWidget& widget, QAccessible::Role role, Describe describe);
     // Tells assistive technologies that the parts changed (added, removed, renamed, selected).
     static void changed(QWidget& widget);
+    // Tells assistive technologies the keyboard is on the part now described as focused.
+    static void focusMoved(QWidget& widget);
 };
 
 } // namespace gloamer

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace gloamer {
 
 namespace {
@@ -61,6 +63,21 @@ public:
         return text;
     }
 
+    QAccessibleInterface* child(int index) const override
+    {
+        if (!leftToRight())
+            return QAccessibleWidget::child(index);
+        const QList<QAccessibleInterface*> children = ordered();
+        return index >= 0 && index < children.size() ? children[index] : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!leftToRight())
+            return QAccessibleWidget::indexOfChild(child);
+        return int(ordered().indexOf(const_cast<QAccessibleInterface*>(child)));
+    }
+
     QStringList actionNames() const override
     {
         QStringList names = QAccessibleWidget::actionNames();
@@ -82,6 +99,23 @@ public:
     }
 
 private:
+    bool leftToRight() const
+    {
+        const AccessibleTraits* traits = AccessibleTraits::of(*widget());
+        return traits && traits->childrenLeftToRight;
+    }
+
+    QList<QAccessibleInterface*> ordered() const
+    {
+        QList<QAccessibleInterface*> children;
+        for (int i = 0, count = QAccessibleWidget::childCount(); i < count; ++i)
+            if (QAccessibleInterface* each = QAccessibleWidget::child(i))
+                children << each;
+        std::stable_sort(children.begin(), children.end(),
+            [](QAccessibleInterface* a, QAccessibleInterface* b) { return a->rect().left() < b->rect().left(); });
+        return children;
+    }
+
     bool pressable() const
     {
         if (qobject_cast<const QAbstractButton*>(widget()))

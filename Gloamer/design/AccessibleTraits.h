@@ -19,6 +19,9 @@ struct AccessibleTraits {
     std::optional<bool> selected;
     // What "press" does for a widget that is not a button.
     std::function<void()> press;
+    // Children are read in the order they stand on screen from left to right, not in the order they
+    // are stacked (a row raises the card it draws above its neighbours).
+    bool childrenLeftToRight = false;
 
     static void set(QWidget& widget, AccessibleTraits traits);
     static void setRole(QWidget& widget, QAccessible::Role role);

@@ -35,7 +35,7 @@ CardRow::CardRow(ClipboardViewModel& model, const CardContext& context, QWidget*
     // menu, or a press that starts a drag leaves it where it is.
     setFocusPolicy(Qt::TabFocus);
     // The cards are its items; the selected card reads as selected.
-    AccessibleTraits::setRole(*this, QAccessible::List);
+    AccessibleTraits::set(*this, {.role = QAccessible::List, .selected = {}, .press = {}, .childrenLeftToRight = true});
     setAccessibleName(QStringLiteral("Clips"));
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -734,7 +734,7 @@ void CardRow::focusInEvent(QFocusEvent* event)
 
 void CardRow::followFocus()
 {
-    if (m_model.focus() == ClipboardViewModel::Focus::grid && !hasFocus() && isVisible())
+    if (m_model.focus() == ClipboardViewModel::Focus::grid && !m_model.inFolderNav() && !hasFocus() && isVisible())
         setFocus(Qt::OtherFocusReason);
 }
 

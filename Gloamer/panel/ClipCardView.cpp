@@ -12,6 +12,7 @@
 #include "platform/Appearance.h"
 #include "platform/Scheduler.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
@@ -25,6 +26,16 @@
 namespace gloamer {
 
 namespace {
+
+// A control the card paints on its face, standing on it for assistive technologies only: the face
+// draws it and the row hands it the pointer, but a reader finds and presses a child widget.
+class SpokenButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override { }
+};
 
 // Runs a stored callback from a copy. A callback that changes a store the row shows makes the row lay
 // the card out again, which replaces the card's callbacks (and frees the closure, with the clip it
@@ -44,6 +55,14 @@ ClipCardView::ClipCardView(const CardContext& context, QWidget* parent) : QWidge
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     AccessibleTraits::set(*this, {.role = QAccessible::ListItem, .selected = false, .press = {}});
+    m_notSecretButton = new SpokenButton(this);
+    m_notSecretButton->setText(QStringLiteral("Not a secret"));
+    m_notSecretButton->setToolTip(QStringLiteral("Show this value and stop masking it when it is copied again"));
+    m_notSecretButton->setFocusPolicy(Qt::NoFocus);
+    m_notSecretButton->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_notSecretButton->hide();
+    connect(m_notSecretButton, &QAbstractButton::clicked, this,
+        [this] { callCopy(m_callbacks.onSecretChoice, SecretChoice::notSecret); });
     resize(int(side + 2 * margin), int(side + 2 * margin));
     Motion::apply(Motion::standard, m_liftAnimation);
     connect(&m_liftAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -123,7 +142,16 @@ void ClipCardView::setInput(const Input& input, Callbacks callbacks)
     if (m_liftAnimation.state() == QAbstractAnimation::Running)
         m_liftAnimation.stop();
     m_lift = target;
+    syncSpokenControls();
     update();
+}
+
+void ClipCardView::syncSpokenControls()
+{
+    const std::optional<QRectF> button = m_input.isEditing ? std::nullopt : face().layout().notSecretButton;
+    if (button)
+        m_notSecretButton->setGeometry(button->translated(cardRect().topLeft()).toAlignedRect());
+    m_notSecretButton->setVisible(button.has_value());
 }
 
 void ClipCardView::resetViewState()
@@ -329,6 +357,7 @@ void ClipCardView::setHovering(bool hovering)
         m_liftAnimation.setEndValue(hovering ? 2.0 : 0.0);
         m_liftAnimation.start();
     }
+    syncSpokenControls();
     update();
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QMenu;
 class QMimeData;
 
@@ -140,6 +141,8 @@ protected:
 
 private:
     void resetViewState();
+    // Shows the child widgets that stand for painted controls where the face draws them now.
+    void syncSpokenControls();
     // The card's fill, face (none while editing), border and, lifted, its ring, as one pixmap reaching
     // `bodyOutset` beyond the card on every side; the key names everything it shows.
     static constexpr double bodyOutset = 5;
@@ -171,6 +174,7 @@ private:
     ClipCardFace::Hot m_hot;
     std::optional<int> m_selectionAnchor;
     std::optional<std::pair<int, int>> m_textSelection;
+    QAbstractButton* m_notSecretButton = nullptr;
 };
 
 } // namespace gloamer

@@ -8,6 +8,7 @@
 #include "panel/ClipActions.h"
 #include "panel/ClipboardViewModel.h"
 #include "panel/EmptyStateView.h"
+#include "panel/FolderStrip.h"
 #include "panel/HeaderBar.h"
 #include "panel/ImagePreviewOverlay.h"
 #include "panel/PanelActions.h"
@@ -110,6 +111,11 @@ ClipboardView::ClipboardView(const PanelEnvironment& environment, QWidget* paren
     for (auto signal : {&ClipboardViewModel::filteredItemsChanged, &ClipboardViewModel::suggestionChanged,
              &ClipboardViewModel::activeFolderChanged})
         connect(m_model, signal, this, &ClipboardView::updateContent);
+    // Keys walk the folder strip while the row keeps its place; a reader follows the keyboard there.
+    connect(m_model, &ClipboardViewModel::inFolderNavChanged, this, [this] {
+        if (window()->isActiveWindow())
+            giveKeyboardToFocusedPart();
+    });
     updateContent();
 }
 
@@ -255,6 +261,8 @@ void ClipboardView::giveKeyboardToFocusedPart()
     QLineEdit* field = m_header->searchField();
     if (m_model->focus() == ClipboardViewModel::Focus::search && field->isVisible())
         part = field;
+    else if (m_model->inFolderNav())
+        part = m_header->folderStrip();
     else if (m_model->focus() == ClipboardViewModel::Focus::grid && m_row->isVisible() && !m_model->showsEmptyState())
         part = m_row;
     if (!part->hasFocus())

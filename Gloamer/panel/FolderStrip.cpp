@@ -105,7 +105,7 @@ FolderStrip::FolderStrip(const HeaderContext& context, Callbacks callbacks, QWid
             .rect = place(m_historyFrame),
             .selected = !m_activeID,
             .checked = {},
-            .focused = false,
+            .focused = hasFocus() && !m_activeID,
             .press = [this] {
                 if (m_callbacks.onSelectFolder)
                     m_callbacks.onSelectFolder(std::nullopt);
@@ -119,7 +119,7 @@ FolderStrip::FolderStrip(const HeaderContext& context, Callbacks callbacks, QWid
                 .rect = slot == m_slots.cend() ? QRect() : place(*slot),
                 .selected = m_activeID == f.id,
                 .checked = {},
-                .focused = false,
+                .focused = hasFocus() && m_activeID == f.id,
                 .press = [this, id = f.id] {
                     if (const Folder* chosen = folder(id); chosen && m_callbacks.onSelectFolder)
                         m_callbacks.onSelectFolder(*chosen);
@@ -466,6 +466,22 @@ void FolderStrip::setActiveFolderID(const std::optional<QUuid>& id)
     m_historyActive.animateTo(id ? 0 : 1, ms, curve);
     relayout(Glide::none);
     scrollToActive();
+    if (hasFocus())
+        AccessibleParts::focusMoved(*this);
+}
+
+void FolderStrip::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // The keyboard is on the shown folder's pill, not on the strip as a whole; the strip's own focus
+    // event goes out after this handler, so the pill's follows it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus())
+                AccessibleParts::focusMoved(*this);
+        },
+        Qt::QueuedConnection);
 }
 
 void FolderStrip::scrollToActive()

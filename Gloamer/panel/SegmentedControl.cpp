@@ -1,5 +1,6 @@
 #include "panel/SegmentedControl.h"
 
+#include "design/AccessibleParts.h"
 #include "design/ContinuousCorners.h"
 #include "design/Semantic.h"
 
@@ -15,6 +16,30 @@ SegmentedControl::SegmentedControl(const QStringList& labels, const HeaderContex
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (context.appearance)
         connect(context.appearance, &Appearance::changed, this, [this] { update(); });
+    // Painted segments are nothing to a reader: each is told as a tab, the chosen one selected, and
+    // pressing it chooses it as a click would.
+    AccessibleParts::install(*this, QAccessible::PageTabList, [this] {
+        std::vector<AccessiblePart> parts;
+        for (int i = 0; i < m_labels.size(); ++i)
+            parts.push_back({.id = m_labels[i],
+                .role = QAccessible::PageTab,
+                .name = m_labels[i],
+                .description = {},
+                .rect = segmentRect(i).toAlignedRect(),
+                .selected = i == m_current,
+                .checked = std::nullopt,
+                .focused = false,
+                .press = [this, i] { choose(i); }});
+        return parts;
+    });
+}
+
+void SegmentedControl::choose(int index)
+{
+    if (index == m_current)
+        return;
+    setCurrent(index);
+    emit chosen(index);
 }
 
 void SegmentedControl::setCurrent(int index)
@@ -23,6 +48,7 @@ void SegmentedControl::setCurrent(int index)
         return;
     m_current = index;
     update();
+    AccessibleParts::changed(*this);
 }
 
 QRectF SegmentedControl::segmentRect(int index) const
@@ -40,10 +66,7 @@ void SegmentedControl::mousePressEvent(QMouseEvent* event)
 {
     for (int i = 0; i < m_labels.size(); ++i) {
         if (segmentRect(i).contains(event->position())) {
-            if (i != m_current) {
-                setCurrent(i);
-                emit chosen(i);
-            }
+            choose(i);
             break;
         }
     }

@@ -30,6 +30,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void choose(int index);
+
     QStringList m_labels;
     HeaderContext m_context;
     QFont m_font;

@@ -93,6 +93,7 @@ TagPickerPopover::TagPickerPopover(const HeaderContext& context, QWidget* parent
 
     m_matchMode = new SegmentedControl({QStringLiteral("Any"), QStringLiteral("All")}, context, this);
     m_matchMode->setToolTip(QStringLiteral("Show clips with any, or all, of the chosen tags"));
+    m_matchMode->setAccessibleName(QStringLiteral("Match"));
     connect(m_matchMode, &SegmentedControl::chosen, this, [this](int index) {
         m_mode = index == 0 ? MatchMode::any : MatchMode::all;
         if (onMatchModeChanged)

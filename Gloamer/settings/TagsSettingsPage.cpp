@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainterPath>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,8 +54,20 @@ public:
         setFocusPolicy(Qt::TabFocus);
     }
     QString hex;
+    // A choice in the palette popup: Return picks it, as in any dialog, not only Space.
+    bool picksOnReturn = false;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (picksOnReturn && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            && event->modifiers() == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -143,6 +156,7 @@ QWidget* TagRowView::openColors()
     for (const auto& hex : Palette::tagPalette) {
         auto* choice = new Swatch(m_look, 20, popup);
         choice->hex = QString::fromLatin1(hex.data(), qsizetype(hex.size()));
+        choice->picksOnReturn = true;
         choice->setAccessibleName(colorName(choice->hex));
         // One choice among eight: a reader is told which the tag has now. Not exclusive buttons: those
         // share one Tab stop and choose as the arrows pass, and each choice here recolours at once.
@@ -159,6 +173,12 @@ QWidget* TagRowView::openColors()
         });
         row->addWidget(choice);
     }
+    // The popup's own focus dies with it, and the window would hand the keyboard to its first control:
+    // it goes back to the swatch that opened the colours, where the user was.
+    connect(popup, &QObject::destroyed, m_swatch, [swatch = m_swatch] {
+        if (swatch->window()->isActiveWindow())
+            swatch->setFocus(Qt::PopupFocusReason);
+    });
     popup->adjustSize();
     popup->move(m_swatch->mapToGlobal(QPoint(-popup->width() / 2 + m_swatch->width() / 2, m_swatch->height() + 4)));
     popup->show();

@@ -336,6 +336,225 @@ TEST_F(PanelAppTest, AReaderIsToldWhatEachPartOfThePanelIsAndWhichIsChosen)
         },
         "only the tagged card"))
         << describeTree(nodes).toStdString();
+
+    // Whether a card needs any or all of the chosen tags: a choice of two, the one in force selected,
+    // and the other chosen by pressing it.
+    const auto matchChoice = [&](const QString& name) {
+        const std::vector<AccessibleNode> shown = reader.showingIn(QStringLiteral("Filter by tags"));
+        const auto choice = findNode(shown, QStringLiteral("page tab"), name);
+        const bool inMatch = choice && choice->parent >= 0
+            && shown[std::size_t(choice->parent)].role == QLatin1String("page tab list")
+            && shown[std::size_t(choice->parent)].name == QLatin1String("Match");
+        return inMatch ? choice : std::nullopt;
+    };
+    const auto any = matchChoice(QStringLiteral("Any"));
+    ASSERT_TRUE(any) << describeTree(reader.showingIn(QStringLiteral("Filter by tags"))).toStdString();
+    EXPECT_TRUE(any->has(QStringLiteral("selected")));
+    const auto allTags = matchChoice(QStringLiteral("All"));
+    ASSERT_TRUE(allTags);
+    EXPECT_FALSE(allTags->has(QStringLiteral("selected")));
+    ASSERT_TRUE(AccessibleApp::press(*allTags));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const auto chosen = matchChoice(QStringLiteral("All"));
+            const auto other = matchChoice(QStringLiteral("Any"));
+            return chosen && chosen->has(QStringLiteral("selected")) && other
+                && !other->has(QStringLiteral("selected"));
+        },
+        "All chosen"))
+        << describeTree(reader.showingIn(QStringLiteral("Filter by tags"))).toStdString();
+    check("the tag filter matching all tags");
+}
+
+// A secret card's "Not a secret" control is painted on the card: a reader finds it as the card's own
+// button and pressing it un-masks the clip, as a click does.
+TEST_F(PanelAppTest, AReaderFindsAndPressesASecretCardsNotASecretButton)
+{
+    const QString text = QStringLiteral("hunter2 for the reader");
+    copyText(text);
+    ASSERT_TRUE(waitFor([&] { return captured(text); }, "the copy in the history"));
+    AccessibleApp reader(app.process.processId());
+    ASSERT_TRUE(waitFor([&] { return reader.found(); }, "the program on the reader's bus", 15000));
+    xdotool({"key", "--clearmodifiers", "super+d"});
+    const QString panelName = QStringLiteral("Gloamer");
+    std::vector<AccessibleNode> nodes;
+    const auto chosenCard = [&]() -> std::optional<AccessibleNode> {
+        nodes = reader.showingIn(panelName);
+        for (const AccessibleNode& node : nodes)
+            if (node.role == QLatin1String("list item") && node.has(QStringLiteral("selected")))
+                return node;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(
+        waitFor([&] { return bool(findNode(reader.showingIn(panelName), QStringLiteral("list item"), text, true)); },
+            "the card on the reader's bus", 10000))
+        << describeTree(reader.showing()).toStdString();
+    if (!chosenCard())
+        xdotool({"key", "Down"});
+    ASSERT_TRUE(waitFor([&] { return chosenCard() && chosenCard()->name.contains(text); }, "the new card chosen"))
+        << describeTree(nodes).toStdString();
+
+    xdotool({"key", "Menu"});
+    std::optional<AccessibleNode> mark;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return bool(
+                mark = findNode(reader.showing(), QStringLiteral("menu item"), QStringLiteral("Mark as Secret")));
+        },
+        "the card's menu"))
+        << describeTree(reader.showing()).toStdString();
+    ASSERT_TRUE(AccessibleApp::press(*mark));
+
+    // The masked card, still chosen, holds the button.
+    const auto notSecret = [&]() -> std::optional<AccessibleNode> {
+        const auto card = chosenCard();
+        if (!card || card->name.contains(text))
+            return std::nullopt;
+        for (const AccessibleNode& node : nodes)
+            if (node.parent >= 0 && nodes[std::size_t(node.parent)].handle == card->handle
+                && node.role == QLatin1String("push button") && node.name == QLatin1String("Not a secret"))
+                return node;
+        return std::nullopt;
+    };
+    std::optional<AccessibleNode> button;
+    ASSERT_TRUE(waitFor([&] { return bool(button = notSecret()); }, "the masked card's Not a secret button"))
+        << describeTree(nodes).toStdString();
+    ASSERT_TRUE(AccessibleApp::press(*button));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const auto card = chosenCard();
+            return card && card->name.contains(text)
+                && !findNode(nodes, QStringLiteral("push button"), QStringLiteral("Not a secret"));
+        },
+        "the card un-masked"))
+        << describeTree(nodes).toStdString();
+}
+
+// The cards read in the order they stand on screen, newest first, whichever is chosen: the chosen card
+// is drawn above its neighbours, which must not move it in the reader's list.
+TEST_F(PanelAppTest, AReaderReadsTheCardsInTheirOrderOnScreen)
+{
+    const QStringList copies{QStringLiteral("alpha card for the reader"), QStringLiteral("beta card for the reader"),
+        QStringLiteral("gamma card for the reader"), QStringLiteral("delta card for the reader")};
+    for (const QString& text : copies) {
+        copyText(text);
+        ASSERT_TRUE(waitFor([&] { return captured(text); }, "the copy in the history"));
+    }
+    AccessibleApp reader(app.process.processId());
+    ASSERT_TRUE(waitFor([&] { return reader.found(); }, "the program on the reader's bus", 15000));
+    xdotool({"key", "--clearmodifiers", "super+d"});
+    std::vector<AccessibleNode> nodes;
+    // The test's cards as the reader meets them, and the one chosen.
+    QString chosen;
+    const auto cards = [&] {
+        nodes = reader.showingIn(QStringLiteral("Gloamer"));
+        QStringList order;
+        chosen.clear();
+        for (const AccessibleNode& node : nodes)
+            for (const QString& text : copies)
+                if (node.role == QLatin1String("list item") && node.name.contains(text)) {
+                    order << text.section(u' ', 0, 0);
+                    if (node.has(QStringLiteral("selected")))
+                        chosen = order.last();
+                }
+        return order.join(u',');
+    };
+    ASSERT_TRUE(waitFor([&] { return cards().count(u',') == 3; }, "the cards on the reader's bus", 10000))
+        << describeTree(reader.showing()).toStdString();
+    // The panel may open with no card chosen; the first key then chooses the newest.
+    const char* first = chosen.isEmpty() ? "Down" : nullptr;
+    const struct {
+        const char* key;
+        const char* chosen;
+    } steps[]{{first, "delta"}, {"Right", "gamma"}, {"Right", "beta"}, {"Left", "gamma"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.chosen);
+        if (step.key)
+            xdotool({"key", step.key});
+        ASSERT_TRUE(waitFor(
+            [&] { return !cards().isEmpty() && chosen == QLatin1String(step.chosen); }, "the card chosen", 10000))
+            << describeTree(nodes).toStdString();
+        EXPECT_EQ(cards().toStdString(), "delta,gamma,beta,alpha") << describeTree(nodes).toStdString();
+    }
+}
+
+// With the keyboard on the folder strip the reader's focus is the shown folder's pill, and it follows
+// the arrows along the strip and back down to the cards.
+TEST_F(PanelAppTest, AReadersFocusFollowsTheKeyboardAlongTheFolderStrip)
+{
+    const QString text = QStringLiteral("a clip under the folder strip");
+    copyText(text);
+    ASSERT_TRUE(waitFor([&] { return captured(text); }, "the copy in the history"));
+    AccessibleApp reader(app.process.processId());
+    ASSERT_TRUE(waitFor([&] { return reader.found(); }, "the program on the reader's bus", 15000));
+    xdotool({"key", "--clearmodifiers", "super+d"});
+    const QString panelName = QStringLiteral("Gloamer");
+    std::vector<AccessibleNode> nodes;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            nodes = reader.showingIn(panelName);
+            return bool(findNode(nodes, QStringLiteral("push button"), QStringLiteral("New folder")));
+        },
+        "the panel on the reader's bus", 10000))
+        << describeTree(reader.showing()).toStdString();
+    ASSERT_TRUE(AccessibleApp::press(*findNode(nodes, QStringLiteral("push button"), QStringLiteral("New folder"))));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const AccessibleNode& node : reader.showing())
+                if (node.parent < 0 && node.role == QLatin1String("dialog"))
+                    return true;
+            return false;
+        },
+        "the new-folder alert"));
+    xdotool({"type", "--delay", "20", "Reading list"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return bool(
+                findNode(reader.showingIn(panelName), QStringLiteral("page tab"), QStringLiteral("Reading list")));
+        },
+        "the folder's pill"));
+    // A new folder is shown at once: back to the history, and a card chosen, so the arrows start from
+    // the row.
+    ASSERT_TRUE(AccessibleApp::press(
+        *findNode(reader.showingIn(panelName), QStringLiteral("page tab"), QStringLiteral("Clipboard History"))));
+    ASSERT_TRUE(
+        waitFor([&] { return bool(findNode(reader.showingIn(panelName), QStringLiteral("list item"), text, true)); },
+            "the history's card"));
+    xdotool({"key", "Down"});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            nodes = reader.showingIn(panelName);
+            const auto clips = findNode(nodes, QStringLiteral("list"), QStringLiteral("Clips"));
+            const auto card = findNode(nodes, QStringLiteral("list item"), text, true);
+            return clips && clips->has(QStringLiteral("focused")) && card && card->has(QStringLiteral("selected"));
+        },
+        "the keyboard on the cards"))
+        << describeTree(nodes).toStdString();
+
+    // The focused parts of the panel that a reader can land on, by role and name.
+    const auto focusedParts = [&] {
+        nodes = reader.showingIn(panelName);
+        QStringList names;
+        for (const AccessibleNode& node : nodes)
+            if (node.has(QStringLiteral("focused"))
+                && (node.role == QLatin1String("page tab") || node.role == QLatin1String("list")
+                    || node.role == QLatin1String("list item") || node.role == QLatin1String("text")))
+                names << node.role + u':' + node.name;
+        return names.join(u',');
+    };
+    const struct {
+        const char* key;
+        const char* focused;
+    } steps[]{{"Up", "page tab:Clipboard History"}, {"Right", "page tab:Reading list"},
+        {"Left", "page tab:Clipboard History"}, {"Down", "list:Clips"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key);
+        xdotool({"key", step.key});
+        EXPECT_TRUE(waitFor([&] { return focusedParts() == QLatin1String(step.focused); }, step.focused))
+            << focusedParts().toStdString() << "\n"
+            << describeTree(nodes).toStdString();
+    }
 }
 
 } // namespace

@@ -717,6 +717,24 @@ TEST_F(SettingsReaderAppTest, ANewUserWithAScreenReaderFindsTheirWay)
     xdotool({"key", "space"});
     EXPECT_TRUE(waitFor([&] { return fileHolds(QStringLiteral("tags.json"), QStringLiteral("30d158")); },
         "the tag recoloured green in the file", 10000));
+    // After a pick the keyboard is back on the swatch that opened the colours; from there the colours
+    // open again, and Return picks as Space does.
+    const QString swatchName = swatch->name;
+    const auto swatchFocused = [&] {
+        const auto node = findNode(settings(), QString(), swatchName);
+        return node && node->has(QStringLiteral("focused"));
+    };
+    EXPECT_TRUE(waitFor(swatchFocused, "the keyboard back on the swatch")) << describeTree(settings()).toStdString();
+    xdotool({"key", "space"});
+    ASSERT_TRUE(waitFor([&] { return focusedIs(QStringLiteral("Green")); }, "the colours open again on Green"))
+        << describeTree(reader->showing()).toStdString();
+    xdotool({"key", "Tab"});
+    ASSERT_TRUE(waitFor([&] { return focusedIs(QStringLiteral("Yellow")); }, "the keyboard on Yellow"));
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitFor([&] { return fileHolds(QStringLiteral("tags.json"), QStringLiteral("ffd60a")); },
+        "the tag recoloured yellow in the file", 10000));
+    EXPECT_TRUE(waitFor(swatchFocused, "the keyboard back on the swatch after Return"))
+        << describeTree(settings()).toStdString();
 
     // One value among 122: its own forget button.
     ASSERT_TRUE(go(QStringLiteral("Autofill"), QStringLiteral("Autofill")));
