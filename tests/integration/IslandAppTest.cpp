@@ -3,6 +3,7 @@
 // island is driven by keys, pointer and the magic-paste chord, and Fill All by its chord and keys.
 #include "AccessibleTree.h"
 #include "CaptureHarness.h"
+#include "SessionSwitches.h"
 #include "OpenboxProcess.h"
 #include "SplitMonitors.h"
 
@@ -57,11 +58,6 @@ QString run(const QString& program, const QStringList& arguments)
     p.start(program, arguments);
     p.waitForFinished(5000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-bool key(const QString& chord)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), {"key", "--clearmodifiers", chord}) == 0;
 }
 
 QString clipboardText()

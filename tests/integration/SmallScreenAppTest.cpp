@@ -2,6 +2,7 @@
 // the top that takes part of the screen from the work area: the welcome window, the
 // clipboard panel and the settings window all come up inside the work area.
 #include "CaptureHarness.h"
+#include "SessionSwitches.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -29,21 +30,6 @@ struct Shown {
     QString name;
     QRect frame;
 };
-
-bool key(const QString& chord)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), {"key", "--clearmodifiers", chord}) == 0;
-}
-
-// The session's accessibility switch, which tells the program whether it may read and paste.
-bool setAccessibility(bool on)
-{
-    QProcess dbus;
-    dbus.start(QStringLiteral("dbus-send"),
-        {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
-            "string:org.a11y.Status", "string:IsEnabled", on ? "variant:boolean:true" : "variant:boolean:false"});
-    return dbus.waitForFinished(10000) && dbus.exitStatus() == QProcess::NormalExit && dbus.exitCode() == 0;
-}
 
 // Publishes the work area on the root window of `display`, as a desktop does for its panels.
 bool publishWorkArea(const QString& display, const QRect& area)

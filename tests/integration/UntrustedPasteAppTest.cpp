@@ -2,6 +2,7 @@
 // run: its welcome window is open behind the program the person types into, and Return in the panel
 // leaves the clip on the clipboard and the keyboard in that program, where Ctrl+V pastes it by hand.
 #include "CaptureHarness.h"
+#include "SessionSwitches.h"
 #include "HeldKeys.h"
 #include "WindowManagerProcess.h"
 
@@ -16,20 +17,6 @@ struct WindowManagerCase {
 void PrintTo(const WindowManagerCase& c, std::ostream* out)
 {
     *out << c.name;
-}
-
-bool key(const QString& chord)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), {"key", "--clearmodifiers", chord}) == 0;
-}
-
-bool setAccessibility(bool on)
-{
-    QProcess dbus;
-    dbus.start(QStringLiteral("dbus-send"),
-        {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
-            "string:org.a11y.Status", "string:IsEnabled", on ? "variant:boolean:true" : "variant:boolean:false"});
-    return dbus.waitForFinished(10000) && dbus.exitStatus() == QProcess::NormalExit && dbus.exitCode() == 0;
 }
 
 // The managed windows from the bottom of the stack to the top, as the window manager lists them.
