@@ -16,16 +16,6 @@
 namespace gloamer::test {
 namespace {
 
-struct WindowManagerCase {
-    const char* name;
-    WindowManagerProcess::Kind kind;
-};
-
-void PrintTo(const WindowManagerCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class CoreFlowAppTest : public ProgramFixture, public testing::WithParamInterface<WindowManagerCase> {
 protected:
     void SetUp() override

@@ -424,12 +424,8 @@ TEST_F(HotKeyIntegrationTest, SendChordTypesTheChordForWhoeverHoldsIt)
         "every modifier released"));
 }
 
+using test::WindowManagerCase;
 using test::WindowManagerProcess;
-
-struct WindowManagerCase {
-    const char* name;
-    WindowManagerProcess::Kind kind;
-};
 
 // Under the window managers people run, with another program in front and the pointer resting on it:
 // mutter and IceWM keep the bare Super key for themselves and replay the next key to the window in front.

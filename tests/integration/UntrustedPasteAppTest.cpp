@@ -9,16 +9,6 @@
 namespace gloamer::test {
 namespace {
 
-struct WindowManagerCase {
-    const char* name;
-    WindowManagerProcess::Kind kind;
-};
-
-void PrintTo(const WindowManagerCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 // The managed windows from the bottom of the stack to the top, as the window manager lists them.
 QStringList stacking()
 {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+
 namespace gloamer::test {
 
 // A window manager managing the test's display, as on a person's desktop, with its configuration and
@@ -25,5 +27,16 @@ private:
     QProcess m_process;
     QStringList m_rootPropertiesBefore;
 };
+
+// A row of the tables that run one test under each window manager; gtest names the row by `name`.
+struct WindowManagerCase {
+    const char* name;
+    WindowManagerProcess::Kind kind;
+};
+
+inline void PrintTo(const WindowManagerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 } // namespace gloamer::test
