@@ -79,6 +79,22 @@ protected:
         return !clips.isEmpty() && clips.first().toObject().value(QStringLiteral("content")).toString() == content;
     }
 
+    // Copies each text in turn, each once the history holds the one before.
+    void copyIntoHistory(const QStringList& texts)
+    {
+        for (const QString& text : texts) {
+            ASSERT_NO_FATAL_FAILURE(copyText(text));
+            ASSERT_TRUE(waitFor([&] { return captured(text); }, "the copy in the history"));
+        }
+    }
+
+    // Waits until the reader finds the program on its bus, then opens the panel with its chord.
+    void openPanelFor(AccessibleApp& reader)
+    {
+        ASSERT_TRUE(waitFor([&] { return reader.found(); }, "the program on the reader's bus", 15000));
+        xdotool({"key", "--clearmodifiers", "super+d"});
+    }
+
     QString binary;
     QTemporaryDir home;
     ClientProcess app;
@@ -168,13 +184,9 @@ TEST_F(PanelAppTest, HotKeyShowsTheCardsACopyWhileOpenLeadsAndACardDragsIntoAnot
 // filter, each a window of its own in the tree while it is open.
 TEST_F(PanelAppTest, AReaderIsToldWhatEachPartOfThePanelIsAndWhichIsChosen)
 {
-    for (const char* text : {"first clip for the reader", "second clip for the reader"}) {
-        copyText(QString::fromLatin1(text));
-        ASSERT_TRUE(waitFor([&] { return captured(QString::fromLatin1(text)); }, "the copy in the history"));
-    }
+    ASSERT_NO_FATAL_FAILURE(copyIntoHistory({"first clip for the reader", "second clip for the reader"}));
     AccessibleApp reader(app.process.processId());
-    ASSERT_TRUE(waitFor([&] { return reader.found(); }, "the program on the reader's bus", 15000));
-    xdotool({"key", "--clearmodifiers", "super+d"});
+    ASSERT_NO_FATAL_FAILURE(openPanelFor(reader));
     const QString panelName = QStringLiteral("Gloamer");
     std::vector<AccessibleNode> nodes;
     ASSERT_TRUE(waitFor(
@@ -371,11 +383,9 @@ TEST_F(PanelAppTest, AReaderIsToldWhatEachPartOfThePanelIsAndWhichIsChosen)
 TEST_F(PanelAppTest, AReaderFindsAndPressesASecretCardsNotASecretButton)
 {
     const QString text = QStringLiteral("hunter2 for the reader");
-    copyText(text);
-    ASSERT_TRUE(waitFor([&] { return captured(text); }, "the copy in the history"));
+    ASSERT_NO_FATAL_FAILURE(copyIntoHistory({text}));
     AccessibleApp reader(app.process.processId());
-    ASSERT_TRUE(waitFor([&] { return reader.found(); }, "the program on the reader's bus", 15000));
-    xdotool({"key", "--clearmodifiers", "super+d"});
+    ASSERT_NO_FATAL_FAILURE(openPanelFor(reader));
     const QString panelName = QStringLiteral("Gloamer");
     std::vector<AccessibleNode> nodes;
     const auto chosenCard = [&]() -> std::optional<AccessibleNode> {
@@ -436,13 +446,9 @@ TEST_F(PanelAppTest, AReaderReadsTheCardsInTheirOrderOnScreen)
 {
     const QStringList copies{QStringLiteral("alpha card for the reader"), QStringLiteral("beta card for the reader"),
         QStringLiteral("gamma card for the reader"), QStringLiteral("delta card for the reader")};
-    for (const QString& text : copies) {
-        copyText(text);
-        ASSERT_TRUE(waitFor([&] { return captured(text); }, "the copy in the history"));
-    }
+    ASSERT_NO_FATAL_FAILURE(copyIntoHistory(copies));
     AccessibleApp reader(app.process.processId());
-    ASSERT_TRUE(waitFor([&] { return reader.found(); }, "the program on the reader's bus", 15000));
-    xdotool({"key", "--clearmodifiers", "super+d"});
+    ASSERT_NO_FATAL_FAILURE(openPanelFor(reader));
     std::vector<AccessibleNode> nodes;
     // The test's cards as the reader meets them, and the one chosen.
     QString chosen;
@@ -483,11 +489,9 @@ TEST_F(PanelAppTest, AReaderReadsTheCardsInTheirOrderOnScreen)
 TEST_F(PanelAppTest, AReadersFocusFollowsTheKeyboardAlongTheFolderStrip)
 {
     const QString text = QStringLiteral("a clip under the folder strip");
-    copyText(text);
-    ASSERT_TRUE(waitFor([&] { return captured(text); }, "the copy in the history"));
+    ASSERT_NO_FATAL_FAILURE(copyIntoHistory({text}));
     AccessibleApp reader(app.process.processId());
-    ASSERT_TRUE(waitFor([&] { return reader.found(); }, "the program on the reader's bus", 15000));
-    xdotool({"key", "--clearmodifiers", "super+d"});
+    ASSERT_NO_FATAL_FAILURE(openPanelFor(reader));
     const QString panelName = QStringLiteral("Gloamer");
     std::vector<AccessibleNode> nodes;
     ASSERT_TRUE(waitFor(
