@@ -501,8 +501,10 @@ void AppDelegate::buildSideServices()
                         CaptureWiring* capture = self->m_clipboardModule ? self->m_clipboardModule->capture() : nullptr;
                         ClipboardMonitor* monitor = capture ? capture->monitor() : nullptr;
                         self->m_captureHeldForImport = monitor && monitor->isStarted();
+                        // Held, not stopped: copies made during the swap are read ahead and taken
+                        // into the new history, and a picture still being checked is kept.
                         if (self->m_captureHeldForImport)
-                            monitor->stop();
+                            monitor->hold();
                     },
                 .resumeCapture =
                     [self] {

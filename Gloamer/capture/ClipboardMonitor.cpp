@@ -154,19 +154,33 @@ void ClipboardMonitor::waitForImageChecks()
 
 void ClipboardMonitor::start()
 {
+    if (m_held) {
+        m_held = false;
+        // What was copied while held is taken now.
+        pasteboardChanged();
+    }
     if (m_started)
         return;
     m_started = true;
+    m_reader.readAhead(captureQuery());
     armSuppressionDeadline();
 }
 
 void ClipboardMonitor::stop()
 {
     m_started = false;
+    m_held = false;
     m_suppressionEnd = {};
+    m_reader.readAhead(std::nullopt);
     // A stopped monitor stores nothing: copies still waiting on a picture's check are dropped (the
     // check's answer then finds no place in the queue).
     m_pendingCaptures.clear();
+}
+
+void ClipboardMonitor::hold()
+{
+    if (m_started)
+        m_held = true;
 }
 
 void ClipboardMonitor::armSuppressionDeadline()
@@ -208,12 +222,12 @@ void ClipboardMonitor::pasteboardChanged()
 {
     // The notice also comes synchronously from the program's own writes, before the writer has adopted
     // the new change count; the tick therefore runs at the next turn of the event loop, not here.
-    if (!m_started || m_tickQueued)
+    if (!m_started || m_held || m_tickQueued)
         return;
     m_tickQueued = true;
     m_scheduler.post(this, [this] {
         m_tickQueued = false;
-        if (m_started)
+        if (m_started && !m_held)
             poll();
     });
 }
@@ -232,6 +246,8 @@ void ClipboardMonitor::endCaptureSuppression(bool foreignCopy)
     m_suppressionEnd = {};
     if (!foreignCopy) {
         m_lastChangeCount = m_pasteboard.changeCount();
+        // What the reader read ahead meanwhile counts as seen with it.
+        m_reader.takeMissed(std::nullopt, this, {});
         return;
     }
     if (m_started)
@@ -270,6 +286,7 @@ void ClipboardMonitor::poll()
             return;
         // The window ran out without being closed: whatever is on the clipboard now counts as seen.
         m_lastChangeCount = m_pasteboard.changeCount();
+        m_reader.takeMissed(std::nullopt, this, {});
         m_suppressDeadline.reset();
         ++m_ownUses;
     }
@@ -278,6 +295,8 @@ void ClipboardMonitor::poll()
 
 void ClipboardMonitor::readChange()
 {
+    if (m_held)
+        return;
     // Asked first: a newer owner found here is counted as a change of its own.
     const std::optional<quint64> owner = m_pasteboard.owner();
     const qint64 count = m_pasteboard.changeCount();
@@ -292,6 +311,17 @@ void ClipboardMonitor::readChange()
     Change change{count, m_scheduler.now(), sourceApplication(), false, m_ownUses, owner};
     change.suppressed = m_isCaptureSuppressed && m_isCaptureSuppressed(change.source.bundleID);
     m_lastClipboardSuppressed = change.suppressed;
+    // Copies made and replaced while the main thread was held come first, as the reader read them
+    // ahead; their app is the one in front now, the best still known.
+    m_reader.takeMissed(owner, this, [this, change](const std::vector<ClipboardPeek>& missed) {
+        for (const ClipboardPeek& peek : missed) {
+            Change earlier = change;
+            --earlier.count; // never the current change
+            earlier.seenAt = peek.seenAt.value_or(change.seenAt);
+            earlier.owner = peek.owner;
+            take(earlier, peek);
+        }
+    });
     // A read for this copy only: one that found a newer owner would fetch a copy it cannot keep, as
     // its app and time are not the ones noted here.
     ClipboardQuery query = change.suppressed ? typesQuery() : captureQuery();

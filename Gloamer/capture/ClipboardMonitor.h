@@ -49,10 +49,15 @@ public:
         Scheduler& scheduler, QObject* parent = nullptr);
     ~ClipboardMonitor() override;
 
-    // Starts the tick on change notices. A second start does nothing.
+    // Starts the tick on change notices, and has the reader read ahead a copy the main thread is too
+    // busy to ask for. A second start does nothing but end a hold.
     void start();
     void stop();
+    // For a moment the main thread holds the stores (an import's swap and reload): nothing is taken,
+    // copies are read ahead, and start() takes them, in the order they were made, nothing dropped.
+    void hold();
     bool isStarted() const { return m_started; }
+    bool isHeld() const { return m_held; }
 
     // Hooks installed by the clipboard module. Each defaults to the neutral answer.
     void setCaptureSuppressedCheck(std::function<bool(const std::optional<QString>& bundleID)> check);
@@ -160,6 +165,7 @@ private:
     FrontmostApplication& m_frontmost;
     Scheduler& m_scheduler;
     bool m_started = false;
+    bool m_held = false;
     ScheduledTask m_suppressionEnd;
     bool m_tickQueued = false;
     qint64 m_lastChangeCount = 0;

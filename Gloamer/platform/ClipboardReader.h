@@ -2,6 +2,7 @@
 
 #include "platform/Pasteboard.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@ namespace gloamer {
 struct ClipboardMarker {
     QString type;
     std::optional<QByteArray> value;
+    bool operator==(const ClipboardMarker&) const = default;
 };
 
 // What one read fetches, in this order: the list of types; the values of offered markers that carry
@@ -34,6 +36,7 @@ struct ClipboardQuery {
     // The client whose copy is wanted, where the caller knows it: once another holds the clipboard the
     // read ends with nothing, so a newer copy is not fetched in its place.
     std::optional<quint64> owner;
+    bool operator==(const ClipboardQuery&) const = default;
 
     // Stops at any of `types`, whatever its value; fetches text only.
     static ClipboardQuery stoppingAt(const QStringList& types)
@@ -60,6 +63,8 @@ struct ClipboardPeek {
     // The client that held the clipboard whenever the reader asked for something, where the reader can
     // tell: every answer came from it.
     std::optional<quint64> owner;
+    // For a copy read ahead: when the reader saw it made.
+    std::optional<QDateTime> seenAt;
     bool operator==(const ClipboardPeek&) const = default;
 };
 
@@ -73,6 +78,7 @@ public:
     static constexpr std::chrono::milliseconds answerLimit{1000};
 
     using Done = std::function<void(std::optional<ClipboardPeek>)>;
+    using MissedDone = std::function<void(std::vector<ClipboardPeek>)>;
 
     using QObject::QObject;
     ~ClipboardReader() override = default;
@@ -82,6 +88,23 @@ public:
     virtual void read(const ClipboardQuery& query, QObject* context, Done done) = 0;
     // The same answer, waited for on the calling thread at most `wait`; nothing when it came later.
     virtual std::optional<ClipboardPeek> readWaiting(const ClipboardQuery& query, std::chrono::milliseconds wait) = 0;
+
+    // A copy lives on the clipboard only until the next one, so one made while the main thread is held
+    // (an import swapping the data, say) is gone before anybody asks for it. With `query` set, a copy
+    // of another program that no read asks for within a moment of its making is read at once with it
+    // (as for the copy's owner), and the answer kept for `takeMissed`; nothing set, copies are read only
+    // when asked and what was kept is forgotten.
+    virtual void readAhead(const std::optional<ClipboardQuery>& query) { Q_UNUSED(query); }
+    // The answers read ahead that no read asked for, oldest first, of the copies made before the latest
+    // copy by `owner` (all kept, without one); the reader forgets them. `done` runs on the main thread
+    // while `context` lives, in the order of reads.
+    virtual void takeMissed(std::optional<quint64> owner, QObject* context, MissedDone done)
+    {
+        Q_UNUSED(owner);
+        Q_UNUSED(context);
+        if (done)
+            done({});
+    }
 };
 
 // The first of `query`'s markers that `types` and `valueOf` show offered, by position. `valueOf` is

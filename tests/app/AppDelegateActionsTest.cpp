@@ -195,7 +195,8 @@ TEST_F(AppDelegateActionsTest, TheDebugExportSaysTheTrustAndTheFrontmostApplicat
         return QString();
     };
     sim.trust.setTrusted(false);
-    sim.frontmost.activate(RunningApplication{QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), 42, 7});
+    sim.frontmost.activate(
+        RunningApplication{QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), 42, 7});
     QString text = DebugLog::shared().exportText();
     EXPECT_EQ(line(text, "accessibility:"), "accessibility: false");
     EXPECT_EQ(line(text, "frontmost app:"), "frontmost app: org.gnome.TextEditor (Text Editor)");
@@ -242,7 +243,7 @@ TEST_F(AppDelegateActionsTest, ImportBringsBackTheExportedDataAndReloadsEverySto
     NotificationLog posted(sim.notifications, {AppNotification::dataStoresReloaded});
     std::optional<bool> captureRunningDuringReload;
     auto during = sim.notifications.observe(AppNotification::dataStoresReloaded, nullptr,
-        [&](const Notification&) { captureRunningDuringReload = monitor()->isStarted(); });
+        [&](const Notification&) { captureRunningDuringReload = monitor()->isStarted() && !monitor()->isHeld(); });
     sim.dialogs.openPath = outside() + "/Gloamer-Backup.zip";
     delegate->importData();
     ASSERT_TRUE(settle());

@@ -160,8 +160,55 @@ TEST_F(CaptureIntegration, ASteadyTransferInPiecesIsCapturedHoweverLongItTakes)
     ASSERT_TRUE(owner.waitForLine(QStringLiteral("owned")));
     ASSERT_TRUE(owner.waitForLine(QStringLiteral("sent"), 30000)) << "the owner sent every piece";
     EXPECT_GT(clock.elapsed(), 10000);
-    EXPECT_TRUE(waitFor([&] { return recordWithContent(historyPath(), expected).has_value(); },
-        "the whole value in history.json"));
+    EXPECT_TRUE(waitFor(
+        [&] { return recordWithContent(historyPath(), expected).has_value(); }, "the whole value in history.json"));
+}
+
+// A copy lives on the clipboard only until the next one. Copies made one after another while the main
+// thread is held (an import swapping the data holds it for seconds), or while the monitor is on hold
+// for such a swap, each reach the history once the thread is free, in the order they were made.
+TEST_F(CaptureIntegration, CopiesReplacedWhileTheMainThreadIsHeldAreEachTakenInOrder)
+{
+    GLOAMER_NEEDS_PROGRAMS("xclip");
+    for (const bool onHold : {false, true}) {
+        const QString tag = onHold ? QStringLiteral("while on hold") : QStringLiteral("while busy");
+        SCOPED_TRACE(tag.toStdString());
+        QStringList made;
+        for (int i = 1; i <= 5; ++i)
+            made << QStringLiteral("copy %1 %2").arg(i).arg(tag);
+        if (onHold)
+            monitor->hold();
+        // Each xclip serves its copy until the next takes the clipboard; the last is ended with the shell.
+        ClientProcess copier;
+        ASSERT_TRUE(copier.start(QStringLiteral("/bin/bash"),
+            {"-c",
+                "trap 'kill $(jobs -p) 2>/dev/null; exit 0' TERM\n"
+                "for i in 1 2 3 4 5; do\n"
+                "  printf 'copy %d %s' $i \"$1\" | xclip -selection clipboard -i &\n"
+                "  sleep 0.25\n"
+                "done\n"
+                "echo made; wait",
+                "copier", tag}));
+        if (onHold) {
+            // The event loop turns; only the monitor waits.
+            ASSERT_TRUE(copier.waitForLine(QStringLiteral("made"), 10000));
+            monitor->start();
+        } else {
+            // The main thread held as a swap holds it, long enough for all five copies.
+            copier.process.waitForReadyRead(10000);
+        }
+        const auto taken = [&] {
+            QStringList contents;
+            for (const ClipItem& clip : store->items())
+                if (made.contains(clip.content.toString()))
+                    contents.prepend(clip.content.toString());
+            return contents;
+        };
+        EXPECT_TRUE(waitFor([&] { return taken().size() == made.size(); }, "every copy in the history", 10000));
+        EXPECT_EQ(taken().join(" | ").toStdString(), made.join(" | ").toStdString());
+        copier.process.terminate();
+        copier.process.waitForFinished(5000);
+    }
 }
 
 struct UnansweringOwnerCase {

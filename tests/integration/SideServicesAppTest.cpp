@@ -2,6 +2,7 @@
 
 #include "platform/linux/LiveTextRecognition.h"
 #include "services/BackupTestSupport.h"
+#include "rules/Categorizer.h"
 #include "stores/RecordCodec.h"
 
 #include <QCryptographicHash>
@@ -886,21 +887,27 @@ TEST_F(SideServicesAppTest, ImportsThroughADataFolderThatIsALinkKeepTheLinkAndTh
         (QStringList{"Gloamer", "Gloamer.lock"}));
 }
 
-// A copy whose text the program fetched is kept: in the data an import parks, or in the history after
-// it. The swap and the reload hold the main thread, so the answer of a read made just before waits
-// until newer copies have been noticed; it is still the copy its owner gave.
-TEST_F(SideServicesAppTest, EveryCopyTakenWhileImportsSwapTheDataIsKept)
+// Every copy made across imports is kept: in the data an import parks, or in the history after it.
+// The swap and the reload hold the main thread for seconds, while copies come and go on the clipboard
+// several times a second.
+TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
 {
     GLOAMER_NEEDS_PROGRAMS("xclip");
-    // Full histories on both sides, so that every swap and reload takes its time.
+    // Full histories on both sides, of paragraphs as a real history holds, so that every swap and
+    // reload holds the main thread for seconds.
     const auto history = [](const char* what) {
+        static const QStringList words = QStringLiteral(
+            "the report meeting tomorrow please review budget draft client server deploy change thanks "
+            "update schedule invoice project design release question answer café naïve Zürich 日本語 résumé")
+                                             .split(u' ');
         QList<ClipItem> clips;
         const QDateTime now = QDateTime::currentDateTimeUtc();
         for (int i = 0; i < ClipStore::hardCap; ++i) {
-            ClipItem clip;
-            clip.id = QUuid::createUuid();
+            QString paragraph = QStringLiteral("%1 clip %2:").arg(QLatin1String(what)).arg(i);
+            for (int w = 0; w < 60 + i % 90; ++w)
+                paragraph += u' ' + words[(i * 7 + w * 13) % words.size()];
+            ClipItem clip = Categorizer::classify(paragraph, ClipText(paragraph), QStringLiteral("Editor"), std::nullopt);
             clip.date = now.addSecs(-60 - i);
-            clip.content = QStringLiteral("%1 clip %2").arg(QLatin1String(what)).arg(i);
             clips.append(clip);
         }
         return RecordCodec::encodeClips(clips).value_or(QByteArray());
@@ -969,6 +976,7 @@ TEST_F(SideServicesAppTest, EveryCopyTakenWhileImportsSwapTheDataIsKept)
     stopApp();
     found += clipsIn(dataDirectory());
 
+    // Every copy counts, whether or not the program's read of it came while the main thread was held.
     QStringList lost;
     int made = 0;
     int read = 0;
@@ -977,15 +985,14 @@ TEST_F(SideServicesAppTest, EveryCopyTakenWhileImportsSwapTheDataIsKept)
         if (!log.open(QIODevice::ReadOnly))
             break;
         const QString text = QStringLiteral("a copy made across the imports, number %1").arg(made);
-        if (!log.readAll().contains("request number 2"))
-            continue;
-        ++read;
+        if (log.readAll().contains("request number 2"))
+            ++read;
         if (!found.contains(text))
             lost << QString::number(made);
     }
     std::cerr << made << " copies made, " << read << " read by the program\n";
-    EXPECT_GT(read, imports * 10);
-    EXPECT_TRUE(lost.isEmpty()) << "copies read but kept nowhere: " << lost.join(' ').toStdString();
+    EXPECT_GT(made, imports * 10);
+    EXPECT_TRUE(lost.isEmpty()) << "copies kept nowhere: " << lost.join(' ').toStdString();
 }
 
 TEST_F(SideServicesAppTest, AMaliciousBackupIsRefusedAndTheDataStaysAsItWas)

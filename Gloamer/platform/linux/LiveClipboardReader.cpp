@@ -3,12 +3,17 @@
 #include "platform/TextUtil.h"
 #include "platform/linux/SelectionTargets.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#include <xcb/xcb.h>
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
@@ -30,13 +35,45 @@ constexpr std::chrono::milliseconds wholeReadLimit{10 * ClipboardReader::answerL
 // A value sent in pieces is read for as long as each piece follows the last within the answer limit,
 // up to this in all: a large copy from a slow owner still arrives, a trickle never holds the reader.
 constexpr std::chrono::seconds transferLimit{120};
+// What reading ahead keeps for the main thread at most: copies beyond are the oldest and dropped, so a
+// main thread held for long costs a bounded amount of memory.
+constexpr std::size_t keptNotices = 64;
+constexpr qsizetype keptBytes = qsizetype(256) << 20;
+
+qsizetype sizeOf(const ClipboardPeek& peek)
+{
+    qsizetype bytes = peek.text ? peek.text->size() * qsizetype(sizeof(QChar)) : 0;
+    if (peek.image)
+        bytes += peek.image->data.size();
+    for (const PasteboardEntry& entry : peek.entries)
+        bytes += entry.data.size();
+    return bytes;
+}
+
+// A new owner of the selection, as the server announced it.
+struct Notice {
+    Window owner = None;
+    Clock::time_point at;
+    QDateTime seenAt;
+    // A read asked for this copy (or it was read ahead): it is not read ahead (again).
+    bool claimed = false;
+    bool readAhead = false;
+    // The answer read ahead, with the query that read it (its owner left out), until handed over.
+    std::optional<ClipboardPeek> answer;
+    ClipboardQuery query;
+};
 
 struct Connection {
     const char* selection = "CLIPBOARD";
     const std::atomic<bool>* stopping = nullptr; // the reader going away ends a transfer in pieces
+    quint32 ownBase = 0, ownMask = 0;
     Display* display = nullptr;
     Window window = 0;
     Atom clipboard = 0, targets = 0, utf8 = 0, utf8Mime = 0, incr = 0, property = 0;
+    // Owner notices, kept across a connection closed after a failed read; reading ahead watches for them.
+    int fixesEvent = -1;
+    bool watching = false;
+    std::deque<Notice> notices;
     // The owner the read under way is for, whether every request so far reached it, and whether the
     // read ends once one did not.
     Window expected = None;
@@ -66,9 +103,139 @@ struct Connection {
     {
         if (!display)
             return;
+        // Notices still on their way are kept: the next connection will not hear of those owners.
+        if (watching)
+            collect();
         XDestroyWindow(display, window);
         XCloseDisplay(display);
         display = nullptr;
+        watching = false;
+    }
+
+    // Hears of every new owner of the selection from now on.
+    bool watch()
+    {
+        if (watching)
+            return true;
+        if (!open())
+            return false;
+        int error = 0;
+        if (!XFixesQueryExtension(display, &fixesEvent, &error))
+            return false;
+        XFixesSelectSelectionInput(display, DefaultRootWindow(display), clipboard, XFixesSetSelectionOwnerNotifyMask);
+        XSync(display, False);
+        watching = true;
+        return true;
+    }
+    void stopWatching()
+    {
+        notices.clear();
+        if (!watching || !display)
+            return;
+        XFixesSelectSelectionInput(display, DefaultRootWindow(display), clipboard, 0);
+        XSync(display, False);
+        watching = false;
+    }
+
+    // Takes an owner notice out of the event stream; false for any other event.
+    bool record(const XEvent& event)
+    {
+        if (!watching || event.type != fixesEvent + XFixesSelectionNotify)
+            return false;
+        const auto& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+        if (notice.selection != clipboard)
+            return true;
+        notices.push_back(Notice{.owner = notice.owner, .at = Clock::now(), .seenAt = QDateTime::currentDateTimeUtc()});
+        // A program that never asks: the oldest copies go first.
+        while (notices.size() > keptNotices)
+            notices.pop_front();
+        return true;
+    }
+    // Every notice the server sent by now (a round trip), the queue's other events dropped.
+    void collect()
+    {
+        if (!display)
+            return;
+        XSync(display, False);
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            record(event);
+        }
+    }
+
+    bool isOwn(Window owner) const { return ownMask != 0 && (quint32(owner) & ~ownMask) == ownBase; }
+
+    // The newest notice of `owner`, or the end.
+    std::deque<Notice>::iterator latestOf(std::optional<quint64> owner)
+    {
+        if (owner)
+            for (auto it = notices.end(); it != notices.begin();) {
+                --it;
+                if (it->owner == Window(*owner))
+                    return it;
+            }
+        return notices.end();
+    }
+
+    // A read asks for the latest copy of `owner`: it is the read's (with its answer, when read ahead
+    // for the same query); the notices before it are the main thread's to have taken by now.
+    std::optional<ClipboardPeek> claim(quint64 owner, ClipboardQuery query)
+    {
+        const auto it = latestOf(owner);
+        if (it == notices.end())
+            return std::nullopt;
+        std::optional<ClipboardPeek> answer;
+        query.owner.reset();
+        if (it->readAhead && it->answer && it->query == query)
+            answer = std::move(it->answer);
+        it->claimed = true;
+        it->answer.reset();
+        notices.erase(notices.begin(), it);
+        return answer;
+    }
+
+    // The answers read ahead for copies made before the latest one of `owner` (or for all), oldest
+    // first; those notices go.
+    std::vector<ClipboardPeek> takeMissed(std::optional<quint64> owner)
+    {
+        auto end = latestOf(owner);
+        std::vector<ClipboardPeek> missed;
+        for (auto it = notices.begin(); it != end; ++it)
+            if (it->answer && !it->claimed)
+                missed.push_back(std::move(*it->answer));
+        notices.erase(notices.begin(), end);
+        return missed;
+    }
+
+    // The copy to read ahead now: only the newest can still be read, once its grace has passed. Else
+    // how long until that is due (or nothing to wait for).
+    Notice* due(std::optional<Clock::duration>& wait)
+    {
+        wait.reset();
+        if (notices.empty())
+            return nullptr;
+        Notice& latest = notices.back();
+        if (latest.claimed || latest.readAhead || latest.owner == None || isOwn(latest.owner))
+            return nullptr;
+        const auto ready = latest.at + LiveClipboardReader::readAheadGrace;
+        if (Clock::now() >= ready)
+            return &latest;
+        wait = ready - Clock::now();
+        return nullptr;
+    }
+
+    // Memory kept for answers nobody has taken yet stays bounded: the oldest are dropped.
+    void trim()
+    {
+        qsizetype total = 0;
+        for (auto it = notices.rbegin(); it != notices.rend(); ++it) {
+            if (!it->answer)
+                continue;
+            total += sizeOf(*it->answer);
+            if (total > keptBytes)
+                it->answer.reset();
+        }
     }
 
     // The next event of `type` for our window before the deadline, dropping the others.
@@ -77,7 +244,7 @@ struct Connection {
         for (;;) {
             while (XPending(display) > 0) {
                 XNextEvent(display, &out);
-                if (out.type != type || out.xany.window != window)
+                if (record(out) || out.type != type || out.xany.window != window)
                     continue;
                 if (type == PropertyNotify
                     && (out.xproperty.atom != property || out.xproperty.state != PropertyNewValue))
@@ -322,6 +489,13 @@ LiveClipboardReader::LiveClipboardReader(QObject* parent) : LiveClipboardReader(
 LiveClipboardReader::LiveClipboardReader(Selection selection, QObject* parent)
     : ClipboardReader(parent), m_selection(selection)
 {
+    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+        if (xcb_connection_t* connection = x11->connection()) {
+            const xcb_setup_t* setup = xcb_get_setup(connection);
+            m_ownBase = setup->resource_id_base;
+            m_ownMask = setup->resource_id_mask;
+        }
+    m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_thread = std::thread([this] { run(); });
 }
 
@@ -331,8 +505,17 @@ LiveClipboardReader::~LiveClipboardReader()
         std::lock_guard lock(m_lock);
         m_stopping = true;
     }
-    m_wake.notify_all();
+    wake();
     m_thread.join();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
+void LiveClipboardReader::wake()
+{
+    const std::uint64_t one = 1;
+    if (m_wakeFd >= 0) [[maybe_unused]]
+        const auto written = ::write(m_wakeFd, &one, sizeof(one));
 }
 
 std::shared_future<std::optional<ClipboardPeek>> LiveClipboardReader::enqueue(
@@ -346,7 +529,7 @@ std::shared_future<std::optional<ClipboardPeek>> LiveClipboardReader::enqueue(
         std::lock_guard lock(m_lock);
         m_requests.push_back(std::move(request));
     }
-    m_wake.notify_one();
+    wake();
     return answer;
 }
 
@@ -376,17 +559,58 @@ std::optional<ClipboardPeek> LiveClipboardReader::readWaiting(
     return answer.get();
 }
 
+void LiveClipboardReader::readAhead(const std::optional<ClipboardQuery>& query)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (m_readAhead == query)
+            return;
+        m_readAhead = query;
+        if (m_readAhead)
+            m_readAhead->owner.reset();
+        ++m_readAheadChanges;
+    }
+    wake();
+}
+
+void LiveClipboardReader::takeMissed(std::optional<quint64> owner, QObject* context, MissedDone done)
+{
+    auto request = std::make_unique<Request>();
+    request->missed = true;
+    request->missedOwner = owner;
+    QPointer<QObject> guarded(context);
+    request->deliverMissed = [this, guarded, done = std::move(done)](std::vector<ClipboardPeek> missed) {
+        QMetaObject::invokeMethod(
+            this,
+            [guarded, done, missed = std::move(missed)] {
+                if (guarded && done)
+                    done(missed);
+            },
+            Qt::QueuedConnection);
+    };
+    {
+        std::lock_guard lock(m_lock);
+        m_requests.push_back(std::move(request));
+    }
+    wake();
+}
+
 void LiveClipboardReader::run()
 {
     Connection connection{.selection = m_selection == Selection::primary ? "PRIMARY" : "CLIPBOARD",
-        .stopping = &m_stopping};
+        .stopping = &m_stopping,
+        .ownBase = m_ownBase,
+        .ownMask = m_ownMask};
+    std::optional<ClipboardQuery> ahead;
+    quint64 aheadChanges = 0;
     for (;;) {
         std::unique_ptr<Request> request;
         {
-            std::unique_lock lock(m_lock);
-            m_wake.wait(lock, [this] { return m_stopping || !m_requests.empty(); });
+            std::lock_guard lock(m_lock);
             if (m_stopping) {
                 for (auto& pending : m_requests) {
+                    if (pending->deliverMissed)
+                        pending->deliverMissed({});
                     if (pending->deliver)
                         pending->deliver(std::nullopt);
                     pending->answer.set_value(std::nullopt);
@@ -394,19 +618,94 @@ void LiveClipboardReader::run()
                 m_requests.clear();
                 break;
             }
-            request = std::move(m_requests.front());
-            m_requests.pop_front();
+            if (!m_requests.empty()) {
+                request = std::move(m_requests.front());
+                m_requests.pop_front();
+            }
+            if (aheadChanges != m_readAheadChanges) {
+                aheadChanges = m_readAheadChanges;
+                ahead = m_readAhead;
+            }
         }
-        std::optional<ClipboardPeek> peek;
-        if (connection.open())
-            peek = connection.peek(request->query);
-        // An owner that answers after all would write into the next read's property: that read gets a
-        // window of its own.
-        if (!peek || peek->undelivered)
-            connection.close();
-        if (request->deliver)
-            request->deliver(peek);
-        request->answer.set_value(std::move(peek));
+        if (!ahead)
+            connection.stopWatching();
+        else if (!connection.watching)
+            connection.watch();
+
+        if (request && request->missed) {
+            std::vector<ClipboardPeek> missed;
+            if (connection.watching) {
+                connection.collect();
+                missed = connection.takeMissed(request->missedOwner);
+            }
+            if (request->deliverMissed)
+                request->deliverMissed(std::move(missed));
+            request->answer.set_value(std::nullopt);
+            continue;
+        }
+        if (request) {
+            std::optional<ClipboardPeek> peek;
+            bool kept = false;
+            if (connection.open()) {
+                if (connection.watching && request->query.owner) {
+                    // The copy may have been read ahead; its notice is here by the round trip.
+                    connection.collect();
+                    peek = connection.claim(*request->query.owner, request->query);
+                    kept = peek.has_value();
+                }
+                if (!kept)
+                    peek = connection.peek(request->query);
+            }
+            // An owner that answers after all would write into the next read's property: that read gets a
+            // window of its own.
+            if (!kept && (!peek || peek->undelivered))
+                connection.close();
+            if (request->deliver)
+                request->deliver(peek);
+            request->answer.set_value(std::move(peek));
+            continue;
+        }
+
+        // Nothing asked: a copy nobody asked for in time is read now, while its owner still has it.
+        std::optional<Clock::duration> wait;
+        if (connection.watching) {
+            while (XPending(connection.display) > 0) {
+                XEvent event;
+                XNextEvent(connection.display, &event);
+                connection.record(event);
+            }
+            if (Notice* notice = connection.due(wait)) {
+                ClipboardQuery query = *ahead;
+                query.owner = quint64(notice->owner);
+                notice->readAhead = true;
+                const QDateTime seenAt = notice->seenAt;
+                const Window owner = notice->owner;
+                std::optional<ClipboardPeek> peek = connection.peek(query);
+                if (!peek || peek->undelivered)
+                    connection.close();
+                // The read may have heard of newer owners; its own notice is found again by owner.
+                for (auto it = connection.notices.rbegin(); it != connection.notices.rend(); ++it) {
+                    if (it->owner != owner || !it->readAhead)
+                        continue;
+                    if (peek && !it->claimed) {
+                        peek->seenAt = seenAt;
+                        query.owner.reset();
+                        it->query = query;
+                        it->answer = std::move(peek);
+                    }
+                    break;
+                }
+                connection.trim();
+                continue;
+            }
+        }
+        pollfd fds[2]
+            = {{m_wakeFd, POLLIN, 0}, {connection.watching ? ConnectionNumber(connection.display) : -1, POLLIN, 0}};
+        const int timeout = wait ? int(std::chrono::ceil<std::chrono::milliseconds>(*wait).count()) : -1;
+        if (::poll(fds, 2, timeout) > 0 && (fds[0].revents & POLLIN)) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto got = ::read(m_wakeFd, &count, sizeof(count));
+        }
     }
     connection.close();
 }

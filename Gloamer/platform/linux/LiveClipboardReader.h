@@ -3,7 +3,6 @@
 #include "platform/ClipboardReader.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <future>
 #include <memory>
@@ -17,7 +16,8 @@ namespace gloamer {
 // targets, marker values, then the text or an image (in increments when the owner sends it so); each
 // answer of the owner waited for at most `answerLimit`, the whole read at most ten times that, apart
 // from a value sent in pieces that keep coming (up to two minutes). The connection is opened on the
-// first read.
+// first read, or when reading ahead begins: the thread then also hears of every new owner (XFixes) and
+// reads a copy of another client that no read asked for within `readAheadGrace` of its notice.
 class LiveClipboardReader final : public ClipboardReader {
     Q_OBJECT
 public:
@@ -28,8 +28,15 @@ public:
     // Waits for the read under way, at most the answer limit.
     ~LiveClipboardReader() override;
 
+    // Long enough for a main thread that is free to ask first, so a copy capture leaves alone (paused,
+    // or of an ignored application) is read no further than capture reads it; short against the
+    // fraction of a second a copy made in a hurry stays on the clipboard.
+    static constexpr std::chrono::milliseconds readAheadGrace{40};
+
     void read(const ClipboardQuery& query, QObject* context, Done done) override;
     std::optional<ClipboardPeek> readWaiting(const ClipboardQuery& query, std::chrono::milliseconds wait) override;
+    void readAhead(const std::optional<ClipboardQuery>& query) override;
+    void takeMissed(std::optional<quint64> owner, QObject* context, MissedDone done) override;
 
 private:
     struct Request {
@@ -37,15 +44,25 @@ private:
         std::promise<std::optional<ClipboardPeek>> answer;
         // Hands the answer to the main thread; empty for a waited read.
         std::function<void(std::optional<ClipboardPeek>)> deliver;
+        // Instead of a read: hands over the copies read ahead before the latest one of `missedOwner`.
+        std::function<void(std::vector<ClipboardPeek>)> deliverMissed;
+        std::optional<quint64> missedOwner;
+        bool missed = false;
     };
     std::shared_future<std::optional<ClipboardPeek>> enqueue(
         const ClipboardQuery& query, std::function<void(std::optional<ClipboardPeek>)> deliver = {});
     void run();
+    void wake();
 
     Selection m_selection = Selection::clipboard;
+    // The program's own X client, whose copies are never read ahead: its window ids share these bits.
+    quint32 m_ownBase = 0;
+    quint32 m_ownMask = 0;
     std::mutex m_lock;
-    std::condition_variable m_wake;
+    int m_wakeFd = -1; // an eventfd the thread waits on beside the X connection
     std::deque<std::unique_ptr<Request>> m_requests;
+    std::optional<ClipboardQuery> m_readAhead; // under m_lock
+    quint64 m_readAheadChanges = 0; // under m_lock
     std::atomic<bool> m_stopping{false}; // set under m_lock; read without it during a long transfer
     std::thread m_thread;
 };
