@@ -195,7 +195,9 @@ struct Connection {
     }
 
     // A read asks for the latest copy of `owner`: it is the read's (with its answer, when read ahead
-    // for the same query); the notices before it are the main thread's to have taken by now.
+    // for the same query). The notices before it go, apart from answers read ahead: a client's next
+    // copy but one can come from a window of the same id, and the read may be meant for that earlier
+    // copy; its answer waits for the next `takeMissed`.
     std::optional<ClipboardPeek> claim(quint64 owner, ClipboardQuery query)
     {
         const auto it = latestOf(owner);
@@ -207,7 +209,9 @@ struct Connection {
             answer = std::move(it->answer);
         it->claimed = true;
         it->answer.reset();
-        notices.erase(notices.begin(), it);
+        const auto kept = std::remove_if(
+            notices.begin(), it, [](const Notice& notice) { return notice.claimed || !notice.answer; });
+        notices.erase(kept, it);
         return answer;
     }
 
