@@ -944,6 +944,10 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
             "i=0; while [ -e \"$1/go\" ]; do\n"
             "  printf 'a copy made across the imports, number %d' $i"
             "    | xclip -selection clipboard -i -verbose >\"$1/$i.log\" 2>&1 &\n"
+            // Each copy holds the clipboard its 0.15 s, however long a loaded machine takes to start
+            // xclip: a copy replaced within a millisecond is one no program could read.
+            "  n=0; until grep -q 'Waiting for selection requests' \"$1/$i.log\" 2>/dev/null || [ $n -ge 500 ]; do\n"
+            "    sleep 0.01; n=$((n+1)); done\n"
             "  i=$((i+1)); sleep 0.15\n"
             "done; sleep 1; kill $(jobs -p) 2>/dev/null; exit 0",
             "copier", copies}));

@@ -87,10 +87,7 @@ struct Connection {
         display = XOpenDisplay(nullptr);
         if (!display)
             return false;
-        XSetWindowAttributes attributes{};
-        attributes.event_mask = PropertyChangeMask;
-        window = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
-            CopyFromParent, CWEventMask, &attributes);
+        window = requestor();
         clipboard = XInternAtom(display, selection, False);
         targets = XInternAtom(display, "TARGETS", False);
         utf8 = XInternAtom(display, "UTF8_STRING", False);
@@ -98,6 +95,25 @@ struct Connection {
         incr = XInternAtom(display, "INCR", False);
         property = XInternAtom(display, "GLOAMER_CLIPBOARD_READ", False);
         return true;
+    }
+    Window requestor()
+    {
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = PropertyChangeMask;
+        return XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+            CopyFromParent, CWEventMask, &attributes);
+    }
+    // After a read that did not end cleanly: an owner that answers after all would write into the next
+    // read's property, so that read gets a window of its own. A connection that watches the owners
+    // keeps going, as a new one would miss the notices of the moment it takes to open.
+    void renew()
+    {
+        if (!watching) {
+            close();
+            return;
+        }
+        XDestroyWindow(display, window);
+        window = requestor();
     }
     void close()
     {
@@ -179,7 +195,9 @@ struct Connection {
     }
 
     // A read asks for the latest copy of `owner`: it is the read's (with its answer, when read ahead
-    // for the same query); the notices before it are the main thread's to have taken by now.
+    // for the same query). The notices before it go, apart from answers read ahead: a client's next
+    // copy but one can come from a window of the same id, and the read may be meant for that earlier
+    // copy; its answer waits for the next `takeMissed`.
     std::optional<ClipboardPeek> claim(quint64 owner, ClipboardQuery query)
     {
         const auto it = latestOf(owner);
@@ -191,7 +209,9 @@ struct Connection {
             answer = std::move(it->answer);
         it->claimed = true;
         it->answer.reset();
-        notices.erase(notices.begin(), it);
+        const auto kept = std::remove_if(
+            notices.begin(), it, [](const Notice& notice) { return notice.claimed || !notice.answer; });
+        notices.erase(kept, it);
         return answer;
     }
 
@@ -656,10 +676,8 @@ void LiveClipboardReader::run()
                 if (!kept)
                     peek = connection.peek(request->query);
             }
-            // An owner that answers after all would write into the next read's property: that read gets a
-            // window of its own.
             if (!kept && (!peek || peek->undelivered))
-                connection.close();
+                connection.renew();
             if (request->deliver)
                 request->deliver(peek);
             request->answer.set_value(std::move(peek));
@@ -682,7 +700,7 @@ void LiveClipboardReader::run()
                 const Window owner = notice->owner;
                 std::optional<ClipboardPeek> peek = connection.peek(query);
                 if (!peek || peek->undelivered)
-                    connection.close();
+                    connection.renew();
                 // The read may have heard of newer owners; its own notice is found again by owner.
                 for (auto it = connection.notices.rbegin(); it != connection.notices.rend(); ++it) {
                     if (it->owner != owner || !it->readAhead)

@@ -31,7 +31,7 @@ public:
     // Long enough for a main thread that is free to ask first, so a copy capture leaves alone (paused,
     // or of an ignored application) is read no further than capture reads it; short against the
     // fraction of a second a copy made in a hurry stays on the clipboard.
-    static constexpr std::chrono::milliseconds readAheadGrace{40};
+    static constexpr std::chrono::milliseconds readAheadGrace{15};
 
     void read(const ClipboardQuery& query, QObject* context, Done done) override;
     std::optional<ClipboardPeek> readWaiting(const ClipboardQuery& query, std::chrono::milliseconds wait) override;
