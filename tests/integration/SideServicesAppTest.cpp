@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <iostream>
 #include <random>
 
@@ -102,7 +103,37 @@ protected:
                 if (!p->process.waitForFinished(3000))
                     p->stop();
             }
+        // A program the autostart entry started is no child of this test. Left running, it would keep
+        // the chords and the clipboard of the shared display from every test after this one.
+        for (const qint64 pid : launchedInstances())
+            ::kill(pid_t(pid), SIGTERM);
+        if (!waitFor([&] { return launchedInstances().empty(); }, "the launched program ending", 5000))
+            for (const qint64 pid : launchedInstances())
+                ::kill(pid_t(pid), SIGKILL);
         tray.stop();
+    }
+
+    // The processes on their way from the autostart entry to the program it names, other than the one
+    // started by the test itself: gio's child before it runs the program, then the program.
+    QList<qint64> launchedInstances() const
+    {
+        const QStringList naming{installed(), autostartEntry()};
+        QList<qint64> found;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool isProcess = false;
+            const qint64 pid = entry.toLongLong(&isProcess);
+            if (!isProcess || pid == app.process.processId() || pid == launched.process.processId())
+                continue;
+            QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
+            if (!commandLine.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& argument : commandLine.readAll().split('\0'))
+                if (naming.contains(QFile::decodeName(argument))) {
+                    found << pid;
+                    break;
+                }
+        }
+        return found;
     }
 
     QString desktop() const { return home.path() + QStringLiteral("/Desktop"); }
@@ -657,6 +688,9 @@ TEST_F(SideServicesAppTest, OpenAtLoginWritesTheAutostartEntryThatStartsTheProgr
     ASSERT_TRUE(launched.start(QStringLiteral("gio"), {QStringLiteral("launch"), autostartEntry()}));
     EXPECT_TRUE(launched.process.waitForFinished(10000));
     EXPECT_EQ(launched.process.exitCode(), 0);
+    // gio is done once it has started the program, which may take seconds more to find the running
+    // one. The first instance stays until then: a launch that finds none stays as the one instance.
+    EXPECT_TRUE(waitFor([&] { return launchedInstances().empty(); }, "the launched instance handing over", 30000));
 
     click(toggle);
     EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(autostartEntry()); }, "the entry removed", 5000));
