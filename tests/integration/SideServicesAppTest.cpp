@@ -113,11 +113,27 @@ protected:
         tray.stop();
     }
 
-    // The processes on their way from the autostart entry to the program it names, other than the one
+    QString keptEntry() const { return home.path() + QStringLiteral("/launched.desktop"); }
+
+    static QString describeProcesses(const QList<qint64>& pids)
+    {
+        QString text;
+        for (const qint64 pid : pids) {
+            QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            text += QStringLiteral("%1: %2\n")
+                        .arg(pid)
+                        .arg(commandLine.open(QIODevice::ReadOnly)
+                                ? QString::fromLocal8Bit(commandLine.readAll().replace('\0', ' '))
+                                : QStringLiteral("(gone)"));
+        }
+        return text;
+    }
+
+    // The processes on their way from an autostart entry to the program it names, other than the one
     // started by the test itself: gio's child before it runs the program, then the program.
     QList<qint64> launchedInstances() const
     {
-        const QStringList naming{installed(), autostartEntry()};
+        const QStringList naming{installed(), autostartEntry(), keptEntry()};
         QList<qint64> found;
         for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             bool isProcess = false;
@@ -681,19 +697,24 @@ TEST_F(SideServicesAppTest, OpenAtLoginWritesTheAutostartEntryThatStartsTheProgr
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QByteArray text = entry.readAll();
     EXPECT_TRUE(text.contains("Exec=" + QFile::encodeName(installed()) + "\n")) << text.toStdString();
-
-    // The entry, launched as the desktop does at login, starts the program: here a second instance,
-    // which hands over to the first and leaves.
-    launched.process.setProcessEnvironment(environment());
-    ASSERT_TRUE(launched.start(QStringLiteral("gio"), {QStringLiteral("launch"), autostartEntry()}));
-    EXPECT_TRUE(launched.process.waitForFinished(10000));
-    EXPECT_EQ(launched.process.exitCode(), 0);
-    // gio is done once it has started the program, which may take seconds more to find the running
-    // one. The first instance stays until then: a launch that finds none stays as the one instance.
-    EXPECT_TRUE(waitFor([&] { return launchedInstances().empty(); }, "the launched instance handing over", 30000));
+    // Kept for the launch below: the running instance comes forward on it, and its panel then takes
+    // the place of the settings window.
+    ASSERT_TRUE(QFile::copy(autostartEntry(), keptEntry()));
 
     click(toggle);
     EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(autostartEntry()); }, "the entry removed", 5000));
+
+    // The entry, launched as the desktop does at login, starts the program: here a second instance,
+    // which hands over to the first and leaves. gio is done once it has started the program, which
+    // may take seconds more to find the running one; the first instance stays until then, since a
+    // launch that finds none stays as the one instance.
+    launched.process.setProcessEnvironment(environment());
+    ASSERT_TRUE(launched.start(QStringLiteral("gio"), {QStringLiteral("launch"), keptEntry()}));
+    EXPECT_TRUE(launched.process.waitForFinished(10000));
+    EXPECT_EQ(launched.process.exitCode(), 0);
+    QList<qint64> left;
+    EXPECT_TRUE(waitFor([&] { return (left = launchedInstances()).empty(); }, "the launched instance leaving", 30000))
+        << describeProcesses(left).toStdString();
 }
 
 TEST_F(SideServicesAppTest, NeitherTheTrayMenuNorSettingsOfferUpdates)
