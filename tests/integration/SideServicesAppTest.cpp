@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <iostream>
 #include <random>
 
@@ -103,7 +104,53 @@ protected:
                 if (!p->process.waitForFinished(3000))
                     p->stop();
             }
+        // A program the autostart entry started is no child of this test. Left running, it would keep
+        // the chords and the clipboard of the shared display from every test after this one.
+        for (const qint64 pid : launchedInstances())
+            ::kill(pid_t(pid), SIGTERM);
+        if (!waitFor([&] { return launchedInstances().empty(); }, "the launched program ending", 5000))
+            for (const qint64 pid : launchedInstances())
+                ::kill(pid_t(pid), SIGKILL);
         tray.stop();
+    }
+
+    QString keptEntry() const { return home.path() + QStringLiteral("/launched.desktop"); }
+
+    static QString describeProcesses(const QList<qint64>& pids)
+    {
+        QString text;
+        for (const qint64 pid : pids) {
+            QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            text += QStringLiteral("%1: %2\n")
+                        .arg(pid)
+                        .arg(commandLine.open(QIODevice::ReadOnly)
+                                ? QString::fromLocal8Bit(commandLine.readAll().replace('\0', ' '))
+                                : QStringLiteral("(gone)"));
+        }
+        return text;
+    }
+
+    // The processes on their way from an autostart entry to the program it names, other than the one
+    // started by the test itself: gio's child before it runs the program, then the program.
+    QList<qint64> launchedInstances() const
+    {
+        const QStringList naming{installed(), autostartEntry(), keptEntry()};
+        QList<qint64> found;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool isProcess = false;
+            const qint64 pid = entry.toLongLong(&isProcess);
+            if (!isProcess || pid == app.process.processId() || pid == launched.process.processId())
+                continue;
+            QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
+            if (!commandLine.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& argument : commandLine.readAll().split('\0'))
+                if (naming.contains(QFile::decodeName(argument))) {
+                    found << pid;
+                    break;
+                }
+        }
+        return found;
     }
 
     QString desktop() const { return home.path() + QStringLiteral("/Desktop"); }
@@ -651,16 +698,24 @@ TEST_F(SideServicesAppTest, OpenAtLoginWritesTheAutostartEntryThatStartsTheProgr
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QByteArray text = entry.readAll();
     EXPECT_TRUE(text.contains("Exec=" + QFile::encodeName(installed()) + "\n")) << text.toStdString();
-
-    // The entry, launched as the desktop does at login, starts the program: here a second instance,
-    // which hands over to the first and leaves.
-    launched.process.setProcessEnvironment(environment());
-    ASSERT_TRUE(launched.start(QStringLiteral("gio"), {QStringLiteral("launch"), autostartEntry()}));
-    EXPECT_TRUE(launched.process.waitForFinished(10000));
-    EXPECT_EQ(launched.process.exitCode(), 0);
+    // Kept for the launch below: the running instance comes forward on it, and its panel then takes
+    // the place of the settings window.
+    ASSERT_TRUE(QFile::copy(autostartEntry(), keptEntry()));
 
     click(toggle);
     EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(autostartEntry()); }, "the entry removed", 5000));
+
+    // The entry, launched as the desktop does at login, starts the program: here a second instance,
+    // which hands over to the first and leaves. gio is done once it has started the program, which
+    // may take seconds more to find the running one; the first instance stays until then, since a
+    // launch that finds none stays as the one instance.
+    launched.process.setProcessEnvironment(environment());
+    ASSERT_TRUE(launched.start(QStringLiteral("gio"), {QStringLiteral("launch"), keptEntry()}));
+    EXPECT_TRUE(launched.process.waitForFinished(10000));
+    EXPECT_EQ(launched.process.exitCode(), 0);
+    QList<qint64> left;
+    EXPECT_TRUE(waitFor([&] { return (left = launchedInstances()).empty(); }, "the launched instance leaving", 30000))
+        << describeProcesses(left).toStdString();
 }
 
 TEST_F(SideServicesAppTest, NeitherTheTrayMenuNorSettingsOfferUpdates)
