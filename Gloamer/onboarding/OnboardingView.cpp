@@ -142,10 +142,12 @@ OnboardingView::OnboardingView(OnboardingState& state, QStringList chordSymbols,
     auto* tryItText = onboardingText(
         OnboardingTexts::tryItLine(), font(12.5, FontWeight::regular), Palette::textSecondary, Qt::AlignVCenter);
     tryItText->setWordWrap(false);
+    // The keys are drawn as caps beside the text, which a reader does not see: the line it reads
+    // names them.
+    tryItText->setAccessibleName(OnboardingTexts::tryItAccessibleName(m_chordSymbols));
     tryItRow->addWidget(tryItText);
     if (m_fonts)
         tryItRow->addWidget(new KeycapsWidget(*m_fonts, m_chordSymbols));
-    tryIt->setAccessibleName(OnboardingTexts::tryItAccessibleName(m_chordSymbols));
     box->addWidget(tryIt, 0, Qt::AlignHCenter);
     m_allSetButton = new OnboardingPrimaryButton(buttonFont);
     m_allSetButton->setText(OnboardingTexts::primaryButton(OnboardingPhase::allSet(), true));
