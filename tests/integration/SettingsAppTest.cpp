@@ -793,7 +793,8 @@ TEST_F(SettingsReaderUnderOpenboxAppTest, EscapeOnTheExportDialogGivesTheKeyboar
     xdotool({"key", "Escape"});
     EXPECT_TRUE(focusLandsOn(exportButton->label(), "the file dialog closed"))
         << describeTree(reader->showing()).toStdString();
-    EXPECT_EQ(xdotool({"getactivewindow", "getwindowpid"}), QString::number(app.process.processId()));
+    EXPECT_EQ(xdotool({"getactivewindow", "getwindowpid"}).toStdString(),
+        QString::number(app.process.processId()).toStdString());
 }
 
 // The history's keeping time: its button says what it sets, and its menu which choice holds.
