@@ -169,6 +169,8 @@ OnboardingStatusRow::OnboardingStatusRow(const QFont& font, QWidget* parent) : Q
     m_label->setWordWrap(false);
     row->addWidget(m_label);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // A line of text to a reader, not an unnamed part of the layout.
+    AccessibleTraits::setRole(*this, QAccessible::StaticText);
     // The dot breathes 0.9 s each way until the permission is held.
     m_pulse.setStartValue(pulseLow);
     m_pulse.setKeyValueAt(0.5, 1.0);

@@ -11,6 +11,7 @@
 #include "onboarding/OnboardingTexts.h"
 #include "platform/Announcer.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -142,10 +143,12 @@ OnboardingView::OnboardingView(OnboardingState& state, QStringList chordSymbols,
     auto* tryItText = onboardingText(
         OnboardingTexts::tryItLine(), font(12.5, FontWeight::regular), Palette::textSecondary, Qt::AlignVCenter);
     tryItText->setWordWrap(false);
+    // The keys are drawn as caps beside the text, which a reader does not see: the line it reads
+    // names them.
+    tryItText->setAccessibleName(OnboardingTexts::tryItAccessibleName(m_chordSymbols));
     tryItRow->addWidget(tryItText);
     if (m_fonts)
         tryItRow->addWidget(new KeycapsWidget(*m_fonts, m_chordSymbols));
-    tryIt->setAccessibleName(OnboardingTexts::tryItAccessibleName(m_chordSymbols));
     box->addWidget(tryIt, 0, Qt::AlignHCenter);
     m_allSetButton = new OnboardingPrimaryButton(buttonFont);
     m_allSetButton->setText(OnboardingTexts::primaryButton(OnboardingPhase::allSet(), true));
@@ -209,10 +212,25 @@ void OnboardingView::refresh()
     m_trust->setExpanded(m_state.trustExpanded());
 
     m_slot->setFixedHeight(int(OnboardingGeometry::slotHeight(phase)));
-    m_explainPage->setVisible(phase.kind == Kind::explain);
-    m_waitingPage->setVisible(phase.kind == Kind::waiting);
-    m_movePage->setVisible(phase.kind == Kind::move);
-    m_allSetPage->setVisible(phase.kind == Kind::allSet);
+    // The new page shows before the old one hides, and the keyboard moves onto its button first: a
+    // hidden control passes the keyboard down Qt's chain, to whatever comes next (the link below,
+    // about to lose its name), and a reader would hear each stop.
+    const std::pair<QWidget*, bool> pages[]
+        = {{m_explainPage, phase.kind == Kind::explain}, {m_waitingPage, phase.kind == Kind::waiting},
+            {m_movePage, phase.kind == Kind::move}, {m_allSetPage, phase.kind == Kind::allSet}};
+    for (const auto& [page, shown] : pages)
+        if (shown)
+            page->setVisible(true);
+    if (QWidget* focus = QApplication::focusWidget())
+        for (const auto& [page, shown] : pages)
+            if (!shown && page->isAncestorOf(focus)) {
+                if (QAbstractButton* primary = primaryButton())
+                    primary->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+    for (const auto& [page, shown] : pages)
+        if (!shown)
+            page->setVisible(false);
 
     m_explainButton->setText(OnboardingTexts::primaryButton(OnboardingPhase::explain(), held));
     const QString status = OnboardingTexts::status(phase, held);
@@ -232,6 +250,9 @@ void OnboardingView::refresh()
     m_fallback->setVisible(m_state.openSettingsFailed());
 
     const QString secondary = OnboardingTexts::secondaryAction(held, m_state.canOpenSettings());
+    // Hidden before its name goes, so it is never a nameless button under the keyboard.
+    if (secondary.isEmpty())
+        m_secondary->setVisible(false);
     m_secondary->setText(secondary);
     m_secondary->setVisible(!secondary.isEmpty());
     m_secondary->updateGeometry();

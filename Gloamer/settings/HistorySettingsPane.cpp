@@ -160,16 +160,32 @@ void HistorySettingsPane::build(QVBoxLayout& column)
 
     auto* history = new SettingsSection(look, QStringLiteral("History"), std::nullopt, false, body);
     if (stores.settings) {
-        auto* menuButton = new QPushButton(HistoryRetention::label(stores.settings->retentionDays()), body);
+        const int current = stores.settings->retentionDays();
+        const QString rowLabel = QStringLiteral("Keep history for");
+        auto* menuButton = new QPushButton(HistoryRetention::label(current), body);
+        // The choice alone ("30 days") would not say what it is the choice of.
+        menuButton->setAccessibleName(rowLabel + QStringLiteral(": ") + HistoryRetention::label(current));
         menuButton->setAutoDefault(false);
         auto* menu = new QMenu(menuButton);
         // A popup is a window of its own, outside the window's palette.
         menu->setPalette(look.palette(QApplication::palette()));
-        for (const auto& option : HistoryRetention::options)
-            menu->addAction(
-                QString::fromLatin1(option.label), this, [this, days = option.days] { requestRetention(days); });
+        for (const auto& option : HistoryRetention::options) {
+            QAction* action = menu->addAction(QString::fromLatin1(option.label));
+            // The menu says which choice holds now, to a reader too.
+            action->setCheckable(true);
+            action->setChecked(option.days == current);
+            connect(action, &QAction::triggered, this, [this, menu, days = option.days] {
+                // A choice only holds once applied (it may wait for a confirmation that is declined):
+                // until the pane shows the new one, the marks stay on the one that holds.
+                const int holding = environment().stores.settings->retentionDays();
+                const auto actions = menu->actions();
+                for (std::size_t index = 0; index < HistoryRetention::options.size(); ++index)
+                    actions[qsizetype(index)]->setChecked(HistoryRetention::options[index].days == holding);
+                requestRetention(days);
+            });
+        }
         menuButton->setMenu(menu);
-        history->addRow(new SettingsRow(look, QStringLiteral("Keep history for"), std::nullopt, menuButton));
+        history->addRow(new SettingsRow(look, rowLabel, std::nullopt, menuButton));
     }
     if (stores.clips)
         history->addRow(

@@ -32,11 +32,33 @@ public:
         setAccessibleName(title);
         setCheckable(true);
         setAutoExclusive(true);
+        // Only the chosen segment is a stop of Tab; the picker moves it along.
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_Hover);
     }
 
 protected:
+    // Left and Right are the picker's to handle.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right || event->key() == Qt::Key_Up
+            || event->key() == Qt::Key_Down) {
+            event->ignore();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusInEvent(event);
+        repaintPicker();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusOutEvent(event);
+        repaintPicker();
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -58,14 +80,24 @@ protected:
         painter.setPen(m_look.color(isEnabled() ? Semantic::textPrimary : Semantic::textSecondary));
         painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
         // The segments cover the picker's track, so each draws its own stretch of the picker's ring.
-        if (const QWidget* picker = parentWidget()) {
-            painter.translate(-QPointF(pos()));
-            FocusRing::paint(painter, *picker,
-                continuousRoundedRect(FocusRing::inset(QRectF(picker->rect())), trackRadius - 1), m_look.state());
-        }
+        if (const auto* picker = qobject_cast<const SettingsSegmentedPicker*>(parentWidget()))
+            if (const QWidget* focused = picker->focusedSegment()) {
+                painter.translate(-QPointF(pos()));
+                FocusRing::paint(painter, *focused,
+                    continuousRoundedRect(FocusRing::inset(QRectF(picker->rect())), trackRadius - 1), m_look.state());
+            }
     }
 
 private:
+    void repaintPicker()
+    {
+        if (QWidget* picker = parentWidget()) {
+            picker->update();
+            for (QWidget* sibling : picker->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+                sibling->update();
+        }
+    }
+
     SettingsLook m_look;
 };
 } // namespace
@@ -73,7 +105,8 @@ private:
 SettingsSegmentedPicker::SettingsSegmentedPicker(const SettingsLook& look, const QStringList& titles, QWidget* parent)
     : QWidget(parent), m_look(look)
 {
-    setFocusPolicy(Qt::TabFocus);
+    // The keyboard is on a segment, never on the track: a reader names the tab it is on.
+    setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     AccessibleTraits::setRole(*this, QAccessible::PageTabList);
     for (int index = 0; index < titles.size(); ++index) {
@@ -81,8 +114,7 @@ SettingsSegmentedPicker::SettingsSegmentedPicker(const SettingsLook& look, const
         connect(segment, &QAbstractButton::clicked, this, [this, index] { choose(index); });
         m_segments.push_back(segment);
     }
-    if (!m_segments.empty())
-        m_segments.front()->setChecked(true);
+    setCurrent(0);
     if (look.appearance)
         connect(look.appearance, &Appearance::changed, this, [this] { repaintAll(); });
     placeSegments();
@@ -95,25 +127,29 @@ void SettingsSegmentedPicker::repaintAll()
     update();
 }
 
-// The segments draw the ring's stretches that they cover.
-void SettingsSegmentedPicker::focusInEvent(QFocusEvent* event)
+QWidget* SettingsSegmentedPicker::focusedSegment() const
 {
-    QWidget::focusInEvent(event);
-    repaintAll();
-}
-
-void SettingsSegmentedPicker::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    repaintAll();
+    for (QAbstractButton* segment : m_segments)
+        if (segment->hasFocus())
+            return segment;
+    return nullptr;
 }
 
 void SettingsSegmentedPicker::setCurrent(int index)
 {
     if (index < 0 || index >= count())
         return;
+    const bool focused = focusedSegment() != nullptr;
     m_current = index;
-    m_segments[std::size_t(index)]->setChecked(true);
+    QAbstractButton* chosen = m_segments[std::size_t(index)];
+    chosen->setChecked(true);
+    chosen->setFocusPolicy(Qt::TabFocus);
+    // The keyboard follows the choice, so a reader hears the tab now chosen.
+    if (focused)
+        chosen->setFocus(Qt::OtherFocusReason);
+    for (QAbstractButton* segment : m_segments)
+        if (segment != chosen)
+            segment->setFocusPolicy(Qt::NoFocus);
     update();
 }
 
@@ -205,7 +241,9 @@ void SettingsSegmentedPicker::paintEvent(QPaintEvent*)
             const double x = m_segments[std::size_t(index)]->x();
             painter.fillRect(QRectF(x - 0.5, track.center().y() - 6, 1, 12), line);
         }
-    FocusRing::paint(painter, *this, continuousRoundedRect(FocusRing::inset(track), trackRadius - 1), m_look.state());
+    if (const QWidget* focused = focusedSegment())
+        FocusRing::paint(
+            painter, *focused, continuousRoundedRect(FocusRing::inset(track), trackRadius - 1), m_look.state());
 }
 
 } // namespace gloamer

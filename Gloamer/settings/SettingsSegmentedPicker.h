@@ -12,7 +12,7 @@ namespace gloamer {
 
 // A segmented picker of the settings window: a rounded track with one segment per choice, the chosen
 // one raised on it, at its own fixed size (every segment as wide as the widest title). A click or, with
-// the keyboard focus, Left and Right choose. Each segment is a checkable button, so assistive tools see
+// the keyboard on it, Left and Right choose. Each segment is a checkable button, so assistive tools see
 // the choices by their titles and which one is chosen. It is named by its owner.
 class SettingsSegmentedPicker : public QWidget {
     Q_OBJECT
@@ -26,6 +26,8 @@ public:
     void setTitle(int index, const QString& title);
     QAbstractButton* segment(int index) const;
     int count() const { return int(m_segments.size()); }
+    // The segment the keyboard is on, if any: only the chosen one takes it.
+    QWidget* focusedSegment() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -39,8 +41,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void choose(int index);

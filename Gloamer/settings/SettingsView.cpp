@@ -196,6 +196,32 @@ void SettingsView::resizeEvent(QResizeEvent* event)
     placeSaveWarning();
 }
 
+void SettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (SettingsHoverButton* item = m_sidebarItems.value(m_shownPaneID))
+        item->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void SettingsView::focusInto(SettingsContentColumn* column)
+{
+    if (!column)
+        return;
+    // The page's own controls first; a page without any leaves the keyboard in its title row.
+    QWidget* first = nullptr;
+    QWidget* titleControl = nullptr;
+    for (QWidget* stop : tabStops()) {
+        if (column->content() && column->content()->isAncestorOf(stop)) {
+            first = stop;
+            break;
+        }
+        if (!titleControl && column->isAncestorOf(stop))
+            titleControl = stop;
+    }
+    if (QWidget* target = first ? first : titleControl)
+        target->setFocus(Qt::OtherFocusReason);
+}
+
 std::vector<SettingsPane> SettingsView::leadingPanes()
 {
     return {SettingsPane{QStringLiteral("general"), QStringLiteral("General"), QStringLiteral("gearshape"), false,
@@ -303,7 +329,8 @@ void SettingsView::render(Change change)
         }
     }
     m_shownSubpageID = subpageID;
-    showColumn(next);
+    // A page opened from a pane takes the keyboard: the control that opened it goes away with its pane.
+    showColumn(next, change == Change::subpageOpened);
 }
 
 SettingsContentColumn* SettingsView::makeColumn(const SettingsPane* pane)
@@ -330,21 +357,28 @@ SettingsContentColumn* SettingsView::makeColumn(const SettingsPane* pane)
     return column;
 }
 
-void SettingsView::showColumn(SettingsContentColumn* column)
+void SettingsView::showColumn(SettingsContentColumn* column, bool takeFocus)
 {
     if (column == m_column)
         return;
-    if (m_column) {
-        if (auto* pane = qobject_cast<SettingsPaneView*>(m_column->content()))
-            pane->park();
-        m_column->hide();
-    }
+    SettingsContentColumn* old = m_column;
     m_column = column;
-    if (!m_column)
-        return;
-    if (auto* pane = qobject_cast<SettingsPaneView*>(m_column->content()); pane && pane->isParked())
-        pane->unpark();
-    m_column->show();
+    if (m_column) {
+        if (auto* pane = qobject_cast<SettingsPaneView*>(m_column->content()); pane && pane->isParked())
+            pane->unpark();
+        m_column->show();
+        if (takeFocus) {
+            // Laid out now, so the first control on the screen is known; and focused before the old
+            // column hides, which would otherwise pass the keyboard to the sidebar on its way.
+            m_row->activate();
+            focusInto(m_column);
+        }
+    }
+    if (old) {
+        if (auto* pane = qobject_cast<SettingsPaneView*>(old->content()))
+            pane->park();
+        old->hide();
+    }
 }
 
 void SettingsView::dropPaneColumns(const QSet<QString>& keep)

@@ -60,6 +60,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A window shown again would otherwise hand the keyboard to the first widget of Qt's chain, which
+    // is not the entry of the pane on show: a reader would name the wrong pane.
+    void showEvent(QShowEvent* event) override;
     // Qt's focus chain follows the order widgets were made in, and panes and sidebar entries are made
     // as they are first visited or chosen; Tab follows the screen instead.
     bool focusNextPrevChild(bool next) override;
@@ -69,7 +72,9 @@ private:
     enum class Change { navigation, subpageOpened, panes, look };
     void render(Change change);
     SettingsContentColumn* makeColumn(const SettingsPane* pane);
-    void showColumn(SettingsContentColumn* column);
+    void showColumn(SettingsContentColumn* column, bool takeFocus = false);
+    // Puts the keyboard on the first control of `column`'s page.
+    void focusInto(SettingsContentColumn* column);
     // Drops the kept panes not in `keep` (all of them with an empty list).
     void dropPaneColumns(const QSet<QString>& keep);
     void dropSubpageColumn();

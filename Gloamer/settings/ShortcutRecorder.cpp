@@ -148,7 +148,12 @@ QString ShortcutRecorder::shownText() const
 
 void ShortcutRecorder::refresh()
 {
-    m_reset->setVisible(m_chord != m_default);
+    const bool changed = m_chord != m_default;
+    // Hiding the reset button under the keyboard would send it down Qt's chain to the sidebar; the
+    // shortcut it reset is where the user is.
+    if (!changed && m_reset->hasFocus())
+        m_button->setFocus(Qt::OtherFocusReason);
+    m_reset->setVisible(changed);
     // The chord alone would not say which of the shortcuts it is.
     m_button->setAccessibleName(m_action.isEmpty() ? shownText() : m_action + QStringLiteral(": ") + shownText());
     m_reset->setAccessibleName(

@@ -1,5 +1,6 @@
 #include "settings/StatusBadge.h"
 
+#include "design/AccessibleTraits.h"
 #include "design/Semantic.h"
 
 #include <QHBoxLayout>
@@ -55,6 +56,8 @@ StatusBadge::StatusBadge(const SettingsLook& look, const QString& title, Tone to
     : QWidget(parent), m_look(look), m_title(title), m_tone(tone)
 {
     setAccessibleName(title);
+    // Painted text: to a reader a label, not an unnamed part of the layout.
+    AccessibleTraits::setRole(*this, QAccessible::StaticText);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -103,6 +103,18 @@ protected:
         EXPECT_EQ(readerFaults(nodes).join(u'\n').toStdString(), std::string()) << describeTree(nodes).toStdString();
     }
 
+    // The nodes that carry `text` in their name as a mere part of the layout (a filler or a panel),
+    // which a reader skips or reads as no text.
+    QString unnamedPartsSaying(const QString& text) const
+    {
+        QStringList found;
+        for (const AccessibleNode& node : window())
+            if (node.name.contains(text)
+                && (node.role == QLatin1String("filler") || node.role == QLatin1String("panel")))
+                found << node.label();
+        return found.join(u',');
+    }
+
     void screenshot(const QString& name)
     {
         const QString folder = QDir::tempPath() + QStringLiteral("/gloamer-onboarding-shots");
@@ -130,6 +142,9 @@ TEST_F(OnboardingReaderAppTest, EachPageNamesItsControlsAndTheAllSetPageDropsThe
         << describeTree(window()).toStdString();
     EXPECT_EQ(window().front().role, QStringLiteral("frame"));
     checkFaults("the explanation");
+    // The status under the button is a line of text to a reader, not a part of the layout.
+    EXPECT_EQ(unnamedPartsSaying(QStringLiteral("Waiting for permission")).toStdString(), "")
+        << describeTree(window()).toStdString();
 
     // The details, through the card itself, as a button.
     EXPECT_EQ(trust->role, QStringLiteral("push button"));
@@ -164,6 +179,11 @@ TEST_F(OnboardingReaderAppTest, EachPageNamesItsControlsAndTheAllSetPageDropsThe
     checkFaults("all set");
     for (const AccessibleNode& node : window())
         EXPECT_FALSE(node.name.contains(QLatin1String("Allow switches on"))) << node.label().toStdString();
+    EXPECT_EQ(unnamedPartsSaying(QStringLiteral("Allowed")).toStdString(), "") << describeTree(window()).toStdString();
+    // The line that says what to try names the keys drawn beside it.
+    const auto tryIt = findNode(window(), QStringLiteral("label"), QStringLiteral("Try it:"), true);
+    ASSERT_TRUE(tryIt) << describeTree(window()).toStdString();
+    EXPECT_FALSE(tryIt->name.trimmed().endsWith(QLatin1String("press"))) << tryIt->name.toStdString();
 }
 
 } // namespace

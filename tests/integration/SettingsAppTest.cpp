@@ -1,5 +1,6 @@
 #include "AccessibleTree.h"
 #include "CaptureHarness.h"
+#include "OpenboxProcess.h"
 
 #include "platform/linux/LiveHotKeyRegistrar.h"
 #include "platform/linux/LiveTextRecognition.h"
@@ -613,8 +614,219 @@ protected:
         return {};
     }
 
+    // The control the keyboard is on as the reader names it ("page tab 'Shortcuts'"), "sidebar" before
+    // an entry of the sidebar; empty when it is on nothing in the window.
+    QString focusedControl() const
+    {
+        const std::vector<AccessibleNode> nodes = settings();
+        for (const AccessibleNode& node : nodes) {
+            if (!node.has(QStringLiteral("focused")))
+                continue;
+            const bool inSidebar = node.parent >= 0
+                && nodes[std::size_t(node.parent)].role == QLatin1String("page tab list")
+                && nodes[std::size_t(node.parent)].name == QLatin1String("Settings");
+            return (inSidebar ? QStringLiteral("sidebar ") : QString()) + node.label();
+        }
+        return {};
+    }
+
+    testing::AssertionResult focusLandsOn(const QString& control, const char* what) const
+    {
+        QString now;
+        if (waitFor([&] { return (now = focusedControl()) == control; }, what, 5000))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+            << what << ": the keyboard is on " << now.toStdString() << ", not " << control.toStdString();
+    }
+
+    testing::AssertionResult pressNamed(const QString& name) const
+    {
+        for (const AccessibleNode& node : settings())
+            if (node.name == name && node.takesFocusOrClick() && !node.actions.isEmpty())
+                return AccessibleApp::press(node)
+                    ? testing::AssertionSuccess()
+                    : testing::AssertionFailure() << "could not press " << name.toStdString();
+        return testing::AssertionFailure() << "nothing to press named " << name.toStdString();
+    }
+
     std::unique_ptr<AccessibleApp> reader;
 };
+
+// After each move that takes away or brings in what the keyboard was on, the reader hears the pane or
+// page that is shown, never another pane's entry.
+TEST_F(SettingsReaderAppTest, TheKeyboardLandsOnWhatIsShownAfterEachMove)
+{
+    // Shown again with the pane it was closed on, the window puts the keyboard on that pane's entry.
+    ASSERT_TRUE(go(QStringLiteral("Shortcuts"), QStringLiteral("Shortcuts")));
+    for (int time = 1; time <= 3; ++time) {
+        SCOPED_TRACE(time);
+        ASSERT_TRUE(pressNamed(QStringLiteral("Close")));
+        ASSERT_TRUE(waitFor([&] { return !settingsWindow(); }, "the window hidden", 5000));
+        std::optional<QRect> frame;
+        ASSERT_TRUE(openSettings(frame));
+        EXPECT_TRUE(focusLandsOn(QStringLiteral("sidebar page tab 'Shortcuts'"), "the window shown again"))
+            << describeTree(settings()).toStdString();
+    }
+
+    // A page opened from a pane takes the keyboard, on its first control.
+    struct Page {
+        const char* pane;
+        const char* page;
+        const char* first;
+    };
+    for (const Page& page :
+        {Page{"History", "Tags", "Back to History"}, Page{"Autofill", "Remembered values", "Back to Autofill"}}) {
+        SCOPED_TRACE(page.page);
+        ASSERT_TRUE(go(QString::fromLatin1(page.pane), QString::fromLatin1(page.pane)));
+        ASSERT_TRUE(go(QString::fromLatin1(page.page), QString::fromLatin1(page.page)));
+        QString now;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                now = focusedControl();
+                return !now.isEmpty() && !now.startsWith(QLatin1String("sidebar"))
+                    && now != QLatin1String("push button '") + QLatin1String(page.first) + u'\'';
+            },
+            "the keyboard in the page", 5000))
+            << now.toStdString() << "\n"
+            << describeTree(settings()).toStdString();
+    }
+
+    // The tabs of the remembered values: Tab reaches the chosen one, Left and Right take the keyboard
+    // and the choice along together.
+    const auto onTab = [&](const QString& start) {
+        for (const AccessibleNode& node : settings())
+            if (node.has(QStringLiteral("focused")))
+                return node.role == QLatin1String("page tab") && node.name.startsWith(start)
+                    && node.has(QStringLiteral("selected"));
+        return false;
+    };
+    const auto close = findNode(settings(), QStringLiteral("push button"), QStringLiteral("Close"));
+    ASSERT_TRUE(close);
+    ASSERT_TRUE(AccessibleApp::grabFocus(*close));
+    ASSERT_TRUE(focusLandsOn(close->label(), "the keyboard on Close"));
+    xdotool({"key", "Tab"});
+    EXPECT_TRUE(waitFor([&] { return onTab(QStringLiteral("For a field")); }, "the keyboard on the chosen tab"))
+        << focusedControl().toStdString() << "\n"
+        << describeTree(settings()).toStdString();
+    xdotool({"key", "Right"});
+    EXPECT_TRUE(waitFor([&] { return onTab(QStringLiteral("By kind")); }, "the keyboard on the next tab"))
+        << focusedControl().toStdString();
+    xdotool({"key", "Left"});
+    EXPECT_TRUE(waitFor([&] { return onTab(QStringLiteral("For a field")); }, "the keyboard back on the first tab"))
+        << focusedControl().toStdString();
+
+    // Resetting a recorded shortcut hides its reset button; the keyboard goes back to the shortcut.
+    ASSERT_TRUE(go(QStringLiteral("Shortcuts"), QStringLiteral("Shortcuts")));
+    std::optional<AccessibleNode> chord;
+    for (const AccessibleNode& node : settings())
+        if (node.role == QLatin1String("push button") && node.name.startsWith(QLatin1String("Magic paste:")))
+            chord = node;
+    ASSERT_TRUE(chord) << describeTree(settings()).toStdString();
+    ASSERT_TRUE(AccessibleApp::grabFocus(*chord));
+    ASSERT_TRUE(focusLandsOn(chord->label(), "the keyboard on the shortcut"));
+    xdotool({"key", "space"});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return findNode(settings(), QStringLiteral("push button"), QStringLiteral("Magic paste: Press keys..."))
+                .has_value();
+        },
+        "the recorder waiting for keys"));
+    xdotool({"key", "super+shift+k"});
+    const QString reset = QStringLiteral("Reset Magic paste to default");
+    std::optional<AccessibleNode> resetButton;
+    ASSERT_TRUE(
+        waitFor([&] { return (resetButton = findNode(settings(), QStringLiteral("push button"), reset)).has_value(); },
+            "the reset button shown"))
+        << describeTree(settings()).toStdString();
+    ASSERT_TRUE(AccessibleApp::grabFocus(*resetButton));
+    ASSERT_TRUE(focusLandsOn(resetButton->label(), "the keyboard on the reset button"));
+    xdotool({"key", "space"});
+    EXPECT_TRUE(focusLandsOn(chord->label(), "the shortcut reset")) << describeTree(settings()).toStdString();
+}
+
+// The same under a window manager that chooses where the keyboard goes when a window closes, with
+// another program's window open beside the settings.
+class SettingsReaderUnderOpenboxAppTest : public SettingsReaderAppTest {
+protected:
+    void SetUp() override
+    {
+        GLOAMER_NEEDS_PROGRAMS("openbox");
+        SettingsReaderAppTest::SetUp();
+    }
+
+    void seed() override
+    {
+        SettingsReaderAppTest::seed();
+        ASSERT_TRUE(windowManager.start(home.path() + QStringLiteral("/wm"))) << "openbox never managed the display";
+        ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
+        ASSERT_TRUE(other.waitForLine(QStringLiteral("ready")));
+    }
+
+    void TearDown() override
+    {
+        SettingsReaderAppTest::TearDown();
+        other.stop();
+        windowManager.stop();
+    }
+
+    OpenboxProcess windowManager;
+    ClientProcess other;
+};
+
+TEST_F(SettingsReaderUnderOpenboxAppTest, EscapeOnTheExportDialogGivesTheKeyboardBackToExport)
+{
+    ASSERT_TRUE(go(QStringLiteral("Advanced"), QStringLiteral("Advanced")));
+    const auto exportButton = findNode(settings(), QStringLiteral("push button"), QStringLiteral("Export..."));
+    ASSERT_TRUE(exportButton) << describeTree(settings()).toStdString();
+    ASSERT_TRUE(AccessibleApp::grabFocus(*exportButton));
+    ASSERT_TRUE(focusLandsOn(exportButton->label(), "the keyboard on Export"));
+    xdotool({"key", "space"});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const AccessibleNode& node : reader->showing())
+                if (node.parent < 0 && node.role != QLatin1String("frame") && node.has(QStringLiteral("active")))
+                    return true;
+            return false;
+        },
+        "the file dialog open and active", 10000))
+        << describeTree(reader->showing()).toStdString();
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(focusLandsOn(exportButton->label(), "the file dialog closed"))
+        << describeTree(reader->showing()).toStdString();
+    EXPECT_EQ(xdotool({"getactivewindow", "getwindowpid"}).toStdString(),
+        QString::number(app.process.processId()).toStdString());
+}
+
+// The history's keeping time: its button says what it sets, and its menu which choice holds.
+TEST_F(SettingsReaderAppTest, TheKeepingTimeSaysWhatItSetsAndWhichChoiceHolds)
+{
+    ASSERT_TRUE(go(QStringLiteral("History"), QStringLiteral("History")));
+    const auto button
+        = findNode(settings(), QStringLiteral("push button"), QStringLiteral("Keep history for: 30 days"));
+    ASSERT_TRUE(button) << describeTree(settings()).toStdString();
+    // Opened from the keyboard: the menu runs a loop of its own, which a press over the bus would wait
+    // out.
+    ASSERT_TRUE(AccessibleApp::grabFocus(*button));
+    ASSERT_TRUE(focusLandsOn(button->label(), "the keyboard on the button"));
+    xdotool({"key", "space"});
+    std::vector<AccessibleNode> nodes;
+    const auto choices = [&] {
+        QStringList found;
+        for (const AccessibleNode& node : nodes)
+            if (node.role.contains(QLatin1String("menu item")))
+                found << node.name + (node.has(QStringLiteral("checked")) ? QStringLiteral(" (checked)") : QString());
+        return found.join(u',');
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            nodes = reader->showing();
+            return !choices().isEmpty();
+        },
+        "the menu on the reader's bus"))
+        << describeTree(nodes).toStdString();
+    EXPECT_EQ(choices().toStdString(), "Forever,90 days,30 days (checked),7 days") << describeTree(nodes).toStdString();
+    xdotool({"key", "Escape"});
+}
 
 TEST_F(SettingsReaderAppTest, EveryPaneAndPageNamesEachControlAndSaysWhichPaneIsOpen)
 {
@@ -653,6 +865,10 @@ TEST_F(SettingsReaderAppTest, EveryPaneAndPageNamesEachControlAndSaysWhichPaneIs
         EXPECT_EQ(selected.join(u',').toStdString(), step.pane) << describeTree(nodes).toStdString();
         EXPECT_TRUE(findNode(nodes, QStringLiteral("heading"), QString::fromLatin1(step.title)))
             << "the title is no heading";
+        // Painted badges ("Allowed") are text to a reader, not parts of the layout.
+        for (const AccessibleNode& node : nodes)
+            if (node.name == QLatin1String("Allowed"))
+                EXPECT_NE(node.role.toStdString(), "filler") << describeTree(nodes).toStdString();
         if (step.pane == std::string_view(step.title) && step.pane != std::string_view("General")
             && step.pane != std::string_view("Advanced"))
             EXPECT_TRUE(findNode(nodes, QStringLiteral("heading"), QStringLiteral("Clipboard")))

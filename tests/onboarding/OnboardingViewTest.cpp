@@ -9,6 +9,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLayout>
+#include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,39 @@ TEST(OnboardingView, ButtonsCallTheirActionsAndReturnPressesThePrimary)
     EXPECT_EQ(calls,
         (QStringList{QStringLiteral("allow"), QStringLiteral("dismiss"), QStringLiteral("dismiss"),
             QStringLiteral("openPane")}));
+}
+
+// Allow pressed from the keyboard on a desktop without a settings page to offer: the pages change
+// under the keyboard, which must only ever stop on a named, shown control and end on the new page's.
+TEST(OnboardingView, TheKeyboardFollowsThePagesWithoutStoppingOnANamelessButton)
+{
+    OnboardingState state;
+    state.reset(false, OnboardingPhase::explain(), {true, false});
+    state.setCanOpenSettings(false);
+    OnboardingView view(state, {QStringLiteral("Ctrl"), QStringLiteral("V")}, {});
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.primaryButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(view.primaryButton()->hasFocus());
+    QStringList faults;
+    const auto check = [&](const char* when) {
+        QWidget* focus = QApplication::focusWidget();
+        if (auto* button = qobject_cast<QAbstractButton*>(focus))
+            if (button->text().isEmpty() && button->accessibleName().isEmpty())
+                faults << QStringLiteral("a nameless button %1").arg(QLatin1String(when));
+    };
+    QObject::connect(qApp, &QApplication::focusChanged, &view, [&] { check("took the keyboard"); });
+    QObject::connect(&state, &OnboardingState::changed, &view, [&] { check("held the keyboard"); });
+    state.setPhase(OnboardingPhase::waiting(true));
+    state.setPermissionHeld(true);
+    state.setGranted(true);
+    state.setPhase(OnboardingPhase::allSet());
+    EXPECT_EQ(faults.join(u'\n').toStdString(), "");
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget(), view.primaryButton())
+        << QApplication::focusWidget()->metaObject()->className() << " "
+        << QApplication::focusWidget()->accessibleName().toStdString();
 }
 
 TEST(OnboardingView, ReducedMotionStillsTheDemoAndTheDotAndReducedTransparencyIsOpaque)

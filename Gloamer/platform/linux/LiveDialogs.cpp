@@ -1,10 +1,12 @@
 #include "platform/linux/LiveDialogs.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -48,8 +50,17 @@ LiveDialogs::~LiveDialogs()
 int LiveDialogs::runAndRetire(QDialog* dialog)
 {
     giveColours(dialog);
+    // The dialog has no parent, so when it closes the window manager may hand the keyboard to any
+    // other program's window; it goes back to the window and control it was opened from.
+    const QPointer<QWidget> window = QApplication::activeWindow();
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     const int result = dialog->exec();
     dialog->hide();
+    if (window && window->isVisible()) {
+        window->activateWindow();
+        if (focus && focus->isVisible() && focus->window() == window)
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
     m_retired.append(dialog);
     QTimer::singleShot(std::chrono::seconds(1), &m_retirement, [this, dialog = QPointer<QDialog>(dialog)] {
         m_retired.removeAll(dialog);
