@@ -48,6 +48,12 @@ public:
             state.selectable = true;
             state.selected = *traits->selected;
         }
+        if (const AccessibleTraits* traits = AccessibleTraits::of(*widget()); traits && traits->focused) {
+            state.focusable = true;
+            state.focused = *traits->focused;
+        }
+        if (const AccessibleTraits* traits = AccessibleTraits::of(*widget()); traits && traits->focusGoesToParent)
+            state.focused = false;
         return state;
     }
 

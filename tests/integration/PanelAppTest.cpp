@@ -269,6 +269,33 @@ TEST_F(PanelAppTest, AReaderIsToldWhatEachPartOfThePanelIsAndWhichIsChosen)
         "a card selected"))
         << describeTree(nodes).toStdString();
 
+    // The chosen card opened for editing with Space: both fields named, and the keyboard in the clip's
+    // text itself, not in a nameless part of it.
+    xdotool({"key", "space"});
+    EXPECT_TRUE(waitFor(
+        [&] {
+            nodes = reader.showingIn(panelName);
+            const auto text = findNode(nodes, QStringLiteral("text"), QStringLiteral("Clip text"));
+            return text && text->has(QStringLiteral("focused"));
+        },
+        "the clip's text named and focused"))
+        << describeTree(nodes).toStdString();
+    EXPECT_TRUE(findNode(nodes, QStringLiteral("text"), QStringLiteral("Title"))) << describeTree(nodes).toStdString();
+    QStringList focusedNodes;
+    for (const AccessibleNode& node : nodes)
+        if (node.parent >= 0 && node.has(QStringLiteral("focused")))
+            focusedNodes << node.label();
+    EXPECT_EQ(focusedNodes.join(u',').toStdString(), "text 'Clip text'") << describeTree(nodes).toStdString();
+    check("a card being edited");
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            nodes = reader.showingIn(panelName);
+            return !findNode(nodes, QStringLiteral("text"), QStringLiteral("Clip text")) && !nodes.empty();
+        },
+        "the card's editor closed"))
+        << describeTree(nodes).toStdString();
+
     // The chosen card's menu, opened with the Menu key: a menu of its own in the tree, its entries named.
     std::vector<AccessibleNode> all;
     const auto topWindow = [&](const QString& role, const QString& name) -> std::optional<AccessibleNode> {
