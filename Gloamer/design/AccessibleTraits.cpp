@@ -187,6 +187,26 @@ void AccessibleTraits::setSelected(QWidget& widget, bool selected)
     }
 }
 
+void AccessibleTraits::setFocused(QWidget& widget, bool focused)
+{
+    AccessibleTraits traits = of(widget) ? *of(widget) : AccessibleTraits{};
+    const bool changed = traits.focused.value_or(false) != focused;
+    traits.focused = focused;
+    set(widget, std::move(traits));
+    if (!changed || !QAccessible::isActive())
+        return;
+    if (focused) {
+        // The bridge tells the focus that was before that it has lost it.
+        QAccessibleEvent event(&widget, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessible::State states;
+        states.focused = true;
+        QAccessibleStateChangeEvent event(&widget, states);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 const AccessibleTraits* AccessibleTraits::of(const QWidget& widget)
 {
     const TraitsHolder* holder = holderOf(widget);

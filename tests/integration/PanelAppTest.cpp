@@ -475,6 +475,9 @@ TEST_F(PanelAppTest, AReaderReadsTheCardsInTheirOrderOnScreen)
         QStringLiteral("gamma card for the reader"), QStringLiteral("delta card for the reader")};
     ASSERT_NO_FATAL_FAILURE(copyIntoHistory(copies));
     AccessibleApp reader(app.process.processId());
+    // Listening from the start, so the program knows a reader wants to hear of focus by the time the
+    // keys move it.
+    AccessibleEvents heard({QStringLiteral("object:state-changed:focused")});
     ASSERT_NO_FATAL_FAILURE(openPanelFor(reader));
     std::vector<AccessibleNode> nodes;
     // The test's cards as the reader meets them, and the one chosen.
@@ -502,12 +505,28 @@ TEST_F(PanelAppTest, AReaderReadsTheCardsInTheirOrderOnScreen)
     } steps[]{{first, "delta"}, {"Right", "gamma"}, {"Right", "beta"}, {"Left", "gamma"}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.chosen);
+        heard.events.clear();
         if (step.key)
             xdotool({"key", step.key});
         ASSERT_TRUE(waitFor(
             [&] { return !cards().isEmpty() && chosen == QLatin1String(step.chosen); }, "the card chosen", 10000))
             << describeTree(nodes).toStdString();
         EXPECT_EQ(cards().toStdString(), "delta,gamma,beta,alpha") << describeTree(nodes).toStdString();
+        // The reader is told the keyboard is on the chosen card, as the key moves it there.
+        const auto announced = [&] {
+            for (const AccessibleEvents::Event& event : heard.events)
+                if (event.pid == app.process.processId() && event.detail1 == 1
+                    && event.role == QLatin1String("list item") && event.name.contains(QLatin1String(step.chosen)))
+                    return true;
+            return false;
+        };
+        if (step.key)
+            EXPECT_TRUE(waitFor(announced, "the chosen card announced as the focus", 5000)) << [&] {
+                QStringList seen;
+                for (const AccessibleEvents::Event& event : heard.events)
+                    seen << QStringLiteral("%1 %2 '%3' %4").arg(event.type, event.role, event.name).arg(event.detail1);
+                return seen.join(u'\n').toStdString();
+            }();
     }
 }
 
@@ -578,7 +597,8 @@ TEST_F(PanelAppTest, AReadersFocusFollowsTheKeyboardAlongTheFolderStrip)
         const char* key;
         const char* focused;
     } steps[]{{"Up", "page tab:Clipboard History"}, {"Right", "page tab:Reading list"},
-        {"Left", "page tab:Clipboard History"}, {"Down", "list:Clips"}};
+        {"Left", "page tab:Clipboard History"},
+        {"Down", "list:Clips,list item:Text, a clip under the folder strip"}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.key);
         xdotool({"key", step.key});
