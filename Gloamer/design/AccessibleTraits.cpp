@@ -48,6 +48,12 @@ public:
             state.selectable = true;
             state.selected = *traits->selected;
         }
+        if (const AccessibleTraits* traits = AccessibleTraits::of(*widget()); traits && traits->focused) {
+            state.focusable = true;
+            state.focused = *traits->focused;
+        }
+        if (const AccessibleTraits* traits = AccessibleTraits::of(*widget()); traits && traits->focusGoesToParent)
+            state.focused = false;
         return state;
     }
 
@@ -176,6 +182,26 @@ void AccessibleTraits::setSelected(QWidget& widget, bool selected)
     if (changed && QAccessible::isActive()) {
         QAccessible::State states;
         states.selected = true;
+        QAccessibleStateChangeEvent event(&widget, states);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void AccessibleTraits::setFocused(QWidget& widget, bool focused)
+{
+    AccessibleTraits traits = of(widget) ? *of(widget) : AccessibleTraits{};
+    const bool changed = traits.focused.value_or(false) != focused;
+    traits.focused = focused;
+    set(widget, std::move(traits));
+    if (!changed || !QAccessible::isActive())
+        return;
+    if (focused) {
+        // The bridge tells the focus that was before that it has lost it.
+        QAccessibleEvent event(&widget, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessible::State states;
+        states.focused = true;
         QAccessibleStateChangeEvent event(&widget, states);
         QAccessible::updateAccessibility(&event);
     }

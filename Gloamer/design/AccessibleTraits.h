@@ -22,11 +22,19 @@ struct AccessibleTraits {
     // Children are read in the order they stand on screen from left to right, not in the order they
     // are stacked (a row raises the card it draws above its neighbours).
     bool childrenLeftToRight = false;
+    // An item the keyboard acts on while its container holds the focus (the chosen card of a row):
+    // reported focusable, and focused when this is true.
+    std::optional<bool> focused = {};
+    // A part that hands the keyboard to its parent (a scroll area's viewport): the parent reads as
+    // focused, and the part never does.
+    bool focusGoesToParent = false;
 
     static void set(QWidget& widget, AccessibleTraits traits);
     static void setRole(QWidget& widget, QAccessible::Role role);
     // Changes the selected state, telling assistive technologies.
     static void setSelected(QWidget& widget, bool selected);
+    // Changes the focused state; an item that gains it is announced as the focus.
+    static void setFocused(QWidget& widget, bool focused);
     // The traits set on `widget`; none when nothing was set.
     static const AccessibleTraits* of(const QWidget& widget);
 };

@@ -2,6 +2,7 @@
 
 #include <QRegion>
 
+#include "design/AccessibleTraits.h"
 #include "notch/NotchIslandView.h"
 #include "platform/Compositor.h"
 #include "platform/WindowPresenter.h"
@@ -18,6 +19,9 @@ BubblePanel::BubblePanel(Compositor* compositor, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_AlwaysShowToolTips);
     setFocusPolicy(Qt::NoFocus);
+    // A window of its own to a reader, though it never takes the keyboard.
+    AccessibleTraits::setRole(*this, QAccessible::Window);
+    setAccessibleName(QStringLiteral("Gloamer suggestion"));
     setJoinsAllDesktops(*this, true);
     if (compositor)
         connect(compositor, &Compositor::compositingChanged, this, &BubblePanel::compositingChanged);

@@ -62,6 +62,9 @@ NotchIslandView::NotchIslandView(FontLibrary& fonts, Scheduler& scheduler, Islan
     setMouseTracking(true);
     connect(&state, &IslandState::changed, this, &NotchIslandView::stateChanged);
     connect(&state, &IslandState::snapped, this, &NotchIslandView::stateSnapped);
+    // Everything here is painted: a reader is told the value on offer and the keys that fill it.
+    setAccessibleName(QStringLiteral("Suggested value"));
+    AccessibleParts::install(*this, QAccessible::Grouping, [this] { return accessibleParts(); });
 
     connect(&m_sizeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_size = value.toSizeF();
@@ -90,6 +93,33 @@ NotchIslandView::NotchIslandView(FontLibrary& fonts, Scheduler& scheduler, Islan
 }
 
 NotchIslandView::~NotchIslandView() = default;
+
+std::vector<AccessiblePart> NotchIslandView::accessibleParts() const
+{
+    std::vector<AccessiblePart> parts;
+    const QRectF value = valueRect();
+    if (!m_state || value.isEmpty())
+        return parts;
+    const auto text = [&](const QString& id, const QString& name, const QString& description, const QRectF& at) {
+        parts.push_back({.id = id,
+            .role = QAccessible::StaticText,
+            .name = name,
+            .description = description,
+            .rect = at.toAlignedRect(),
+            .selected = {},
+            .checked = {},
+            .focused = false,
+            .press = {}});
+    };
+    const qsizetype count = m_state->candidates().size();
+    text(QStringLiteral("value"), m_state->selectedValue().value_or(QString()),
+        count > 1 ? QStringLiteral("Value %1 of %2").arg(m_state->index() + 1).arg(count) : QString(), value);
+    if (!m_config.keycapSymbols.isEmpty())
+        text(QStringLiteral("keys"), m_config.keycapSymbols.join(u'+'), QStringLiteral("Keys that fill the value"),
+            QRectF(value.right() + kGap, value.top(), Keycaps::totalWidth(m_fonts, m_config.keycapSymbols),
+                value.height()));
+    return parts;
+}
 
 void NotchIslandView::rebuild(const Config& config)
 {
@@ -238,6 +268,7 @@ void NotchIslandView::stateChanged()
             m_valueAnimation.setEndValue(1.0);
             m_valueAnimation.start();
         }
+        AccessibleParts::changed(*this);
     }
     update();
 }

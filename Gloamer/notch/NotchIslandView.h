@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "design/AccessibleParts.h"
 #include "design/SoftShadow.h"
 #include "notch/NotchGeometry.h"
 #include "platform/Scheduler.h"
@@ -88,6 +89,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    std::vector<AccessiblePart> accessibleParts() const;
     void stateChanged();
     void stateSnapped();
     void animateSize(const struct Spring& spring);

@@ -353,6 +353,25 @@ void CardRow::layoutCards(bool refreshInputs)
         leaving.card->lower();
     }
     placeEditor();
+    followCardFocus(false);
+}
+
+void CardRow::followCardFocus(bool again)
+{
+    ClipCardView* chosen = nullptr;
+    if (hasFocus())
+        for (ClipCardView* card : liveCards())
+            if (card->input().selected && !card->isHidden())
+                chosen = card;
+    QList<ClipCardView*> cards = liveCards() + leavingCards() + m_spare;
+    // The card losing the focus says so before the one gaining it takes it.
+    std::stable_partition(cards.begin(), cards.end(), [chosen](ClipCardView* card) { return card != chosen; });
+    for (ClipCardView* card : std::as_const(cards))
+        AccessibleTraits::setFocused(*card, card == chosen);
+    if (again && chosen && QAccessible::isActive()) {
+        QAccessibleEvent event(chosen, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 double CardRow::slideShift(const QUuid& clipID) const
@@ -730,6 +749,14 @@ void CardRow::focusInEvent(QFocusEvent* event)
     QWidget::focusInEvent(event);
     if (!m_quietFocus)
         m_model.setFocus(ClipboardViewModel::Focus::grid);
+    // The toolkit announces the row itself once this returns; the chosen card is announced after it.
+    QMetaObject::invokeMethod(this, [this] { followCardFocus(true); }, Qt::QueuedConnection);
+}
+
+void CardRow::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    followCardFocus(false);
 }
 
 void CardRow::followFocus()

@@ -79,6 +79,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -103,6 +104,9 @@ private:
     // How far a card is drawn from its place while it slides there.
     double slideShift(const QUuid& clipID) const;
     void followFocus();
+    // Reports the chosen card focused while the row holds the keyboard, so a reader follows the keys
+    // from card to card; `again` announces it even when it was focused already.
+    void followCardFocus(bool again);
     bool reduceMotion() const;
     // Opens, updates or removes the editor to match the model; a removed editor commits unless it
     // already reported.

@@ -63,6 +63,11 @@ ClipCardView::ClipCardView(const CardContext& context, QWidget* parent) : QWidge
     m_notSecretButton->hide();
     connect(m_notSecretButton, &QAbstractButton::clicked, this,
         [this] { callCopy(m_callbacks.onSecretChoice, SecretChoice::notSecret); });
+    m_dismissButton = new SpokenButton(this);
+    m_dismissButton->setFocusPolicy(Qt::NoFocus);
+    m_dismissButton->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_dismissButton->hide();
+    connect(m_dismissButton, &QAbstractButton::clicked, this, [this] { callCopy(m_callbacks.onDismissSuggestion); });
     resize(int(side + 2 * margin), int(side + 2 * margin));
     Motion::apply(Motion::standard, m_liftAnimation);
     connect(&m_liftAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -93,7 +98,10 @@ AppearanceState ClipCardView::appearance() const
     return m_context.appearance ? m_context.appearance->current() : AppearanceState{};
 }
 
-QString ClipCardView::spokenName(const Input& input)
+namespace {
+
+// The clip's headline and the start of what its face shows.
+QString clipName(const ClipCardView::Input& input)
 {
     // What the face shows and no more: a masked secret is read as its mask unless shown, and a long
     // clip only by its start (a clip may be hundreds of megabytes).
@@ -108,6 +116,14 @@ QString ClipCardView::spokenName(const Input& input)
     shown = shown.simplified();
     const QString headline = ClipPresentation::headline(item);
     return shown.isEmpty() || shown == headline ? headline : headline + QStringLiteral(", ") + shown;
+}
+
+} // namespace
+
+QString ClipCardView::spokenName(const Input& input)
+{
+    // The suggestion stands beside the ordinary card of the same clip: a reader must tell them apart.
+    return input.isSuggestion ? QStringLiteral("Suggested, ") + clipName(input) : clipName(input);
 }
 
 void ClipCardView::setInput(const Input& input, Callbacks callbacks)
@@ -152,6 +168,14 @@ void ClipCardView::syncSpokenControls()
     if (button)
         m_notSecretButton->setGeometry(button->translated(cardRect().topLeft()).toAlignedRect());
     m_notSecretButton->setVisible(button.has_value());
+    const std::optional<QRectF> dismiss
+        = m_input.isEditing || !m_input.isSuggestion ? std::nullopt : face().layout().dismissButton;
+    if (dismiss) {
+        m_dismissButton->setText(QStringLiteral("Dismiss suggestion"));
+        m_dismissButton->setToolTip(QStringLiteral("Don't suggest here (re-enable later from the \u22EF menu)"));
+        m_dismissButton->setGeometry(dismiss->translated(cardRect().topLeft()).toAlignedRect());
+    }
+    m_dismissButton->setVisible(dismiss.has_value());
 }
 
 void ClipCardView::resetViewState()

@@ -175,6 +175,7 @@ private:
     std::optional<int> m_selectionAnchor;
     std::optional<std::pair<int, int>> m_textSelection;
     QAbstractButton* m_notSecretButton = nullptr;
+    QAbstractButton* m_dismissButton = nullptr;
 };
 
 } // namespace gloamer

@@ -1,5 +1,6 @@
 #include "panel/InlineCardEditor.h"
 
+#include "design/AccessibleTraits.h"
 #include "design/ContinuousCorners.h"
 #include "design/RGBA.h"
 #include "design/Semantic.h"
@@ -224,6 +225,8 @@ InlineCardEditor::InlineCardEditor(const ClipItem& item, const QList<Tag>& allTa
     m_title = new QLineEdit(item.customLabel.value_or(QString()), titleSurface);
     m_title->setObjectName(QStringLiteral("EditorTitle"));
     m_title->setPlaceholderText(QStringLiteral("Title (optional)"));
+    // A placeholder is gone once typed over and is no name: a reader is told the field's name.
+    m_title->setAccessibleName(QStringLiteral("Title"));
     m_title->setFrame(false);
     m_title->setFont(ClipCardFace::uiFont(fonts, 13, FontWeight::semibold));
     m_title->setTextMargins(0, 0, 0, 0);
@@ -236,6 +239,9 @@ InlineCardEditor::InlineCardEditor(const ClipItem& item, const QList<Tag>& allTa
     textBox->setContentsMargins(8, 8, 8, 8);
     m_text = new CommitTextEdit(m_textSurface);
     m_text->setObjectName(QStringLiteral("EditorText"));
+    m_text->setAccessibleName(QStringLiteral("Clip text"));
+    // The viewport passes the keyboard on to the editor; a reader is to find it on the editor.
+    AccessibleTraits::set(*m_text->viewport(), {.role = {}, .selected = {}, .press = {}, .focusGoesToParent = true});
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setPlainText(item.content);
     // The only inset is the view margins; the document adds none of its own.

@@ -252,6 +252,55 @@ bool AccessibleApp::grabFocus(const AccessibleNode& node)
     return done;
 }
 
+namespace {
+
+void heard(AtspiEvent* event, void* data)
+{
+    auto* events = static_cast<std::vector<AccessibleEvents::Event>*>(data);
+    AccessibleEvents::Event seen;
+    seen.type = QString::fromUtf8(event->type);
+    seen.detail1 = event->detail1;
+    if (event->source) {
+        GError* error = nullptr;
+        seen.pid = atspi_accessible_get_process_id(event->source, &error);
+        clear(error);
+        seen.role = take(atspi_accessible_get_role_name(event->source, &error));
+        clear(error);
+        seen.name = take(atspi_accessible_get_name(event->source, &error));
+        clear(error);
+    }
+    events->push_back(seen);
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+} // namespace
+
+AccessibleEvents::AccessibleEvents(const QStringList& types) : m_types(types)
+{
+    static const bool initialised = [] {
+        atspi_init();
+        return true;
+    }();
+    Q_UNUSED(initialised);
+    AtspiEventListener* listener = atspi_event_listener_new(heard, &events, nullptr);
+    m_listener = Handle(listener, [](void* p) { g_object_unref(p); });
+    for (const QString& type : m_types) {
+        GError* error = nullptr;
+        atspi_event_listener_register(listener, type.toUtf8().constData(), &error);
+        clear(error);
+    }
+}
+
+AccessibleEvents::~AccessibleEvents()
+{
+    for (const QString& type : m_types) {
+        GError* error = nullptr;
+        atspi_event_listener_deregister(
+            static_cast<AtspiEventListener*>(m_listener.get()), type.toUtf8().constData(), &error);
+        clear(error);
+    }
+}
+
 std::optional<AccessibleNode> findNode(
     const std::vector<AccessibleNode>& nodes, const QString& role, const QString& name, bool containing)
 {

@@ -56,6 +56,31 @@ private:
     std::shared_ptr<void> m_app;
 };
 
+// What the program tells a reader as it happens: the events of the given kinds ("focus:",
+// "object:state-changed:focused"...) from any program on the bus, gathered while the test's event loop
+// runs.
+class AccessibleEvents {
+public:
+    struct Event {
+        QString type;
+        qint64 pid = 0;
+        QString role;
+        QString name;
+        int detail1 = 0;
+    };
+
+    explicit AccessibleEvents(const QStringList& types);
+    ~AccessibleEvents();
+    AccessibleEvents(const AccessibleEvents&) = delete;
+    AccessibleEvents& operator=(const AccessibleEvents&) = delete;
+
+    std::vector<Event> events;
+
+private:
+    QStringList m_types;
+    std::shared_ptr<void> m_listener;
+};
+
 // The first node with `role` whose name is `name` (or contains it, with `containing`).
 std::optional<AccessibleNode> findNode(
     const std::vector<AccessibleNode>& nodes, const QString& role, const QString& name, bool containing = false);

@@ -436,6 +436,48 @@ TEST_F(IslandAppTest, TypingPastEveryValueParksTheIslandAndErasingBringsItBack)
     EXPECT_EQ(focusedWindow(), formWindow);
 }
 
+// The island as a screen reader reads it: a window that says it is one and what it is, holding the value
+// on offer and the keys that fill it as text.
+TEST_F(IslandAppTest, AReaderIsToldTheValueOnOfferAndTheKeysThatFillIt)
+{
+    startWith(0, {{{"Johnson", 3}, {"Jolene", 2}}});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    AccessibleApp reader(app.process.processId());
+    ASSERT_TRUE(waitFor([&] { return reader.found(); }, "the program on the reader's bus", 15000));
+    ASSERT_TRUE(key("Tab"));
+    ASSERT_TRUE(key("shift+Tab"));
+    ASSERT_TRUE(waitFor([&] { return island().has_value(); }, "the island", 10000));
+    std::vector<AccessibleNode> nodes;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            nodes = reader.showingIn(QStringLiteral("Gloamer suggestion"));
+            return bool(findNode(nodes, QString(), QStringLiteral("Johnson")));
+        },
+        "the value on offer on the reader's bus", 10000))
+        << describeTree(reader.showing()).toStdString();
+    const std::vector<AccessibleNode> all = reader.showing();
+    EXPECT_EQ(readerFaults(all).join(u'\n').toStdString(), std::string()) << describeTree(all).toStdString();
+    ASSERT_FALSE(nodes.empty()) << describeTree(all).toStdString();
+    EXPECT_EQ(nodes.front().role, QStringLiteral("frame"));
+    const auto value = findNode(nodes, QString(), QStringLiteral("Johnson"));
+    ASSERT_TRUE(value) << describeTree(nodes).toStdString();
+    EXPECT_EQ(value->description, QStringLiteral("Value 1 of 2"));
+    const auto keys = findNode(nodes, value->role, QStringLiteral("Super"), true);
+    ASSERT_TRUE(keys) << describeTree(nodes).toStdString();
+    EXPECT_TRUE(keys->name.endsWith(QLatin1String("V"))) << keys->name.toStdString();
+    // A step to the next value is read there too.
+    ASSERT_TRUE(key("Right"));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return bool(
+                findNode(reader.showingIn(QStringLiteral("Gloamer suggestion")), QString(), QStringLiteral("Jolene")));
+        },
+        "the next value on the reader's bus"))
+        << describeTree(reader.showing()).toStdString();
+    EXPECT_EQ(focusedWindow(), formWindow);
+}
+
 struct HeldChordCase {
     const char* name;
     bool gtk;

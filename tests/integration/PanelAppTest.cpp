@@ -269,6 +269,33 @@ TEST_F(PanelAppTest, AReaderIsToldWhatEachPartOfThePanelIsAndWhichIsChosen)
         "a card selected"))
         << describeTree(nodes).toStdString();
 
+    // The chosen card opened for editing with Space: both fields named, and the keyboard in the clip's
+    // text itself, not in a nameless part of it.
+    xdotool({"key", "space"});
+    EXPECT_TRUE(waitFor(
+        [&] {
+            nodes = reader.showingIn(panelName);
+            const auto text = findNode(nodes, QStringLiteral("text"), QStringLiteral("Clip text"));
+            return text && text->has(QStringLiteral("focused"));
+        },
+        "the clip's text named and focused"))
+        << describeTree(nodes).toStdString();
+    EXPECT_TRUE(findNode(nodes, QStringLiteral("text"), QStringLiteral("Title"))) << describeTree(nodes).toStdString();
+    QStringList focusedNodes;
+    for (const AccessibleNode& node : nodes)
+        if (node.parent >= 0 && node.has(QStringLiteral("focused")))
+            focusedNodes << node.label();
+    EXPECT_EQ(focusedNodes.join(u',').toStdString(), "text 'Clip text'") << describeTree(nodes).toStdString();
+    check("a card being edited");
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            nodes = reader.showingIn(panelName);
+            return !findNode(nodes, QStringLiteral("text"), QStringLiteral("Clip text")) && !nodes.empty();
+        },
+        "the card's editor closed"))
+        << describeTree(nodes).toStdString();
+
     // The chosen card's menu, opened with the Menu key: a menu of its own in the tree, its entries named.
     std::vector<AccessibleNode> all;
     const auto topWindow = [&](const QString& role, const QString& name) -> std::optional<AccessibleNode> {
@@ -448,6 +475,9 @@ TEST_F(PanelAppTest, AReaderReadsTheCardsInTheirOrderOnScreen)
         QStringLiteral("gamma card for the reader"), QStringLiteral("delta card for the reader")};
     ASSERT_NO_FATAL_FAILURE(copyIntoHistory(copies));
     AccessibleApp reader(app.process.processId());
+    // Listening from the start, so the program knows a reader wants to hear of focus by the time the
+    // keys move it.
+    AccessibleEvents heard({QStringLiteral("object:state-changed:focused")});
     ASSERT_NO_FATAL_FAILURE(openPanelFor(reader));
     std::vector<AccessibleNode> nodes;
     // The test's cards as the reader meets them, and the one chosen.
@@ -475,12 +505,28 @@ TEST_F(PanelAppTest, AReaderReadsTheCardsInTheirOrderOnScreen)
     } steps[]{{first, "delta"}, {"Right", "gamma"}, {"Right", "beta"}, {"Left", "gamma"}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.chosen);
+        heard.events.clear();
         if (step.key)
             xdotool({"key", step.key});
         ASSERT_TRUE(waitFor(
             [&] { return !cards().isEmpty() && chosen == QLatin1String(step.chosen); }, "the card chosen", 10000))
             << describeTree(nodes).toStdString();
         EXPECT_EQ(cards().toStdString(), "delta,gamma,beta,alpha") << describeTree(nodes).toStdString();
+        // The reader is told the keyboard is on the chosen card, as the key moves it there.
+        const auto announced = [&] {
+            for (const AccessibleEvents::Event& event : heard.events)
+                if (event.pid == app.process.processId() && event.detail1 == 1
+                    && event.role == QLatin1String("list item") && event.name.contains(QLatin1String(step.chosen)))
+                    return true;
+            return false;
+        };
+        if (step.key)
+            EXPECT_TRUE(waitFor(announced, "the chosen card announced as the focus", 5000)) << [&] {
+                QStringList seen;
+                for (const AccessibleEvents::Event& event : heard.events)
+                    seen << QStringLiteral("%1 %2 '%3' %4").arg(event.type, event.role, event.name).arg(event.detail1);
+                return seen.join(u'\n').toStdString();
+            }();
     }
 }
 
@@ -551,7 +597,8 @@ TEST_F(PanelAppTest, AReadersFocusFollowsTheKeyboardAlongTheFolderStrip)
         const char* key;
         const char* focused;
     } steps[]{{"Up", "page tab:Clipboard History"}, {"Right", "page tab:Reading list"},
-        {"Left", "page tab:Clipboard History"}, {"Down", "list:Clips"}};
+        {"Left", "page tab:Clipboard History"},
+        {"Down", "list:Clips,list item:Text, a clip under the folder strip"}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.key);
         xdotool({"key", step.key});

@@ -1,3 +1,4 @@
+#include "AccessibleTree.h"
 #include "CaptureHarness.h"
 
 #include <QDir>
@@ -341,6 +342,26 @@ TEST_P(SuggestionsPanelOverForm, PanelShowsTheSuggestionCardFirstAndReturnFillsT
     if (!folder.isEmpty() && QDir().mkpath(folder))
         QGuiApplication::primaryScreen()->grabWindow(0).save(
             folder + QStringLiteral("/suggestion-card-%1-xvfb.png").arg(QString::fromLatin1(GetParam().name)));
+
+    // A reader tells the suggestion from the card the address has as a clip, and finds its dismiss
+    // button, which it can press.
+    AccessibleApp reader(app.process.processId());
+    std::vector<AccessibleNode> nodes;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            nodes = reader.showingIn(QStringLiteral("Gloamer"));
+            return bool(findNode(nodes, QStringLiteral("list item"), QStringLiteral("the newest clip"), true));
+        },
+        "the panel on the reader's bus", kReaction))
+        << describeTree(reader.showing()).toStdString();
+    EXPECT_EQ(readerFaults(nodes).join(u'\n').toStdString(), std::string()) << describeTree(nodes).toStdString();
+    const auto suggested = findNode(nodes, QStringLiteral("list item"), QStringLiteral("Suggested, "), true);
+    ASSERT_TRUE(suggested) << describeTree(nodes).toStdString();
+    EXPECT_TRUE(suggested->name.contains(address)) << suggested->name.toStdString();
+    const auto dismiss = findNode(nodes, QStringLiteral("push button"), QStringLiteral("Dismiss suggestion"));
+    ASSERT_TRUE(dismiss) << describeTree(nodes).toStdString();
+    EXPECT_EQ(nodes[std::size_t(dismiss->parent)].handle, suggested->handle) << describeTree(nodes).toStdString();
+    EXPECT_TRUE(dismiss->actions.contains(QStringLiteral("Press"))) << dismiss->actions.join(u',').toStdString();
 
     // The card leads the row, before the newest clip that holds the selection: one step left and
     // Return accept the suggestion.
