@@ -167,17 +167,22 @@ struct Connection {
             notices.pop_front();
         return true;
     }
-    // Every notice the server sent by now (a round trip), the queue's other events dropped.
-    void collect()
+    // The notices that have arrived, the queue's other events dropped.
+    void drain()
     {
-        if (!display)
-            return;
-        XSync(display, False);
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
             record(event);
         }
+    }
+    // Every notice the server sent by now (a round trip).
+    void collect()
+    {
+        if (!display)
+            return;
+        XSync(display, False);
+        drain();
     }
 
     bool isOwn(Window owner) const { return ownMask != 0 && (quint32(owner) & ~ownMask) == ownBase; }
@@ -545,12 +550,17 @@ std::shared_future<std::optional<ClipboardPeek>> LiveClipboardReader::enqueue(
     request->query = query;
     request->deliver = std::move(deliver);
     auto answer = request->answer.get_future().share();
+    submit(std::move(request));
+    return answer;
+}
+
+void LiveClipboardReader::submit(std::unique_ptr<Request> request)
+{
     {
         std::lock_guard lock(m_lock);
         m_requests.push_back(std::move(request));
     }
     wake();
-    return answer;
 }
 
 void LiveClipboardReader::read(const ClipboardQuery& query, QObject* context, Done done)
@@ -608,11 +618,7 @@ void LiveClipboardReader::takeMissed(std::optional<quint64> owner, QObject* cont
             },
             Qt::QueuedConnection);
     };
-    {
-        std::lock_guard lock(m_lock);
-        m_requests.push_back(std::move(request));
-    }
-    wake();
+    submit(std::move(request));
 }
 
 void LiveClipboardReader::run()
@@ -687,11 +693,7 @@ void LiveClipboardReader::run()
         // Nothing asked: a copy nobody asked for in time is read now, while its owner still has it.
         std::optional<Clock::duration> wait;
         if (connection.watching) {
-            while (XPending(connection.display) > 0) {
-                XEvent event;
-                XNextEvent(connection.display, &event);
-                connection.record(event);
-            }
+            connection.drain();
             if (Notice* notice = connection.due(wait)) {
                 ClipboardQuery query = *ahead;
                 query.owner = quint64(notice->owner);
@@ -707,8 +709,7 @@ void LiveClipboardReader::run()
                         continue;
                     if (peek && !it->claimed) {
                         peek->seenAt = seenAt;
-                        query.owner.reset();
-                        it->query = query;
+                        it->query = *ahead;
                         it->answer = std::move(peek);
                     }
                     break;

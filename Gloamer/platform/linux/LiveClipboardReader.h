@@ -51,6 +51,7 @@ private:
     };
     std::shared_future<std::optional<ClipboardPeek>> enqueue(
         const ClipboardQuery& query, std::function<void(std::optional<ClipboardPeek>)> deliver = {});
+    void submit(std::unique_ptr<Request> request);
     void run();
     void wake();
 
