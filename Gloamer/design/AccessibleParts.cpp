@@ -261,6 +261,39 @@ void AccessibleParts::focusMoved(QWidget& widget)
     }
 }
 
+namespace {
+
+QAccessibleInterface* partNamed(QWidget& widget, const QString& id)
+{
+    if (!QAccessible::isActive() || !holderOf(&widget))
+        return nullptr;
+    QAccessibleInterface* owner = QAccessible::queryAccessibleInterface(&widget);
+    if (!owner)
+        return nullptr;
+    for (int i = 0, count = owner->childCount(); i < count; ++i)
+        if (auto* part = dynamic_cast<PartAccessible*>(owner->child(i)); part && part->id() == id)
+            return part;
+    return nullptr;
+}
+
+} // namespace
+
+void AccessibleParts::statesChanged(QWidget& widget, const QString& id, QAccessible::State states)
+{
+    if (QAccessibleInterface* part = partNamed(widget, id)) {
+        QAccessibleStateChangeEvent event(part, states);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void AccessibleParts::renamed(QWidget& widget, const QString& id)
+{
+    if (QAccessibleInterface* part = partNamed(widget, id)) {
+        QAccessibleEvent event(part, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void AccessibleParts::changed(QWidget& widget)
 {
     PartsHolder* holder = holderOf(&widget);

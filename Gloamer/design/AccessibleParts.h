@@ -38,6 +38,10 @@ struct AccessibleParts {
     static void changed(QWidget& widget);
     // Tells assistive technologies the keyboard is on the part now described as focused.
     static void focusMoved(QWidget& widget);
+    // Tells assistive technologies that the part `id` changed the given states (checked, selected...).
+    static void statesChanged(QWidget& widget, const QString& id, QAccessible::State states);
+    // Tells assistive technologies that the part `id` reads under another name now.
+    static void renamed(QWidget& widget, const QString& id);
 };
 
 } // namespace gloamer

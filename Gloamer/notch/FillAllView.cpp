@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "design/AccessibleParts.h"
 #include "design/AppFont.h"
@@ -117,6 +118,65 @@ void FillAllView::stateChanged()
         scrollToRow(0, false);
     update();
     AccessibleParts::changed(*this);
+    tellReader();
+}
+
+void FillAllView::tellReader()
+{
+    if (!m_state)
+        return;
+    QHash<QString, ReadRow> rows;
+    std::optional<QString> focus;
+    for (const AccessiblePart& part : accessibleParts()) {
+        if (part.role != QAccessible::CheckBox)
+            continue;
+        rows.insert(part.id, {part.checked.value_or(false), part.name});
+        if (part.focused)
+            focus = part.id;
+    }
+    const QHash<QString, ReadRow> before = std::exchange(m_readRows, rows);
+    const std::optional<QString> focusBefore = std::exchange(m_readFocus, focus);
+    // Only the keys of one preview change its rows; a new preview is read afresh.
+    const bool preview = m_state->phase == FillAllPhase::preview;
+    const bool samePreview = preview && m_readPreview;
+    m_readPreview = preview;
+    for (auto row = rows.cbegin(); samePreview && row != rows.cend(); ++row) {
+        const auto old = before.constFind(row.key());
+        if (old == before.cend())
+            continue;
+        if (old->checked != row->checked) {
+            QAccessible::State checked;
+            checked.checked = true;
+            AccessibleParts::statesChanged(*this, row.key(), checked);
+        }
+        if (old->name != row->name)
+            AccessibleParts::renamed(*this, row.key());
+    }
+    if (focus != focusBefore && hasFocus())
+        AccessibleParts::focusMoved(*this);
+}
+
+void FillAllView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // The next showing is a new preview, whatever rows it shares with this one.
+    m_readRows.clear();
+    m_readFocus.reset();
+    m_readPreview = false;
+}
+
+void FillAllView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // The keys act on a row, not on the list as a whole: the list's own focus event goes out after
+    // this handler, so the row's follows it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus())
+                AccessibleParts::focusMoved(*this);
+        },
+        Qt::QueuedConnection);
 }
 
 void FillAllView::resizeEvent(QResizeEvent* event)

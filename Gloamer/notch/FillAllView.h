@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -36,6 +37,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -47,6 +50,9 @@ private:
     };
 
     void stateChanged();
+    // Tells a reader what the keys just did: the row they are on, a row ticked or cleared, a row's
+    // value switched.
+    void tellReader();
     double messageHeight() const;
     double footerHeight() const;
     QString footerText() const;
@@ -61,6 +67,14 @@ private:
     std::optional<int> m_lastFillingRow;
     QVariantAnimation m_scrollAnimation;
     std::vector<Help> m_help;
+    // The rows as a reader was last told of them, by id: ticked, and the name read.
+    struct ReadRow {
+        bool checked = false;
+        QString name;
+    };
+    QHash<QString, ReadRow> m_readRows;
+    std::optional<QString> m_readFocus;
+    bool m_readPreview = false;
 };
 
 } // namespace gloamer

@@ -143,20 +143,33 @@ constexpr double kToggleHPad = 7, kToggleVPad = 3, kToggleGap = 4, kDot = 6, kCh
 }
 
 TagToggle::TagToggle(const Tag& tag, bool on, FontLibrary* fonts, Appearance* appearance, QWidget* parent)
-    : QAbstractButton(parent), m_tag(tag), m_on(on), m_fonts(fonts), m_appearance(appearance)
+    : QAbstractButton(parent), m_tag(tag), m_fonts(fonts), m_appearance(appearance)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setFont(ClipCardFace::uiFont(fonts, 10.5, FontWeight::semibold));
     setText(tag.name);
+    // Checkable, so a reader is told whether the clip carries the tag.
+    setCheckable(true);
+    setOn(on);
     setFixedSize(sizeHint());
+    connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+        if (m_following)
+            return;
+        // A reader's toggle action sets the state itself; the clip's tags decide it, so the state goes
+        // back and the action asks for the change as a click does.
+        setOn(!checked);
+        QMetaObject::invokeMethod(this, &QAbstractButton::click, Qt::QueuedConnection);
+    });
 }
 
 void TagToggle::setOn(bool on)
 {
-    if (on == m_on)
+    if (on == isChecked())
         return;
-    m_on = on;
+    m_following = true;
+    setChecked(on);
+    m_following = false;
     setFixedSize(sizeHint());
     update();
 }
@@ -165,7 +178,7 @@ QSize TagToggle::sizeHint() const
 {
     const QFontMetricsF metrics(font());
     double width = kToggleHPad * 2 + kDot + kToggleGap + metrics.horizontalAdvance(m_tag.name);
-    if (m_on)
+    if (isChecked())
         width += kCheck + kToggleGap;
     const double height = std::max(metrics.height(), kDot) + kToggleVPad * 2;
     return QSize(int(std::ceil(width)), int(std::ceil(height)));
@@ -182,12 +195,12 @@ void TagToggle::paintEvent(QPaintEvent*)
     fill.setAlphaF(0.28f);
     QPainterPath capsule;
     capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    p.fillPath(capsule, m_on ? fill : Semantic::controlFill.color(a));
+    p.fillPath(capsule, isChecked() ? fill : Semantic::controlFill.color(a));
 
-    const QColor ink = (m_on ? Semantic::textPrimary : Semantic::textSecondary).color(a);
+    const QColor ink = (isChecked() ? Semantic::textPrimary : Semantic::textSecondary).color(a);
     double x = kToggleHPad;
     const double mid = box.height() / 2;
-    if (m_on) {
+    if (isChecked()) {
         Symbols::paint(p, QRectF(x, mid - kCheck / 2, kCheck, kCheck), u"checkmark", ink, 3);
         x += kCheck + kToggleGap;
     }
@@ -250,6 +263,7 @@ InlineCardEditor::InlineCardEditor(const ClipItem& item, const QList<Tag>& allTa
     m_text->holdOneLine();
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->setVerticalScrollBar(new SlimScrollBar(m_text));
+    m_text->verticalScrollBar()->setAccessibleName(QStringLiteral("Clip text"));
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_text->viewport()->setAutoFillBackground(false);
     m_text->setAutoFillBackground(false);
@@ -283,6 +297,9 @@ void InlineCardEditor::buildTagStrip()
         return;
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("EditorTags"));
+    // The toggles take clicks, not the keyboard: the strip holding them is no stop for Tab either.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setAccessibleName(QStringLiteral("Tags"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -42,23 +42,25 @@ private:
 };
 
 // One tag of the editor's strip: a capsule with the tag's colour dot and name, ticked and tinted while
-// the clip carries the tag.
+// the clip carries the tag. Checked exactly then: a click asks for the change (`clicked`) and the
+// toggle follows the clip once its tags have changed.
 class TagToggle : public QAbstractButton {
     Q_OBJECT
 public:
     TagToggle(const Tag& tag, bool on, FontLibrary* fonts, Appearance* appearance, QWidget* parent = nullptr);
 
     const Tag& tag() const { return m_tag; }
-    bool isOn() const { return m_on; }
+    bool isOn() const { return isChecked(); }
     void setOn(bool on);
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void nextCheckState() override { }
 
 private:
     Tag m_tag;
-    bool m_on = false;
+    bool m_following = false;
     FontLibrary* m_fonts = nullptr;
     Appearance* m_appearance = nullptr;
 };

@@ -437,7 +437,7 @@ TEST_F(IslandAppTest, TypingPastEveryValueParksTheIslandAndErasingBringsItBack)
 }
 
 // The island as a screen reader reads it: a window that says it is one and what it is, holding the value
-// on offer and the keys that fill it as text.
+// on offer, the keys that fill it and the arrow keys that switch it as text.
 TEST_F(IslandAppTest, AReaderIsToldTheValueOnOfferAndTheKeysThatFillIt)
 {
     startWith(0, {{{"Johnson", 3}, {"Jolene", 2}}});
@@ -466,6 +466,15 @@ TEST_F(IslandAppTest, AReaderIsToldTheValueOnOfferAndTheKeysThatFillIt)
     const auto keys = findNode(nodes, value->role, QStringLiteral("Super"), true);
     ASSERT_TRUE(keys) << describeTree(nodes).toStdString();
     EXPECT_TRUE(keys->name.endsWith(QLatin1String("V"))) << keys->name.toStdString();
+    // The arrow caps either side of the value name the keys that step through the values, in the order
+    // they stand.
+    QStringList row;
+    for (const AccessibleNode& node : nodes)
+        if (node.role == value->role)
+            row << node.name;
+    EXPECT_EQ(
+        row.join(u'|').toStdString(), QStringLiteral("Left arrow|Johnson|%1|Right arrow").arg(keys->name).toStdString())
+        << describeTree(nodes).toStdString();
     // A step to the next value is read there too.
     ASSERT_TRUE(key("Right"));
     EXPECT_TRUE(waitFor(
@@ -917,20 +926,61 @@ TEST_F(FillAllAppTest, TheChordPreviewsAndFillsNineOfTenFields)
 }
 
 // The preview as a screen reader reads it: a window with its title, each field a named check box (the
-// one left out unchecked), the row the keys act on selected, and the footer's hint.
+// one left out unchecked), the row the keys act on selected, and the footer's hint. As the keys act, the
+// reader is told: the keyboard is on a row (from the opening on), a row ticked or cleared, a row's value
+// switched.
 TEST_F(FillAllAppTest, AReaderIsToldEachRowOfThePreviewAndWhichOneTheKeysActOn)
 {
-    startWith(0, {{{"Ada", 1}}, {{"ada@example.org", 1}}, {{"London", 1}}});
+    startWith(0, {{{"Ada", 1}}, {{"ada@example.org", 1}}, {{"London", 2}, {"Paris", 1}}});
     if (IsSkipped() || HasFatalFailure())
         return;
     AccessibleApp reader(app.process.processId());
     ASSERT_TRUE(waitFor([&] { return reader.found(); }, "the program on the reader's bus", 15000));
-    ASSERT_TRUE(key("super+shift+d"));
+    const QString focus = QStringLiteral("focus:");
+    const QString focused = QStringLiteral("object:state-changed:focused");
+    const QString checked = QStringLiteral("object:state-changed:checked");
+    const QString renamed = QStringLiteral("object:property-change:accessible-name");
+    AccessibleEvents heard({focus, focused, checked, renamed});
+    // Each key and what the reader must hear of it: events of these kinds (a change of state with this
+    // detail) from the row whose name ends so. The first key opens the preview.
+    const struct {
+        const char* key;
+        QStringList types;
+        int detail;
+        const char* row;
+    } steps[]{{"super+shift+d", {focus, focused}, 1, ", Ada"}, {"Down", {focus, focused}, 1, ", ada@example.org"},
+        {"space", {checked}, 0, ", ada@example.org"}, {"Down", {focus, focused}, 1, ", London"},
+        {"Right", {renamed}, 0, ", Paris"}};
+    const auto hear = [&](const auto& step) {
+        SCOPED_TRACE(step.key);
+        const auto told = [&] {
+            for (const QString& type : step.types)
+                if (std::none_of(heard.events.begin(), heard.events.end(), [&](const AccessibleEvents::Event& event) {
+                        return event.pid == app.process.processId() && event.type == type
+                            && (!type.contains(QLatin1String("state-changed")) || event.detail1 == step.detail)
+                            && event.role == QLatin1String("check box") && event.name.endsWith(QLatin1String(step.row));
+                    }))
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(waitFor(told, "the reader told of the row", 5000)) << [&] {
+            QStringList seen;
+            for (const AccessibleEvents::Event& event : heard.events)
+                seen << QStringLiteral("%1 %2 '%3' %4").arg(event.type, event.role, event.name).arg(event.detail1);
+            return seen.join(u'\n').toStdString();
+        }();
+    };
+    heard.events.clear();
+    ASSERT_TRUE(key(steps[0].key));
     ASSERT_TRUE(waitFor([&] { return fillAllPanel().has_value(); }, "the preview", 10000));
     ASSERT_TRUE(waitFor([&] { return pidOfWindow(focusedWindow()) == app.process.processId(); },
         "the preview holding the keyboard", 10000));
-    ASSERT_TRUE(key("Down"));
-    ASSERT_TRUE(key("space"));
+    hear(steps[0]);
+    for (std::size_t i = 1; i < 3; ++i) {
+        heard.events.clear();
+        ASSERT_TRUE(key(steps[i].key));
+        hear(steps[i]);
+    }
     const auto rows = [&](std::vector<AccessibleNode>& nodes) {
         std::vector<AccessibleNode> found;
         nodes = reader.showingIn(QStringLiteral("Fill All"));
@@ -959,6 +1009,11 @@ TEST_F(FillAllAppTest, AReaderIsToldEachRowOfThePreviewAndWhichOneTheKeysActOn)
         if (row.has(QStringLiteral("selected")))
             selected << row.name;
     EXPECT_EQ(selected.join(u'|').toStdString(), shown[1].name.toStdString());
+    for (std::size_t i = 3; i < std::size(steps); ++i) {
+        heard.events.clear();
+        ASSERT_TRUE(key(steps[i].key));
+        hear(steps[i]);
+    }
     ASSERT_TRUE(key("Escape"));
 }
 

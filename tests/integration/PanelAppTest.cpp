@@ -405,6 +405,124 @@ TEST_F(PanelAppTest, AReaderIsToldWhatEachPartOfThePanelIsAndWhichIsChosen)
     check("the tag filter matching all tags");
 }
 
+// A card being edited, with a text longer than its field and a tag to toggle: every part a reader can
+// land on is named and none is a bare filler, the text's scroll bar says what it scrolls, and each tag
+// toggle says whether the clip carries the tag, also after a reader's press.
+TEST_F(PanelAppTest, AReaderIsToldWhatACardBeingEditedHolds)
+{
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i)
+        lines << QStringLiteral("edited line %1").arg(i);
+    ASSERT_NO_FATAL_FAILURE(copyIntoHistory({QStringLiteral("a short clip"), lines.join(u'\n')}));
+    AccessibleApp reader(app.process.processId());
+    ASSERT_NO_FATAL_FAILURE(openPanelFor(reader));
+    const QString panelName = QStringLiteral("Gloamer");
+    std::vector<AccessibleNode> nodes;
+    const auto chosenCard = [&] {
+        nodes = reader.showingIn(panelName);
+        const auto card = findNode(nodes, QStringLiteral("list item"), QStringLiteral("edited line 1"), true);
+        return card && card->has(QStringLiteral("selected"));
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return bool(findNode(
+                reader.showingIn(panelName), QStringLiteral("list item"), QStringLiteral("edited line 1"), true));
+        },
+        "the cards on the reader's bus", 10000))
+        << describeTree(reader.showing()).toStdString();
+    xdotool({"key", "Down"});
+    ASSERT_TRUE(waitFor(chosenCard, "the long card chosen")) << describeTree(nodes).toStdString();
+
+    // A tag for the chosen card, from its menu: Tags, then New Tag...
+    const auto focused = [&](const QString& name) {
+        const auto node = findNode(reader.showing(), QString(), name);
+        return node && node->has(QStringLiteral("focused"));
+    };
+    xdotool({"key", "Menu"});
+    for (int i = 0; i < 6 && !focused(QStringLiteral("Tags")); ++i) {
+        xdotool({"key", "Down"});
+        waitFor([&] { return focused(QStringLiteral("Tags")); }, "the entry after", 1000);
+    }
+    ASSERT_TRUE(focused(QStringLiteral("Tags"))) << describeTree(reader.showing()).toStdString();
+    xdotool({"key", "Right"});
+    ASSERT_TRUE(waitFor([&] { return focused(QStringLiteral("New Tag...")); }, "New Tag chosen"));
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const AccessibleNode& node : reader.showing())
+                if (node.parent < 0 && node.role == QLatin1String("dialog") && node.name == QLatin1String("New Tag"))
+                    return true;
+            return false;
+        },
+        "the new-tag alert"));
+    xdotool({"type", "--delay", "20", "Work"});
+    xdotool({"key", "Return"});
+    const auto tagged = [&] {
+        QFile file(home.path() + QStringLiteral("/data/Gloamer/history.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        for (const auto& clip : QJsonDocument::fromJson(file.readAll()).array())
+            if (clip.toObject().value(QStringLiteral("content")).toString().startsWith(QLatin1String("edited line 1")))
+                return !clip.toObject().value(QStringLiteral("tagIDs")).toArray().isEmpty();
+        return false;
+    };
+    ASSERT_TRUE(waitFor(tagged, "the long card carrying the tag", 10000));
+
+    // The card opened for editing.
+    ASSERT_TRUE(waitFor([&] { return !reader.showingIn(panelName).empty(); }, "the panel back"));
+    if (!chosenCard()) {
+        xdotool({"key", "Down"});
+        ASSERT_TRUE(waitFor(chosenCard, "the long card chosen again")) << describeTree(nodes).toStdString();
+    }
+    xdotool({"key", "space"});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            nodes = reader.showingIn(panelName);
+            const auto text = findNode(nodes, QStringLiteral("text"), QStringLiteral("Clip text"));
+            return text && text->has(QStringLiteral("focused"))
+                && findNode(nodes, QStringLiteral("scroll bar"), QString(), true);
+        },
+        "the editor, its text scrolling"))
+        << describeTree(nodes).toStdString();
+    const std::vector<AccessibleNode> all = reader.showing();
+    EXPECT_EQ(readerFaults(all).join(u'\n').toStdString(), std::string()) << describeTree(all).toStdString();
+    QStringList scrollBars;
+    for (const AccessibleNode& node : nodes)
+        if (node.role == QLatin1String("scroll bar"))
+            scrollBars << node.name;
+    EXPECT_EQ(scrollBars.join(u'|').toStdString(), "Clip text") << describeTree(nodes).toStdString();
+
+    // The tag toggle: checked while the clip carries the tag, and a reader's press takes it off and puts
+    // it back.
+    const auto toggle = [&]() -> std::optional<AccessibleNode> {
+        nodes = reader.showingIn(panelName);
+        for (const AccessibleNode& node : nodes)
+            if (node.name == QLatin1String("Work") && node.role == QLatin1String("check box"))
+                return node;
+        return std::nullopt;
+    };
+    const struct {
+        bool press;
+        bool carried;
+    } steps[]{{false, true}, {true, false}, {true, true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.carried ? "carried" : "taken off");
+        if (step.press) {
+            const auto chip = toggle();
+            ASSERT_TRUE(chip) << describeTree(nodes).toStdString();
+            ASSERT_TRUE(AccessibleApp::press(*chip));
+        }
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const auto chip = toggle();
+                return chip && chip->has(QStringLiteral("checked")) == step.carried && tagged() == step.carried;
+            },
+            "the toggle following the clip's tags"))
+            << describeTree(nodes).toStdString();
+    }
+    EXPECT_TRUE(focused(QStringLiteral("Clip text"))) << "the keyboard stays in the text";
+}
+
 // A secret card's "Not a secret" control is painted on the card: a reader finds it as the card's own
 // button and pressing it un-masks the clip, as a click does.
 TEST_F(PanelAppTest, AReaderFindsAndPressesASecretCardsNotASecretButton)
