@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "design/AppFont.h"
 #include "design/Keycaps.h"
@@ -113,21 +112,12 @@ std::vector<AccessiblePart> NotchIslandView::accessibleParts() const
             .press = {}});
     };
     const qsizetype count = m_state->candidates().size();
-    // The arrow caps say which keys step through the values; read in their places, left to right.
-    const bool arrows = NotchIslandLayout::showsArrows(m_state->arrowsLive(), count);
-    const double capTop = value.top() + (kRowHeight - Keycaps::height) / 2;
-    if (arrows)
-        text(QStringLiteral("previous"), QStringLiteral("Left arrow"), QStringLiteral("Key for the previous value"),
-            QRectF((width() - valueRowWidth()) / 2, capTop, Keycaps::arrowWidth, Keycaps::height));
     text(QStringLiteral("value"), m_state->selectedValue().value_or(QString()),
         count > 1 ? QStringLiteral("Value %1 of %2").arg(m_state->index() + 1).arg(count) : QString(), value);
-    const double keysWidth = Keycaps::totalWidth(m_fonts, m_config.keycapSymbols);
     if (!m_config.keycapSymbols.isEmpty())
         text(QStringLiteral("keys"), m_config.keycapSymbols.join(u'+'), QStringLiteral("Keys that fill the value"),
-            QRectF(value.right() + kGap, value.top(), keysWidth, value.height()));
-    if (arrows)
-        text(QStringLiteral("next"), QStringLiteral("Right arrow"), QStringLiteral("Key for the next value"),
-            QRectF(value.right() + kGap + keysWidth + kGap, capTop, Keycaps::arrowWidth, Keycaps::height));
+            QRectF(value.right() + kGap, value.top(), Keycaps::totalWidth(m_fonts, m_config.keycapSymbols),
+                value.height()));
     return parts;
 }
 
@@ -258,8 +248,6 @@ void NotchIslandView::stateChanged()
         animateContent(m_contentShown);
     }
     const bool arrows = NotchIslandLayout::showsArrows(m_state->arrowsLive(), m_state->candidates().size());
-    if (arrows != std::exchange(m_arrowsRead, arrows))
-        AccessibleParts::changed(*this);
     if ((arrows ? 1.0 : 0.0) != m_arrowAnimation.endValue().toDouble()
         || m_arrowAnimation.state() == QAbstractAnimation::Stopped) {
         m_arrowAnimation.stop();
@@ -301,7 +289,6 @@ void NotchIslandView::stateSnapped()
     m_contentOpacity = m_contentShown ? 1 : 0;
     m_arrowOpacity = NotchIslandLayout::showsArrows(m_state->arrowsLive(), m_candidates.size()) ? 1 : 0;
     m_arrowAnimation.setEndValue(m_arrowOpacity);
-    m_arrowsRead = m_arrowOpacity > 0;
     m_size = targetIslandSize();
     emit outlineChanged();
     update();

@@ -124,8 +124,6 @@ private:
     double m_contentOpacity = 0;
     double m_valueProgress = 1; // 0: the previous value, 1: the current one
     double m_arrowOpacity = 0;
-    // Whether the arrow caps are among the parts a reader is told of.
-    bool m_arrowsRead = false;
     // The glows last drawn, kept while the size, the hover look and the pixel ratio stay.
     struct Glow {
         QSizeF size;

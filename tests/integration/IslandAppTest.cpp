@@ -437,7 +437,7 @@ TEST_F(IslandAppTest, TypingPastEveryValueParksTheIslandAndErasingBringsItBack)
 }
 
 // The island as a screen reader reads it: a window that says it is one and what it is, holding the value
-// on offer, the keys that fill it and the arrow keys that switch it as text.
+// on offer and the keys that fill it as text.
 TEST_F(IslandAppTest, AReaderIsToldTheValueOnOfferAndTheKeysThatFillIt)
 {
     startWith(0, {{{"Johnson", 3}, {"Jolene", 2}}});
@@ -466,15 +466,6 @@ TEST_F(IslandAppTest, AReaderIsToldTheValueOnOfferAndTheKeysThatFillIt)
     const auto keys = findNode(nodes, value->role, QStringLiteral("Super"), true);
     ASSERT_TRUE(keys) << describeTree(nodes).toStdString();
     EXPECT_TRUE(keys->name.endsWith(QLatin1String("V"))) << keys->name.toStdString();
-    // The arrow caps either side of the value name the keys that step through the values, in the order
-    // they stand.
-    QStringList row;
-    for (const AccessibleNode& node : nodes)
-        if (node.role == value->role)
-            row << node.name;
-    EXPECT_EQ(
-        row.join(u'|').toStdString(), QStringLiteral("Left arrow|Johnson|%1|Right arrow").arg(keys->name).toStdString())
-        << describeTree(nodes).toStdString();
     // A step to the next value is read there too.
     ASSERT_TRUE(key("Right"));
     EXPECT_TRUE(waitFor(
