@@ -7,17 +7,15 @@
 #include "stores/HistoryPreload.h"
 #include "stores/RecordCodec.h"
 #include "stores/StoreWriter.h"
+#include "platform/MemoryReturn.h"
 #include "platform/Scheduler.h"
 #include "platform/TextUtil.h"
 
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
-#include <QTimer>
 
 #include <unicode/unorm2.h>
-
-#include <malloc.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -266,9 +264,8 @@ void ClipStore::load(HistoryPreload* preload)
         change([&](QList<ClipItem>& items) { items = std::move(*clips); });
     }
     // The file's bytes and parse tree were freed between the texts the history keeps, in pages the
-    // allocator would otherwise hold for the life of the program (5 MB for a full history). Returned
-    // a moment later, off the launch's way to its first frame.
-    QTimer::singleShot(std::chrono::seconds(1), this, [] { malloc_trim(0); });
+    // allocator would otherwise hold for the life of the program (5 MB for a full history).
+    MemoryReturn::soon();
 }
 
 void ClipStore::save()
@@ -543,7 +540,7 @@ RescoreJob ClipStore::refreshSecretVerdicts(const NotSecretSnapshot& notSecret)
         self->applySecretVerdicts(result.verdicts, result.scoredContent);
         // Scoring every clip and saving the verdicts left tens of MB freed in the arenas of the
         // threads that did it, which the allocator keeps for good unless asked.
-        malloc_trim(0);
+        MemoryReturn::soon();
     });
 }
 

@@ -1,8 +1,9 @@
 #include "stores/StoreWriter.h"
 
+#include "platform/MemoryReturn.h"
+
 #include <QFile>
 
-#include <malloc.h>
 #include <pthread.h>
 
 #include <chrono>
@@ -159,11 +160,8 @@ void StoreWriter::run()
         // A save frees the pieces it encoded and the history copy it worked from, and the change
         // before it often a copy of the whole history; the allocator keeps such pages for good
         // unless asked. Asked once the saves have paused for a second, so a burst of copies pays once.
-        if (!m_wake.wait_for(locker, std::chrono::seconds(1), [this] { return m_stopping || !m_order.isEmpty(); })) {
-            locker.unlock();
-            ::malloc_trim(0);
-            locker.lock();
-        }
+        if (!m_wake.wait_for(locker, std::chrono::seconds(1), [this] { return m_stopping || !m_order.isEmpty(); }))
+            MemoryReturn::soon();
     }
 }
 

@@ -171,8 +171,11 @@ protected:
         environment.insert(QStringLiteral("XDG_DESKTOP_DIR"), desktop());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/run"));
         environment.insert(QStringLiteral("APPIMAGE"), installed());
+        environment.insert(extraEnvironment);
         return environment;
     }
+    // What a test adds to the program's environment.
+    QProcessEnvironment extraEnvironment;
 
     void startApp()
     {
@@ -984,6 +987,15 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
         return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
     };
 
+    // The program hands the memory its allocator keeps free back to the system now and then, which
+    // holds the clipboard's reading thread for as long: never while copies keep coming.
+    const QString trims = home.path() + QStringLiteral("/trims");
+    extraEnvironment.insert(QStringLiteral("LD_PRELOAD"), QCoreApplication::applicationDirPath() + "/trim_recorder.so");
+    extraEnvironment.insert(QStringLiteral("GLOAMER_TEST_TRIM_LOG"), trims);
+#if defined(__SANITIZE_ADDRESS__)
+    extraEnvironment.insert(QStringLiteral("ASAN_OPTIONS"),
+        qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+#endif
     startApp();
     QRect settings;
     ASSERT_TRUE(openPane(true, settings));
@@ -1007,6 +1019,7 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
             "done; sleep 1; kill $(jobs -p) 2>/dev/null; exit 0",
             "copier", copies}));
 
+    const double copyingFrom = double(QDateTime::currentMSecsSinceEpoch()) / 1000;
     QSet<QString> found;
     constexpr int imports = 10;
     for (int round = 0; round < imports; ++round) {
@@ -1027,6 +1040,7 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
         waitFor([&] { return pause.elapsed() > 1500; }, "copies after the import", 3000);
     }
     QFile::remove(copies + "/go");
+    const double copyingUntil = double(QDateTime::currentMSecsSinceEpoch()) / 1000;
     ASSERT_TRUE(copier.process.waitForFinished(10000));
     // The last copy has its time to be taken before the program quits and writes the history.
     QElapsedTimer settle;
@@ -1052,6 +1066,16 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
     std::cerr << made << " copies made, " << read << " read by the program\n";
     EXPECT_GT(made, imports * 10);
     EXPECT_TRUE(lost.isEmpty()) << "copies kept nowhere: " << lost.join(' ').toStdString();
+    QStringList duringCopies;
+    QFile trimLog(trims);
+    if (trimLog.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : trimLog.readAll().split('\n')) {
+            const QList<QByteArray> times = line.split(' ');
+            if (times.size() == 2 && times[1].toDouble() > copyingFrom && times[0].toDouble() < copyingUntil)
+                duringCopies << QString::fromLatin1(line);
+        }
+    EXPECT_TRUE(duringCopies.isEmpty()) << "memory handed back while copies came: "
+                                        << duringCopies.join(", ").toStdString();
 }
 
 TEST_F(SideServicesAppTest, AMaliciousBackupIsRefusedAndTheDataStaysAsItWas)

@@ -1,10 +1,12 @@
 #include "platform/linux/LiveClipboardReader.h"
 
+#include "platform/MemoryReturn.h"
 #include "platform/TextUtil.h"
 #include "platform/linux/SelectionTargets.h"
 
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -161,6 +163,8 @@ struct Connection {
         const auto& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
         if (notice.selection != clipboard)
             return true;
+        // Until this copy is read, this thread must not wait on the allocator.
+        MemoryReturn::clipboardBusy();
         notices.push_back(Notice{.owner = notice.owner, .at = Clock::now(), .seenAt = QDateTime::currentDateTimeUtc()});
         // A program that never asks: the oldest copies go first.
         while (notices.size() > keptNotices)
@@ -418,6 +422,9 @@ struct Connection {
     // answer can be told apart from a newer copy's.
     std::optional<ClipboardPeek> peek(const ClipboardQuery& query)
     {
+        MemoryReturn::clipboardBusy();
+        // Marked again at the end: a read that took long was busy all that time.
+        const auto busyUntilDone = qScopeGuard([] { MemoryReturn::clipboardBusy(); });
         const Window now = XGetSelectionOwner(display, clipboard);
         expected = query.owner ? Window(*query.owner) : now;
         steady = true;

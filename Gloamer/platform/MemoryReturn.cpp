@@ -1,0 +1,110 @@
+#include "platform/MemoryReturn.h"
+
+#include <malloc.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace gloamer::MemoryReturn {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Returner {
+public:
+    ~Returner()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void ask()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_asked = true;
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { run(); });
+        }
+        m_wake.notify_all();
+    }
+
+    void busy() { m_lastBusy.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed); }
+
+    bool pending()
+    {
+        std::lock_guard lock(m_lock);
+        return m_asked || m_returning;
+    }
+
+private:
+    Clock::time_point lastBusy() const
+    {
+        return Clock::time_point(Clock::duration(m_lastBusy.load(std::memory_order_relaxed)));
+    }
+
+    void run()
+    {
+        pthread_setname_np(pthread_self(), "memory-return");
+        std::unique_lock lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || m_asked; });
+            if (m_stopping)
+                return;
+            // Checked again after each wait: the clipboard may have been busy meanwhile.
+            const auto quietFrom = lastBusy() + quietFor;
+            if (Clock::now() < quietFrom) {
+                m_wake.wait_until(lock, quietFrom, [this] { return m_stopping; });
+                continue;
+            }
+            m_asked = false;
+            m_returning = true;
+            lock.unlock();
+            ::malloc_trim(0);
+            lock.lock();
+            m_returning = false;
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::thread m_thread;
+    bool m_asked = false;
+    bool m_returning = false;
+    bool m_stopping = false;
+    std::atomic<Clock::rep> m_lastBusy{Clock::time_point{}.time_since_epoch().count()};
+};
+
+Returner& returner()
+{
+    static Returner instance;
+    return instance;
+}
+
+} // namespace
+
+void soon()
+{
+    returner().ask();
+}
+
+void clipboardBusy()
+{
+    returner().busy();
+}
+
+bool pending()
+{
+    return returner().pending();
+}
+
+} // namespace gloamer::MemoryReturn

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+
+namespace gloamer {
+
+// Gives the pages the allocator keeps free back to the system, on a thread of its own, once the
+// clipboard has been quiet for `quietFor`. Returning them walks every free block of a heap that holds
+// a whole history and holds each allocator arena while it does, a few hundred milliseconds for the
+// main one: the clipboard's reading thread shares an arena with the others (the program keeps two),
+// and a copy replaced while that thread waits for its arena would be read by no one. A copy every
+// fraction of a second puts the return off until the copying stops.
+namespace MemoryReturn {
+
+constexpr std::chrono::milliseconds quietFor{1000};
+
+// Asks for the freed memory to be returned; several asks before it happens are one return.
+void soon();
+// The clipboard changed owner, or a read of it is under way: a return waits for `quietFor` after.
+void clipboardBusy();
+// Whether a return is asked for and not yet done (tests).
+bool pending();
+
+} // namespace MemoryReturn
+} // namespace gloamer
