@@ -72,9 +72,20 @@ TextAlert::TextAlert(QWidget* window, const Content& content, Done done) : QDial
     m_defaultButton->setDefault(true);
     connect(m_defaultButton, &QPushButton::clicked, this, [this] { finishWith(Choice::defaultButton); });
     column->addWidget(buttons);
+    m_buttons = buttons;
     // Escape and the window's close button.
     connect(this, &QDialog::rejected, this, [this] { finishWith(Choice::cancel); });
     fitToText(content);
+}
+
+void TextAlert::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The button box hands the keyboard to its default button as its focus proxy, and so claims to
+    // hold the keyboard whenever that button does: a reader then hears an unnamed panel. The buttons
+    // take the keyboard themselves.
+    if (m_buttons)
+        m_buttons->setFocusProxy(nullptr);
 }
 
 void TextAlert::fitToText(const Content& content)

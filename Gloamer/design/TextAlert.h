@@ -49,6 +49,7 @@ public:
 
 protected:
     void done(int result) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     TextAlert(QWidget* window, const Content& content, Done done);
@@ -62,6 +63,7 @@ private:
     bool m_hadKeyboard = false;
     bool m_returnsKeyboard = true;
     QLineEdit* m_field = nullptr;
+    QWidget* m_buttons = nullptr;
     QPushButton* m_defaultButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_destructiveButton = nullptr;

@@ -1,5 +1,6 @@
 #include "services/BugReportView.h"
 
+#include "design/AccessibleTraits.h"
 #include "design/AppFont.h"
 #include "design/ContinuousCorners.h"
 #include "design/Symbols.h"
@@ -156,6 +157,8 @@ BugReportView::BugReportView(Actions actions, FontLibrary& fonts, QWidget* paren
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_actions(std::move(actions))
 {
     setWindowTitle(QStringLiteral("Report a Bug"));
+    // A plain widget standing as a window reads as a bare filler; a reader must hear a window.
+    AccessibleTraits::setRole(*this, QAccessible::Window);
     setFixedSize(480, 560);
     setAcceptDrops(false);
 
@@ -178,8 +181,12 @@ BugReportView::BugReportView(Actions actions, FontLibrary& fonts, QWidget* paren
 
     auto* descriptionColumn = new QVBoxLayout;
     descriptionColumn->setSpacing(5);
-    descriptionColumn->addWidget(label(fonts, QStringLiteral("What went wrong?"), 12.5, FontWeight::semibold, this));
+    const QString question = QStringLiteral("What went wrong?");
+    descriptionColumn->addWidget(label(fonts, question, 12.5, FontWeight::semibold, this));
     m_editor = new QPlainTextEdit(this);
+    m_editor->setAccessibleName(question);
+    // The editor holds the keyboard, not the viewport it draws the text in.
+    AccessibleTraits::set(*m_editor->viewport(), {.role = {}, .selected = {}, .press = {}, .focusGoesToParent = true});
     m_editor->setFont(fonts.ui(13, FontWeight::regular));
     m_editor->setMinimumHeight(120);
     m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { padding: 6px; border-radius: 7px; "

@@ -15,6 +15,11 @@
 namespace gloamer {
 
 namespace {
+QString fieldLabel(const FieldDescription& description)
+{
+    return description.field.isEmpty() ? QStringLiteral("Unknown field") : description.field;
+}
+
 // A dismissed field: what and where, and its "Re-enable" button.
 class DismissedFieldRow : public QWidget {
 public:
@@ -34,7 +39,7 @@ public:
     void show(const DismissedFieldsPage::DismissedField& field)
     {
         const FieldDescription& description = field.description;
-        m_text->setTexts(description.field.isEmpty() ? QStringLiteral("Unknown field") : description.field,
+        m_text->setTexts(fieldLabel(description),
             description.place.isEmpty() ? std::nullopt : std::optional<QString>(description.place));
     }
     std::function<void()> onReenable;
@@ -117,6 +122,12 @@ void DismissedFieldsPage::build(QVBoxLayout& column)
                         self->reenable(signature);
                 };
                 row->show(m_fields[std::size_t(index)]);
+            },
+        .name =
+            [this](qsizetype index) {
+                const FieldDescription& description = m_fields[std::size_t(index)].description;
+                return description.place.isEmpty() ? fieldLabel(description)
+                                                   : fieldLabel(description) + QStringLiteral(", ") + description.place;
             },
     };
     rows.make = [look, update = rows.update](qsizetype index) -> QWidget* {

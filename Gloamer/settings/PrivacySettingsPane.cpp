@@ -176,6 +176,7 @@ void PrivacySettingsPane::build(QVBoxLayout& column)
                 };
                 row->show(app, directory.icon ? directory.icon(app.bundleID) : std::nullopt);
             },
+        .name = [settings](qsizetype index) { return settings->ignoredApps().at(index).name; },
     };
     rows.make = [look, screenReader, update = rows.update](qsizetype index) -> QWidget* {
         auto* row = new IgnoredAppRow(look, screenReader);

@@ -244,6 +244,12 @@ void RememberedValuesPage::build(QVBoxLayout& column)
                 };
                 row->show(value);
             },
+        .name =
+            [this](qsizetype index) {
+                const RememberedValues::Row& row = m_rows[std::size_t(index)];
+                const QString shown = RememberedValues::shortened(row.value);
+                return row.detail.isEmpty() ? shown : shown + QStringLiteral(", ") + row.detail;
+            },
     };
     rows.make = [look, screenReader, update = rows.update](qsizetype index) -> QWidget* {
         auto* row = new LearnedValueRow(look, screenReader);

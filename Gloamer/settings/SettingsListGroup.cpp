@@ -48,13 +48,131 @@ protected:
 private:
     SettingsLook m_look;
 };
-// Assistive technologies see a scroll area as its viewport and scroll bars only, which would hide the
-// add row under the list: a list group shows them all of its children.
+// The group surface a list stands in, if any: its add row is read there, after the list.
+SettingsGroupSurface* groupOf(const SettingsListGroup& list)
+{
+    return qobject_cast<SettingsGroupSurface*>(list.parentWidget());
+}
+
+// A screen reader counts a list's entries and reads each as one, as in an item view: the list's
+// children are its rows on show, top to bottom, with nothing between (the viewport and the scroll bar
+// are parts of the layout a reader has no use for, and the keyboard is on the list, never on them).
+// The add row is no entry: it is read after the list, in the group around it.
+class ListGroupAccessible : public QAccessibleWidget {
+public:
+    explicit ListGroupAccessible(SettingsListGroup* list) : QAccessibleWidget(list, QAccessible::List) { }
+
+    int childCount() const override { return int(parts().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const QWidgetList list = parts();
+        return index >= 0 && index < list.size() ? QAccessible::queryAccessibleInterface(list.at(index)) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child || !child->object())
+            return -1;
+        return int(parts().indexOf(qobject_cast<QWidget*>(child->object())));
+    }
+
+private:
+    QWidgetList parts() const
+    {
+        const auto* list = static_cast<const SettingsListGroup*>(widget());
+        QWidgetList parts;
+        for (SettingsListItem* item : list->visibleItems())
+            parts << item;
+        if (list->addRow() && !groupOf(*list))
+            parts << list->addRow();
+        return parts;
+    }
+};
+
+// A row: an entry of the list, named by its page.
+class ListItemAccessible : public QAccessibleWidget {
+public:
+    explicit ListItemAccessible(SettingsListItem* item) : QAccessibleWidget(item, QAccessible::ListItem) { }
+
+    QAccessibleInterface* parent() const override
+    {
+        if (QWidget* list = listOf(*widget()))
+            return QAccessible::queryAccessibleInterface(list);
+        return QAccessibleWidget::parent();
+    }
+
+private:
+    static SettingsListGroup* listOf(const QWidget& item)
+    {
+        QWidget* viewport = item.parentWidget();
+        return viewport ? qobject_cast<SettingsListGroup*>(viewport->parentWidget()) : nullptr;
+    }
+};
+
+// The add row, read in the group that holds its list.
+class AddRowAccessible : public QAccessibleWidget {
+public:
+    explicit AddRowAccessible(QWidget* row) : QAccessibleWidget(row, QAccessible::Client) { }
+
+    QAccessibleInterface* parent() const override
+    {
+        if (const auto* list = qobject_cast<SettingsListGroup*>(widget()->parentWidget()))
+            if (SettingsGroupSurface* group = groupOf(*list))
+                return QAccessible::queryAccessibleInterface(group);
+        return QAccessibleWidget::parent();
+    }
+};
+
+// A group surface: its rows, each list followed by its add row.
+class GroupSurfaceAccessible : public QAccessibleWidget {
+public:
+    explicit GroupSurfaceAccessible(QWidget* surface) : QAccessibleWidget(surface, QAccessible::Client) { }
+
+    int childCount() const override { return int(parts().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QAccessibleInterface*> list = parts();
+        return index >= 0 && index < list.size() ? list.at(index) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return int(parts().indexOf(const_cast<QAccessibleInterface*>(child)));
+    }
+
+private:
+    QList<QAccessibleInterface*> parts() const
+    {
+        QList<QAccessibleInterface*> parts;
+        for (int i = 0, count = QAccessibleWidget::childCount(); i < count; ++i) {
+            QAccessibleInterface* each = QAccessibleWidget::child(i);
+            if (!each)
+                continue;
+            parts << each;
+            if (const auto* list = qobject_cast<SettingsListGroup*>(each->object()); list && list->addRow())
+                if (QAccessibleInterface* row = QAccessible::queryAccessibleInterface(list->addRow()))
+                    parts << row;
+        }
+        return parts;
+    }
+};
+
 QAccessibleInterface* listGroupAccessible(const QString& className, QObject* object)
 {
-    if (className != QLatin1String(SettingsListGroup::staticMetaObject.className()) || !object->isWidgetType())
+    if (!object || !object->isWidgetType())
         return nullptr;
-    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::List);
+    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String(SettingsListGroup::staticMetaObject.className()))
+        return new ListGroupAccessible(static_cast<SettingsListGroup*>(widget));
+    if (className == QLatin1String(SettingsListItem::staticMetaObject.className()))
+        return new ListItemAccessible(static_cast<SettingsListItem*>(widget));
+    if (className == QLatin1String(SettingsGroupSurface::staticMetaObject.className()))
+        return new GroupSurfaceAccessible(widget);
+    if (dynamic_cast<AddRowStrip*>(widget))
+        return new AddRowAccessible(widget);
+    return nullptr;
 }
 } // namespace
 
@@ -239,6 +357,9 @@ SettingsListItem* SettingsListGroup::takeItem(
     }
     item->itemID = id;
     item->itemIndex = index;
+    // Told to a reader only when it changes: rows are laid out again on every step of a scroll.
+    if (const QString name = m_rows.name ? m_rows.name(index) : QString(); item->accessibleName() != name)
+        item->setAccessibleName(name);
     return item;
 }
 

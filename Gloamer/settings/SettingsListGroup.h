@@ -72,6 +72,8 @@ public:
         std::function<QWidget*(qsizetype index)> make;
         // Fills a recycled row content with the item at `index`.
         std::function<void(QWidget* content, qsizetype index)> update;
+        // What a screen reader calls the entry at `index`: what tells it apart from the others.
+        std::function<QString(qsizetype index)> name = {};
     };
 
     SettingsListGroup(
@@ -82,6 +84,8 @@ public:
     qsizetype count() const { return m_count; }
     int rowHeight() const { return m_rowHeight; }
     QWidget* addControl() const { return m_addControl; }
+    // The strip under the list that holds the add control; none without one.
+    QWidget* addRow() const { return m_addRow; }
     // The rows that exist now, in view order.
     std::vector<SettingsListItem*> visibleItems() const;
     // Scrolls so the item at `index` is in view.

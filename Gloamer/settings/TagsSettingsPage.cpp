@@ -240,6 +240,7 @@ void TagsSettingsPage::build(QVBoxLayout& column)
         .id = [tags](qsizetype index) { return tags->tags().at(index).id.toString(); },
         .make = [look, screenReader](qsizetype) -> QWidget* { return new TagRowView(look, screenReader); },
         .update = {},
+        .name = [tags](qsizetype index) { return tags->tags().at(index).name; },
     };
     rows.update = [this, tags](QWidget* content, qsizetype index) {
         auto* row = static_cast<TagRowView*>(content);

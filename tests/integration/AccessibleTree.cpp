@@ -117,6 +117,11 @@ bool isWindowRole(const QString& role)
     return roles.contains(role);
 }
 
+bool isListRole(const QString& role)
+{
+    return role == QLatin1String("list") || role == QLatin1String("list box");
+}
+
 bool isContainerRole(const QString& role)
 {
     static const QSet<QString> roles{QStringLiteral("list"), QStringLiteral("list box"), QStringLiteral("table"),
@@ -137,7 +142,8 @@ bool AccessibleNode::takesFocusOrClick() const
         QStringLiteral("slider"), QStringLiteral("spin button"), QStringLiteral("switch"), QStringLiteral("list item")};
     if (parent < 0)
         return false;
-    if (controls.contains(role) || has(QStringLiteral("focusable")))
+    // What holds the keyboard was reached, whatever it says of itself.
+    if (controls.contains(role) || has(QStringLiteral("focusable")) || has(QStringLiteral("focused")))
         return true;
     for (const QString& action : actions)
         if (action.compare(QLatin1String("SetFocus"), Qt::CaseInsensitive) != 0)
@@ -335,14 +341,25 @@ QStringList readerFaults(const std::vector<AccessibleNode>& nodes)
         }
         if (node.role == QLatin1String("page tab list"))
             tabLists.insert(int(i));
+        // A reader counts a list's entries and reads each as one: a layout part between the list and
+        // its entries hides them.
+        if (const AccessibleNode& parent = nodes[std::size_t(node.parent)];
+            isListRole(parent.role) && node.role != QLatin1String("list item"))
+            faults << QStringLiteral("an entry that reads as a ") + node.label() + QStringLiteral(" in ")
+                    + parent.label() + where(i);
         if (node.role == QLatin1String("page tab") && node.has(QStringLiteral("selected")))
             ++selectedTabs[container(i)];
         if (!node.takesFocusOrClick())
             continue;
-        // A focus stop must say what it is: a bare filler or a plain text is no control.
-        static const QSet<QString> noControl{
-            QStringLiteral("filler"), QStringLiteral("unknown"), QStringLiteral("label"), QStringLiteral("static")};
-        if (node.has(QStringLiteral("focusable")) && noControl.contains(node.role))
+        // A focus stop must say what it is: a part of the layout or a plain text is no control, and a
+        // reader says nothing, or "filler", when the keyboard lands on one.
+        static const QSet<QString> noControl{QStringLiteral("filler"), QStringLiteral("panel"),
+            QStringLiteral("unknown"), QStringLiteral("label"), QStringLiteral("static"), QStringLiteral("viewport"),
+            QStringLiteral("scroll pane"), QStringLiteral("section"), QStringLiteral("redundant object"),
+            QStringLiteral("invalid"), QStringLiteral("layered pane"), QStringLiteral("root pane"),
+            QStringLiteral("glass pane"), QStringLiteral("separator")};
+        if ((node.has(QStringLiteral("focusable")) || node.has(QStringLiteral("focused")))
+            && noControl.contains(node.role))
             faults << QStringLiteral("takes focus as a ") + node.label() + where(i);
         // A scroll bar is read by its role and position, as in every toolkit.
         if (node.name.trimmed().isEmpty() && node.role != QLatin1String("scroll bar")) {
@@ -375,7 +392,7 @@ QString describeTree(const std::vector<AccessibleNode>& nodes)
         depth[i] = node.parent < 0 ? 0 : depth[std::size_t(node.parent)] + 1;
         text += QString(depth[i] * 2, u' ') + node.label();
         QStringList notes;
-        for (const char* state : {"focusable", "selected", "checked"})
+        for (const char* state : {"focusable", "focused", "selected", "checked"})
             if (node.has(QString::fromLatin1(state)))
                 notes << QString::fromLatin1(state);
         if (!node.actions.isEmpty())

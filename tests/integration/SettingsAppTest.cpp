@@ -880,6 +880,74 @@ TEST_F(SettingsReaderAppTest, EveryPaneAndPageNamesEachControlAndSaysWhichPaneIs
     EXPECT_EQ(nodes.front().role, QStringLiteral("frame"));
 }
 
+// With the keyboard on a list, the reader hears the list by its name, and each entry of it as one.
+TEST_F(SettingsReaderAppTest, AListHoldingTheKeyboardReadsAsAListOfEntries)
+{
+    struct Place {
+        const char* pane;
+        const char* page;
+        const char* list;
+    };
+    for (const Place& place : {Place{"History", "Tags", "Tags"},
+             Place{"Autofill", "Remembered values", "Remembered values"},
+             Place{"Autofill", "Dismissed fields", "Dismissed fields"}}) {
+        SCOPED_TRACE(place.page);
+        ASSERT_TRUE(go(QString::fromLatin1(place.pane), QString::fromLatin1(place.pane)));
+        ASSERT_TRUE(go(QString::fromLatin1(place.page), QString::fromLatin1(place.page)));
+        const auto list = findNode(settings(), QStringLiteral("list"), QString::fromLatin1(place.list));
+        ASSERT_TRUE(list) << describeTree(settings()).toStdString();
+        ASSERT_TRUE(AccessibleApp::grabFocus(*list));
+        ASSERT_TRUE(focusLandsOn(list->label(), "the keyboard on the list")) << describeTree(settings()).toStdString();
+        const std::vector<AccessibleNode> nodes = settings();
+        EXPECT_EQ(readerFaults(nodes).join(u'\n').toStdString(), std::string()) << describeTree(nodes).toStdString();
+        int entries = 0;
+        for (const AccessibleNode& node : nodes)
+            if (node.role == QLatin1String("list item") && node.parent >= 0
+                && nodes[std::size_t(node.parent)].label() == list->label())
+                ++entries;
+        EXPECT_GT(entries, 0) << describeTree(nodes).toStdString();
+    }
+}
+
+// The windows the settings open: each reads as a window, names every control and puts the keyboard on
+// a named control; Cancel closes it.
+TEST_F(SettingsReaderAppTest, TheWindowsTheSettingsOpenNameEachControl)
+{
+    struct Opened {
+        const char* pane;
+        const char* button;
+        const char* window;
+        const char* keyboardOn; // the control the keyboard is on when it opens
+    };
+    for (const Opened& opened : {Opened{"Advanced", "Report...", "Report a Bug", "text 'What went wrong?'"},
+             Opened{"History", "Clear...", "Clear all clipboard history?", "push button 'Cancel'"}}) {
+        SCOPED_TRACE(opened.window);
+        const QString window = QString::fromLatin1(opened.window);
+        ASSERT_TRUE(go(QString::fromLatin1(opened.pane), QString::fromLatin1(opened.pane)));
+        ASSERT_TRUE(pressNamed(QString::fromLatin1(opened.button)));
+        std::vector<AccessibleNode> nodes;
+        QString focused;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                nodes = reader->showingIn(window);
+                focused.clear();
+                for (const AccessibleNode& node : nodes)
+                    if (node.parent >= 0 && node.has(QStringLiteral("focused")))
+                        focused += (focused.isEmpty() ? QString() : QStringLiteral(", ")) + node.label();
+                return focused == QLatin1String(opened.keyboardOn);
+            },
+            "the window open with the keyboard in it", 10000))
+            << "the keyboard is on " << focused.toStdString() << "\n"
+            << describeTree(reader->showing()).toStdString();
+        ASSERT_FALSE(nodes.empty());
+        EXPECT_EQ(readerFaults(nodes).join(u'\n').toStdString(), std::string()) << describeTree(nodes).toStdString();
+        const auto cancel = findNode(nodes, QStringLiteral("push button"), QStringLiteral("Cancel"));
+        ASSERT_TRUE(cancel) << describeTree(nodes).toStdString();
+        ASSERT_TRUE(AccessibleApp::press(*cancel));
+        ASSERT_TRUE(waitFor([&] { return reader->showingIn(window).empty(); }, "the window closed", 5000));
+    }
+}
+
 // A new user with only a screen reader: which pane is open, the colour of the tag "Work", one value
 // among many forgotten, the three shortcuts told apart.
 TEST_F(SettingsReaderAppTest, ANewUserWithAScreenReaderFindsTheirWay)

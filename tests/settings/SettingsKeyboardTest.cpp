@@ -184,13 +184,13 @@ protected:
         return nullptr;
     }
 
-    // The rows as a reader finds them under the list's viewport, in the order it is told them.
+    // The rows as a reader finds them, the entries of the list, in the order it is told them.
     std::vector<int> rowsAsRead() const
     {
         std::vector<int> tops;
-        QAccessibleInterface* viewport = QAccessible::queryAccessibleInterface(list->viewport());
-        for (int i = 0; viewport && i < viewport->childCount(); ++i) {
-            QAccessibleInterface* child = viewport->child(i);
+        QAccessibleInterface* entries = QAccessible::queryAccessibleInterface(list);
+        for (int i = 0; entries && i < entries->childCount(); ++i) {
+            QAccessibleInterface* child = entries->child(i);
             if (child && !child->state().invisible)
                 tops.push_back(child->rect().top());
         }
