@@ -342,9 +342,12 @@ QStringList readerFaults(const std::vector<AccessibleNode>& nodes)
         if (node.role == QLatin1String("page tab list"))
             tabLists.insert(int(i));
         // A reader counts a list's entries and reads each as one: a layout part between the list and
-        // its entries hides them.
+        // its entries hides them, and a heading or a hint among them is counted as one. A list of
+        // choices may hold its check boxes or radio buttons themselves.
+        static const QSet<QString> entries{
+            QStringLiteral("list item"), QStringLiteral("check box"), QStringLiteral("radio button")};
         if (const AccessibleNode& parent = nodes[std::size_t(node.parent)];
-            isListRole(parent.role) && node.role != QLatin1String("list item"))
+            isListRole(parent.role) && !entries.contains(node.role))
             faults << QStringLiteral("an entry that reads as a ") + node.label() + QStringLiteral(" in ")
                     + parent.label() + where(i);
         if (node.role == QLatin1String("page tab") && node.has(QStringLiteral("selected")))

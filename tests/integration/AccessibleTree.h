@@ -88,7 +88,7 @@ std::optional<AccessibleNode> findNode(
 // The faults a reader meets: a control that takes focus or a click, or holds the keyboard, without a
 // name; the keyboard on, or stopping at, a part of the layout (a filler, a panel) or a plain text; two
 // such controls of one role in one container (a list, a tab list, a menu, or else the window) with
-// the same name; an entry of a list that is no list item; a window that does not say it is one; a tab
+// the same name; an entry of a list that is no list item (or check box or radio button); a window that does not say it is one; a tab
 // list without exactly one selected tab.
 QStringList readerFaults(const std::vector<AccessibleNode>& nodes);
 
