@@ -39,9 +39,10 @@ FillAllView::FillAllView(FontLibrary& fonts, FillAllState& state, QWidget* paren
     });
     connect(&state, &FillAllState::changed, this, &FillAllView::stateChanged);
     // Everything here is painted: a reader is told the title, the message, each row as a check box
-    // (the row the keys act on selected) and the footer.
+    // (the row the keys act on selected) and the footer, side by side in one group; as a list, the
+    // title and the footer would be counted among its entries.
     setAccessibleName(QStringLiteral("Fill All"));
-    AccessibleParts::install(*this, QAccessible::List, [this] { return accessibleParts(); });
+    AccessibleParts::install(*this, QAccessible::Grouping, [this] { return accessibleParts(); });
 }
 
 std::vector<AccessiblePart> FillAllView::accessibleParts() const

@@ -222,6 +222,10 @@ InlineCardEditor::InlineCardEditor(const ClipItem& item, const QList<Tag>& allTa
 {
     setObjectName(QStringLiteral("InlineCardEditor"));
     setAttribute(Qt::WA_TranslucentBackground);
+    // It stands in the list of clips in the card's place: an entry of that list to a reader, with the
+    // fields inside.
+    AccessibleTraits::setRole(*this, QAccessible::ListItem);
+    setAccessibleName(QStringLiteral("Editing clip"));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(13, 13, 13, 13);
     stack->setSpacing(8);

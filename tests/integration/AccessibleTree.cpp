@@ -355,9 +355,9 @@ QStringList readerFaults(const std::vector<AccessibleNode>& nodes)
         if (!node.takesFocusOrClick())
             continue;
         // A focus stop must say what it is: a part of the layout or a plain text is no control, and a
-        // reader says nothing, or "filler", when the keyboard lands on one.
-        static const QSet<QString> noControl{QStringLiteral("filler"), QStringLiteral("panel"),
-            QStringLiteral("unknown"), QStringLiteral("label"), QStringLiteral("static"), QStringLiteral("viewport"),
+        // reader says nothing, or "filler", when the keyboard lands on one. A named panel holding the
+        // keyboard (the panel's own, with nothing in it to hold it) says where the keyboard is.
+        static const QSet<QString> noControl{QStringLiteral("filler"), QStringLiteral("unknown"), QStringLiteral("label"), QStringLiteral("static"), QStringLiteral("viewport"),
             QStringLiteral("scroll pane"), QStringLiteral("section"), QStringLiteral("redundant object"),
             QStringLiteral("invalid"), QStringLiteral("layered pane"), QStringLiteral("root pane"),
             QStringLiteral("glass pane"), QStringLiteral("separator")};

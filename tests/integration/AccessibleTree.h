@@ -86,10 +86,10 @@ std::optional<AccessibleNode> findNode(
     const std::vector<AccessibleNode>& nodes, const QString& role, const QString& name, bool containing = false);
 
 // The faults a reader meets: a control that takes focus or a click, or holds the keyboard, without a
-// name; the keyboard on, or stopping at, a part of the layout (a filler, a panel) or a plain text; two
-// such controls of one role in one container (a list, a tab list, a menu, or else the window) with
-// the same name; an entry of a list that is no list item (or check box or radio button); a window that does not say it is one; a tab
-// list without exactly one selected tab.
+// name; the keyboard on, or stopping at, a part of the layout (a filler, a viewport) or a plain text;
+// two such controls of one role in one container (a list, a tab list, a menu, or else the window) with
+// the same name; an entry of a list that is no list item (or check box or radio button); a window that
+// does not say it is one; a tab list without exactly one selected tab.
 QStringList readerFaults(const std::vector<AccessibleNode>& nodes);
 
 // The whole tree as text, one node a line, for a failure's message.
