@@ -261,6 +261,17 @@ void AccessibleParts::focusMoved(QWidget& widget)
     }
 }
 
+void AccessibleParts::focusMovedAfterFocusIn(QWidget& widget)
+{
+    QMetaObject::invokeMethod(
+        &widget,
+        [&widget] {
+            if (widget.hasFocus())
+                focusMoved(widget);
+        },
+        Qt::QueuedConnection);
+}
+
 namespace {
 
 QAccessibleInterface* partNamed(QWidget& widget, const QString& id)

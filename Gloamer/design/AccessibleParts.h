@@ -38,6 +38,9 @@ struct AccessibleParts {
     static void changed(QWidget& widget);
     // Tells assistive technologies the keyboard is on the part now described as focused.
     static void focusMoved(QWidget& widget);
+    // The same from the widget's focusInEvent: the widget's own focus event goes out after the handler,
+    // so the part's follows it, at the next turn of the event loop.
+    static void focusMovedAfterFocusIn(QWidget& widget);
     // Tells assistive technologies that the part `id` changed the given states (checked, selected...).
     static void statesChanged(QWidget& widget, const QString& id, QAccessible::State states);
     // Tells assistive technologies that the part `id` reads under another name now.

@@ -169,15 +169,8 @@ void FillAllView::hideEvent(QHideEvent* event)
 void FillAllView::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    // The keys act on a row, not on the list as a whole: the list's own focus event goes out after
-    // this handler, so the row's follows it.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (hasFocus())
-                AccessibleParts::focusMoved(*this);
-        },
-        Qt::QueuedConnection);
+    // The keys act on a row, not on the preview as a whole.
+    AccessibleParts::focusMovedAfterFocusIn(*this);
 }
 
 void FillAllView::resizeEvent(QResizeEvent* event)

@@ -473,15 +473,8 @@ void FolderStrip::setActiveFolderID(const std::optional<QUuid>& id)
 void FolderStrip::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    // The keyboard is on the shown folder's pill, not on the strip as a whole; the strip's own focus
-    // event goes out after this handler, so the pill's follows it.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (hasFocus())
-                AccessibleParts::focusMoved(*this);
-        },
-        Qt::QueuedConnection);
+    // The keyboard is on the shown folder's pill, not on the strip as a whole.
+    AccessibleParts::focusMovedAfterFocusIn(*this);
 }
 
 void FolderStrip::scrollToActive()
