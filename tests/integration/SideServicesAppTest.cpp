@@ -1026,7 +1026,9 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
         SCOPED_TRACE(round);
         const ino_t before = inode(dataDirectory());
         ASSERT_TRUE(pickArchive(settings, importButton, archive));
-        ASSERT_TRUE(nextWindow("the confirmation"));
+        // The last import's reload and rescoring may still hold the main thread for a while (many
+        // seconds under the sanitizers), and the question waits for it.
+        ASSERT_TRUE(nextWindow("the confirmation", 60000));
         xdotool({"key", "Return"}); // "Replace"
         const QString parked = home.path() + "/data/Gloamer.pre-import-backup";
         ASSERT_TRUE(waitFor([&] { return inode(parked) == before; }, "the import", 60000));
