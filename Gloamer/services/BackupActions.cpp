@@ -127,6 +127,11 @@ void BackupActions::importData()
                            "This can't be undone - export a backup first if you're unsure."),
             QStringLiteral("Replace"), QStringLiteral("Cancel")))
         return;
+    // From the user's Replace on, what is copied belongs to the new history: capture is held while the
+    // archive is read and taken up again once the data is in place (or, when the import does not
+    // happen, into the data as it was).
+    if (m_hooks.pauseCapture)
+        m_hooks.pauseCapture();
     // The user's Cancel stops this import only; the actions' own flag stops any work when they go.
     auto stop = std::make_shared<std::atomic<bool>>(false);
     m_dialogs.showProgress(QStringLiteral("Importing..."), [stop] { stop->store(true); });
@@ -148,14 +153,14 @@ void BackupActions::importData()
             archive, data, [cancelled, stop] { return cancelled->load() || stop->load(); }, progress);
         return std::function<void()>([this, staged] {
             if (!staged) {
+                if (m_hooks.resumeCapture)
+                    m_hooks.resumeCapture();
                 // A stop the user asked for needs no alert: the data is as it was.
                 if (staged.error().kind != BackupError::Kind::cancelled)
                     present(QStringLiteral("Import failed"), staged.error());
                 emit importFinished(false);
                 return;
             }
-            if (m_hooks.pauseCapture)
-                m_hooks.pauseCapture();
             const auto replaced = ImportSwap::replaceLiveData(*staged, m_dataDirectory, m_writer, m_hooks.reload);
             if (m_hooks.resumeCapture)
                 m_hooks.resumeCapture();

@@ -1030,12 +1030,21 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
         // seconds under the sanitizers), and the question waits for it.
         ASSERT_TRUE(nextWindow("the confirmation", 60000));
         xdotool({"key", "Return"}); // "Replace"
+        // The copies begun by now; the one after next was surely made after the user's Replace.
+        const int begunAtReplace = int(QDir(copies).entryList({"*.log"}, QDir::Files).size());
         const QString parked = home.path() + "/data/Gloamer.pre-import-backup";
         ASSERT_TRUE(waitFor([&] { return inode(parked) == before; }, "the import", 60000));
         // Read at once: the next import discards it.
         const QSet<QString> kept = clipsIn(parked);
         EXPECT_GE(kept.size(), ClipStore::hardCap - 1);
         found += kept;
+        // A copy made after Replace belongs to the new history, not to the data put aside.
+        QStringList parkedAfterReplace;
+        for (int copy = begunAtReplace + 1; copy < begunAtReplace + 200; ++copy)
+            if (kept.contains(QStringLiteral("a copy made across the imports, number %1").arg(copy)))
+                parkedAfterReplace << QString::number(copy);
+        EXPECT_TRUE(parkedAfterReplace.isEmpty())
+            << "copies made after Replace put aside with the old data: " << parkedAfterReplace.join(' ').toStdString();
         // A few copies after the swap before the next import.
         QElapsedTimer pause;
         pause.start();

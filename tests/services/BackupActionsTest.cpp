@@ -171,7 +171,7 @@ TEST_F(BackupActionsTest, ALongImportShowsItsProgressAndCanBeCancelled)
     ASSERT_EQ(finished.size(), 1);
     EXPECT_FALSE(finished.at(0).at(0).toBool());
     EXPECT_TRUE(dialogs.alerts.isEmpty());
-    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(events, (QStringList{"pause", "resume"}));
     writer.flush();
     EXPECT_EQ(test::treeOf(data), before);
     EXPECT_TRUE(QDir(root.path()).entryList({"larkspin-import-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
@@ -186,12 +186,16 @@ TEST_F(BackupActionsTest, ImportThatDoesNotHappenChangesNothing)
         std::optional<QString> archive;
         bool confirmed;
         QList<SimulatedDialogs::Alert> alerts;
+        // Once Replace is confirmed, capture waits for the import; it takes up again when the import
+        // does not happen, with nothing reloaded.
+        QStringList events;
     };
     const Case cases[] = {
-        {"no file chosen", std::nullopt, true, {}},
-        {"not confirmed", hostile, false, {}},
+        {"no file chosen", std::nullopt, true, {}, {}},
+        {"not confirmed", hostile, false, {}, {}},
         {"refused", hostile, true,
-            {{"Import failed", "That backup can't be imported safely (name leaves its folder: Gloamer/../x)."}}},
+            {{"Import failed", "That backup can't be imported safely (name leaves its folder: Gloamer/../x)."}},
+            {"pause", "resume"}},
     };
     const auto before = test::treeOf(data);
     for (const Case& c : cases) {
@@ -202,7 +206,8 @@ TEST_F(BackupActionsTest, ImportThatDoesNotHappenChangesNothing)
         actions->importData();
         ASSERT_TRUE(settle());
         EXPECT_EQ(dialogs.alerts, c.alerts);
-        EXPECT_TRUE(events.isEmpty());
+        EXPECT_EQ(events, c.events);
+        events.clear();
         EXPECT_EQ(test::treeOf(data), before);
     }
 }

@@ -38,8 +38,9 @@ constexpr std::chrono::milliseconds wholeReadLimit{10 * ClipboardReader::answerL
 // up to this in all: a large copy from a slow owner still arrives, a trickle never holds the reader.
 constexpr std::chrono::seconds transferLimit{120};
 // What reading ahead keeps for the main thread at most: copies beyond are the oldest and dropped, so a
-// main thread held for long costs a bounded amount of memory.
-constexpr std::size_t keptNotices = 64;
+// main thread held for long costs a bounded amount of memory. An import holds capture while it reads
+// its archive, a minute or more for a large one: room for more copies than anyone makes by hand.
+constexpr std::size_t keptNotices = 1024;
 constexpr qsizetype keptBytes = qsizetype(256) << 20;
 
 qsizetype sizeOf(const ClipboardPeek& peek)
