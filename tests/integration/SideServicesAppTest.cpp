@@ -1028,7 +1028,11 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
         ASSERT_TRUE(pickArchive(settings, importButton, archive));
         // The last import's reload and rescoring may still hold the main thread for a while (many
         // seconds under the sanitizers), and the question waits for it.
-        ASSERT_TRUE(nextWindow("the confirmation", 60000));
+        const auto question = nextWindow("the confirmation", 60000);
+        ASSERT_TRUE(question);
+        // On a loaded machine the question is on screen a while before it holds the keyboard.
+        ASSERT_TRUE(waitFor(
+            [&] { return xdotool({"getwindowfocus"}) == question->first; }, "the question focused", 20000));
         xdotool({"key", "Return"}); // "Replace"
         // The copies begun by now; the one after next was surely made after the user's Replace.
         const int begunAtReplace = int(QDir(copies).entryList({"*.log"}, QDir::Files).size());
