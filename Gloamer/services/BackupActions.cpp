@@ -122,16 +122,20 @@ void BackupActions::importData()
     const auto archive = m_dialogs.openZipFile();
     if (!archive)
         return;
+    // From the user's Replace on, what is copied belongs to the new history: capture is held while the
+    // archive is read and taken up again once the data is in place (or, when the import does not
+    // happen, into the data as it was). Held from the question on, as the question's own event loop
+    // may still take a copy queued behind the user's answer.
+    if (m_hooks.pauseCapture)
+        m_hooks.pauseCapture();
     if (!m_dialogs.confirm(QStringLiteral("Replace all current data with this backup?"),
             QStringLiteral("Your current clips, tags, folders, and suggestions will be replaced. "
                            "This can't be undone - export a backup first if you're unsure."),
-            QStringLiteral("Replace"), QStringLiteral("Cancel")))
+            QStringLiteral("Replace"), QStringLiteral("Cancel"))) {
+        if (m_hooks.resumeCapture)
+            m_hooks.resumeCapture();
         return;
-    // From the user's Replace on, what is copied belongs to the new history: capture is held while the
-    // archive is read and taken up again once the data is in place (or, when the import does not
-    // happen, into the data as it was).
-    if (m_hooks.pauseCapture)
-        m_hooks.pauseCapture();
+    }
     // The user's Cancel stops this import only; the actions' own flag stops any work when they go.
     auto stop = std::make_shared<std::atomic<bool>>(false);
     m_dialogs.showProgress(QStringLiteral("Importing..."), [stop] { stop->store(true); });

@@ -186,13 +186,13 @@ TEST_F(BackupActionsTest, ImportThatDoesNotHappenChangesNothing)
         std::optional<QString> archive;
         bool confirmed;
         QList<SimulatedDialogs::Alert> alerts;
-        // Once Replace is confirmed, capture waits for the import; it takes up again when the import
-        // does not happen, with nothing reloaded.
+        // From the question on, capture waits for the import; it takes up again when the import does
+        // not happen, with nothing reloaded.
         QStringList events;
     };
     const Case cases[] = {
         {"no file chosen", std::nullopt, true, {}, {}},
-        {"not confirmed", hostile, false, {}, {}},
+        {"not confirmed", hostile, false, {}, {"pause", "resume"}},
         {"refused", hostile, true,
             {{"Import failed", "That backup can't be imported safely (name leaves its folder: Gloamer/../x)."}},
             {"pause", "resume"}},
