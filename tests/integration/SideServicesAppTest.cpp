@@ -1009,6 +1009,7 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
     ASSERT_TRUE(copier.start(QStringLiteral("/bin/bash"),
         {"-c",
             "i=0; while [ -e \"$1/go\" ]; do\n"
+            "  date +%s.%N >\"$1/$i.begun\"\n"
             "  printf 'a copy made across the imports, number %d' $i"
             "    | xclip -selection clipboard -i -verbose >\"$1/$i.log\" 2>&1 &\n"
             // Each copy holds the clipboard its 0.15 s, however long a loaded machine takes to start
@@ -1019,7 +1020,6 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
             "done; sleep 1; kill $(jobs -p) 2>/dev/null; exit 0",
             "copier", copies}));
 
-    const double copyingFrom = double(QDateTime::currentMSecsSinceEpoch()) / 1000;
     QSet<QString> found;
     constexpr int imports = 10;
     for (int round = 0; round < imports; ++round) {
@@ -1055,7 +1055,6 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
         waitFor([&] { return pause.elapsed() > 1500; }, "copies after the import", 3000);
     }
     QFile::remove(copies + "/go");
-    const double copyingUntil = double(QDateTime::currentMSecsSinceEpoch()) / 1000;
     ASSERT_TRUE(copier.process.waitForFinished(10000));
     // The last copy has its time to be taken before the program quits and writes the history.
     QElapsedTimer settle;
@@ -1081,12 +1080,23 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
     std::cerr << made << " copies made, " << read << " read by the program\n";
     EXPECT_GT(made, imports * 10);
     EXPECT_TRUE(lost.isEmpty()) << "copies kept nowhere: " << lost.join(' ').toStdString();
+    // A return is due once the clipboard has been quiet for a second, which a loaded machine may give
+    // between two copies: one begun with a copy less than that before it is a fault.
+    std::vector<double> begun;
+    for (int copy = 0; copy < made; ++copy) {
+        QFile time(copies + QStringLiteral("/%1.begun").arg(copy));
+        if (time.open(QIODevice::ReadOnly))
+            begun.push_back(time.readAll().trimmed().toDouble());
+    }
     QStringList duringCopies;
     QFile trimLog(trims);
     if (trimLog.open(QIODevice::ReadOnly))
         for (const QByteArray& line : trimLog.readAll().split('\n')) {
             const QList<QByteArray> times = line.split(' ');
-            if (times.size() == 2 && times[1].toDouble() > copyingFrom && times[0].toDouble() < copyingUntil)
+            if (times.size() != 2)
+                continue;
+            const double start = times[0].toDouble();
+            if (std::any_of(begun.begin(), begun.end(), [&](double at) { return at <= start && start - at < 0.9; }))
                 duringCopies << QString::fromLatin1(line);
         }
     EXPECT_TRUE(duringCopies.isEmpty()) << "memory handed back while copies came: "
