@@ -40,12 +40,6 @@ public:
 
     void busy() { m_lastBusy.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed); }
 
-    bool pending()
-    {
-        std::lock_guard lock(m_lock);
-        return m_asked || m_returning;
-    }
-
 private:
     Clock::time_point lastBusy() const
     {
@@ -67,11 +61,9 @@ private:
                 continue;
             }
             m_asked = false;
-            m_returning = true;
             lock.unlock();
             ::malloc_trim(0);
             lock.lock();
-            m_returning = false;
         }
     }
 
@@ -79,7 +71,6 @@ private:
     std::condition_variable m_wake;
     std::thread m_thread;
     bool m_asked = false;
-    bool m_returning = false;
     bool m_stopping = false;
     std::atomic<Clock::rep> m_lastBusy{Clock::time_point{}.time_since_epoch().count()};
 };
@@ -100,11 +91,6 @@ void soon()
 void clipboardBusy()
 {
     returner().busy();
-}
-
-bool pending()
-{
-    return returner().pending();
 }
 
 } // namespace gloamer::MemoryReturn

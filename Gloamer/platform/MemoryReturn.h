@@ -18,8 +18,6 @@ constexpr std::chrono::milliseconds quietFor{1000};
 void soon();
 // The clipboard changed owner, or a read of it is under way: a return waits for `quietFor` after.
 void clipboardBusy();
-// Whether a return is asked for and not yet done (tests).
-bool pending();
 
 } // namespace MemoryReturn
 } // namespace gloamer
