@@ -45,6 +45,7 @@ LiveAppearance::LiveAppearance(QObject* parent) : Appearance(parent)
 {
     if (auto* app = QCoreApplication::instance())
         app->installEventFilter(this);
+    connect(&m_xsettingsTheme, &XSettingsTheme::themeNameChanged, this, &LiveAppearance::recompute);
     // Reaching the session bus at all blocks on its connection: not before the event loop turns. Until
     // the portal answers, the palette decides anyway.
     QTimer::singleShot(0, this, &LiveAppearance::followPortal);
@@ -130,7 +131,10 @@ bool LiveAppearance::eventFilter(QObject* watched, QEvent* event)
 void LiveAppearance::recompute()
 {
     AppearanceState next;
-    next.colorScheme = m_portalScheme.value_or(paletteIsDark() ? ColorScheme::dark : ColorScheme::light);
+    // A desktop theme named dark counts only towards dark: Plasma keeps a light theme name ("Breeze")
+    // under its dark colour scheme and tells the palette instead.
+    const bool desktopDark = m_xsettingsTheme.isDark() || paletteIsDark();
+    next.colorScheme = m_portalScheme.value_or(desktopDark ? ColorScheme::dark : ColorScheme::light);
     next.increasedContrast = m_portalContrast.value_or(false) || m_gnomeHighContrast.value_or(false);
     next.reduceMotion = m_portalReducedMotion.value_or(false) || !m_gnomeAnimations.value_or(true);
     // Linux desktops publish no reduce-transparency preference; it stays off.

@@ -6,13 +6,15 @@
 #include <optional>
 
 #include "platform/Appearance.h"
+#include "platform/linux/XSettingsTheme.h"
 
 namespace gloamer {
 
 // Follows the desktop's appearance preferences through the XDG desktop portal's Settings interface
 // (org.freedesktop.appearance "color-scheme" and "contrast", plus the GNOME keys the GNOME portal
-// forwards for high contrast and animations), and the application palette when the portal has no
-// colour-scheme preference or is not running. Emits `changed` when any of them changes.
+// forwards for high contrast and animations). When the portal has no colour-scheme preference or is
+// not running, a dark GTK theme published over XSETTINGS (as Xfce publishes it) or a dark application
+// palette makes it dark. Emits `changed` when any of them changes.
 class LiveAppearance : public Appearance {
     Q_OBJECT
 public:
@@ -43,6 +45,7 @@ private:
     std::optional<bool> m_gnomeAnimations;
     std::optional<bool> m_portalReducedMotion;
     bool m_portalAvailable = false;
+    XSettingsTheme m_xsettingsTheme;
     AppearanceState m_state;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/linux/LiveCompositor.h"
 
+#include "platform/linux/XFixesNotice.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QRegion>
@@ -12,26 +14,9 @@
 #include <X11/extensions/shapeconst.h>
 #include <xcb/xcb.h>
 
-#include <cstdint>
 #include <vector>
 
 namespace gloamer {
-
-namespace {
-
-// XFixes' selection notice as it comes off the wire (Qt hands over raw xcb events).
-struct SelectionNotice {
-    std::uint8_t responseType;
-    std::uint8_t subtype;
-    std::uint16_t sequence;
-    std::uint32_t window;
-    std::uint32_t owner;
-    std::uint32_t selection;
-    std::uint32_t timestamp;
-    std::uint32_t selectionTimestamp;
-};
-
-} // namespace
 
 LiveCompositor::LiveCompositor(QObject* parent) : Compositor(parent)
 {
@@ -70,7 +55,7 @@ bool LiveCompositor::nativeEventFilter(const QByteArray& eventType, void* messag
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & 0x7f) != m_xfixesEventBase + XFixesSelectionNotify)
         return false;
-    const auto* notify = static_cast<const SelectionNotice*>(message);
+    const auto* notify = static_cast<const XFixesSelectionNotice*>(message);
     if (notify->selection != m_selection)
         return false;
     // A manager that quits or dies leaves the selection without owner: the notice then names none.

@@ -1,0 +1,172 @@
+// Xfce goes dark by choosing a dark GTK theme, which its settings daemon publishes over XSETTINGS and
+// nowhere else. The real daemon runs on an X display and a session bus of the test's own, as it sets
+// the keyboard's repeat, X resources and an accessibility bus of its own on the display it runs on.
+
+#include "SecondDisplay.h"
+#include "support/NeededPrograms.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "platform/linux/XSettingsTheme.h"
+
+namespace gloamer::test {
+namespace {
+
+constexpr int kDeadlineMs = 20000;
+
+class XfceTheme : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        GLOAMER_NEEDS_PROGRAMS("Xvfb", "dbus-daemon", "xfsettingsd", "xfconf-query");
+        ASSERT_TRUE(scratch.isValid());
+        ASSERT_TRUE(display.start());
+        environment = display.environment(QProcessEnvironment::systemEnvironment());
+        // The daemons keep their settings in the scratch folder, never in the user's.
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            environment.insert(QString::fromLatin1(name), scratch.path());
+        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+        environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        environment.remove(QStringLiteral("SESSION_MANAGER"));
+
+        // A bus that starts the desktop's services on request, as a session's does: xfconfd for the
+        // settings, and the portal, which has no colour-scheme preference under Xfce.
+        QProcess bus;
+        bus.setProcessEnvironment(environment);
+        bus.start(QStringLiteral("dbus-daemon"), {"--session", "--fork", "--print-address=1", "--print-pid=1"});
+        ASSERT_TRUE(bus.waitForFinished(10000));
+        const QStringList lines = QString::fromUtf8(bus.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << bus.readAllStandardError().toStdString();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), lines[0]);
+        busPid = lines[1].toLongLong();
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* process : {&reporter, &daemon}) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            process->terminate();
+            if (!process->waitForFinished(3000))
+                process->kill();
+            process->waitForFinished(3000);
+        }
+        // xfconfd and the portal end with their bus.
+        if (busPid > 0)
+            QProcess::execute(QStringLiteral("kill"), {QString::number(busPid)});
+    }
+
+    testing::AssertionResult chooseTheme(const QString& name)
+    {
+        QProcess query;
+        query.setProcessEnvironment(environment);
+        query.start(QStringLiteral("xfconf-query"),
+            {"--channel", "xsettings", "--property", "/Net/ThemeName", "--create", "--type", "string", "--set", name});
+        if (!query.waitForFinished(15000) || query.exitCode() != 0)
+            return testing::AssertionFailure() << "xfconf-query failed: " << query.readAllStandardError().toStdString();
+        return testing::AssertionSuccess();
+    }
+
+    void startProgram(QProcess& process, const QString& program, const QStringList& arguments)
+    {
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(program, arguments);
+        ASSERT_TRUE(process.waitForStarted(5000)) << program.toStdString();
+    }
+
+    // Waits until the appearance last reported is `expected`.
+    testing::AssertionResult reported(const QByteArray& expected, std::string_view what)
+    {
+        return waitFor(
+            [&] {
+                while (reporter.canReadLine())
+                    lastReport = reporter.readLine().trimmed();
+                return lastReport == expected;
+            },
+            what, kDeadlineMs);
+    }
+
+    QTemporaryDir scratch;
+    SecondDisplay display;
+    QProcessEnvironment environment;
+    qint64 busPid = 0;
+    QProcess daemon;
+    QProcess reporter;
+    QByteArray lastReport;
+};
+
+TEST_F(XfceTheme, ADarkGtkThemeChosenInXfceMakesTheAppearanceDarkAndIsFollowed)
+{
+    ASSERT_TRUE(chooseTheme(QStringLiteral("Adwaita-dark")));
+    startProgram(reporter, QCoreApplication::applicationDirPath() + QStringLiteral("/appearance_reporter"), {});
+    ASSERT_TRUE(reported("light", "the light appearance of a display with no settings daemon"));
+
+    startProgram(daemon, QStringLiteral("xfsettingsd"), {"--disable-wm-check"});
+    ASSERT_TRUE(reported("dark", "dark once xfsettingsd publishes Adwaita-dark"));
+
+    ASSERT_TRUE(chooseTheme(QStringLiteral("Adwaita")));
+    ASSERT_TRUE(reported("light", "light once the user chooses Adwaita"));
+    ASSERT_TRUE(chooseTheme(QStringLiteral("Greybird-dark")));
+    ASSERT_TRUE(reported("dark", "dark again once the user chooses Greybird-dark"));
+
+    // Without its settings daemon the desktop states no theme: the palette decides again.
+    daemon.terminate();
+    ASSERT_TRUE(daemon.waitForFinished(5000));
+    ASSERT_TRUE(reported("light", "light once xfsettingsd has quit"));
+}
+
+TEST(XSettingsThemeName, DarkIsAWordOfTheName)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"Adwaita-dark", true},
+        {"Greybird-dark", true},
+        {"Arc-Dark", true},
+        {"Yaru dark", true},
+        {"Materia-dark-compact", true},
+        {"Adwaita", false},
+        {"Arc-Darker", false},
+        {"Darkroom", false},
+        {"", false},
+    };
+    for (const auto& [name, dark] : cases)
+        EXPECT_EQ(themeNameIsDark(QString::fromUtf8(name)), dark) << name;
+}
+
+// The property comes from another client: what it declares must never be read past its end.
+TEST(XSettingsThemeName, ReadsTheStringSettingAndRefusesMalformedProperties)
+{
+    const auto setting = [](char type, const QByteArray& name, const QByteArray& value) {
+        QByteArray bytes;
+        bytes += type;
+        bytes += '\0';
+        bytes += char(name.size() & 0xff);
+        bytes += char(name.size() >> 8);
+        bytes += name + QByteArray((4 - name.size() % 4) % 4, '\0');
+        bytes += QByteArray(4, '\0'); // last-change serial
+        bytes += value;
+        return bytes;
+    };
+    const auto string = [](const QByteArray& text) {
+        return QByteArray(1, char(text.size())) + QByteArray(3, '\0') + text + QByteArray((4 - text.size() % 4) % 4, '\0');
+    };
+    const QByteArray header = QByteArray("\0\0\0\0", 4) + QByteArray("\1\0\0\0", 4) + QByteArray("\2\0\0\0", 4);
+    const QByteArray property = header + setting(0, "Net/DoubleClickTime", QByteArray("\x90\x01\0\0", 4))
+        + setting(1, "Net/ThemeName", string("Adwaita-dark"));
+    EXPECT_EQ(xsettingsString(property, "Net/ThemeName").value_or(QString()), QStringLiteral("Adwaita-dark"));
+    EXPECT_FALSE(xsettingsString(property, "Net/IconThemeName").has_value());
+
+    for (qsizetype cut = 0; cut < property.size(); ++cut)
+        EXPECT_FALSE(xsettingsString(property.left(cut), "Net/ThemeName").has_value()) << "cut at " << cut;
+    QByteArray oversized = property;
+    // The theme name's declared length, past the end.
+    oversized[property.indexOf("Net/ThemeName") + 16 + 4 + 1] = char(0x7f);
+    EXPECT_FALSE(xsettingsString(oversized, "Net/ThemeName").has_value());
+    EXPECT_FALSE(xsettingsString(QByteArray("\7") + property.mid(1), "Net/ThemeName").has_value());
+}
+
+} // namespace
+} // namespace gloamer::test
