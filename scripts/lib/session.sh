@@ -96,13 +96,15 @@ CONF
   chmod -R a+rX "$SESSION_FONTS_DIR"
 }
 
+# start_virtual_session [--own-fonts]: with --own-fonts, the session's programs see only the fonts of
+# start_session_fonts (scripts/test and scripts/bench; scripts/run keeps the machine's).
 start_virtual_session() {
   SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/gloamer-session.XXXXXX") ||
     { session_failed "cannot make a scratch folder under ${TMPDIR:-/tmp}"; return 1; }
   chmod 700 "$SESSION_DIR"
   trap stop_virtual_session EXIT
   export XDG_RUNTIME_DIR="$SESSION_DIR"
-  start_session_fonts || return 1
+  if [ "${1:-}" = "--own-fonts" ]; then start_session_fonts || return 1; fi
 
   local dfile="$SESSION_DIR/display"
   Xvfb -displayfd 3 -screen 0 1512x982x24 -nolisten tcp 3>"$dfile" 2>"$SESSION_DIR/xvfb.log" &
