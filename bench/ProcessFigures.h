@@ -80,8 +80,9 @@ inline double treePssMb(qint64 root)
         if (!rollup.open(QIODevice::ReadOnly)) {
             // Gloamer is not dumpable: only a privileged reader may see its memory.
             if (QFile::exists(QStringLiteral("/proc/%1").arg(pid)))
-                std::fprintf(stderr, "cannot read the memory of process %lld: left out of the PSS figure (a process "
-                                     "that is not dumpable, as gloamer, needs the benchmark run as root)\n",
+                std::fprintf(stderr,
+                    "cannot read the memory of process %lld: left out of the PSS figure (a process "
+                    "that is not dumpable, as gloamer, needs the benchmark run as root)\n",
                     pid);
             continue;
         }

@@ -218,7 +218,8 @@ TEST(SessionFonts, TheSystemFontsAreTheSessionsOwnWhateverTheMachinePrefers)
     if (!qEnvironmentVariableIsSet("FONTCONFIG_FILE"))
         GTEST_SKIP() << "run outside scripts/test: the machine's own fonts are in use";
     EXPECT_EQ(QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family().toStdString(), "DejaVu Sans");
-    EXPECT_EQ(QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family().toStdString(), "DejaVu Sans Mono");
+    EXPECT_EQ(
+        QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family().toStdString(), "DejaVu Sans Mono");
     EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Sans Serif"))).family().toStdString(), "DejaVu Sans");
     EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Noto Sans"))).family().toStdString(), "DejaVu Sans");
     // Besides the program's own faces, which a test may have registered, and Qt's generic names.

@@ -117,13 +117,12 @@ TEST_F(CoreDumpAppTest, TheRunningProgramIsNotDumpableAndStillAnswersASecondStar
     ASSERT_TRUE(capturesACopy());
     const QString proc = QStringLiteral("/proc/%1/").arg(app.process.processId());
 
-    struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(proc + QStringLiteral("status")).constData(), &info), 0);
     QFile status(proc + QStringLiteral("status"));
     ASSERT_TRUE(status.open(QIODevice::ReadOnly));
     const QByteArray uidLine = QByteArray("Uid:\t") + QByteArray::number(uid) + '\t';
     ASSERT_TRUE(status.readAll().contains(uidLine)) << "the program runs as uid " << uid;
     for (const char* file : {"mem", "environ", "maps", "status"}) {
+        struct stat info { };
         ASSERT_EQ(::stat(QFile::encodeName(proc + QLatin1String(file)).constData(), &info), 0) << file;
         EXPECT_EQ(info.st_uid, 0u) << "/proc/<pid>/" << file << " belongs to the program's user: it is dumpable";
     }
