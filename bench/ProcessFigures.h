@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,8 +77,15 @@ inline double treePssMb(qint64 root)
     double kb = 0;
     for (qint64 pid : processTree(root)) {
         QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-        if (!rollup.open(QIODevice::ReadOnly))
+        if (!rollup.open(QIODevice::ReadOnly)) {
+            // Gloamer is not dumpable: only a privileged reader may see its memory.
+            if (QFile::exists(QStringLiteral("/proc/%1").arg(pid)))
+                std::fprintf(stderr,
+                    "cannot read the memory of process %lld: left out of the PSS figure (a process "
+                    "that is not dumpable, as gloamer, needs the benchmark run as root)\n",
+                    pid);
             continue;
+        }
         for (const QByteArray& line : rollup.readAll().split('\n'))
             if (line.startsWith("Pss:"))
                 kb += line.mid(4).trimmed().split(' ').value(0).toDouble();

@@ -659,7 +659,8 @@ void BM_ProgramCaptures200MbText(benchmark::State& state)
         // Writing 5 resets the peak to the present resident set.
         QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(pid));
         if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) {
-            state.SkipWithError("cannot reset the program's peak memory");
+            // Not dumpable, the program's /proc files are root's.
+            state.SkipWithError("cannot reset the program's peak memory (run the benchmark as root)");
             return;
         }
         clear.close();

@@ -44,6 +44,7 @@
 #include "platform/linux/LiveTextRecognition.h"
 #include "platform/linux/LiveTrayIcon.h"
 #include "platform/linux/LiveWindowPresenter.h"
+#include "platform/linux/CoreDumps.h"
 #include "platform/linux/TerminationSignals.h"
 
 #include <QAccessible>
@@ -100,6 +101,8 @@ void refuseSecondWriter(
 
 int main(int argc, char** argv)
 {
+    // Before the first byte of the history or the clipboard is read.
+    const CoreDumps::Withholding withholding = CoreDumps::withholdMemory();
     // A history save encodes the whole file in slices on the worker threads. glibc gives each thread
     // an arena of its own and, once a block of that size was freed, keeps up to twice it free in
     // every arena, so each worker kept its slice's worth for good. Two arenas hold the same buffers
@@ -112,6 +115,9 @@ int main(int argc, char** argv)
         HistoryPreload::Start::onRequest);
 
     QApplication app(argc, argv);
+    if (withholding == CoreDumps::Withholding::failed)
+        DebugLog::shared().warn(QStringLiteral("app"),
+            QStringLiteral("the process stays dumpable; a crash may write what it holds to a core dump"));
     // Before the accessibility bus first asks for the program's windows.
     ScrollAreaAccessible::install();
     AccessiblePopups::install();

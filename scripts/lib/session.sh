@@ -4,6 +4,7 @@
 
 SESSION_PIDS=()
 SESSION_DIR=""
+SESSION_FONTS_DIR=""
 BROWSER_RUNTIME_DIR=""
 
 # Run as root (as CI runs them), the tests drive the browsers as this ordinary user: a browser is not
@@ -26,6 +27,7 @@ stop_virtual_session() {
   for p in "${SESSION_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${SESSION_PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
   [ -n "$SESSION_DIR" ] && rm -rf "$SESSION_DIR"
+  [ -n "$SESSION_FONTS_DIR" ] && rm -rf "$SESSION_FONTS_DIR"
   [ -n "$BROWSER_RUNTIME_DIR" ] && rm -rf "$BROWSER_RUNTIME_DIR"
   SESSION_PIDS=()
 }
@@ -37,12 +39,72 @@ session_failed() {
   return 1
 }
 
+# The faces of fonts-dejavu-core (scripts/deps installs it).
+SESSION_FONT_FILES=(DejaVuSans DejaVuSans-Bold DejaVuSansMono DejaVuSansMono-Bold DejaVuSerif DejaVuSerif-Bold)
+
+# start_session_fonts: a Fontconfig configuration of the session's own, exported as FONTCONFIG_FILE:
+# the DejaVu faces alone, as sans-serif, serif and monospace, rendered as Debian renders them. Text in
+# the system's font, and characters the program's own fonts lack, are then drawn the same on every
+# machine, whatever it prefers (Noto Sans, where KDE or many desktops installed it), and so are the
+# sizes that follow from them. Readable by everyone: the browser user's programs read it too.
+start_session_fonts() {
+  SESSION_FONTS_DIR=$(mktemp -d "${TMPDIR:-/tmp}/gloamer-fonts.XXXXXX") ||
+    { session_failed "cannot make a font folder under ${TMPDIR:-/tmp}"; return 1; }
+  mkdir "$SESSION_FONTS_DIR/fonts" "$SESSION_FONTS_DIR/cache"
+  local face file
+  for face in "${SESSION_FONT_FILES[@]}"; do
+    file=$(find /usr/share/fonts -name "$face.ttf" -print -quit 2>/dev/null)
+    [ -n "$file" ] && cp "$file" "$SESSION_FONTS_DIR/fonts/" ||
+      { session_failed "no $face.ttf under /usr/share/fonts (fonts-dejavu-core: scripts/deps)"; return 1; }
+  done
+  cat >"$SESSION_FONTS_DIR/fonts.conf" <<CONF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>$SESSION_FONTS_DIR/fonts</dir>
+  <cachedir>$SESSION_FONTS_DIR/cache</cachedir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+  <match target="pattern">
+    <edit name="antialias" mode="append"><bool>true</bool></edit>
+    <edit name="hintstyle" mode="append"><const>hintslight</const></edit>
+    <edit name="lcdfilter" mode="append"><const>lcddefault</const></edit>
+  </match>
+  <alias><family>Sans Serif</family><default><family>sans-serif</family></default></alias>
+  <alias><family>Sans</family><default><family>sans-serif</family></default></alias>
+  <alias><family>Serif</family><default><family>serif</family></default></alias>
+  <alias><family>Monospace</family><default><family>monospace</family></default></alias>
+  <alias><family>Mono</family><default><family>monospace</family></default></alias>
+  <match target="pattern">
+    <test qual="all" name="family" compare="not_eq"><string>sans-serif</string></test>
+    <test qual="all" name="family" compare="not_eq"><string>serif</string></test>
+    <test qual="all" name="family" compare="not_eq"><string>monospace</string></test>
+    <edit name="family" mode="append_last"><string>sans-serif</string></edit>
+  </match>
+  <alias binding="same"><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
+  <alias binding="same"><family>serif</family><prefer><family>DejaVu Serif</family></prefer></alias>
+  <alias binding="same"><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+  <match target="font">
+    <test name="weight" compare="less_eq"><const>medium</const></test>
+    <test target="pattern" name="weight" compare="more_eq"><const>bold</const></test>
+    <edit name="embolden" mode="assign"><bool>true</bool></edit>
+    <edit name="weight" mode="assign"><const>bold</const></edit>
+  </match>
+</fontconfig>
+CONF
+  export FONTCONFIG_FILE="$SESSION_FONTS_DIR/fonts.conf"
+  if command -v fc-cache >/dev/null; then fc-cache "$SESSION_FONTS_DIR/fonts" >/dev/null 2>&1 || true; fi
+  chmod -R a+rX "$SESSION_FONTS_DIR"
+}
+
+# start_virtual_session [--own-fonts]: with --own-fonts, the session's programs see only the fonts of
+# start_session_fonts (scripts/test and scripts/bench; scripts/run keeps the machine's).
 start_virtual_session() {
   SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/gloamer-session.XXXXXX") ||
     { session_failed "cannot make a scratch folder under ${TMPDIR:-/tmp}"; return 1; }
   chmod 700 "$SESSION_DIR"
   trap stop_virtual_session EXIT
   export XDG_RUNTIME_DIR="$SESSION_DIR"
+  if [ "${1:-}" = "--own-fonts" ]; then start_session_fonts || return 1; fi
 
   local dfile="$SESSION_DIR/display"
   Xvfb -displayfd 3 -screen 0 1512x982x24 -nolisten tcp 3>"$dfile" 2>"$SESSION_DIR/xvfb.log" &

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QRawFont>
@@ -207,6 +208,28 @@ TEST(TypeScaleTest, TabularStylesLineUpDigits)
     EXPECT_EQ(QFontInfo(TypeScale::mono(fonts)).family(), "Geist Mono");
     EXPECT_EQ(TypeScale::paneTitle(fonts).pixelSize(), 20);
     EXPECT_EQ(TypeScale::styleSpec(TypeScale::Style::badge).weight, FontWeight::medium);
+}
+
+// scripts/test gives its session a Fontconfig configuration of its own (FONTCONFIG_FILE): the system's
+// font, and the face that draws what the shipped ones lack, are the same on every machine, so sizes
+// measured from text mean the same whatever fonts the machine has installed.
+TEST(SessionFonts, TheSystemFontsAreTheSessionsOwnWhateverTheMachinePrefers)
+{
+    if (!qEnvironmentVariableIsSet("FONTCONFIG_FILE"))
+        GTEST_SKIP() << "run outside scripts/test: the machine's own fonts are in use";
+    EXPECT_EQ(QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family().toStdString(), "DejaVu Sans");
+    EXPECT_EQ(
+        QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family().toStdString(), "DejaVu Sans Mono");
+    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Sans Serif"))).family().toStdString(), "DejaVu Sans");
+    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Noto Sans"))).family().toStdString(), "DejaVu Sans");
+    // Besides the program's own faces, which a test may have registered, and Qt's generic names.
+    const QStringList generic{QStringLiteral("Sans Serif"), QStringLiteral("Serif"), QStringLiteral("Monospace")};
+    QStringList others;
+    for (const QString& family : QFontDatabase::families())
+        if (!family.startsWith(QLatin1String("DejaVu ")) && !family.startsWith(QLatin1String("Geist"))
+            && !generic.contains(family))
+            others << family;
+    EXPECT_TRUE(others.isEmpty()) << others.join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace

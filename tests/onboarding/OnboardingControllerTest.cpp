@@ -10,6 +10,8 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFontInfo>
+#include <QLabel>
 #include <QPointer>
 
 namespace gloamer::test {
@@ -443,6 +445,29 @@ TEST_F(OnboardingControllerTest, DismissingMarksOnlyWithoutThePermission)
     const int run = c().flowRun();
     c().dismiss();
     EXPECT_EQ(c().flowRun(), run);
+}
+
+// Every text of the window is drawn in the shipped faces, as the design has it: the window's height
+// follows its text, so one in the system's font would size the window by the machine's fonts.
+TEST_F(OnboardingControllerTest, EveryTextOfTheWindowIsDrawnInTheShippedFaces)
+{
+    c().present();
+    c().setTrustExpanded(true);
+    ASSERT_TRUE(c().window());
+    QStringList strays;
+    for (QWidget* widget : c().window()->findChildren<QWidget*>()) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            text = button->text();
+        else
+            continue;
+        const QString family = QFontInfo(widget->font()).family();
+        if (!family.startsWith(QLatin1String("Geist")))
+            strays << QStringLiteral("%1 \"%2\" in %3").arg(widget->metaObject()->className(), text, family);
+    }
+    EXPECT_TRUE(strays.isEmpty()) << strays.join(u'\n').toStdString();
 }
 
 TEST_F(OnboardingControllerTest, ReduceMotionOpensWithoutRisingAndResizesAtOnce)

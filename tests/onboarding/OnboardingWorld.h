@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DebugLog.h"
+#include "design/AppFont.h"
 #include "onboarding/AccessibilityTrustMonitor.h"
 #include "onboarding/OnboardingController.h"
 #include "platform/NotificationCenter.h"
@@ -19,7 +20,8 @@
 
 namespace gloamer::test {
 
-// A controller over the simulated desktop: trust starts off, the clock is manual, the log's gate open.
+// A controller over the simulated desktop: trust starts off, the clock is manual, the log's gate open,
+// the window drawn in the shipped fonts.
 struct OnboardingWorld {
     OnboardingWorld()
     {
@@ -38,6 +40,7 @@ struct OnboardingWorld {
             services.screens = &screens;
             services.appearance = &appearance;
             services.announcer = &announcer;
+            services.fonts = &fonts;
             services.desktop = m_withoutDesktop ? nullptr : &desktop;
             m_controller = std::make_unique<OnboardingController>(std::move(services));
         }
@@ -70,6 +73,9 @@ struct OnboardingWorld {
     SimulatedAppearance appearance;
     SimulatedAnnouncer announcer;
     SimulatedDesktopServices desktop;
+    // The shipped faces, as the program draws the window: its height follows the text, so with the
+    // system's font it would depend on the machine.
+    FontLibrary fonts{[] { return AppFont::registerDirectory(QStringLiteral(GLOAMER_STAGED_FONTS_DIR)); }};
 
 private:
     bool m_withoutDesktop = false;
