@@ -416,6 +416,11 @@ const PasteGateCase pasteGateCases[] = {
     {"AnythingIntoNotes", {{AX::title, QStringLiteral("Notes")}}, QStringLiteral("ring twice"), true},
 };
 
+void PrintTo(const PasteGateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PasteGateInModule : public ModuleSuggestionsTest, public testing::WithParamInterface<PasteGateCase> {
 protected:
     FieldNode gatedField()

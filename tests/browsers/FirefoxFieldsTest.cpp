@@ -163,5 +163,28 @@ TEST_F(FirefoxFields, MagicPasteWithTheChordHeldFillsThePage)
     magicPasteWithTheChordHeld(QStringLiteral("Augusta"));
 }
 
+// The floating-label sign-up form in Firefox: every field keeps its own remembered value, and no pasted
+// one-time code or card number is learned.
+class FirefoxFloatingLabels : public FirefoxFields {
+protected:
+    void SetUp() override
+    {
+        startBrowser({"firefox-esr", "firefox.sh", "firefox", 120000}, {}, kFloatingLabelPage);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const auto field = source->currentField();
+                return field && field->context.fieldLabel == QStringLiteral("Full name");
+            },
+            "the form's first field read through Firefox", 60000));
+    }
+};
+
+TEST_F(FirefoxFloatingLabels, NoPastedCodeOrCardIsLearnedAndEachFieldKeepsItsValue)
+{
+    pasteAndFillAllAsAUser(expectEachFieldKeyedApart());
+}
+
 } // namespace
 } // namespace gloamer::test
