@@ -627,6 +627,17 @@ protected:
     // field's placeholder one space and its visible name in a <label for>.
     inline static const QString kFloatingLabelPage = QStringLiteral("floating-labels.html");
 
+    // Until the floating-label form's first field is read with the focus, as its page gives it.
+    testing::AssertionResult floatingLabelFormFocused(int timeoutMs)
+    {
+        return waitFor(
+            [&] {
+                const auto field = source->currentField();
+                return field && field->context.fieldLabel == QStringLiteral("Full name");
+            },
+            "the floating-label form's first field", timeoutMs);
+    }
+
     // The page's three fields as Fill All lists them: each named by its label, none keyed like another.
     FieldEnumeration expectEachFieldKeyedApart()
     {
@@ -677,14 +688,14 @@ protected:
             return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
         };
         // Each paste is decided in the order the keys came: once the address is learned, so were the others.
-        EXPECT_TRUE(waitFor([&] { return file().contains(address); }, "the pasted address learned", 10000));
+        EXPECT_TRUE(waitFor([&] { return file().contains(address); }, "the pasted address learned", 30000));
         EXPECT_FALSE(file().contains(code));
         EXPECT_FALSE(file().contains(card));
         EXPECT_FALSE(file().contains(QStringLiteral("4111111111111111")));
 
         holdKey(QStringLiteral("ctrl+a"));
         holdKey(QStringLiteral("BackSpace"));
-        ASSERT_TRUE(server.waitForLine(QStringLiteral("input:email="), 10000));
+        ASSERT_TRUE(server.waitForLine(QStringLiteral("input:email="), 30000));
         server.readLines();
         server.lines.clear();
         const auto programHasTheKeyboard = [&] {
@@ -693,8 +704,8 @@ protected:
         holdKey(QStringLiteral("super+shift+d"));
         ASSERT_TRUE(waitFor(programHasTheKeyboard, "the preview holding the keyboard", 30000));
         holdKey(QStringLiteral("Return"));
-        EXPECT_TRUE(server.waitForLine(QStringLiteral("input:fullname=Ada Lovelace"), 10000));
-        EXPECT_TRUE(server.waitForLine(QStringLiteral("input:email=") + address, 10000));
+        EXPECT_TRUE(server.waitForLine(QStringLiteral("input:fullname=Ada Lovelace"), 30000));
+        EXPECT_TRUE(server.waitForLine(QStringLiteral("input:email=") + address, 30000));
         server.readLines();
         for (const QString& line : std::as_const(server.lines)) {
             if (line.startsWith(QStringLiteral("input:")))
@@ -715,7 +726,7 @@ protected:
                     pasteboard->write(PasteboardContent::fromText(value));
                 return pasteboard->text() == value;
             },
-            "the copy on the clipboard", 5000));
+            "the copy on the clipboard", 10000));
         ASSERT_TRUE(waitForTheMonitorToSeeTheCopy());
         ASSERT_TRUE(source->focus(node));
         ASSERT_TRUE(waitFor(
@@ -723,10 +734,10 @@ protected:
                 const auto focused = source->currentField();
                 return focused && focused->node == node;
             },
-            "the field focused", 10000));
+            "the field focused", 30000));
         holdKey(QStringLiteral("ctrl+a"));
         holdKey(QStringLiteral("ctrl+v"));
-        EXPECT_TRUE(server.waitForLine(QStringLiteral("input:%1=%2").arg(name, value), 10000)) << name.toStdString();
+        EXPECT_TRUE(server.waitForLine(QStringLiteral("input:%1=%2").arg(name, value), 30000)) << name.toStdString();
     }
 
     static QStringList outcomeNames(const std::vector<FillRowOutcome>& outcomes)

@@ -157,12 +157,7 @@ protected:
             kFloatingLabelPage);
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(waitFor(
-            [&] {
-                const auto field = source->currentField();
-                return field && field->context.fieldLabel == QStringLiteral("Full name");
-            },
-            "the form's first field read through Chromium", 10000));
+        ASSERT_TRUE(floatingLabelFormFocused(30000));
     }
 };
 

@@ -172,12 +172,7 @@ protected:
         startBrowser({"firefox-esr", "firefox.sh", "firefox", 120000}, {}, kFloatingLabelPage);
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(waitFor(
-            [&] {
-                const auto field = source->currentField();
-                return field && field->context.fieldLabel == QStringLiteral("Full name");
-            },
-            "the form's first field read through Firefox", 60000));
+        ASSERT_TRUE(floatingLabelFormFocused(60000));
     }
 };
 
