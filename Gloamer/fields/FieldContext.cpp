@@ -13,9 +13,11 @@ bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
     return !a || TextUtil::canonicallyEqual(*a, *b);
 }
 
+// A text of white space alone (a no-break space too) names nothing: floating-label forms put one
+// space in the placeholder of every field, which would file all of them under one key.
 std::optional<QString> textKey(const char* prefix, const std::optional<QString>& text)
 {
-    if (!text || text->isEmpty())
+    if (!text || TextUtil::trimmedWhitespaceAndNewlines(*text).isEmpty())
         return std::nullopt;
     return QString::fromLatin1(prefix) + *text;
 }

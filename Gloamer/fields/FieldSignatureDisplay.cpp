@@ -1,6 +1,7 @@
 #include "fields/FieldSignatureDisplay.h"
 
 #include "fields/FieldContext.h"
+#include "platform/TextUtil.h"
 
 #include <QStringList>
 
@@ -35,6 +36,9 @@ FieldDescription FieldSignatureDisplay::describe(const QString& signature, const
             break;
         }
     }
+    // A blank placeholder once keyed fields too; such a key names nothing to show.
+    if (TextUtil::trimmedWhitespaceAndNewlines(key).isEmpty())
+        key.clear();
     FieldDescription description;
     for (const QString* candidate : std::initializer_list<const QString*>{&key, &parts.host, &app}) {
         if (!candidate->isEmpty()) {

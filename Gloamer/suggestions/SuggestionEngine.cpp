@@ -7,6 +7,7 @@
 #include "suggestions/RoleClassifier.h"
 #include "suggestions/SemanticRoleStore.h"
 #include "suggestions/SuggestionStore.h"
+#include "suggestions/TypedValueRules.h"
 #include "platform/TextUtil.h"
 
 namespace gloamer {
@@ -199,6 +200,13 @@ void SuggestionEngine::recordLearned(const QString& value, const FieldContext& c
     }
     if (!mayLearn(value)) {
         log().debug(kLearn, [] { return QStringLiteral("skip: value might be a secret"); });
+        return;
+    }
+    // What typing would refuse here no paste, accepted suggestion or fill may teach either: a code
+    // pasted into a verification field, or a card number into an e-mail field, would be offered again.
+    if (const auto refused = TypedValueRules::refusal(value, context, RoleClassifier::naming(context).roles)) {
+        log().debug(kLearn,
+            [&] { return QStringLiteral("skip: %1 sig=%2").arg(storedName(*refused), redactedSignature(context)); });
         return;
     }
     m_suggestions.record(context, value, source);

@@ -34,6 +34,8 @@ QLatin1StringView storedName(TypedSkipReason reason)
         return QLatin1StringView("doesNotFitRole");
     case TypedSkipReason::fitsSeveralRoles:
         return QLatin1StringView("fitsSeveralRoles");
+    case TypedSkipReason::passwordOrCodeField:
+        return QLatin1StringView("passwordOrCodeField");
     }
     return {};
 }
@@ -120,13 +122,29 @@ TypedValueVerdict valueToLearn(const QString& rawValue, const QList<SemanticRole
     }
     if (SecretModel::assess(value).score >= 30)
         return TypedValueVerdict::skip(TypedSkipReason::secret);
+    // A field naming no kind is never watched; were it asked, nothing would fit it.
+    if (roles.isEmpty())
+        return TypedValueVerdict::skip(TypedSkipReason::doesNotFitRole);
+    if (const auto refused = refusal(value, context, roles))
+        return TypedValueVerdict::skip(*refused);
+    // Typing must also tell which kind it teaches: a value that fits two of them teaches neither.
+    if (std::count_if(roles.cbegin(), roles.cend(), [&](SemanticRole r) { return fitsRole(value, r); }) > 1)
+        return TypedValueVerdict::skip(TypedSkipReason::fitsSeveralRoles);
+    return TypedValueVerdict::learn(value);
+}
+
+std::optional<TypedSkipReason> refusal(
+    const QString& rawValue, const FieldContext& context, const QList<SemanticRole>& roles)
+{
+    if (hasPasswordOrCodeMarker(context, roles))
+        return TypedSkipReason::passwordOrCodeField;
+    const QString value = TextUtil::trimmingWhitespaceAndNewlines(rawValue);
     if (looksLikeCardNumber(value))
-        return TypedValueVerdict::skip(TypedSkipReason::cardNumber);
-    const qsizetype fitting
-        = std::count_if(roles.cbegin(), roles.cend(), [&](SemanticRole r) { return fitsRole(value, r); });
-    if (fitting == 1)
-        return TypedValueVerdict::learn(value);
-    return TypedValueVerdict::skip(fitting == 0 ? TypedSkipReason::doesNotFitRole : TypedSkipReason::fitsSeveralRoles);
+        return TypedSkipReason::cardNumber;
+    if (!roles.isEmpty()
+        && std::none_of(roles.cbegin(), roles.cend(), [&](SemanticRole r) { return fitsRole(value, r); }))
+        return TypedSkipReason::doesNotFitRole;
+    return std::nullopt;
 }
 
 bool looksLikeCardNumber(const QString& value)

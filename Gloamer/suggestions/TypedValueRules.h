@@ -25,6 +25,8 @@ enum class TypedSkipReason {
     cardNumber,
     doesNotFitRole,
     fitsSeveralRoles,
+    // Asked by the other roads only: typing is never watched in such a field.
+    passwordOrCodeField,
 };
 
 QLatin1StringView storedName(TypedSkipReason reason);
@@ -64,6 +66,12 @@ inline constexpr qsizetype kMaxTypedLength = 256;
 // `clipboard` is read at most once, and only when every earlier test passed.
 TypedValueVerdict valueToLearn(const QString& value, const QList<SemanticRole>& roles, const QString& baseline,
     const FieldContext& context, const std::function<std::optional<QString>()>& clipboard);
+// The tests of the field and the value that every road of learning shares, typing, pastes, accepted
+// suggestions and fills alike: nothing is learned in a field marked as a password, code or card field,
+// no card number anywhere, and no value that fits none of `roles`, the kinds the field names (a field
+// naming none takes any value). The value is tested trimmed. Nothing when it may be learned.
+std::optional<TypedSkipReason> refusal(
+    const QString& value, const FieldContext& context, const QList<SemanticRole>& roles);
 bool looksLikeCardNumber(const QString& value);
 bool fitsRole(const QString& value, SemanticRole role);
 bool hasPasswordOrCodeMarker(const FieldContext& context, const QList<SemanticRole>& roles);

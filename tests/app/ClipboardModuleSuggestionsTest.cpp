@@ -352,6 +352,8 @@ struct PasteCase {
     QString copied;
     bool concealed;
     bool learns;
+    // The field's title: an e-mail field, unless the text is no address.
+    const char* field = "Email";
 };
 
 const PasteCase pasteCases[] = {
@@ -360,8 +362,9 @@ const PasteCase pasteCases[] = {
     {"WithAlt", {.alt = true}, QStringLiteral("ada@example.org"), false, false},
     {"WithSuper", {.super = true}, QStringLiteral("ada@example.org"), false, false},
     {"ConcealedCopy", {}, QStringLiteral("ada@example.org"), true, false},
-    {"TooLong", {}, QStringLiteral("the quick brown fox ").repeated(3277).left(65537), false, false},
-    {"LongestAllowed", {}, QStringLiteral("the quick brown fox ").repeated(3277).left(65535) + u'x', false, true},
+    {"TooLong", {}, QStringLiteral("the quick brown fox ").repeated(3277).left(65537), false, false, "Notes"},
+    {"LongestAllowed", {}, QStringLiteral("the quick brown fox ").repeated(3277).left(65535) + u'x', false, true,
+        "Notes"},
     {"LikelySecret", {}, QStringLiteral("ghp_Z8x2QmT4vLr9Kp0sWc3Yb7Nd1Hf6Jg5Ae2Ux"), false, false},
 };
 
@@ -378,14 +381,79 @@ TEST_P(PasteLearningInModule, ControlVTeachesTheFocusedFieldTheClipboardText)
     } else {
         copy(c.copied);
     }
-    focus(email);
+    const FieldNode target = c.field == QStringLiteral("Email") ? email : field(QString::fromLatin1(c.field));
+    focus(target);
     sim.keyMonitor.pressPaste(c.press);
-    EXPECT_EQ(learned(email).size(), c.learns ? 1 : 0);
+    EXPECT_EQ(learned(target).size(), c.learns ? 1 : 0);
     // Every Control+V is activity, whatever it teaches.
     ASSERT_TRUE(module->capture()->monitor()->lastActivityAt());
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses, PasteLearningInModule, testing::ValuesIn(pasteCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A paste teaches a field only what typing there could: no one-time code or other value of a password,
+// code or card field, no card number, no value of another kind than the field's. Both roads of a paste,
+// Control+V and a clip pasted from the panel.
+struct PasteGateCase {
+    const char* name;
+    std::vector<std::pair<QString, QString>> field;
+    QString pasted;
+    bool learns;
+};
+
+const PasteGateCase pasteGateCases[] = {
+    {"CodeIntoVerificationCode", {{AX::title, QStringLiteral("Verification code")}}, QStringLiteral("482913"), false},
+    {"CodeIntoOneTimeCodeId", {{AX::domIdentifier, QStringLiteral("one-time-code")}}, QStringLiteral("482913"), false},
+    {"CodeIntoOtpPlaceholder", {{AX::placeholderValue, QStringLiteral("Enter your OTP")}}, QStringLiteral("482913"),
+        false},
+    {"CardIntoEmail", {{AX::title, QStringLiteral("Email")}}, QStringLiteral("4111 1111 1111 1111"), false},
+    {"CardIntoNotes", {{AX::title, QStringLiteral("Notes")}}, QStringLiteral("4111-1111-1111-1111"), false},
+    {"NameIntoEmail", {{AX::title, QStringLiteral("Email")}}, QStringLiteral("Ada Lovelace"), false},
+    {"AddressIntoEmail", {{AX::title, QStringLiteral("Email")}}, QStringLiteral("ada@example.org"), true},
+    {"PhoneIntoPhone", {{AX::title, QStringLiteral("Phone")}}, QStringLiteral("+44 20 7946 0000"), true},
+    {"PostcodeIntoPostalCode", {{AX::title, QStringLiteral("Postal code")}}, QStringLiteral("SW1A 1AA"), true},
+    {"AnythingIntoNotes", {{AX::title, QStringLiteral("Notes")}}, QStringLiteral("ring twice"), true},
+};
+
+void PrintTo(const PasteGateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PasteGateInModule : public ModuleSuggestionsTest, public testing::WithParamInterface<PasteGateCase> {
+protected:
+    FieldNode gatedField()
+    {
+        SimulatedAccessibility::Attributes attributes{{AX::role, AX::textField}};
+        for (const auto& [name, value] : GetParam().field)
+            attributes.insert(name, value);
+        return sim.accessibility.addNode(window, attributes);
+    }
+};
+
+TEST_P(PasteGateInModule, ControlVTeachesOnlyWhatTypingCould)
+{
+    const FieldNode target = gatedField();
+    copy(GetParam().pasted);
+    focus(target);
+    sim.keyMonitor.pressPaste();
+    EXPECT_EQ(learned(target), GetParam().learns ? QStringList{GetParam().pasted} : QStringList{});
+}
+
+TEST_P(PasteGateInModule, APanelPasteTeachesOnlyWhatTypingCould)
+{
+    const FieldNode target = gatedField();
+    focus(target);
+    sim.hotKeys.press(2, 256);
+    delegate->recordPaste(GetParam().pasted, false);
+    EXPECT_EQ(learned(target), GetParam().learns ? QStringList{GetParam().pasted} : QStringList{});
+    // Nor does any kind of field learn it.
+    if (!GetParam().learns)
+        EXPECT_FALSE(fileOnDisk(QStringLiteral("roles.json")).contains(GetParam().pasted.toUtf8()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, PasteGateInModule, testing::ValuesIn(pasteGateCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ModuleSuggestionsTest, ControlVLearnsNothingFromItsOwnPastesPausedCaptureOrAnIgnoredCopy)

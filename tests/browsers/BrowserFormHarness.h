@@ -66,10 +66,11 @@ protected:
         }
     };
 
-    // Starts the server and the browser and gives the browser's window the keyboard (no window manager
-    // hands it out), again until `inFront` agrees when one is given. Skips when the browser is missing
-    // (fails under CI); a failed step fails the test.
-    void startBrowser(const Browser& kind, const std::function<bool()>& inFront = {})
+    // Starts the server and the browser on `page` and gives the browser's window the keyboard (no window
+    // manager hands it out), again until `inFront` agrees when one is given. Skips when the browser is
+    // missing (fails under CI); a failed step fails the test.
+    void startBrowser(const Browser& kind, const std::function<bool()>& inFront = {},
+        const QString& page = QStringLiteral("form.html"))
     {
         CaptureHarness::SetUp();
         if (IsSkipped())
@@ -91,10 +92,12 @@ protected:
 
         ASSERT_TRUE(profile.isValid());
         ASSERT_TRUE(browser.start(fixturePath(QStringLiteral("forms/") + QString::fromLatin1(kind.script)),
-            {profile.path(), QStringLiteral("http://localhost:%1/form.html").arg(port)}));
+            {profile.path(), QStringLiteral("http://localhost:%1/%2").arg(port, page)}));
         ASSERT_TRUE(server.waitForLine(QStringLiteral("page:ready"), kind.startMs))
             << kind.executable << " never loaded the form";
-        ASSERT_TRUE(server.waitForLine(QStringLiteral("frame:ready"), 30000)) << "the form's frame never loaded";
+        // Only the order form holds a frame.
+        if (page == u"form.html")
+            ASSERT_TRUE(server.waitForLine(QStringLiteral("frame:ready"), 30000)) << "the form's frame never loaded";
 
         ASSERT_TRUE(waitFor(
             [&] {
@@ -618,6 +621,123 @@ protected:
             }
         }
         return {filled, attempted};
+    }
+
+    // tests/fixtures/forms/floating-labels.html: a sign-up form drawn with floating labels, every
+    // field's placeholder one space and its visible name in a <label for>.
+    inline static const QString kFloatingLabelPage = QStringLiteral("floating-labels.html");
+
+    // Until the floating-label form's first field is read with the focus, as its page gives it.
+    testing::AssertionResult floatingLabelFormFocused(int timeoutMs)
+    {
+        return waitFor(
+            [&] {
+                const auto field = source->currentField();
+                return field && field->context.fieldLabel == QStringLiteral("Full name");
+            },
+            "the floating-label form's first field", timeoutMs);
+    }
+
+    // The page's three fields as Fill All lists them: each named by its label, none keyed like another.
+    FieldEnumeration expectEachFieldKeyedApart()
+    {
+        const FieldEnumeration fields = enumerateInTime();
+        QStringList names;
+        for (const EnumeratedField& field : fields.fields)
+            names << nameOf(field.context);
+        EXPECT_EQ(names, (QStringList{"Full name", "Email", "Verification code"}));
+        QSet<QString> signatures;
+        for (const EnumeratedField& field : fields.fields) {
+            const std::optional<QString> signature = field.context ? field.context->signature() : std::nullopt;
+            EXPECT_TRUE(signature) << nameOf(field.context).toStdString();
+            if (signature)
+                signatures.insert(*signature);
+        }
+        EXPECT_EQ(signatures.size(), fields.fields.size());
+        return fields;
+    }
+
+    // The real program remembers the name for "Full name" and, learned later, the address for "Email",
+    // as a user teaches them. The user pastes with Control+V a one-time code into "Verification code"
+    // and a card number into "Email", each seen by the page, and last another address into "Email":
+    // that address is learned, the code and the card number are not. With "Email" emptied again, Fill
+    // All fills each field with its own value, the address pasted last into "Email", and leaves the
+    // code empty.
+    void pasteAndFillAllAsAUser(const FieldEnumeration& fields)
+    {
+        GLOAMER_NEEDS_PROGRAMS("openbox");
+        ASSERT_EQ(fields.fields.size(), 3u);
+        const QString browserWindow = xdotool({"getwindowfocus"});
+        ASSERT_TRUE(windowManager.start(programHome.path() + QStringLiteral("/wm")));
+        xdotool({"windowactivate", "--sync", browserWindow});
+        startTheProgramRemembering({{*fields.fields[0].context, QStringLiteral("Ada Lovelace")},
+            {*fields.fields[1].context, QStringLiteral("ada@example.org")}});
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitFor([&] { return xdotool({"getwindowfocus"}) == browserWindow; }, "the page in front", 10000));
+
+        const QString code = QStringLiteral("482913");
+        const QString card = QStringLiteral("4111 1111 1111 1111");
+        const QString address = QStringLiteral("grace@example.org");
+        pasteWithControlV(fields.fields[2].node, code, QStringLiteral("code"));
+        pasteWithControlV(fields.fields[1].node, card, QStringLiteral("email"));
+        pasteWithControlV(fields.fields[1].node, address, QStringLiteral("email"));
+        const QString remembered = programHome.path() + QStringLiteral("/data/Gloamer/suggestions.json");
+        const auto file = [&] {
+            QFile f(remembered);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+        // Each paste is decided in the order the keys came: once the address is learned, so were the others.
+        EXPECT_TRUE(waitFor([&] { return file().contains(address); }, "the pasted address learned", 30000));
+        EXPECT_FALSE(file().contains(code));
+        EXPECT_FALSE(file().contains(card));
+        EXPECT_FALSE(file().contains(QStringLiteral("4111111111111111")));
+
+        holdKey(QStringLiteral("ctrl+a"));
+        holdKey(QStringLiteral("BackSpace"));
+        ASSERT_TRUE(server.waitForLine(QStringLiteral("input:email="), 30000));
+        server.readLines();
+        server.lines.clear();
+        const auto programHasTheKeyboard = [&] {
+            return xdotool({"getwindowpid", xdotool({"getwindowfocus"})}).toLongLong() == program.process.processId();
+        };
+        holdKey(QStringLiteral("super+shift+d"));
+        ASSERT_TRUE(waitFor(programHasTheKeyboard, "the preview holding the keyboard", 30000));
+        holdKey(QStringLiteral("Return"));
+        EXPECT_TRUE(server.waitForLine(QStringLiteral("input:fullname=Ada Lovelace"), 30000));
+        EXPECT_TRUE(server.waitForLine(QStringLiteral("input:email=") + address, 30000));
+        server.readLines();
+        for (const QString& line : std::as_const(server.lines)) {
+            if (line.startsWith(QStringLiteral("input:")))
+                EXPECT_TRUE(line == QStringLiteral("input:fullname=Ada Lovelace")
+                    || line == QStringLiteral("input:email=") + address)
+                    << line.toStdString();
+        }
+        program.stop();
+    }
+
+    // The user copies `value`, gives `node` the focus and pastes over what it holds with Control+A and
+    // Control+V, as people do; the page's `name` field then holds the value.
+    void pasteWithControlV(const FieldNode& node, const QString& value, const QString& name)
+    {
+        ASSERT_TRUE(waitFor(
+            [&] {
+                if (pasteboard->text() != value)
+                    pasteboard->write(PasteboardContent::fromText(value));
+                return pasteboard->text() == value;
+            },
+            "the copy on the clipboard", 10000));
+        ASSERT_TRUE(waitForTheMonitorToSeeTheCopy());
+        ASSERT_TRUE(source->focus(node));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const auto focused = source->currentField();
+                return focused && focused->node == node;
+            },
+            "the field focused", 30000));
+        holdKey(QStringLiteral("ctrl+a"));
+        holdKey(QStringLiteral("ctrl+v"));
+        EXPECT_TRUE(server.waitForLine(QStringLiteral("input:%1=%2").arg(name, value), 30000)) << name.toStdString();
     }
 
     static QStringList outcomeNames(const std::vector<FillRowOutcome>& outcomes)

@@ -142,5 +142,29 @@ TEST_F(ChromiumFields, MagicPasteWithTheChordHeldFillsThePage)
     magicPasteWithTheChordHeld(QStringLiteral("Augusta"));
 }
 
+// The floating-label sign-up form in Chromium: every field keeps its own remembered value, and no
+// pasted one-time code or card number is learned.
+class ChromiumFloatingLabels : public ChromiumFields {
+protected:
+    void SetUp() override
+    {
+        startBrowser(
+            {"chromium", "chromium.sh", "chromium", 60000},
+            [&] {
+                const auto front = source->frontmost();
+                return front && front->bundleID == QStringLiteral("chromium");
+            },
+            kFloatingLabelPage);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(floatingLabelFormFocused(30000));
+    }
+};
+
+TEST_F(ChromiumFloatingLabels, NoPastedCodeOrCardIsLearnedAndEachFieldKeepsItsValue)
+{
+    pasteAndFillAllAsAUser(expectEachFieldKeyedApart());
+}
+
 } // namespace
 } // namespace gloamer::test

@@ -163,5 +163,23 @@ TEST_F(FirefoxFields, MagicPasteWithTheChordHeldFillsThePage)
     magicPasteWithTheChordHeld(QStringLiteral("Augusta"));
 }
 
+// The floating-label sign-up form in Firefox: every field keeps its own remembered value, and no pasted
+// one-time code or card number is learned.
+class FirefoxFloatingLabels : public FirefoxFields {
+protected:
+    void SetUp() override
+    {
+        startBrowser({"firefox-esr", "firefox.sh", "firefox", 120000}, {}, kFloatingLabelPage);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(floatingLabelFormFocused(60000));
+    }
+};
+
+TEST_F(FirefoxFloatingLabels, NoPastedCodeOrCardIsLearnedAndEachFieldKeepsItsValue)
+{
+    pasteAndFillAllAsAUser(expectEachFieldKeyedApart());
+}
+
 } // namespace
 } // namespace gloamer::test

@@ -42,7 +42,20 @@ TEST(FieldContext, SignatureTakesTheFirstStableKey)
             "org.example.app||id=emailAddress|role=AXTextField"},
         {"empty placeholder passed over", field(std::nullopt, "", "Label"),
             "org.example.app||lb=Label|role=AXTextField"},
-        {"space placeholder kept", field(std::nullopt, " ", "Label"), "org.example.app||ph= |role=AXTextField"},
+        // Floating-label forms write a blank placeholder on every field: the label, else the web
+        // identifier, names the field instead. A no-break space is white space like any other.
+        {"space placeholder passed over", field(std::nullopt, " ", "Label"),
+            "org.example.app||lb=Label|role=AXTextField"},
+        {"tab placeholder passed over", field(std::nullopt, "\t", "Label"),
+            "org.example.app||lb=Label|role=AXTextField"},
+        {"no-break space placeholder passed over", field(std::nullopt, QStringLiteral("\u00a0"), "Label"),
+            "org.example.app||lb=Label|role=AXTextField"},
+        {"blank placeholder and label give the web id",
+            field(std::nullopt, QStringLiteral(" \u00a0\n"), "  ", "fullName"),
+            "org.example.app||id=fullName|role=AXTextField"},
+        {"blank placeholder alone names nothing", field(std::nullopt, " ", std::nullopt), std::nullopt},
+        {"spaces around a placeholder kept", field(std::nullopt, " Email ", "Label"),
+            "org.example.app||ph= Email |role=AXTextField"},
         {"nothing stable", field("x1", "", std::nullopt, "a:b"), std::nullopt},
         {"absent role", field("email", std::nullopt, std::nullopt, std::nullopt, std::nullopt),
             "org.example.app||id=email|role="},
@@ -125,6 +138,8 @@ TEST(FieldSignatureDisplay, DescribesWhatAndWhere)
         {"firefox||role=AXTextField", {"Firefox", ""}, "Firefox"},
         {"", {"", ""}, ""},
         {"firefox||xx=raw|role=", {"xx=raw", "Firefox"}, "xx=raw \u00b7 Firefox"},
+        // Kept from when a blank placeholder keyed a field: the place names it instead.
+        {"firefox|shop.example|ph= |role=AXTextField", {"shop.example", "Firefox"}, "shop.example \u00b7 Firefox"},
     };
     for (const Case& c : cases) {
         const FieldDescription description = FieldSignatureDisplay::describe(c.signature, names);

@@ -113,6 +113,40 @@ TEST_F(SuggestionStoreTest, BlockedFieldKeepsOldValuesButOffersAndLearnsNothing)
     EXPECT_EQ(valuesOf(email), QStringList{"old"});
 }
 
+// A floating-label form writes one space as every field's placeholder. A file from when that space keyed
+// the fields holds the values of all of them under one signature, and a dismissal of one field there
+// stood for all: neither reaches a field now, and the file still loads whole.
+TEST_F(SuggestionStoreTest, ValuesFiledUnderABlankPlaceholderReachNoField)
+{
+    const auto floating = [](const QString& placeholder, const QString& label) {
+        FieldContext context;
+        context.appBundleID = QStringLiteral("firefox-esr");
+        context.urlHost = QStringLiteral("shop.example");
+        context.fieldRole = QStringLiteral("AXTextField");
+        context.fieldPlaceholder = placeholder;
+        context.fieldLabel = label;
+        return context;
+    };
+    const FieldContext name = floating(QStringLiteral(" "), QStringLiteral("Full name"));
+    const FieldContext address = floating(QStringLiteral("\u00a0"), QStringLiteral("Email"));
+    world.writeFile(
+        QStringLiteral("suggestions.json"), R"({"entries":{"firefox-esr|shop.example|ph= |role=AXTextField":[
+        {"value":"ada@example.org","count":1,"lastUsed":800000000},
+        {"value":"Ada Lovelace","count":1,"lastUsed":700000000}]},
+        "blockedSignatures":["firefox-esr|shop.example|ph=\u00a0|role=AXTextField"]})");
+    reopen();
+    ASSERT_EQ(store->entries().size(), 1);
+    ASSERT_EQ(store->blockedSignatures().size(), 1);
+    EXPECT_NE(name.signature(), address.signature());
+    EXPECT_TRUE(valuesOf(name).isEmpty());
+    EXPECT_TRUE(valuesOf(address).isEmpty());
+
+    store->record(name, QStringLiteral("Ada Lovelace"), LearnSource::Explicit);
+    store->record(address, QStringLiteral("ada@example.org"), LearnSource::Explicit);
+    EXPECT_EQ(valuesOf(name), QStringList{"Ada Lovelace"});
+    EXPECT_EQ(valuesOf(address), QStringList{"ada@example.org"});
+}
+
 TEST_F(SuggestionStoreTest, RemovingEverywhereTrimsAndFoldsCaseButOneFieldRemovalDoesNot)
 {
     const FieldContext other = fieldNamed(QStringLiteral("contact"));

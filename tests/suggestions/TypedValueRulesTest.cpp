@@ -154,6 +154,43 @@ TEST_P(TypedMarkers, MarkOrNot)
 INSTANTIATE_TEST_SUITE_P(Fields, TypedMarkers, testing::ValuesIn(markerCases),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The gate every road of learning shares. A road other than typing asks it of any field: one that names
+// no kind takes any value, and one whose kinds the value fits twice is no refusal (only typing must tell
+// which kind it teaches).
+struct RefusalCase {
+    const char* name;
+    const char* label;
+    QList<SemanticRole> roles;
+    QString value;
+    std::optional<TypedSkipReason> refused;
+};
+
+const RefusalCase refusalCases[] = {
+    {"code_field", "Verification code", {}, QStringLiteral("482913"), S::passwordOrCodeField},
+    {"zip_code_is_no_code_field", "Zip code", {R::postalCode}, QStringLiteral("SW1A 1AA"), std::nullopt},
+    {"card_number_anywhere", "Email", {R::email}, QStringLiteral(" 4111 1111 1111 1111 "), S::cardNumber},
+    {"card_number_kindless_field", "Notes", {}, QStringLiteral("4111111111111111"), S::cardNumber},
+    {"name_in_email_field", "Email", {R::email}, QStringLiteral("Ada Lovelace"), S::doesNotFitRole},
+    {"address_trimmed", "Email", {R::email}, QStringLiteral(" ada@x.org\n"), std::nullopt},
+    {"kindless_field_takes_anything", "Notes", {}, QStringLiteral("ring twice"), std::nullopt},
+    {"fits_two_kinds", "First or last name", {R::givenName, R::familyName}, QStringLiteral("Ada"), std::nullopt},
+};
+
+class LearningRefusal : public testing::TestWithParam<RefusalCase> { };
+
+TEST_P(LearningRefusal, RefusesOrNot)
+{
+    const RefusalCase& c = GetParam();
+    FieldContext context = form();
+    context.fieldIdentifier.reset();
+    context.fieldPlaceholder.reset();
+    context.fieldLabel = QString::fromUtf8(c.label);
+    EXPECT_EQ(TypedValueRules::refusal(c.value, context, c.roles), c.refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, LearningRefusal, testing::ValuesIn(refusalCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(TypedValueRules, OnlySignedSingleLineFieldsOfAllowedRolesAreLearnable)
 {
     FieldContext email;
