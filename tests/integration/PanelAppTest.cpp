@@ -89,6 +89,25 @@ protected:
         }
     }
 
+    // Waits until what `grab` takes of the screen has looked the same for a third of a second (slides and
+    // fades are over); `image` is then that look.
+    static testing::AssertionResult settled(const std::function<QImage()>& grab, QImage& image)
+    {
+        QElapsedTimer unchanged;
+        unchanged.start();
+        image = grab();
+        return waitFor(
+            [&] {
+                const QImage now = grab();
+                if (now != image) {
+                    image = now;
+                    unchanged.restart();
+                }
+                return unchanged.elapsed() > 330;
+            },
+            "the panel looking the same for a third of a second");
+    }
+
     // Waits until the reader finds the program on its bus, then opens the panel with its chord.
     void openPanelFor(AccessibleApp& reader)
     {
@@ -116,24 +135,8 @@ TEST_F(PanelAppTest, HotKeyShowsTheCardsACopyWhileOpenLeadsAndACardDragsIntoAnot
         waitFor([&] { return (panel = windowFrame(app.process.processId())).has_value(); }, "the panel showing"));
 
     const auto grabPanel = [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(*panel); };
-    // Waits until the panel has looked the same for a third of a second (slides and fades are over).
-    const auto settled = [&](QImage& image) {
-        QElapsedTimer unchanged;
-        unchanged.start();
-        image = grabPanel();
-        return waitFor(
-            [&] {
-                const QImage now = grabPanel();
-                if (now != image) {
-                    image = now;
-                    unchanged.restart();
-                }
-                return unchanged.elapsed() > 330;
-            },
-            "the panel looking the same for a third of a second");
-    };
     QImage before;
-    ASSERT_TRUE(settled(before));
+    ASSERT_TRUE(settled(grabPanel, before));
     const QString copied
         = QStringLiteral("copied while open ") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
     copyText(copied);
@@ -141,7 +144,7 @@ TEST_F(PanelAppTest, HotKeyShowsTheCardsACopyWhileOpenLeadsAndACardDragsIntoAnot
     // The new first card has been painted once the panel looks different.
     QImage panelShot;
     ASSERT_TRUE(waitFor([&] { return grabPanel() != before; }, "the panel repainting with the new card"));
-    ASSERT_TRUE(settled(panelShot));
+    ASSERT_TRUE(settled(grabPanel, panelShot));
 
     // The panel as the user sees it; kept when GLOAMER_SCREENSHOTS names a folder.
     const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
@@ -729,26 +732,14 @@ TEST_F(PanelAppTest, ACardOfAnOverriddenFileNameDoesNotReadAsTheDisguise)
             return false;
         // Below the header and the card's type line, above its footer: the content of the first card.
         const QRect content(panel->x() + 18 + 14 + 13, panel->y() + 17 + 30 + 18 + 14 + 30, 160, 110);
-        const auto grab = [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(content); };
-        QElapsedTimer unchanged;
-        unchanged.start();
-        text = grab();
-        const bool settled = waitFor(
-            [&] {
-                const QImage now = grab();
-                if (now != text) {
-                    text = now;
-                    unchanged.restart();
-                }
-                return unchanged.elapsed() > 330;
-            },
-            "the panel looking the same for a third of a second");
+        const bool still
+            = settled([&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(content); }, text);
         const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
-        if (settled && !folder.isEmpty() && QDir().mkpath(folder))
+        if (still && !folder.isEmpty() && QDir().mkpath(folder))
             QGuiApplication::primaryScreen()->grabWindow(0).copy(*panel).save(
                 folder + QStringLiteral("/card-%1.png").arg(QDateTime::currentMSecsSinceEpoch()));
         xdotool({"key", "Escape"});
-        return settled && waitFor([&] { return !windowFrame(app.process.processId()); }, "the panel hidden");
+        return still && waitFor([&] { return !windowFrame(app.process.processId()); }, "the panel hidden");
     };
     QImage overridden;
     QImage disguise;
