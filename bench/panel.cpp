@@ -1,5 +1,5 @@
 // The clipboard panel's view with the full 10,000-clip history (~14 MB):
-//   - the search filter alone (a typed query, a pasted query matching nothing), in Google Benchmark;
+//   - the search filter alone (typed queries, ASCII and beyond, a pasted query matching nothing), in Google Benchmark;
 //   - the panel's slab drawn whole against pieced from its small render;
 //   - with a display (QT_QPA_PLATFORM=xcb under Xvfb): the real view in a window, timed from each
 //     event to the end of the paint it causes: "Gloamer.panelWillShow" to the first frame (warm),
@@ -152,6 +152,10 @@ void BM_Filter(benchmark::State& state, const char* query)
 BENCHMARK_CAPTURE(BM_Filter, typed, "deploy")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Filter, pastedNothing, "kubectl --context prod-99999 nothing like it")
     ->Unit(benchmark::kMillisecond);
+// Queries beyond ASCII: a Latin-1 word, a word of the UTF-16 clips, and one found nowhere.
+BENCHMARK_CAPTURE(BM_Filter, typedLatin1, "Z\u00fcrich")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Filter, typedWide, "\u65e5\u672c\u8a9e")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Filter, typedNothingWide, "\u0130stanbul")->Unit(benchmark::kMillisecond);
 
 // The panel's slab at the panel's size: drawn whole (what a first frame, or a frame after a resize,
 // cost before) against its small render pieced together; and a later frame, pieces only.

@@ -1,7 +1,5 @@
 #include "model/ClipText.h"
 
-#include <QVarLengthArray>
-
 #include <cstring>
 
 namespace gloamer {
@@ -78,68 +76,95 @@ bool ClipText::sharesBufferWith(const ClipText& other) const
 
 namespace {
 
-inline uchar foldAscii(uchar c)
+// Each Latin-1 character lower-cased; all stay within Latin-1 ("ß", "µ" and "ÿ" are lower-case
+// already, and their capitals lie beyond it).
+const std::array<uchar, 256>& latin1Lower()
 {
-    return uchar(c - 'A') < 26 ? uchar(c | 0x20) : c;
+    static const std::array<uchar, 256> table = [] {
+        std::array<uchar, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[c] = uchar(QChar::toLower(char32_t(c)));
+        return t;
+    }();
+    return table;
 }
 
 } // namespace
 
-ClipTextMatcher::ClipTextMatcher(const QString& pattern)
-    : m_utf16(pattern, Qt::CaseInsensitive), m_asciiPattern(QtPrivate::isAscii(QStringView(pattern)))
+QString ClipTextMatcher::searchForm(const QString& text)
 {
-    if (!m_asciiPattern)
+    return text.toLower().normalized(QString::NormalizationForm_C);
+}
+
+ClipTextMatcher::ClipTextMatcher(const QString& pattern)
+    : m_needle(searchForm(pattern)), m_wide(m_needle, Qt::CaseSensitive),
+      m_narrowNeedle(QtPrivate::isLatin1(QStringView(m_needle)))
+{
+    if (!m_narrowNeedle)
         return;
-    m_folded = pattern.toLatin1();
-    for (char& c : m_folded)
-        c = char(foldAscii(uchar(c)));
-    const qsizetype m = m_folded.size();
-    m_skip.fill(m);
-    for (qsizetype i = 0; i + 1 < m; ++i) {
-        const uchar c = uchar(m_folded[i]);
-        m_skip[c] = m - 1 - i;
-        if (c >= 'a' && c <= 'z')
-            m_skip[c & ~0x20] = m - 1 - i;
+    m_narrow = m_needle.toLatin1();
+    const qsizetype m = m_narrow.size();
+    std::array<qsizetype, 256> byLower;
+    byLower.fill(m);
+    for (qsizetype i = 0; i + 1 < m; ++i)
+        byLower[uchar(m_narrow[i])] = m - 1 - i;
+    const std::array<uchar, 256>& lower = latin1Lower();
+    for (int c = 0; c < 256; ++c) {
+        m_skip[c] = byLower[lower[c]];
+        if (m == 1 && c != uchar(m_narrow[0]) && lower[c] == uchar(m_narrow[0]))
+            m_capital = c;
     }
 }
 
 bool ClipTextMatcher::foundIn(const ClipText& text) const
 {
-    if (!text.isLatin1())
-        return foundIn(text.utf16());
-    if (m_asciiPattern)
-        return foundInLatin1(text.latin1());
-    // A pattern beyond ASCII may fold to or from a Latin-1 character in ways only Qt's folding knows:
-    // the text is searched in its UTF-16 form.
-    const QLatin1StringView latin1 = text.latin1();
-    QVarLengthArray<char16_t, 1024> wide(latin1.size());
-    for (qsizetype i = 0; i < latin1.size(); ++i)
-        wide[i] = uchar(latin1.data()[i]);
-    return foundIn(QStringView(wide.constData(), wide.size()));
+    if (text.isLatin1()) {
+        const QLatin1StringView latin1 = text.latin1();
+        return m_narrowNeedle && foundInNarrow(reinterpret_cast<const uchar*>(latin1.data()), latin1.size());
+    }
+    // A part of a wider text may itself be Latin-1 while held as UTF-16.
+    const QStringView utf16 = text.utf16();
+    if (QtPrivate::isLatin1(utf16))
+        return m_narrowNeedle && foundInNarrow(utf16.utf16(), utf16.size());
+    return foundInWide(text.toString());
 }
 
-// Horspool's search on the folded bytes.
-bool ClipTextMatcher::foundInLatin1(QLatin1StringView text) const
+bool ClipTextMatcher::foundIn(const QString& text) const
 {
-    const qsizetype m = m_folded.size();
-    const qsizetype n = text.size();
+    const QStringView view(text);
+    if (QtPrivate::isLatin1(view))
+        return m_narrowNeedle && foundInNarrow(view.utf16(), view.size());
+    return foundInWide(text);
+}
+
+bool ClipTextMatcher::foundInWide(const QString& text) const
+{
+    return m_wide.indexIn(searchForm(text)) >= 0;
+}
+
+// Horspool's search of the needle in the lower-cased characters of a text whose every character is
+// Latin-1.
+template <typename Unit> bool ClipTextMatcher::foundInNarrow(const Unit* text, qsizetype n) const
+{
+    const qsizetype m = m_narrow.size();
     if (m == 0)
         return true;
     if (n < m)
         return false;
-    const auto* h = reinterpret_cast<const uchar*>(text.data());
-    const auto* p = reinterpret_cast<const uchar*>(m_folded.constData());
-    if (m == 1) {
-        const uchar c = p[0];
-        const uchar upper = uchar(c - 'a') < 26 ? uchar(c & ~0x20) : c;
-        return std::memchr(h, c, size_t(n)) || (upper != c && std::memchr(h, upper, size_t(n)));
+    const std::array<uchar, 256>& lower = latin1Lower();
+    const auto* p = reinterpret_cast<const uchar*>(m_narrow.constData());
+    if constexpr (sizeof(Unit) == 1) {
+        if (m == 1) {
+            // The character itself, or the one capital that lower-cases to it.
+            return std::memchr(text, p[0], size_t(n)) || (m_capital >= 0 && std::memchr(text, m_capital, size_t(n)));
+        }
     }
     const uchar last = p[m - 1];
     for (qsizetype pos = 0; pos <= n - m;) {
-        const uchar under = h[pos + m - 1];
-        if (foldAscii(under) == last) {
+        const uchar under = uchar(text[pos + m - 1]);
+        if (lower[under] == last) {
             qsizetype j = m - 2;
-            while (j >= 0 && foldAscii(h[pos + j]) == p[j])
+            while (j >= 0 && lower[uchar(text[pos + j])] == p[j])
                 --j;
             if (j < 0)
                 return true;

@@ -86,25 +86,35 @@ private:
     std::variant<QByteArray, QString> m_whole;
 };
 
-// Finds one text in clip texts ignoring case, as QStringMatcher's case-insensitive search does on
-// their UTF-16 form. When the text looked for is ASCII, a Latin-1 clip text is searched as it is held:
-// no Latin-1 character beyond ASCII folds to an ASCII one, so ASCII case folding on the bytes finds the
-// same matches. Built once per search and used on every clip.
+// Finds one text in clip texts as the panel's search compares them: both sides lower-cased by the
+// same full Unicode mapping ("İ" becomes "i" and a combining dot above on both) and put in NFC (an
+// accent typed composed meets the same accent copied decomposed), then looked for as a substring; no
+// other folding. A text held as Latin-1 is searched as it is held, lower-cased through a table: no
+// character of Latin-1 lower-cases beyond it, and a Latin-1 text is in NFC already. Built once per
+// search and used on every clip.
 class ClipTextMatcher {
 public:
     explicit ClipTextMatcher(const QString& pattern);
 
-    bool isEmpty() const { return m_utf16.pattern().isEmpty(); }
+    // The form both sides are compared in. Lower-casing is QString's, a mapping of each character on
+    // its own: ICU's would write a capital sigma at a word's end as the final sigma, so a word typed in
+    // capitals would lose its clips while the word is only begun.
+    static QString searchForm(const QString& text);
+
+    bool isEmpty() const { return m_needle.isEmpty(); }
     bool foundIn(const ClipText& text) const;
-    bool foundIn(QStringView text) const { return m_utf16.indexIn(text) >= 0; }
+    bool foundIn(const QString& text) const;
 
 private:
-    bool foundInLatin1(QLatin1StringView text) const;
+    template <typename Unit> bool foundInNarrow(const Unit* text, qsizetype n) const;
+    bool foundInWide(const QString& text) const;
 
-    QStringMatcher m_utf16;
-    bool m_asciiPattern = false;
-    QByteArray m_folded; // the pattern in ASCII lower case, when it is ASCII
-    std::array<qsizetype, 256> m_skip{}; // how far the last byte under the pattern lets it move on
+    QString m_needle; // the pattern's search form
+    QStringMatcher m_wide; // finds the needle in a text's search form
+    bool m_narrowNeedle = false; // the needle is Latin-1, so a Latin-1 text may hold it
+    QByteArray m_narrow; // the needle as Latin-1, when it is
+    std::array<qsizetype, 256> m_skip{}; // how far the last character under the needle lets it move on
+    int m_capital = -1; // the Latin-1 capital of a needle of one character, if it has one
 };
 
 } // namespace gloamer

@@ -2,6 +2,7 @@
 
 #include "model/SecretVerdict.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace gloamer::CardFaceRules {
@@ -48,6 +49,18 @@ std::optional<QString> fieldLine(bool isSuggestion, const std::optional<QString>
 bool showsChipRow(bool isSuggestion, const QList<Tag>& tags)
 {
     return !isSuggestion && !tags.isEmpty();
+}
+
+QString withVisibleControls(QString text)
+{
+    const auto hidden = [](char16_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); };
+    const auto first = std::find_if(text.cbegin(), text.cend(), [&](QChar c) { return hidden(c.unicode()); });
+    if (first == text.cend())
+        return text;
+    for (qsizetype i = first - text.cbegin(); i < text.size(); ++i)
+        if (hidden(text.at(i).unicode()))
+            text[i] = QChar(0x1A);
+    return text;
 }
 
 bool isMasked(const ClipItem& item)

@@ -21,6 +21,11 @@ QList<Tag> tagList(const ClipItem& item, const QList<Tag>& allTags);
 // "For <name>" on a suggestion whose field name is not blank.
 std::optional<QString> fieldLine(bool isSuggestion, const std::optional<QString>& fieldName);
 bool showsChipRow(bool isSuggestion, const QList<Tag>& tags);
+// A text as a card draws it. The bidi embeddings, overrides and isolates (U+202A to U+202E, U+2066 to
+// U+2069) reorder what stands around them without being seen, so that "report_<U+202E>gpj.exe" reads
+// "report_exe.jpg"; each becomes U+001A SUBSTITUTE, which no font draws, so it shows as the box every
+// other control character shows as, and reorders nothing. One character for one: places stay put.
+QString withVisibleControls(QString text);
 // How many lines the content may take; `extraRow` is a chip row or a field line.
 int lineLimit(const ClipItem& item, bool revealSecrets, bool extraRow);
 bool isMasked(const ClipItem& item);

@@ -55,7 +55,7 @@ QString visiblePart(const QString& text, int limit)
             end = i + 1;
             break;
         }
-    QString part = text.left(end);
+    QString part = CardFaceRules::withVisibleControls(text.left(end));
     part.replace(u'\n', QChar::LineSeparator);
     return part;
 }
@@ -122,6 +122,20 @@ double drawBlock(QPainter* painter, const QPointF& origin, double width, const T
     return y - block.lineSpacing;
 }
 
+// `shown` is `visible` elided: a start of it, an ellipsis perhaps, and an end of it. Answers `shown` with
+// the characters of `source`, which `visible` draws one for one, back in that start and end.
+QString sourceOf(const QString& shown, const QString& visible, const QString& source)
+{
+    qsizetype head = 0;
+    while (head < shown.size() && head < visible.size() && shown[head] == visible[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shown.size() - head && tail < visible.size() - head
+        && shown[shown.size() - 1 - tail] == visible[visible.size() - 1 - tail])
+        ++tail;
+    return source.left(head) + shown.mid(head, shown.size() - head - tail) + source.right(tail);
+}
+
 QColor tagColor(const QString& hex, double alpha = 1)
 {
     return RGBA::fromHex(QStringView(hex), alpha).color();
@@ -135,7 +149,8 @@ QFont chipFont(FontLibrary* fonts)
 QSizeF chipSize(FontLibrary* fonts, const Tag& tag)
 {
     const QFontMetricsF metrics(chipFont(fonts));
-    return QSizeF(7 + 6 + 4 + metrics.horizontalAdvance(tag.name) + 7, 3 + metrics.height() + 3);
+    return QSizeF(7 + 6 + 4 + metrics.horizontalAdvance(CardFaceRules::withVisibleControls(tag.name)) + 7,
+        3 + metrics.height() + 3);
 }
 
 QSizeF notSecretSize(FontLibrary* fonts)
@@ -232,10 +247,12 @@ std::optional<ClipCardFace::SelectableLine> ClipCardFace::selectableLine() const
         return std::nullopt;
     }
     text.replace(u'\n', u' ');
+    const QString visible = CardFaceRules::withVisibleControls(text);
     const QFontMetricsF metrics(font);
-    const QString shown = metrics.elidedText(text, elide, c.width() / scale);
+    const QString shown = metrics.elidedText(visible, elide, c.width() / scale);
     const double height = metrics.height() * scale;
-    return SelectableLine{shown, font, QPointF(c.left(), c.top() + std::max(0.0, (c.height() - height) / 2)), scale};
+    return SelectableLine{shown, sourceOf(shown, visible, text), font,
+        QPointF(c.left(), c.top() + std::max(0.0, (c.height() - height) / 2)), scale};
 }
 
 QSizeF ClipCardFace::imageArea(bool extraRow)
@@ -450,7 +467,8 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
         p.drawEllipse(QRectF(rect.left() + 7, rect.center().y() - 3, 6, 6));
         p.setFont(chipFont(fonts));
         p.setPen(primary);
-        p.drawText(rect.adjusted(7 + 6 + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, tag.name);
+        p.drawText(rect.adjusted(7 + 6 + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+            CardFaceRules::withVisibleControls(tag.name));
         p.restore();
     }
 
@@ -485,12 +503,14 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
             if (!item.sourceAppName.isEmpty()) {
                 p.setFont(uiFont(fonts, 8.5, FontWeight::semibold));
                 p.setPen(secondary);
-                p.drawText(iconRect, Qt::AlignCenter, item.sourceAppName.left(1).toUpper());
+                p.drawText(iconRect, Qt::AlignCenter,
+                    CardFaceRules::withVisibleControls(item.sourceAppName.left(1).toUpper()));
             }
         }
         double right = fl.right();
         if (folder) {
-            const double nameWidth = std::min(fm.horizontalAdvance(folder->name), fl.width() / 2);
+            const double nameWidth
+                = std::min(fm.horizontalAdvance(CardFaceRules::withVisibleControls(folder->name)), fl.width() / 2);
             const double left = right - nameWidth - 6 - 5;
             p.setPen(Qt::NoPen);
             p.setBrush(tagColor(folder->colorHex));

@@ -77,7 +77,8 @@ struct ClipCardFace {
     // The one line of text a masked secret, a number or an e-mail address shows, which the pointer can
     // select: the text as shown, its font, its top left corner in the face and the scale it is drawn at.
     struct SelectableLine {
-        QString text;
+        QString text; // as drawn
+        QString copied; // the clip's own characters at the places of `text`, for a copy of a selection
         QFont font;
         QPointF origin;
         double scale = 1;

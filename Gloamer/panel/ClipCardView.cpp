@@ -554,7 +554,7 @@ QString ClipCardView::selectedText() const
     const std::optional<ClipCardFace::SelectableLine> line = face().selectableLine();
     if (!line)
         return {};
-    return line->text.mid(m_textSelection->first, m_textSelection->second - m_textSelection->first);
+    return line->copied.mid(m_textSelection->first, m_textSelection->second - m_textSelection->first);
 }
 
 bool ClipCardView::copySelectedText()

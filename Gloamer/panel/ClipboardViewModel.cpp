@@ -81,11 +81,12 @@ void ClipboardViewModel::setSearchText(const QString& text)
 {
     if (text == m_searchText)
         return;
-    const QString before = m_searchText.toLower();
+    const QString before = ClipTextMatcher::searchForm(m_searchText);
     std::optional<QList<ClipItem>> narrowed;
     // A query that contains the previous one can only show fewer of the clips shown now, so typing
-    // filters the current result instead of the whole history.
-    if (m_filtered && !before.isEmpty() && text.toLower().contains(before))
+    // filters the current result instead of the whole history. Only in the form the clips are
+    // compared in: "e" then a combining acute is "é", which the clips shown for "e" need not hold.
+    if (m_filtered && !before.isEmpty() && ClipTextMatcher::searchForm(text).contains(before))
         narrowed = std::move(m_filtered);
     m_searchText = text;
     emit searchTextChanged();
@@ -197,15 +198,13 @@ void ClipboardViewModel::dropFiltered()
 bool ClipboardViewModel::matches(const ClipItem& item, const ClipTextMatcher& query) const
 {
     if (!query.isEmpty()) {
-        // Qt compares case-folded; the query is lower-cased already, as the fields are in effect. One
-        // matcher serves the whole history, so its skip table is built once per query, not per field.
-        const auto has = [&query](const QString& field) { return query.foundIn(QStringView(field)); };
+        // One matcher serves the whole history, so the query's form and skip table are made once per
+        // query, not per field.
+        const auto has = [&query](const QString& field) { return query.foundIn(field); };
         // A long clip is searched in its start, as its card shows only its start: a search must not
         // scan a text of hundreds of megabytes on every keystroke.
-        const bool inContent = item.content.size() <= searchedContentLength
-            ? query.foundIn(item.content)
-            : item.content.visit(
-                  [&query](auto text) { return query.foundIn(ClipText(text.left(searchedContentLength))); });
+        const bool inContent
+            = query.foundIn(ClipText::part(item.content, 0, std::min(item.content.size(), searchedContentLength)));
         bool hit = inContent || has(item.label) || has(item.sourceAppName)
             || (item.recognizedText && has(*item.recognizedText));
         if (!hit && m_env.tagStore) {
@@ -238,17 +237,16 @@ const QList<ClipItem>& ClipboardViewModel::filteredItems() const
 {
     if (m_filtered)
         return *m_filtered;
-    const QString query = m_searchText.toLower();
     const std::optional<Folder> folder = activeFolder();
     static const QList<ClipItem> none;
     const QList<ClipItem>& source = m_narrowFrom ? *m_narrowFrom
         : folder                                 ? folder->items
                                                  : (m_env.store ? m_env.store->items() : none);
     QList<ClipItem> shown;
-    if (query.isEmpty() && m_selectedTagIDs.isEmpty()) {
+    if (m_searchText.isEmpty() && m_selectedTagIDs.isEmpty()) {
         shown = source; // shares the store's list: nothing is copied
     } else {
-        const ClipTextMatcher matcher(query);
+        const ClipTextMatcher matcher(m_searchText);
         for (const ClipItem& item : source)
             if (matches(item, matcher))
                 shown.append(item);

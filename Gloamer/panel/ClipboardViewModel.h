@@ -90,7 +90,7 @@ public:
     QString emptyStateMessage() const;
     RowAnimationKey rowAnimationKey() const;
 
-    // The search and tag filter of one clip; `query` is already lower-cased.
+    // The search and tag filter of one clip; `query` holds the search text in its search form.
     bool matches(const ClipItem& item, const ClipTextMatcher& query) const;
     std::optional<ClipItem> resolveDraggedClip(const QUuid& id) const;
     void reconcileSelection();

@@ -1,6 +1,7 @@
 #include "AccessibleTree.h"
 #include "CaptureHarness.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -88,6 +89,25 @@ protected:
         }
     }
 
+    // Waits until what `grab` takes of the screen has looked the same for a third of a second (slides and
+    // fades are over); `image` is then that look.
+    static testing::AssertionResult settled(const std::function<QImage()>& grab, QImage& image)
+    {
+        QElapsedTimer unchanged;
+        unchanged.start();
+        image = grab();
+        return waitFor(
+            [&] {
+                const QImage now = grab();
+                if (now != image) {
+                    image = now;
+                    unchanged.restart();
+                }
+                return unchanged.elapsed() > 330;
+            },
+            "the panel looking the same for a third of a second");
+    }
+
     // Waits until the reader finds the program on its bus, then opens the panel with its chord.
     void openPanelFor(AccessibleApp& reader)
     {
@@ -115,24 +135,8 @@ TEST_F(PanelAppTest, HotKeyShowsTheCardsACopyWhileOpenLeadsAndACardDragsIntoAnot
         waitFor([&] { return (panel = windowFrame(app.process.processId())).has_value(); }, "the panel showing"));
 
     const auto grabPanel = [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(*panel); };
-    // Waits until the panel has looked the same for a third of a second (slides and fades are over).
-    const auto settled = [&](QImage& image) {
-        QElapsedTimer unchanged;
-        unchanged.start();
-        image = grabPanel();
-        return waitFor(
-            [&] {
-                const QImage now = grabPanel();
-                if (now != image) {
-                    image = now;
-                    unchanged.restart();
-                }
-                return unchanged.elapsed() > 330;
-            },
-            "the panel looking the same for a third of a second");
-    };
     QImage before;
-    ASSERT_TRUE(settled(before));
+    ASSERT_TRUE(settled(grabPanel, before));
     const QString copied
         = QStringLiteral("copied while open ") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
     copyText(copied);
@@ -140,7 +144,7 @@ TEST_F(PanelAppTest, HotKeyShowsTheCardsACopyWhileOpenLeadsAndACardDragsIntoAnot
     // The new first card has been painted once the panel looks different.
     QImage panelShot;
     ASSERT_TRUE(waitFor([&] { return grabPanel() != before; }, "the panel repainting with the new card"));
-    ASSERT_TRUE(settled(panelShot));
+    ASSERT_TRUE(settled(grabPanel, panelShot));
 
     // The panel as the user sees it; kept when GLOAMER_SCREENSHOTS names a folder.
     const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
@@ -646,6 +650,104 @@ TEST_F(PanelAppTest, AReaderReadsTheCardsInTheirOrderOnScreen)
                 return seen.join(u'\n').toStdString();
             }();
     }
+}
+
+// Typed into the panel's search as a person types, a word as it stands in a clip finds that card, in
+// any script: "\u0130" lower-cases to "i" and a dot above on both sides, and an accent typed composed
+// finds the clip that holds it decomposed, whose text stays as it was copied.
+TEST_F(PanelAppTest, AWordTypedIntoTheSearchFindsItsCardInAnyScript)
+{
+    const QString decomposed = QStringLiteral("Cafe\u0301 de Flore, Jose\u0301 Mari\u0301a");
+    const QStringList copies{QStringLiteral("\u0130stanbul'da bulu\u015fal\u0131m"),
+        QStringLiteral("\u0130zmir havaliman\u0131"), QStringLiteral("Hauptstra\u00dfe 5"),
+        QStringLiteral("\u0647\u0630\u0627 \u0643\u062a\u0627\u0628"),
+        QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd"),
+        QStringLiteral("\u6771\u4eac\u30bf\u30ef\u30fc"),
+        QStringLiteral("\u30ab\u30bf\u30ab\u30ca \u306e \u3053\u3068"),
+        QString::fromUtf8("ok \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd"), decomposed};
+    ASSERT_NO_FATAL_FAILURE(copyIntoHistory(copies));
+    AccessibleApp reader(app.process.processId());
+    ASSERT_TRUE(waitFor([&] { return reader.found(); }, "the program on the reader's bus", 15000));
+    const QString panelName = QStringLiteral("Gloamer");
+    std::vector<AccessibleNode> nodes;
+    // The test's clips whose cards the panel shows, in their order.
+    const auto shown = [&] {
+        nodes = reader.showingIn(panelName);
+        QStringList found;
+        for (const AccessibleNode& node : nodes)
+            for (const QString& text : copies)
+                if (node.role == QLatin1String("list item") && node.name.contains(text))
+                    found << text;
+        return found;
+    };
+    const struct {
+        QString typed;
+        qsizetype card; // in `copies`
+    } searches[] = {
+        {QStringLiteral("\u0130stanbul"), 0},
+        {QStringLiteral("\u0130zmir"), 1},
+        {QStringLiteral("Stra\u00dfe"), 2},
+        {QStringLiteral("\u0643\u062a\u0627\u0628"), 3},
+        {QStringLiteral("\u05e9\u05dc\u05d5\u05dd"), 4},
+        {QStringLiteral("\u6771\u4eac"), 5},
+        {QStringLiteral("\u30ab\u30bf\u30ab\u30ca"), 6},
+        {QString::fromUtf8("\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd"), 7},
+        {QStringLiteral("Caf\u00e9"), 8},
+        {QStringLiteral("Jos\u00e9"), 8},
+        {QStringLiteral("Mar\u00eda"), 8},
+    };
+    for (const auto& search : searches) {
+        SCOPED_TRACE(search.typed.toStdString());
+        xdotool({"key", "--clearmodifiers", "super+d"});
+        // Opened with an empty search: every card of the test is there before the typing starts.
+        ASSERT_TRUE(waitFor([&] { return shown().contains(copies.first()); }, "the panel's cards", 10000))
+            << describeTree(reader.showing()).toStdString();
+        xdotool({"type", "--delay", "60", search.typed});
+        EXPECT_TRUE(waitFor(
+            [&] { return shown() == QStringList{copies[search.card]}; }, "only the card of the word typed", 10000))
+            << shown().join(u'|').toStdString() << "\n"
+            << describeTree(nodes).toStdString();
+        xdotool({"key", "Escape"});
+        ASSERT_TRUE(waitFor([&] { return shown().isEmpty(); }, "the panel hidden", 10000));
+    }
+    // Found, the decomposed clip is still the text that was copied.
+    QFile file(home.path() + QStringLiteral("/data/Gloamer/history.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList kept;
+    for (const QJsonValue clip : QJsonDocument::fromJson(file.readAll()).array())
+        kept << clip.toObject().value(QStringLiteral("content")).toString();
+    EXPECT_TRUE(kept.contains(decomposed)) << kept.join(u'|').toStdString();
+}
+
+// A right-to-left override would make the card of "report_<U+202E>gpj.exe" read "report_exe.jpg"; the
+// panel's card shows a mark where the override stands, so the two cards never look alike.
+TEST_F(PanelAppTest, ACardOfAnOverriddenFileNameDoesNotReadAsTheDisguise)
+{
+    xdotool({"mousemove", "0", "0"});
+    // The first card's text lines as the panel shows them, once the panel has stopped moving.
+    const auto firstCardText = [&](QImage& text) {
+        xdotool({"key", "--clearmodifiers", "super+d"});
+        std::optional<QRect> panel;
+        if (!waitFor([&] { return (panel = windowFrame(app.process.processId())).has_value(); }, "the panel showing"))
+            return false;
+        // Below the header and the card's type line, above its footer: the content of the first card.
+        const QRect content(panel->x() + 18 + 14 + 13, panel->y() + 17 + 30 + 18 + 14 + 30, 160, 110);
+        const bool still
+            = settled([&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(content); }, text);
+        const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
+        if (still && !folder.isEmpty() && QDir().mkpath(folder))
+            QGuiApplication::primaryScreen()->grabWindow(0).copy(*panel).save(
+                folder + QStringLiteral("/card-%1.png").arg(QDateTime::currentMSecsSinceEpoch()));
+        xdotool({"key", "Escape"});
+        return still && waitFor([&] { return !windowFrame(app.process.processId()); }, "the panel hidden");
+    };
+    QImage overridden;
+    QImage disguise;
+    ASSERT_NO_FATAL_FAILURE(copyIntoHistory({QStringLiteral("report_\u202egpj.exe")}));
+    ASSERT_TRUE(firstCardText(overridden));
+    ASSERT_NO_FATAL_FAILURE(copyIntoHistory({QStringLiteral("report_exe.jpg")}));
+    ASSERT_TRUE(firstCardText(disguise));
+    EXPECT_NE(overridden, disguise) << "the card of the override reads as report_exe.jpg";
 }
 
 // With the keyboard on the folder strip the reader's focus is the shown folder's pill, and it follows

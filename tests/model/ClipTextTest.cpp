@@ -1,7 +1,6 @@
 #include "model/ClipText.h"
 
 #include <QRandomGenerator>
-#include <QStringMatcher>
 
 #include <gtest/gtest.h>
 
@@ -101,13 +100,67 @@ TEST(ClipText, EqualTextsAreEqualWhateverTheyWereMadeFrom)
     EXPECT_FALSE(b.sharesBufferWith(a));
 }
 
-// The reference: QStringMatcher's case-insensitive search on the text's UTF-16 form.
+// The search's definition: both sides lower-cased and in NFC, then a substring.
 bool reference(const QString& pattern, const QString& text)
 {
-    return QStringMatcher(pattern, Qt::CaseInsensitive).indexIn(text) >= 0;
+    const auto form = [](const QString& s) { return s.toLower().normalized(QString::NormalizationForm_C); };
+    return form(text).contains(form(pattern));
 }
 
-TEST(ClipTextMatcher, FindsWhatQtsCaseInsensitiveSearchFinds)
+// A word typed as it stands in a clip finds it, in any script, whether the clip holds its accents
+// composed or decomposed; and nothing is folded beyond lower case and NFC.
+TEST(ClipTextMatcher, FindsAWordAsItStandsInAnyScriptAndForm)
+{
+    const QString decomposed = QStringLiteral("Cafe\u0301 de Flore, Jose\u0301 Mari\u0301a");
+    const struct Case {
+        QString pattern;
+        QString text;
+        bool found;
+    } cases[] = {
+        {"\u0130stanbul", "\u0130stanbul'da bulu\u015fal\u0131m", true},
+        {"\u0130zmir", "\u0130zmir Adnan Menderes", true},
+        {"\u0130ND\u0130R\u0130M", "B\u00dcY\u00dcK \u0130ND\u0130R\u0130M", true},
+        {"\u0130leti\u015fim", "\u0130leti\u015fim formu", true},
+        {"\u0130STANBUL", "\u0130stanbul", true},
+        {"\u0130ZM\u0130R", "\u0130zmir", false}, // the second "\u0130" is no "i" in lower case
+        {"istanbul", "\u0130stanbul", false}, // "\u0130" lower-cases to "i" and a dot above, not to "i"
+        {"Stra\u00dfe", "Hauptstra\u00dfe 5", true},
+        {"STRASSE", "Stra\u00dfe", false}, // no case folding beyond lower case
+        {"\u0643\u062a\u0627\u0628", "\u0647\u0630\u0627 \u0643\u062a\u0627\u0628 \u062c\u0645\u064a\u0644", true},
+        {"\u05e9\u05dc\u05d5\u05dd", "\u05e9\u05dc\u05d5\u05dd \u05e2\u05dc\u05d9\u05db\u05dd", true},
+        {"\u6771\u4eac", "\u6771\u4eac\u90fd\u6e0b\u8c37\u533a", true},
+        {"\u30ab\u30bf\u30ab\u30ca", "\u30ab\u30bf\u30ab\u30ca\u3068\u3072\u3089\u304c\u306a", true},
+        {QString::fromUtf8("\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd"),
+            QString::fromUtf8("ok \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd"), true},
+        {"Caf\u00e9", decomposed, true},
+        {"Jos\u00e9", decomposed, true},
+        {"Mar\u00eda", decomposed, true},
+        {"MAR\u00cdA", decomposed, true},
+        {"Flore", decomposed, true},
+        {"Cafe\u0301", "Caf\u00e9 au lait", true}, // typed decomposed, copied composed
+        {"Cafe", decomposed, false}, // no accent folding
+        {"Cafe", "Caf\u00e9", false},
+        // Lower case is a mapping of each character on its own: a capital sigma is never the final one,
+        // so a word typed in capitals keeps finding its clip while it is only begun.
+        {"\u039f\u0394\u039f\u03a3", "\u039f\u0394\u039f\u03a3\u0391\u03a3", true},
+        {"\u03bf\u03b4\u03bf\u03c3", "\u039f\u0394\u039f\u03a3", true},
+        {"k", "12 \u212a", true}, // the Kelvin sign lower-cases to k
+        {"\u00e9t\u00e9", "L'\u00c9T\u00c9 dernier", true},
+        {"\u00ff", "\u0178", true}, // a Latin-1 letter whose capital lies beyond Latin-1
+        {"\u00ff", "\u00ff", true},
+        {"\u20ac", "caf\u00e9", false}, // a needle beyond Latin-1 is in no Latin-1 text
+        {"", "anything", true},
+        {"long pattern beyond the text", "short", false},
+    };
+    for (const Case& c : cases) {
+        const ClipTextMatcher matcher(c.pattern);
+        EXPECT_EQ(matcher.foundIn(ClipText(c.text)), c.found) << qPrintable(c.pattern) << " in " << qPrintable(c.text);
+        EXPECT_EQ(matcher.foundIn(c.text), c.found) << qPrintable(c.pattern) << " in " << qPrintable(c.text);
+        EXPECT_EQ(reference(c.pattern, c.text), c.found) << qPrintable(c.pattern) << " in " << qPrintable(c.text);
+    }
+}
+
+TEST(ClipTextMatcher, FindsWhatItsDefinitionFinds)
 {
     const struct Case {
         QString pattern;
@@ -121,10 +174,10 @@ TEST(ClipTextMatcher, FindsWhatQtsCaseInsensitiveSearchFinds)
         {"[", "a[b"},
         {"z", "\u00da"}, // a byte above ASCII is no letter to fold
         {"\u00e9t\u00e9", "L'\u00c9T\u00c9 dernier"},
-        {"\u03bc", "5 \u00b5m"}, // the micro sign folds to the Greek letter
+        {"\u03bc", "5 \u00b5m"}, // the micro sign is no Greek letter
         {"\u00b5", "5 \u039cM"},
         {"ss", "Stra\u00dfe"},
-        {"k", "12 \u212a"}, // the Kelvin sign folds to k
+        {"k", "12 \u212a"},
         {"a\u20ac", "A\u20ac and more"},
         {"", "anything"},
         {"long pattern beyond the text", "short"},
@@ -136,26 +189,31 @@ TEST(ClipTextMatcher, FindsWhatQtsCaseInsensitiveSearchFinds)
     }
 }
 
-TEST(ClipTextMatcher, AgreesWithQtOnRandomLatin1Texts)
+TEST(ClipTextMatcher, AgreesWithItsDefinitionOnRandomTexts)
 {
     // Texts and patterns drawn from a small alphabet of letters in both cases, Latin-1 letters and
-    // punctuation, so that near misses and matches at every place are common.
-    const QString alphabet = QStringLiteral("aAbBzZ\u00e9\u00c9\u00ff\u00b5 -\n@[`{");
+    // punctuation, so that near misses and matches at every place are common; every other round adds
+    // letters beyond Latin-1 that lower-case to ASCII or to two characters, a combining accent and a
+    // capital sigma, so that the texts are held as UTF-16 and compared in their search form.
+    const QString latin1 = QStringLiteral("aAbBzZ\u00e9\u00c9\u00ff\u00b5 -\n@[`{");
+    const QString wide = latin1 + QStringLiteral("\u0130\u212a\u0301\u03a3\u03c3\u0178");
     QRandomGenerator random(7);
-    const auto draw = [&](int length) {
-        QString s;
-        for (int i = 0; i < length; ++i)
-            s.append(alphabet[random.bounded(int(alphabet.size()))]);
-        return s;
-    };
-    for (int round = 0; round < 4000; ++round) {
+    for (int round = 0; round < 8000; ++round) {
+        const QString& alphabet = round % 2 ? wide : latin1;
+        const auto draw = [&](int length) {
+            QString s;
+            for (int i = 0; i < length; ++i)
+                s.append(alphabet[random.bounded(int(alphabet.size()))]);
+            return s;
+        };
         const QString text = draw(random.bounded(0, 80));
-        QString pattern = draw(random.bounded(1, 6)).toLower();
-        if (round % 2 == 0 && text.size() > 4) // a piece of the text itself, in the other case
-            pattern = text.mid(random.bounded(int(text.size()) - 3), 3).toUpper().toLower();
+        QString pattern = draw(random.bounded(1, 6));
+        if (round % 4 < 2 && text.size() > 4) // a piece of the text itself, in the other case
+            pattern = text.mid(random.bounded(int(text.size()) - 3), 3).toUpper();
         const ClipTextMatcher matcher(pattern);
         ASSERT_EQ(matcher.foundIn(ClipText(text)), reference(pattern, text))
             << qPrintable(pattern) << " in " << qPrintable(text);
+        ASSERT_EQ(matcher.foundIn(text), reference(pattern, text)) << qPrintable(pattern) << " in " << qPrintable(text);
     }
 }
 

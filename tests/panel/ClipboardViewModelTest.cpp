@@ -95,6 +95,71 @@ TEST_F(ClipboardViewModelTest, ALongClipIsSearchedInItsStart)
     }
 }
 
+// A word typed as it stands in a clip finds it, whatever its script: both sides lower-cased alike and
+// in one normal form, so "\u0130" (which lower-cases to "i" and a dot above) and an accent copied
+// decomposed are found; typed a character at a time, each step shows what that query alone shows. The
+// clip's text stays as it was copied.
+TEST_F(ClipboardViewModelTest, AWordTypedAsItStandsFindsItsClip)
+{
+    const QString decomposed = QStringLiteral("Cafe\u0301 de Flore, Jose\u0301 Mari\u0301a");
+    const QString composed = QStringLiteral("Caf\u00e9 au lait");
+    const QString istanbul = QStringLiteral("\u0130stanbul'da bulu\u015fal\u0131m");
+    const QString sale = QStringLiteral("B\u00dcY\u00dcK \u0130ND\u0130R\u0130M");
+    const QString greek = QStringLiteral("\u039f\u0394\u039f\u03a3\u0391\u03a3");
+    const QString thumb = QString::fromUtf8("ok \xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd");
+    const QStringList texts{istanbul, QStringLiteral("\u0130zmir"), sale, QStringLiteral("\u0130leti\u015fim formu"),
+        QStringLiteral("Hauptstra\u00dfe 5"), QStringLiteral("\u0647\u0630\u0627 \u0643\u062a\u0627\u0628"),
+        QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd"),
+        QStringLiteral("\u6771\u4eac\u30bf\u30ef\u30fc"), QStringLiteral("\u30ab\u30bf\u30ab\u30ca"), thumb, decomposed,
+        composed, greek};
+    QList<ClipItem> clips;
+    for (const QString& text : texts)
+        clips.append(clip(text));
+    world.addClips(clips);
+
+    const struct Case {
+        QString typed;
+        QStringList shown;
+    } cases[] = {
+        {QStringLiteral("\u0130stanbul"), {istanbul}},
+        {QStringLiteral("\u0130zmir"), {QStringLiteral("\u0130zmir")}},
+        {QStringLiteral("\u0130ND\u0130R\u0130M"), {sale}},
+        {QStringLiteral("\u0130leti\u015fim"), {QStringLiteral("\u0130leti\u015fim formu")}},
+        {QStringLiteral("Stra\u00dfe"), {QStringLiteral("Hauptstra\u00dfe 5")}},
+        {QStringLiteral("\u0643\u062a\u0627\u0628"), {QStringLiteral("\u0647\u0630\u0627 \u0643\u062a\u0627\u0628")}},
+        {QStringLiteral("\u05e9\u05dc\u05d5\u05dd"),
+            {QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd")}},
+        {QStringLiteral("\u6771\u4eac"), {QStringLiteral("\u6771\u4eac\u30bf\u30ef\u30fc")}},
+        {QStringLiteral("\u30ab\u30bf\u30ab\u30ca"), {QStringLiteral("\u30ab\u30bf\u30ab\u30ca")}},
+        {QString::fromUtf8("\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd"), {thumb}},
+        {QStringLiteral("Caf\u00e9"), {decomposed, composed}},
+        {QStringLiteral("Jos\u00e9"), {decomposed}},
+        {QStringLiteral("Mar\u00eda"), {decomposed}},
+        {QStringLiteral("Flore"), {decomposed}},
+        // Typed with a combining accent after its letter: "Cafe" shows neither, "Cafe" and the accent
+        // both.
+        {QStringLiteral("Cafe\u0301"), {decomposed, composed}},
+        // A capital sigma is no final sigma in lower case, so a word typed in capitals keeps its clip
+        // while it is only begun.
+        {QStringLiteral("\u039f\u0394\u039f\u03a3"), {greek}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        model.setSearchText(QString());
+        QString typed;
+        for (const char32_t character : c.typed.toUcs4()) {
+            typed += QString::fromUcs4(&character, 1);
+            model.setSearchText(typed);
+            QStringList alone = contents(model.filteredItems());
+            ClipboardViewModel fresh{world.environment()};
+            fresh.setSearchText(typed);
+            EXPECT_EQ(alone, contents(fresh.filteredItems())) << "typed up to " << typed.toStdString();
+        }
+        EXPECT_EQ(contents(model.filteredItems()), c.shown);
+    }
+    EXPECT_EQ(contents(world.store.items()), texts) << "a clip's text changed";
+}
+
 TEST_F(ClipboardViewModelTest, ShownClipsFollowTheStores)
 {
     world.addClips({clip("one")});
