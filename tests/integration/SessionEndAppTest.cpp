@@ -64,7 +64,7 @@ TEST_F(SessionEndAppTest, TheSessionManagerIsAskedNeverToRestartIt)
     sessionManager.process.write("save\n");
     ASSERT_TRUE(sessionManager.waitForLine(QStringLiteral("saved 1"), 10000));
     const QStringList hints = sessionManager.lines.filter(QRegularExpression(QStringLiteral("^restart hint ")));
-    EXPECT_EQ(hints, QStringList{QStringLiteral("restart hint 3")}) << "3 is never; 0, restart if it was running";
+    EXPECT_EQ(hints.join(u',').toStdString(), "restart hint 3") << "3 is never; 0, restart if it was running";
 
     // The session ends all the same: the program still goes when told.
     sessionManager.process.write("die\n");
@@ -164,10 +164,10 @@ private:
     QString m_bus;
 };
 
-// The program's processes that run for the user whose home is `home`.
-QList<qint64> programsOf(const QString& home)
+// The processes of `program` that run for the user whose home is `home`.
+QList<qint64> programsOf(const QString& program, const QString& home)
 {
-    const QString binary = QFileInfo(qEnvironmentVariable("GLOAMER_BINARY")).canonicalFilePath();
+    const QString binary = QFileInfo(program).canonicalFilePath();
     const QByteArray homeLine = "HOME=" + home.toLocal8Bit();
     QList<qint64> found;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -189,9 +189,17 @@ QList<qint64> programsOf(const QString& home)
 TEST_F(SessionEndAppTest, XfceStartsItOnlyWhenOpenAtLoginIsOn)
 {
     GLOAMER_NEEDS_PROGRAMS("xfce4-session", "xfce4-session-logout", "dbus-run-session", "xdotool");
+    // Installed, as Open at login refuses a program that runs from its build folder.
+    const QString prefix = home.path() + QStringLiteral("/prefix");
+    QProcess install;
+    install.start(QStringLiteral("cmake"),
+        {"--install", QFileInfo(qEnvironmentVariable("GLOAMER_BINARY")).absolutePath() + QStringLiteral("/.."),
+            "--prefix", prefix});
+    ASSERT_TRUE(install.waitForFinished(120000) && install.exitCode() == 0)
+        << install.readAllStandardError().toStdString();
+    const QString program = prefix + QStringLiteral("/bin/gloamer");
     const QString config = home.path() + QStringLiteral("/config");
-    XdgAutostartLoginItem loginItem(
-        {.configHome = config, .configDirs = {}, .program = qEnvironmentVariable("GLOAMER_BINARY")});
+    XdgAutostartLoginItem loginItem({.configHome = config, .configDirs = {}, .program = program});
     ASSERT_TRUE(loginItem.registerItem().has_value());
     // A second entry marks that the session has started its autostart entries.
     const QString marker = home.path() + QStringLiteral("/autostarted");
@@ -225,25 +233,27 @@ TEST_F(SessionEndAppTest, XfceStartsItOnlyWhenOpenAtLoginIsOn)
         XfceSession session;
         ASSERT_TRUE(session.login(user, marker));
         if (switchedOn) {
-            ASSERT_TRUE(waitFor([&] { return !programsOf(home.path()).isEmpty(); }, "the program started", 30000));
+            ASSERT_TRUE(
+                waitFor([&] { return !programsOf(program, home.path()).isEmpty(); }, "the program started", 30000));
             // A second start, restored by the session, would have come by now: it hands over to the first
             // or says why it cannot run, and ends.
-            const QList<qint64> started = programsOf(home.path());
-            EXPECT_FALSE(waitFor([&] { return programsOf(home.path()) != started; }, "a second start", 5000));
-            EXPECT_EQ(programsOf(home.path()).size(), 1);
-            for (const qint64 pid : programsOf(home.path())) {
+            const QList<qint64> started = programsOf(program, home.path());
+            EXPECT_FALSE(waitFor([&] { return programsOf(program, home.path()) != started; }, "a second start", 5000));
+            EXPECT_EQ(programsOf(program, home.path()).size(), 1) << "started more than once at login";
+            for (const qint64 pid : programsOf(program, home.path())) {
                 // The first launch may welcome the user once; after that, a login shows nothing.
                 if (login > 0)
-                    EXPECT_EQ(display.visibleWindows(pid), QStringList{}) << "a window shown at login";
+                    EXPECT_EQ(display.visibleWindows(pid).join(u',').toStdString(), "") << "a window shown at login";
             }
         } else {
-            EXPECT_FALSE(waitFor([&] { return !programsOf(home.path()).isEmpty(); }, "a start", 10000))
+            EXPECT_FALSE(waitFor([&] { return !programsOf(program, home.path()).isEmpty(); }, "a start", 10000))
                 << "started at login with Open at login off";
         }
         if (login == 2)
             ASSERT_TRUE(loginItem.unregisterItem().has_value());
         ASSERT_TRUE(session.logout());
-        ASSERT_TRUE(waitFor([&] { return programsOf(home.path()).isEmpty(); }, "the program ended at logout", 20000));
+        ASSERT_TRUE(
+            waitFor([&] { return programsOf(program, home.path()).isEmpty(); }, "the program ended at logout", 20000));
     }
 }
 
