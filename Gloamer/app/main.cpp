@@ -45,6 +45,7 @@
 #include "platform/linux/LiveTrayIcon.h"
 #include "platform/linux/LiveWindowPresenter.h"
 #include "platform/linux/TerminationSignals.h"
+#include "platform/linux/DisplayLoss.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -112,6 +113,8 @@ int main(int argc, char** argv)
         HistoryPreload::Start::onRequest);
 
     QApplication app(argc, argv);
+    // The X server going away (a logout, a dropped remote session) ends the program from here, once.
+    DisplayLoss displayLoss;
     // Before the accessibility bus first asks for the program's windows.
     ScrollAreaAccessible::install();
     AccessiblePopups::install();
@@ -259,6 +262,7 @@ int main(int argc, char** argv)
 
     GloamerApp gloamer(environment, [] { QApplication::quit(); });
     gloamer.start();
+    displayLoss.setEnd([&gloamer] { gloamer.delegate().saveBeforeExit(); });
     // The history comes in on a later turn when it still decodes; benchmarks time the launch to here.
     gloamer.delegate().store().whenLoaded(&app, [] { qCDebug(lcLaunch, "history in"); });
     // QGuiApplication::exec() hands Qt's accessibility bridge the application before the loop turns,
