@@ -241,9 +241,21 @@ TEST_F(SessionEndAppTest, XfceStartsItOnlyWhenOpenAtLoginIsOn)
             EXPECT_FALSE(waitFor([&] { return programsOf(program, home.path()) != started; }, "a second start", 5000));
             EXPECT_EQ(programsOf(program, home.path()).size(), 1) << "started more than once at login";
             for (const qint64 pid : programsOf(program, home.path())) {
-                // The first launch may welcome the user once; after that, a login shows nothing.
-                if (login > 0)
-                    EXPECT_EQ(display.visibleWindows(pid).join(u',').toStdString(), "") << "a window shown at login";
+                // The first launch welcomes the user (the session's accessibility is off), who answers
+                // Not now; after that, a login shows nothing.
+                if (login == 0) {
+                    QStringList shown;
+                    ASSERT_TRUE(waitFor(
+                        [&] { return !(shown = display.visibleWindows(pid)).isEmpty(); }, "the welcome window", 20000));
+                    display.xdotool({"windowactivate", "--sync", shown.first()});
+                    display.xdotool({"key", "Escape"});
+                    ASSERT_TRUE(waitFor([&] { return display.visibleWindows(pid).isEmpty(); }, "the welcome closing"));
+                    continue;
+                }
+                for (const QString& window : display.visibleWindows(pid))
+                    ADD_FAILURE() << "a window shown at login: \""
+                                  << display.xdotool({"getwindowname", window}).toStdString() << "\" "
+                                  << display.xdotool({"getwindowgeometry", window}).toStdString();
             }
         } else {
             EXPECT_FALSE(waitFor([&] { return !programsOf(program, home.path()).isEmpty(); }, "a start", 10000))
