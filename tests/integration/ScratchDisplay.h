@@ -32,7 +32,7 @@ public:
         server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
         if (!server.waitForStarted(5000))
             return testing::AssertionFailure() << "Xvfb did not start";
-        const auto named = waitFor([&] { return server.canReadLine(); }, "Xvfb to name its display", 15000);
+        const auto named = waitFor([&] { return server.canReadLine(); }, "Xvfb to name its display", 30000);
         if (!named)
             return named;
         name = QStringLiteral(":") + QString::fromUtf8(server.readLine()).trimmed();
