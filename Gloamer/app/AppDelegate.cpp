@@ -107,8 +107,16 @@ AppDelegate::AppDelegate(const AppEnvironment& environment, QObject* parent)
     // session's end may never come back to the event loop: its request to save is answered the same.
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &AppDelegate::saveBeforeExit);
-    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { saveBeforeExit(); });
+    // "Open at login" alone starts the program: a session manager that restores the clients of the last
+    // session would start it a second time (or when the switch is off) at every login.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& session) {
+            session.setRestartHint(QSessionManager::RestartNever);
+            saveBeforeExit();
+        });
+        connect(gui, &QGuiApplication::saveStateRequest, this,
+            [](QSessionManager& session) { session.setRestartHint(QSessionManager::RestartNever); });
+    }
 }
 
 void AppDelegate::saveBeforeExit()

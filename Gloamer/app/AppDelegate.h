@@ -55,6 +55,9 @@ public:
     // The application was launched again while it runs; shows the panel unless launch finished less
     // than 1.5 s ago. Always answers true.
     bool applicationShouldHandleReopen();
+    // Everything still open or queued reaches the disk: the application is about to end, by its own
+    // quit or without returning to the event loop (the display gone).
+    void saveBeforeExit();
 
     // The pictures of image clips, in the "images" folder of the data directory.
     ClipImageStore& images() const { return *m_images; }
@@ -126,8 +129,6 @@ public:
 
 private:
     QString dataFile(const QString& name) const;
-    // Everything still open or queued reaches the disk: the application is about to end.
-    void saveBeforeExit();
     SettingsPanel& ensureSettingsPanel();
     void clearStageForSettings();
     // Launch steps that need the trust seam's first answer: they run when it arrives.

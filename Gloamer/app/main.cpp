@@ -46,6 +46,7 @@
 #include "platform/linux/LiveWindowPresenter.h"
 #include "platform/linux/CoreDumps.h"
 #include "platform/linux/TerminationSignals.h"
+#include "platform/linux/DisplayLoss.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -118,6 +119,8 @@ int main(int argc, char** argv)
     if (withholding == CoreDumps::Withholding::failed)
         DebugLog::shared().warn(QStringLiteral("app"),
             QStringLiteral("the process stays dumpable; a crash may write what it holds to a core dump"));
+    // The X server going away (a logout, a dropped remote session) ends the program from here, once.
+    DisplayLoss displayLoss;
     // Before the accessibility bus first asks for the program's windows.
     ScrollAreaAccessible::install();
     AccessiblePopups::install();
@@ -265,6 +268,7 @@ int main(int argc, char** argv)
 
     GloamerApp gloamer(environment, [] { QApplication::quit(); });
     gloamer.start();
+    displayLoss.setEnd([&gloamer] { gloamer.delegate().saveBeforeExit(); });
     // The history comes in on a later turn when it still decodes; benchmarks time the launch to here.
     gloamer.delegate().store().whenLoaded(&app, [] { qCDebug(lcLaunch, "history in"); });
     // QGuiApplication::exec() hands Qt's accessibility bridge the application before the loop turns,

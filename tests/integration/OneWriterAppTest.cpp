@@ -2,6 +2,7 @@
 // remote or nested one), and twice at the same moment on one display. Only one may write the folder;
 // every copy it took must stay on disk, and a start that does not run must say why.
 #include "CaptureHarness.h"
+#include "ScratchDisplay.h"
 #include "support/NeededPrograms.h"
 
 #include <QDirIterator>
@@ -11,58 +12,6 @@ namespace gloamer::test {
 namespace {
 
 const QString kRefusal = QStringLiteral("Gloamer is already running for this data folder");
-
-// A second X server, as a second login of the same user would have.
-class SecondDisplay {
-public:
-    ~SecondDisplay()
-    {
-        if (server.state() != QProcess::NotRunning) {
-            server.terminate();
-            if (!server.waitForFinished(3000))
-                server.kill();
-            server.waitForFinished(3000);
-        }
-    }
-
-    // Starts it; the server names the display it took once it accepts clients.
-    testing::AssertionResult start()
-    {
-        server.setProcessChannelMode(QProcess::SeparateChannels);
-        server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        if (!server.waitForStarted(5000))
-            return testing::AssertionFailure() << "Xvfb did not start";
-        const auto named = waitFor([&] { return server.canReadLine(); }, "Xvfb to name its display", 15000);
-        if (!named)
-            return named;
-        name = QStringLiteral(":") + QString::fromUtf8(server.readLine()).trimmed();
-        return testing::AssertionSuccess();
-    }
-
-    QProcessEnvironment environment(QProcessEnvironment base) const
-    {
-        base.insert(QStringLiteral("DISPLAY"), name);
-        return base;
-    }
-
-    // Runs xdotool on this display and answers its output, trimmed.
-    QString xdotool(const QStringList& arguments) const
-    {
-        QProcess p;
-        p.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
-        p.start(QStringLiteral("xdotool"), arguments);
-        p.waitForFinished(5000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
-
-    QStringList visibleWindows(qint64 pid) const
-    {
-        return xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}).split(u'\n', Qt::SkipEmptyParts);
-    }
-
-    QProcess server;
-    QString name;
-};
 
 class OneWriterAppTest : public ProgramFixture {
 protected:
@@ -151,7 +100,7 @@ protected:
             "the second start to run or to refuse", 30000));
     }
 
-    SecondDisplay display;
+    ScratchDisplay display;
     ClientProcess second;
     ClientProcess third;
     ClientProcess secondOwner;

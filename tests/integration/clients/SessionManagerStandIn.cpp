@@ -3,8 +3,9 @@
 // reads commands on stdin:
 //   save  asks the client to save as the session ends (shutdown, no interaction); "saved <1|0>" follows
 //   die   tells the client to end
-// and ends when stdin closes. It prints "registered" when the client has joined and "gone" when its
-// connection closed.
+// and ends when stdin closes. It prints "registered" when the client has joined, "restart hint <n>"
+// when the client sets its restart style (0 if running, 1 anyway, 2 immediately, 3 never) and "gone"
+// when its connection closed.
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
 
@@ -73,8 +74,18 @@ void closeConnection(SmsConn conn, SmPointer, int count, char** reasons)
 
 void setProperties(SmsConn, SmPointer, int count, SmProp** properties)
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        // Whether the client asks to be started again with the next session, as a desktop's manager
+        // reads it when it saves the session.
+        const SmProp* property = properties[i];
+        if (std::strcmp(property->name, SmRestartStyleHint) == 0 && property->num_vals == 1
+            && property->vals[0].length >= 1) {
+            const std::string line
+                = "restart hint " + std::to_string(int(*static_cast<const unsigned char*>(property->vals[0].value)));
+            say(line.c_str());
+        }
         SmFreeProperty(properties[i]);
+    }
     std::free(properties);
 }
 

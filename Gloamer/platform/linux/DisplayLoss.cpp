@@ -1,0 +1,118 @@
+#include "platform/linux/DisplayLoss.h"
+
+#include <QCoreApplication>
+#include <QLatin1StringView>
+#include <QMetaObject>
+#include <QString>
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace gloamer {
+
+namespace {
+
+// A thread parked on a broken connection ends the process itself when the main thread has not begun
+// to end by then: a main thread already past its event loop (a quit under way) would wait for that
+// thread for good.
+constexpr std::chrono::seconds kMainThreadGrace{10};
+
+std::thread::id mainThread;
+std::function<void()> endWork;
+std::atomic<bool> ending{false};
+std::mutex endingLock;
+std::condition_variable endingBegun;
+XIOErrorHandler previousIOHandler = nullptr;
+QtMessageHandler previousMessageHandler = nullptr;
+
+[[noreturn]] void endProcess()
+{
+    std::fflush(nullptr);
+    // No exit(): its destructors would run under the threads still holding what they destroy.
+    std::_Exit(0);
+}
+
+// On the main thread, once; a second loss while the first is handled (the save meeting the broken
+// connection) ends at once.
+[[noreturn]] void endOnMainThread()
+{
+    bool first = false;
+    {
+        std::lock_guard lock(endingLock);
+        first = !ending.exchange(true);
+    }
+    endingBegun.notify_all();
+    if (first) {
+        std::fputs("gloamer: the X server went away; ending\n", stderr);
+        if (endWork)
+            endWork();
+    }
+    endProcess();
+}
+
+// On another thread: the main thread is asked to end (its own connection may not have told it yet),
+// and this thread stays out of the way until the process is gone.
+[[noreturn]] void parkThisThread()
+{
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { endOnMainThread(); }, Qt::QueuedConnection);
+    std::unique_lock lock(endingLock);
+    if (!endingBegun.wait_for(lock, kMainThreadGrace, [] { return ending.load(); })) {
+        ending = true;
+        lock.unlock();
+        std::fputs("gloamer: the X server went away; ending\n", stderr);
+        endProcess();
+    }
+    endingBegun.wait(lock, [] { return false; });
+    std::abort(); // not reached
+}
+
+// Xlib's handler for a connection that broke; called on the thread of the failing call. Returning
+// would let Xlib call exit() on that thread.
+int onBrokenConnection(Display*)
+{
+    if (std::this_thread::get_id() == mainThread)
+        endOnMainThread();
+    parkThisThread();
+}
+
+// Qt finds its own connection broken on the main thread, says so, and calls exit(1) right after.
+void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (previousMessageHandler)
+        previousMessageHandler(type, context, message);
+    if (type == QtWarningMsg && std::this_thread::get_id() == mainThread
+        && message.startsWith(QLatin1StringView("The X11 connection broke")))
+        endOnMainThread();
+}
+
+} // namespace
+
+DisplayLoss::DisplayLoss()
+{
+    mainThread = std::this_thread::get_id();
+    previousIOHandler = XSetIOErrorHandler(onBrokenConnection);
+    previousMessageHandler = qInstallMessageHandler(onMessage);
+}
+
+DisplayLoss::~DisplayLoss()
+{
+    qInstallMessageHandler(previousMessageHandler);
+    XSetIOErrorHandler(previousIOHandler);
+    endWork = nullptr;
+}
+
+void DisplayLoss::setEnd(std::function<void()> end)
+{
+    endWork = std::move(end);
+}
+
+} // namespace gloamer
