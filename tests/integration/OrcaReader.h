@@ -34,11 +34,12 @@ public:
         if (!m_process.start(QString::fromLatin1(python),
                 {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/orca_reader.py"), m_folder.path()}))
             return testing::AssertionFailure() << "Orca did not start";
-        return waitForSpeech({QStringLiteral("Screen reader on")}, 30000);
+        // A loaded machine takes a minute to start Python, Orca and the synthesiser's voices.
+        return waitForSpeech({QStringLiteral("Screen reader on")}, 120000);
     }
 
     // Succeeds when Orca has spoken one text holding each of `parts` since the last success.
-    testing::AssertionResult waitForSpeech(const QStringList& parts, int timeoutMs = 10000)
+    testing::AssertionResult waitForSpeech(const QStringList& parts, int timeoutMs = 60000)
     {
         const auto holdsAll = [&](const QString& spoken) {
             for (const QString& part : parts)
@@ -46,20 +47,23 @@ public:
                     return false;
             return true;
         };
-        const testing::AssertionResult heard = waitFor(
+        bool heard = false;
+        const testing::AssertionResult ended = waitFor(
             [&] {
+                const bool running = m_process.process.state() != QProcess::NotRunning;
                 m_process.readLines();
-                for (qsizetype i = m_heard; i < m_process.lines.size(); ++i)
+                for (qsizetype i = m_heard; i < m_process.lines.size() && !heard; ++i)
                     if (holdsAll(m_process.lines[i])) {
                         m_heard = i + 1;
-                        return true;
+                        heard = true;
                     }
-                return false;
+                return heard || !running;
             },
             "Orca to speak " + parts.join(QStringLiteral(" and ")).toStdString(), timeoutMs);
         if (heard)
-            return heard;
-        return testing::AssertionFailure() << heard.message() << "; it spoke:\n"
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << (ended ? std::string("Orca ended") : ended.message())
+                                           << "; it spoke:\n"
                                            << m_process.lines.mid(m_heard).join(u'\n').toStdString();
     }
 

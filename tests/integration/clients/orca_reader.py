@@ -45,12 +45,13 @@ def start_dispatcher():
     logs = os.path.join(FOLDER, "speech-dispatcher-logs")
     os.makedirs(logs, exist_ok=True)
     server = subprocess.Popen(
-        ["speech-dispatcher", "--run-single", "--timeout", "0", "--communication-method", "unix_socket",
+        ["speech-dispatcher", "--run-single", "--timeout", "0", "--log-level", "1", "--communication-method", "unix_socket",
          "--socket-path", SOCKET, "--config-dir", dispatcher_config(), "--log-dir", logs,
          "--pid-file", os.path.join(FOLDER, "speechd.pid")],
         stdin=subprocess.DEVNULL, stdout=sys.stderr, preexec_fn=die_with_parent)
-    # The socket appears once the server listens; a server that ends first has failed.
-    deadline = time.monotonic() + 30
+    # The socket appears once the server listens (on a loaded machine, after half a minute); a server
+    # that ends first has failed.
+    deadline = time.monotonic() + 120
     while not os.path.exists(SOCKET):
         if server.poll() is not None or time.monotonic() > deadline:
             say("speech-dispatcher did not start")
