@@ -242,10 +242,13 @@ void AccessibleParts::install(QWidget& widget, QAccessible::Role role, Describe 
         return;
     }
     new PartsHolder(role, std::move(describe), &widget);
-    if (QAccessible::isActive())
-        if (QAccessibleInterface* existing = QAccessible::queryAccessibleInterface(&widget);
-            existing && !dynamic_cast<PartsOwnerAccessible*>(existing))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
+    // An interface made before the parts would hide them for the widget's whole life. Qt makes one as
+    // soon as the widget is named, a reader listening or not, and a window built before the
+    // accessibility bridge comes up (the island's, a moment after launch) is read once it is: the old
+    // one is dropped, and the next question builds one that knows the parts.
+    if (QAccessibleInterface* existing = QAccessible::queryAccessibleInterface(&widget);
+        existing && !dynamic_cast<PartsOwnerAccessible*>(existing))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
 }
 
 void AccessibleParts::focusMoved(QWidget& widget)

@@ -7,10 +7,10 @@ class QObject;
 namespace gloamer {
 
 // Spoken announcements for screen-reader users ("Value 2 of 3: Jolene"). Qt 6.4 has no announcement
-// request, so the live form renames the element registered with it to the text and reports the name
-// change over AT-SPI, which screen readers speak for a visible element. With nothing registered (the
-// island never takes focus and registers none), an announcement goes nowhere. The simulated form
-// records what was announced.
+// request, and screen readers speak a name change only for the element that holds the keyboard, so the
+// live form shows each text as a notification of the application over AT-SPI, which Orca speaks
+// wherever the keyboard is (the island never takes it); it also renames the element registered with it,
+// if any, to the text. The simulated form records what was announced.
 class Announcer {
 public:
     enum class Priority { low, medium, high };

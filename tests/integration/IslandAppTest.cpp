@@ -5,6 +5,7 @@
 #include "CaptureHarness.h"
 #include "SessionSwitches.h"
 #include "OpenboxProcess.h"
+#include "OrcaReader.h"
 #include "SplitMonitors.h"
 
 #include "app/AppDelegate.h"
@@ -475,6 +476,30 @@ TEST_F(IslandAppTest, AReaderIsToldTheValueOnOfferAndTheKeysThatFillIt)
         },
         "the next value on the reader's bus"))
         << describeTree(reader.showing()).toStdString();
+    EXPECT_EQ(focusedWindow(), formWindow);
+}
+
+// The island never takes the keyboard, so a screen reader following the focus never reads it: Orca,
+// running beside the program, speaks each value an arrow key steps to, with its place among the values,
+// and the keyboard stays in the form.
+TEST_F(IslandAppTest, OrcaSpeaksTheValueEachArrowKeyStepsTo)
+{
+    GLOAMER_NEEDS_PROGRAMS(OrcaReader::python, "orca", "speech-dispatcher", OrcaReader::speechModule);
+    OrcaReader orca;
+    ASSERT_TRUE(orca.start());
+    startWith(0, {{{"Bristol", 3}, {"Bath", 2}}});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_TRUE(key("Tab"));
+    ASSERT_TRUE(key("shift+Tab"));
+    ASSERT_TRUE(waitFor([&] { return island().has_value(); }, "the island", 10000));
+    const QRect frame = island()->frame;
+    ASSERT_TRUE(waitFor([&] { return selectedDot(frame, 2) == 0; }, "the first of two dots selected", 10000));
+
+    ASSERT_TRUE(key("Right"));
+    EXPECT_TRUE(orca.waitForSpeech({QStringLiteral("Value 2 of 2"), QStringLiteral("Bath")}));
+    ASSERT_TRUE(key("Left"));
+    EXPECT_TRUE(orca.waitForSpeech({QStringLiteral("Value 1 of 2"), QStringLiteral("Bristol")}));
     EXPECT_EQ(focusedWindow(), formWindow);
 }
 
