@@ -18,11 +18,12 @@ Q_LOGGING_CATEGORY(lcPaste, "gloamer.paste")
 
 const QString kCategory = QStringLiteral("paste");
 
-// Whether an application fetched the value since the paste keys; a clipboard that cannot tell counts
-// as fetched.
-bool fetchedSince(const Pasteboard& pasteboard, std::optional<qint64> fetchesAtKeys)
+// Whether the application of `window` fetched the value since the paste keys; a clipboard that cannot
+// tell counts as fetched. Another program's read does not count: a screen reader reads the clipboard
+// the moment it sees the paste keys, often before a busy application gets round to it.
+bool fetchedSince(const Pasteboard& pasteboard, NativeWindowId window, std::optional<qint64> fetchesAtKeys)
 {
-    const std::optional<qint64> now = pasteboard.fetchCount();
+    const std::optional<qint64> now = pasteboard.fetchCountBy(window);
     return !fetchesAtKeys || !now || *now > *fetchesAtKeys;
 }
 } // namespace
@@ -176,9 +177,12 @@ void Paster::magicStep(int step)
         return;
     }
     if (step <= 2) {
-        const std::optional<qint64> fetches = pastedFrom().fetchCount();
+        // The keys go to the window that has the keyboard now; its application is the one to wait for.
+        const NativeWindowId receiver = m_frontmost.activeWindow();
+        const std::optional<qint64> fetches = pastedFrom().fetchCountBy(receiver);
         const bool sent = sendChord(m_magic->route.chord);
         if (sent) {
+            m_magic->receiver = receiver;
             m_magic->fetchesAtKeys = fetches;
             m_magic->keysSentAt = m_scheduler.uptime();
         }
@@ -230,7 +234,7 @@ Paster::Release Paster::keysLetGo()
 
 bool Paster::valueFetched() const
 {
-    return fetchedSince(pastedFrom(), m_magic->fetchesAtKeys);
+    return fetchedSince(pastedFrom(), m_magic->receiver, m_magic->fetchesAtKeys);
 }
 
 Pasteboard& Paster::pastedFrom() const
@@ -333,25 +337,27 @@ void Paster::pasteClipFromPrimary(const SyntheticChord& chord)
             return;
         }
         ClipboardSnapshot::stage(*text, *m_primary);
-        const std::optional<qint64> fetches = m_primary->fetchCount();
+        const NativeWindowId receiver = m_frontmost.activeWindow();
+        const std::optional<qint64> fetches = m_primary->fetchCountBy(receiver);
         if (!sendChord(chord)) {
             ClipboardSnapshot::restore(*taken.content, *m_primary);
             return;
         }
         const Scheduler::Duration sentAt = m_scheduler.uptime();
-        keep(m_scheduler.runAfter(magicAfterPaste, this, [this, snapshot = std::move(*taken.content), fetches, sentAt] {
-            restorePrimaryOnceFetched(snapshot, fetches, sentAt);
-        }));
+        keep(m_scheduler.runAfter(
+            magicAfterPaste, this, [this, snapshot = std::move(*taken.content), receiver, fetches, sentAt] {
+                restorePrimaryOnceFetched(snapshot, receiver, fetches, sentAt);
+            }));
     });
 }
 
-void Paster::restorePrimaryOnceFetched(
-    PasteboardContent snapshot, std::optional<qint64> fetchesAtKeys, Scheduler::Duration keysSentAt)
+void Paster::restorePrimaryOnceFetched(PasteboardContent snapshot, NativeWindowId receiver,
+    std::optional<qint64> fetchesAtKeys, Scheduler::Duration keysSentAt)
 {
-    if (!fetchedSince(*m_primary, fetchesAtKeys) && m_scheduler.uptime() - keysSentAt < magicFetchWait) {
+    if (!fetchedSince(*m_primary, receiver, fetchesAtKeys) && m_scheduler.uptime() - keysSentAt < magicFetchWait) {
         keep(m_scheduler.runAfter(
-            magicReleasePoll, this, [this, snapshot = std::move(snapshot), fetchesAtKeys, keysSentAt] {
-                restorePrimaryOnceFetched(snapshot, fetchesAtKeys, keysSentAt);
+            magicReleasePoll, this, [this, snapshot = std::move(snapshot), receiver, fetchesAtKeys, keysSentAt] {
+                restorePrimaryOnceFetched(snapshot, receiver, fetchesAtKeys, keysSentAt);
             }));
         return;
     }
