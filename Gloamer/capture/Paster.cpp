@@ -18,9 +18,9 @@ Q_LOGGING_CATEGORY(lcPaste, "gloamer.paste")
 
 const QString kCategory = QStringLiteral("paste");
 
-// Whether the application of `window` fetched the value since the paste keys; a clipboard that cannot
-// tell counts as fetched. Another program's read does not count: a screen reader reads the clipboard
-// the moment it sees the paste keys, often before a busy application gets round to it.
+// Whether the application of `window` (any, for 0) fetched the value since the paste keys; a clipboard
+// that cannot tell counts as fetched. Another program's read does not count: a screen reader reads the
+// clipboard the moment it sees the paste keys, often before a busy application gets round to it.
 bool fetchedSince(const Pasteboard& pasteboard, NativeWindowId window, std::optional<qint64> fetchesAtKeys)
 {
     const std::optional<qint64> now = pasteboard.fetchCountBy(window);
@@ -178,7 +178,11 @@ void Paster::magicStep(int step)
     }
     if (step <= 2) {
         // The keys go to the window that has the keyboard now; its application is the one to wait for.
-        const NativeWindowId receiver = m_frontmost.activeWindow();
+        // The program's own window (the panel handing the keyboard back) names none.
+        NativeWindowId receiver = m_frontmost.activeWindow();
+        if (const auto app = receiver ? m_frontmost.applicationOfWindow(receiver) : std::nullopt;
+            !app || app->pid == m_frontmost.ownPid())
+            receiver = 0;
         const std::optional<qint64> fetches = pastedFrom().fetchCountBy(receiver);
         const bool sent = sendChord(m_magic->route.chord);
         if (sent) {
@@ -337,27 +341,26 @@ void Paster::pasteClipFromPrimary(const SyntheticChord& chord)
             return;
         }
         ClipboardSnapshot::stage(*text, *m_primary);
-        const NativeWindowId receiver = m_frontmost.activeWindow();
-        const std::optional<qint64> fetches = m_primary->fetchCountBy(receiver);
+        // The focus may still be on its way back from the panel: any application's fetch counts.
+        const std::optional<qint64> fetches = m_primary->fetchCount();
         if (!sendChord(chord)) {
             ClipboardSnapshot::restore(*taken.content, *m_primary);
             return;
         }
         const Scheduler::Duration sentAt = m_scheduler.uptime();
-        keep(m_scheduler.runAfter(
-            magicAfterPaste, this, [this, snapshot = std::move(*taken.content), receiver, fetches, sentAt] {
-                restorePrimaryOnceFetched(snapshot, receiver, fetches, sentAt);
-            }));
+        keep(m_scheduler.runAfter(magicAfterPaste, this, [this, snapshot = std::move(*taken.content), fetches, sentAt] {
+            restorePrimaryOnceFetched(snapshot, fetches, sentAt);
+        }));
     });
 }
 
-void Paster::restorePrimaryOnceFetched(PasteboardContent snapshot, NativeWindowId receiver,
-    std::optional<qint64> fetchesAtKeys, Scheduler::Duration keysSentAt)
+void Paster::restorePrimaryOnceFetched(
+    PasteboardContent snapshot, std::optional<qint64> fetchesAtKeys, Scheduler::Duration keysSentAt)
 {
-    if (!fetchedSince(*m_primary, receiver, fetchesAtKeys) && m_scheduler.uptime() - keysSentAt < magicFetchWait) {
+    if (!fetchedSince(*m_primary, 0, fetchesAtKeys) && m_scheduler.uptime() - keysSentAt < magicFetchWait) {
         keep(m_scheduler.runAfter(
-            magicReleasePoll, this, [this, snapshot = std::move(snapshot), receiver, fetchesAtKeys, keysSentAt] {
-                restorePrimaryOnceFetched(snapshot, receiver, fetchesAtKeys, keysSentAt);
+            magicReleasePoll, this, [this, snapshot = std::move(snapshot), fetchesAtKeys, keysSentAt] {
+                restorePrimaryOnceFetched(snapshot, fetchesAtKeys, keysSentAt);
             }));
         return;
     }

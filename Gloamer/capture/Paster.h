@@ -129,8 +129,8 @@ private:
     PasteRoute pasteRoute(const std::optional<QString>& targetBundleID) const;
     bool sendChord(const SyntheticChord& chord);
     void pasteClipFromPrimary(const SyntheticChord& chord);
-    void restorePrimaryOnceFetched(PasteboardContent snapshot, NativeWindowId receiver,
-        std::optional<qint64> fetchesAtKeys, Scheduler::Duration keysSentAt);
+    void restorePrimaryOnceFetched(
+        PasteboardContent snapshot, std::optional<qint64> fetchesAtKeys, Scheduler::Duration keysSentAt);
     std::optional<QString> targetBundleID() const;
     ScheduledTask& keep(ScheduledTask task);
 
