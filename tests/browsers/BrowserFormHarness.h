@@ -376,21 +376,22 @@ protected:
         const FieldEnumeration fields = enumerateInTime();
         ASSERT_EQ(fields.fields.size(), 10u);
         const EnumeratedField& email = fields.fields[2];
-        ASSERT_TRUE(email.context);
         ASSERT_EQ(nameOf(email.context), QStringLiteral("Email address"));
+        source->focus(email.node);
+        std::optional<FocusedField> focused;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                focused = source->currentField();
+                return focused && focused->node == email.node;
+            },
+            "the e-mail field focused", 30000));
+        // Remembered as the program reads the field when the chord comes.
         const QString value = QStringLiteral("ada@example.org");
-        startTheProgramRemembering({{*email.context, value}});
+        startTheProgramRemembering({{focused->context, value}});
         if (HasFatalFailure())
             return;
         OrcaRunner orca;
         ASSERT_TRUE(orca.start());
-        source->focus(email.node);
-        ASSERT_TRUE(waitFor(
-            [&] {
-                const auto focused = source->currentField();
-                return focused && focused->node == email.node;
-            },
-            "the e-mail field focused", 30000));
         const QString usersText = QStringLiteral("Meeting notes for Thursday");
         pasteboard->write(PasteboardContent::fromText(usersText));
         ASSERT_TRUE(waitForTheMonitorToSeeTheCopy());

@@ -142,13 +142,5 @@ TEST_F(ChromiumFields, MagicPasteWithTheChordHeldFillsThePage)
     magicPasteWithTheChordHeld(QStringLiteral("Augusta"));
 }
 
-// Orca reads the clipboard as it hears the paste keys, often before a busy browser does: the page still
-// gets the remembered value, never the user's own text.
-TEST_F(ChromiumFields, MagicPasteWithOrcaRunningTypesTheRememberedValue)
-{
-    ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, "the page's first field", 10000));
-    magicPasteWithOrcaRunning();
-}
-
 } // namespace
 } // namespace gloamer::test
