@@ -12,6 +12,7 @@
 #include "platform/Accessibility.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/FrontmostApplication.h"
+#include "platform/GlobalKeyMonitor.h"
 #include "platform/KeySender.h"
 #include "platform/Scheduler.h"
 #include "stores/SettingsStore.h"
@@ -61,6 +62,11 @@ void ClipboardModule::installFieldFollowing()
     }
     m_activeConnections.push_back(
         connect(m_fields.get(), &FocusedFieldSource::focusChanged, this, &ClipboardModule::handleFocusChange));
+    // Typing into a window that has just opened starts its field's session at once, and what was typed
+    // before the session counts as typed.
+    if (m_platform.keyMonitor)
+        m_activeConnections.push_back(connect(
+            m_platform.keyMonitor, &GlobalKeyMonitor::typingPressed, m_fields.get(), &FocusedFieldSource::noteTyping));
     m_fields->startFollowing();
 }
 

@@ -18,11 +18,12 @@ Q_LOGGING_CATEGORY(lcPaste, "gloamer.paste")
 
 const QString kCategory = QStringLiteral("paste");
 
-// Whether an application fetched the value since the paste keys; a clipboard that cannot tell counts
-// as fetched.
-bool fetchedSince(const Pasteboard& pasteboard, std::optional<qint64> fetchesAtKeys)
+// Whether the application of `window` (any, for 0) fetched the value since the paste keys; a clipboard
+// that cannot tell counts as fetched. Another program's read does not count: a screen reader reads the
+// clipboard the moment it sees the paste keys, often before a busy application gets round to it.
+bool fetchedSince(const Pasteboard& pasteboard, NativeWindowId window, std::optional<qint64> fetchesAtKeys)
 {
-    const std::optional<qint64> now = pasteboard.fetchCount();
+    const std::optional<qint64> now = pasteboard.fetchCountBy(window);
     return !fetchesAtKeys || !now || *now > *fetchesAtKeys;
 }
 } // namespace
@@ -176,9 +177,16 @@ void Paster::magicStep(int step)
         return;
     }
     if (step <= 2) {
-        const std::optional<qint64> fetches = pastedFrom().fetchCount();
+        // The keys go to the window that has the keyboard now; its application is the one to wait for.
+        // The program's own window (the panel handing the keyboard back) names none.
+        NativeWindowId receiver = m_frontmost.activeWindow();
+        if (const auto app = receiver ? m_frontmost.applicationOfWindow(receiver) : std::nullopt;
+            !app || app->pid == m_frontmost.ownPid())
+            receiver = 0;
+        const std::optional<qint64> fetches = pastedFrom().fetchCountBy(receiver);
         const bool sent = sendChord(m_magic->route.chord);
         if (sent) {
+            m_magic->receiver = receiver;
             m_magic->fetchesAtKeys = fetches;
             m_magic->keysSentAt = m_scheduler.uptime();
         }
@@ -230,7 +238,7 @@ Paster::Release Paster::keysLetGo()
 
 bool Paster::valueFetched() const
 {
-    return fetchedSince(pastedFrom(), m_magic->fetchesAtKeys);
+    return fetchedSince(pastedFrom(), m_magic->receiver, m_magic->fetchesAtKeys);
 }
 
 Pasteboard& Paster::pastedFrom() const
@@ -333,6 +341,7 @@ void Paster::pasteClipFromPrimary(const SyntheticChord& chord)
             return;
         }
         ClipboardSnapshot::stage(*text, *m_primary);
+        // The focus may still be on its way back from the panel: any application's fetch counts.
         const std::optional<qint64> fetches = m_primary->fetchCount();
         if (!sendChord(chord)) {
             ClipboardSnapshot::restore(*taken.content, *m_primary);
@@ -348,7 +357,7 @@ void Paster::pasteClipFromPrimary(const SyntheticChord& chord)
 void Paster::restorePrimaryOnceFetched(
     PasteboardContent snapshot, std::optional<qint64> fetchesAtKeys, Scheduler::Duration keysSentAt)
 {
-    if (!fetchedSince(*m_primary, fetchesAtKeys) && m_scheduler.uptime() - keysSentAt < magicFetchWait) {
+    if (!fetchedSince(*m_primary, 0, fetchesAtKeys) && m_scheduler.uptime() - keysSentAt < magicFetchWait) {
         keep(m_scheduler.runAfter(
             magicReleasePoll, this, [this, snapshot = std::move(snapshot), fetchesAtKeys, keysSentAt] {
                 restorePrimaryOnceFetched(snapshot, fetchesAtKeys, keysSentAt);

@@ -112,7 +112,8 @@ private:
         // When the keys were first found held by the user, and the window that had the focus then.
         std::optional<Scheduler::Duration> keysHeldSince;
         NativeWindowId focusWhileHeld = 0;
-        // The clipboard's fetch count and the time when the paste keys went.
+        // The window the paste keys went to, its application's fetch count then, and when they went.
+        NativeWindowId receiver = 0;
         std::optional<qint64> fetchesAtKeys;
         Scheduler::Duration keysSentAt{0};
     };

@@ -105,7 +105,27 @@ void FocusedFieldSource::noteEvent(const FieldNode& node, bool isWindow)
     m_latestBus = node.busName;
     if (isWindow)
         m_latestWindow.insert(node.busName, node);
+    m_latestFocus = node;
+    m_typingKeysAtFocus = m_typingKeys;
     scheduleReport();
+}
+
+void FocusedFieldSource::noteTyping()
+{
+    ++m_typingKeys;
+    if (!m_following || !m_debounce.isActive())
+        return;
+    // Keys arrive inside the display's event handling, where nothing may be read: the next turn.
+    m_debounce = m_scheduler.runAfter(std::chrono::milliseconds(0), this, [this] { report(); });
+}
+
+bool FocusedFieldSource::typedSinceFocus(const FieldNode& node) const
+{
+    if (!m_latestFocus || m_typingKeys == m_typingKeysAtFocus)
+        return false;
+    // A window opening with the keyboard already in a field may name only the window.
+    return *m_latestFocus == node
+        || (m_latestFocus->busName == node.busName && m_latestWindow.value(node.busName) == *m_latestFocus);
 }
 
 // A browser may replace a focused field's element as its page settles (Firefox does, as a page loads)
@@ -131,11 +151,14 @@ void FocusedFieldSource::noteValueChangeElsewhere(const FieldNode& node)
 
 void FocusedFieldSource::scheduleReport()
 {
-    m_debounce = m_scheduler.runAfter(debounceInterval, this, [this] {
-        // The window the focus is in now is watched: its closing is a focus change too.
-        m_frontmost.watchWindowClosing(m_frontmost.activeWindow());
-        emit focusChanged();
-    });
+    m_debounce = m_scheduler.runAfter(debounceInterval, this, [this] { report(); });
+}
+
+void FocusedFieldSource::report()
+{
+    // The window the focus is in now is watched: its closing is a focus change too.
+    m_frontmost.watchWindowClosing(m_frontmost.activeWindow());
+    emit focusChanged();
 }
 
 void FocusedFieldSource::startFollowing()

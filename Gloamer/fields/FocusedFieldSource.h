@@ -90,6 +90,12 @@ public:
     bool isFollowing() const { return m_following; }
     // A focus change was seen and is not reported yet.
     bool isFocusChangePending() const { return m_debounce.isActive(); }
+    // A key that types went down in another application. A focus change not reported yet is reported
+    // at once: the field is looked at from the first key typed into it, not after a pause.
+    void noteTyping();
+    // Keys that type went down since the focus was last seen to arrive in `node` (or in its window,
+    // when the application named no field): the text it holds is not all from before its session.
+    bool typedSinceFocus(const FieldNode& node) const;
 
     // Every text field of the frontmost window, bounded in nodes, time, depth and count.
     FieldEnumeration enumerateFrontmostFields();
@@ -136,6 +142,7 @@ private:
     bool isOwnBus(const QString& busName);
     void noteEvent(const FieldNode& node, bool isWindow);
     void scheduleReport();
+    void report();
     // A value change of an element other than the watched one; reported as a focus change when that
     // element turns out to hold the focus.
     void noteValueChangeElsewhere(const FieldNode& node);
@@ -159,6 +166,11 @@ private:
     ScheduledTask m_debounce;
     QString m_latestBus;
     QHash<QString, FieldNode> m_latestWindow;
+    // Keys typed so far, and the element (a field, or a window) the latest focus event named, with
+    // the count of keys typed when it came.
+    qint64 m_typingKeys = 0;
+    std::optional<FieldNode> m_latestFocus;
+    qint64 m_typingKeysAtFocus = 0;
     std::optional<FieldNode> m_valueNode;
     std::optional<FieldNode> m_changedElsewhere;
     ScheduledTask m_changedElsewhereCheck;

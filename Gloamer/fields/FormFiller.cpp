@@ -460,7 +460,9 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
             return std::nullopt;
         return read.read.text;
     };
-    driver.fetchCount = [&pasteboard] { return pasteboard.fetchCount(); };
+    // Only the target's own fetch lets the field be read: a screen reader fetching the value as it
+    // hears the paste keys would have the filler block on a browser still waiting for it.
+    driver.fetchCount = [&pasteboard, window = target.nativeWindow] { return pasteboard.fetchCountBy(window); };
     driver.targetIsFrontmost = [&source, target] { return source.isFrontmost(target); };
     driver.wait = [&scheduler](std::chrono::milliseconds delay, Scheduler::Action action) {
         return scheduler.runAfter(delay, std::move(action));

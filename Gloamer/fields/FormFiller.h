@@ -81,8 +81,9 @@ public:
         // The user holds a key down now. No function: never.
         std::function<bool()> keysHeld;
         std::function<std::optional<QString>(const FieldNode&)> readValue;
-        // How many times the applications have fetched values staged on the clipboard, over time;
-        // nullopt (or no function) where the clipboard cannot tell.
+        // How many times the target application has fetched values staged on the clipboard, over
+        // time (other programs' reads left out); nullopt (or no function) where the clipboard cannot
+        // tell.
         std::function<std::optional<qint64>()> fetchCount;
         std::function<bool()> targetIsFrontmost;
         std::function<ScheduledTask(std::chrono::milliseconds, Scheduler::Action)> wait;

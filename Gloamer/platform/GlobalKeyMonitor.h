@@ -26,8 +26,9 @@ struct GlobalKeyPress {
 };
 
 // Listens, without grabbing anything, for the user's Control+V in other applications. Every other
-// press is dropped where it arrives: never queued, logged or kept; the monitor only triggers. Nothing
-// is reported while one of the program's own windows has focus. Main thread.
+// press is dropped where it arrives: never queued, logged or kept; the monitor only triggers (a key
+// that types text says only that it went down, never which it was). Nothing is reported while one of
+// the program's own windows has focus. Main thread.
 class GlobalKeyMonitor : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +50,9 @@ public:
 
 signals:
     void pastePressed(gloamer::PasteKeyPress press);
+    // While the paste monitor runs: a key that types into a text field (a character, Backspace or
+    // Delete, with no modifier but Shift) went down in another application. Nothing says which.
+    void typingPressed();
     void keyPressed(gloamer::GlobalKeyPress press);
     // 1 primary, 3 secondary.
     void buttonPressed(int button);

@@ -84,6 +84,15 @@ public:
     // How many times other applications have fetched a value of the program's own writes so far (a
     // paste fetches once); nullopt where the clipboard cannot tell.
     virtual std::optional<qint64> fetchCount() const { return std::nullopt; }
+    // Those of the fetches made by the client that created `window` (the application's own connection
+    // to the display): a paste's fetch, not that of another program reading along (a screen reader
+    // reads the clipboard to say what is pasted). All of them when `window` is 0, and where the
+    // clipboard cannot tell who fetched.
+    virtual std::optional<qint64> fetchCountBy(quint64 window) const
+    {
+        Q_UNUSED(window);
+        return fetchCount();
+    }
 
     // Who owns the clipboard at this moment, asked of the clipboard itself rather than learned from
     // its notices (which arrive only as the event loop turns); nullopt where it cannot tell.

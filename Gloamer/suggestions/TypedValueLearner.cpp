@@ -53,6 +53,7 @@ TypedValueLearner::Driver TypedValueLearner::sourceDriver(FocusedFieldSource& so
     driver.log
         = [](const QString& message) { DebugLog::shared().debug(QStringLiteral("typed"), [&] { return message; }); };
     driver.record = std::move(record);
+    driver.typedBeforeSession = [guarded](const FieldNode& node) { return guarded && guarded->typedSinceFocus(node); };
     return driver;
 }
 
@@ -174,10 +175,16 @@ void TypedValueLearner::start(const std::optional<FocusedField>& field)
         log(QStringLiteral("no session: field is not learnable"));
         return;
     }
-    const std::optional<QString> baseline = read(field->node, QStringLiteral("baseline"), roles);
+    std::optional<QString> baseline = read(field->node, QStringLiteral("baseline"), roles);
     if (!baseline) {
         log(QStringLiteral("no session: baseline read failed role=") + logNames(roles));
         return;
+    }
+    // On a busy machine the session of a window just opened may start after the user typed into its
+    // field: that text is the user's, and the field held nothing typed before the keys.
+    if (m_driver.typedBeforeSession && m_driver.typedBeforeSession(field->node)) {
+        log(QStringLiteral("keys came before the session: its text counts as typed role=") + logNames(roles));
+        baseline = QString();
     }
     if (m_session)
         discard(QStringLiteral("a new session started in another app"));

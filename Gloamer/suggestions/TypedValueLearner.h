@@ -50,6 +50,9 @@ public:
         std::function<ScheduledTask(std::chrono::milliseconds, std::function<void()>)> schedule;
         std::function<void(const QString&)> log;
         std::function<void(const QString& value, const FieldContext& context)> record;
+        // Keys were typed into the field since the focus came to it: its text is not all from before
+        // the session. No function: never.
+        std::function<bool(const FieldNode&)> typedBeforeSession;
     };
 
     // The driver over the one road of field reads and events.

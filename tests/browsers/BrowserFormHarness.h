@@ -3,6 +3,7 @@
 #include "integration/CaptureHarness.h"
 #include "integration/OpenboxProcess.h"
 #include "integration/PersonInput.h"
+#include "OrcaRunner.h"
 
 #include "fields/ChromiumAccessibility.h"
 #include "fields/FocusedFieldSource.h"
@@ -365,6 +366,51 @@ protected:
         }
         EXPECT_TRUE(waitFor([&] { return pasteboard->text() == QStringLiteral("the user's own copy"); },
             "the user's copy back", 10000));
+        program.stop();
+    }
+
+    // With Orca running, which reads the clipboard as it hears a paste, and the user's own text on the
+    // clipboard, the real program's magic paste into the page's e-mail field types the value
+    // remembered for it, exactly once and nothing else, and the user's text is on the clipboard
+    // afterwards.
+    void magicPasteWithOrcaRunning()
+    {
+        GLOAMER_NEEDS_PROGRAMS("orca", "speech-dispatcher");
+        const FieldEnumeration fields = enumerateInTime();
+        ASSERT_EQ(fields.fields.size(), 10u);
+        const EnumeratedField& email = fields.fields[2];
+        ASSERT_EQ(nameOf(email.context), QStringLiteral("Email address"));
+        source->focus(email.node);
+        std::optional<FocusedField> focused;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                focused = source->currentField();
+                return focused && focused->node == email.node;
+            },
+            "the e-mail field focused", 30000));
+        // Remembered as the program reads the field when the chord comes.
+        const QString value = QStringLiteral("ada@example.org");
+        startTheProgramRemembering({{focused->context, value}});
+        if (HasFatalFailure())
+            return;
+        OrcaRunner orca;
+        ASSERT_TRUE(orca.start());
+        const QString usersText = QStringLiteral("Meeting notes for Thursday");
+        pasteboard->write(PasteboardContent::fromText(usersText));
+        ASSERT_TRUE(waitForTheMonitorToSeeTheCopy());
+        server.readLines();
+        server.lines.clear();
+        std::thread chord = holdChord({XK_Super_L, XK_Shift_L, XK_v}, 100);
+        const bool typed = bool(server.waitForLine(QStringLiteral("input:email=") + value, 15000));
+        chord.join();
+        // A late paste of the user's text would show as a second input.
+        EXPECT_TRUE(waitFor([&] { return pasteboard->text() == usersText; }, "the user's text back", 10000));
+        server.readLines();
+        EXPECT_TRUE(typed) << server.lines.join(u'|').toStdString();
+        for (const QString& line : std::as_const(server.lines)) {
+            if (line.startsWith(QStringLiteral("input:")))
+                EXPECT_EQ(line, QStringLiteral("input:email=") + value);
+        }
         program.stop();
     }
 

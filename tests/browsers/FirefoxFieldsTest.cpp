@@ -181,5 +181,12 @@ TEST_F(FirefoxFloatingLabels, NoPastedCodeOrCardIsLearnedAndEachFieldKeepsItsVal
     pasteAndFillAllAsAUser(expectEachFieldKeyedApart());
 }
 
+// Orca reads the clipboard as it hears the paste keys, often before a busy browser does: the page still
+// gets the remembered value, never the user's own text.
+TEST_F(FirefoxFields, MagicPasteWithOrcaRunningTypesTheRememberedValue)
+{
+    magicPasteWithOrcaRunning();
+}
+
 } // namespace
 } // namespace gloamer::test

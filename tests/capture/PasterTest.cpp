@@ -396,15 +396,20 @@ struct FetchCase {
     const char* name;
     qint64 fetchedAt; // ms after the call when the application fetches the value; -1: never
     qint64 restoredBy; // ms after the call
+    qint64 readAlongAt = -1; // when another program (a screen reader) reads the clipboard; -1: never
 };
 
 class PasterFetch : public PasterTest, public testing::WithParamInterface<FetchCase> { };
 
 // Where the clipboard tells whether the value was fetched, the user's clipboard goes back only after
-// it was (an application slow to take the paste would get the user's copy), a second at most.
+// it was (an application slow to take the paste would get the user's copy), a second at most. Only the
+// fetch of the application in front counts: a screen reader reads the clipboard as the keys go down.
 TEST_P(PasterFetch, TheUsersClipboardGoesBackOnceTheValueWasFetched)
 {
     const FetchCase& c = GetParam();
+    const quint64 editorWindow = frontmost.activeWindow();
+    ASSERT_NE(editorWindow, 0u);
+    const quint64 screenReaderWindow = editorWindow + 1000;
     pasteboard.simulateCopyText(QStringLiteral("user's copy"));
     scheduler.runDue();
     pasteboard.countFetches();
@@ -412,8 +417,10 @@ TEST_P(PasterFetch, TheUsersClipboardGoesBackOnceTheValueWasFetched)
     paster->magicPaste(QStringLiteral("value"), false);
     qint64 restoredAt = -1;
     while (nowMs() - start < 2000) {
+        if (nowMs() - start == c.readAlongAt)
+            pasteboard.simulateFetch(screenReaderWindow);
         if (nowMs() - start == c.fetchedAt)
-            pasteboard.simulateFetch();
+            pasteboard.simulateFetch(editorWindow);
         scheduler.advance(1);
         if (restoredAt < 0 && !paster->isMagicPasting())
             restoredAt = nowMs() - start;
@@ -427,6 +434,8 @@ const FetchCase fetchCases[] = {
     {"fetched_at_once", 90, 200},
     {"fetched_late", 490, 500},
     {"never_fetched", -1, 1080},
+    {"read_along_at_once_fetched_late", 490, 500, 81},
+    {"read_along_at_once_never_fetched", -1, 1080, 81},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PasterFetch, testing::ValuesIn(fetchCases),

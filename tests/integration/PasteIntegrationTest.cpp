@@ -1,6 +1,11 @@
 #include "CaptureHarness.h"
 
+#include "capture/ClipboardSnapshot.h"
 #include "capture/Paster.h"
+#include "fields/ChromiumAccessibility.h"
+#include "fields/FocusedFieldSource.h"
+#include "fields/FormFiller.h"
+#include "platform/linux/LiveAccessibility.h"
 #include "platform/linux/LiveAccessibilityTrust.h"
 #include "platform/linux/LiveClipboardReader.h"
 #include "platform/linux/LiveKeySender.h"
@@ -122,6 +127,65 @@ TEST_F(PasteIntegration, MagicPasteTypesTheValueAndGivesTheUsersClipboardBack)
     ASSERT_TRUE(waitFor([&] { return !paster->isMagicPasting(); }, "the second magic paste to end"));
     EXPECT_EQ(clipboardText(), QStringLiteral("the user's own copy"));
     EXPECT_EQ(pasteboard->data(QStringLiteral("text/html")), QByteArrayLiteral("<i>the user's own copy</i>"));
+}
+
+// A screen reader reads the clipboard the moment it sees Ctrl+V, to say what is pasted; the application
+// in front, busy, fetches it only a moment later. The magic paste keeps the value staged until that
+// application fetched it: it gets the value, never the user's own copy, which is back afterwards. The
+// fill's driver counts the same application's fetches alone, so Fill All never reads a field whose
+// application is still to fetch its paste.
+TEST_F(PasteIntegration, AScreenReaderReadingAlongLeavesThePasteToTheApplicationInFront)
+{
+    const QString usersCopy = QStringLiteral("Meeting notes for Thursday");
+    ClientProcess owner;
+    ASSERT_TRUE(owner.start(clientPath(), {QStringLiteral("copy"), usersCopy}));
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("owned"), 5000));
+    ClientProcess reader;
+    ASSERT_TRUE(reader.start(QCoreApplication::applicationDirPath() + QStringLiteral("/paste_listener_client"), {}));
+    ASSERT_TRUE(reader.waitForLine(QStringLiteral("ready"), 5000));
+    ClientProcess busy;
+    ASSERT_TRUE(busy.start(clientPath(), {QStringLiteral("paste-target"), QStringLiteral("--paste-after=300")}));
+    ASSERT_TRUE(busy.waitForLine(QStringLiteral("ready"), 10000));
+    ASSERT_TRUE(
+        waitFor([&] { return frontmost->frontmost() && frontmost->frontmost()->pid == busy.process.processId(); },
+            "the busy application in front"));
+
+    const QString value = QStringLiteral("ada@example.org");
+    ASSERT_EQ(paster->magicPaste(value, false), Paster::MagicPasteResult::started);
+    EXPECT_TRUE(reader.waitForLine(QStringLiteral("read:") + value, 5000)) << reader.lines.join(u'|').toStdString();
+    EXPECT_TRUE(busy.waitForLine(QStringLiteral("text:") + value, 5000)) << busy.lines.join(u'|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return !paster->isMagicPasting(); }, "the magic paste to end"));
+    busy.process.write("sync\n");
+    ASSERT_TRUE(busy.waitForLine(QStringLiteral("synced")));
+    for (const QString& line : std::as_const(busy.lines)) {
+        if (line.startsWith(QStringLiteral("text:")))
+            EXPECT_EQ(line, QStringLiteral("text:") + value);
+    }
+    EXPECT_EQ(clipboardText(), usersCopy);
+
+    // The fill's road: the reader's fetch of a staged value is not the application's.
+    LiveAccessibility accessibility;
+    ChromiumAccessibility chromium(accessibility);
+    FocusedFieldSource source(accessibility, *frontmost, trust, chromium, *scheduler);
+    FieldApplication application;
+    application.pid = busy.process.processId();
+    application.nativeWindow = frontmost->activeWindow();
+    ASSERT_NE(application.nativeWindow, 0u);
+    FormFiller::Driver driver = FormFiller::liveDriver(source, application, *monitor, *paster, *keys, *scheduler);
+    reader.lines.clear();
+    busy.lines.clear();
+    const std::optional<qint64> allBefore = pasteboard->fetchCount();
+    driver.stage(QStringLiteral("row value"));
+    const std::optional<qint64> before = driver.fetchCount();
+    ASSERT_TRUE(before.has_value());
+    driver.selectAll();
+    driver.paste();
+    EXPECT_TRUE(reader.waitForLine(QStringLiteral("read:row value"), 5000)) << reader.lines.join(u'|').toStdString();
+    EXPECT_TRUE(busy.waitForLine(QStringLiteral("text:row value"), 5000)) << busy.lines.join(u'|').toStdString();
+    EXPECT_GE(driver.fetchCount(), *before + 1) << "the application's own fetch";
+    EXPECT_EQ(*pasteboard->fetchCount() - *allBefore, *driver.fetchCount() - *before + 1)
+        << "the reader's fetch counted for the application";
+    ClipboardSnapshot::restore(PasteboardContent::fromText(usersCopy), *pasteboard);
 }
 
 // A keymap without a Latin layout has neither the A nor the V of the select-all and paste keys, and GTK

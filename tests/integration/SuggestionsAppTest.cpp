@@ -191,6 +191,24 @@ TEST_F(SuggestionsAppTest, TypedAddressIsLearnedAndTheMagicChordFillsItBack)
     EXPECT_FALSE(onDisk("Hunter2-Correct-Horse"));
 }
 
+// A window that opens with the keyboard in a field is typed into at once, on a busy machine before the
+// program has looked at the new window: what was typed there still counts, and so does the next field.
+TEST_F(SuggestionsAppTest, TheFieldFocusedAsAWindowOpensIsLearnedFromItsFirstKeys)
+{
+    ASSERT_TRUE(form.start(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(GLOAMER_SOURCE_DIR "/tests/integration/clients/gtk_form.py"), QStringLiteral("3"),
+            QStringLiteral("0"), QStringLiteral("email")}));
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("ready"), 15000));
+    ASSERT_TRUE(type(QStringLiteral("first.keys@example.org")));
+    ASSERT_TRUE(key(QStringLiteral("Tab")));
+    ASSERT_TRUE(type(QStringLiteral("Bristol")));
+    ASSERT_TRUE(key(QStringLiteral("Tab")));
+    EXPECT_TRUE(waitFor([&] { return learned(QStringLiteral("City"), QStringLiteral("Bristol")).has_value(); },
+        "the second field learned", kReaction));
+    EXPECT_TRUE(waitFor([&] { return learned(emailField, QStringLiteral("first.keys@example.org")).has_value(); },
+        "the first field learned", kReaction));
+}
+
 TEST_F(SuggestionsAppTest, ControlVOfACopyPromotesItForTheField)
 {
     startGtkForm(QStringLiteral("3"));

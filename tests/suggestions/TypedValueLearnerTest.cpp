@@ -111,6 +111,33 @@ TEST_F(TypedValueLearnerTest, TabbingAwayLearnsTheFinalValueAndStartsTheNextFiel
         EXPECT_FALSE(line.contains(u"ada") || line.contains(u"050")) << line.toStdString();
 }
 
+// A window opens with the keyboard in its e-mail field and the user types at once, on a machine too
+// busy to read the field before they are done: the first key has the focus reported without waiting
+// for the burst to end, and what the field holds when the session starts counts as typed.
+TEST_F(TypedValueLearnerTest, KeysTypedBeforeTheSessionStartsAreLearned)
+{
+    world.ax.focus(email);
+    world.ax.type(email, QStringLiteral("ada@example.org"));
+    world.source.noteTyping();
+    world.scheduler.advance(1);
+    EXPECT_EQ(learner->state(), TypedLearningState::observing) << "the focus waited out the burst";
+    focus(phone);
+    EXPECT_EQ(recordedValues(), QStringList{"ada@example.org"});
+}
+
+// Keys typed before the focus moved were typed into the field left behind: a text the next field
+// already held is still its own, not learned when the user tabs on without typing.
+TEST_F(TypedValueLearnerTest, KeysTypedBeforeTheFocusCameDoNotMakeTheFieldsTextTyped)
+{
+    world.ax.set(phone, AX::value, QStringLiteral("050 123 4567"));
+    focus(email);
+    world.ax.type(email, QStringLiteral("ada@example.org"));
+    world.source.noteTyping();
+    focus(phone);
+    focus(password);
+    EXPECT_EQ(recordedValues(), QStringList{"ada@example.org"});
+}
+
 TEST_F(TypedValueLearnerTest, SwitchingAwayPausesAndComingBackResumes)
 {
     focus(email);

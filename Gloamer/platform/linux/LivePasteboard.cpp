@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include <utility>
 
@@ -22,7 +24,7 @@ protected:
     QVariant retrieveData(const QString& type, QMetaType preferred) const override
     {
         if (m_owner && m_owner->m_ownReads == 0)
-            ++m_owner->m_fetches;
+            m_owner->countFetch();
         return QMimeData::retrieveData(type, preferred);
     }
 
@@ -42,12 +44,55 @@ LivePasteboard::LivePasteboard(QClipboard* clipboard, QObject* parent)
     : Pasteboard(parent), m_clipboard(clipboard ? clipboard : QGuiApplication::clipboard())
 {
     connect(m_clipboard, &QClipboard::dataChanged, this, &LivePasteboard::ownerChanged);
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 && x11->display() && x11->connection()) {
+        m_selectionAtom = XInternAtom(x11->display(), "CLIPBOARD", False);
+        m_resourceMask = xcb_get_setup(x11->connection())->resource_id_mask;
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+}
+
+LivePasteboard::~LivePasteboard()
+{
+    if (m_resourceMask != 0 && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+// Qt answers a selection request right after the filters have seen it, on this thread, fetching the
+// value from the mime data as it does: the requestor noted here is the one that fetch is for.
+bool LivePasteboard::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    m_requestor = 0;
+    if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
+        const auto* request = static_cast<const xcb_selection_request_event_t*>(message);
+        if (request->selection == m_selectionAtom)
+            m_requestor = request->requestor;
+    }
+    return false;
+}
+
+void LivePasteboard::countFetch()
+{
+    ++m_fetches;
+    ++m_fetchesByClient[m_requestor == 0 ? 0 : clientOf(m_requestor)];
+}
+
+std::optional<qint64> LivePasteboard::fetchCountBy(quint64 window) const
+{
+    if (window == 0 || m_resourceMask == 0)
+        return m_fetches;
+    // A fetch whose requestor went unseen may have been the application's.
+    return m_fetchesByClient.value(clientOf(window)) + m_fetchesByClient.value(0);
 }
 
 std::unique_ptr<LivePasteboard> LivePasteboard::primarySelection()
 {
     auto primary = std::make_unique<LivePasteboard>();
     primary->m_mode = QClipboard::Selection;
+    primary->m_selectionAtom = XA_PRIMARY;
     if (primary->m_clipboard) {
         disconnect(primary->m_clipboard, nullptr, primary.get(), nullptr);
         connect(primary->m_clipboard, &QClipboard::selectionChanged, primary.get(), &LivePasteboard::ownerChanged);

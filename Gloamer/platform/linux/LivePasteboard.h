@@ -2,7 +2,9 @@
 
 #include "platform/Pasteboard.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QClipboard>
+#include <QHash>
 #include <QPointer>
 
 #include <memory>
@@ -12,11 +14,14 @@ namespace gloamer {
 // The X11 CLIPBOARD selection (or, made so, the PRIMARY selection) through QClipboard. Qt learns of a new owner through XFixes and emits
 // dataChanged within a millisecond or so; each such notice raises the change count and is passed on
 // as changed(), so the capture monitor can look at once instead of waiting for its next poll.
-class LivePasteboard final : public Pasteboard {
+// Each fetch is put down to the client that asked for it, seen in the display's request before Qt
+// answers it.
+class LivePasteboard final : public Pasteboard, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     // `clipboard` defaults to the application's clipboard (a QGuiApplication must exist).
     explicit LivePasteboard(QClipboard* clipboard = nullptr, QObject* parent = nullptr);
+    ~LivePasteboard() override;
     // The primary selection: what the user last highlighted, which xterm pastes.
     static std::unique_ptr<LivePasteboard> primarySelection();
 
@@ -28,9 +33,12 @@ public:
     void clear() override;
     void write(const PasteboardContent& content) override;
     std::optional<qint64> fetchCount() const override { return m_fetches; }
+    std::optional<qint64> fetchCountBy(quint64 window) const override;
     // The window owning the CLIPBOARD selection, asked of the X server. A new owner found this way
     // raises the change count at once; its notice, when it comes, does not raise it again.
     std::optional<quint64> owner() const override;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     class CountedMimeData;
@@ -38,12 +46,21 @@ private:
     struct OwnRead;
     void ownerChanged();
     std::optional<quint64> queryOwner() const;
+    // The client part of a resource id: every window a client creates carries its client's.
+    quint64 clientOf(quint64 window) const { return window & ~m_resourceMask; }
+    void countFetch();
 
     QPointer<QClipboard> m_clipboard;
     QClipboard::Mode m_mode = QClipboard::Clipboard;
     qint64 m_changeCount = 1;
     bool m_writing = false;
     qint64 m_fetches = 0;
+    // Fetches by client; unknown requestors under 0.
+    QHash<quint64, qint64> m_fetchesByClient;
+    // The requestor of the selection request being answered now, 0 between requests.
+    quint64 m_requestor = 0;
+    quint64 m_selectionAtom = 0;
+    quint64 m_resourceMask = 0;
     mutable int m_ownReads = 0;
     // The owner when the count was last raised, and whether a query raised it ahead of the notice.
     mutable std::optional<quint64> m_countedOwner;

@@ -25,6 +25,13 @@ public:
             emit pastePressed(press);
     }
 
+    // A key that types, in another application, reported while started.
+    void pressTypingKey()
+    {
+        if (m_running)
+            emit typingPressed();
+    }
+
     // A press in another application, reported while someone wants presses.
     void pressKey(const GlobalKeyPress& press)
     {

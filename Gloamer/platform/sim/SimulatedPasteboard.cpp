@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 
+#include <algorithm>
+
 namespace gloamer {
 
 SimulatedPasteboard::SimulatedPasteboard(QObject* parent) : Pasteboard(parent) { }
@@ -80,6 +82,20 @@ void SimulatedPasteboard::simulateCopy(const PasteboardContent& content, const Q
     m_content = content;
     m_promised = promisedTypes;
     raise();
+}
+
+void SimulatedPasteboard::simulateFetch(quint64 window)
+{
+    m_fetches = m_fetches.value_or(0) + 1;
+    m_fetchedBy.push_back(window);
+}
+
+std::optional<qint64> SimulatedPasteboard::fetchCountBy(quint64 window) const
+{
+    if (!m_fetches || window == 0)
+        return m_fetches;
+    return qint64(std::count_if(
+        m_fetchedBy.begin(), m_fetchedBy.end(), [window](quint64 by) { return by == 0 || by == window; }));
 }
 
 void SimulatedPasteboard::raise()

@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <vector>
+
 namespace gloamer {
 
 // An in-memory clipboard for tests. Another application's copy is simulateCopy(); the program's own
@@ -22,10 +24,17 @@ public:
     void clear() override;
     void write(const PasteboardContent& content) override;
     std::optional<qint64> fetchCount() const override { return m_fetches; }
-    // Another application fetched a value of the program's writes (counting starts with the first).
-    void simulateFetch() { m_fetches = m_fetches.value_or(0) + 1; }
+    // Each window stands for a client of its own; a fetch by no window counts for every one.
+    std::optional<qint64> fetchCountBy(quint64 window) const override;
+    // Another application fetched a value of the program's writes (counting starts with the first),
+    // through `window` when one is given.
+    void simulateFetch(quint64 window = 0);
     // Fetches are counted from now on, none so far.
-    void countFetches() { m_fetches = 0; }
+    void countFetches()
+    {
+        m_fetches = 0;
+        m_fetchedBy.clear();
+    }
 
     // Another client took the clipboard with this content.
     void simulateCopy(const PasteboardContent& content, const QStringList& promisedTypes = {});
@@ -56,6 +65,7 @@ private:
     mutable QStringList m_readLog;
     QList<PasteboardContent> m_writes;
     std::optional<qint64> m_fetches;
+    std::vector<quint64> m_fetchedBy;
 };
 
 } // namespace gloamer

@@ -1,8 +1,10 @@
 // A small X client the capture and paste integration tests drive:
-//   paste-target          shows a focused line edit, prints "ready" once it has the focus,
+//   paste-target [--paste-after=MS]
+//                         shows a focused line edit, prints "ready" once it has the focus,
 //                         "text:<contents>" after every change and "key:<keys>" for every key press
 //                         that reaches it ("key:Meta+D"); answers a line "sync" on standard
-//                         input with "synced" once it has handled what the display sent before
+//                         input with "synced" once it has handled what the display sent before; a
+//                         busy one fetches the clipboard for Ctrl+V only MS milliseconds after the key
 //   form [extra] [address] shows a form (buddy labels, a password, a "Search…" box, a bare plain-text
 //                         edit), prints "ready" once its first field has the focus and
 //                         "field:<name>=<contents>" after every change; `extra` more labelled
@@ -55,9 +57,33 @@ protected:
     }
 };
 
-int pasteTarget(QApplication& app)
+// Holds a paste back, as an application busy when the keys come gets round to it later.
+class LatePaste : public QObject {
+public:
+    LatePaste(QLineEdit& edit, int delayMs) : m_edit(edit), m_delayMs(delayMs) { }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_delayMs > 0 && event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+            QTimer::singleShot(m_delayMs, &m_edit, [this] { m_edit.paste(); });
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLineEdit& m_edit;
+    int m_delayMs;
+};
+
+int pasteTarget(QApplication& app, int pasteAfterMs)
 {
     QLineEdit edit;
+    // Filters installed last see the keys first: every key is still reported.
+    LatePaste late(edit, pasteAfterMs);
+    edit.installEventFilter(&late);
     KeyReporter keys;
     edit.installEventFilter(&keys);
     edit.setWindowTitle(QStringLiteral("Paste target"));
@@ -201,8 +227,10 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.value(0) == QLatin1String("paste-target"))
-        return pasteTarget(app);
+    if (args.value(0) == QLatin1String("paste-target")) {
+        const QString after = args.value(1);
+        return pasteTarget(app, after.startsWith(QLatin1String("--paste-after=")) ? after.mid(14).toInt() : 0);
+    }
     if (args.value(0) == QLatin1String("form"))
         return form(app, args.value(1).toInt(), args.value(2) == QLatin1String("address"));
     if (args.value(0) == QLatin1String("copy") && args.size() >= 2)
@@ -213,7 +241,8 @@ int main(int argc, char** argv)
         volatile int* freed = values;
         return freed[1] == 2 ? 0 : 1;
     }
-    std::fprintf(
-        stderr, "usage: capture_test_client paste-target | form [extra] [address] | copy <text> [TYPE=VALUE ...]\n");
+    std::fprintf(stderr,
+        "usage: capture_test_client paste-target [--paste-after=MS] | form [extra] [address] | copy <text> [TYPE=VALUE "
+        "...]\n");
     return 2;
 }

@@ -1,0 +1,95 @@
+// Reads the clipboard the moment Ctrl+V goes down anywhere on the display, as a screen reader does to
+// say what is being pasted (Orca reads it when it sees the keys). Xlib and XInput 2 alone, so it is a
+// client of its own, apart from the application the keys go to.
+// Prints "ready" once it listens and "read:<text>" (UTF8_STRING) for every clipboard it read, or
+// "read-failed" when the owner gave nothing.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+namespace {
+
+void say(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// Asks the clipboard's owner for its text and waits for the answer, events of other kinds dropped
+// meanwhile (a Ctrl+V pressed during a read is not read again).
+void readClipboard(Display* display, Window window)
+{
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom property = XInternAtom(display, "PASTE_LISTENER", False);
+    XConvertSelection(display, clipboard, utf8, property, window, CurrentTime);
+    XFlush(display);
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type != SelectionNotify || event.xselection.requestor != window)
+            continue;
+        if (event.xselection.property == None) {
+            say("read-failed");
+            return;
+        }
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(
+            display, window, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &after, &data);
+        say("read:" + std::string(data ? reinterpret_cast<const char*>(data) : "", count));
+        if (data)
+            XFree(data);
+        return;
+    }
+}
+
+} // namespace
+
+int main()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 1;
+    int opcode = 0, event = 0, error = 0;
+    if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error))
+        return 1;
+    const Window root = DefaultRootWindow(display);
+    const Window window = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
+    XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
+    XISelectEvents(display, root, &mask, 1);
+    XSync(display, False);
+    const KeyCode controlLeft = XKeysymToKeycode(display, XK_Control_L);
+    const KeyCode controlRight = XKeysymToKeycode(display, XK_Control_R);
+    const KeyCode v = XKeysymToKeycode(display, XK_v);
+    std::set<int> down;
+    say("ready");
+    for (;;) {
+        XEvent next;
+        XNextEvent(display, &next);
+        XGenericEventCookie* cookie = &next.xcookie;
+        if (cookie->type != GenericEvent || cookie->extension != opcode || !XGetEventData(display, cookie))
+            continue;
+        const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
+        const int key = raw->detail;
+        const bool press = cookie->evtype == XI_RawKeyPress;
+        XFreeEventData(display, cookie);
+        if (!press) {
+            down.erase(key);
+            continue;
+        }
+        down.insert(key);
+        if (key == v && (down.count(controlLeft) || down.count(controlRight)))
+            readClipboard(display, window);
+    }
+}
