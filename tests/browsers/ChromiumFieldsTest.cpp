@@ -44,7 +44,12 @@ protected:
     void SetUp() override
     {
         // The window system says Chromium is in front; nothing has asked it for its page's tree yet.
-        startBrowser({"chromium", "chromium.sh", "chromium", 60000}, [&] {
+        open("form.html");
+    }
+
+    void open(const char* page)
+    {
+        startBrowser({"chromium", "chromium.sh", "chromium", 60000, page, QByteArray(page) == "form.html"}, [&] {
             const auto front = source->frontmost();
             return front && front->bundleID == QStringLiteral("chromium");
         });
@@ -140,6 +145,28 @@ TEST_F(ChromiumFields, MagicPasteWithTheChordHeldFillsThePage)
     // The first read asks Chromium for its page; a later one finds the field the page focused.
     ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, "the page's first field", 10000));
     magicPasteWithTheChordHeld(QStringLiteral("Augusta"));
+}
+
+// Chromium, as above, on another page of the forms' folder.
+class ChromiumPages : public ChromiumFields {
+protected:
+    void SetUp() override { }
+};
+
+TEST_F(ChromiumPages, FillAllLeavesOutTheFieldsThePageHides)
+{
+    open("newsletter.html");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    fillAllLeavesOutTheHiddenFields(30000);
+}
+
+TEST_F(ChromiumPages, FillAllFillsAFieldFarBelowTheFold)
+{
+    open("tall-form.html");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    fillAllFillsTheFieldBelowTheFold(30000);
 }
 
 } // namespace

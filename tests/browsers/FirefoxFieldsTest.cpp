@@ -163,5 +163,34 @@ TEST_F(FirefoxFields, MagicPasteWithTheChordHeldFillsThePage)
     magicPasteWithTheChordHeld(QStringLiteral("Augusta"));
 }
 
+// Firefox ESR, as above, on another page of the forms' folder.
+class FirefoxPages : public BrowserFormHarness {
+protected:
+    void open(const char* page) { startBrowser({"firefox-esr", "firefox.sh", "firefox", 120000, page, false}); }
+
+    void TearDown() override
+    {
+        browser.stop();
+        server.stop();
+        CaptureHarness::TearDown();
+    }
+};
+
+TEST_F(FirefoxPages, FillAllLeavesOutTheFieldsThePageHides)
+{
+    open("newsletter.html");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    fillAllLeavesOutTheHiddenFields(60000);
+}
+
+TEST_F(FirefoxPages, FillAllFillsAFieldFarBelowTheFold)
+{
+    open("tall-form.html");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    fillAllFillsTheFieldBelowTheFold(60000);
+}
+
 } // namespace
 } // namespace gloamer::test
