@@ -43,7 +43,14 @@ bool isHiddenByPage(
             return false;
         if (field.right() < view->left())
             return true;
-        return !isPage && !field.intersects(*view) && (field.right() < place->left() || field.bottom() < place->top());
+        if (isPage)
+            return false; // scrolled out of view
+        if (!field.intersects(*view))
+            return field.right() < place->left() || field.bottom() < place->top();
+        // In view, not shown, and still partly inside the box it overflows: that box, showing the
+        // rest, is not what keeps it away; it is clipped to nothing (a box of no size that clips says
+        // nothing of its place). Wholly out of the box, it is scrolled out of it.
+        return field.intersects(*place);
     }
     // Every box holds it, its page's view too: a field there that does not show is clipped away.
     return !showing && page().has_value();

@@ -23,11 +23,12 @@ inline constexpr int minimumSide = 2;
 //
 // Hidden: a field too small to read; one standing out of a box a pixel thin (laid out in a strip
 // nobody sees); and, among those not showing, one left of its page (off the page: a page scrolls no
-// further left than its start), one outside its page to the left of or above a box within the page
-// that does not hold it (placed off the page from its form), and one inside its page's view that
-// every box holds (clipped to nothing by the page). A field outside its page's view below or beside
-// it, or out of a box it can be scrolled into, is listed. A box without a size (a wrapper that only
-// groups, as `display: contents` does) holds nothing and is passed over.
+// further left than its start), one outside its page's view to the left of or above a box within the
+// page that does not hold it (placed off the page from its form), and one in its page's view that
+// every box holds or that is partly inside the box it overflows (clipped to nothing). A field outside
+// its page's view below or beside it, or wholly out of a box within the page, as one scrolled out of
+// a scrolling box is, is listed. A box without a size (a wrapper that only groups, as
+// `display: contents` does, or an empty one) holds nothing and is passed over.
 bool isHiddenByPage(
     const QRect& field, bool showing, int boxes, const std::function<std::optional<QRect>(int index)>& box);
 

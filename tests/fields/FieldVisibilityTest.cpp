@@ -56,6 +56,14 @@ TEST(FieldVisibility, FieldsThePageKeepsOutOfSightAreHiddenScrolledOnesAreNot)
         {"Firefox scrolled down: left:-9999px", QRect(-9948, -2280, 191, 23), false,
             {QRect(-9999, -2280, 242, 23), firefoxFormScrolled, firefoxPage}, true},
 
+        // The newsletter page: its form is shorter than the clipped field standing out of it.
+        {"Firefox newsletter: the 0x0 box's field overflows the form", QRect(16, 150, 214, 24), false,
+            {QRect(-1, -1, -1, -1), QRect(16, 101, 1248, 61), firefoxPage}, true},
+        {"Chromium newsletter: the 0x0 box's field overflows the form", QRect(26, 162, 202, 24), false,
+            {QRect(26, 144, 202, 42), QRect(26, 113, 1018, 61), chromiumPage}, true},
+        {"Chromium newsletter: the visible Email field", QRect(72, 113, 203, 24), true,
+            {QRect(26, 113, 1018, 61), chromiumPage}, false},
+
         {"Chromium: the visible Email field", QRect(72, 113, 180, 21), true, {chromiumForm, chromiumPage}, false},
         {"Chromium: left:-9999px", QRect(-9938, 140, 180, 21), false,
             {QRect(-9989, 140, 231, 21), chromiumForm, chromiumPage}, true},
