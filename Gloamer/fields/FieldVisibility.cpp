@@ -19,6 +19,10 @@ bool isThin(const QRect& box)
 bool isHiddenByPage(
     const QRect& field, bool showing, int boxes, const std::function<std::optional<QRect>(int index)>& box)
 {
+    // Firefox gives no place (-1, -1, -1 x -1) to an empty box, and for a moment to fields of a page
+    // it has only just laid out: only the field's state can tell then.
+    if (!hasSize(field))
+        return !showing;
     if (isThin(field))
         return true;
     if (boxes <= 0)

@@ -21,7 +21,7 @@ inline constexpr int minimumSide = 2;
 // `boxes - 1`: the page's view in its window (a frame's page is one more box on the way); nullopt
 // where a place is unknown. Boxes are asked for in order, and only as far as the answer needs.
 //
-// Hidden: a field too small to read; one standing out of a box a pixel thin (laid out in a strip
+// Hidden: a field without a place that does not show; a field too small to read; one standing out of a box a pixel thin (laid out in a strip
 // nobody sees); and, among those not showing, one left of its page (off the page: a page scrolls no
 // further left than its start), one outside its page's view to the left of or above a box within the
 // page that does not hold it (placed off the page from its form), and one in its page's view that

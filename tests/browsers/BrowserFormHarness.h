@@ -162,22 +162,21 @@ protected:
         return fields;
     }
 
-    // Fill All's list of the page, by the fields' names, once the browser shows the page on the
-    // accessibility bus with `first` as its first field (a browser may still show the page before).
-    QStringList listedOnceThePageShows(FieldEnumeration& fields, const QString& first)
+    // Fill All's list of the page, by the fields' names, once it is `expected`, or as it is after a
+    // minute: a browser shows the page on the accessibility bus some time after loading it, and for
+    // a moment after that may not yet say where its fields stand.
+    QStringList listedOnceThePageShows(FieldEnumeration& fields, const QStringList& expected)
     {
         QStringList names;
-        EXPECT_TRUE(waitFor(
+        waitFor(
             [&] {
                 fields = source->enumerateFrontmostFields();
                 names.clear();
                 for (const EnumeratedField& field : fields.fields)
                     names << nameOf(field.context);
-                return names.value(0) == first && fields.limit != EnumerationLimit::AXTimeout
-                    && fields.limit != EnumerationLimit::Deadline;
+                return names == expected;
             },
-            "the page's fields listed", 60000))
-            << names.join(u',').toStdString();
+            "the page's fields listed", 60000);
         return names;
     }
 
@@ -219,7 +218,7 @@ protected:
     void fillAllLeavesOutTheHiddenFields(int reportMs)
     {
         FieldEnumeration fields;
-        EXPECT_EQ(listedOnceThePageShows(fields, QStringLiteral("Email")), QStringList{"Email"});
+        EXPECT_EQ(listedOnceThePageShows(fields, {"Email"}), QStringList{"Email"});
         EXPECT_EQ(fields.limit, std::nullopt);
         fillTheListedFields(fields, {"email"}, {"ada@example.org"}, reportMs);
     }
@@ -229,8 +228,8 @@ protected:
     void fillAllFillsTheFieldBelowTheFold(int reportMs)
     {
         FieldEnumeration fields;
-        EXPECT_EQ(listedOnceThePageShows(fields, QStringLiteral("Full name")),
-            (QStringList{"Full name", "Email", "Company"}));
+        const QStringList expected = {"Full name", "Email", "Company"};
+        EXPECT_EQ(listedOnceThePageShows(fields, expected), expected);
         ASSERT_EQ(fields.fields.size(), 3u);
         const std::optional<QRect> last = source->extents(fields.fields[2].node);
         ASSERT_TRUE(last);

@@ -43,6 +43,12 @@ TEST(FieldVisibility, FieldsThePageKeepsOutOfSightAreHiddenScrolledOnesAreNot)
             {QRect(-1, -1, -1, -1), firefoxForm, firefoxPage}, true},
         {"Firefox: clip:rect(0 0 0 0) on a 1px box", QRect(16, 150, 191, 23), false,
             {QRect(16, 132, 1, 1), firefoxForm, firefoxPage}, true},
+        // Firefox's answer for a box of no size, and for a moment for fields of a page just laid out.
+        {"Firefox: a field without a place, showing", QRect(-1, -1, -1, -1), true, {firefoxForm, firefoxPage}, false},
+        {"Firefox: a field without a place, not showing", QRect(-1, -1, -1, -1), false, {firefoxForm, firefoxPage},
+            true},
+        {"Firefox: a page without a place", QRect(62, 3254, 191, 23), false, {firefoxForm, QRect(-1, -1, -1, -1)},
+            false},
         {"Firefox: a 1x1 field", QRect(52, 147, 1, 1), true, {firefoxForm, firefoxPage}, true},
         {"Firefox: scrolled out of a small scrolling box", QRect(17, 487, 191, 23), false,
             {QRect(16, 186, 1248, 62), firefoxForm, firefoxPage}, false},
