@@ -1,5 +1,6 @@
 #include "fields/FieldWalk.h"
 
+#include "core/DebugLog.h"
 #include "fields/FieldLabels.h"
 #include "fields/FieldVisibility.h"
 #include "fields/FocusContextReader.h"
@@ -253,6 +254,18 @@ std::optional<bool> FieldWalk::hiddenByPage(const FieldNode& node)
         });
     if (m_stop)
         return std::nullopt;
+    if (hidden) {
+        const QRect at = **place;
+        const bool shown = showing->value_or(true);
+        DebugLog::shared().info(QStringLiteral("fill"), [&] {
+            return QStringLiteral("left out a field its page keeps out of sight: at %1,%2 %3x%4 showing=%5")
+                .arg(at.x())
+                .arg(at.y())
+                .arg(at.width())
+                .arg(at.height())
+                .arg(shown ? QStringLiteral("true") : QStringLiteral("false"));
+        });
+    }
     return hidden;
 }
 
