@@ -203,13 +203,13 @@ protected:
             [&](const FillReport& r) { report = r; });
         ASSERT_TRUE(waitFor([&] { return report.has_value(); }, "the fill report", reportMs));
         EXPECT_EQ(outcomeNames(report->outcomes), QStringList(values.size(), QStringLiteral("filled")));
+        EXPECT_EQ(report->abort, std::nullopt);
         expectEachFieldSawItsValueOnly(pageKeys, values);
         for (const QString& line : std::as_const(server.lines)) {
             if (line.startsWith(QStringLiteral("input:")))
                 EXPECT_TRUE(pageKeys.contains(line.section(u'=', 0, 0).mid(6))) << line.toStdString();
         }
-        EXPECT_TRUE(waitFor([&] { return pasteboard->text() == QStringLiteral("the user's own copy"); },
-            "the user's copy back", 10000));
+        EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
     }
 
     // The newsletter page shows its Email field and hides Phone (off the page), Street (transparent,
@@ -308,27 +308,11 @@ protected:
     void fillTheTenFieldsOverTheUsersCopy(const FieldEnumeration& fields, int reportMs)
     {
         ASSERT_EQ(fields.fields.size(), 10u);
-        pasteboard->write(PasteboardContent::fromText(QStringLiteral("the user's own copy")));
-        ASSERT_TRUE(waitForTheMonitorToSeeTheCopy());
-        const QStringList keysOfPage
-            = {"given", "family", "email", "phone", "city", "postal", "company", "country", "notes", "holder"};
-        const QStringList values = {"Ada", "Lovelace", "ada@example.org", "+44 20 7946 0000", "London", "W1A 1AA",
-            "Analytical Engines Ltd", "United Kingdom", "Ring twice", "A. Lovelace"};
-        std::vector<FillRow> rows;
-        for (size_t i = 0; i < fields.fields.size(); ++i)
-            rows.push_back({fields.fields[i].node, values[int(i)]});
-        const auto target = source->frontmost();
-        ASSERT_TRUE(target);
-        Paster paster(*monitor, *keys, trust, *frontmost, *scheduler);
-        FormFiller filler;
-        std::optional<FillReport> report;
-        filler.fill(rows, FormFiller::liveDriver(*source, *target, *monitor, paster, *keys, *scheduler),
-            [&](const FillReport& r) { report = r; });
-        ASSERT_TRUE(waitFor([&] { return report.has_value(); }, "the fill report", reportMs));
-        EXPECT_EQ(outcomeNames(report->outcomes), QStringList(10, QStringLiteral("filled")));
-        EXPECT_EQ(report->abort, std::nullopt);
-        expectEachFieldSawItsValueOnly(keysOfPage, values);
-        EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
+        fillTheListedFields(fields,
+            {"given", "family", "email", "phone", "city", "postal", "company", "country", "notes", "holder"},
+            {"Ada", "Lovelace", "ada@example.org", "+44 20 7946 0000", "London", "W1A 1AA", "Analytical Engines Ltd",
+                "United Kingdom", "Ring twice", "A. Lovelace"},
+            reportMs);
     }
 
     // Another program (xclip) takes the clipboard while the page is being filled, as the fourth row
