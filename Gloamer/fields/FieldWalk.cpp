@@ -240,9 +240,18 @@ std::optional<bool> FieldWalk::hiddenByPage(const FieldNode& node)
     const auto showing = step([&] { return m_tree.showing(node); });
     if (!showing)
         return std::nullopt;
+    // A field's state tells of its page hiding it only while the page itself shows: a browser whose
+    // window was just raised or is covered may call a whole page not showing for a moment.
+    if (!m_pageShowing) {
+        const auto page = step([&] { return m_tree.showing(m_path[*m_pageAt]); });
+        if (!page)
+            return std::nullopt;
+        m_pageShowing = page->value_or(true);
+    }
+    const bool fieldShowing = showing->value_or(true) || !*m_pageShowing;
     const size_t nearest = m_path.size() - 1;
     const bool hidden = FieldVisibility::isHiddenByPage(
-        **place, showing->value_or(true), int(m_path.size() - *m_pageAt), [&](int index) -> std::optional<QRect> {
+        **place, fieldShowing, int(m_path.size() - *m_pageAt), [&](int index) -> std::optional<QRect> {
             const FieldNode& box = m_path[nearest - size_t(index)];
             if (const auto known = m_places.constFind(box); known != m_places.constEnd())
                 return *known;
@@ -256,7 +265,7 @@ std::optional<bool> FieldWalk::hiddenByPage(const FieldNode& node)
         return std::nullopt;
     if (hidden) {
         const QRect at = **place;
-        const bool shown = showing->value_or(true);
+        const bool shown = fieldShowing;
         DebugLog::shared().info(QStringLiteral("fill"), [&] {
             return QStringLiteral("left out a field its page keeps out of sight: at %1,%2 %3x%4 showing=%5")
                 .arg(at.x())

@@ -91,6 +91,8 @@ private:
     std::optional<size_t> m_pageAt;
     // Places of the boxes fields stand in, read once for all the fields they hold.
     QHash<FieldNode, std::optional<QRect>> m_places;
+    // Whether the outermost page says it shows, asked once a field in it is judged.
+    std::optional<bool> m_pageShowing;
 };
 
 } // namespace gloamer
