@@ -27,6 +27,18 @@ FieldTree FieldTree::over(Accessibility& accessibility)
         *timedOut = read.timedOut();
         return read.elements().value_or(std::vector<FieldNode>());
     };
+    tree.frame = [&accessibility, timedOut](const FieldNode& node) {
+        const AccessibilityRead read = accessibility.read(node, AX::frame);
+        *timedOut = read.timedOut();
+        return read.rect();
+    };
+    tree.showing = [&accessibility, timedOut](const FieldNode& node) -> std::optional<bool> {
+        const AccessibilityRead read = accessibility.read(node, AX::showing);
+        *timedOut = read.timedOut();
+        if (const bool* shown = std::get_if<bool>(&read.value))
+            return *shown;
+        return std::nullopt;
+    };
     tree.didTimeOut = [timedOut] { return *timedOut; };
     return tree;
 }

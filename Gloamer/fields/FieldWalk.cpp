@@ -1,6 +1,8 @@
 #include "fields/FieldWalk.h"
 
+#include "core/DebugLog.h"
 #include "fields/FieldLabels.h"
+#include "fields/FieldVisibility.h"
 #include "fields/FocusContextReader.h"
 #include "fields/SearchBoxRules.h"
 #include "platform/AccessibilityNames.h"
@@ -103,6 +105,8 @@ void FieldWalk::walk(const FieldNode& root, bool requiresWebArea)
     const auto children = step([&] { return m_tree.children(*webArea); });
     if (!children)
         return;
+    m_path = {*webArea};
+    m_pageAt = 0;
     for (const FieldNode& child : *children) {
         if (m_stop)
             break;
@@ -171,11 +175,17 @@ void FieldWalk::visit(const FieldNode& node, int depth)
         m_depthTruncated = true;
         return;
     }
+    m_path.push_back(node);
+    if (!m_pageAt && *role == AX::webArea)
+        m_pageAt = m_path.size() - 1;
     for (const FieldNode& child : *children) {
         if (m_stop)
             break;
         visit(child, depth + 1);
     }
+    m_path.pop_back();
+    if (m_pageAt && *m_pageAt >= m_path.size())
+        m_pageAt.reset();
 }
 
 std::optional<std::optional<QString>> FieldWalk::fieldLabel(const FieldNode& node)
@@ -216,6 +226,56 @@ std::optional<std::optional<QString>> FieldWalk::neighbourLabel(const FieldNode&
     if (m_stop)
         return std::nullopt;
     return label;
+}
+
+std::optional<bool> FieldWalk::hiddenByPage(const FieldNode& node)
+{
+    if (!m_tree.frame || !m_tree.showing)
+        return false;
+    const auto place = step([&] { return m_tree.frame(node); });
+    if (!place)
+        return std::nullopt;
+    if (!*place)
+        return false; // nothing to judge by
+    const auto showing = step([&] { return m_tree.showing(node); });
+    if (!showing)
+        return std::nullopt;
+    // A field's state tells of its page hiding it only while the page itself shows: a browser whose
+    // window was just raised or is covered may call a whole page not showing for a moment.
+    if (!m_pageShowing) {
+        const auto page = step([&] { return m_tree.showing(m_path[*m_pageAt]); });
+        if (!page)
+            return std::nullopt;
+        m_pageShowing = page->value_or(true);
+    }
+    const bool fieldShowing = showing->value_or(true) || !*m_pageShowing;
+    const size_t nearest = m_path.size() - 1;
+    const bool hidden = FieldVisibility::isHiddenByPage(
+        **place, fieldShowing, int(m_path.size() - *m_pageAt), [&](int index) -> std::optional<QRect> {
+            const FieldNode& box = m_path[nearest - size_t(index)];
+            if (const auto known = m_places.constFind(box); known != m_places.constEnd())
+                return *known;
+            const auto read = step([&] { return m_tree.frame(box); });
+            if (!read)
+                return std::nullopt;
+            m_places.insert(box, *read);
+            return *read;
+        });
+    if (m_stop)
+        return std::nullopt;
+    if (hidden) {
+        const QRect at = **place;
+        const bool shown = fieldShowing;
+        DebugLog::shared().info(QStringLiteral("fill"), [&] {
+            return QStringLiteral("left out a field its page keeps out of sight: at %1,%2 %3x%4 showing=%5")
+                .arg(at.x())
+                .arg(at.y())
+                .arg(at.width())
+                .arg(at.height())
+                .arg(shown ? QStringLiteral("true") : QStringLiteral("false"));
+        });
+    }
+    return hidden;
 }
 
 void FieldWalk::collect(const FieldNode& node, const QString& role, const std::optional<QString>& subrole)
@@ -264,6 +324,13 @@ void FieldWalk::collect(const FieldNode& node, const QString& role, const std::o
     context.labelIsHarvested = harvested;
     if (!FieldEligibility::isEligible(context, subrole))
         return; // left out altogether: not listed, not counted
+    if (m_pageAt) {
+        const std::optional<bool> hidden = hiddenByPage(node);
+        if (!hidden)
+            return notExamined();
+        if (*hidden)
+            return; // kept out of the user's sight: never offered their values
+    }
 
     const auto value = step([&] { return m_tree.string(node, AX::value); });
     m_result.fields.push_back({node, context, value ? *value : std::nullopt});

@@ -3,6 +3,9 @@
 #include "fields/FieldContext.h"
 #include "fields/FieldTree.h"
 
+#include <QHash>
+#include <QRect>
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -68,6 +71,8 @@ private:
     std::optional<std::optional<QString>> fieldLabel(const FieldNode& node);
     // The label the static texts before the field make; nullopt: cut off.
     std::optional<std::optional<QString>> neighbourLabel(const FieldNode& node);
+    // Whether the page the field stands in keeps it out of sight; nullopt: cut off.
+    std::optional<bool> hiddenByPage(const FieldNode& node);
 
     FieldTree m_tree;
     FieldContext m_base;
@@ -80,6 +85,14 @@ private:
     std::optional<Stop> m_stop;
     bool m_depthTruncated = false;
     bool m_missedWebArea = false;
+    // The nodes above the one visited, from the root down, and where on that path its outermost page
+    // (web area) stands, if it stands in one: only pages hide fields from their user.
+    std::vector<FieldNode> m_path;
+    std::optional<size_t> m_pageAt;
+    // Places of the boxes fields stand in, read once for all the fields they hold.
+    QHash<FieldNode, std::optional<QRect>> m_places;
+    // Whether the outermost page says it shows, asked once a field in it is judged.
+    std::optional<bool> m_pageShowing;
 };
 
 } // namespace gloamer

@@ -24,6 +24,9 @@ inline const QString url = QStringLiteral("AXURL");
 inline const QString numberOfCharacters = QStringLiteral("AXNumberOfCharacters");
 inline const QString focused = QStringLiteral("AXFocused");
 inline const QString frame = QStringLiteral("AXFrame");
+// Whether the element is on screen as far as its application knows: not scrolled out of view, clipped
+// away or hidden.
+inline const QString showing = QStringLiteral("AXShowing");
 
 inline const QString textField = QStringLiteral("AXTextField");
 inline const QString comboBox = QStringLiteral("AXComboBox");

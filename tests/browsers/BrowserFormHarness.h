@@ -47,6 +47,8 @@ protected:
         const char* script; // under tests/fixtures/forms, given the profile and the address
         const char* windowClass; // its windows' X class, for xdotool
         int startMs; // how long it may take to load the form
+        const char* page = "form.html"; // under tests/fixtures/forms
+        bool framed = true; // the page holds the form's frame from the other origin
     };
 
     // Opens the debug log's verbose gate while it lives: a row that failed can then be told apart by
@@ -93,11 +95,10 @@ protected:
 
         ASSERT_TRUE(profile.isValid());
         ASSERT_TRUE(browser.start(fixturePath(QStringLiteral("forms/") + QString::fromLatin1(kind.script)),
-            {profile.path(), QStringLiteral("http://localhost:%1/%2").arg(port, page)}));
+            {profile.path(), QStringLiteral("http://localhost:%1/%2").arg(port, QString::fromLatin1(kind.page))}));
         ASSERT_TRUE(server.waitForLine(QStringLiteral("page:ready"), kind.startMs))
-            << kind.executable << " never loaded the form";
-        // Only the order form holds a frame.
-        if (page == u"form.html")
+            << kind.executable << " never loaded " << kind.page;
+        if (kind.framed)
             ASSERT_TRUE(server.waitForLine(QStringLiteral("frame:ready"), 30000)) << "the form's frame never loaded";
 
         ASSERT_TRUE(waitFor(
@@ -161,6 +162,82 @@ protected:
         EXPECT_FALSE(fields.fields.empty())
             << "limit: " << (fields.limit ? enumerationLimitName(*fields.limit) : QStringLiteral("none")).toStdString();
         return fields;
+    }
+
+    // Fill All's list of the page, by the fields' names, once it is `expected`, or as it is after a
+    // minute: a browser shows the page on the accessibility bus some time after loading it, and for
+    // a moment after that may not yet say where its fields stand.
+    QStringList listedOnceThePageShows(FieldEnumeration& fields, const QStringList& expected)
+    {
+        QStringList names;
+        waitFor(
+            [&] {
+                fields = source->enumerateFrontmostFields();
+                names.clear();
+                for (const EnumeratedField& field : fields.fields)
+                    names << nameOf(field.context);
+                return names == expected;
+            },
+            "the page's fields listed", 60000);
+        return names;
+    }
+
+    // Fills every field Fill All lists with a value of its own, as confirming its preview does: each
+    // is filled, and the page's script hears of those values alone, the field named `pageKeys[i]`
+    // given `values[i]`, and of nothing reaching any other field.
+    void fillTheListedFields(
+        const FieldEnumeration& fields, const QStringList& pageKeys, const QStringList& values, int reportMs)
+    {
+        ASSERT_EQ(fields.fields.size(), size_t(values.size()));
+        pasteboard->write(PasteboardContent::fromText(QStringLiteral("the user's own copy")));
+        ASSERT_TRUE(waitForTheMonitorToSeeTheCopy());
+        std::vector<FillRow> rows;
+        for (size_t i = 0; i < fields.fields.size(); ++i)
+            rows.push_back({fields.fields[i].node, values[int(i)]});
+        const auto target = source->frontmost();
+        ASSERT_TRUE(target);
+        server.readLines();
+        server.lines.clear();
+        Paster paster(*monitor, *keys, trust, *frontmost, *scheduler);
+        FormFiller filler;
+        std::optional<FillReport> report;
+        filler.fill(rows, FormFiller::liveDriver(*source, *target, *monitor, paster, *keys, *scheduler),
+            [&](const FillReport& r) { report = r; });
+        ASSERT_TRUE(waitFor([&] { return report.has_value(); }, "the fill report", reportMs));
+        EXPECT_EQ(outcomeNames(report->outcomes), QStringList(values.size(), QStringLiteral("filled")));
+        EXPECT_EQ(report->abort, std::nullopt);
+        expectEachFieldSawItsValueOnly(pageKeys, values);
+        for (const QString& line : std::as_const(server.lines)) {
+            if (line.startsWith(QStringLiteral("input:")))
+                EXPECT_TRUE(pageKeys.contains(line.section(u'=', 0, 0).mid(6))) << line.toStdString();
+        }
+        EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
+    }
+
+    // The newsletter page shows its Email field and hides Phone (off the page), Street (transparent,
+    // in a strip a pixel high) and City (clipped to nothing): Fill All lists the Email field alone,
+    // and filling what it lists gives the page's script nothing for the hidden ones.
+    void fillAllLeavesOutTheHiddenFields(int reportMs)
+    {
+        FieldEnumeration fields;
+        EXPECT_EQ(listedOnceThePageShows(fields, {"Email"}), QStringList{"Email"});
+        EXPECT_EQ(fields.limit, std::nullopt);
+        fillTheListedFields(fields, {"email"}, {"ada@example.org"}, reportMs);
+    }
+
+    // A long application's last field lies thousands of pixels below the fold: Fill All lists it with
+    // the others, and it is filled like them.
+    void fillAllFillsTheFieldBelowTheFold(int reportMs)
+    {
+        FieldEnumeration fields;
+        const QStringList expected = {"Full name", "Email", "Company"};
+        EXPECT_EQ(listedOnceThePageShows(fields, expected), expected);
+        ASSERT_EQ(fields.fields.size(), 3u);
+        const std::optional<QRect> last = source->extents(fields.fields[2].node);
+        ASSERT_TRUE(last);
+        EXPECT_GT(last->top(), QGuiApplication::primaryScreen()->geometry().bottom()) << "not below the fold";
+        fillTheListedFields(fields, {"name", "email", "company"},
+            {"Ada Lovelace", "ada@example.org", "Analytical Engines Ltd"}, reportMs);
     }
 
     // Until the capture monitor has taken what the clipboard holds now, as it long has when a user
@@ -233,27 +310,11 @@ protected:
     void fillTheTenFieldsOverTheUsersCopy(const FieldEnumeration& fields, int reportMs)
     {
         ASSERT_EQ(fields.fields.size(), 10u);
-        pasteboard->write(PasteboardContent::fromText(QStringLiteral("the user's own copy")));
-        ASSERT_TRUE(waitForTheMonitorToSeeTheCopy());
-        const QStringList keysOfPage
-            = {"given", "family", "email", "phone", "city", "postal", "company", "country", "notes", "holder"};
-        const QStringList values = {"Ada", "Lovelace", "ada@example.org", "+44 20 7946 0000", "London", "W1A 1AA",
-            "Analytical Engines Ltd", "United Kingdom", "Ring twice", "A. Lovelace"};
-        std::vector<FillRow> rows;
-        for (size_t i = 0; i < fields.fields.size(); ++i)
-            rows.push_back({fields.fields[i].node, values[int(i)]});
-        const auto target = source->frontmost();
-        ASSERT_TRUE(target);
-        Paster paster(*monitor, *keys, trust, *frontmost, *scheduler);
-        FormFiller filler;
-        std::optional<FillReport> report;
-        filler.fill(rows, FormFiller::liveDriver(*source, *target, *monitor, paster, *keys, *scheduler),
-            [&](const FillReport& r) { report = r; });
-        ASSERT_TRUE(waitFor([&] { return report.has_value(); }, "the fill report", reportMs));
-        EXPECT_EQ(outcomeNames(report->outcomes), QStringList(10, QStringLiteral("filled")));
-        EXPECT_EQ(report->abort, std::nullopt);
-        expectEachFieldSawItsValueOnly(keysOfPage, values);
-        EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
+        fillTheListedFields(fields,
+            {"given", "family", "email", "phone", "city", "postal", "company", "country", "notes", "holder"},
+            {"Ada", "Lovelace", "ada@example.org", "+44 20 7946 0000", "London", "W1A 1AA", "Analytical Engines Ltd",
+                "United Kingdom", "Ring twice", "A. Lovelace"},
+            reportMs);
     }
 
     // Another program (xclip) takes the clipboard while the page is being filled, as the fourth row
@@ -671,7 +732,7 @@ protected:
 
     // tests/fixtures/forms/floating-labels.html: a sign-up form drawn with floating labels, every
     // field's placeholder one space and its visible name in a <label for>.
-    inline static const QString kFloatingLabelPage = QStringLiteral("floating-labels.html");
+    static constexpr const char* kFloatingLabelPage = "floating-labels.html";
 
     // Until the floating-label form's first field is read with the focus, as its page gives it.
     testing::AssertionResult floatingLabelFormFocused(int timeoutMs)

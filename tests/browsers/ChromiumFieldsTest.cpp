@@ -44,7 +44,12 @@ protected:
     void SetUp() override
     {
         // The window system says Chromium is in front; nothing has asked it for its page's tree yet.
-        startBrowser({"chromium", "chromium.sh", "chromium", 60000}, [&] {
+        open("form.html");
+    }
+
+    void open(const char* page)
+    {
+        startBrowser({"chromium", "chromium.sh", "chromium", 60000, page, QByteArray(page) == "form.html"}, [&] {
             const auto front = source->frontmost();
             return front && front->bundleID == QStringLiteral("chromium");
         });
@@ -148,13 +153,7 @@ class ChromiumFloatingLabels : public ChromiumFields {
 protected:
     void SetUp() override
     {
-        startBrowser(
-            {"chromium", "chromium.sh", "chromium", 60000},
-            [&] {
-                const auto front = source->frontmost();
-                return front && front->bundleID == QStringLiteral("chromium");
-            },
-            kFloatingLabelPage);
+        open(kFloatingLabelPage);
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(floatingLabelFormFocused(30000));
@@ -164,6 +163,28 @@ protected:
 TEST_F(ChromiumFloatingLabels, NoPastedCodeOrCardIsLearnedAndEachFieldKeepsItsValue)
 {
     pasteAndFillAllAsAUser(expectEachFieldKeyedApart());
+}
+
+// Chromium, as above, on another page of the forms' folder.
+class ChromiumPages : public ChromiumFields {
+protected:
+    void SetUp() override { }
+};
+
+TEST_F(ChromiumPages, FillAllLeavesOutTheFieldsThePageHides)
+{
+    open("newsletter.html");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    fillAllLeavesOutTheHiddenFields(30000);
+}
+
+TEST_F(ChromiumPages, FillAllFillsAFieldFarBelowTheFold)
+{
+    open("tall-form.html");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    fillAllFillsTheFieldBelowTheFold(30000);
 }
 
 } // namespace

@@ -169,7 +169,7 @@ class FirefoxFloatingLabels : public FirefoxFields {
 protected:
     void SetUp() override
     {
-        startBrowser({"firefox-esr", "firefox.sh", "firefox", 120000}, {}, kFloatingLabelPage);
+        startBrowser({"firefox-esr", "firefox.sh", "firefox", 120000, kFloatingLabelPage, false});
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(floatingLabelFormFocused(60000));
@@ -186,6 +186,35 @@ TEST_F(FirefoxFloatingLabels, NoPastedCodeOrCardIsLearnedAndEachFieldKeepsItsVal
 TEST_F(FirefoxFields, MagicPasteWithOrcaRunningTypesTheRememberedValue)
 {
     magicPasteWithOrcaRunning();
+}
+
+// Firefox ESR, as above, on another page of the forms' folder.
+class FirefoxPages : public BrowserFormHarness {
+protected:
+    void open(const char* page) { startBrowser({"firefox-esr", "firefox.sh", "firefox", 120000, page, false}); }
+
+    void TearDown() override
+    {
+        browser.stop();
+        server.stop();
+        CaptureHarness::TearDown();
+    }
+};
+
+TEST_F(FirefoxPages, FillAllLeavesOutTheFieldsThePageHides)
+{
+    open("newsletter.html");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    fillAllLeavesOutTheHiddenFields(60000);
+}
+
+TEST_F(FirefoxPages, FillAllFillsAFieldFarBelowTheFold)
+{
+    open("tall-form.html");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    fillAllFillsTheFieldBelowTheFold(60000);
 }
 
 } // namespace

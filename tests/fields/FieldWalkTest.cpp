@@ -120,6 +120,84 @@ TEST(FieldWalk, DepthAndWebAreaLimits)
     }
 }
 
+namespace {
+
+// A node of a page, at `place` on screen and showing there or not.
+FieldNode placed(FieldWorld& world, const FieldNode& node, const QRect& place, bool showing = true)
+{
+    world.ax.set(node, AX::frame, place);
+    world.ax.set(node, AX::showing, showing);
+    return node;
+}
+
+FieldNode box(FieldWorld& world, const FieldNode& parent, const QRect& place, bool showing = true)
+{
+    return placed(world, world.ax.addNode(parent, attrs({{AX::role, "AXGroup"}})), place, showing);
+}
+
+} // namespace
+
+// A newsletter page shows its Email field and hides Phone, Street and City from the user; its long
+// form's last field and a cross-origin frame's field lie below the fold. The hidden ones are neither
+// listed nor counted against the cap; the others are, in the page's order.
+TEST(FieldWalk, LeavesOutFieldsThePageKeepsOutOfSight)
+{
+    FieldWorld world(QStringLiteral("firefox-esr"));
+    const FieldNode page
+        = placed(world, world.ax.addNode(world.window, attrs({{AX::role, AX::webArea}})), QRect(0, 85, 1280, 798));
+    const FieldNode form = box(world, page, QRect(16, 101, 1248, 3176));
+    const FieldNode email = placed(world, world.textField(form, {{AX::title, "Email"}}), QRect(62, 101, 191, 23));
+    const FieldNode offPage = box(world, form, QRect(-9999, 130, 242, 23), false);
+    placed(world, world.textField(offPage, {{AX::title, "Phone"}}), QRect(-9948, 130, 191, 23), false);
+    const FieldNode strip = box(world, form, QRect(16, 130, 1248, 1));
+    placed(world, world.textField(strip, {{AX::title, "Street"}}), QRect(66, 130, 191, 23));
+    const FieldNode clipped = box(world, form, QRect(-1, -1, -1, -1), false);
+    placed(world, world.textField(clipped, {{AX::title, "City"}}), QRect(16, 150, 191, 23), false);
+    const FieldNode below
+        = placed(world, world.textField(form, {{AX::title, "Dune"}}), QRect(66, 3254, 191, 23), false);
+    const FieldNode frame = box(world, page, QRect(16, 3300, 520, 110), false);
+    const FieldNode framePage
+        = placed(world, world.ax.addNode(frame, attrs({{AX::role, AX::webArea}})), QRect(16, 3300, 520, 110), false);
+    const FieldNode card
+        = placed(world, world.textField(framePage, {{AX::title, "Name on card"}}), QRect(30, 3320, 191, 23), false);
+    // Past the cap's worth of hidden fields, the form's own still fit.
+    for (int i = 0; i < FieldWalk::fieldCap; ++i)
+        placed(world, world.textField(offPage, {{AX::title, QStringLiteral("Hidden %1").arg(i)}}),
+            QRect(-9948, 160 + 30 * i, 191, 23), false);
+
+    const FieldEnumeration result = walk(world, world.window, true);
+    EXPECT_EQ(result.limit, std::nullopt);
+    std::vector<FieldNode> listed;
+    for (const EnumeratedField& field : result.fields)
+        listed.push_back(field.node);
+    EXPECT_EQ(listed, (std::vector<FieldNode>{email, below, card}));
+    // A box holding several fields is placed once.
+    EXPECT_EQ(world.ax.reads(form, AX::frame), 1);
+}
+
+// Only pages hide fields from their user: a toolkit's own fields are listed wherever they stand, also
+// beside a page in the same window.
+TEST(FieldWalk, ListsAToolkitsFieldsWhereverTheyStand)
+{
+    FieldWorld world;
+    const FieldNode group = box(world, world.window, QRect(0, 0, 800, 600));
+    const FieldNode folded
+        = placed(world, world.textField(group, {{AX::title, "Folded away"}}), QRect(-1, -1, -1, -1), false);
+    const FieldNode scrolled
+        = placed(world, world.textField(group, {{AX::title, "Scrolled away"}}), QRect(10, 2000, 200, 30), false);
+    const FieldNode page
+        = placed(world, world.ax.addNode(world.window, attrs({{AX::role, AX::webArea}})), QRect(0, 600, 800, 400));
+    const FieldNode shown = placed(world, world.textField(page, {{AX::title, "Shown"}}), QRect(10, 610, 200, 30));
+    placed(world, world.textField(page, {{AX::title, "Tiny"}}), QRect(10, 650, 1, 1));
+
+    const FieldEnumeration result = walk(world, world.window);
+    std::vector<FieldNode> listed;
+    for (const EnumeratedField& field : result.fields)
+        listed.push_back(field.node);
+    EXPECT_EQ(listed, (std::vector<FieldNode>{folded, scrolled, shown}));
+    EXPECT_EQ(world.ax.reads(folded, AX::frame), 0);
+}
+
 TEST(FieldWalk, NodeBudgetDeadlineAndTimeOutStopTheWalk)
 {
     {
@@ -212,8 +290,7 @@ TEST(FieldLabels, NeighbourHarvestOverTheTree)
             "City"},
         // Chromium: a label's own text, and again as the text leaf below it.
         {"label over its own text leaf",
-            [](FieldWorld& w, const FieldNode& p) { w.staticText(w.staticText(p, "Country"), "Country"); },
-            "Country"},
+            [](FieldWorld& w, const FieldNode& p) { w.staticText(w.staticText(p, "Country"), "Country"); }, "Country"},
         {"label over two text leaves",
             [](FieldWorld& w, const FieldNode& p) {
                 const FieldNode label = w.staticText(p, "Postal code");

@@ -271,6 +271,8 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
     }
     if (attribute == AX::focused)
         return {hasStateNow(node, accessible, ATSPI_STATE_FOCUSED), AXError::success};
+    if (attribute == AX::showing)
+        return {hasStateNow(node, accessible, ATSPI_STATE_SHOWING), AXError::success};
     return {{}, AXError::attributeUnsupported};
 }
 
