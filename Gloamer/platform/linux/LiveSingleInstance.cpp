@@ -1,5 +1,7 @@
 #include "platform/linux/LiveSingleInstance.h"
 
+#include "platform/DisplayName.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -92,7 +94,8 @@ QString LiveSingleInstance::defaultSocketPath()
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty())
         dir = QDir::tempPath();
-    QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    // Named by the display it is, however DISPLAY spells it.
+    QString display = DisplayName::canonical(QString::fromLocal8Bit(qgetenv("DISPLAY")));
     display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9.]")), QStringLiteral("_"));
     if (display.isEmpty())
         display = QStringLiteral("nodisplay");
