@@ -128,7 +128,8 @@ int main(int argc, char** argv)
         [] { QTimer::singleShot(QAccessible::isActive() ? kAccessibilityKeyHold : 0, qApp, &QApplication::quit); });
 
     // A second launch only asks the running instance to come forward.
-    LiveSingleInstance singleInstance;
+    LiveSingleInstance singleInstance(LiveSingleInstance::defaultSocketPath(
+        AppPaths::dataDirectoryIn(AppPaths::userDataBase()) + QStringLiteral(".run")));
     const InstanceClaim claim = singleInstance.claim();
     switch (claim) {
     case InstanceClaim::forwarded:
