@@ -371,6 +371,26 @@ INSTANTIATE_TEST_SUITE_P(Messages, SingleInstanceMessageTest,
         MessageCase{"oversized", QByteArray(4096, 'x')}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
+// A later launch of the program in the same environment hands over to the running one and ends.
+void expectASecondLaunchToHandOver(const QString& binary, const QProcessEnvironment& env, const QProcess& running)
+{
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(binary, {});
+    EXPECT_TRUE(second.waitForFinished(10000)) << "the second launch kept running";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(running.state(), QProcess::Running);
+}
+
+void end(QProcess& program)
+{
+    program.terminate();
+    if (!program.waitForFinished(5000))
+        program.kill();
+    program.waitForFinished(5000);
+}
+
 TEST(SingleInstanceProcessTest, ASecondApplicationLaunchExitsAtOnce)
 {
     const QString binary = qEnvironmentVariable("GLOAMER_BINARY");
@@ -393,18 +413,8 @@ TEST(SingleInstanceProcessTest, ASecondApplicationLaunchExitsAtOnce)
                             .arg(qEnvironmentVariable("DISPLAY").replace(QRegularExpression("[^A-Za-z0-9.]"), "_")));
     ASSERT_TRUE(waitFor([&] { return QFile::exists(socket); }, "the first instance's socket", 10000));
 
-    QProcess second;
-    second.setProcessEnvironment(env);
-    second.start(binary, {});
-    EXPECT_TRUE(second.waitForFinished(10000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(first.state(), QProcess::Running);
-
-    first.terminate();
-    if (!first.waitForFinished(5000))
-        first.kill();
-    first.waitForFinished(5000);
+    expectASecondLaunchToHandOver(binary, env, first);
+    end(first);
 }
 
 // Without XDG_RUNTIME_DIR (su, sudo -u, startx without logind), and with "runtime-<user>" in the shared
@@ -458,17 +468,8 @@ TEST(SingleInstanceProcessTest, AnotherUsersSocketAndLockInTheSharedFolderChange
         EXPECT_EQ(first.state(), QProcess::Running) << "exit code " << first.exitCode();
         EXPECT_TRUE(QFile::exists(own)) << "no socket at " << qPrintable(own);
 
-        QProcess second;
-        second.setProcessEnvironment(env);
-        second.start(binary, {});
-        EXPECT_TRUE(second.waitForFinished(10000)) << "the second launch kept running";
-        EXPECT_EQ(second.exitCode(), 0);
-        EXPECT_EQ(first.state(), QProcess::Running);
-
-        first.terminate();
-        if (!first.waitForFinished(5000))
-            first.kill();
-        first.waitForFinished(5000);
+        expectASecondLaunchToHandOver(binary, env, first);
+        end(first);
         const Stranger::Heard heard = stranger.stop();
         EXPECT_EQ(heard.connections, 0) << "a launch told another user's process it started";
         EXPECT_EQ(heard.bytes, 0);
