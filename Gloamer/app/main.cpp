@@ -13,6 +13,7 @@
 #include "design/ControlPalette.h"
 #include "design/ScrollAreaAccessible.h"
 #include "platform/DefaultsDomain.h"
+#include "platform/DisplayName.h"
 #include "platform/NotificationCenter.h"
 #include "stores/ClipStore.h"
 #include "stores/HistoryPreload.h"
@@ -77,7 +78,7 @@ constexpr int kAccessibilityKeyHold = 150;
 void refuseSecondWriter(
     const QString& dataDirectory, const QString& holderDisplay, const QString& display, TerminationSignals& termination)
 {
-    const QString where = !holderDisplay.isEmpty() && holderDisplay != display
+    const QString where = !holderDisplay.isEmpty() && !DisplayName::same(holderDisplay, display)
         ? QStringLiteral(" on another display (%1)").arg(holderDisplay)
         : QString();
     const QString headline = QStringLiteral("Gloamer is already running for this data folder%1.").arg(where);
@@ -136,7 +137,8 @@ int main(int argc, char** argv)
         [] { QTimer::singleShot(QAccessible::isActive() ? kAccessibilityKeyHold : 0, qApp, &QApplication::quit); });
 
     // A second launch only asks the running instance to come forward.
-    LiveSingleInstance singleInstance;
+    LiveSingleInstance singleInstance(LiveSingleInstance::defaultSocketPath(
+        AppPaths::dataDirectoryIn(AppPaths::userDataBase()) + QStringLiteral(".run")));
     const InstanceClaim claim = singleInstance.claim();
     switch (claim) {
     case InstanceClaim::forwarded:

@@ -1,6 +1,7 @@
 // The real gloamer program on the test display: tray icon, no taskbar window, the panel hot key,
 // a second launch as a reopen request, and the chords with Num Lock on.
 #include "app/ClipboardModule.h"
+#include "platform/DisplayName.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,6 +23,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -229,6 +231,36 @@ TEST_F(AppIntegrationTest, ASecondLaunchAsksTheRunningOneToReopenAndExits)
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(app.state(), QProcess::Running);
     EXPECT_TRUE(waitFor([&] { return shownWindows().size() == 1; }, "the panel shown by the reopen"));
+}
+
+// Session managers, terminals, launchers and display managers spell one display differently (":0.0"
+// where another writes ":0"); a second launch on it still finds the running one, in either order.
+TEST_F(AppIntegrationTest, ASecondLaunchFindsTheRunningOneHoweverTheDisplayIsSpelled)
+{
+    const QString display = gloamer::DisplayName::canonical(qEnvironmentVariable("DISPLAY"));
+    const std::pair<QString, QString> spellings[]
+        = {{display, display + QStringLiteral(".0")}, {display + QStringLiteral(".0"), display}};
+    for (const auto& [running, later] : spellings) {
+        SCOPED_TRACE(qPrintable(running + QStringLiteral(" then ") + later));
+        environment.insert("DISPLAY", running);
+        launch();
+        const qint64 guardMs = qint64(gloamer::ClipboardModule::reopenGuard * 1000) + 500;
+        ASSERT_TRUE(waitFor([&] { return embedded.elapsed() > guardMs; }, "the reopen guard to pass", guardMs + 1000));
+
+        QProcessEnvironment laterEnvironment = environment;
+        laterEnvironment.insert("DISPLAY", later);
+        QProcess second;
+        second.setProcessEnvironment(laterEnvironment);
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.start(binary, {});
+        EXPECT_TRUE(second.waitForFinished(10000)) << "the second launch kept running";
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_EQ(app.state(), QProcess::Running);
+        EXPECT_TRUE(waitFor([&] { return shownWindows().size() == 1; }, "the panel shown by the reopen"));
+
+        app.terminate();
+        ASSERT_TRUE(app.waitForFinished(10000));
+    }
 }
 
 TEST_F(AppIntegrationTest, TheChordsStillWorkWithNumLockOn)

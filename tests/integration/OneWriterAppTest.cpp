@@ -3,6 +3,8 @@
 // every copy it took must stay on disk, and a start that does not run must say why.
 #include "CaptureHarness.h"
 #include "ScratchDisplay.h"
+#include "core/DataFolderLock.h"
+#include "platform/DisplayName.h"
 #include "support/NeededPrograms.h"
 
 #include <QDirIterator>
@@ -175,6 +177,41 @@ TEST_F(OneWriterAppTest, ARefusedStartEndsOnALogoutWhileItsMessageIsOpen)
     EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process.exitCode(), 1);
     EXPECT_EQ(dataFolderState(), before) << "the refused start touched the data folder";
+}
+
+// A lock taken on this display under another spelling of it (":0" by an older Gloamer, ":0.0" by a
+// session manager) names no other display, also to a start that cannot reach the running one to hand
+// over to it: that start says Gloamer is already running, and leaves the data folder as it was.
+TEST_F(OneWriterAppTest, TheSameDisplaySpelledAnotherWayIsNoOtherDisplay)
+{
+    const QString display = DisplayName::canonical(qEnvironmentVariable("DISPLAY"));
+    const std::pair<QString, QString> spellings[]
+        = {{display, display + QStringLiteral(".0")}, {display + QStringLiteral(".0"), display}};
+    for (const auto& [holder, starter] : spellings) {
+        SCOPED_TRACE(qPrintable(holder + QStringLiteral(" holds, ") + starter + QStringLiteral(" starts")));
+        // The running one holds the lock, naming its display; it listens nowhere this start looks.
+        const DataFolderLock running(dataDir(), holder);
+        ASSERT_EQ(running.state(), DataFolderLock::State::taken) << running.error().toStdString();
+        const QStringList before = dataFolderState();
+        ClientProcess start;
+        QProcessEnvironment environment = programEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), starter);
+        start.process.setProcessEnvironment(environment);
+        ASSERT_TRUE(start.start(qEnvironmentVariable("GLOAMER_BINARY"), {}));
+        QString text;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                text += QString::fromUtf8(start.process.readAllStandardError());
+                return text.contains(kRefusal) || start.process.state() == QProcess::NotRunning;
+            },
+            "the start to refuse", 30000));
+        EXPECT_TRUE(text.contains(kRefusal)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("another display"))) << text.toStdString();
+        start.process.terminate();
+        ASSERT_TRUE(start.process.waitForFinished(10000));
+        EXPECT_EQ(start.process.exitCode(), 1);
+        EXPECT_EQ(dataFolderState(), before) << "the refused start touched the data folder";
+    }
 }
 
 // Two launches at the same moment on one display: one runs and takes copies, the other hands over to

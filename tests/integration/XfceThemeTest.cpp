@@ -2,7 +2,7 @@
 // nowhere else. The real daemon runs on an X display and a session bus of the test's own, as it sets
 // the keyboard's repeat, X resources and an accessibility bus of its own on the display it runs on.
 
-#include "SecondDisplay.h"
+#include "ScratchDisplay.h"
 #include "support/NeededPrograms.h"
 
 #include <QCoreApplication>
@@ -91,7 +91,7 @@ protected:
     }
 
     QTemporaryDir scratch;
-    SecondDisplay display;
+    ScratchDisplay display;
     QProcessEnvironment environment;
     qint64 busPid = 0;
     QProcess daemon;

@@ -1,7 +1,10 @@
 #include "platform/linux/LiveSingleInstance.h"
 
+#include "platform/DisplayName.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSocketNotifier>
@@ -87,12 +90,19 @@ LiveSingleInstance::~LiveSingleInstance()
     }
 }
 
-QString LiveSingleInstance::defaultSocketPath()
+QString LiveSingleInstance::defaultSocketPath(const QString& privateFolder)
 {
+    // Qt answers a runtime folder only once it found it this user's own and closed to others; without
+    // one (no XDG_RUNTIME_DIR, and "runtime-<user>" in the temporary folder taken by someone else) the
+    // place is one of this user's own, never a name anyone could take first in a shared folder.
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    if (dir.isEmpty()) {
+        dir = privateFolder;
+        QDir().mkpath(QFileInfo(dir).absolutePath());
+        ::mkdir(QFile::encodeName(dir).constData(), 0700);
+    }
+    // Named by the display it is, however DISPLAY spells it.
+    QString display = DisplayName::canonical(QString::fromLocal8Bit(qgetenv("DISPLAY")));
     display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9.]")), QStringLiteral("_"));
     if (display.isEmpty())
         display = QStringLiteral("nodisplay");
@@ -103,6 +113,14 @@ InstanceClaim LiveSingleInstance::claim()
 {
     if (m_listener >= 0)
         return InstanceClaim::primary;
+    // Whoever else can write the folder could stand in for a running instance there, or hold the turn
+    // below for good.
+    struct stat folder { };
+    if (::stat(QFile::encodeName(QFileInfo(m_socketPath).absolutePath()).constData(), &folder) == 0
+        && (!S_ISDIR(folder.st_mode) || folder.st_uid != ::geteuid() || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0)) {
+        qCWarning(lcInstance) << "cannot listen at" << m_socketPath << ": the folder is not private to this user";
+        return InstanceClaim::failed;
+    }
     // Launches on one display take turns at looking for a running instance and, finding none, taking
     // its place, so two launches at the same moment cannot both find the place free and both take it.
     // The turn is held only that long; forwarding the request happens after it. Without the lock file
@@ -143,6 +161,15 @@ int LiveSingleInstance::connectToRunningInstance()
     // Nobody listens there: no file, a file left by a dead instance, or a refusal.
     if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0)
         return -1;
+    // Only an instance of this user is one: another user's process there (root passes the socket's own
+    // mode) would learn of every launch and end it unseen. It is taken for nobody, and its place taken.
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    if (::getsockopt(socket.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid()) {
+        qCWarning(lcInstance) << "a process of another user listens at" << m_socketPath
+                              << "; not taken for a running instance";
+        return -1;
+    }
     return socket.release();
 }
 
