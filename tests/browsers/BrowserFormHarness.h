@@ -2,8 +2,8 @@
 
 #include "integration/CaptureHarness.h"
 #include "integration/OpenboxProcess.h"
+#include "integration/OrcaReader.h"
 #include "integration/PersonInput.h"
-#include "OrcaRunner.h"
 
 #include "fields/ChromiumAccessibility.h"
 #include "fields/FocusedFieldSource.h"
@@ -436,7 +436,7 @@ protected:
     // afterwards.
     void magicPasteWithOrcaRunning()
     {
-        GLOAMER_NEEDS_PROGRAMS("orca", "speech-dispatcher");
+        GLOAMER_NEEDS_PROGRAMS(OrcaReader::python, "orca", "speech-dispatcher", OrcaReader::speechModule);
         const FieldEnumeration fields = enumerateInTime();
         ASSERT_EQ(fields.fields.size(), 10u);
         const EnumeratedField& email = fields.fields[2];
@@ -454,7 +454,7 @@ protected:
         startTheProgramRemembering({{focused->context, value}});
         if (HasFatalFailure())
             return;
-        OrcaRunner orca;
+        OrcaReader orca;
         ASSERT_TRUE(orca.start());
         const QString usersText = QStringLiteral("Meeting notes for Thursday");
         pasteboard->write(PasteboardContent::fromText(usersText));

@@ -698,17 +698,25 @@ TEST_F(PanelAppTest, AWordTypedIntoTheSearchFindsItsCardInAnyScript)
     };
     for (const auto& search : searches) {
         SCOPED_TRACE(search.typed.toStdString());
-        xdotool({"key", "--clearmodifiers", "super+d"});
-        // Opened with an empty search: every card of the test is there before the typing starts.
-        ASSERT_TRUE(waitFor([&] { return shown().contains(copies.first()); }, "the panel's cards", 10000))
-            << describeTree(reader.showing()).toStdString();
-        xdotool({"type", "--delay", "60", search.typed});
-        EXPECT_TRUE(waitFor(
-            [&] { return shown() == QStringList{copies[search.card]}; }, "only the card of the word typed", 10000))
-            << shown().join(u'|').toStdString() << "\n"
-            << describeTree(nodes).toStdString();
-        xdotool({"key", "Escape"});
-        ASSERT_TRUE(waitFor([&] { return shown().isEmpty(); }, "the panel hidden", 10000));
+        // xdotool lends each character the keymap lacks to a spare key code and takes it back at once;
+        // a program that reads the changed keymap late, as on a loaded machine, then gets the character
+        // lent before. What the search finds for a word is always the same, so a word that arrived
+        // garbled is typed again, three times at most.
+        testing::AssertionResult found = testing::AssertionFailure();
+        std::string seen;
+        for (int attempt = 0; attempt < 3 && !found; ++attempt) {
+            xdotool({"key", "--clearmodifiers", "super+d"});
+            // Opened with an empty search: every card of the test is there before the typing starts.
+            ASSERT_TRUE(waitFor([&] { return shown().contains(copies.first()); }, "the panel's cards", 10000))
+                << describeTree(reader.showing()).toStdString();
+            xdotool({"type", "--delay", "60", search.typed});
+            found = waitFor(
+                [&] { return shown() == QStringList{copies[search.card]}; }, "only the card of the word typed", 10000);
+            seen = shown().join(u'|').toStdString() + "\n" + describeTree(nodes).toStdString();
+            xdotool({"key", "Escape"});
+            ASSERT_TRUE(waitFor([&] { return shown().isEmpty(); }, "the panel hidden", 10000));
+        }
+        EXPECT_TRUE(found) << seen;
     }
     // Found, the decomposed clip is still the text that was copied.
     QFile file(home.path() + QStringLiteral("/data/Gloamer/history.json"));
