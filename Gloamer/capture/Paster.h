@@ -21,12 +21,13 @@ class ClipboardMonitor;
 class FrontmostApplication;
 class KeySender;
 
-// Puts a value into the application the user is working in, through the clipboard and a synthetic
-// paste chord (Ctrl+V; Ctrl+Shift+V into terminals; into xterm, which pastes only the primary
-// selection, Shift+Insert with the value lent to the primary selection, the user's own put back). A clip paste leaves the clip on the clipboard as
-// the newest copy; a magic paste stages the value with the transient marker and afterwards writes the
-// user's clipboard back exactly as it was, unless the user copied something else meanwhile. The user's clipboard is read through the clipboard reader,
-// so an owner slow to answer never holds up the main thread. Main thread only.
+// Puts a value into the application the user is working in, through the clipboard and a synthetic paste
+// chord (Ctrl+V; Ctrl+Shift+V into terminals; into xterm, which pastes only the primary selection,
+// Shift+Insert with the value lent to the primary selection, the user's own put back). A clip paste leaves
+// the clip on the clipboard as the newest copy; a magic paste stages the value with the transient marker
+// and afterwards writes the user's clipboard back exactly as it was, unless the user copied something else
+// meanwhile. The user's clipboard is read through the clipboard reader, so an owner slow to answer never
+// holds up the main thread. Main thread only.
 class Paster : public QObject {
     Q_OBJECT
 public:
