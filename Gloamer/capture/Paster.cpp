@@ -145,8 +145,11 @@ void Paster::stageMagicPaste(PasteboardContent snapshot)
     m_monitor.beginCaptureSuppression();
     Pasteboard& pasteboard = m_monitor.pasteboard();
     ClipboardSnapshot::stage(value, pasteboard);
-    if (m_magic->primarySnapshot)
+    m_magic->clipboardStaged = markStaged(pasteboard);
+    if (m_magic->primarySnapshot) {
         ClipboardSnapshot::stage(value, *m_primary);
+        m_magic->primaryStaged = markStaged(*m_primary);
+    }
 
     if (trusted)
         m_magicStep = m_scheduler.runAfter(magicBeforeKeys, this, [this] { magicStep(1); });
@@ -202,7 +205,10 @@ void Paster::magicStep(int step)
     }
     // An application busy when the keys came (taking the focus back from the chord's grab, say) asks
     // for the value later: the user's clipboard put back first would be pasted in its place.
-    if (!valueFetched() && m_scheduler.uptime() - m_magic->keysSentAt < magicFetchWait) {
+    if (m_scheduler.uptime() - m_magic->keysSentAt < magicFetchWait
+        && !takenSince(m_monitor.pasteboard(), m_magic->clipboardStaged) && !(valueFetched() && receiverDoneAsking())) {
+        // The staged value must not be taken for a copy however long the wait.
+        m_monitor.beginCaptureSuppression();
         m_magicStep = m_scheduler.runAfter(magicReleasePoll, this, [this] { magicStep(3); });
         return;
     }
@@ -241,6 +247,20 @@ bool Paster::valueFetched() const
     return fetchedSince(pastedFrom(), m_magic->receiver, m_magic->fetchesAtKeys);
 }
 
+bool Paster::receiverDoneAsking()
+{
+    const std::optional<qint64> requests = pastedFrom().requestCountBy(m_magic->receiver);
+    if (!requests)
+        return true;
+    const Scheduler::Duration now = m_scheduler.uptime();
+    if (requests != m_magic->receiverRequests) {
+        m_magic->receiverRequests = requests;
+        m_magic->receiverAskedAt = now;
+        return false;
+    }
+    return now - m_magic->receiverAskedAt >= magicSettle;
+}
+
 Pasteboard& Paster::pastedFrom() const
 {
     return m_magic && m_magic->primarySnapshot ? *m_primary : m_monitor.pasteboard();
@@ -250,14 +270,34 @@ void Paster::finishMagicPaste()
 {
     if (!m_magic || !m_magic->staged)
         return;
-    ClipboardSnapshot::restore(m_magic->snapshot, m_monitor.pasteboard());
-    if (m_magic->primarySnapshot)
+    // What another program put on the clipboard meanwhile is a copy of the user's: it stays there and
+    // is captured, rather than be written over with the one it replaced.
+    const bool copiedMeanwhile = takenSince(m_monitor.pasteboard(), m_magic->clipboardStaged);
+    if (!copiedMeanwhile)
+        ClipboardSnapshot::restore(m_magic->snapshot, m_monitor.pasteboard());
+    if (m_magic->primarySnapshot && !takenSince(*m_primary, m_magic->primaryStaged))
         ClipboardSnapshot::restore(*m_magic->primarySnapshot, *m_primary);
-    m_monitor.endCaptureSuppression();
+    m_monitor.endCaptureSuppression(copiedMeanwhile);
     m_magic.reset();
     m_magicStep = {};
     lowerSynthesisDepth();
     emit magicPasteEnded();
+}
+
+Paster::StagedMark Paster::markStaged(const Pasteboard& pasteboard)
+{
+    return {pasteboard.changeCount(), pasteboard.owner()};
+}
+
+bool Paster::takenSince(const Pasteboard& pasteboard, const std::optional<StagedMark>& staged)
+{
+    if (!staged)
+        return false;
+    if (pasteboard.changeCount() != staged->changeCount)
+        return true;
+    // Asked of the clipboard itself: the notice of a new owner may still be on its way.
+    const std::optional<quint64> owner = staged->owner ? pasteboard.owner() : std::nullopt;
+    return owner && *owner != *staged->owner;
 }
 
 std::optional<QString> Paster::targetBundleID() const

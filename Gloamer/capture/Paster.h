@@ -21,12 +21,13 @@ class ClipboardMonitor;
 class FrontmostApplication;
 class KeySender;
 
-// Puts a value into the application the user is working in, through the clipboard and a synthetic
-// paste chord (Ctrl+V; Ctrl+Shift+V into terminals; into xterm, which pastes only the primary
-// selection, Shift+Insert with the value lent to the primary selection, the user's own put back). A clip paste leaves the clip on the clipboard as
-// the newest copy; a magic paste stages the value with the transient marker and afterwards writes the
-// user's clipboard back exactly as it was. The user's clipboard is read through the clipboard reader,
-// so an owner slow to answer never holds up the main thread. Main thread only.
+// Puts a value into the application the user is working in, through the clipboard and a synthetic paste
+// chord (Ctrl+V; Ctrl+Shift+V into terminals; into xterm, which pastes only the primary selection,
+// Shift+Insert with the value lent to the primary selection, the user's own put back). A clip paste leaves
+// the clip on the clipboard as the newest copy; a magic paste stages the value with the transient marker
+// and afterwards writes the user's clipboard back exactly as it was, unless the user copied something else
+// meanwhile. The user's clipboard is read through the clipboard reader, so an owner slow to answer never
+// holds up the main thread. Main thread only.
 class Paster : public QObject {
     Q_OBJECT
 public:
@@ -36,8 +37,14 @@ public:
     static constexpr std::chrono::milliseconds magicAfterSelectAll{30};
     static constexpr std::chrono::milliseconds magicAfterPaste{120};
     // Where the clipboard tells, the user's clipboard goes back only once the value was fetched, at
-    // most this long after the paste keys.
-    static constexpr std::chrono::milliseconds magicFetchWait{1000};
+    // most this long after the paste keys. A browser kept busy (a loaded machine, a screen reader
+    // walking its pages at every key) takes two seconds and more to ask; one put back before then
+    // would paste the user's own copy, or nothing where the request is older than the copy.
+    static constexpr std::chrono::milliseconds magicFetchWait{5000};
+    // Once fetched, the value stays until the application has asked nothing more for this long
+    // (within the wait above): a browser reads a paste in several requests, and drops it altogether
+    // when the clipboard changes before it is through.
+    static constexpr std::chrono::milliseconds magicSettle{250};
     // The keys wait, polling this often, for the user to let go of every key (the hot key's chord):
     // sent into the chord's grab they would never reach the field. After this long held, or once the
     // focus went to another window meanwhile, the paste is given up and the clipboard put back.
@@ -96,6 +103,12 @@ private:
         SyntheticChord chord;
         bool viaPrimary = false;
     };
+    struct StagedMark {
+        qint64 changeCount = 0;
+        std::optional<quint64> owner;
+    };
+    static StagedMark markStaged(const Pasteboard& pasteboard);
+    static bool takenSince(const Pasteboard& pasteboard, const std::optional<StagedMark>& staged);
     struct MagicSession {
         QString value;
         PasteboardContent snapshot;
@@ -116,6 +129,13 @@ private:
         NativeWindowId receiver = 0;
         std::optional<qint64> fetchesAtKeys;
         Scheduler::Duration keysSentAt{0};
+        // The application's requests for the clipboard as last counted, and when that count last rose.
+        std::optional<qint64> receiverRequests;
+        Scheduler::Duration receiverAskedAt{0};
+        // The clipboards as the value was staged on them: a copy the user makes meanwhile is theirs
+        // to keep, not to be written over with the older one.
+        std::optional<StagedMark> clipboardStaged;
+        std::optional<StagedMark> primaryStaged;
     };
     void refuseMagicPaste(const QString& warning);
     void takePrimaryThenStage(PasteboardContent snapshot);
@@ -124,6 +144,7 @@ private:
     enum class Release { letGo, held, givenUp };
     Release keysLetGo();
     bool valueFetched() const;
+    bool receiverDoneAsking();
     Pasteboard& pastedFrom() const;
     void finishMagicPaste();
     PasteRoute pasteRoute(const std::optional<QString>& targetBundleID) const;

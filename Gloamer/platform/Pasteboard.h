@@ -94,6 +94,16 @@ public:
         return fetchCount();
     }
 
+    // How many requests of any kind, the list of offered types included, the client that created
+    // `window` has sent for the program's own writes so far (all clients' for 0). An application reads
+    // a paste in several requests and may drop it should the clipboard change before it is through:
+    // it is through once it stops asking. nullopt where the clipboard cannot tell.
+    virtual std::optional<qint64> requestCountBy(quint64 window) const
+    {
+        Q_UNUSED(window);
+        return std::nullopt;
+    }
+
     // Who owns the clipboard at this moment, asked of the clipboard itself rather than learned from
     // its notices (which arrive only as the event loop turns); nullopt where it cannot tell.
     virtual std::optional<quint64> owner() const { return std::nullopt; }

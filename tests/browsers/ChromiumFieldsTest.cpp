@@ -147,6 +147,14 @@ TEST_F(ChromiumFields, MagicPasteWithTheChordHeldFillsThePage)
     magicPasteWithTheChordHeld(QStringLiteral("Augusta"));
 }
 
+// Chromium asks for the value with the time of the paste keys: a clipboard put back before it asks
+// answers nothing at all.
+TEST_F(ChromiumFields, MagicPasteWithOrcaRunningTypesTheRememberedValue)
+{
+    ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, "the page's first field", 10000));
+    magicPasteWithOrcaRunning();
+}
+
 // The floating-label sign-up form in Chromium: every field keeps its own remembered value, and no
 // pasted one-time code or card number is learned.
 class ChromiumFloatingLabels : public ChromiumFields {

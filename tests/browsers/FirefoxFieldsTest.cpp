@@ -181,10 +181,9 @@ TEST_F(FirefoxFloatingLabels, NoPastedCodeOrCardIsLearnedAndEachFieldKeepsItsVal
     pasteAndFillAllAsAUser(expectEachFieldKeyedApart());
 }
 
-// Orca reads the clipboard as it hears the paste keys, often before a busy browser does: the page still
-// gets the remembered value, never the user's own text. Kept off while it still fails: with Orca started
-// as OrcaReader starts it, Firefox can still be given the user's own text.
-TEST_F(FirefoxFields, DISABLED_MagicPasteWithOrcaRunningTypesTheRememberedValue)
+// Orca reads the clipboard as it hears the paste keys, and keeps the browser busy walking its page: the
+// page still gets the remembered value, never the user's own text, however late the browser asks.
+TEST_F(FirefoxFields, MagicPasteWithOrcaRunningTypesTheRememberedValue)
 {
     magicPasteWithOrcaRunning();
 }

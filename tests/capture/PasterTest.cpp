@@ -374,9 +374,9 @@ TEST_F(PasterTest, TheUsersSelectionWaitsForXtermToFetchTheValue)
     scheduler.advance(600);
     EXPECT_EQ(primary.content().text(), QStringLiteral("value"));
     primary.simulateFetch();
-    scheduler.advance(40);
+    scheduler.advance(300);
     EXPECT_EQ(primary.content().text(), QStringLiteral("user's selection"));
-    EXPECT_LE(nowMs() - start, 640);
+    EXPECT_LE(nowMs() - start, 900);
 }
 
 const TerminalCase terminalCases[] = {
@@ -397,13 +397,17 @@ struct FetchCase {
     qint64 fetchedAt; // ms after the call when the application fetches the value; -1: never
     qint64 restoredBy; // ms after the call
     qint64 readAlongAt = -1; // when another program (a screen reader) reads the clipboard; -1: never
+    qint64 asksAgainAt = -1; // when the application asks once more which types are on offer
 };
 
 class PasterFetch : public PasterTest, public testing::WithParamInterface<FetchCase> { };
 
 // Where the clipboard tells whether the value was fetched, the user's clipboard goes back only after
-// it was (an application slow to take the paste would get the user's copy), a second at most. Only the
-// fetch of the application in front counts: a screen reader reads the clipboard as the keys go down.
+// it was (an application slow to take the paste would get the user's copy), five seconds at most: a
+// browser on a loaded machine beside a screen reader takes two and more. Only the fetch of the
+// application in front counts: a screen reader reads the clipboard as the keys go down. Once fetched, the
+// value stays until the application has asked nothing more for a quarter of a second: a browser that
+// sees the clipboard change while it is still reading drops the paste.
 TEST_P(PasterFetch, TheUsersClipboardGoesBackOnceTheValueWasFetched)
 {
     const FetchCase& c = GetParam();
@@ -416,11 +420,13 @@ TEST_P(PasterFetch, TheUsersClipboardGoesBackOnceTheValueWasFetched)
     const qint64 start = nowMs();
     paster->magicPaste(QStringLiteral("value"), false);
     qint64 restoredAt = -1;
-    while (nowMs() - start < 2000) {
+    while (nowMs() - start < 6000) {
         if (nowMs() - start == c.readAlongAt)
             pasteboard.simulateFetch(screenReaderWindow);
         if (nowMs() - start == c.fetchedAt)
             pasteboard.simulateFetch(editorWindow);
+        if (nowMs() - start == c.asksAgainAt)
+            pasteboard.simulateRequest(editorWindow);
         scheduler.advance(1);
         if (restoredAt < 0 && !paster->isMagicPasting())
             restoredAt = nowMs() - start;
@@ -431,15 +437,40 @@ TEST_P(PasterFetch, TheUsersClipboardGoesBackOnceTheValueWasFetched)
 }
 
 const FetchCase fetchCases[] = {
-    {"fetched_at_once", 90, 200},
-    {"fetched_late", 490, 500},
-    {"never_fetched", -1, 1080},
-    {"read_along_at_once_fetched_late", 490, 500, 81},
-    {"read_along_at_once_never_fetched", -1, 1080, 81},
+    {"fetched_at_once", 90, 460},
+    {"fetched_late", 490, 760},
+    {"fetched_after_two_seconds_busy", 2490, 2760},
+    {"asks_again_after_the_fetch", 490, 980, -1, 700},
+    {"never_fetched", -1, 5080},
+    {"read_along_at_once_fetched_late", 490, 760, 81},
+    {"read_along_at_once_fetched_after_two_seconds", 2490, 2760, 81},
+    {"read_along_at_once_never_fetched", -1, 5080, 81},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PasterFetch, testing::ValuesIn(fetchCases),
     [](const testing::TestParamInfo<FetchCase>& info) { return std::string(info.param.name); });
+
+// A copy the user makes in another program while the value waits to be fetched is the newest copy:
+// the paste ends there, and that copy stays on the clipboard and in the history.
+TEST_F(PasterTest, ACopyMadeWhileTheValueWaitsToBeFetchedIsKept)
+{
+    pasteboard.simulateCopyText(QStringLiteral("user's copy"));
+    scheduler.runDue();
+    pasteboard.countFetches();
+    paster->magicPaste(QStringLiteral("value"), false);
+    scheduler.advance(400);
+    ASSERT_EQ(keys.chords(), QList<SyntheticChord>{SyntheticChord::paste()});
+    ASSERT_TRUE(paster->isMagicPasting());
+    pasteboard.simulateCopyText(QStringLiteral("copied meanwhile"));
+    scheduler.advance(40);
+    EXPECT_FALSE(paster->isMagicPasting());
+    EXPECT_EQ(pasteboard.content().text(), QStringLiteral("copied meanwhile"));
+    scheduler.advance(3000);
+    EXPECT_EQ(pasteboard.content().text(), QStringLiteral("copied meanwhile"));
+    ASSERT_FALSE(store->items().empty());
+    EXPECT_EQ(store->items().front().content, QStringLiteral("copied meanwhile"));
+    EXPECT_EQ(paster->synthesisDepth(), 0);
+}
 
 TEST_F(PasterTest, SecondMagicPasteWhileOneRunsOnlyNotesActivity)
 {

@@ -68,8 +68,11 @@ bool LivePasteboard::nativeEventFilter(const QByteArray& eventType, void* messag
     m_requestor = 0;
     if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
         const auto* request = static_cast<const xcb_selection_request_event_t*>(message);
-        if (request->selection == m_selectionAtom)
+        if (request->selection == m_selectionAtom) {
             m_requestor = request->requestor;
+            ++m_requests;
+            ++m_requestsByClient[clientOf(m_requestor)];
+        }
     }
     return false;
 }
@@ -86,6 +89,13 @@ std::optional<qint64> LivePasteboard::fetchCountBy(quint64 window) const
         return m_fetches;
     // A fetch whose requestor went unseen may have been the application's.
     return m_fetchesByClient.value(clientOf(window)) + m_fetchesByClient.value(0);
+}
+
+std::optional<qint64> LivePasteboard::requestCountBy(quint64 window) const
+{
+    if (m_resourceMask == 0)
+        return std::nullopt;
+    return window == 0 ? m_requests : m_requestsByClient.value(clientOf(window));
 }
 
 std::unique_ptr<LivePasteboard> LivePasteboard::primarySelection()

@@ -34,6 +34,7 @@ public:
     void write(const PasteboardContent& content) override;
     std::optional<qint64> fetchCount() const override { return m_fetches; }
     std::optional<qint64> fetchCountBy(quint64 window) const override;
+    std::optional<qint64> requestCountBy(quint64 window) const override;
     // The window owning the CLIPBOARD selection, asked of the X server. A new owner found this way
     // raises the change count at once; its notice, when it comes, does not raise it again.
     std::optional<quint64> owner() const override;
@@ -57,6 +58,9 @@ private:
     qint64 m_fetches = 0;
     // Fetches by client; unknown requestors under 0.
     QHash<quint64, qint64> m_fetchesByClient;
+    // Every request for the selection, the list of types included, by client.
+    qint64 m_requests = 0;
+    QHash<quint64, qint64> m_requestsByClient;
     // The requestor of the selection request being answered now, 0 between requests.
     quint64 m_requestor = 0;
     quint64 m_selectionAtom = 0;

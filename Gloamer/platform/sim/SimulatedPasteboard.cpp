@@ -88,6 +88,20 @@ void SimulatedPasteboard::simulateFetch(quint64 window)
 {
     m_fetches = m_fetches.value_or(0) + 1;
     m_fetchedBy.push_back(window);
+    m_requestedBy.push_back(window);
+}
+
+void SimulatedPasteboard::simulateRequest(quint64 window)
+{
+    m_requestedBy.push_back(window);
+}
+
+std::optional<qint64> SimulatedPasteboard::requestCountBy(quint64 window) const
+{
+    if (!m_fetches)
+        return std::nullopt;
+    return qint64(std::count_if(m_requestedBy.begin(), m_requestedBy.end(),
+        [window](quint64 by) { return window == 0 || by == 0 || by == window; }));
 }
 
 std::optional<qint64> SimulatedPasteboard::fetchCountBy(quint64 window) const

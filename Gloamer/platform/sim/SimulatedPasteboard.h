@@ -29,11 +29,15 @@ public:
     // Another application fetched a value of the program's writes (counting starts with the first),
     // through `window` when one is given.
     void simulateFetch(quint64 window = 0);
-    // Fetches are counted from now on, none so far.
+    // Another application asked only which types are on offer; a fetch is a request too.
+    void simulateRequest(quint64 window = 0);
+    std::optional<qint64> requestCountBy(quint64 window) const override;
+    // Fetches and requests are counted from now on, none so far.
     void countFetches()
     {
         m_fetches = 0;
         m_fetchedBy.clear();
+        m_requestedBy.clear();
     }
 
     // Another client took the clipboard with this content.
@@ -66,6 +70,7 @@ private:
     QList<PasteboardContent> m_writes;
     std::optional<qint64> m_fetches;
     std::vector<quint64> m_fetchedBy;
+    std::vector<quint64> m_requestedBy;
 };
 
 } // namespace gloamer
