@@ -217,15 +217,29 @@ std::optional<bool> ClipTextMatcher::foundInPlace(QStringView text) const
     const InPlaceForms& forms = inPlaceForms();
     const char16_t* s = text.utf16();
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = s[i];
-        if (forms.lower(u) == InPlaceForms::notKept)
-            return std::nullopt;
-        if (QChar::isSurrogate(u)) {
-            if (!QChar::isHighSurrogate(u) || i + 1 == n || !QChar::isLowSurrogate(s[i + 1])
-                || !forms.keptBeyondBmp(QChar::surrogateToUcs4(u, s[i + 1])))
+    constexpr qsizetype block = 16;
+    for (qsizetype i = 0; i < n;) {
+        // Latin-1 is kept whole, and most of a text beyond it is Latin-1 still: a block of it is
+        // passed over at once.
+        if (n - i >= block) {
+            char16_t all = 0;
+            for (qsizetype k = 0; k < block; ++k)
+                all |= s[i + k];
+            if (all < 0x100) {
+                i += block;
+                continue;
+            }
+        }
+        for (const qsizetype end = std::min(i + block, n); i < end; ++i) {
+            const char16_t u = s[i];
+            if (forms.lower(u) == InPlaceForms::notKept)
                 return std::nullopt;
-            ++i;
+            if (QChar::isSurrogate(u)) {
+                if (!QChar::isHighSurrogate(u) || i + 1 == n || !QChar::isLowSurrogate(s[i + 1])
+                    || !forms.keptBeyondBmp(QChar::surrogateToUcs4(u, s[i + 1])))
+                    return std::nullopt;
+                ++i;
+            }
         }
     }
     // Horspool's search of the needle in the text lower-cased unit by unit; a unit of a pair is left
