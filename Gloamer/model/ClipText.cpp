@@ -140,8 +140,7 @@ public:
     // Conservative: a character with any canonical decomposition is left to the search form.
     bool keptBeyondBmp(char32_t c) const
     {
-        return QChar::toLower(c) == c && QChar::combiningClass(c) == 0
-            && QChar::decompositionTag(c) != QChar::Canonical
+        return QChar::toLower(c) == c && QChar::combiningClass(c) == 0 && QChar::decompositionTag(c) != QChar::Canonical
             && !std::binary_search(m_laterPartsBeyondBmp.begin(), m_laterPartsBeyondBmp.end(), c);
     }
 

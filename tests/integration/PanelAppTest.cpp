@@ -739,8 +739,8 @@ TEST_F(PanelAppTest, ACardOfAnOverriddenFileNameDoesNotReadAsTheDisguise)
     const auto firstCardText = [&](const QString& copied, QImage& text) {
         ASSERT_NO_FATAL_FAILURE(openPanelFor(reader));
         std::optional<QRect> panel;
-        ASSERT_TRUE(waitFor([&] { return (panel = windowFrame(app.process.processId())).has_value(); },
-            "the panel showing"));
+        ASSERT_TRUE(
+            waitFor([&] { return (panel = windowFrame(app.process.processId())).has_value(); }, "the panel showing"));
         std::vector<AccessibleNode> nodes;
         ASSERT_TRUE(waitFor(
             [&] {
@@ -756,8 +756,8 @@ TEST_F(PanelAppTest, ACardOfAnOverriddenFileNameDoesNotReadAsTheDisguise)
             panel = windowFrame(app.process.processId());
             return panel ? QRect(panel->x() + 18 + 14 + 13, panel->y() + 17 + 30 + 18 + 14 + 30, 160, 110) : QRect();
         };
-        ASSERT_TRUE(settled(
-            [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(content()); }, text));
+        ASSERT_TRUE(
+            settled([&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(content()); }, text));
         const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
         if (panel && !folder.isEmpty() && QDir().mkpath(folder))
             QGuiApplication::primaryScreen()->grabWindow(0).copy(*panel).save(

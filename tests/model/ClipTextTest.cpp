@@ -250,8 +250,8 @@ TEST(ClipTextMatcher, AgreesWithItsDefinitionOnEveryCharacter)
         for (const QString& text : texts) {
             const bool expected = reference(pattern, text);
             if (matcher.foundIn(ClipText(text)) != expected || matcher.foundIn(text) != expected)
-                return testing::AssertionFailure() << qPrintable(pattern) << " in " << qPrintable(text) << ": "
-                                                   << (expected ? "missed" : "found");
+                return testing::AssertionFailure()
+                    << qPrintable(pattern) << " in " << qPrintable(text) << ": " << (expected ? "missed" : "found");
         }
         return testing::AssertionSuccess();
     };
@@ -281,11 +281,10 @@ TEST(ClipTextMatcher, AgreesWithItsDefinitionOnTextsMostlyInNfc)
     // Texts of letters of several scripts, in both cases, that are mostly in NFC as they are lower-cased,
     // with now and then a character that is not: a combining accent, a conjoining jamo, a capital that
     // lower-cases to two characters, a character NFC replaces, or half of a pair.
-    const QStringList plain{"a", "A", "z", "\u00e9", "\u00c9", "\u20ac", "\u03a3", "\u03c3", "\u212a",
-        "\u6771", "\u4eac", "\uac00", "\ud55c", "\u0628", " ", "\U0001f642", "\U00010400", "\U00010428",
-        "\U00011131"};
-    const QStringList rare{"\u0301", "\u0327", "\u1161", "\u11ab", "\u0130", "\u212b", "\U00011127", QChar(0xd83d),
-        QChar(0xde42)};
+    const QStringList plain{"a", "A", "z", "\u00e9", "\u00c9", "\u20ac", "\u03a3", "\u03c3", "\u212a", "\u6771",
+        "\u4eac", "\uac00", "\ud55c", "\u0628", " ", "\U0001f642", "\U00010400", "\U00010428", "\U00011131"};
+    const QStringList rare{
+        "\u0301", "\u0327", "\u1161", "\u11ab", "\u0130", "\u212b", "\U00011127", QChar(0xd83d), QChar(0xde42)};
     QRandomGenerator random(11);
     for (int round = 0; round < 8000; ++round) {
         const auto draw = [&](int length) {
