@@ -1,6 +1,10 @@
 #include "model/ClipText.h"
 
+#include <QList>
+
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace gloamer {
 
@@ -89,6 +93,68 @@ const std::array<uchar, 256>& latin1Lower()
     return table;
 }
 
+// What a text beyond Latin-1 needs to be searched where it lies. A character is "kept" when NFC keeps
+// it as it is whatever stands beside it: a starter (combining class 0) that is its own NFC and that no
+// canonical composition takes as a later part. A text whose characters all lower-case to kept ones is,
+// lower-cased character by character (as QString lower-cases), in NFC already: its search form.
+class InPlaceForms {
+public:
+    // Stands for a unit whose character does not lower-case to a kept one (U+FFFF itself among them).
+    static constexpr char16_t notKept = 0xFFFF;
+
+    InPlaceForms()
+    {
+        // Later parts of canonical decompositions: of "é" the acute, of a Hangul syllable its vowel
+        // and trailing consonant. A character with one is looked at for itself below.
+        std::vector<bool> laterPart(0x110000);
+        for (char32_t c = 0; c <= QChar::LastValidCodePoint; ++c) {
+            if (QChar::decompositionTag(c) != QChar::Canonical)
+                continue;
+            const QString parts = QChar::decomposition(c);
+            const QList<uint> points = parts.toUcs4();
+            for (qsizetype i = 1; i < points.size(); ++i)
+                laterPart[points[i]] = true;
+        }
+        for (char32_t c = 0x10000; c <= QChar::LastValidCodePoint; ++c)
+            if (laterPart[c])
+                m_laterPartsBeyondBmp.push_back(c);
+        for (char32_t u = 0; u < 0x10000; ++u) {
+            if (QChar::isSurrogate(u)) {
+                m_lower[u] = char16_t(u); // looked at as part of a pair
+                continue;
+            }
+            const QString lower = QString(QChar(char16_t(u))).toLower();
+            const char16_t l = lower.front().unicode();
+            const bool kept = lower.size() == 1 && !QChar::isSurrogate(l) && l != notKept
+                && QChar::combiningClass(char32_t(l)) == 0 && !laterPart[l]
+                && (QChar::decompositionTag(char32_t(l)) != QChar::Canonical
+                    || lower.normalized(QString::NormalizationForm_C) == lower);
+            m_lower[u] = kept ? l : notKept;
+        }
+    }
+
+    // The unit lower-cased, `notKept`, or a surrogate as it is.
+    char16_t lower(char16_t u) const { return m_lower[u]; }
+
+    // Whether a character beyond the BMP stays as it is in a search form, whatever stands beside it.
+    // Conservative: a character with any canonical decomposition is left to the search form.
+    bool keptBeyondBmp(char32_t c) const
+    {
+        return QChar::toLower(c) == c && QChar::combiningClass(c) == 0 && QChar::decompositionTag(c) != QChar::Canonical
+            && !std::binary_search(m_laterPartsBeyondBmp.begin(), m_laterPartsBeyondBmp.end(), c);
+    }
+
+private:
+    std::array<char16_t, 0x10000> m_lower{};
+    std::vector<char32_t> m_laterPartsBeyondBmp;
+};
+
+const InPlaceForms& inPlaceForms()
+{
+    static const InPlaceForms forms;
+    return forms;
+}
+
 } // namespace
 
 QString ClipTextMatcher::searchForm(const QString& text)
@@ -100,6 +166,10 @@ ClipTextMatcher::ClipTextMatcher(const QString& pattern)
     : m_needle(searchForm(pattern)), m_wide(m_needle, Qt::CaseSensitive),
       m_narrowNeedle(QtPrivate::isLatin1(QStringView(m_needle)))
 {
+    const qsizetype wideLength = m_needle.size();
+    m_wideSkip.fill(wideLength);
+    for (qsizetype i = 0; i + 1 < wideLength; ++i)
+        m_wideSkip[m_needle.at(i).unicode() & 0xFF] = wideLength - 1 - i;
     if (!m_narrowNeedle)
         return;
     m_narrow = m_needle.toLatin1();
@@ -126,7 +196,9 @@ bool ClipTextMatcher::foundIn(const ClipText& text) const
     const QStringView utf16 = text.utf16();
     if (QtPrivate::isLatin1(utf16))
         return m_narrowNeedle && foundInNarrow(utf16.utf16(), utf16.size());
-    return foundInWide(text.toString());
+    if (const std::optional<bool> found = foundInPlace(utf16))
+        return *found;
+    return m_wide.indexIn(searchForm(text.toString())) >= 0;
 }
 
 bool ClipTextMatcher::foundIn(const QString& text) const
@@ -134,12 +206,60 @@ bool ClipTextMatcher::foundIn(const QString& text) const
     const QStringView view(text);
     if (QtPrivate::isLatin1(view))
         return m_narrowNeedle && foundInNarrow(view.utf16(), view.size());
-    return foundInWide(text);
+    if (const std::optional<bool> found = foundInPlace(view))
+        return *found;
+    return m_wide.indexIn(searchForm(text)) >= 0;
 }
 
-bool ClipTextMatcher::foundInWide(const QString& text) const
+std::optional<bool> ClipTextMatcher::foundInPlace(QStringView text) const
 {
-    return m_wide.indexIn(searchForm(text)) >= 0;
+    const InPlaceForms& forms = inPlaceForms();
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    constexpr qsizetype block = 16;
+    for (qsizetype i = 0; i < n;) {
+        // Latin-1 is kept whole, and most of a text beyond it is Latin-1 still: a block of it is
+        // passed over at once.
+        if (n - i >= block) {
+            char16_t all = 0;
+            for (qsizetype k = 0; k < block; ++k)
+                all |= s[i + k];
+            if (all < 0x100) {
+                i += block;
+                continue;
+            }
+        }
+        for (const qsizetype end = std::min(i + block, n); i < end; ++i) {
+            const char16_t u = s[i];
+            if (forms.lower(u) == InPlaceForms::notKept)
+                return std::nullopt;
+            if (QChar::isSurrogate(u)) {
+                if (!QChar::isHighSurrogate(u) || i + 1 == n || !QChar::isLowSurrogate(s[i + 1])
+                    || !forms.keptBeyondBmp(QChar::surrogateToUcs4(u, s[i + 1])))
+                    return std::nullopt;
+                ++i;
+            }
+        }
+    }
+    // Horspool's search of the needle in the text lower-cased unit by unit; a unit of a pair is left
+    // as it is, as its character is.
+    const auto* p = reinterpret_cast<const char16_t*>(m_needle.utf16());
+    const qsizetype m = m_needle.size();
+    if (m == 0)
+        return true;
+    const char16_t last = p[m - 1];
+    for (qsizetype pos = 0; pos + m <= n;) {
+        const char16_t under = forms.lower(s[pos + m - 1]);
+        if (under == last) {
+            qsizetype j = m - 2;
+            while (j >= 0 && forms.lower(s[pos + j]) == p[j])
+                --j;
+            if (j < 0)
+                return true;
+        }
+        pos += m_wideSkip[under & 0xFF];
+    }
+    return false;
 }
 
 // Horspool's search of the needle in the lower-cased characters of a text whose every character is

@@ -9,7 +9,7 @@
 #include <QStringView>
 
 #include <array>
-
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -90,8 +90,11 @@ private:
 // same full Unicode mapping ("İ" becomes "i" and a combining dot above on both) and put in NFC (an
 // accent typed composed meets the same accent copied decomposed), then looked for as a substring; no
 // other folding. A text held as Latin-1 is searched as it is held, lower-cased through a table: no
-// character of Latin-1 lower-cases beyond it, and a Latin-1 text is in NFC already. Built once per
-// search and used on every clip.
+// character of Latin-1 lower-cases beyond it, and a Latin-1 text is in NFC already. A wider text is
+// searched where it lies too, lower-cased unit by unit, when each of its characters lower-cases to
+// one that NFC keeps whatever stands beside it (most text of any script); only a text holding another
+// (a combining mark, a conjoining jamo, "İ") is copied into its search form. Built once per search
+// and used on every clip.
 class ClipTextMatcher {
 public:
     explicit ClipTextMatcher(const QString& pattern);
@@ -107,13 +110,16 @@ public:
 
 private:
     template <typename Unit> bool foundInNarrow(const Unit* text, qsizetype n) const;
-    bool foundInWide(const QString& text) const;
+    // The answer for a text beyond Latin-1 found without copying it; none when its search form differs
+    // from the text lower-cased unit by unit, so only that form can tell.
+    std::optional<bool> foundInPlace(QStringView text) const;
 
     QString m_needle; // the pattern's search form
     QStringMatcher m_wide; // finds the needle in a text's search form
     bool m_narrowNeedle = false; // the needle is Latin-1, so a Latin-1 text may hold it
     QByteArray m_narrow; // the needle as Latin-1, when it is
     std::array<qsizetype, 256> m_skip{}; // how far the last character under the needle lets it move on
+    std::array<qsizetype, 256> m_wideSkip{}; // the same for a UTF-16 unit, by its low byte
     int m_capital = -1; // the Latin-1 capital of a needle of one character, if it has one
 };
 

@@ -203,8 +203,9 @@ bool ClipboardViewModel::matches(const ClipItem& item, const ClipTextMatcher& qu
         const auto has = [&query](const QString& field) { return query.foundIn(field); };
         // A long clip is searched in its start, as its card shows only its start: a search must not
         // scan a text of hundreds of megabytes on every keystroke.
-        const bool inContent
-            = query.foundIn(ClipText::part(item.content, 0, std::min(item.content.size(), searchedContentLength)));
+        const bool inContent = item.content.size() <= searchedContentLength
+            ? query.foundIn(item.content)
+            : query.foundIn(ClipText::part(item.content, 0, searchedContentLength));
         bool hit = inContent || has(item.label) || has(item.sourceAppName)
             || (item.recognizedText && has(*item.recognizedText));
         if (!hit && m_env.tagStore) {

@@ -732,29 +732,47 @@ TEST_F(PanelAppTest, AWordTypedIntoTheSearchFindsItsCardInAnyScript)
 TEST_F(PanelAppTest, ACardOfAnOverriddenFileNameDoesNotReadAsTheDisguise)
 {
     xdotool({"mousemove", "0", "0"});
-    // The first card's text lines as the panel shows them, once the panel has stopped moving.
-    const auto firstCardText = [&](QImage& text) {
-        xdotool({"key", "--clearmodifiers", "super+d"});
+    AccessibleApp reader(app.process.processId());
+    // The first card's text lines as the panel shows them for the copy just made: the panel chooses its
+    // first card as it shows, so once the reader hears the chosen card name that copy, the first card is
+    // that copy's and not the one before; then the panel has stopped moving.
+    const auto firstCardText = [&](const QString& copied, QImage& text) {
+        ASSERT_NO_FATAL_FAILURE(openPanelFor(reader));
         std::optional<QRect> panel;
-        if (!waitFor([&] { return (panel = windowFrame(app.process.processId())).has_value(); }, "the panel showing"))
-            return false;
-        // Below the header and the card's type line, above its footer: the content of the first card.
-        const QRect content(panel->x() + 18 + 14 + 13, panel->y() + 17 + 30 + 18 + 14 + 30, 160, 110);
-        const bool still
-            = settled([&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(content); }, text);
+        ASSERT_TRUE(
+            waitFor([&] { return (panel = windowFrame(app.process.processId())).has_value(); }, "the panel showing"));
+        std::vector<AccessibleNode> nodes;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                nodes = reader.showingIn(QStringLiteral("Gloamer"));
+                const auto card = findNode(nodes, QStringLiteral("list item"), copied, true);
+                return card && card->has(QStringLiteral("selected"));
+            },
+            "the copy's card chosen first", 10000))
+            << describeTree(nodes).toStdString();
+        // Below the header and the card's type line, above its footer: the content of the first card,
+        // where the panel stands at the grab, as it slides into its place.
+        const auto content = [&] {
+            panel = windowFrame(app.process.processId());
+            return panel ? QRect(panel->x() + 18 + 14 + 13, panel->y() + 17 + 30 + 18 + 14 + 30, 160, 110) : QRect();
+        };
+        ASSERT_TRUE(
+            settled([&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(content()); }, text));
         const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
-        if (still && !folder.isEmpty() && QDir().mkpath(folder))
+        if (panel && !folder.isEmpty() && QDir().mkpath(folder))
             QGuiApplication::primaryScreen()->grabWindow(0).copy(*panel).save(
                 folder + QStringLiteral("/card-%1.png").arg(QDateTime::currentMSecsSinceEpoch()));
         xdotool({"key", "Escape"});
-        return still && waitFor([&] { return !windowFrame(app.process.processId()); }, "the panel hidden");
+        ASSERT_TRUE(waitFor([&] { return !windowFrame(app.process.processId()); }, "the panel hidden"));
     };
+    const QString overriddenName = QStringLiteral("report_\u202egpj.exe");
+    const QString disguiseName = QStringLiteral("report_exe.jpg");
     QImage overridden;
     QImage disguise;
-    ASSERT_NO_FATAL_FAILURE(copyIntoHistory({QStringLiteral("report_\u202egpj.exe")}));
-    ASSERT_TRUE(firstCardText(overridden));
-    ASSERT_NO_FATAL_FAILURE(copyIntoHistory({QStringLiteral("report_exe.jpg")}));
-    ASSERT_TRUE(firstCardText(disguise));
+    ASSERT_NO_FATAL_FAILURE(copyIntoHistory({overriddenName}));
+    ASSERT_NO_FATAL_FAILURE(firstCardText(overriddenName, overridden));
+    ASSERT_NO_FATAL_FAILURE(copyIntoHistory({disguiseName}));
+    ASSERT_NO_FATAL_FAILURE(firstCardText(disguiseName, disguise));
     EXPECT_NE(overridden, disguise) << "the card of the override reads as report_exe.jpg";
 }
 

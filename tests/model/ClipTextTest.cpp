@@ -1,6 +1,8 @@
 #include "model/ClipText.h"
 
+#include <QList>
 #include <QRandomGenerator>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +181,27 @@ TEST(ClipTextMatcher, FindsWhatItsDefinitionFinds)
         {"ss", "Stra\u00dfe"},
         {"k", "12 \u212a"},
         {"a\u20ac", "A\u20ac and more"},
+        // In NFC only in part: composed where the word stands, decomposed elsewhere, or the other way.
+        {"caf\u00e9", "CAF\u00c9 \u20ac, cafe\u0301"},
+        {"cafe", "caf\u00e9 \u20ac and cafe\u0301"},
+        {"cafe", "cafe\u0301 \u20ac and later cafe"},
+        {"\u20ac e", "\u20ac e\u0301"}, // the accent is part of the last letter
+        {"\ud55c", "\u1112\u1161\u11ab \u20ac"}, // a Hangul syllable copied as its jamo
+        {"\u1112\u1161", "\ud55c"},
+        {"\u0931", "\u0930\u093c"}, // a later part of no category but a mark
+        {"\u0b94", "\u0b92\u0bd7"}, // a later part that is a starter
+        {"\u00e9", "\u00c9\u0327"}, // a mark that reorders, not composes
+        {"\u212b", "\u00c5"}, // a character NFC replaces
+        {"\u00e5", "\u212b \u20ac"},
+        {"i\u0307", "\u0130 \u20ac"},
+        // Beyond the BMP: a capital that lower-cases, a starter that composes with the one before it,
+        // and halves of pairs.
+        {"\U00010428", "Deseret \U00010400 \u20ac"},
+        {"\U00011131", "\U00011131\U00011127"},
+        {"\U0001112e", "\U00011131\U00011127"},
+        {"\U0001f642", "\u20ac \U0001f642"},
+        {QChar(0xd83d), "\u20ac \U0001f642"},
+        {QChar(0xde42), QStringLiteral("\u20ac ") + QChar(0xd83d)},
         {"", "anything"},
         {"long pattern beyond the text", "short"},
     };
@@ -209,6 +232,71 @@ TEST(ClipTextMatcher, AgreesWithItsDefinitionOnRandomTexts)
         const QString text = draw(random.bounded(0, 80));
         QString pattern = draw(random.bounded(1, 6));
         if (round % 4 < 2 && text.size() > 4) // a piece of the text itself, in the other case
+            pattern = text.mid(random.bounded(int(text.size()) - 3), 3).toUpper();
+        const ClipTextMatcher matcher(pattern);
+        ASSERT_EQ(matcher.foundIn(ClipText(text)), reference(pattern, text))
+            << qPrintable(pattern) << " in " << qPrintable(text);
+        ASSERT_EQ(matcher.foundIn(text), reference(pattern, text)) << qPrintable(pattern) << " in " << qPrintable(text);
+    }
+}
+
+// Over every character: on its own, after another, as its canonical decomposition, and beside a
+// character beyond Latin-1, found (or not) by itself, by its lower case and by the first part of its
+// decomposition exactly when the definition finds it.
+TEST(ClipTextMatcher, AgreesWithItsDefinitionOnEveryCharacter)
+{
+    const auto check = [](const QString& pattern, const QStringList& texts) {
+        const ClipTextMatcher matcher(pattern);
+        for (const QString& text : texts) {
+            const bool expected = reference(pattern, text);
+            if (matcher.foundIn(ClipText(text)) != expected || matcher.foundIn(text) != expected)
+                return testing::AssertionFailure()
+                    << qPrintable(pattern) << " in " << qPrintable(text) << ": " << (expected ? "missed" : "found");
+        }
+        return testing::AssertionSuccess();
+    };
+    for (char32_t c = 1; c <= QChar::LastValidCodePoint; ++c) {
+        if (QChar::isSurrogate(c) || (c > 0xFFFF && QChar::unicodeVersion(c) == QChar::Unicode_Unassigned))
+            continue;
+        const QString one = QString::fromUcs4(&c, 1);
+        QStringList texts{one, QStringLiteral("\u20acA") + one, one + QStringLiteral("\u20ac")};
+        QString first;
+        if (QChar::decompositionTag(c) == QChar::Canonical) {
+            const QString parts = QChar::decomposition(c);
+            texts << parts << QStringLiteral("\u20ac") + parts;
+            const QList<uint> points = parts.toUcs4();
+            first = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), 1);
+        }
+        ASSERT_TRUE(check(one, texts));
+        ASSERT_TRUE(check(one.toLower(), texts));
+        ASSERT_TRUE(check(QStringLiteral("a") + one.toLower(), texts));
+        if (!first.isEmpty()) {
+            ASSERT_TRUE(check(first, texts));
+        }
+    }
+}
+
+TEST(ClipTextMatcher, AgreesWithItsDefinitionOnTextsMostlyInNfc)
+{
+    // Texts of letters of several scripts, in both cases, that are mostly in NFC as they are lower-cased,
+    // with now and then a character that is not: a combining accent, a conjoining jamo, a capital that
+    // lower-cases to two characters, a character NFC replaces, or half of a pair.
+    const QStringList plain{"a", "A", "z", "\u00e9", "\u00c9", "\u20ac", "\u03a3", "\u03c3", "\u212a", "\u6771",
+        "\u4eac", "\uac00", "\ud55c", "\u0628", " ", "\U0001f642", "\U00010400", "\U00010428", "\U00011131"};
+    const QStringList rare{
+        "\u0301", "\u0327", "\u1161", "\u11ab", "\u0130", "\u212b", "\U00011127", QChar(0xd83d), QChar(0xde42)};
+    QRandomGenerator random(11);
+    for (int round = 0; round < 8000; ++round) {
+        const auto draw = [&](int length) {
+            QString s;
+            for (int i = 0; i < length; ++i)
+                s += random.bounded(round % 3 == 0 ? 12 : 200) == 0 ? rare[random.bounded(int(rare.size()))]
+                                                                    : plain[random.bounded(int(plain.size()))];
+            return s;
+        };
+        const QString text = draw(random.bounded(0, 120));
+        QString pattern = draw(random.bounded(1, 5));
+        if (round % 2 && text.size() > 4) // a piece of the text itself, in the other case
             pattern = text.mid(random.bounded(int(text.size()) - 3), 3).toUpper();
         const ClipTextMatcher matcher(pattern);
         ASSERT_EQ(matcher.foundIn(ClipText(text)), reference(pattern, text))

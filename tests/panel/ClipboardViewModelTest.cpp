@@ -80,9 +80,13 @@ TEST_F(ClipboardViewModelTest, ALongClipIsSearchedInItsStart)
     // Held as Latin-1, and (with one character beyond it) as UTF-16.
     const ClipItem latin1 = clip(QStringLiteral("caf\u00e9 start ") + filler + QStringLiteral(" deep end"));
     const ClipItem wide = clip(QStringLiteral("\u20ac caf\u00e9 start ") + filler + QStringLiteral(" deep end"));
+    // And cut between the halves of a pair, which the start then ends with one of.
+    QString split = QStringLiteral("\u20ac caf\u00e9 start ");
+    split += QString(length - 1 - split.size(), u'x') + QStringLiteral("\U0001f642 deep end");
+    ASSERT_TRUE(split.at(length - 1).isHighSurrogate());
     ASSERT_TRUE(latin1.content.isLatin1());
     ASSERT_FALSE(wide.content.isLatin1());
-    for (const ClipItem& item : {latin1, wide}) {
+    for (const ClipItem& item : {latin1, wide, clip(split)}) {
         SCOPED_TRACE(item.content.isLatin1() ? "Latin-1" : "UTF-16");
         world.store.clear();
         world.addClips({item});
