@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QScopeGuard>
 
+#include <memory>
+
 namespace gloamer {
 
 namespace {
@@ -314,20 +316,43 @@ std::optional<FieldNode> FocusedFieldSource::windowOf(const FieldApplication& ap
 }
 
 std::optional<QString> FocusedFieldSource::pageHost(
-    const FieldApplication& app, const std::optional<FieldNode>& focused)
+    const FieldApplication& app, const std::optional<FieldNode>& focused, bool* unread)
 {
     if (!app.bundleID)
         return std::nullopt;
     if (!BrowserPages::isBrowser(*app.bundleID))
         return std::nullopt;
-    const FieldTree tree = FieldTree::over(m_accessibility);
+    FieldTree tree = FieldTree::over(m_accessibility);
+    // The tree tells of its latest read only; any read on the way that timed out counts.
+    auto timedOut = std::make_shared<bool>(false);
+    const auto noted = [timedOut, latest = tree.didTimeOut] { *timedOut = *timedOut || latest(); };
+    tree.string = [read = tree.string, noted](const FieldNode& node, const QString& attribute) {
+        auto value = read(node, attribute);
+        noted();
+        return value;
+    };
+    tree.element = [read = tree.element, noted](const FieldNode& node, const QString& attribute) {
+        auto value = read(node, attribute);
+        noted();
+        return value;
+    };
+    tree.children = [read = tree.children, noted](const FieldNode& node) {
+        auto value = read(node);
+        noted();
+        return value;
+    };
+    const auto answer = [&](std::optional<QString> host) {
+        if (unread)
+            *unread = !host && *timedOut;
+        return host;
+    };
     if (focused) {
         if (auto url = BrowserPages::pageURL(*focused, tree))
-            return BrowserPages::hostOf(url);
+            return answer(BrowserPages::hostOf(url));
         if (tree.didTimeOut())
-            return std::nullopt;
+            return answer(std::nullopt);
     }
-    return BrowserPages::hostOf(BrowserPages::currentURL(*app.bundleID, std::nullopt, windowOf(app), tree));
+    return answer(BrowserPages::hostOf(BrowserPages::currentURL(*app.bundleID, std::nullopt, windowOf(app), tree)));
 }
 
 std::optional<FocusedField> FocusedFieldSource::currentField(const std::optional<FieldPrefilter>& prefilter)
@@ -461,7 +486,14 @@ std::optional<FocusedField> FocusedFieldSource::currentField(const std::optional
         logFocus([&] { return QStringLiteral("skip: field not wanted by the prefilter app=%1").arg(bundle); });
         return std::nullopt;
     }
-    context.urlHost = pageHost(*app, node);
+    // A page whose address did not come in time is not a page without one: its values would be
+    // offered on every site, and the site's own never found.
+    bool hostUnread = false;
+    context.urlHost = pageHost(*app, node, &hostUnread);
+    if (hostUnread) {
+        logFocus([&] { return QStringLiteral("page address read timed out: app=%1").arg(bundle); });
+        return std::nullopt;
+    }
     logFocus([&] {
         return QStringLiteral("eligible: app=%1 host=%2 sig=%3")
             .arg(bundle, DebugLog::sensitive(context.urlHost), DebugLog::sensitive(context.signature()));

@@ -112,7 +112,10 @@ public:
     std::optional<FieldNode> windowOf(const FieldApplication& app);
 
     // The lower-cased host of the page holding `focused` in a browser; nothing elsewhere.
-    std::optional<QString> pageHost(const FieldApplication& app, const std::optional<FieldNode>& focused);
+    // The host of the page `focused` stands in; `unread` is set when a read on the way timed out, so
+    // that no host says nothing about the page.
+    std::optional<QString> pageHost(
+        const FieldApplication& app, const std::optional<FieldNode>& focused, bool* unread = nullptr);
 
     // Whether the target's window (else, with no window known, its process) still holds the X focus.
     // Asks only the window system: checked before every synthetic key, it must cost no accessibility
