@@ -96,4 +96,17 @@ void ClipboardSnapshot::restore(const PasteboardContent& snapshot, Pasteboard& p
         pasteboard.write(snapshot);
 }
 
+ClipboardSnapshot::Mark ClipboardSnapshot::mark(const Pasteboard& pasteboard)
+{
+    return {pasteboard.changeCount(), pasteboard.owner()};
+}
+
+bool ClipboardSnapshot::takenSince(const Pasteboard& pasteboard, const Mark& mark)
+{
+    if (pasteboard.changeCount() != mark.changeCount)
+        return true;
+    const std::optional<quint64> owner = mark.owner ? pasteboard.owner() : std::nullopt;
+    return owner && *owner != *mark.owner;
+}
+
 } // namespace gloamer

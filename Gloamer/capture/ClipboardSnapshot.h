@@ -43,6 +43,15 @@ public:
     static void stage(const QString& value, Pasteboard& pasteboard);
     // Writes a snapshot back (an empty one empties the clipboard).
     static void restore(const PasteboardContent& snapshot, Pasteboard& pasteboard);
+
+    // The clipboard as the program last wrote it, to tell whether another program has taken it since.
+    struct Mark {
+        qint64 changeCount = 0;
+        std::optional<quint64> owner;
+    };
+    static Mark mark(const Pasteboard& pasteboard);
+    // Asks the clipboard itself for its owner: the notice of a new one may still be on its way.
+    static bool takenSince(const Pasteboard& pasteboard, const Mark& mark);
 };
 
 } // namespace gloamer

@@ -145,10 +145,10 @@ void Paster::stageMagicPaste(PasteboardContent snapshot)
     m_monitor.beginCaptureSuppression();
     Pasteboard& pasteboard = m_monitor.pasteboard();
     ClipboardSnapshot::stage(value, pasteboard);
-    m_magic->clipboardStaged = markStaged(pasteboard);
+    m_magic->clipboardStaged = ClipboardSnapshot::mark(pasteboard);
     if (m_magic->primarySnapshot) {
         ClipboardSnapshot::stage(value, *m_primary);
-        m_magic->primaryStaged = markStaged(*m_primary);
+        m_magic->primaryStaged = ClipboardSnapshot::mark(*m_primary);
     }
 
     if (trusted)
@@ -284,20 +284,9 @@ void Paster::finishMagicPaste()
     emit magicPasteEnded();
 }
 
-Paster::StagedMark Paster::markStaged(const Pasteboard& pasteboard)
+bool Paster::takenSince(const Pasteboard& pasteboard, const std::optional<ClipboardSnapshot::Mark>& staged)
 {
-    return {pasteboard.changeCount(), pasteboard.owner()};
-}
-
-bool Paster::takenSince(const Pasteboard& pasteboard, const std::optional<StagedMark>& staged)
-{
-    if (!staged)
-        return false;
-    if (pasteboard.changeCount() != staged->changeCount)
-        return true;
-    // Asked of the clipboard itself: the notice of a new owner may still be on its way.
-    const std::optional<quint64> owner = staged->owner ? pasteboard.owner() : std::nullopt;
-    return owner && *owner != *staged->owner;
+    return staged && ClipboardSnapshot::takenSince(pasteboard, *staged);
 }
 
 std::optional<QString> Paster::targetBundleID() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/ClipboardSnapshot.h"
 #include "model/ClipItem.h"
 #include "platform/ClipboardReader.h"
 #include "platform/FrontmostApplication.h"
@@ -103,12 +104,7 @@ private:
         SyntheticChord chord;
         bool viaPrimary = false;
     };
-    struct StagedMark {
-        qint64 changeCount = 0;
-        std::optional<quint64> owner;
-    };
-    static StagedMark markStaged(const Pasteboard& pasteboard);
-    static bool takenSince(const Pasteboard& pasteboard, const std::optional<StagedMark>& staged);
+    static bool takenSince(const Pasteboard& pasteboard, const std::optional<ClipboardSnapshot::Mark>& staged);
     struct MagicSession {
         QString value;
         PasteboardContent snapshot;
@@ -134,8 +130,8 @@ private:
         Scheduler::Duration receiverAskedAt{0};
         // The clipboards as the value was staged on them: a copy the user makes meanwhile is theirs
         // to keep, not to be written over with the older one.
-        std::optional<StagedMark> clipboardStaged;
-        std::optional<StagedMark> primaryStaged;
+        std::optional<ClipboardSnapshot::Mark> clipboardStaged;
+        std::optional<ClipboardSnapshot::Mark> primaryStaged;
     };
     void refuseMagicPaste(const QString& warning);
     void takePrimaryThenStage(PasteboardContent snapshot);

@@ -396,21 +396,18 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
     // The clipboard's change count and owner when the run last wrote it or saved it; any other is
     // another program's copy. The owner is asked of the clipboard itself: its notices come only as the
     // event loop turns, too late for a copy made between the value's staging and the paste keys.
-    auto ownChange = std::make_shared<qint64>(0);
-    auto ownOwner = std::make_shared<std::optional<quint64>>();
+    auto own = std::make_shared<ClipboardSnapshot::Mark>();
     Pasteboard& pasteboard = monitor.pasteboard();
     Driver driver;
-    driver.takeSnapshot = [&pasteboard, &monitor, &paster, snapshot, ownChange, ownOwner](
-                              std::function<void(bool)> ready) {
+    driver.takeSnapshot = [&pasteboard, &monitor, &paster, snapshot, own](std::function<void(bool)> ready) {
         // A copy made during the run is captured before it is saved again: the capture's read is
         // answered first, and the run writes over it only after the save.
         monitor.captureForeignChange();
         ClipboardSnapshot::take(pasteboard, monitor.reader(), &paster,
-            [&pasteboard, snapshot, ownChange, ownOwner, ready = std::move(ready)](ClipboardSnapshot::Taken taken) {
+            [&pasteboard, snapshot, own, ready = std::move(ready)](ClipboardSnapshot::Taken taken) {
                 if (taken.content) {
                     *snapshot = std::move(*taken.content);
-                    *ownChange = pasteboard.changeCount();
-                    *ownOwner = pasteboard.owner();
+                    *own = ClipboardSnapshot::mark(pasteboard);
                 } else {
                     DebugLog::shared().warn(QStringLiteral("fill"), ClipboardSnapshot::describe(*taken.refusal));
                 }
@@ -421,10 +418,10 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
         paster.raiseSynthesisDepth();
         monitor.beginCaptureSuppression();
     };
-    driver.endTransaction = [&pasteboard, &paster, &monitor, snapshot, ownChange](bool staged) {
+    driver.endTransaction = [&pasteboard, &paster, &monitor, snapshot, own](bool staged) {
         // A copy another program made after the run's last write stays on the clipboard, and is
         // captured as the copy it is.
-        const bool foreign = pasteboard.changeCount() != *ownChange;
+        const bool foreign = pasteboard.changeCount() != own->changeCount;
         if (staged && !foreign)
             ClipboardSnapshot::restore(*snapshot, pasteboard);
         monitor.endCaptureSuppression(foreign); // otherwise adopts the restore's change
@@ -439,16 +436,10 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
     driver.setText = [&source, browser](const FieldNode& node, const QString& value) {
         return !browser && source.setTextContents(node, value);
     };
-    driver.clipboardTaken = [&pasteboard, ownChange, ownOwner] {
-        if (pasteboard.changeCount() != *ownChange)
-            return true;
-        const std::optional<quint64> owner = ownOwner->has_value() ? pasteboard.owner() : std::nullopt;
-        return owner && *owner != **ownOwner;
-    };
-    driver.stage = [&pasteboard, ownChange, ownOwner](const QString& value) {
+    driver.clipboardTaken = [&pasteboard, own] { return ClipboardSnapshot::takenSince(pasteboard, *own); };
+    driver.stage = [&pasteboard, own](const QString& value) {
         ClipboardSnapshot::stage(value, pasteboard);
-        *ownChange = pasteboard.changeCount();
-        *ownOwner = pasteboard.owner();
+        *own = ClipboardSnapshot::mark(pasteboard);
     };
     driver.selectAll = [&keys] { keys.send(SyntheticChord::selectAll()); };
     driver.paste = [&keys] { keys.send(SyntheticChord::paste()); };
