@@ -109,7 +109,20 @@ void FocusedFieldSource::noteEvent(const FieldNode& node, bool isWindow)
         m_latestWindow.insert(node.busName, node);
     m_latestFocus = node;
     m_typingKeysAtFocus = m_typingKeys;
+    m_reportsAgain = 0;
     scheduleReport();
+}
+
+bool FocusedFieldSource::reportAgainSoon()
+{
+    // Each try costs the application a round of questions it is already slow to answer.
+    constexpr int limit = 4;
+    if (!m_following || m_reportsAgain >= limit)
+        return false;
+    ++m_reportsAgain;
+    if (!m_debounce.isActive())
+        scheduleReport();
+    return true;
 }
 
 void FocusedFieldSource::noteTyping()
@@ -357,6 +370,7 @@ std::optional<QString> FocusedFieldSource::pageHost(
 
 std::optional<FocusedField> FocusedFieldSource::currentField(const std::optional<FieldPrefilter>& prefilter)
 {
+    m_lastReadTimedOut = false;
     if (isSecureInputOn())
         return std::nullopt;
     const std::optional<FieldApplication> app = frontmost();
@@ -369,6 +383,7 @@ std::optional<FocusedField> FocusedFieldSource::currentField(const std::optional
     const AccessibilityRead focusedRead = m_accessibility.read(app->accessible.node, AX::focusedUIElement);
     const std::optional<FieldNode> node = focusedRead.element();
     if (!node) {
+        m_lastReadTimedOut = focusedRead.timedOut();
         if (chromium)
             m_chromium.unmarkConfirmed(pid);
         const bool asleep = chromium && focusedRead.error == AXError::noValue;
@@ -389,6 +404,7 @@ std::optional<FocusedField> FocusedFieldSource::currentField(const std::optional
     const auto gaveUp = [&] {
         if (!tree.didTimeOut())
             return false;
+        m_lastReadTimedOut = true;
         logFocus([&] { return QStringLiteral("gave up: app not answering app=%1").arg(bundle); });
         return true;
     };
@@ -491,6 +507,7 @@ std::optional<FocusedField> FocusedFieldSource::currentField(const std::optional
     bool hostUnread = false;
     context.urlHost = pageHost(*app, node, &hostUnread);
     if (hostUnread) {
+        m_lastReadTimedOut = true;
         logFocus([&] { return QStringLiteral("page address read timed out: app=%1").arg(bundle); });
         return std::nullopt;
     }
@@ -588,8 +605,10 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
     }
     FieldContext base;
     base.appBundleID = bundle;
+    bool hostUnread = false;
     if (browser)
-        base.urlHost = pageHost(*app, m_accessibility.read(app->accessible.node, AX::focusedUIElement).element());
+        base.urlHost = pageHost(
+            *app, m_accessibility.read(app->accessible.node, AX::focusedUIElement).element(), &hostUnread);
 
     FieldWalk walk(
         FieldTree::over(m_accessibility), base, [this] { return m_scheduler.uptime(); }, m_yield);
@@ -598,6 +617,9 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
     m_accessibility.holdReads();
     FieldEnumeration result = walk.run(*window, browser);
     m_accessibility.releaseReads();
+    // Fields listed as a page of no site would be offered no value of their own: a slow listing.
+    if (hostUnread && !result.limit)
+        result.limit = EnumerationLimit::AXTimeout;
     if (walk.missedWebArea())
         log.info(fillCategory,
             [&] { return QStringLiteral("no web area below the browser window (%1)").arg(walk.noWebAreaReason()); });

@@ -129,6 +129,9 @@ TEST(FocusedFieldSource, AFieldWhosePageAddressTimedOutIsNotRead)
 
     world.ax.setError(doc, AX::url, AXError::cannotComplete);
     EXPECT_FALSE(world.source.currentField());
+    // Listed, it is cut short by time like any slow listing, and listed again.
+    const FieldEnumeration listed = world.source.enumerateFrontmostFields();
+    EXPECT_EQ(listed.limit, EnumerationLimit::AXTimeout);
 
     world.ax.clearError(doc, AX::url);
     const auto read = world.source.currentField();
