@@ -175,11 +175,17 @@ private:
     void notePasteToTypedSession();
     // Reads the focused field now, or once more after a hot key's grab let go when none is focused
     // yet; `then` gets the field. A new read through the same `retry` replaces the one waiting.
-    void readFieldPastGrab(ScheduledTask& retry, std::function<void(std::optional<FocusedField>)> then);
+    // With `focusReturn`, a read after the grab that finds no field is tried again at each focus
+    // report for that long: some applications put the focus back in their field only a moment later.
+    void readFieldPastGrab(ScheduledTask& retry, std::function<void(std::optional<FocusedField>)> then,
+        Scheduler::Duration focusReturn = Scheduler::Duration(0));
     // The read again: while keys are down (for at most a second after `since`) it waits for them to go
     // up, `held` when they were down at the last look.
     void readFieldOnceLetGo(ScheduledTask& retry, Scheduler::Duration since, bool held,
-        std::function<void(std::optional<FocusedField>)> then);
+        Scheduler::Duration focusReturn, std::function<void(std::optional<FocusedField>)> then);
+    // Reads the field at each focus report until one is found or `until` (uptime) passes, then once more.
+    void readFieldAsFocusReturns(
+        ScheduledTask& retry, Scheduler::Duration until, std::function<void(std::optional<FocusedField>)> then);
     void pasteIntoField(const std::optional<FieldContext>& context);
     // The focused field as the island holds it, when nothing since says it changed.
     std::optional<FieldContext> heldFieldContext() const;
@@ -216,6 +222,8 @@ private:
     // A focus change came during a magic paste; it is handled when the paste ends.
     QMetaObject::Connection m_focusChangeAfterPaste;
     ScheduledTask m_magicRetry;
+    // The focus reports a read waits on after a grab (see readFieldAsFocusReturns).
+    QMetaObject::Connection m_focusReturn;
     // A panel show waiting for its field to be read again.
     ScheduledTask m_panelRetry;
     std::vector<QMetaObject::Connection> m_activeConnections; // dropped by deactivation

@@ -117,9 +117,11 @@ std::optional<FocusedField> ClipboardModule::readFocusedField()
     return m_fields ? m_fields->currentField() : std::nullopt;
 }
 
-void ClipboardModule::readFieldPastGrab(ScheduledTask& retry, std::function<void(std::optional<FocusedField>)> then)
+void ClipboardModule::readFieldPastGrab(ScheduledTask& retry, std::function<void(std::optional<FocusedField>)> then,
+    Scheduler::Duration focusReturn)
 {
     retry.cancel();
+    disconnect(m_focusReturn);
     std::optional<FocusedField> field = readFocusedField();
     // While a hot key's grab holds the keyboard, GTK reports its field unfocused; once the chord is
     // let go the field has the focus again. Worth the wait only in an application on the
@@ -128,24 +130,53 @@ void ClipboardModule::readFieldPastGrab(ScheduledTask& retry, std::function<void
         then(std::move(field));
         return;
     }
-    readFieldOnceLetGo(retry, m_platform.scheduler.uptime(), false, std::move(then));
+    readFieldOnceLetGo(retry, m_platform.scheduler.uptime(), false, focusReturn, std::move(then));
 }
 
 void ClipboardModule::readFieldOnceLetGo(ScheduledTask& retry, Scheduler::Duration since, bool held,
-    std::function<void(std::optional<FocusedField>)> then)
+    Scheduler::Duration focusReturn, std::function<void(std::optional<FocusedField>)> then)
 {
     retry = m_platform.scheduler.runAfter(held ? grabPoll : grabWait, this,
-        [this, &retry, since, held, then = std::move(then)]() mutable {
+        [this, &retry, since, held, focusReturn, then = std::move(then)]() mutable {
             if (!m_active)
                 return;
             const bool down = m_platform.keys && m_platform.keys->isAnyKeyDown()
                 && m_platform.scheduler.uptime() - since < grabHeldLimit;
             if (down || held) {
-                readFieldOnceLetGo(retry, since, down, std::move(then));
+                readFieldOnceLetGo(retry, since, down, focusReturn, std::move(then));
                 return;
             }
-            then(readFocusedField());
+            std::optional<FocusedField> field = readFocusedField();
+            if (field || focusReturn <= Scheduler::Duration(0)) {
+                then(std::move(field));
+                return;
+            }
+            readFieldAsFocusReturns(retry, m_platform.scheduler.uptime() + focusReturn, std::move(then));
         });
+}
+
+void ClipboardModule::readFieldAsFocusReturns(
+    ScheduledTask& retry, Scheduler::Duration until, std::function<void(std::optional<FocusedField>)> then)
+{
+    auto done = std::make_shared<std::function<void(std::optional<FocusedField>)>>(std::move(then));
+    // A read started anew, or cancelled through `retry`, ends this one: the timer goes with it.
+    m_focusReturn = connect(m_fields.get(), &FocusedFieldSource::focusChanged, this, [this, &retry, until, done] {
+        if (!m_active || !retry.isActive()) {
+            disconnect(m_focusReturn);
+            return;
+        }
+        std::optional<FocusedField> field = readFocusedField();
+        if (!field && m_platform.scheduler.uptime() < until)
+            return;
+        disconnect(m_focusReturn);
+        retry.cancel();
+        (*done)(std::move(field));
+    });
+    retry = m_platform.scheduler.runAfter(until - m_platform.scheduler.uptime(), this, [this, done] {
+        disconnect(m_focusReturn);
+        if (m_active)
+            (*done)(readFocusedField());
+    });
 }
 
 void ClipboardModule::handleFocusChange()
@@ -169,6 +200,11 @@ void ClipboardModule::handleFocusChange()
         ? m_typedLearner->readPlan(notchWants, front)
         : FieldReadPlan{notchWants ? FieldReadPlan::Kind::read : FieldReadPlan::Kind::noRead, std::nullopt};
     const std::optional<FocusedField> field = readField(plan);
+    // An application too busy to answer in time said nothing of where its focus is: the island and
+    // the typing being learned stay as they are, and the focus is looked at again in a moment.
+    if (!field && plan.kind != FieldReadPlan::Kind::noRead && m_fields && m_fields->lastReadTimedOut()
+        && m_fields->reportAgainSoon())
+        return;
     if (m_notch) {
         const std::optional<FieldNode> node = field ? std::optional(field->node) : std::nullopt;
         const std::optional<FieldContext> context = field ? std::optional(field->context) : std::nullopt;

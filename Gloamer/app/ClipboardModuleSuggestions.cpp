@@ -24,6 +24,9 @@ namespace gloamer {
 namespace {
 
 const QString kMagic = QStringLiteral("magic");
+// How long after the chord's grab the focus may take to come back to a field. Only a chord pressed
+// where no field ever gets the focus waits it out, before it goes on to the application.
+constexpr std::chrono::milliseconds magicFocusReturn{1500};
 
 } // namespace
 
@@ -120,9 +123,14 @@ void ClipboardModule::magicPasteFromHotkey()
         pasteIntoField(held);
         return;
     }
-    readFieldPastGrab(m_magicRetry, [this](std::optional<FocusedField> field) {
-        pasteIntoField(field ? std::optional(field->context) : std::nullopt);
-    });
+    // Firefox puts the focus back in its field only a moment after the grab ends; a chord passed on
+    // before then would reach the page as a key the user never meant for it.
+    readFieldPastGrab(
+        m_magicRetry,
+        [this](std::optional<FocusedField> field) {
+            pasteIntoField(field ? std::optional(field->context) : std::nullopt);
+        },
+        magicFocusReturn);
 }
 
 std::optional<FieldContext> ClipboardModule::heldFieldContext() const

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QScopeGuard>
 
+#include <memory>
+
 namespace gloamer {
 
 namespace {
@@ -107,7 +109,20 @@ void FocusedFieldSource::noteEvent(const FieldNode& node, bool isWindow)
         m_latestWindow.insert(node.busName, node);
     m_latestFocus = node;
     m_typingKeysAtFocus = m_typingKeys;
+    m_reportsAgain = 0;
     scheduleReport();
+}
+
+bool FocusedFieldSource::reportAgainSoon()
+{
+    // Each try costs the application a round of questions it is already slow to answer.
+    constexpr int limit = 4;
+    if (!m_following || m_reportsAgain >= limit)
+        return false;
+    ++m_reportsAgain;
+    if (!m_debounce.isActive())
+        scheduleReport();
+    return true;
 }
 
 void FocusedFieldSource::noteTyping()
@@ -314,24 +329,48 @@ std::optional<FieldNode> FocusedFieldSource::windowOf(const FieldApplication& ap
 }
 
 std::optional<QString> FocusedFieldSource::pageHost(
-    const FieldApplication& app, const std::optional<FieldNode>& focused)
+    const FieldApplication& app, const std::optional<FieldNode>& focused, bool* unread)
 {
     if (!app.bundleID)
         return std::nullopt;
     if (!BrowserPages::isBrowser(*app.bundleID))
         return std::nullopt;
-    const FieldTree tree = FieldTree::over(m_accessibility);
+    FieldTree tree = FieldTree::over(m_accessibility);
+    // The tree tells of its latest read only; any read on the way that timed out counts.
+    auto timedOut = std::make_shared<bool>(false);
+    const auto noted = [timedOut, latest = tree.didTimeOut] { *timedOut = *timedOut || latest(); };
+    tree.string = [read = tree.string, noted](const FieldNode& node, const QString& attribute) {
+        auto value = read(node, attribute);
+        noted();
+        return value;
+    };
+    tree.element = [read = tree.element, noted](const FieldNode& node, const QString& attribute) {
+        auto value = read(node, attribute);
+        noted();
+        return value;
+    };
+    tree.children = [read = tree.children, noted](const FieldNode& node) {
+        auto value = read(node);
+        noted();
+        return value;
+    };
+    const auto answer = [&](std::optional<QString> host) {
+        if (unread)
+            *unread = !host && *timedOut;
+        return host;
+    };
     if (focused) {
         if (auto url = BrowserPages::pageURL(*focused, tree))
-            return BrowserPages::hostOf(url);
+            return answer(BrowserPages::hostOf(url));
         if (tree.didTimeOut())
-            return std::nullopt;
+            return answer(std::nullopt);
     }
-    return BrowserPages::hostOf(BrowserPages::currentURL(*app.bundleID, std::nullopt, windowOf(app), tree));
+    return answer(BrowserPages::hostOf(BrowserPages::currentURL(*app.bundleID, std::nullopt, windowOf(app), tree)));
 }
 
 std::optional<FocusedField> FocusedFieldSource::currentField(const std::optional<FieldPrefilter>& prefilter)
 {
+    m_lastReadTimedOut = false;
     if (isSecureInputOn())
         return std::nullopt;
     const std::optional<FieldApplication> app = frontmost();
@@ -344,6 +383,7 @@ std::optional<FocusedField> FocusedFieldSource::currentField(const std::optional
     const AccessibilityRead focusedRead = m_accessibility.read(app->accessible.node, AX::focusedUIElement);
     const std::optional<FieldNode> node = focusedRead.element();
     if (!node) {
+        m_lastReadTimedOut = focusedRead.timedOut();
         if (chromium)
             m_chromium.unmarkConfirmed(pid);
         const bool asleep = chromium && focusedRead.error == AXError::noValue;
@@ -364,6 +404,7 @@ std::optional<FocusedField> FocusedFieldSource::currentField(const std::optional
     const auto gaveUp = [&] {
         if (!tree.didTimeOut())
             return false;
+        m_lastReadTimedOut = true;
         logFocus([&] { return QStringLiteral("gave up: app not answering app=%1").arg(bundle); });
         return true;
     };
@@ -461,7 +502,15 @@ std::optional<FocusedField> FocusedFieldSource::currentField(const std::optional
         logFocus([&] { return QStringLiteral("skip: field not wanted by the prefilter app=%1").arg(bundle); });
         return std::nullopt;
     }
-    context.urlHost = pageHost(*app, node);
+    // A page whose address did not come in time is not a page without one: its values would be
+    // offered on every site, and the site's own never found.
+    bool hostUnread = false;
+    context.urlHost = pageHost(*app, node, &hostUnread);
+    if (hostUnread) {
+        m_lastReadTimedOut = true;
+        logFocus([&] { return QStringLiteral("page address read timed out: app=%1").arg(bundle); });
+        return std::nullopt;
+    }
     logFocus([&] {
         return QStringLiteral("eligible: app=%1 host=%2 sig=%3")
             .arg(bundle, DebugLog::sensitive(context.urlHost), DebugLog::sensitive(context.signature()));
@@ -556,8 +605,10 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
     }
     FieldContext base;
     base.appBundleID = bundle;
+    bool hostUnread = false;
     if (browser)
-        base.urlHost = pageHost(*app, m_accessibility.read(app->accessible.node, AX::focusedUIElement).element());
+        base.urlHost = pageHost(
+            *app, m_accessibility.read(app->accessible.node, AX::focusedUIElement).element(), &hostUnread);
 
     FieldWalk walk(
         FieldTree::over(m_accessibility), base, [this] { return m_scheduler.uptime(); }, m_yield);
@@ -566,6 +617,9 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
     m_accessibility.holdReads();
     FieldEnumeration result = walk.run(*window, browser);
     m_accessibility.releaseReads();
+    // Fields listed as a page of no site would be offered no value of their own: a slow listing.
+    if (hostUnread && !result.limit)
+        result.limit = EnumerationLimit::AXTimeout;
     if (walk.missedWebArea())
         log.info(fillCategory,
             [&] { return QStringLiteral("no web area below the browser window (%1)").arg(walk.noWebAreaReason()); });

@@ -90,6 +90,12 @@ public:
     bool isFollowing() const { return m_following; }
     // A focus change was seen and is not reported yet.
     bool isFocusChangePending() const { return m_debounce.isActive(); }
+    // The latest `currentField` found nothing because the application did not answer in time: it
+    // said nothing of where the focus is.
+    bool lastReadTimedOut() const { return m_lastReadTimedOut; }
+    // After such a read of a focus report: reports the focus again in a moment, a few times for each
+    // focus event. False when it will not (not following, or given up on this focus).
+    bool reportAgainSoon();
     // A key that types went down in another application. A focus change not reported yet is reported
     // at once: the field is looked at from the first key typed into it, not after a pause.
     void noteTyping();
@@ -111,8 +117,10 @@ public:
     // The application's active window: the one an event named, else the one it reports.
     std::optional<FieldNode> windowOf(const FieldApplication& app);
 
-    // The lower-cased host of the page holding `focused` in a browser; nothing elsewhere.
-    std::optional<QString> pageHost(const FieldApplication& app, const std::optional<FieldNode>& focused);
+    // The lower-cased host of the page holding `focused` in a browser; nothing elsewhere. `unread` is
+    // set when a read on the way timed out: no host then says nothing about the page.
+    std::optional<QString> pageHost(
+        const FieldApplication& app, const std::optional<FieldNode>& focused, bool* unread = nullptr);
 
     // Whether the target's window (else, with no window known, its process) still holds the X focus.
     // Asks only the window system: checked before every synthetic key, it must cost no accessibility
@@ -164,6 +172,8 @@ private:
 
     bool m_following = false;
     ScheduledTask m_debounce;
+    bool m_lastReadTimedOut = false;
+    int m_reportsAgain = 0; // since the latest focus event
     QString m_latestBus;
     QHash<QString, FieldNode> m_latestWindow;
     // Keys typed so far, and the element (a field, or a window) the latest focus event named, with

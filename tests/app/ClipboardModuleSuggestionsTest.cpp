@@ -131,6 +131,36 @@ TEST_F(ModuleSuggestionsTest, TypingInAFieldAndTabbingAwayIsLearnedTypedOnly)
     EXPECT_FALSE(fileOnDisk(QStringLiteral("roles.json")).contains("hunter2"));
 }
 
+// A busy application may answer a focus report's questions too late. That says nothing of where its
+// focus is: the field being typed into keeps its session, and a field focused as the application was
+// busy is looked at again once it answers.
+TEST_F(ModuleSuggestionsTest, AFocusReadThatTimesOutLosesNoTyping)
+{
+    const auto busyFor = [&](const FieldNode& node, auto then) {
+        sim.accessibility.setError(node, AX::role, AXError::cannotComplete);
+        sim.accessibility.focus(node);
+        sim.scheduler.advance(FocusedFieldSource::debounceInterval);
+        then();
+        sim.accessibility.clearError(node, AX::role);
+        sim.scheduler.advance(FocusedFieldSource::debounceInterval);
+    };
+
+    focus(email);
+    sim.accessibility.type(email, QStringLiteral("ada@"));
+    // The same field named again (Firefox does, as its page settles) while the application is busy.
+    busyFor(email, [&] { EXPECT_EQ(module->typedLearner()->state(), TypedLearningState::observing); });
+    typeAndSettle(email, QStringLiteral("ada@example.org"));
+
+    busyFor(phone, [] { });
+    typeAndSettle(phone, QStringLiteral("+44 20 7946 0958"));
+    focus(email);
+
+    const QByteArray file = fileOnDisk(QStringLiteral("suggestions.json"));
+    EXPECT_TRUE(file.contains(R"("value":"ada@example.org")")) << file.constData();
+    EXPECT_FALSE(file.contains(R"("value":"ada@")")) << file.constData();
+    EXPECT_TRUE(file.contains(R"("value":"+44 20 7946 0958")")) << file.constData();
+}
+
 TEST_F(ModuleSuggestionsTest, OpeningThePanelOffersTheFieldsValueAndTheCardPastesIt)
 {
     focus(email);
@@ -230,6 +260,38 @@ TEST_P(HiddenByTheGrab, TheFieldIsReadAgainAfterTheChord)
 INSTANTIATE_TEST_SUITE_P(Chords, HiddenByTheGrab,
     testing::Values(GrabCase{"Panel", true}, GrabCase{"MagicPaste", false}),
     [](const testing::TestParamInfo<GrabCase>& info) { return std::string(info.param.name); });
+
+// Firefox leaves its page's own group focused for a moment after the chord's grab ends and only then
+// puts the focus back in its field, later still on a busy machine: the magic chord pastes into the
+// field the focus comes back to. Where it never comes back, the chord goes on to the application.
+TEST_F(ModuleSuggestionsTest, MagicPasteWaitsForTheFocusToComeBackToAField)
+{
+    focus(email);
+    typeAndSettle(email, QStringLiteral("ada@example.org"));
+    const FieldNode page = sim.accessibility.addNode(window, {{AX::role, QStringLiteral("AXGroup")}});
+    focus(page);
+    const auto afterTheGrab = [&] {
+        sim.accessibility.setError(app, AX::focusedUIElement, AXError::noValue);
+        EXPECT_TRUE(pressMagicPaste());
+        sim.accessibility.clearError(app, AX::focusedUIElement);
+        sim.accessibility.focus(page);
+        sim.scheduler.advance(450ms);
+    };
+
+    afterTheGrab();
+    EXPECT_EQ(pasteChords(), 0);
+    EXPECT_TRUE(sim.hotKeys.sentChords().empty()) << "the chord went to the page before the focus came back";
+    focus(email);
+    sim.scheduler.advance(1s);
+    EXPECT_EQ(pasteChords(), 1);
+    EXPECT_TRUE(sim.hotKeys.sentChords().empty());
+
+    focus(page);
+    afterTheGrab();
+    sim.scheduler.advance(2s);
+    EXPECT_EQ(pasteChords(), 1);
+    EXPECT_EQ(sim.hotKeys.sentChords().size(), 1u);
+}
 
 TEST_F(ModuleSuggestionsTest, ThePanelChordAgainDuringTheWaitCancelsTheShow)
 {

@@ -34,6 +34,7 @@
 #include <thread>
 
 #include <functional>
+#include <iostream>
 
 namespace gloamer::test {
 
@@ -820,6 +821,61 @@ protected:
                     || line == QStringLiteral("input:email=") + address)
                     << line.toStdString();
         }
+        program.stop();
+    }
+
+    // tests/fixtures/forms/newsletter.html focuses its e-mail field as it loads. The real program runs
+    // beside the page; the user loads the page again and, the moment it shows, types an address
+    // into that field at a person's pace and tabs on: the address is learned, however late a busy
+    // machine lets the program look at the field the page focused.
+    void typeIntoTheFieldThePageFocusesAsItLoads()
+    {
+        // The page is on the accessibility bus (Chromium builds it only once asked) with its field focused.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const auto field = source->currentField();
+                return field && field->context.fieldLabel == QStringLiteral("Email");
+            },
+            "the page's e-mail field focused", 60000));
+        const QString browserWindow = xdotool({"getwindowfocus"});
+        startTheProgramRemembering({});
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitFor([&] { return xdotool({"getwindowfocus"}) == browserWindow; }, "the page in front", 10000));
+
+        const QString address = QStringLiteral("first.keys@example.org");
+        server.readLines();
+        server.lines.clear();
+        ASSERT_EQ(keys->send(SyntheticChord{XK_F5, {}}), KeySendResult::Sent);
+        ASSERT_TRUE(server.waitForLine(QStringLiteral("page:ready"), 60000)) << "the page never loaded again";
+        // Typed as soon as the caret shows in the field: Chromium may focus it after the load event.
+        ASSERT_TRUE(server.waitForLine(QStringLiteral("focus:email"), 30000)) << "the page focused no field";
+        xdotool({"type", "--delay", "80", address});
+        // Chromium, busy, can drop the first key or two after it says its field has the focus: what
+        // the field holds once the last key is in is what the user typed there.
+        QString typed;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                server.readLines();
+                // Only the value after the last key ends so; the page's reports may come out of order.
+                for (const QString& line : std::as_const(server.lines))
+                    if (line.startsWith(QStringLiteral("input:email=")) && line.endsWith(QStringLiteral("@example.org")))
+                        typed = line.mid(12);
+                return !typed.isEmpty();
+            },
+            "the whole address typed", 30000))
+            << server.lines.join(u'|').toStdString();
+        if (typed != address)
+            std::cout << "the page lost keys: it holds " << typed.toStdString() << std::endl;
+        xdotool({"key", "Tab"});
+        const QString remembered = programHome.path() + QStringLiteral("/data/Gloamer/suggestions.json");
+        EXPECT_TRUE(waitFor(
+            [&] {
+                QFile file(remembered);
+                return file.open(QIODevice::ReadOnly) && file.readAll().contains('"' + typed.toUtf8() + '"');
+            },
+            "the typed address learned", 30000))
+            << typed.toStdString();
         program.stop();
     }
 

@@ -195,5 +195,13 @@ TEST_F(ChromiumPages, FillAllFillsAFieldFarBelowTheFold)
     fillAllFillsTheFieldBelowTheFold(30000);
 }
 
+TEST_F(ChromiumPages, AnAddressTypedAsThePageLoadsIsLearned)
+{
+    open("newsletter.html");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    typeIntoTheFieldThePageFocusesAsItLoads();
+}
+
 } // namespace
 } // namespace gloamer::test

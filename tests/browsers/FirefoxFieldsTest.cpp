@@ -217,5 +217,13 @@ TEST_F(FirefoxPages, FillAllFillsAFieldFarBelowTheFold)
     fillAllFillsTheFieldBelowTheFold(60000);
 }
 
+TEST_F(FirefoxPages, AnAddressTypedAsThePageLoadsIsLearned)
+{
+    open("newsletter.html");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    typeIntoTheFieldThePageFocusesAsItLoads();
+}
+
 } // namespace
 } // namespace gloamer::test

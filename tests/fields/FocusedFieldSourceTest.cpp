@@ -117,6 +117,33 @@ TEST(FocusedFieldSource, PrefilterRefusesByRoleFirstAndSeesNoHost)
     EXPECT_EQ(read->context.urlHost, QStringLiteral("shop.example"));
 }
 
+// A page whose address read timed out is not a page without an address: the field is not read, so its
+// values are neither offered on nor learned for every site. A page that truly has none still reads.
+TEST(FocusedFieldSource, AFieldWhosePageAddressTimedOutIsNotRead)
+{
+    FieldWorld world(QStringLiteral("firefox"));
+    const FieldNode doc
+        = world.ax.addNode(world.window, attrs({{AX::role, AX::webArea}, {AX::url, "http://localhost:8000/form"}}));
+    const FieldNode email = world.textField(doc, {{AX::placeholderValue, "Email"}});
+    world.ax.focus(email);
+
+    world.ax.setError(doc, AX::url, AXError::cannotComplete);
+    EXPECT_FALSE(world.source.currentField());
+    // Listed, it is cut short by time like any slow listing, and listed again.
+    const FieldEnumeration listed = world.source.enumerateFrontmostFields();
+    EXPECT_EQ(listed.limit, EnumerationLimit::AXTimeout);
+
+    world.ax.clearError(doc, AX::url);
+    const auto read = world.source.currentField();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->context.urlHost, QStringLiteral("localhost"));
+
+    world.ax.setError(doc, AX::url, AXError::noValue);
+    const auto blank = world.source.currentField();
+    ASSERT_TRUE(blank);
+    EXPECT_EQ(blank->context.urlHost, std::nullopt);
+}
+
 TEST(FocusedFieldSource, ChromiumWithoutAFocusedElementIsAskedAgain)
 {
     FieldWorld world(QStringLiteral("chromium"));
