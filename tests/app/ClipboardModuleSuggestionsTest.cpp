@@ -161,6 +161,26 @@ TEST_F(ModuleSuggestionsTest, AFocusReadThatTimesOutLosesNoTyping)
     EXPECT_TRUE(file.contains(R"("value":"+44 20 7946 0958")")) << file.constData();
 }
 
+// Firefox, starting with a page, shows the page's focused field before the page has named it: read then,
+// it has nothing to be learned under, and no event tells when its name comes. The first key typed
+// there has it looked at again, and what is typed is learned.
+TEST_F(ModuleSuggestionsTest, AFieldNamedOnlyAfterItWasFocusedIsLearnedFromItsFirstKeys)
+{
+    const FieldNode early = sim.accessibility.addNode(window, {{AX::role, AX::textField}});
+    focus(early);
+    EXPECT_EQ(module->typedLearner()->state(), TypedLearningState::idle);
+    sim.accessibility.set(early, AX::title, QStringLiteral("Email"));
+    sim.keyMonitor.pressTypingKey();
+    sim.accessibility.type(early, QStringLiteral("a"));
+    sim.scheduler.advance(0ms);
+    sim.keyMonitor.pressTypingKey();
+    typeAndSettle(early, QStringLiteral("ada@example.org"));
+    focus(phone);
+
+    const QByteArray file = fileOnDisk(QStringLiteral("suggestions.json"));
+    EXPECT_TRUE(file.contains(R"("value":"ada@example.org")")) << file.constData();
+}
+
 TEST_F(ModuleSuggestionsTest, OpeningThePanelOffersTheFieldsValueAndTheCardPastesIt)
 {
     focus(email);
