@@ -218,6 +218,10 @@ void ClipboardModule::handleFocusChange()
     }
     if (m_typedLearner)
         m_typedLearner->focusChanged(field, front);
+    // Firefox starting with a page shows its focused field before the page names it, and tells
+    // nothing when the name comes: the user's first key into it has it read again.
+    if (field && !field->context.signature())
+        m_fields->reportAgainAtNextKey();
 }
 
 } // namespace gloamer

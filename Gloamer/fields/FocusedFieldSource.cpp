@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 
 #include <memory>
+#include <utility>
 
 namespace gloamer {
 
@@ -110,6 +111,8 @@ void FocusedFieldSource::noteEvent(const FieldNode& node, bool isWindow)
     m_latestFocus = node;
     m_typingKeysAtFocus = m_typingKeys;
     m_reportsAgain = 0;
+    m_reportAtNextKey = false;
+    m_reportsAtKeys = 0;
     scheduleReport();
 }
 
@@ -125,10 +128,25 @@ bool FocusedFieldSource::reportAgainSoon()
     return true;
 }
 
+void FocusedFieldSource::reportAgainAtNextKey()
+{
+    // Each costs a read of the field: a field that truly has no name is not read at every key.
+    constexpr int limit = 3;
+    if (m_reportsAtKeys < limit)
+        m_reportAtNextKey = true;
+}
+
 void FocusedFieldSource::noteTyping()
 {
     ++m_typingKeys;
-    if (!m_following || !m_debounce.isActive())
+    if (!m_following)
+        return;
+    if (std::exchange(m_reportAtNextKey, false)) {
+        ++m_reportsAtKeys;
+        m_debounce = m_scheduler.runAfter(std::chrono::milliseconds(0), this, [this] { report(); });
+        return;
+    }
+    if (!m_debounce.isActive())
         return;
     // Keys arrive inside the display's event handling, where nothing may be read: the next turn.
     m_debounce = m_scheduler.runAfter(std::chrono::milliseconds(0), this, [this] { report(); });

@@ -96,6 +96,9 @@ public:
     // After such a read of a focus report: reports the focus again in a moment, a few times for each
     // focus event. False when it will not (not following, or given up on this focus).
     bool reportAgainSoon();
+    // The field the focus is in was read with nothing to name it, which a page still being built
+    // gives: the next key typed reports the focus again, a few times for each focus event.
+    void reportAgainAtNextKey();
     // A key that types went down in another application. A focus change not reported yet is reported
     // at once: the field is looked at from the first key typed into it, not after a pause.
     void noteTyping();
@@ -174,6 +177,8 @@ private:
     ScheduledTask m_debounce;
     bool m_lastReadTimedOut = false;
     int m_reportsAgain = 0; // since the latest focus event
+    bool m_reportAtNextKey = false;
+    int m_reportsAtKeys = 0; // since the latest focus event
     QString m_latestBus;
     QHash<QString, FieldNode> m_latestWindow;
     // Keys typed so far, and the element (a field, or a window) the latest focus event named, with

@@ -54,6 +54,10 @@ TypedValueLearner::Driver TypedValueLearner::sourceDriver(FocusedFieldSource& so
         = [](const QString& message) { DebugLog::shared().debug(QStringLiteral("typed"), [&] { return message; }); };
     driver.record = std::move(record);
     driver.typedBeforeSession = [guarded](const FieldNode& node) { return guarded && guarded->typedSinceFocus(node); };
+    driver.lookForFocusAtNextKey = [guarded] {
+        if (guarded)
+            guarded->reportAgainAtNextKey();
+    };
     return driver;
 }
 
@@ -230,6 +234,12 @@ void TypedValueLearner::settled()
     }
     const std::optional<RoleAndSubrole> kind = m_driver.readRoleAndSubrole(m_session->node);
     if (!kind) {
+        // Its new element, if any, takes the session over when the focus is next read (carryOver).
+        if (m_driver.lookForFocusAtNextKey) {
+            log(QStringLiteral("the field's element is gone: looking for it at the next key"));
+            m_driver.lookForFocusAtNextKey();
+            return;
+        }
         discard(QStringLiteral("the field is gone"));
         return;
     }

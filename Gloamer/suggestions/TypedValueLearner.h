@@ -53,6 +53,10 @@ public:
         // Keys were typed into the field since the focus came to it: its text is not all from before
         // the session. No function: never.
         std::function<bool(const FieldNode&)> typedBeforeSession;
+        // The session's element is gone while its field may live on in a new one (a page still
+        // loading replaces it): the focus is looked at again at the next key. No function: the
+        // session ends there.
+        std::function<void()> lookForFocusAtNextKey;
     };
 
     // The driver over the one road of field reads and events.

@@ -161,6 +161,51 @@ TEST_F(ModuleSuggestionsTest, AFocusReadThatTimesOutLosesNoTyping)
     EXPECT_TRUE(file.contains(R"("value":"+44 20 7946 0958")")) << file.constData();
 }
 
+// Firefox, starting with a page, shows the page's focused field before the page has named it: read then,
+// it has nothing to be learned under, and no event tells when its name comes. The first key typed
+// there has it looked at again, and what is typed is learned.
+TEST_F(ModuleSuggestionsTest, AFieldNamedOnlyAfterItWasFocusedIsLearnedFromItsFirstKeys)
+{
+    const FieldNode early = sim.accessibility.addNode(window, {{AX::role, AX::textField}});
+    focus(early);
+    EXPECT_EQ(module->typedLearner()->state(), TypedLearningState::idle);
+    sim.accessibility.set(early, AX::title, QStringLiteral("Email"));
+    sim.keyMonitor.pressTypingKey();
+    sim.accessibility.type(early, QStringLiteral("a"));
+    sim.scheduler.advance(0ms);
+    sim.keyMonitor.pressTypingKey();
+    typeAndSettle(early, QStringLiteral("ada@example.org"));
+    focus(phone);
+
+    const QByteArray file = fileOnDisk(QStringLiteral("suggestions.json"));
+    EXPECT_TRUE(file.contains(R"("value":"ada@example.org")")) << file.constData();
+}
+
+// Firefox starting with a page replaces the focused field's element as the page loads. Where a pause in
+// the typing finds the old element gone before the new one has changed, the next key finds the new
+// one, and the session goes on there.
+TEST_F(ModuleSuggestionsTest, AFieldWhoseElementWentAtAPauseInTheTypingIsLearned)
+{
+    focus(email);
+    sim.accessibility.type(email, QStringLiteral("ada@"));
+    const FieldNode replacement = field(QStringLiteral("Email"));
+    sim.accessibility.set(replacement, AX::value, QStringLiteral("ada@"));
+    sim.accessibility.setError(email, AX::role, AXError::invalidElement);
+    sim.accessibility.setError(email, AX::value, AXError::invalidElement);
+    sim.accessibility.set(app, AX::focusedUIElement, replacement);
+    sim.accessibility.set(replacement, AX::focused, true);
+    sim.scheduler.advance(TypedValueLearner::settleDelay);
+
+    sim.keyMonitor.pressTypingKey();
+    sim.accessibility.type(replacement, QStringLiteral("ada@e"));
+    sim.scheduler.advance(0ms);
+    typeAndSettle(replacement, QStringLiteral("ada@example.org"));
+    focus(phone);
+
+    const QByteArray file = fileOnDisk(QStringLiteral("suggestions.json"));
+    EXPECT_TRUE(file.contains(R"("value":"ada@example.org")")) << file.constData();
+}
+
 TEST_F(ModuleSuggestionsTest, OpeningThePanelOffersTheFieldsValueAndTheCardPastesIt)
 {
     focus(email);
