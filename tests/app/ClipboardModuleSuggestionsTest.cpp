@@ -77,6 +77,18 @@ protected:
         sim.accessibility.type(node, value);
         sim.scheduler.advance(TypedValueLearner::settleDelay);
     }
+    // From a first key the key monitor hears (the focus may be read again then), the user types
+    // `whole` into `node` and tabs on to the phone field: the learned values as saved.
+    QByteArray typeFromAFirstKeyAndTabOn(const FieldNode& node, const QString& firstKeys, const QString& whole)
+    {
+        sim.keyMonitor.pressTypingKey();
+        sim.accessibility.type(node, firstKeys);
+        sim.scheduler.advance(0ms);
+        sim.keyMonitor.pressTypingKey();
+        typeAndSettle(node, whole);
+        focus(phone);
+        return fileOnDisk(QStringLiteral("suggestions.json"));
+    }
     // A copy the capture monitor has seen.
     void copy(const QString& text)
     {
@@ -170,14 +182,8 @@ TEST_F(ModuleSuggestionsTest, AFieldNamedOnlyAfterItWasFocusedIsLearnedFromItsFi
     focus(early);
     EXPECT_EQ(module->typedLearner()->state(), TypedLearningState::idle);
     sim.accessibility.set(early, AX::title, QStringLiteral("Email"));
-    sim.keyMonitor.pressTypingKey();
-    sim.accessibility.type(early, QStringLiteral("a"));
-    sim.scheduler.advance(0ms);
-    sim.keyMonitor.pressTypingKey();
-    typeAndSettle(early, QStringLiteral("ada@example.org"));
-    focus(phone);
 
-    const QByteArray file = fileOnDisk(QStringLiteral("suggestions.json"));
+    const QByteArray file = typeFromAFirstKeyAndTabOn(early, QStringLiteral("a"), QStringLiteral("ada@example.org"));
     EXPECT_TRUE(file.contains(R"("value":"ada@example.org")")) << file.constData();
 }
 
@@ -196,13 +202,8 @@ TEST_F(ModuleSuggestionsTest, AFieldWhoseElementWentAtAPauseInTheTypingIsLearned
     sim.accessibility.set(replacement, AX::focused, true);
     sim.scheduler.advance(TypedValueLearner::settleDelay);
 
-    sim.keyMonitor.pressTypingKey();
-    sim.accessibility.type(replacement, QStringLiteral("ada@e"));
-    sim.scheduler.advance(0ms);
-    typeAndSettle(replacement, QStringLiteral("ada@example.org"));
-    focus(phone);
-
-    const QByteArray file = fileOnDisk(QStringLiteral("suggestions.json"));
+    const QByteArray file
+        = typeFromAFirstKeyAndTabOn(replacement, QStringLiteral("ada@e"), QStringLiteral("ada@example.org"));
     EXPECT_TRUE(file.contains(R"("value":"ada@example.org")")) << file.constData();
 }
 
