@@ -389,7 +389,9 @@ protected:
     {
         markWindowsSeen();
         click(settings.topLeft() + button);
-        if (!nextWindow("the picker", 20000))
+        // The click waits, as the question does, for an earlier import's reload still holding the
+        // main thread (many seconds under the sanitizers on a loaded machine).
+        if (!nextWindow("the picker", 60000))
             return testing::AssertionFailure() << "no file picker";
         xdotool({"type", "--delay", "10", archive});
         xdotool({"key", "Return"});
