@@ -270,6 +270,8 @@ int main(int argc, char** argv)
 
     GloamerApp gloamer(environment, [] { QApplication::quit(); });
     gloamer.start();
+    // After the delegate's own save on aboutToQuit is connected: the save serves the loss only while
+    // the event loop runs, since `gloamer` is destroyed after it.
     displayLoss.setEnd([&gloamer] { gloamer.delegate().saveBeforeExit(); });
     // The history comes in on a later turn when it still decodes; benchmarks time the launch to here.
     gloamer.delegate().store().whenLoaded(&app, [] { qCDebug(lcLaunch, "history in"); });

@@ -379,36 +379,30 @@ QList<ClipItem> ClipStore::takeExpired()
     const int days = m_retentionDays();
     if (days >= 1 && !m_items.isEmpty()) {
         const QDateTime cutoff = m_scheduler.now().addSecs(-qint64(days) * secondsPerDay);
-        QDateTime newest = m_items.first().date;
+        // The guard looks at the newest clip the age rule would remove, not the newest clip of all: a
+        // copy made while the clock is far ahead is dated by that clock, and measured against it the
+        // whole history would look a year stale and go at once.
+        QDateTime newestExpired;
         for (const ClipItem& c : std::as_const(m_items)) {
-            if (c.date > newest)
-                newest = c.date;
+            if (c.date < cutoff && (!newestExpired.isValid() || c.date > newestExpired))
+                newestExpired = c.date;
         }
-        if (newest.msecsTo(cutoff) > clockSanityLimitSeconds * 1000) {
+        if (newestExpired.isValid() && newestExpired.msecsTo(cutoff) > clockSanityLimitSeconds * 1000) {
             DebugLog::shared().warn(QStringLiteral("store"),
                 QStringLiteral("skipping prune: the cutoff is over a year past the newest "
                                "clip - the system clock looks wrong"));
-        } else {
-            bool any = false;
-            for (const ClipItem& c : std::as_const(m_items)) {
-                if (c.date < cutoff) {
-                    any = true;
-                    break;
+        } else if (newestExpired.isValid()) {
+            change([&](QList<ClipItem>& items) {
+                QList<ClipItem> kept;
+                kept.reserve(items.size());
+                for (ClipItem& c : items) {
+                    if (c.date < cutoff)
+                        removed.append(std::move(c));
+                    else
+                        kept.append(std::move(c));
                 }
-            }
-            if (any) {
-                change([&](QList<ClipItem>& items) {
-                    QList<ClipItem> kept;
-                    kept.reserve(items.size());
-                    for (ClipItem& c : items) {
-                        if (c.date < cutoff)
-                            removed.append(std::move(c));
-                        else
-                            kept.append(std::move(c));
-                    }
-                    items = std::move(kept);
-                });
-            }
+                items = std::move(kept);
+            });
         }
     }
     if (m_items.size() > hardCap) {

@@ -22,10 +22,30 @@ ensure_browser_user() {
     echo "ensure_browser_user: could not add the user $BROWSER_USER; the browser tests run as root" >&2
 }
 
+# signal_marked_processes <signal>: signals every process whose environment carries the session's
+# mark, and answers whether there was any.
+signal_marked_processes() {
+  [ -n "${GLOAMER_SESSION_MARK:-}" ] || return 1
+  local environ pid found=1
+  while read -r environ; do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    { [ "$pid" = "$$" ] || [ "$pid" = "$BASHPID" ]; } && continue
+    kill -"$1" "$pid" 2>/dev/null && found=0
+  done < <(grep -lzxsF "GLOAMER_SESSION_MARK=$GLOAMER_SESSION_MARK" /proc/[0-9]*/environ)
+  return $found
+}
+
 stop_virtual_session() {
-  local p
+  local p i
   for p in "${SESSION_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${SESSION_PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
+  # What the session's programs started and left behind, their parent gone: daemons that detach (the
+  # accessibility buses the launchers and desktop daemons start), and any test's leftovers. They would
+  # hold the run's files and sockets after it ended.
+  for i in $(seq 20); do signal_marked_processes TERM || break; sleep 0.1; done
+  signal_marked_processes KILL || true
+  unset GLOAMER_SESSION_MARK
   [ -n "$SESSION_DIR" ] && rm -rf "$SESSION_DIR"
   [ -n "$SESSION_FONTS_DIR" ] && rm -rf "$SESSION_FONTS_DIR"
   [ -n "$BROWSER_RUNTIME_DIR" ] && rm -rf "$BROWSER_RUNTIME_DIR"
@@ -103,6 +123,8 @@ start_virtual_session() {
     { session_failed "cannot make a scratch folder under ${TMPDIR:-/tmp}"; return 1; }
   chmod 700 "$SESSION_DIR"
   trap stop_virtual_session EXIT
+  # Every process of the session inherits this mark, however it detaches, so that its end finds them.
+  export GLOAMER_SESSION_MARK="${SESSION_DIR##*/}"
   export XDG_RUNTIME_DIR="$SESSION_DIR"
   if [ "${1:-}" = "--own-fonts" ]; then start_session_fonts || return 1; fi
 

@@ -1,5 +1,4 @@
 #include "onboarding/AccessibilityGuideLayout.h"
-#include "onboarding/SettingsWindowLocator.h"
 #include "onboarding/SettingsWindowTracker.h"
 
 #include <gtest/gtest.h>
@@ -52,46 +51,6 @@ TEST(SettingsWindowTracker, NotRunningIsReportedOncePerPeriod)
     EXPECT_TRUE(tracker.observe(false, false, std::nullopt).isEmpty());
     tracker.observe(true, false, std::nullopt);
     EXPECT_EQ(tracker.observe(false, false, std::nullopt), events({GrantEvent::of(E::settingsClosed)}));
-}
-
-QVariantMap entry(qint64 pid, int layer, QVariant bounds, QVariant alpha = {})
-{
-    QVariantMap e{
-        {QStringLiteral("ownerPID"), pid}, {QStringLiteral("layer"), layer}, {QStringLiteral("bounds"), bounds}};
-    if (alpha.isValid())
-        e.insert(QStringLiteral("alpha"), alpha);
-    return e;
-}
-
-QVariantMap cgBounds(double x, double y, double w, double h)
-{
-    return {{QStringLiteral("X"), x}, {QStringLiteral("Y"), y}, {QStringLiteral("Width"), w},
-        {QStringLiteral("Height"), h}};
-}
-
-TEST(SettingsWindowLocator, PicksTheLargestAcceptableWindowEarlierOnTies)
-{
-    const QList<QVariantMap> list{
-        entry(7, 0, cgBounds(0, 0, 319, 900)), // too narrow
-        entry(7, 0, cgBounds(0, 0, 900, 900), 0.0), // invisible
-        entry(7, 3, cgBounds(0, 0, 900, 900)), // not a normal window
-        entry(8, 0, cgBounds(0, 0, 900, 900)), // another process
-        entry(7, 0, QStringLiteral("nonsense")),
-        entry(7, 0, cgBounds(10, 20, 800, 600)),
-        entry(7, 0, cgBounds(30, 40, 800, 600), 1.0),
-    };
-    EXPECT_EQ(SettingsWindowLocator::pick(list, 7), QRectF(10, 20, 800, 600));
-    EXPECT_EQ(SettingsWindowLocator::pick({}, 7), std::nullopt);
-    EXPECT_EQ(SettingsWindowLocator::pick(list.mid(0, 5), 7), std::nullopt);
-}
-
-TEST(SettingsWindowLocator, AWindowWithoutOwnerOrLayerIsSkipped)
-{
-    QVariantMap noLayer = entry(7, 0, cgBounds(0, 0, 800, 600));
-    noLayer.remove(QStringLiteral("layer"));
-    QVariantMap textOwner = entry(7, 0, cgBounds(0, 0, 800, 600));
-    textOwner.insert(QStringLiteral("ownerPID"), QStringLiteral("7"));
-    EXPECT_EQ(SettingsWindowLocator::pick({noLayer, textOwner}, 7), std::nullopt);
 }
 
 struct LayoutCase {

@@ -190,6 +190,10 @@ TEST_F(ClipStoreTest, RetentionPrunesByAgeWithAClockGuard)
         {"cutoff is inclusive", 30, {0, 30 * day, 30 * day + 1}, 2, false},
         {"clock looks wrong", 30, {400 * day, 401 * day}, 2, true},
         {"old but plausible", 30, {390 * day, 391 * day}, 0, false},
+        // A copy made with the clock far ahead is dated by that clock and becomes the newest clip.
+        {"a copy made with the clock far ahead", 30, {0, 400 * day, 401 * day}, 3, true},
+        {"a copy after a plausible gap", 30, {0, 390 * day, 391 * day}, 1, false},
+        {"the clock moved back", 30, {-400 * day, 10 * day, 40 * day}, 2, false},
     };
     for (const Case& tc : cases) {
         QList<ClipItem> clips;
@@ -205,6 +209,39 @@ TEST_F(ClipStoreTest, RetentionPrunesByAgeWithAClockGuard)
         EXPECT_EQ(log.messages().contains(warning), tc.warned) << tc.name;
         EXPECT_EQ(written(), tc.kept != clips.size()) << tc.name; // nothing removed, nothing written
     }
+}
+
+// A machine whose clock jumps far ahead dates the next copy by that clock; the history and its picture
+// files stay through that copy and every one after it, and age out once the clock is right again.
+TEST_F(ClipStoreTest, CopiesMadeWithTheClockFarAheadKeepTheHistory)
+{
+    const qint64 day = 86400;
+    QList<ClipItem> history;
+    for (int i = 0; i < 50; ++i)
+        history.append(textClip(QStringLiteral("clip %1").arg(i), now().addSecs(-i * day)));
+    const auto picture = m_images.save("picture");
+    ASSERT_TRUE(picture.has_value());
+    history[10].imageFileName = picture;
+    ASSERT_TRUE(writeAll(path(), *RecordCodec::encodeClips(history)));
+    const QDateTime rightClock = now();
+
+    auto store = makeStore();
+    store->setRetentionDaysProvider([] { return 30; });
+    m_scheduler.setWallClock(rightClock.addSecs(400 * day));
+    store->add(textClip("made 400 days ahead", now()));
+    store->add(textClip("and another", now().addSecs(60)));
+    store->pruneExpired(true);
+    flush();
+    EXPECT_EQ(store->items().size(), 52);
+    EXPECT_EQ(onDisk().size(), 52);
+    EXPECT_TRUE(QFile::exists(*m_images.path(*picture)));
+
+    // Back to the right time: the age rule applies to what the history really holds.
+    m_scheduler.setWallClock(rightClock);
+    store->pruneExpired(true);
+    flush();
+    EXPECT_EQ(store->items().size(), 2 + 31); // the two future-dated copies and the last 30 days
+    EXPECT_TRUE(QFile::exists(*m_images.path(*picture))); // ten days old
 }
 
 TEST_F(ClipStoreTest, WhichClipsReachTheFile)

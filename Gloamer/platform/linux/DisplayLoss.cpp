@@ -26,6 +26,10 @@ constexpr std::chrono::seconds kMainThreadGrace{10};
 
 std::thread::id mainThread;
 std::function<void()> endWork;
+// Set once the event loop has returned: the quit road has saved by then, and what `endWork` reaches
+// is being torn down, so a loss from then on ends the process at once.
+std::atomic<bool> loopReturned{false};
+bool watchingTheLoop = false;
 std::atomic<bool> ending{false};
 std::mutex endingLock;
 std::condition_variable endingBegun;
@@ -51,7 +55,7 @@ QtMessageHandler previousMessageHandler = nullptr;
     endingBegun.notify_all();
     if (first) {
         std::fputs("gloamer: the X server went away; ending\n", stderr);
-        if (endWork)
+        if (endWork && !loopReturned)
             endWork();
     }
     endProcess();
@@ -61,6 +65,12 @@ QtMessageHandler previousMessageHandler = nullptr;
 // and this thread stays out of the way until the process is gone.
 [[noreturn]] void parkThisThread()
 {
+    // Past the event loop the main thread takes no queued call and may be waiting for this thread.
+    if (loopReturned) {
+        if (!ending.exchange(true))
+            std::fputs("gloamer: the X server went away; ending\n", stderr);
+        endProcess();
+    }
     if (auto* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
             app, [] { endOnMainThread(); }, Qt::QueuedConnection);
@@ -113,6 +123,16 @@ DisplayLoss::~DisplayLoss()
 void DisplayLoss::setEnd(std::function<void()> end)
 {
     endWork = std::move(end);
+    auto* app = QCoreApplication::instance();
+    if (!app || watchingTheLoop)
+        return;
+    watchingTheLoop = true;
+    // aboutToQuit comes once the event loop has returned, to the slots connected before this one
+    // first: the quit road's own save among them.
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
+        loopReturned = true;
+        endWork = nullptr;
+    });
 }
 
 } // namespace gloamer

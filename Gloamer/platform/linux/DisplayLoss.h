@@ -14,7 +14,8 @@ namespace gloamer {
 // tearing down objects other threads are still using.
 //
 // Made on the main thread right after the application object, before any other thread opens a
-// connection; one per process. Until `setEnd`, ending writes nothing.
+// connection; one per process. Until `setEnd`, and after the event loop has returned, ending writes
+// nothing.
 class DisplayLoss {
 public:
     DisplayLoss();
@@ -22,7 +23,10 @@ public:
     DisplayLoss(const DisplayLoss&) = delete;
     DisplayLoss& operator=(const DisplayLoss&) = delete;
 
-    // What runs on the main thread before the process ends; it must not need the X server.
+    // What runs on the main thread before the process ends; it must not need the X server. It serves
+    // while the event loop runs: once the loop has returned (aboutToQuit, after the slots connected
+    // before this call, so after the quit road's own save), a loss ends the process at once, since
+    // what `end` reaches is then being destroyed. Call it after whatever saves on aboutToQuit.
     void setEnd(std::function<void()> end);
 };
 
