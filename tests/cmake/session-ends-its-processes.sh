@@ -13,7 +13,9 @@ mark=$GLOAMER_SESSION_MARK
 # A daemon that forks twice and leaves its parent, as dbus-daemon --fork does.
 ( setsid sleep 600 </dev/null >/dev/null 2>&1 & echo $! >"$SESSION_DIR/detached.pid" )
 detached=$(cat "$SESSION_DIR/detached.pid")
-kill -0 "$detached" 2>/dev/null || fail "the detached stand-in did not start"
+# Alive, not a zombie waiting for its reaper.
+alive() { [ -r "/proc/$1/stat" ] && ! grep -q '^[0-9]* ([^)]*) Z' "/proc/$1/stat"; }
+alive "$detached" || fail "the detached stand-in did not start"
 
 marked() { grep -lzxsF "GLOAMER_SESSION_MARK=$mark" /proc/[0-9]*/environ | grep -v "^/proc/$$/" ; }
 before=$(marked | wc -l)
@@ -21,7 +23,7 @@ before=$(marked | wc -l)
 
 stop_virtual_session
 trap - EXIT
-kill -0 "$detached" 2>/dev/null && { kill "$detached"; fail "the detached process outlived the session"; }
+alive "$detached" && { kill "$detached"; fail "the detached process outlived the session"; }
 left=$(marked)
 if [ -n "$left" ]; then
   for f in $left; do p=${f#/proc/}; p=${p%/environ}; echo "left: $p $(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null)" >&2; done
