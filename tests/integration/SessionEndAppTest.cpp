@@ -247,9 +247,20 @@ TEST_F(SessionEndAppTest, XfceStartsItOnlyWhenOpenAtLoginIsOn)
                     QStringList shown;
                     ASSERT_TRUE(waitFor(
                         [&] { return !(shown = display.visibleWindows(pid)).isEmpty(); }, "the welcome window", 20000));
-                    display.xdotool({"windowactivate", "--sync", shown.first()});
+                    // The session's other autostarted programs start beside it and may take the keyboard
+                    // after the welcome was activated (an applet's notification, a first-run dialog):
+                    // Escape goes only to a welcome that holds it, as a user would first click it.
+                    ASSERT_TRUE(waitFor(
+                        [&] {
+                            if (display.xdotool({"getwindowfocus"}) == shown.first())
+                                return true;
+                            display.xdotool({"windowactivate", "--sync", shown.first()});
+                            return false;
+                        },
+                        "the welcome holding the keyboard", 30000));
                     display.xdotool({"key", "Escape"});
-                    ASSERT_TRUE(waitFor([&] { return display.visibleWindows(pid).isEmpty(); }, "the welcome closing"));
+                    ASSERT_TRUE(waitFor(
+                        [&] { return display.visibleWindows(pid).isEmpty(); }, "the welcome closing", 30000));
                     continue;
                 }
                 for (const QString& window : display.visibleWindows(pid))
