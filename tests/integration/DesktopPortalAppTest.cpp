@@ -1,0 +1,205 @@
+// The real program beside the real desktop portal (xdg-desktop-portal with its GTK backend, as GNOME
+// runs it), both as one ordinary user on a session bus of the test's own. The portal tells its callers
+// apart by looking at /proc/<pid>/root, which a non-dumpable process's is root's: a program that made
+// itself non-dumpable before the portal saw it gets every call refused. As root the portal could look
+// at anything, so the tests run as the session's browser user when they run as root.
+#include "OrdinaryUserProgram.h"
+
+#include <QPixmap>
+
+#include <X11/Xlib.h>
+
+#include <signal.h>
+
+namespace gloamer::test {
+namespace {
+
+const QString kPortal = QStringLiteral("/usr/libexec/xdg-desktop-portal");
+const QString kPortalGtk = QStringLiteral("/usr/libexec/xdg-desktop-portal-gtk");
+
+// The positions a window of another client takes, as the X server reports them: every move of every
+// top-level window from the moment this is made.
+class MoveRecorder {
+public:
+    MoveRecorder() : m_display(XOpenDisplay(nullptr))
+    {
+        if (m_display)
+            XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
+        if (m_display)
+            XSync(m_display, False);
+    }
+    ~MoveRecorder()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool isOpen() const { return m_display; }
+
+    // The vertical positions `window` was given, in order.
+    QList<int> topsOf(unsigned long window)
+    {
+        XSync(m_display, False);
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == ConfigureNotify)
+                m_tops[event.xconfigure.window] << event.xconfigure.y;
+            else if (event.type == CreateNotify)
+                m_tops[event.xcreatewindow.window] << event.xcreatewindow.y;
+        }
+        return m_tops.value(window);
+    }
+
+private:
+    Display* m_display;
+    QHash<unsigned long, QList<int>> m_tops;
+};
+
+class DesktopPortalAppTest : public OrdinaryUserProgram {
+protected:
+    void SetUp() override
+    {
+        OrdinaryUserProgram::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        GLOAMER_NEEDS_PROGRAMS("dbus-daemon", "gdbus", "xdotool", kPortal, kPortalGtk);
+        ASSERT_NO_FATAL_FAILURE(makeUsersFolder(home->path() + QStringLiteral("/config/glib-2.0/settings")));
+        environment = userEnvironment();
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home->path() + QStringLiteral("/cache"));
+        // The GNOME backend is the one the portal picks under GNOME; it reads the desktop's settings
+        // where GSettings keeps them, here a key file in the scratch home.
+        environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+        environment.remove(QStringLiteral("SESSION_MANAGER"));
+        environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    }
+
+    void TearDown() override
+    {
+        if (app.process.state() != QProcess::NotRunning) {
+            app.process.terminate();
+            app.process.waitForFinished(5000);
+        }
+        OrdinaryUserProgram::TearDown();
+        // The portal and its backend end with their bus.
+        if (busPid > 0)
+            ::kill(pid_t(busPid), SIGTERM);
+    }
+
+    // The desktop's settings as GNOME's settings panel leaves them, written before anything reads them.
+    void setGnome(const QByteArray& keyFile)
+    {
+        const QString path = home->path() + QStringLiteral("/config/glib-2.0/settings/keyfile");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(keyFile);
+        file.close();
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid, gid), 0);
+    }
+
+    // A session bus of the user's own, which starts the portal on the first call as a session's does.
+    void startBus()
+    {
+        QProcess bus;
+        bus.setProcessEnvironment(environment);
+        const QStringList command = asUser(QStringLiteral("dbus-daemon"),
+            {"--session", "--fork", "--print-address=1", "--print-pid=1"});
+        bus.start(command.first(), command.mid(1));
+        ASSERT_TRUE(bus.waitForFinished(10000));
+        const QStringList lines = QString::fromUtf8(bus.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << bus.readAllStandardError().toStdString();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), lines[0]);
+        busPid = lines[1].toLongLong();
+    }
+
+    // Asks the portal for the colour scheme as another program of the user would; a GNOME session has
+    // it running before anything it autostarts. Fails clearly when the portal never answers.
+    testing::AssertionResult portalRunning()
+    {
+        QProcess call;
+        call.setProcessEnvironment(environment);
+        const QStringList command = asUser(QStringLiteral("gdbus"),
+            {"call", "--session", "--dest", "org.freedesktop.portal.Desktop", "--object-path",
+                "/org/freedesktop/portal/desktop", "--method", "org.freedesktop.portal.Settings.Read",
+                "org.freedesktop.appearance", "color-scheme"});
+        call.start(command.first(), command.mid(1));
+        if (!call.waitForFinished(60000) || call.exitCode() != 0)
+            return testing::AssertionFailure() << "the desktop portal did not answer: "
+                                               << call.readAllStandardError().toStdString();
+        const QByteArray answer = call.readAllStandardOutput().trimmed();
+        if (!answer.contains("uint32 1"))
+            return testing::AssertionFailure() << "the portal does not say prefer-dark: " << answer.toStdString();
+        return testing::AssertionSuccess();
+    }
+
+    QProcessEnvironment environment;
+    qint64 busPid = 0;
+};
+
+// The mean lightness of an image, 0 to 255.
+int meanLightness(const QImage& image)
+{
+    qint64 sum = 0;
+    qint64 count = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2, ++count)
+            sum += QColor(image.pixel(x, y)).lightness();
+    return count ? int(sum / count) : 0;
+}
+
+// GNOME's Dark Style and Reduce Animation, set before the program starts: its panel opens dark and
+// where it is to stay, with no slide; and the program is non-dumpable all the same.
+TEST_F(DesktopPortalAppTest, DarkStyleAndReducedMotionSetBeforeTheStartAreHonouredByTheFirstPanel)
+{
+    ASSERT_NO_FATAL_FAILURE(setGnome("[org/gnome/desktop/interface]\n"
+                                     "color-scheme='prefer-dark'\n"
+                                     "enable-animations=false\n"));
+    ASSERT_NO_FATAL_FAILURE(startBus());
+    ASSERT_TRUE(portalRunning());
+    ASSERT_TRUE(start(app, environment));
+    ASSERT_TRUE(capturesACopy());
+    EXPECT_TRUE(notDumpable({"mem", "environ", "root"}));
+
+    MoveRecorder moves;
+    ASSERT_TRUE(moves.isOpen());
+    xdotool({"key", "--clearmodifiers", "super+d"});
+    std::optional<QRect> panel;
+    ASSERT_TRUE(waitFor(
+        [&] { return (panel = windowFrame(app.process.processId())).has_value(); }, "the panel showing", 15000));
+    QString panelWindow;
+    for (const QString& id : visibleWindows(app.process.processId()))
+        if (xdotool({"getwindowgeometry", id}).contains(QStringLiteral("%1x%2").arg(panel->width()).arg(panel->height())))
+            panelWindow = id;
+    ASSERT_FALSE(panelWindow.isEmpty());
+
+    // Drawn once it looks the same twice in a row a tenth of a second apart.
+    const auto grabPanel = [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(*panel); };
+    QImage shot = grabPanel();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QEventLoop pace;
+            QTimer::singleShot(100, &pace, &QEventLoop::quit);
+            pace.exec();
+            const QImage now = grabPanel();
+            const bool same = now == shot;
+            shot = now;
+            return same && meanLightness(shot) != 0;
+        },
+        "the panel drawn", 15000));
+    const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        shot.save(folder + QStringLiteral("/panel-portal-dark.png"));
+    EXPECT_LT(meanLightness(shot), 100) << "the panel opened light under GNOME's Dark Style";
+
+    // Every position the panel's window was given since the chord is the one it shows at.
+    const QList<int> tops = moves.topsOf(panelWindow.toULong());
+    for (int top : tops)
+        EXPECT_EQ(top, panel->y()) << "the panel slid in under Reduce Animation";
+
+    EXPECT_TRUE(notDumpable({"mem", "environ", "root"}));
+}
+
+} // namespace
+} // namespace gloamer::test
