@@ -162,6 +162,19 @@ TEST_F(DesktopPortalAppTest, DarkStyleAndReducedMotionSetBeforeTheStartAreHonour
     ASSERT_TRUE(capturesACopy());
     EXPECT_TRUE(notDumpable({"mem", "environ", "root"}));
 
+    // With no accessibility bus on this session bus the onboarding window opens at launch: Escape sends
+    // it away (a key typed while it still takes the keyboard can be lost, so until it is gone).
+    const QStringList welcome{"search", "--onlyvisible", "--name", "^Welcome to Gloamer$"};
+    ASSERT_TRUE(waitFor([&] { return !xdotool(welcome).isEmpty(); }, "the onboarding window at launch", 15000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (xdotool(welcome).isEmpty())
+                return true;
+            xdotool(welcome + QStringList{"windowfocus", "--sync", "%1", "key", "Escape"});
+            return false;
+        },
+        "the onboarding window dismissed", 15000));
+
     MoveRecorder moves;
     ASSERT_TRUE(moves.isOpen());
     xdotool({"key", "--clearmodifiers", "super+d"});
@@ -174,20 +187,21 @@ TEST_F(DesktopPortalAppTest, DarkStyleAndReducedMotionSetBeforeTheStartAreHonour
             panelWindow = id;
     ASSERT_FALSE(panelWindow.isEmpty());
 
-    // Drawn once it looks the same twice in a row a tenth of a second apart.
-    const auto grabPanel = [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(*panel); };
-    QImage shot = grabPanel();
+    // In place and drawn once it is where it was, looking as it did, a tenth of a second before.
+    QImage shot;
     ASSERT_TRUE(waitFor(
         [&] {
             QEventLoop pace;
             QTimer::singleShot(100, &pace, &QEventLoop::quit);
             pace.exec();
-            const QImage now = grabPanel();
-            const bool same = now == shot;
+            const std::optional<QRect> frame = windowFrame(app.process.processId());
+            const QImage now = frame ? QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(*frame) : QImage();
+            const bool same = frame == panel && now == shot;
+            panel = frame;
             shot = now;
-            return same && meanLightness(shot) != 0;
+            return same && frame;
         },
-        "the panel drawn", 15000));
+        "the panel in place and drawn", 15000));
     const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
     if (!folder.isEmpty() && QDir().mkpath(folder))
         shot.save(folder + QStringLiteral("/panel-portal-dark.png"));
