@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QHash>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
@@ -54,6 +55,31 @@ protected:
         QPixmap pixmap(18, 18);
         pixmap.fill(Qt::black);
         return QIcon(pixmap);
+    }
+
+    // Where on screen the tray host shows this process's icon: its one small window (Qt answers the
+    // icon's place within the tray, not on screen).
+    static QRect embeddedIcon()
+    {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+            {"search", "--onlyvisible", "--pid", QString::number(QCoreApplication::applicationPid())});
+        search.waitForFinished(5000);
+        for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
+            if (id.isEmpty())
+                continue;
+            QProcess geometry;
+            geometry.start(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", QString::fromLatin1(id)});
+            geometry.waitForFinished(5000);
+            QHash<QByteArray, int> values;
+            for (const QByteArray& line : geometry.readAllStandardOutput().split('\n'))
+                if (const qsizetype eq = line.indexOf('='); eq > 0)
+                    values.insert(line.left(eq), line.mid(eq + 1).toInt());
+            const QRect frame(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+            if (frame.width() > 1 && frame.width() <= 64 && frame.height() <= 64)
+                return frame;
+        }
+        return {};
     }
 
     QProcess host;
@@ -144,8 +170,7 @@ TEST_F(TrayIntegrationTest, TheMarkStandsOutFromLxdesPanelAndFromALightTray)
             tray.setIcon(GloamerMark::trayIcon(scheme));
             tray.show();
             QRect icon;
-            ASSERT_TRUE(waitFor([&] { return !(icon = tray.systemTrayIcon()->geometry()).isEmpty(); },
-                "the icon embedded in the tray", 10000))
+            ASSERT_TRUE(waitFor([&] { return !(icon = embeddedIcon()).isEmpty(); }, "the icon embedded in the tray", 10000))
                 << what;
             // The panel's ground at each row, beside the icon; drawn once the shot holds still.
             const QRect area = icon.adjusted(-4, 0, 0, 0);
