@@ -83,9 +83,19 @@ protected:
             app.process.waitForFinished(5000);
         }
         OrdinaryUserProgram::TearDown();
-        // The portal and its backend end with their bus.
-        if (busPid > 0)
+        // The portal and its backend end with their bus, and the document portal's mount in the runtime
+        // folder with it; until then the scratch home cannot go.
+        if (busPid > 0) {
             ::kill(pid_t(busPid), SIGTERM);
+            const QString documents = runtime() + QStringLiteral("/doc");
+            waitFor(
+                [&] {
+                    QFile mounts(QStringLiteral("/proc/self/mounts"));
+                    return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(busPid))
+                        && (!mounts.open(QIODevice::ReadOnly) || !mounts.readAll().contains(documents.toUtf8()));
+                },
+                "the test's bus and the portals on it gone", 10000);
+        }
     }
 
     // The desktop's settings as GNOME's settings panel leaves them, written before anything reads them.
