@@ -6,6 +6,8 @@
 #include "OrdinaryUserProgram.h"
 
 #include <QPixmap>
+#include <QLibraryInfo>
+#include <QTest>
 
 #include <X11/Xlib.h>
 
@@ -223,6 +225,117 @@ TEST_F(DesktopPortalAppTest, DarkStyleAndReducedMotionSetBeforeTheStartAreHonour
         EXPECT_EQ(top, panel->y()) << "the panel slid in under Reduce Animation";
 
     EXPECT_TRUE(notDumpable({"mem", "environ", "root"}));
+}
+
+// With Qt's portal theme the backup's file picker is the portal's own: it opens for the non-dumpable
+// program, in a window of the GTK backend.
+TEST_F(DesktopPortalAppTest, TheBackupPickerOfThePortalThemeOpens)
+{
+    GLOAMER_NEEDS_PROGRAMS("trayer");
+    if (!QFileInfo::exists(
+            QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platformthemes/libqxdgdesktopportal.so"))) {
+        if (inContinuousIntegration())
+            GTEST_FAIL() << "needs Qt's portal theme (qt6-xdgdesktopportal-platformtheme), which scripts/deps installs";
+        GTEST_SKIP() << "needs Qt's portal theme (qt6-xdgdesktopportal-platformtheme, scripts/deps installs it)";
+    }
+    ASSERT_NO_FATAL_FAILURE(setGnome(""));
+    ASSERT_NO_FATAL_FAILURE(startBus());
+    ClientProcess tray;
+    ASSERT_TRUE(tray.start(QStringLiteral("trayer"),
+        {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24", "--SetDockType", "false"}));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("xdgdesktopportal"));
+    ASSERT_TRUE(start(app, environment));
+    ASSERT_TRUE(capturesACopy());
+    EXPECT_TRUE(notDumpable({"mem", "environ", "root"}));
+    const QStringList welcome{"search", "--onlyvisible", "--name", "^Welcome to Gloamer$"};
+    ASSERT_TRUE(waitFor([&] { return !xdotool(welcome).isEmpty(); }, "the onboarding window at launch", 15000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (xdotool(welcome).isEmpty())
+                return true;
+            xdotool(welcome + QStringList{"windowfocus", "--sync", "%1", "key", "Escape"});
+            return false;
+        },
+        "the onboarding window dismissed", 15000));
+
+    // The tray menu's "Settings...", then Advanced and its "Export...".
+    const qint64 pid = app.process.processId();
+    const auto frameOf = [&](const QString& id) {
+        QHash<QString, int> v;
+        for (const QString& line : xdotool({"getwindowgeometry", "--shell", id}).split(u'\n'))
+            if (const qsizetype eq = line.indexOf(u'='); eq > 0)
+                v.insert(line.left(eq), line.mid(eq + 1).toInt());
+        return QRect(v.value("X"), v.value("Y"), v.value("WIDTH"), v.value("HEIGHT"));
+    };
+    QString icon;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const QString& id : visibleWindows(pid))
+                if (const QRect f = frameOf(id); f.width() > 1 && f.width() <= 64 && f.height() <= 64)
+                    icon = id;
+            return !icon.isEmpty();
+        },
+        "the tray icon", 15000));
+    // A click or key can be lost on a loaded display: each step is taken again until what it opens shows.
+    const auto windowSized = [&](const std::function<bool(const QRect&)>& fits) {
+        for (const QString& id : visibleWindows(pid))
+            if (const QRect f = frameOf(id); fits(f))
+                return std::optional(f);
+        return std::optional<QRect>();
+    };
+    const auto isMenu = [](const QRect& f) { return f.height() > 40 && f.width() > 64 && f.size() != QSize(760, 600); };
+    const auto isSettings = [](const QRect& f) { return f.size() == QSize(760, 600); };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (windowSized(isSettings))
+                return true;
+            if (!windowSized(isMenu)) {
+                xdotool({"mousemove", "--window", icon, "5", "5"});
+                xdotool({"click", "3"});
+                waitFor([&] { return windowSized(isMenu).has_value(); }, "the tray menu", 3000);
+            }
+            xdotool({"key", "Down", "Down", "Return"});
+            return bool(waitFor([&] { return windowSized(isSettings).has_value(); }, "the settings window", 3000));
+        },
+        "the settings window from the tray menu", 30000));
+    // It slides into place; then the sidebar's last item, Advanced, shows the Export button.
+    std::optional<QRect> settings;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const std::optional<QRect> now = windowSized(isSettings);
+            const bool still = now && now == settings;
+            settings = now;
+            return still;
+        },
+        "the settings window in place", 10000));
+    const QRect column(settings->topLeft() + QPoint(210, 0), QSize(settings->width() - 210, settings->height()));
+    const QImage general = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(column);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            xdotool({"mousemove", QString::number(settings->x() + 100), QString::number(settings->y() + 600 - 32)});
+            xdotool({"click", "1"});
+            return bool(waitFor(
+                [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(column) != general; },
+                "the Advanced pane", 3000));
+        },
+        "the Advanced pane", 15000));
+    // The picker is a window of the portal's GTK backend, not of the program.
+    const auto pickerShown = [&] {
+        QProcess pgrep;
+        pgrep.start(QStringLiteral("pgrep"), {"-f", kPortalGtk});
+        pgrep.waitForFinished(5000);
+        for (const QByteArray& backend : pgrep.readAllStandardOutput().split('\n'))
+            if (!backend.isEmpty() && !visibleWindows(backend.toLongLong()).isEmpty())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            xdotool({"mousemove", QString::number(settings->x() + 683), QString::number(settings->y() + 111)});
+            xdotool({"click", "1"});
+            return bool(waitFor(pickerShown, "the portal's file picker", 8000));
+        },
+        "the portal's file picker", 20000));
 }
 
 } // namespace
