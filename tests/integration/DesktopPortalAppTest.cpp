@@ -146,6 +146,22 @@ protected:
         return testing::AssertionSuccess();
     }
 
+    // With no accessibility bus on this session bus the onboarding window opens at launch: Escape sends
+    // it away (a key typed while it still takes the keyboard can be lost, so until it is gone).
+    void dismissOnboarding()
+    {
+        const QStringList welcome{"search", "--onlyvisible", "--name", "^Welcome to Gloamer$"};
+        ASSERT_TRUE(waitFor([&] { return !xdotool(welcome).isEmpty(); }, "the onboarding window at launch", 15000));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                if (xdotool(welcome).isEmpty())
+                    return true;
+                xdotool(welcome + QStringList{"windowfocus", "--sync", "%1", "key", "Escape"});
+                return false;
+            },
+            "the onboarding window dismissed", 15000));
+    }
+
     QProcessEnvironment environment;
     qint64 busPid = 0;
 };
@@ -174,18 +190,7 @@ TEST_F(DesktopPortalAppTest, DarkStyleAndReducedMotionSetBeforeTheStartAreHonour
     ASSERT_TRUE(capturesACopy());
     EXPECT_TRUE(notDumpable({"mem", "environ", "root"}));
 
-    // With no accessibility bus on this session bus the onboarding window opens at launch: Escape sends
-    // it away (a key typed while it still takes the keyboard can be lost, so until it is gone).
-    const QStringList welcome{"search", "--onlyvisible", "--name", "^Welcome to Gloamer$"};
-    ASSERT_TRUE(waitFor([&] { return !xdotool(welcome).isEmpty(); }, "the onboarding window at launch", 15000));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            if (xdotool(welcome).isEmpty())
-                return true;
-            xdotool(welcome + QStringList{"windowfocus", "--sync", "%1", "key", "Escape"});
-            return false;
-        },
-        "the onboarding window dismissed", 15000));
+    ASSERT_NO_FATAL_FAILURE(dismissOnboarding());
 
     MoveRecorder moves;
     ASSERT_TRUE(moves.isOpen());
@@ -247,16 +252,7 @@ TEST_F(DesktopPortalAppTest, TheBackupPickerOfThePortalThemeOpens)
     ASSERT_TRUE(start(app, environment));
     ASSERT_TRUE(capturesACopy());
     EXPECT_TRUE(notDumpable({"mem", "environ", "root"}));
-    const QStringList welcome{"search", "--onlyvisible", "--name", "^Welcome to Gloamer$"};
-    ASSERT_TRUE(waitFor([&] { return !xdotool(welcome).isEmpty(); }, "the onboarding window at launch", 15000));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            if (xdotool(welcome).isEmpty())
-                return true;
-            xdotool(welcome + QStringList{"windowfocus", "--sync", "%1", "key", "Escape"});
-            return false;
-        },
-        "the onboarding window dismissed", 15000));
+    ASSERT_NO_FATAL_FAILURE(dismissOnboarding());
 
     // The tray menu's "Settings...", then Advanced and its "Export...".
     const qint64 pid = app.process.processId();
