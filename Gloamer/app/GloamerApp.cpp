@@ -62,7 +62,8 @@ void GloamerApp::start()
 
 void GloamerApp::updateTrayIcon()
 {
-    // Linux trays do not tint a template image, so the mark is drawn for the desktop's scheme.
+    // Linux trays do not tint a template image, so the mark is drawn for the desktop's scheme, ringed so
+    // that it also shows on a panel of the other kind.
     const ColorScheme scheme = m_platform.appearance ? m_platform.appearance->current().colorScheme : ColorScheme::dark;
     m_platform.tray->setIcon(GloamerMark::trayIcon(scheme));
 }

@@ -46,6 +46,7 @@
 #include "platform/linux/LiveTrayIcon.h"
 #include "platform/linux/LiveWindowPresenter.h"
 #include "platform/linux/CoreDumps.h"
+#include "platform/linux/PortalIntroduction.h"
 #include "platform/linux/TerminationSignals.h"
 #include "platform/linux/DisplayLoss.h"
 
@@ -72,6 +73,9 @@ Q_LOGGING_CATEGORY(lcLaunch, "gloamer.launch", QtInfoMsg)
 // waits 100 ms at most) and frees none it still holds when the event loop has ended; an exit waits
 // this long with the loop running whenever a reader may be listening.
 constexpr int kAccessibilityKeyHold = 150;
+
+// How long the launch waits for the desktop portal (started on request by the bus) to first answer.
+constexpr int kPortalIntroductionBound = 3000;
 
 // Says why this launch ends at once: on standard error for a terminal, and in a message box on this
 // display for someone who started it from a menu and sees no terminal.
@@ -103,8 +107,6 @@ void refuseSecondWriter(
 
 int main(int argc, char** argv)
 {
-    // Before the first byte of the history or the clipboard is read.
-    const CoreDumps::Withholding withholding = CoreDumps::withholdMemory();
     // A history save encodes the whole file in slices on the worker threads. glibc gives each thread
     // an arena of its own and, once a block of that size was freed, keeps up to twice it free in
     // every arena, so each worker kept its slice's worth for good. Two arenas hold the same buffers
@@ -117,6 +119,14 @@ int main(int argc, char** argv)
         HistoryPreload::Start::onRequest);
 
     QApplication app(argc, argv);
+    // The portal must see the process while it may still be looked at, or it refuses every later call:
+    // the appearance read at start, the file dialogs of a portal platform theme.
+    const DesktopPortal::Introduction portal = DesktopPortal::introduce(kPortalIntroductionBound);
+    // Before the first byte of the history or the clipboard is read.
+    const CoreDumps::Withholding withholding = CoreDumps::withholdMemory();
+    if (portal == DesktopPortal::Introduction::refused || portal == DesktopPortal::Introduction::late)
+        DebugLog::shared().warn(QStringLiteral("app"),
+            QStringLiteral("the desktop portal did not answer in time; its settings and dialogs may be refused"));
     if (withholding == CoreDumps::Withholding::failed)
         DebugLog::shared().warn(QStringLiteral("app"),
             QStringLiteral("the process stays dumpable; a crash may write what it holds to a core dump"));

@@ -100,8 +100,29 @@ QImage trayImage(int pixels, ColorScheme trayBackground)
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
+    // A tray shows an icon on the panel's own ground, which need not follow the desktop's scheme (LXDE's
+    // panel is dark under a light theme) and which no tray tells reliably: the mark is ringed in the
+    // other scheme's tint, so either its fill or its ring stands out from any ground.
+    const QRectF square = markSquare(QRectF(0, 0, pixels, pixels));
+    const double s = square.width() / canvas;
+    QPainterPath outline;
+    for (const Scoop& scoop : scoops(trayTighten)) {
+        const QRectF rect(square.left() + s * scoop.rect.left(), square.top() + s * scoop.rect.top(),
+            s * scoop.rect.width(), s * scoop.rect.height());
+        outline.addPath(scoopPath(rect, s * scoop.topRadius, s * scoop.bottomRadius));
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme other = trayBackground == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark;
+    painter.setPen(QPen(trayTint(other), 2 * trayRing(pixels), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(trayTint(other));
+    painter.drawPath(outline.simplified());
     paint(painter, QRectF(0, 0, pixels, pixels), Style::monochrome, trayTighten, trayTint(trayBackground));
     return image;
+}
+
+double trayRing(int pixels)
+{
+    return std::max(1.25, pixels / 16.0);
 }
 
 QIcon trayIcon(ColorScheme trayBackground)

@@ -60,11 +60,13 @@ void paint(
     QPainter& painter, const QRectF& offered, Style style, double tighten, const QColor& monochromeColor = Qt::black);
 
 // The tray mark: a one-colour image at tighten 3, tinted for a light or dark tray (Linux trays do
-// not tint template images themselves). `trayIcon` holds renditions from 16 to 64 pixels.
+// not tint template images themselves) and ringed `trayRing` pixels wide in the other tint, so it
+// shows on a panel of either kind. `trayIcon` holds renditions from 16 to 64 pixels.
 inline constexpr double trayTighten = 3;
 inline constexpr int trayPoints = 18;
 QColor trayTint(ColorScheme trayBackground);
 QImage trayImage(int pixels, ColorScheme trayBackground);
+double trayRing(int pixels);
 QIcon trayIcon(ColorScheme trayBackground);
 
 } // namespace GloamerMark

@@ -4,8 +4,12 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
+#include <functional>
+
 #include "design/GloamerMark.h"
 #include "design/Semantic.h"
+#include "support/MarkContrast.h"
 
 using namespace gloamer;
 
@@ -86,27 +90,71 @@ TEST(GloamerMarkPaint, MonochromeUsesOneColourAndColourStylesTheirOwn)
     EXPECT_EQ(image.pixelColor(60, 29), RGBA::fromHex("ec4c6d").color());
 }
 
-TEST(GloamerMarkTray, TintedForTheTrayBackground)
+TEST(GloamerMarkTray, TintedForTheTrayBackgroundAndRingedInTheOtherTint)
 {
     const QImage light = GloamerMark::trayImage(18, ColorScheme::light);
     const QImage dark = GloamerMark::trayImage(18, ColorScheme::dark);
     EXPECT_EQ(light.size(), QSize(18, 18));
     EXPECT_EQ(GloamerMark::trayTint(ColorScheme::light), Semantic::textPrimary.light.color());
     EXPECT_EQ(GloamerMark::trayTint(ColorScheme::dark), Semantic::textPrimary.dark.color());
-    // One colour: every drawn pixel has the tint's hue, only coverage varies.
+    // Two colours: the scheme's tint inside, the other scheme's around it; only coverage varies.
     const QRgb tint = GloamerMark::trayTint(ColorScheme::dark).rgb() & 0xffffff;
-    int drawn = 0;
+    const QRgb lightTint = GloamerMark::trayTint(ColorScheme::light).rgb() & 0xffffff;
+    int inside = 0;
+    int around = 0;
     for (int y = 0; y < 18; ++y) {
         for (int x = 0; x < 18; ++x) {
             const QColor c = dark.pixelColor(x, y);
-            if (c.alpha() == 255) {
-                EXPECT_EQ(c.rgb() & 0xffffff, tint);
-                ++drawn;
+            if (c.alpha() != 255)
+                continue;
+            const QRgb rgb = c.rgb() & 0xffffff;
+            inside += rgb == tint;
+            around += rgb == lightTint;
+        }
+    }
+    EXPECT_GT(inside, 20);
+    EXPECT_GT(around, 5);
+    EXPECT_EQ(light.pixelColor(9, 14).rgb() & 0xffffff, lightTint) << "the light scheme's tint inside";
+    EXPECT_FALSE(GloamerMark::trayIcon(ColorScheme::light).availableSizes().isEmpty());
+}
+
+// A tray shows the icon on the panel's own ground, whatever the desktop's scheme: the mark's edge stands
+// 3:1 from dark panels and light ones, at every size a tray asks for, whichever scheme it was drawn for.
+TEST(GloamerMarkTray, StandsOutFromDarkAndLightPanels)
+{
+    // LXDE's default panel, 26 pixels tall: lxpanel's background.png, top to bottom.
+    static const QList<QRgb> lxde{0xff000000, 0xffa3a3a3, 0xff6c6c6c, 0xff626262, 0xff595959, 0xff525252,
+        0xff484848, 0xff3f3f3f, 0xff383838, 0xff323232, 0xff2c2c2c, 0xff262626, 0xff040404, 0xff090909,
+        0xff0f0f0f, 0xff161616, 0xff1d1d1d, 0xff252525, 0xff2c2c2c, 0xff353535, 0xff3e3e3e, 0xff474747,
+        0xff505050, 0xff5a5a5a, 0xff636363, 0xff8b8b8b};
+    struct Panel {
+        const char* name;
+        std::function<QRgb(int size, int y)> ground;
+    };
+    const Panel panels[] = {
+        {"LXDE's default", [](int size, int y) { return lxde[std::clamp((26 - size) / 2 + y, 0, 25)]; }},
+        {"BlackMATE", [](int, int) { return QRgb(0xff3b3b3e); }},
+        {"black", [](int, int) { return QRgb(0xff000000); }},
+        {"white", [](int, int) { return QRgb(0xffffffff); }},
+        {"GNOME Flashback's light grey", [](int, int) { return QRgb(0xfff6f5f4); }},
+        {"Menta's grey", [](int, int) { return QRgb(0xffd6d6d6); }},
+    };
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        for (const int size : {16, 22, 24, 32}) {
+            const QImage mark = GloamerMark::trayImage(size, scheme);
+            for (const Panel& panel : panels) {
+                QImage shown(size, size, QImage::Format_ARGB32_Premultiplied);
+                for (int y = 0; y < size; ++y)
+                    for (int x = 0; x < size; ++x)
+                        shown.setPixel(x, y, panel.ground(size, y));
+                QPainter(&shown).drawImage(0, 0, mark);
+                const double contrast
+                    = test::edgeContrast(shown, [&](int, int y) { return panel.ground(size, y); });
+                EXPECT_GE(contrast, 3.0) << "on " << panel.name << " panel, " << size << " px, drawn for the "
+                                         << (scheme == ColorScheme::dark ? "dark" : "light") << " scheme";
             }
         }
     }
-    EXPECT_GT(drawn, 20);
-    EXPECT_FALSE(GloamerMark::trayIcon(ColorScheme::light).availableSizes().isEmpty());
 }
 
 TEST(GloamerIconTileTest, SixtyFourPointTile)

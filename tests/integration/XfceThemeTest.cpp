@@ -6,6 +6,10 @@
 #include "support/NeededPrograms.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include "platform/linux/XSettingsTheme.h"
@@ -117,6 +121,59 @@ TEST_F(XfceTheme, ADarkGtkThemeChosenInXfceMakesTheAppearanceDarkAndIsFollowed)
     daemon.terminate();
     ASSERT_TRUE(daemon.waitForFinished(5000));
     ASSERT_TRUE(reported("light", "light once xfsettingsd has quit"));
+}
+
+// MATE's BlackMATE is dark without saying so in its name: its own colours tell.
+TEST_F(XfceTheme, ADarkThemeNamedLikeAnyOtherIsToldByItsColours)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/themes/BlackMATE/gtk-3.0/gtk.css"))) {
+        if (inContinuousIntegration())
+            GTEST_FAIL() << "needs the theme BlackMATE (mate-themes), which scripts/deps installs";
+        GTEST_SKIP() << "needs the theme BlackMATE (mate-themes, scripts/deps installs it)";
+    }
+    ASSERT_TRUE(chooseTheme(QStringLiteral("Menta")));
+    startProgram(daemon, QStringLiteral("xfsettingsd"), {"--disable-wm-check"});
+    startProgram(reporter, QCoreApplication::applicationDirPath() + QStringLiteral("/appearance_reporter"), {});
+    ASSERT_TRUE(reported("light", "light under MATE's Menta"));
+    ASSERT_TRUE(chooseTheme(QStringLiteral("BlackMATE")));
+    ASSERT_TRUE(reported("dark", "dark once the user chooses BlackMATE"));
+}
+
+// A theme's sheet as themes write them: imports, comments, colours naming colours, and functions of
+// colours that are left unread.
+TEST(GtkThemeColours, WindowColoursDecideFollowingImportsAndReferences)
+{
+    QTemporaryDir roots;
+    ASSERT_TRUE(roots.isValid());
+    const auto theme = [&](const QString& root, const QString& name, const QHash<QString, QByteArray>& files) {
+        const QString folder = roots.path() + u'/' + root + u'/' + name + QStringLiteral("/gtk-3.0");
+        QDir().mkpath(folder);
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            QFile file(folder + u'/' + it.key());
+            file.open(QIODevice::WriteOnly);
+            file.write(it.value());
+        }
+    };
+    theme("a", "Night",
+        {{"gtk.css", "/* @define-color theme_bg_color #ffffff; */\n@import url(\"main.css\");\n"},
+            {"main.css", "@define-color bg_color #3b3b3e;\n@define-color fg_color #ffffff;\n"
+                         "@define-color theme_bg_color @bg_color;\n@define-color theme_fg_color @fg_color;\n"}});
+    theme("a", "Day", {{"gtk.css", "@define-color theme_bg_color #f6f5f4; @define-color theme_fg_color black;"}});
+    theme("a", "Shaded", {{"gtk.css", "@define-color theme_bg_color shade(#000000, 1.1); @define-color fg_color #fff;"}});
+    theme("a", "Looping", {{"gtk.css", "@import url(\"gtk.css\"); @define-color theme_bg_color @theme_fg_color;"}});
+    // The first root holding a theme of the name decides, as GTK finds it first.
+    theme("a", "Twice", {{"gtk.css", "@define-color bg_color #111111; @define-color fg_color #eeeeee;"}});
+    theme("b", "Twice", {{"gtk.css", "@define-color bg_color #eeeeee; @define-color fg_color #111111;"}});
+    const QStringList both{roots.path() + QStringLiteral("/a"), roots.path() + QStringLiteral("/b")};
+
+    EXPECT_EQ(themeColoursAreDark(QStringLiteral("Night"), both), std::optional(true));
+    EXPECT_EQ(themeColoursAreDark(QStringLiteral("Day"), both), std::optional(false));
+    EXPECT_EQ(themeColoursAreDark(QStringLiteral("Shaded"), both), std::nullopt);
+    EXPECT_EQ(themeColoursAreDark(QStringLiteral("Looping"), both), std::nullopt);
+    EXPECT_EQ(themeColoursAreDark(QStringLiteral("Twice"), both), std::optional(true));
+    EXPECT_EQ(themeColoursAreDark(QStringLiteral("Twice"), {both[1]}), std::optional(false));
+    EXPECT_EQ(themeColoursAreDark(QStringLiteral("Missing"), both), std::nullopt);
+    EXPECT_EQ(themeColoursAreDark(QStringLiteral("../a/Night"), both), std::nullopt);
 }
 
 TEST(XSettingsThemeName, DarkIsAWordOfTheName)

@@ -15,7 +15,8 @@ enum class Withholding {
 // sanitizers' leak check (which makes the process dumpable while it runs) are unaffected.
 // A process that a debugger or strace started is left as it is: its tracer sees the memory already,
 // and once the process is non-dumpable an unprivileged tracer can read none of it (strace prints bare
-// addresses for every string argument). Called first thing in `main`, before anything is read.
+// addresses for every string argument). Called in `main` before anything is read, once the desktop
+// portal has seen the process (it refuses callers it cannot look at; see PortalIntroduction.h).
 Withholding withholdMemory();
 
 } // namespace gloamer::CoreDumps

@@ -131,8 +131,8 @@ bool LiveAppearance::eventFilter(QObject* watched, QEvent* event)
 void LiveAppearance::recompute()
 {
     AppearanceState next;
-    // A desktop theme named dark counts only towards dark: Plasma keeps a light theme name ("Breeze")
-    // under its dark colour scheme and tells the palette instead.
+    // A desktop theme named or drawn dark counts only towards dark: Plasma keeps a light theme name
+    // ("Breeze") under its dark colour scheme and tells the palette instead.
     const bool desktopDark = m_xsettingsTheme.isDark() || paletteIsDark();
     next.colorScheme = m_portalScheme.value_or(desktopDark ? ColorScheme::dark : ColorScheme::light);
     next.increasedContrast = m_portalContrast.value_or(false) || m_gnomeHighContrast.value_or(false);

@@ -13,8 +13,8 @@ namespace gloamer {
 // Follows the desktop's appearance preferences through the XDG desktop portal's Settings interface
 // (org.freedesktop.appearance "color-scheme" and "contrast", plus the GNOME keys the GNOME portal
 // forwards for high contrast and animations). When the portal has no colour-scheme preference or is
-// not running, a dark GTK theme published over XSETTINGS (as Xfce publishes it) or a dark application
-// palette makes it dark. Emits `changed` when any of them changes.
+// not running, a dark GTK theme published over XSETTINGS (as Xfce and MATE publish it; dark by name or
+// by its own colours) or a dark application palette makes it dark. Emits `changed` when any of them changes.
 class LiveAppearance : public Appearance {
     Q_OBJECT
 public:

@@ -2,7 +2,13 @@
 
 #include "platform/linux/XFixesNotice.h"
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QRegularExpression>
 
@@ -111,6 +117,82 @@ bool themeNameIsDark(const QString& name)
     return darkWord.match(name).hasMatch();
 }
 
+namespace {
+
+// Theme files are small; a chain of imports deeper than this is a loop or no theme.
+constexpr int kMaxImportDepth = 4;
+constexpr qint64 kMaxStyleSheetBytes = 4 * 1024 * 1024;
+
+// Every `@define-color name value;` of a style sheet and of the sheets it imports, in the order the
+// sheet gives them: a later definition wins.
+void collectColourDefinitions(const QString& path, int depth, QHash<QString, QString>& definitions)
+{
+    QFile file(path);
+    if (depth > kMaxImportDepth || !file.open(QIODevice::ReadOnly) || file.size() > kMaxStyleSheetBytes)
+        return;
+    QString css = QString::fromUtf8(file.readAll());
+    static const QRegularExpression comment(QStringLiteral(R"(/\*.*?\*/)"),
+        QRegularExpression::DotMatchesEverythingOption);
+    css.remove(comment);
+    static const QRegularExpression rule(
+        QStringLiteral(R"re(@import\s+url\(\s*["']?([^"')]+)["']?\s*\)|@define-color\s+([\w-]+)\s+([^;]+);)re"));
+    for (auto it = rule.globalMatch(css); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.capturedLength(1) > 0) {
+            const QString imported = match.captured(1).trimmed();
+            if (!imported.contains(u':'))
+                collectColourDefinitions(QFileInfo(path).dir().filePath(imported), depth + 1, definitions);
+        } else {
+            definitions.insert(match.captured(2), match.captured(3).trimmed());
+        }
+    }
+}
+
+// A colour as the sheet gives it: a literal, or the name of another definition. Functions of colours
+// (shade, mix, alpha) are left unread.
+std::optional<QColor> resolveColour(const QHash<QString, QString>& definitions, const QString& name)
+{
+    QString value = definitions.value(name);
+    for (int hops = 0; value.startsWith(u'@') && hops < 8; ++hops)
+        value = definitions.value(value.mid(1));
+    if (value.isEmpty() || value.startsWith(u'@') || value.contains(u'('))
+        return std::nullopt;
+    const QColor colour = QColor::fromString(value);
+    return colour.isValid() ? std::optional(colour) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<bool> themeColoursAreDark(const QString& name, const QStringList& themeRoots)
+{
+    if (name.isEmpty() || name.contains(u'/') || name.startsWith(u'.'))
+        return std::nullopt;
+    for (const QString& root : themeRoots) {
+        const QString sheet = root + u'/' + name + QStringLiteral("/gtk-3.0/gtk.css");
+        if (!QFileInfo::exists(sheet))
+            continue;
+        QHash<QString, QString> definitions;
+        collectColourDefinitions(sheet, 0, definitions);
+        const auto ground = resolveColour(definitions, QStringLiteral("theme_bg_color"))
+                                .or_else([&] { return resolveColour(definitions, QStringLiteral("bg_color")); });
+        const auto text = resolveColour(definitions, QStringLiteral("theme_fg_color"))
+                              .or_else([&] { return resolveColour(definitions, QStringLiteral("fg_color")); });
+        if (!ground || !text)
+            return std::nullopt;
+        // As the palette is judged: a window colour darker than its text.
+        return ground->lightness() < text->lightness();
+    }
+    return std::nullopt;
+}
+
+QStringList gtkThemeRoots()
+{
+    QStringList roots{QDir::homePath() + QStringLiteral("/.themes")};
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        roots << data + QStringLiteral("/themes");
+    return roots;
+}
+
 XSettingsTheme::XSettingsTheme(QObject* parent) : QObject(parent)
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -173,6 +255,7 @@ void XSettingsTheme::readSettings()
     if (name == m_themeName)
         return;
     m_themeName = name;
+    m_dark = themeNameIsDark(name) || themeColoursAreDark(name, gtkThemeRoots()).value_or(false);
     emit themeNameChanged(name);
 }
 

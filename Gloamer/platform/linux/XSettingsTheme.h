@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -14,6 +15,14 @@ namespace gloamer {
 // Whether a theme's name marks it dark, as dark variants are named: "dark" as a word of the name
 // ("Adwaita-dark", "Greybird-dark", "Arc-Dark", "Yaru dark"); "Arc-Darker" darkens only title bars.
 bool themeNameIsDark(const QString& name);
+
+// Whether the GTK theme of that name draws light text on a darker ground, from the window colours its
+// gtk-3.0/gtk.css defines (theme_bg_color and theme_fg_color, or bg_color and fg_color, following its
+// imports), for a dark theme named like any other (MATE's BlackMATE). The theme is looked up in each of
+// `themeRoots` in turn; nothing when no theme there defines both colours.
+std::optional<bool> themeColoursAreDark(const QString& name, const QStringList& themeRoots);
+// Where GTK looks for themes: ~/.themes, then "themes" under each XDG data folder.
+QStringList gtkThemeRoots();
 
 // The desktop's GTK theme as its XSETTINGS manager (xfsettingsd, the GNOME settings daemon, xsettingsd)
 // publishes it: the string "Net/ThemeName" in the _XSETTINGS_SETTINGS property of the owner of the
@@ -27,7 +36,8 @@ public:
     ~XSettingsTheme() override;
 
     QString themeName() const { return m_themeName; }
-    bool isDark() const { return themeNameIsDark(m_themeName); }
+    // Named dark, or drawn dark where the name says nothing.
+    bool isDark() const { return m_dark; }
 
 signals:
     void themeNameChanged(const QString& name);
@@ -43,6 +53,7 @@ private:
     unsigned long m_owner = 0;
     int m_xfixesEventBase = -1;
     QString m_themeName;
+    bool m_dark = false;
 };
 
 // The string setting `name` in an _XSETTINGS_SETTINGS property's bytes; nothing when the setting is
