@@ -1,6 +1,7 @@
 #include "AccessibleTree.h"
 #include "CaptureHarness.h"
 #include "OpenboxProcess.h"
+#include "WindowManagerProcess.h"
 
 #include "platform/linux/LiveHotKeyRegistrar.h"
 #include "platform/linux/LiveTextRecognition.h"
@@ -1088,6 +1089,44 @@ TEST_F(TakenChordAppTest, TheLaunchSaysWhichChordIsTakenAndWhereToChooseAnotherW
     // The message waits for no answer: the tray menu and the settings work while it is shown.
     std::optional<QRect> frame;
     EXPECT_TRUE(openSettings(frame));
+}
+
+// Cinnamon keeps Super+D for showing the desktop with a grab that never makes the program's own fail:
+// the launch and the standard error say so all the same, as under KWin.
+class CinnamonAppTest : public SettingsAppTest {
+protected:
+    void seed() override
+    {
+        GLOAMER_NEEDS_PROGRAMS("cinnamon");
+        ASSERT_TRUE(cinnamon.start(WindowManagerProcess::Kind::cinnamon, home.path() + QStringLiteral("/cinnamon")))
+            << "Cinnamon never managed the display";
+    }
+
+    WindowManagerProcess cinnamon;
+};
+
+TEST_F(CinnamonAppTest, TheLaunchAndTheStandardErrorSayThatSuperDIsTaken)
+{
+    AccessibleApp reader(app.process.processId());
+    std::vector<AccessibleNode> nodes;
+    const auto said = [&](const QString& text) { return findNode(nodes, QString(), text, true).has_value(); };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            nodes = reader.found() ? reader.showing() : std::vector<AccessibleNode>();
+            return said(QStringLiteral("Super+D is used by another application"));
+        },
+        "the message at the launch", 30000))
+        << describeTree(nodes).toStdString();
+    EXPECT_TRUE(said(QStringLiteral("Super+D shows and hides the clipboard panel")))
+        << describeTree(nodes).toStdString();
+    QString errors;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            errors += QString::fromUtf8(app.process.readAllStandardError());
+            return errors.contains(QStringLiteral("Super+D is held by another program"));
+        },
+        "the warning naming the chord", 5000))
+        << errors.toStdString();
 }
 
 } // namespace
