@@ -359,7 +359,10 @@ bool LiveHotKeyRegistrar::grab(const Grab& g)
 // The window managers of the mutter line (Muffin under Cinnamon, mutter) grab their key bindings
 // through XInput 2, which a core grab never meets: the core grab succeeds, yet the window manager
 // takes every press first (Cinnamon's Super+D shows the desktop and the chord never fires). An
-// XInput 2 grab of the same chord meets theirs and is refused; it is let go again at once.
+// XInput 2 grab of the same chord meets theirs and is refused; it is let go again at once. Only the
+// chord as it stands is asked, without the lock keys, which every binding of a window manager holds:
+// under Cinnamon, which binds nothing of the kind, the X server refuses Super+Shift+D with Num Lock or
+// with Caps Lock, so asking those would take Fill All's free chord for a held one.
 bool LiveHotKeyRegistrar::heldThroughXInput2(const Grab& g)
 {
     if (m_xiKeyboard < 0)
@@ -367,15 +370,14 @@ bool LiveHotKeyRegistrar::heldThroughXInput2(const Grab& g)
     std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> bits{};
     XISetMask(bits.data(), XI_KeyPress);
     XIEventMask mask{m_xiKeyboard, int(bits.size()), bits.data()};
-    std::vector<XIGrabModifiers> variants;
-    for (std::uint16_t lock : lockVariants())
-        variants.push_back({int(g.mods | lock), 0});
-    // The call leaves only the refused variants in the array it is given.
-    std::vector<XIGrabModifiers> refused = variants;
-    const int failed = XIGrabKeycode(m_display, m_xiKeyboard, g.keycode, m_root, XIGrabModeAsync, XIGrabModeAsync,
-        False, &mask, int(refused.size()), refused.data());
-    // Ungrabbing touches this client's grabs alone: the window manager's stay.
-    XIUngrabKeycode(m_display, m_xiKeyboard, g.keycode, m_root, int(variants.size()), variants.data());
+    XIGrabModifiers chord{int(g.mods), 0};
+    const int failed = XIGrabKeycode(
+        m_display, m_xiKeyboard, g.keycode, m_root, XIGrabModeAsync, XIGrabModeAsync, False, &mask, 1, &chord);
+    if (failed == 0) {
+        // Ungrabbing touches this client's grabs alone: the window manager's would stay.
+        XIGrabModifiers release{int(g.mods), 0};
+        XIUngrabKeycode(m_display, m_xiKeyboard, g.keycode, m_root, 1, &release);
+    }
     XFlush(m_display);
     return failed > 0;
 }
