@@ -273,13 +273,18 @@ protected:
         xdotool({"windowfocus", "--sync", window});
         ASSERT_TRUE(waitFor([&] { return frontmost->activeWindow() == window.toULongLong(); }, "the terminal focused"));
         QProcess::execute(QStringLiteral("sh"),
-            {QStringLiteral("-c"), QStringLiteral("printf %s \"the user's selection\" | xclip -selection primary")});
+            {QStringLiteral("-c"),
+                QStringLiteral("printf %s \"the user's selection\" | xclip -selection primary >/dev/null 2>&1")});
     }
 
     void TearDown() override
     {
         terminal.kill();
         terminal.waitForFinished(5000);
+        // xclip serves the selection until another client takes it; a terminal pasting the clipboard
+        // never does, and the xclip left behind would outlive the test.
+        if (primary)
+            primary->write(PasteboardContent::fromText(QStringLiteral("the test's end")));
         PasteIntegration::TearDown();
     }
 
