@@ -514,18 +514,19 @@ protected:
 
 TEST_P(HotKeyUnderCinnamonTest, SuperDIsReportedTakenAndTheOtherChordsFire)
 {
+    // Pressed while the program is in front: once the desktop is shown no window has the keyboard.
+    int presses = 0;
+    auto registration = registrar->registerChord(kV, kCommand | kShift, [&] { ++presses; });
+    ASSERT_TRUE(registration.has_value()) << describe(registration.error()).toStdString();
+    holdChord({XK_Super_L, XK_Shift_L, XK_v}, 120).join();
+    EXPECT_TRUE(waitFor([&] { return presses == 1; }, "the free chord's press"));
+
     auto taken = registrar->registerChord(kD, kCommand, [] {});
     ASSERT_FALSE(taken.has_value()) << "Super+D registered though Cinnamon keeps it";
     EXPECT_EQ(taken.error(), HotKeyError::alreadyTaken);
     // Cinnamon really has it: the press shows the desktop.
     holdChord({XK_Super_L, XK_d}, 120).join();
     EXPECT_TRUE(waitFor(showingDesktop, "the desktop shown by the window manager"));
-
-    int presses = 0;
-    auto registration = registrar->registerChord(kV, kCommand | kShift, [&] { ++presses; });
-    ASSERT_TRUE(registration.has_value()) << describe(registration.error()).toStdString();
-    holdChord({XK_Super_L, XK_Shift_L, XK_v}, 120).join();
-    EXPECT_TRUE(waitFor([&] { return presses == 1; }, "the free chord's press"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cinnamon, HotKeyUnderCinnamonTest,
