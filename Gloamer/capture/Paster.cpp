@@ -85,8 +85,7 @@ Paster::MagicPasteResult Paster::magicPaste(
     session.value = value;
     session.replacingSelection = replacingSelection;
     session.onPasted = std::move(onPasted);
-    session.target = targetBundleID();
-    session.route = pasteRoute(session.target);
+    session.route = pasteRoute(target());
     m_magic = std::move(session);
     ClipboardSnapshot::take(m_monitor.pasteboard(), m_monitor.reader(), this, [this](ClipboardSnapshot::Taken taken) {
         if (!m_magic || m_magic->staged)
@@ -289,24 +288,23 @@ bool Paster::takenSince(const Pasteboard& pasteboard, const std::optional<Clipbo
     return staged && ClipboardSnapshot::takenSince(pasteboard, *staged);
 }
 
-std::optional<QString> Paster::targetBundleID() const
+std::optional<RunningApplication> Paster::target() const
 {
     if (const NativeWindowId window = m_frontmost.rememberedWindow(); window != 0) {
         if (auto app = m_frontmost.applicationOfWindow(window))
-            return app->bundleID;
+            return app;
     }
-    if (auto app = m_frontmost.frontmost())
-        return app->bundleID;
-    return std::nullopt;
+    return m_frontmost.frontmost();
 }
 
 // Stock xterm binds no key to the clipboard (its Ctrl+V is a literal next); the other terminals take
 // Ctrl+Shift+V, as Ctrl+V is theirs.
-Paster::PasteRoute Paster::pasteRoute(const std::optional<QString>& targetBundleID) const
+Paster::PasteRoute Paster::pasteRoute(const std::optional<RunningApplication>& target) const
 {
-    if (m_primary && m_primaryReader && TerminalApps::pastesPrimarySelection(targetBundleID))
+    const std::optional<QString> id = target ? target->bundleID : std::nullopt;
+    if (m_primary && m_primaryReader && TerminalApps::pastesPrimarySelection(id))
         return {SyntheticChord::insertSelection(), true};
-    return {SyntheticChord::paste(TerminalApps::contains(targetBundleID)), false};
+    return {SyntheticChord::paste((target && target->terminal) || TerminalApps::contains(id)), false};
 }
 
 bool Paster::sendChord(const SyntheticChord& chord)
@@ -333,7 +331,7 @@ Paster::ClipPasteResult Paster::activate(const ClipItem& item)
         m_hidePanel();
     suppressLearning(clipPasteLearningPause);
     keep(m_scheduler.runAfter(clipPasteDelay, this, [this] {
-        const PasteRoute route = pasteRoute(targetBundleID());
+        const PasteRoute route = pasteRoute(target());
         // The panel took the focus; the paste belongs to the window the user came from. Handing it
         // back needs no accessibility, and without it the user pastes there by hand: on X11 nobody
         // would hold the focus once the panel is gone when no window manager gives it to anyone.

@@ -111,7 +111,6 @@ private:
         bool trusted = false;
         bool replacingSelection = false;
         // Asked as the paste starts, while the clipboard is read, so the keys wait on nothing.
-        std::optional<QString> target;
         PasteRoute route;
         // The user's primary selection, while the value is lent to it.
         std::optional<PasteboardContent> primarySnapshot;
@@ -143,12 +142,13 @@ private:
     bool receiverDoneAsking();
     Pasteboard& pastedFrom() const;
     void finishMagicPaste();
-    PasteRoute pasteRoute(const std::optional<QString>& targetBundleID) const;
+    PasteRoute pasteRoute(const std::optional<RunningApplication>& target) const;
     bool sendChord(const SyntheticChord& chord);
     void pasteClipFromPrimary(const SyntheticChord& chord);
     void restorePrimaryOnceFetched(
         PasteboardContent snapshot, std::optional<qint64> fetchesAtKeys, Scheduler::Duration keysSentAt);
-    std::optional<QString> targetBundleID() const;
+    // The application the paste goes to: the window the panel came from, else the one in front.
+    std::optional<RunningApplication> target() const;
     ScheduledTask& keep(ScheduledTask task);
 
     ClipboardMonitor& m_monitor;

@@ -19,6 +19,8 @@ struct RunningApplication {
     QString name; // empty when unknown
     qint64 pid = 0; // 0 when unknown
     NativeWindowId window = 0;
+    // A terminal emulator, whose Ctrl+V belongs to the shell: it pastes with Ctrl+Shift+V.
+    bool terminal = false;
     bool operator==(const RunningApplication&) const = default;
 };
 

@@ -313,6 +313,7 @@ struct TerminalCase {
     const char* bundleID;
     SyntheticChord chord;
     bool viaPrimary; // the value is lent to the primary selection for the paste
+    bool terminal = false; // the desktop knows the application as a terminal emulator
 };
 
 class PasterTerminals : public PasterTest, public testing::WithParamInterface<TerminalCase> {
@@ -320,7 +321,8 @@ protected:
     void SetUp() override
     {
         PasterTest::SetUp();
-        frontmost.activate(RunningApplication{QString::fromUtf8(GetParam().bundleID), QStringLiteral("App"), 99, 501});
+        frontmost.activate(RunningApplication{
+            QString::fromUtf8(GetParam().bundleID), QStringLiteral("App"), 99, 501, GetParam().terminal});
         pasteboard.simulateCopyText(QStringLiteral("user's copy"));
         primary.simulateCopyText(QStringLiteral("user's selection"));
         scheduler.runDue();
@@ -387,6 +389,9 @@ const TerminalCase terminalCases[] = {
     {"xfce4_terminal", "xfce4-terminal", SyntheticChord::paste(true), false},
     {"kitty", "kitty", SyntheticChord::paste(true), false},
     {"text_editor", "org.gnome.TextEditor", SyntheticChord::paste(false), false},
+    // Known by what it is, whatever its id.
+    {"mate_terminal", "mate-terminal", SyntheticChord::paste(true), false, true},
+    {"xterm_known_as_terminal", "xterm", SyntheticChord::insertSelection(), true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PasterTerminals, testing::ValuesIn(terminalCases),

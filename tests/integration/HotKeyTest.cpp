@@ -498,6 +498,42 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, HotKeyUnderWindowManagerTest,
         WindowManagerCase{"icewm", WindowManagerProcess::Kind::icewm}),
     [](const ::testing::TestParamInfo<WindowManagerCase>& info) { return std::string(info.param.name); });
 
+// Cinnamon (its window manager alone, and the whole shell) keeps Super+D (show the desktop) with an
+// XInput 2 grab, which no core grab meets: a registration there would succeed and never fire. It is reported taken, as one held with a
+// core grab is, while the chords Cinnamon leaves alone still work.
+class HotKeyUnderCinnamonTest : public HotKeyUnderWindowManagerTest {
+protected:
+    static bool showingDesktop()
+    {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), {"-root", "_NET_SHOWING_DESKTOP"});
+        xprop.waitForFinished(5000);
+        return xprop.readAllStandardOutput().trimmed().endsWith("= 1");
+    }
+};
+
+TEST_P(HotKeyUnderCinnamonTest, SuperDIsReportedTakenAndTheOtherChordsFire)
+{
+    // Pressed while the program is in front: once the desktop is shown no window has the keyboard.
+    int presses = 0;
+    auto registration = registrar->registerChord(kV, kCommand | kShift, [&] { ++presses; });
+    ASSERT_TRUE(registration.has_value()) << describe(registration.error()).toStdString();
+    holdChord({XK_Super_L, XK_Shift_L, XK_v}, 120).join();
+    EXPECT_TRUE(waitFor([&] { return presses == 1; }, "the free chord's press"));
+
+    auto taken = registrar->registerChord(kD, kCommand, [] {});
+    ASSERT_FALSE(taken.has_value()) << "Super+D registered though Cinnamon keeps it";
+    EXPECT_EQ(taken.error(), HotKeyError::alreadyTaken);
+    // Cinnamon really has it: the press shows the desktop.
+    holdChord({XK_Super_L, XK_d}, 120).join();
+    EXPECT_TRUE(waitFor(showingDesktop, "the desktop shown by the window manager"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cinnamon, HotKeyUnderCinnamonTest,
+    ::testing::Values(WindowManagerCase{"muffin", WindowManagerProcess::Kind::muffin},
+        WindowManagerCase{"cinnamon", WindowManagerProcess::Kind::cinnamon}),
+    [](const ::testing::TestParamInfo<WindowManagerCase>& info) { return std::string(info.param.name); });
+
 struct KeysymCase {
     std::uint32_t carbon;
     std::uint32_t keysym;

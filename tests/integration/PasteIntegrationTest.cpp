@@ -15,6 +15,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <xcb/xcb.h>
+
+#include <cstring>
+
 namespace gloamer::test {
 namespace {
 
@@ -228,8 +232,10 @@ struct TerminalCase {
 };
 
 // A paste into a terminal goes through the keys that terminal binds: stock xterm pastes only the
-// primary selection (Shift+Insert), the VTE terminals take Ctrl+Shift+V (xfce4-terminal passes here too,
-// but a process it leaves behind keeps the test's output open, so the runner waits it out). Each line the shell reads is
+// primary selection (Shift+Insert), the others take Ctrl+Shift+V, their Ctrl+V being the shell's
+// "insert the next key literally" (xfce4-terminal passes here too, but a process it leaves behind keeps
+// the test's output open, so the runner waits it out). MATE's, LXDE's and LXQt's own terminals are
+// known by what they are, not by name. Each line the shell reads is
 // written to a file, so what the terminal received is what the file holds; the user's primary
 // selection and clipboard are back after each paste.
 class TerminalPaste : public PasteIntegration, public testing::WithParamInterface<TerminalCase> {
@@ -248,23 +254,37 @@ protected:
         arguments.replaceInStrings(QStringLiteral("%title"), title);
         arguments.replaceInStrings(QStringLiteral("%shell"),
             QStringLiteral("while IFS= read -r line; do printf '%s\\n' \"$line\" >> '%1'; done").arg(lines));
+        // The terminals keep their settings in a home of the test's own.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        terminal.setProcessEnvironment(environment);
         terminal.start(GetParam().command.front(), arguments);
+        // A terminal that takes no title names its window after the shell: its process's window is the one.
+        const QStringList search = GetParam().command.contains(QStringLiteral("%title"))
+            ? QStringList{"search", "--onlyvisible", "--name", title}
+            : QStringList{"search", "--onlyvisible", "--pid", QString::number(terminal.processId())};
         ASSERT_TRUE(waitFor(
             [&] {
-                window = xdotool({"search", "--onlyvisible", "--name", title}).section(u'\n', 0, 0);
+                window = xdotool(search).section(u'\n', 0, 0);
                 return !window.isEmpty();
             },
             "the terminal's window", 20000));
         xdotool({"windowfocus", "--sync", window});
         ASSERT_TRUE(waitFor([&] { return frontmost->activeWindow() == window.toULongLong(); }, "the terminal focused"));
         QProcess::execute(QStringLiteral("sh"),
-            {QStringLiteral("-c"), QStringLiteral("printf %s \"the user's selection\" | xclip -selection primary")});
+            {QStringLiteral("-c"),
+                QStringLiteral("printf %s \"the user's selection\" | xclip -selection primary >/dev/null 2>&1")});
     }
 
     void TearDown() override
     {
         terminal.kill();
         terminal.waitForFinished(5000);
+        // xclip serves the selection until another client takes it; a terminal pasting the clipboard
+        // never does, and the xclip left behind would outlive the test.
+        if (primary)
+            primary->write(PasteboardContent::fromText(QStringLiteral("the test's end")));
         PasteIntegration::TearDown();
     }
 
@@ -324,8 +344,125 @@ TEST_P(TerminalPaste, MagicAndClipPastesReachTheShellAndTheUsersSelectionComesBa
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalPaste,
-    testing::Values(TerminalCase{"xterm", {"xterm", "-T", "%title", "-e", "sh", "-c", "%shell"}, true}),
+    testing::Values(TerminalCase{"xterm", {"xterm", "-T", "%title", "-e", "sh", "-c", "%shell"}, true},
+        TerminalCase{"mate_terminal",
+            {"mate-terminal", "--disable-factory", "-t", "%title", "-x", "sh", "-c", "%shell"}, false},
+        TerminalCase{"lxterminal", {"lxterminal", "--no-remote", "-t", "%title", "-e", "sh", "-c", "%shell"}, false},
+        TerminalCase{"qterminal", {"qterminal", "-e", "sh", "-c", "%shell"}, false}),
     [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
+
+// The paste keys a clip picked in the panel goes to another program's window with, as the desktop
+// describes that window: its X class, and the desktop entry installed for it (MATE's, LXDE's and LXQt's
+// terminals are installed with the test packages; there is none for urxvt, st or pluma).
+struct WindowKeysCase {
+    const char* name;
+    const char* wmClass; // instance, then class
+    bool terminal; // Ctrl+Shift+V, else Ctrl+V
+};
+
+class RecordingKeys : public KeySender {
+public:
+    bool isAvailable() const override { return true; }
+    KeySendResult send(const SyntheticChord& chord) override
+    {
+        chords.append(chord);
+        return KeySendResult::Sent;
+    }
+    void releaseHeldModifiers() override { }
+    bool isAnyKeyDown() const override { return false; }
+    QList<SyntheticChord> chords;
+};
+
+class GrantedTrust : public AccessibilityTrust {
+public:
+    bool isTrusted() const override { return true; }
+    bool hasAnswered() const override { return true; }
+    void refresh() override { }
+    void requestTrust(RequestDone) override { }
+};
+
+class PasteKeysForWindows : public CaptureHarness, public testing::WithParamInterface<WindowKeysCase> {
+protected:
+    void SetUp() override
+    {
+        CaptureHarness::SetUp();
+        if (IsSkipped())
+            return;
+        GLOAMER_NEEDS_PROGRAMS("mate-terminal", "lxterminal", "qterminal");
+        paster = std::make_unique<Paster>(*monitor, keys, trust, *frontmost, *scheduler);
+        connection = xcb_connect(nullptr, nullptr);
+        ASSERT_EQ(xcb_connection_has_error(connection), 0);
+        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    }
+
+    void TearDown() override
+    {
+        if (connection) {
+            xcb_delete_property(connection, root, atom("_NET_ACTIVE_WINDOW"));
+            xcb_disconnect(connection);
+        }
+        paster.reset();
+        CaptureHarness::TearDown();
+    }
+
+    xcb_atom_t atom(const char* name) const
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, std::uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return found;
+    }
+
+    // A window of another client with the case's class, announced as the active one. Its process is
+    // this one, which draws with no VTE.
+    void showWindowInFront(const QByteArray& wmClass)
+    {
+        const xcb_window_t window = xcb_generate_id(connection);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 200, 100, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+            std::uint32_t(wmClass.size() + 1), wmClass.constData());
+        const auto pid = std::uint32_t(QCoreApplication::applicationPid());
+        xcb_change_property(
+            connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+        xcb_map_window(connection, window);
+        xcb_change_property(
+            connection, XCB_PROP_MODE_REPLACE, root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &window);
+        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        ASSERT_TRUE(waitFor([&] { return frontmost->activeWindow() == NativeWindowId(window); }, "the window in front"));
+    }
+
+    RecordingKeys keys;
+    GrantedTrust trust;
+    std::unique_ptr<Paster> paster;
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+};
+
+TEST_P(PasteKeysForWindows, AClipGoesInWithTheKeysTheProgramPastesWith)
+{
+    QByteArray wmClass(GetParam().wmClass);
+    wmClass.replace('/', '\0');
+    showWindowInFront(wmClass);
+    ClipItem clip;
+    clip.id = QUuid::createUuid();
+    clip.content = QStringLiteral("ls -la");
+    clip.date = QDateTime::currentDateTimeUtc();
+    ASSERT_EQ(paster->activate(clip), Paster::ClipPasteResult::started);
+    ASSERT_TRUE(waitFor([&] { return !keys.chords.isEmpty(); }, "the paste keys"));
+    EXPECT_EQ(keys.chords, QList<SyntheticChord>{SyntheticChord::paste(GetParam().terminal)})
+        << describe(keys.chords.front()).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PasteKeysForWindows,
+    testing::Values(WindowKeysCase{"mate_terminal", "mate-terminal/Mate-terminal", true},
+        WindowKeysCase{"lxterminal", "lxterminal/Lxterminal", true},
+        WindowKeysCase{"qterminal", "qterminal/qterminal", true},
+        WindowKeysCase{"urxvt", "urxvt/URxvt", true}, WindowKeysCase{"st", "st/st-256color", true},
+        WindowKeysCase{"pluma", "pluma/Pluma", false}),
+    [](const testing::TestParamInfo<WindowKeysCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PasteIntegration, AClipboardOwnerSlowToAnswerRefusesTheMagicPasteWithoutStallingTheMainThread)
 {

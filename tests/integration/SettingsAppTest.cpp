@@ -1,6 +1,7 @@
 #include "AccessibleTree.h"
 #include "CaptureHarness.h"
 #include "OpenboxProcess.h"
+#include "WindowManagerProcess.h"
 
 #include "platform/linux/LiveHotKeyRegistrar.h"
 #include "platform/linux/LiveTextRecognition.h"
@@ -1051,9 +1052,32 @@ TEST_F(SettingsReaderAppTest, ANewUserWithAScreenReaderFindsTheirWay)
     }
 }
 
+// The program started while another holds Super+D.
+class SuperDTakenAppTest : public SettingsAppTest {
+protected:
+    // Waits for the launch's message naming Super+D and what it does in the program; `nodes` is left
+    // with what the program shows then.
+    testing::AssertionResult launchSaysSuperDIsTaken(std::vector<AccessibleNode>& nodes, int timeoutMs)
+    {
+        AccessibleApp reader(app.process.processId());
+        const auto said = [&](const char* text) {
+            return findNode(nodes, QString(), QString::fromUtf8(text), true).has_value();
+        };
+        if (waitFor(
+                [&] {
+                    nodes = reader.found() ? reader.showing() : std::vector<AccessibleNode>();
+                    return said("Super+D is used by another application")
+                        && said("Super+D shows and hides the clipboard panel");
+                },
+                "the message at the launch", timeoutMs))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << describeTree(nodes).toStdString();
+    }
+};
+
 // Another program holds the panel's chord before the program starts, as KWin and a stock Openbox
 // keep Super+D for showing the desktop.
-class TakenChordAppTest : public SettingsAppTest {
+class TakenChordAppTest : public SuperDTakenAppTest {
 protected:
     void seed() override
     {
@@ -1069,18 +1093,9 @@ protected:
 
 TEST_F(TakenChordAppTest, TheLaunchSaysWhichChordIsTakenAndWhereToChooseAnotherWithoutHoldingTheProgramUp)
 {
-    AccessibleApp reader(app.process.processId());
     std::vector<AccessibleNode> nodes;
+    ASSERT_TRUE(launchSaysSuperDIsTaken(nodes, 20000));
     const auto said = [&](const QString& text) { return findNode(nodes, QString(), text, true).has_value(); };
-    ASSERT_TRUE(waitFor(
-        [&] {
-            nodes = reader.found() ? reader.showing() : std::vector<AccessibleNode>();
-            return said(QStringLiteral("Super+D is used by another application"));
-        },
-        "the message at the launch", 20000))
-        << describeTree(nodes).toStdString();
-    EXPECT_TRUE(said(QStringLiteral("Super+D shows and hides the clipboard panel")))
-        << describeTree(nodes).toStdString();
     EXPECT_TRUE(said(QStringLiteral("Settings > Shortcuts"))) << describeTree(nodes).toStdString();
     // Only the chord another program holds: the others were registered.
     EXPECT_FALSE(said(QStringLiteral("Shift+Super"))) << describeTree(nodes).toStdString();
@@ -1088,6 +1103,34 @@ TEST_F(TakenChordAppTest, TheLaunchSaysWhichChordIsTakenAndWhereToChooseAnotherW
     // The message waits for no answer: the tray menu and the settings work while it is shown.
     std::optional<QRect> frame;
     EXPECT_TRUE(openSettings(frame));
+}
+
+// Cinnamon keeps Super+D for showing the desktop with a grab that never makes the program's own fail:
+// the launch and the standard error say so all the same, as under KWin.
+class CinnamonAppTest : public SuperDTakenAppTest {
+protected:
+    void seed() override
+    {
+        GLOAMER_NEEDS_PROGRAMS("cinnamon");
+        ASSERT_TRUE(cinnamon.start(WindowManagerProcess::Kind::cinnamon, home.path() + QStringLiteral("/cinnamon")))
+            << "Cinnamon never managed the display";
+    }
+
+    WindowManagerProcess cinnamon;
+};
+
+TEST_F(CinnamonAppTest, TheLaunchAndTheStandardErrorSayThatSuperDIsTaken)
+{
+    std::vector<AccessibleNode> nodes;
+    ASSERT_TRUE(launchSaysSuperDIsTaken(nodes, 30000));
+    QString errors;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            errors += QString::fromUtf8(app.process.readAllStandardError());
+            return errors.contains(QStringLiteral("Super+D is held by another program"));
+        },
+        "the warning naming the chord", 5000))
+        << errors.toStdString();
 }
 
 } // namespace

@@ -78,6 +78,10 @@ QString WindowManagerProcess::program(Kind kind)
         return QStringLiteral("mutter");
     case Kind::icewm:
         return QStringLiteral("icewm");
+    case Kind::muffin:
+        return QStringLiteral("muffin");
+    case Kind::cinnamon:
+        return QStringLiteral("cinnamon");
     }
     return {};
 }
@@ -118,6 +122,16 @@ bool WindowManagerProcess::start(Kind kind, const QString& home)
         // GNOME on X11 without the shell. Its settings stay in memory.
         environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
         arguments = {"--x11", "--replace", "--sm-disable"};
+        break;
+    case Kind::muffin:
+        // Cinnamon's window manager, with Cinnamon's own key bindings (Super+D shows the desktop).
+        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        arguments = {"--replace", "--sm-disable"};
+        break;
+    case Kind::cinnamon:
+        // The whole Cinnamon shell (its panel and applets over muffin), as its session starts it.
+        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        arguments = {"--replace"};
         break;
     case Kind::icewm:
         break;

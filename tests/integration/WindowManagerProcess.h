@@ -12,7 +12,7 @@ namespace gloamer::test {
 // settings kept under `home`.
 class WindowManagerProcess {
 public:
-    enum class Kind { openbox, xfwm4, mutter, icewm };
+    enum class Kind { openbox, xfwm4, mutter, icewm, muffin, cinnamon };
 
     ~WindowManagerProcess();
 

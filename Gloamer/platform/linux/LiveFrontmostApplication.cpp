@@ -1,6 +1,9 @@
 #include "platform/linux/LiveFrontmostApplication.h"
 
+#include "platform/TerminalRecognition.h"
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QWindow>
@@ -26,6 +29,18 @@
 
 namespace gloamer {
 
+namespace {
+
+// The desktop entry found for a window: its id, its name, and its Categories as written; no id when
+// none was found.
+struct DesktopEntry {
+    std::optional<QString> id;
+    QString name;
+    QString categories;
+};
+
+} // namespace
+
 struct LiveFrontmostApplication::X11 {
     Display* display = nullptr;
     xcb_connection_t* connection = nullptr; // the same connection, for questions asked together
@@ -36,7 +51,9 @@ struct LiveFrontmostApplication::X11 {
     Atom kdeDesktopFile = 0;
     Atom utf8String = 0;
     Atom netWmName = 0;
-    mutable QHash<QString, std::pair<std::optional<QString>, QString>> desktopEntries; // by WM_CLASS
+    mutable QHash<QString, DesktopEntry> desktopEntries; // by WM_CLASS
+    // Whether a process draws with VTE, by process id and X class (a reused id is another program).
+    mutable QHash<QString, bool> vteProcesses;
 };
 
 namespace {
@@ -119,7 +136,7 @@ Window clientWithClass(Display* display, Window window, int depth = 0)
     return found;
 }
 
-std::pair<std::optional<QString>, QString> desktopEntryFor(const QStringList& candidates)
+DesktopEntry desktopEntryFor(const QStringList& candidates)
 {
     for (const QString& candidate : candidates) {
         if (candidate.isEmpty())
@@ -129,11 +146,23 @@ std::pair<std::optional<QString>, QString> desktopEntryFor(const QStringList& ca
         if (!info)
             continue;
         const char* name = g_app_info_get_name(G_APP_INFO(info));
-        std::pair<std::optional<QString>, QString> result{candidate, name ? QString::fromUtf8(name) : QString()};
+        const char* categories = g_desktop_app_info_get_categories(info);
+        DesktopEntry entry{candidate, name ? QString::fromUtf8(name) : QString(),
+            categories ? QString::fromUtf8(categories) : QString()};
         g_object_unref(info);
-        return result;
+        return entry;
     }
-    return {std::nullopt, QString()};
+    return {};
+}
+
+// A process of another user (or one gone meanwhile) keeps its map to itself: it then counts as not
+// drawing with VTE.
+bool drawsWithVte(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && TerminalRecognition::mapsVte(maps.readAll());
 }
 
 bool processAlive(qint64 pid)
@@ -319,7 +348,7 @@ std::optional<RunningApplication> LiveFrontmostApplication::applicationOf(Native
     else if (auto kde = windowProperty(display, window, m_x->kdeDesktopFile, AnyPropertyType); kde && !kde->isEmpty())
         id = QString::fromUtf8(*kde).trimmed().remove(QStringLiteral(".desktop"));
 
-    QString entryName;
+    DesktopEntry entry;
     if (!className.isEmpty() || !instanceName.isEmpty() || id) {
         const QString key = id.value_or(className + QLatin1Char('\n') + instanceName);
         auto cached = m_x->desktopEntries.find(key);
@@ -330,14 +359,26 @@ std::optional<RunningApplication> LiveFrontmostApplication::applicationOf(Native
             candidates << className << instanceName << className.toLower() << instanceName.toLower();
             cached = m_x->desktopEntries.insert(key, desktopEntryFor(candidates));
         }
+        entry = *cached;
         if (!id)
-            id = cached->first;
-        entryName = cached->second;
+            id = entry.id;
     }
     if (!id && !className.isEmpty())
         id = className.toLower();
     app.bundleID = id;
-    app.name = !entryName.isEmpty() ? entryName : className;
+    app.name = !entry.name.isEmpty() ? entry.name : className;
+    TerminalRecognition::Traits traits{className, entry.id ? std::optional(entry.categories) : std::nullopt};
+    if (!entry.id && !TerminalRecognition::isTerminal(traits) && app.pid > 0) {
+        const QString process = QString::number(app.pid) + QLatin1Char('\n') + className;
+        auto vte = m_x->vteProcesses.find(process);
+        if (vte == m_x->vteProcesses.end()) {
+            if (m_x->vteProcesses.size() > 256)
+                m_x->vteProcesses.clear();
+            vte = m_x->vteProcesses.insert(process, drawsWithVte(app.pid));
+        }
+        traits.drawsWithVte = *vte;
+    }
+    app.terminal = TerminalRecognition::isTerminal(traits);
     return app;
 }
 

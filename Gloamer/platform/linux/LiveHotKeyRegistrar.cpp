@@ -68,6 +68,13 @@ LiveHotKeyRegistrar::LiveHotKeyRegistrar(QObject* parent) : HotKeyRegistrar(pare
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
         free(attributes);
     }
+    int deviceCount = 0;
+    XIDeviceInfo* devices = XIQueryDevice(m_display, XIAllMasterDevices, &deviceCount);
+    for (int i = 0; i < deviceCount && m_xiKeyboard < 0; ++i)
+        if (devices[i].use == XIMasterKeyboard)
+            m_xiKeyboard = devices[i].deviceid;
+    if (devices)
+        XIFreeDeviceInfo(devices);
     probeSuperHeldElsewhere();
     followTopLevels();
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -148,14 +155,7 @@ std::uint8_t LiveHotKeyRegistrar::keycodeOfPlace(std::string_view name) const
 void LiveHotKeyRegistrar::probeSuperHeldElsewhere()
 {
     bool held = false;
-    int deviceCount = 0;
-    XIDeviceInfo* devices = XIQueryDevice(m_display, XIAllMasterDevices, &deviceCount);
-    int keyboard = -1;
-    for (int i = 0; i < deviceCount && keyboard < 0; ++i)
-        if (devices[i].use == XIMasterKeyboard)
-            keyboard = devices[i].deviceid;
-    if (devices)
-        XIFreeDeviceInfo(devices);
+    const int keyboard = m_xiKeyboard;
     for (const xcb_keysym_t sym : {XK_Super_L, XK_Super_R}) {
         const std::uint8_t code = keycodeFor(sym);
         if (!code || held)
@@ -346,7 +346,7 @@ bool LiveHotKeyRegistrar::grab(const Grab& g)
             free(error);
         }
     }
-    if (taken) {
+    if (taken || heldThroughXInput2(g)) {
         ungrab(g);
         return false;
     }
@@ -354,6 +354,32 @@ bool LiveHotKeyRegistrar::grab(const Grab& g)
         grabOn(window, g);
     xcb_flush(m_connection);
     return true;
+}
+
+// The window managers of the mutter line (Muffin under Cinnamon, mutter) grab their key bindings
+// through XInput 2, which a core grab never meets: the core grab succeeds, yet the window manager
+// takes every press first (Cinnamon's Super+D shows the desktop and the chord never fires). An
+// XInput 2 grab of the same chord meets theirs and is refused; it is let go again at once. Only the
+// chord as it stands is asked, without the lock keys, which every binding of a window manager holds:
+// under Cinnamon, which binds nothing of the kind, the X server refuses Super+Shift+D with Num Lock or
+// with Caps Lock, so asking those would take Fill All's free chord for a held one.
+bool LiveHotKeyRegistrar::heldThroughXInput2(const Grab& g)
+{
+    if (m_xiKeyboard < 0)
+        return false;
+    std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> bits{};
+    XISetMask(bits.data(), XI_KeyPress);
+    XIEventMask mask{m_xiKeyboard, int(bits.size()), bits.data()};
+    XIGrabModifiers chord{int(g.mods), 0};
+    const int failed = XIGrabKeycode(
+        m_display, m_xiKeyboard, g.keycode, m_root, XIGrabModeAsync, XIGrabModeAsync, False, &mask, 1, &chord);
+    if (failed == 0) {
+        // Ungrabbing touches this client's grabs alone: the window manager's would stay.
+        XIGrabModifiers release{int(g.mods), 0};
+        XIUngrabKeycode(m_display, m_xiKeyboard, g.keycode, m_root, 1, &release);
+    }
+    XFlush(m_display);
+    return failed > 0;
 }
 
 void LiveHotKeyRegistrar::ungrab(const Grab& g)

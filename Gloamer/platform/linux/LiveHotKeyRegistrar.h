@@ -65,6 +65,7 @@ private:
     std::uint16_t xModifiers(std::uint32_t carbonModifiers) const;
     std::vector<std::uint16_t> lockVariants() const;
     bool grab(const Grab& g); // false when another client holds any variant
+    bool heldThroughXInput2(const Grab& g);
     void ungrab(const Grab& g);
     void release(quint64 id);
     void dispatch(const Grab& g);
@@ -84,6 +85,7 @@ private:
     std::map<std::uint8_t, std::uint32_t> m_caughtOn; // keycode -> top-level window its press was caught on
     std::map<std::uint8_t, std::uint32_t> m_lastRelease; // keycode -> server time of its release
     std::uint32_t m_root = 0;
+    int m_xiKeyboard = -1; // the master keyboard's XInput 2 device, -1 when there is none
     std::uint32_t m_clientListAtom = 0;
     std::uint32_t m_windowManagerAtom = 0;
     bool m_superHeldElsewhere = false;
