@@ -117,7 +117,7 @@ void SettingsPaneView::announceRefusals()
     QStringList shown;
     if (m_body)
         for (const SettingsFooter* footer : m_body->findChildren<SettingsFooter*>())
-            if (footer->isError() && !footer->text().isEmpty() && !footer->isHidden())
+            if (footer->isError() && !footer->text().isEmpty())
                 shown << footer->text();
     for (const QString& refusal : shown)
         if (!m_refusals.contains(refusal))
