@@ -1096,7 +1096,24 @@ protected:
 // may start); the transparency is heard as the share of the slider's travel, in steps of 5.
 TEST_F(SettingsOrcaAppTest, ASwitchKeepsTheKeyboardAndIsHeardWithItsNewStateOrItsRefusal)
 {
+    ASSERT_TRUE(waitFor([&] { return shownTitle() == QLatin1String("General"); }, "the first pane"));
+    const auto login = control(QStringLiteral("Open at login"));
+    ASSERT_TRUE(login) << describeTree(settings()).toStdString();
+    ASSERT_TRUE(focusOn(*login));
+    xdotool({"key", "space"});
+    EXPECT_TRUE(orca.waitForSpeech({QStringLiteral("Install it before turning on Open at login")}));
+    EXPECT_TRUE(focusLandsOn(login->label(), "the keyboard after the refusal"));
+    EXPECT_EQ(shownTitle().toStdString(), "General");
+
     ASSERT_TRUE(go(QStringLiteral("History"), QStringLiteral("History")));
+    const auto slider = control(QStringLiteral("Transparency"));
+    ASSERT_TRUE(slider) << describeTree(settings()).toStdString();
+    ASSERT_TRUE(AccessibleApp::grabFocus(*slider));
+    // The panel's opacity of 0.5 stands 47% along the slider's 0.15 to 0.9.
+    EXPECT_TRUE(orca.waitForSpeechMatching(QRegularExpression(QStringLiteral("Transparency.*\\b47\\b"))));
+    xdotool({"key", "Right"});
+    EXPECT_TRUE(orca.waitForSpeechMatching(QRegularExpression(QStringLiteral("^spoken: 52(\\D|$)"))));
+
     const auto reveal = control(QStringLiteral("Show secrets in full"));
     ASSERT_TRUE(reveal) << describeTree(settings()).toStdString();
     ASSERT_TRUE(focusOn(*reveal));
@@ -1109,23 +1126,6 @@ TEST_F(SettingsOrcaAppTest, ASwitchKeepsTheKeyboardAndIsHeardWithItsNewStateOrIt
         EXPECT_TRUE(focusLandsOn(reveal->label(), "the keyboard after Space")) << describeTree(settings()).toStdString();
         EXPECT_EQ(shownTitle().toStdString(), "History");
     }
-
-    const auto slider = control(QStringLiteral("Transparency"));
-    ASSERT_TRUE(slider) << describeTree(settings()).toStdString();
-    ASSERT_TRUE(AccessibleApp::grabFocus(*slider));
-    // The panel's opacity of 0.5 stands 47% along the slider's 0.15 to 0.9.
-    EXPECT_TRUE(orca.waitForSpeechMatching(QRegularExpression(QStringLiteral("Transparency.*\\b47\\b"))));
-    xdotool({"key", "Right"});
-    EXPECT_TRUE(orca.waitForSpeechMatching(QRegularExpression(QStringLiteral("^spoken: 52(\\D|$)"))));
-
-    ASSERT_TRUE(go(QStringLiteral("General"), QStringLiteral("General")));
-    const auto login = control(QStringLiteral("Open at login"));
-    ASSERT_TRUE(login) << describeTree(settings()).toStdString();
-    ASSERT_TRUE(focusOn(*login));
-    xdotool({"key", "space"});
-    EXPECT_TRUE(orca.waitForSpeech({QStringLiteral("Install it before turning on Open at login")}));
-    EXPECT_TRUE(focusLandsOn(login->label(), "the keyboard after the refusal"));
-    EXPECT_EQ(shownTitle().toStdString(), "General");
 }
 
 // The shortcut recorder by ear: recording is heard starting, the chord it takes is heard, and so is a
