@@ -98,6 +98,7 @@ SettingsEnvironment makeSettingsEnvironment(AppDelegate& delegate)
     const QString dataDirectory = app.dataDirectory;
     environment.measureDataDirectory = [dataDirectory] { return BackupService::dataDirectorySize(dataDirectory); };
     environment.keyboard = platform.keyboardGrab;
+    environment.announcer = platform.announcer;
     const KeyboardLayouts* layouts = platform.keyboardLayouts;
     environment.keyCodeOf = [layouts](const QKeyEvent& event) { return CarbonKeys::keyCodeOf(event, layouts); };
     environment.ownBundleID = QStringLiteral("com.brackenloft.gloamer");

@@ -556,6 +556,7 @@ void OnboardingController::presentFirst(bool takesKeyboard)
         presenter.showWithoutFocus(window);
     }
     presenter.animateSlide(window, frame, 1, resizeDuration, AnimationCurve::easeOut);
+    window.announceHeadline(m_services.announcer, takesKeyboard);
 }
 
 void OnboardingController::represent(bool takesKeyboard)

@@ -302,6 +302,13 @@ bool OnboardingView::triggerPrimary()
     return true;
 }
 
+QString OnboardingView::headline() const
+{
+    const QString title = m_title->text();
+    const bool stops = !title.isEmpty() && (title.back().isPunct());
+    return title + (stops ? QStringLiteral(" ") : QStringLiteral(". ")) + m_subtitle->text();
+}
+
 void OnboardingView::announce(const QString& text, Announcer* announcer)
 {
     OnboardingStatusRow* row = statusRow();

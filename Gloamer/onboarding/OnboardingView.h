@@ -36,6 +36,8 @@ public:
     // Presses the page's primary button; false when the page has none.
     bool triggerPrimary();
     void announce(const QString& text, Announcer* announcer);
+    // The page's heading and explanation, as one text to speak.
+    QString headline() const;
 
     // For tests and renders.
     QAbstractButton* primaryButton() const;

@@ -3,13 +3,17 @@
 #include "onboarding/OnboardingGeometry.h"
 #include "onboarding/OnboardingState.h"
 #include "onboarding/OnboardingView.h"
+#include "platform/Announcer.h"
 #include "platform/WindowPresenter.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWindow>
+
+#include <utility>
 
 namespace gloamer {
 
@@ -32,6 +36,7 @@ OnboardingWindow::OnboardingWindow(OnboardingState& state, QStringList chordSymb
 void OnboardingWindow::dropContent()
 {
     m_dragging = false;
+    m_headlineAnnouncer = nullptr;
     if (!m_view)
         return;
     // Until it is deleted, the old content must not follow the state the next showing starts from.
@@ -62,6 +67,36 @@ void OnboardingWindow::announce(const QString& text, Announcer* announcer)
 {
     if (m_view)
         m_view->announce(text, announcer);
+}
+
+void OnboardingWindow::announceHeadline(Announcer* announcer, bool onceActive)
+{
+    m_headlineAnnouncer = nullptr;
+    if (!announcer || !m_view)
+        return;
+    if (onceActive && !isActiveWindow()) {
+        m_headlineAnnouncer = announcer;
+        return;
+    }
+    // Not through the status row: its name is the status, which the headline would replace.
+    announcer->setSpeaker(nullptr);
+    announcer->announce(m_view->headline(), Announcer::Priority::medium);
+}
+
+void OnboardingWindow::changeEvent(QEvent* event)
+{
+    PanelWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !m_headlineAnnouncer)
+        return;
+    // After this turn, once the keyboard has landed on its control and the reader has said where it is.
+    QPointer<OnboardingWindow> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, announcer = std::exchange(m_headlineAnnouncer, nullptr)] {
+            if (self && self->isVisible())
+                self->announceHeadline(announcer, false);
+        },
+        Qt::QueuedConnection);
 }
 
 void OnboardingWindow::keyPressEvent(QKeyEvent* event)

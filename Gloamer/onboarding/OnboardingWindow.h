@@ -44,8 +44,13 @@ public:
     // Speaks `text` through the status row (the announcer names it by the text); without an
     // announcer the row's accessible name alone changes.
     void announce(const QString& text, Announcer* announcer);
+    // Speaks the page's heading and explanation, which a reader does not read by itself: it names a
+    // window by its title and then the control the keyboard lands on. With `onceActive`, after the
+    // window has taken the keyboard, so that the reader's own words for the window come first.
+    void announceHeadline(Announcer* announcer, bool onceActive);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -59,6 +64,7 @@ private:
     OnboardingView* m_view = nullptr;
     bool m_dragging = false;
     QPoint m_grabOffset;
+    Announcer* m_headlineAnnouncer = nullptr;
 };
 
 } // namespace gloamer

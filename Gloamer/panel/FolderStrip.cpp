@@ -4,6 +4,7 @@
 #include "design/ContinuousCorners.h"
 #include "design/ControlPalette.h"
 #include "design/EdgeFade.h"
+#include "design/FocusRing.h"
 #include "design/Motion.h"
 #include "design/RGBA.h"
 #include "design/Semantic.h"
@@ -848,6 +849,15 @@ void FolderStrip::paintHistory(QPainter& p, const AppearanceState& a) const
     p.drawText(QPointF(frame.left() + pillInsetX + historySymbol.side() + labelGap,
                    mid + (metrics.ascent() - metrics.descent()) / 2),
         QStringLiteral("Clipboard History"));
+    if (!m_activeID)
+        paintFocusRing(p, frame, a);
+}
+
+void FolderStrip::paintFocusRing(QPainter& p, const QRectF& frame, const AppearanceState& a) const
+{
+    // The keyboard is on the shown folder's pill (Left and Right move it along): the ring says so, as
+    // a reader is told.
+    FocusRing::paint(p, *this, continuousRoundedRect(FocusRing::inset(frame), radius - FocusRing::width / 2), a);
 }
 
 void FolderStrip::paintPill(QPainter& p, const Folder& folder, const AppearanceState& a) const
@@ -914,6 +924,8 @@ void FolderStrip::paintPillAt(QPainter& p, const Folder& folder, const QRectF& f
     p.setPen(Semantic::textPrimary.color(a));
     p.drawText(QPointF(frame.left() + pillInsetX + dot + labelGap, mid + (metrics.ascent() - metrics.descent()) / 2),
         folder.name);
+    if (m_activeID == folder.id && !dragging)
+        paintFocusRing(p, frame, a);
     p.restore();
 }
 

@@ -149,6 +149,7 @@ private:
     const LeavingPill* leaving(const QUuid& id) const;
     void paintHistory(QPainter& p, const AppearanceState& a) const;
     void paintAddButton(QPainter& p, const AppearanceState& a) const;
+    void paintFocusRing(QPainter& p, const QRectF& frame, const AppearanceState& a) const;
 
     HeaderContext m_context;
     Callbacks m_callbacks;

@@ -15,13 +15,28 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace gloamer {
 
 namespace {
-// The slider counts in thousandths of opacity.
-constexpr int sliderScale = 1000;
+// The slider counts in percent of its travel, as a reader speaks its value, and an arrow key moves it
+// by a step one can see; the stored opacity has no steps.
+constexpr int sliderSteps = 100;
+constexpr int sliderArrowStep = 5;
+
+int sliderValue(double opacity)
+{
+    const double span = SettingsStore::maxPanelOpacity - SettingsStore::minPanelOpacity;
+    return std::clamp(int(std::lround((opacity - SettingsStore::minPanelOpacity) / span * sliderSteps)), 0, sliderSteps);
+}
+
+double opacityAt(int value)
+{
+    const double span = SettingsStore::maxPanelOpacity - SettingsStore::minPanelOpacity;
+    return SettingsStore::minPanelOpacity + span * value / sliderSteps;
+}
 } // namespace
 
 HistorySettingsPane::HistorySettingsPane(const SettingsPaneContext& context, Clock clock, QWidget* parent)
@@ -35,7 +50,7 @@ HistorySettingsPane::HistorySettingsPane(const SettingsPaneContext& context, Clo
         connect(stores.settings, &SettingsStore::panelOpacityChanged, this, [this] {
             if (m_slider && !m_opacityDraft) {
                 const QSignalBlocker quiet(m_slider);
-                m_slider->setValue(int(std::lround(shownOpacity() * sliderScale)));
+                m_slider->setValue(sliderValue(shownOpacity()));
             }
         });
     }
@@ -202,15 +217,16 @@ void HistorySettingsPane::build(QVBoxLayout& column)
     if (stores.settings) {
         auto* panel = new SettingsSection(look, QStringLiteral("Panel"), std::nullopt, false, body);
         m_slider = new QSlider(Qt::Horizontal, body);
-        m_slider->setRange(
-            int(SettingsStore::minPanelOpacity * sliderScale), int(SettingsStore::maxPanelOpacity * sliderScale));
-        m_slider->setValue(int(std::lround(shownOpacity() * sliderScale)));
+        m_slider->setRange(0, sliderSteps);
+        m_slider->setSingleStep(sliderArrowStep);
+        m_slider->setPageStep(2 * sliderArrowStep);
+        m_slider->setValue(sliderValue(shownOpacity()));
         m_slider->setFixedWidth(160);
         m_slider->setAccessibleName(QStringLiteral("Transparency"));
         connect(m_slider, &QSlider::sliderPressed, this, [this] { beginOpacityDrag(); });
         connect(m_slider, &QSlider::sliderReleased, this, [this] { endOpacityDrag(); });
         connect(
-            m_slider, &QSlider::valueChanged, this, [this](int value) { dragOpacity(double(value) / sliderScale); });
+            m_slider, &QSlider::valueChanged, this, [this](int value) { dragOpacity(opacityAt(value)); });
         panel->addRow(new SettingsRow(look, QStringLiteral("Transparency"),
             QStringLiteral("How much of the desktop shows through the clipboard panel."), m_slider));
         auto* reveal = new SettingsSwitch(

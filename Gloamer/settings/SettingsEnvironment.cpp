@@ -1,6 +1,7 @@
 #include "settings/SettingsEnvironment.h"
 
 #include "design/ControlPalette.h"
+#include "platform/Announcer.h"
 
 #include "platform/sim/InertLoginItem.h"
 
@@ -38,6 +39,15 @@ SettingsAppDirectory SettingsAppDirectory::inert()
         .displayName = [](const QString&) -> std::optional<QString> { return std::nullopt; },
         .runningApps = [] { return std::vector<RunningAppInfo>{}; },
     };
+}
+
+void SettingsEnvironment::announce(const QString& text) const
+{
+    if (!announcer || text.isEmpty())
+        return;
+    // A speaker another window registered (the onboarding's status line) is not the settings' to rename.
+    announcer->setSpeaker(nullptr);
+    announcer->announce(text, Announcer::Priority::high);
 }
 
 SettingsEnvironment SettingsEnvironment::inert()

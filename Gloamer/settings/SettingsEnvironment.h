@@ -19,6 +19,7 @@ class QKeyEvent;
 namespace gloamer {
 
 class AccessibilityTrust;
+class Announcer;
 class AppUpdater;
 class ClipStore;
 class FontLibrary;
@@ -116,6 +117,11 @@ struct SettingsEnvironment {
     std::optional<QString> ownBundleID;
     // Where update checks would go, named in the Updates footer.
     QString updateHost = QStringLiteral("updates.brackenloft.com");
+    // Speaks what a control did where the keyboard stays put (a shortcut being recorded, a refusal
+    // written beside a control); null: nothing is spoken.
+    Announcer* announcer = nullptr;
+
+    void announce(const QString& text) const;
 
     // Inert actions and directory, a login item that never changes, updates disabled, no stores.
     static SettingsEnvironment inert();

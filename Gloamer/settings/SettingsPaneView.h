@@ -45,11 +45,16 @@ protected:
     void openSubpage(const SettingsSubpage& page) const;
     // Rebuilds on the next turn of the event loop; several requests in one turn rebuild once.
     void scheduleRebuild();
+    // Speaks each refusal written under a group (an error footer) that was not shown before: the
+    // keyboard stays on the control that was refused, and a reader would not find the line by itself.
+    // A rebuild does this itself; a pane that changes its footers in place calls it after.
+    void announceRefusals();
 
 private:
     const SettingsEnvironment& m_environment;
     std::function<void(const SettingsSubpage&)> m_openSubpage;
     QWidget* m_body = nullptr;
+    QStringList m_refusals;
     bool m_rebuildPending = false;
     bool m_parked = false;
     bool m_rebuildWhenBack = false;

@@ -87,10 +87,12 @@ ShortcutRecorder::ShortcutRecorder(const SettingsEnvironment& environment, KeyCh
     row->setSpacing(6);
     m_button = new ChordButton(look, *this, this);
     connect(m_button, &QAbstractButton::clicked, this, [this] {
-        if (m_recording)
+        if (m_recording) {
             stopRecording();
-        else
+            announceKept();
+        } else {
             startRecording();
+        }
     });
     m_reset = new SettingsHoverButton(
         {SettingsHoverButtonStyle::Shape::roundedRect, clear, Semantic::controlFill, 6}, look.appearance, this);
@@ -184,6 +186,19 @@ void ShortcutRecorder::startRecording()
         hotKeys->pause();
     qApp->installEventFilter(this);
     refresh();
+    // The button's new text is not read out while the keyboard stays on it.
+    m_environment.announce(
+        QStringLiteral("Recording %1. Press the new keys, or Escape to keep %2.").arg(spokenAction(), m_chord.displayText()));
+}
+
+QString ShortcutRecorder::spokenAction() const
+{
+    return m_action.isEmpty() ? QStringLiteral("Shortcut") : m_action;
+}
+
+void ShortcutRecorder::announceKept()
+{
+    m_environment.announce(QStringLiteral("%1 stays %2.").arg(spokenAction(), m_chord.displayText()));
 }
 
 void ShortcutRecorder::stopRecording()
@@ -250,8 +265,11 @@ void ShortcutRecorder::handlePress(QKeyEvent& event)
     } else if (const auto* accepted = std::get_if<ShortcutRules::Accepted>(&outcome)) {
         if (onRejection)
             onRejection(std::nullopt);
+        m_environment.announce(QStringLiteral("%1 is now %2.").arg(spokenAction(), accepted->chord.displayText()));
         if (onRebind)
             onRebind(accepted->chord);
+    } else {
+        announceKept();
     }
 }
 

@@ -59,6 +59,10 @@ protected:
 private:
     void handlePress(QKeyEvent& event);
     void refresh();
+    // Tells a reader that a recording ended with the shortcut as it was.
+    void announceKept();
+    // What the shortcut does, as the announcements name it.
+    QString spokenAction() const;
 
     const SettingsEnvironment& m_environment;
     KeyChord m_chord;

@@ -85,6 +85,7 @@ void ShortcutsSettingsPane::refresh()
     m_recorders[2]->setChords(fillAll, {panel, magic});
     m_clipboard->setFooter(footer(Group::clipboard), true);
     m_autofill->setFooter(footer(Group::autofill), true);
+    announceRefusals();
 }
 
 void ShortcutsSettingsPane::build(QVBoxLayout& column)

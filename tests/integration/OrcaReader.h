@@ -3,7 +3,10 @@
 #include "CaptureHarness.h"
 
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace gloamer::test {
 
@@ -41,12 +44,27 @@ public:
     // Succeeds when Orca has spoken one text holding each of `parts` since the last success.
     testing::AssertionResult waitForSpeech(const QStringList& parts, int timeoutMs = 60000)
     {
-        const auto holdsAll = [&](const QString& spoken) {
-            for (const QString& part : parts)
-                if (!spoken.contains(part))
-                    return false;
-            return true;
-        };
+        return waitForSpoken(
+            [&](const QString& spoken) {
+                for (const QString& part : parts)
+                    if (!spoken.contains(part))
+                        return false;
+                return true;
+            },
+            parts.join(QStringLiteral(" and ")), timeoutMs);
+    }
+
+    // The same for a text `pattern` matches ("box checked$", not "box not checked").
+    testing::AssertionResult waitForSpeechMatching(const QRegularExpression& pattern, int timeoutMs = 60000)
+    {
+        return waitForSpoken([&](const QString& spoken) { return pattern.match(spoken).hasMatch(); },
+            pattern.pattern(), timeoutMs);
+    }
+
+private:
+    testing::AssertionResult waitForSpoken(
+        const std::function<bool(const QString&)>& holdsAll, const QString& what, int timeoutMs)
+    {
         bool heard = false;
         const testing::AssertionResult ended = waitFor(
             [&] {
@@ -59,7 +77,7 @@ public:
                     }
                 return heard || !running;
             },
-            "Orca to speak " + parts.join(QStringLiteral(" and ")).toStdString(), timeoutMs);
+            "Orca to speak " + what.toStdString(), timeoutMs);
         if (heard)
             return testing::AssertionSuccess();
         return testing::AssertionFailure() << (ended ? std::string("Orca ended") : ended.message())
@@ -67,7 +85,6 @@ public:
                                            << m_process.lines.mid(m_heard).join(u'\n').toStdString();
     }
 
-private:
     QTemporaryDir m_folder;
     ClientProcess m_process;
     qsizetype m_heard = 0;

@@ -2,6 +2,7 @@
 #include "CaptureHarness.h"
 #include "OpenboxProcess.h"
 #include "WindowManagerProcess.h"
+#include "OrcaReader.h"
 
 #include "platform/linux/LiveHotKeyRegistrar.h"
 #include "platform/linux/LiveTextRecognition.h"
@@ -1074,6 +1075,124 @@ protected:
         return testing::AssertionFailure() << describeTree(nodes).toStdString();
     }
 };
+
+// Orca itself beside the program, started before it as a user's reader is, and the settings used from
+// the keyboard alone: what it speaks after each key is what a blind user learns of it.
+class SettingsOrcaAppTest : public SettingsReaderAppTest {
+protected:
+    void SetUp() override
+    {
+        GLOAMER_NEEDS_PROGRAMS(OrcaReader::python, "orca", "speech-dispatcher", OrcaReader::speechModule);
+        SettingsReaderAppTest::SetUp();
+    }
+
+    void seed() override
+    {
+        SettingsReaderAppTest::seed();
+        ASSERT_TRUE(orca.start());
+    }
+
+    // The control named `name` that the keyboard can reach (not the row's label of the same name).
+    std::optional<AccessibleNode> control(const QString& name, bool startsWith = false) const
+    {
+        for (const AccessibleNode& node : settings())
+            if ((startsWith ? node.name.startsWith(name) : node.name == name) && node.takesFocusOrClick()
+                && node.role != QLatin1String("label"))
+                return node;
+        return std::nullopt;
+    }
+
+    // Puts the keyboard on `node` and waits until Orca has named it.
+    testing::AssertionResult focusOn(const AccessibleNode& node)
+    {
+        if (!AccessibleApp::grabFocus(node))
+            return testing::AssertionFailure() << "could not focus " << node.label().toStdString();
+        if (auto landed = focusLandsOn(node.label(), "the keyboard on the control"); !landed)
+            return landed;
+        return orca.waitForSpeech({node.name});
+    }
+
+    OrcaReader orca;
+};
+
+// A switch flipped with Space keeps the keyboard and is heard with its new state, both ways; a switch
+// the desktop refuses to flip is heard refused (the program runs from its build folder, which no login
+// may start); the transparency is heard as the share of the slider's travel, in steps of 5.
+TEST_F(SettingsOrcaAppTest, ASwitchKeepsTheKeyboardAndIsHeardWithItsNewStateOrItsRefusal)
+{
+    ASSERT_TRUE(waitFor([&] { return shownTitle() == QLatin1String("General"); }, "the first pane"));
+    const auto login = control(QStringLiteral("Open at login"));
+    ASSERT_TRUE(login) << describeTree(settings()).toStdString();
+    ASSERT_TRUE(focusOn(*login));
+    xdotool({"key", "space"});
+    EXPECT_TRUE(orca.waitForSpeech({QStringLiteral("Install it before turning on Open at login")}));
+    EXPECT_TRUE(focusLandsOn(login->label(), "the keyboard after the refusal"));
+    EXPECT_EQ(shownTitle().toStdString(), "General");
+
+    ASSERT_TRUE(go(QStringLiteral("History"), QStringLiteral("History")));
+    const auto slider = control(QStringLiteral("Transparency"));
+    ASSERT_TRUE(slider) << describeTree(settings()).toStdString();
+    ASSERT_TRUE(AccessibleApp::grabFocus(*slider));
+    // The panel's opacity of 0.5 stands 47% along the slider's 0.15 to 0.9.
+    EXPECT_TRUE(orca.waitForSpeechMatching(QRegularExpression(QStringLiteral("Transparency.*\\b47\\b"))));
+    xdotool({"key", "Right"});
+    EXPECT_TRUE(orca.waitForSpeechMatching(QRegularExpression(QStringLiteral("^spoken: 52(\\D|$)"))));
+
+    const auto reveal = control(QStringLiteral("Show secrets in full"));
+    ASSERT_TRUE(reveal) << describeTree(settings()).toStdString();
+    ASSERT_TRUE(focusOn(*reveal));
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        xdotool({"key", "space"});
+        EXPECT_TRUE(orca.waitForSpeechMatching(QRegularExpression(
+            on ? QStringLiteral("^(?!.*not checked).*Show secrets in full.* checked")
+               : QStringLiteral("Show secrets in full.* not checked"))));
+        EXPECT_TRUE(focusLandsOn(reveal->label(), "the keyboard after Space")) << describeTree(settings()).toStdString();
+        EXPECT_EQ(shownTitle().toStdString(), "History");
+    }
+}
+
+// The shortcut recorder by ear: recording is heard starting, the chord it takes is heard, and so is a
+// chord it refuses and a recording left with Escape.
+TEST_F(SettingsOrcaAppTest, TheShortcutRecorderIsHeardAtEachStep)
+{
+    ASSERT_TRUE(go(QStringLiteral("Shortcuts"), QStringLiteral("Shortcuts")));
+    const auto chord = control(QStringLiteral("Show or hide Gloamer:"), true);
+    ASSERT_TRUE(chord) << describeTree(settings()).toStdString();
+    ASSERT_TRUE(focusOn(*chord));
+
+    const auto record = [&] {
+        xdotool({"key", "space"});
+        return orca.waitForSpeech({QStringLiteral("Recording Show or hide Gloamer")});
+    };
+    ASSERT_TRUE(record());
+    xdotool({"key", "super+shift+k"});
+    EXPECT_TRUE(orca.waitForSpeech({QStringLiteral("Show or hide Gloamer is now"), QStringLiteral("K")}));
+
+    ASSERT_TRUE(record());
+    xdotool({"key", "k"});
+    EXPECT_TRUE(orca.waitForSpeech({QStringLiteral("Needs a modifier")}));
+
+    ASSERT_TRUE(record());
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(orca.waitForSpeech({QStringLiteral("Show or hide Gloamer stays")}));
+    EXPECT_TRUE(waitFor(
+        [&] { return focusedControl().startsWith(QLatin1String("push button 'Show or hide Gloamer:")); },
+        "the keyboard still on the shortcut"))
+        << focusedControl().toStdString();
+}
+
+// The welcome window, opened from the General pane, is heard with its heading and what it explains,
+// not only its title and the button the keyboard lands on.
+TEST_F(SettingsOrcaAppTest, TheWelcomeWindowIsHeardWithItsHeadingAndExplanation)
+{
+    const auto show = control(QStringLiteral("Show..."));
+    ASSERT_TRUE(show) << describeTree(settings()).toStdString();
+    ASSERT_TRUE(focusOn(*show));
+    xdotool({"key", "space"});
+    EXPECT_TRUE(orca.waitForSpeech(
+        {QStringLiteral("One keystroke fills the form"), QStringLiteral("To fill a form, Gloamer has to see it")}));
+}
 
 // Another program holds the panel's chord before the program starts, as KWin and a stock Openbox
 // keep Super+D for showing the desktop.

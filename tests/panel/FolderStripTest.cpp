@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QTest>
 
+#include "design/Semantic.h"
 #include "model/ClipItem.h"
 #include "panel/FolderStrip.h"
 #include "panel/PanelTestWorld.h"
@@ -325,6 +326,43 @@ TEST_F(FolderStripTest, ABadColourIsDrawnBlack)
     const QPointF dot = strip->toWidget(
         QPointF(frame.center().x() + (frame.left() + 17 - frame.center().x()) * 1.06, frame.center().y()));
     EXPECT_EQ(image.pixelColor(dot.toPoint()), QColor(Qt::black));
+}
+
+// The keyboard's place in the strip is the shown folder's pill (or history's): it wears the accent ring
+// while the strip holds the keyboard, and only then; the ring moves with the shown folder.
+TEST_F(FolderStripTest, TheShownPillWearsTheFocusRingWhileTheStripHasTheKeyboard)
+{
+    const Folder work = folder("Work");
+    strip->setFolders({work});
+    QApplication::processEvents();
+    const QColor ring = Semantic::accentFill.color(appearance.current());
+    // Accent pixels along the top edge of a pill: the ring's stroke runs there.
+    const auto ringedAt = [&](const QRectF& frame) {
+        const QImage image = strip->grab().toImage();
+        int count = 0;
+        const QPointF topLeft = strip->toWidget(frame.topLeft());
+        for (int x = int(topLeft.x() + 12); x < int(topLeft.x() + frame.width() - 12); ++x)
+            for (int dy = 0; dy <= 2; ++dy) {
+                const QColor pixel = image.pixelColor(x, int(topLeft.y()) + dy);
+                if (std::abs(pixel.red() - ring.red()) < 40 && std::abs(pixel.green() - ring.green()) < 40
+                    && std::abs(pixel.blue() - ring.blue()) < 40)
+                    ++count;
+            }
+        return count > 10;
+    };
+    EXPECT_FALSE(ringedAt(strip->historyPillFrame()));
+    QApplication::setActiveWindow(strip.get());
+    strip->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(strip->hasFocus());
+    EXPECT_TRUE(ringedAt(strip->historyPillFrame()));
+    EXPECT_FALSE(ringedAt(*strip->drawnPillFrame(work.id)));
+
+    strip->setActiveFolderID(work.id);
+    EXPECT_TRUE(ringedAt(*strip->drawnPillFrame(work.id)));
+    EXPECT_FALSE(ringedAt(strip->historyPillFrame()));
+
+    strip->clearFocus();
+    EXPECT_FALSE(ringedAt(*strip->drawnPillFrame(work.id)));
 }
 
 } // namespace

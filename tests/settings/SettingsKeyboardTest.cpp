@@ -5,6 +5,7 @@
 #include "settings/SettingsListGroup.h"
 #include "settings/RememberedValuesPage.h"
 #include "settings/SettingsPanel.h"
+#include "settings/SettingsSwitch.h"
 #include "settings/SettingsView.h"
 #include "settings/ShortcutsSettingsPane.h"
 #include "settings/TagsSettingsPage.h"
@@ -139,6 +140,50 @@ TEST_F(SettingsKeyboardTest, ChoosingAPaneWithTheKeyboardKeepsTheFocusOnItsEntry
                 << "the keyboard went to " << describe({focused}).front();
         }
     }
+}
+
+// Space on a switch flips it and leaves the keyboard on it, in every pane: a pane built anew from its
+// stores still has the switch under the keyboard, now in its new state, and the pane stays on show.
+TEST_F(SettingsKeyboardTest, SpaceOnEverySwitchFlipsItAndKeepsTheKeyboardOnIt)
+{
+    int switches = 0;
+    for (const char* pane : {"general", "history", "autofill", "privacy", "advanced"}) {
+        view->select(QString::fromLatin1(pane));
+        QApplication::processEvents();
+        QStringList names;
+        for (const SettingsSwitch* each : view->shownContent()->findChildren<SettingsSwitch*>())
+            if (each->isVisible() && each->isEnabled())
+                names << each->accessibleName();
+        for (const QString& name : names) {
+            SCOPED_TRACE((QString::fromLatin1(pane) + u' ' + name).toStdString());
+            const auto shown = [&]() -> SettingsSwitch* {
+                for (SettingsSwitch* each : view->shownContent()->findChildren<SettingsSwitch*>())
+                    if (each->isVisible() && each->accessibleName() == name)
+                        return each;
+                return nullptr;
+            };
+            SettingsSwitch* before = shown();
+            ASSERT_NE(before, nullptr);
+            const bool wasOn = before->isChecked();
+            before->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(before, Qt::Key_Space);
+            // Some panes build themselves anew on the next turn.
+            QApplication::processEvents();
+            QApplication::processEvents();
+            EXPECT_EQ(view->shownPaneID(), QString::fromLatin1(pane));
+            auto* focused = qobject_cast<SettingsSwitch*>(QApplication::focusWidget());
+            ASSERT_NE(focused, nullptr) << "the keyboard went to "
+                                        << (QApplication::focusWidget() ? describe({QApplication::focusWidget()}).front()
+                                                                        : std::string("nothing"));
+            EXPECT_EQ(focused->accessibleName(), name);
+            EXPECT_EQ(focused, shown());
+            // The desktop refuses "Open at login" here: the switch stays off.
+            if (name != QLatin1String("Open at login"))
+                EXPECT_NE(focused->isChecked(), wasOn);
+            ++switches;
+        }
+    }
+    EXPECT_GE(switches, 5);
 }
 
 // A long list of remembered values, only part of it in view: the keyboard walks every row in the

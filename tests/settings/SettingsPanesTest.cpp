@@ -414,8 +414,13 @@ TEST_F(HistoryPaneTest, OneOpacityWritePerDrag)
     // A change that is not a drag is written at once.
     pane->dragOpacity(0.6);
     EXPECT_EQ(writes, 2);
-    EXPECT_EQ(pane->opacitySlider()->minimum(), 150);
-    EXPECT_EQ(pane->opacitySlider()->maximum(), 900);
+    // The slider counts in percent of its travel (0.15 to 0.9), in steps of 5 from the keyboard.
+    EXPECT_EQ(pane->opacitySlider()->minimum(), 0);
+    EXPECT_EQ(pane->opacitySlider()->maximum(), 100);
+    EXPECT_EQ(pane->opacitySlider()->value(), 60);
+    EXPECT_EQ(pane->opacitySlider()->singleStep(), 5);
+    pane->opacitySlider()->setValue(100);
+    EXPECT_DOUBLE_EQ(world.settings.panelOpacity(), 0.9);
 }
 
 TEST(TagsPageTest, NewTagsTakeThePaletteColourOfTheTagCount)
