@@ -186,9 +186,13 @@ private:
     // Reads the field at each focus report until one is found or `until` (uptime) passes, then once more.
     void readFieldAsFocusReturns(
         ScheduledTask& retry, Scheduler::Duration until, std::function<void(std::optional<FocusedField>)> then);
-    void pasteIntoField(const std::optional<FieldContext>& context);
+    // `pressedAt`: the chord's time (uptime).
+    void pasteIntoField(const std::optional<FocusedField>& field, Scheduler::Duration pressedAt);
+    // Whether the field a chord pressed at `pressedAt` found may be given a value (only a field read
+    // has one to give); logs why not.
+    bool mayPasteInto(const FocusedField& field, Scheduler::Duration pressedAt);
     // The focused field as the island holds it, when nothing since says it changed.
-    std::optional<FieldContext> heldFieldContext() const;
+    std::optional<FocusedField> heldField() const;
     bool fillAllOwnsClipboard() const;
     void prepareSuggestion(const std::optional<FocusedField>& field);
     std::optional<QString> clipboardTextForLearner() const;
