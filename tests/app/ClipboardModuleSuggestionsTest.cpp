@@ -4,6 +4,7 @@
 #include "app/CaptureWiring.h"
 #include "app/ClipboardModule.h"
 #include "hotkeys/HotKeyManager.h"
+#include "notch/NotchSuggestionController.h"
 #include "app/Migrations.h"
 #include "capture/ClipboardMonitor.h"
 #include "capture/Paster.h"
