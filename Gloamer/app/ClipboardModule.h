@@ -186,6 +186,8 @@ private:
     // Reads the field at each focus report until one is found or `until` (uptime) passes, then once more.
     void readFieldAsFocusReturns(
         ScheduledTask& retry, Scheduler::Duration until, std::function<void(std::optional<FocusedField>)> then);
+    // The magic chord pressed at `pressedAt` (uptime) pastes once all its keys are up.
+    void pasteOnceLetGo(Scheduler::Duration pressedAt);
     // `pressedAt`: the chord's time (uptime).
     void pasteIntoField(const std::optional<FocusedField>& field, Scheduler::Duration pressedAt);
     // Whether the field a chord pressed at `pressedAt` found may be given a value (only a field read

@@ -12,6 +12,7 @@
 #include "hotkeys/HotKeyManager.h"
 #include "notch/NotchSuggestionController.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/KeySender.h"
 #include "platform/TextUtil.h"
 #include "rules/Categorizer.h"
 #include "stores/SettingsStore.h"
@@ -119,11 +120,26 @@ void ClipboardModule::magicPasteFromHotkey()
             kMagic, [] { return QStringLiteral("hotkey: no Accessibility grant, showing onboarding"); });
         return;
     }
-    const Scheduler::Duration pressedAt = m_platform.scheduler.uptime();
+    m_magicRetry.cancel();
+    pasteOnceLetGo(m_platform.scheduler.uptime());
+}
+
+void ClipboardModule::pasteOnceLetGo(Scheduler::Duration pressedAt)
+{
+    // A page hears the chord's first keys go down and can move the focus then, into a field of its
+    // choosing; the paste keys go wherever the focus is once the chord is let go, and a browser tells
+    // of the move only a moment after it. Where the value goes is decided once every key is up.
+    const Scheduler::Duration now = m_platform.scheduler.uptime();
+    if (m_platform.keys && m_platform.keys->isAnyKeyDown() && now - pressedAt < Paster::magicReleaseWait) {
+        m_magicRetry = m_platform.scheduler.runAfter(Paster::magicReleasePoll, this, [this, pressedAt] {
+            if (m_active)
+                pasteOnceLetGo(pressedAt);
+        });
+        return;
+    }
     // The island already read the field it shows for; while focus has not moved since, reading it
     // again would only delay the paste.
     if (const auto held = heldField()) {
-        m_magicRetry.cancel();
         pasteIntoField(held, pressedAt);
         return;
     }

@@ -467,10 +467,13 @@ struct SteeredCase {
     // chord began, its report still to come.
     std::optional<std::chrono::milliseconds> followedFor;
     const char* pasted; // empty: nothing
+    // The focus moves once the chord is pressed, while its keys are still held.
+    bool whileHeld = false;
 };
 
 const SteeredCase steeredCases[] = {
     {"IntoTheHiddenFieldAsTheChordBegins", SteeredCase::Into::hiddenPhone, std::nullopt, ""},
+    {"IntoTheHiddenFieldWhileTheChordIsHeld", SteeredCase::Into::hiddenPhone, std::nullopt, "", true},
     {"IntoTheHiddenFieldJustBefore", SteeredCase::Into::hiddenPhone, 100ms, ""},
     {"IntoTheHiddenFieldLongBefore", SteeredCase::Into::hiddenPhone, 3s, ""},
     {"IntoAShownFieldAsTheChordBegins", SteeredCase::Into::shownPhone, std::nullopt, ""},
@@ -531,8 +534,8 @@ TEST_P(SteeredMagicPaste, TheChordPastesOnlyWhatTheUserCouldSeeOffered)
     ASSERT_EQ(module->island()->selectedValue(module->fields()->currentField()->context.signature()),
         QStringLiteral("ada@example.org"));
 
-    if (c.into != SteeredCase::Into::nowhere) {
-        const FieldNode& into = c.into == SteeredCase::Into::hiddenPhone ? hiddenPhone : shownPhone;
+    const FieldNode& into = c.into == SteeredCase::Into::hiddenPhone ? hiddenPhone : shownPhone;
+    if (c.into != SteeredCase::Into::nowhere && !c.whileHeld) {
         if (c.followedFor) {
             followTo(into);
             sim.scheduler.advance(*c.followedFor);
@@ -541,7 +544,14 @@ TEST_P(SteeredMagicPaste, TheChordPastesOnlyWhatTheUserCouldSeeOffered)
         }
     }
     const qsizetype writesBefore = sim.pasteboard.writes().size();
+    sim.keys.setKeysDown(c.whileHeld);
     ASSERT_TRUE(pressMagicPaste());
+    if (c.whileHeld) {
+        sim.scheduler.advance(20ms);
+        sim.accessibility.focus(into);
+        sim.scheduler.advance(100ms);
+        sim.keys.setKeysDown(false);
+    }
     sim.scheduler.advance(3s);
 
     QStringList staged;

@@ -455,8 +455,14 @@ protected:
         FieldEnumeration fields;
         ASSERT_EQ(listedOnceThePageShows(fields, {"Email"}), QStringList{"Email"});
         const EnumeratedField email = fields.fields.front();
-        const std::optional<QRect> emailAt = source->extents(email.node);
-        ASSERT_TRUE(emailAt);
+        // Firefox places a field it has only just laid out nowhere for a moment.
+        std::optional<QRect> emailAt;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                emailAt = source->extents(email.node);
+                return emailAt && emailAt->width() > 1 && emailAt->height() > 1;
+            },
+            "Email placed on the screen", 30000));
         const QString address = QStringLiteral("ada@example.org");
         const QString number = QStringLiteral("+442079460000");
         startTheProgramRemembering({{*email.context, address}}, {{SemanticRole::tel, number}});
@@ -472,10 +478,13 @@ protected:
                     seen << line;
             server.lines.clear();
         };
-        const auto offerInEmailSeen = [&] {
+        const auto offerInEmailSeen = [&](const char* which) {
+            SCOPED_TRACE(which);
             pageInput();
             clickAt(emailAt->center());
-            ASSERT_TRUE(server.waitForLine(QStringLiteral("focus:email"), 10000)) << "the click missed Email";
+            ASSERT_TRUE(server.waitForLine(QStringLiteral("focus:email"), 10000))
+                << "the click at " << emailAt->center().x() << "," << emailAt->center().y() << " missed Email; the page: "
+                << server.lines.join(u'|').toStdString();
             ASSERT_TRUE(waitFor(
                 [&] {
                     const auto nodes = reader.showingIn(QStringLiteral("Gloamer suggestion"));
@@ -486,7 +495,7 @@ protected:
             pauseFor(800);
         };
 
-        offerInEmailSeen();
+        offerInEmailSeen("the first chord");
         if (HasFatalFailure())
             return;
         std::thread chord = holdChord({XK_Shift_L, XK_Super_L, XK_v}, 120, 150);
@@ -497,7 +506,7 @@ protected:
         // A paste goes out within moments of the chord's end; a late one would still show below.
         EXPECT_FALSE(server.waitForLine(QStringLiteral("input:phone="), 3000, true));
 
-        offerInEmailSeen();
+        offerInEmailSeen("the second chord");
         if (HasFatalFailure())
             return;
         chord = holdChord({XK_Shift_L, XK_Super_L, XK_v}, 120, 150);
