@@ -482,6 +482,11 @@ const SteeredCase steeredCases[] = {
     {"NowhereTheUserStaysInEmail", SteeredCase::Into::nowhere, 0ms, "ada@example.org"},
 };
 
+void PrintTo(const SteeredCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SteeredMagicPaste : public ModuleSuggestionsTest, public testing::WithParamInterface<SteeredCase> {
 protected:
     void SetUp() override

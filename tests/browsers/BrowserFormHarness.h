@@ -515,7 +515,7 @@ protected:
         EXPECT_TRUE(waitFor([&] { return pasteboard->text() == QStringLiteral("the user's own copy"); },
             "the user's copy back", 10000));
         pageInput();
-        EXPECT_EQ(seen, QStringList{QStringLiteral("input:email=") + address});
+        EXPECT_EQ(seen.join(u'|').toStdString(), (QStringLiteral("input:email=") + address).toStdString());
         program.stop();
     }
 
