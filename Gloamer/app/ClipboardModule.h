@@ -191,7 +191,7 @@ private:
     // `pressedAt`: the chord's time (uptime).
     void pasteIntoField(const std::optional<FocusedField>& field, Scheduler::Duration pressedAt);
     // Whether the field a chord pressed at `pressedAt` found may be given a value (only a field read
-    // has one to give); logs why not.
+    // has one to give); logs why not. A page's field it may be given takes the focus back.
     bool mayPasteInto(const FocusedField& field, Scheduler::Duration pressedAt);
     // The focused field as the island holds it, when nothing since says it changed.
     std::optional<FocusedField> heldField() const;

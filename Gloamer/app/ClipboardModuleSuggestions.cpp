@@ -8,6 +8,7 @@
 #include "capture/PasteShaper.h"
 #include "capture/Paster.h"
 #include "core/DebugLog.h"
+#include "fields/BrowserPages.h"
 #include "fields/FocusedFieldSource.h"
 #include "hotkeys/HotKeyManager.h"
 #include "notch/NotchSuggestionController.h"
@@ -183,6 +184,11 @@ bool ClipboardModule::mayPasteInto(const FocusedField& field, Scheduler::Duratio
         });
         return false;
     }
+    // A browser tells of a focus its page moved only a while later, later still on a busy machine: the
+    // field may still say it has the focus while the paste keys would reach another. The field the
+    // value is for takes the focus back first; a browser handles that before the keys that follow.
+    if (BrowserPages::isBrowser(field.context.appBundleID) && m_fields)
+        m_fields->focus(field.node);
     return true;
 }
 
