@@ -448,8 +448,9 @@ protected:
     // first time the Super key goes down it moves the focus into Phone. The real program remembers the
     // address for Email, and a telephone number as the user's kind of value for any phone field. The
     // user clicks Email, sees the island offer the address and presses the magic chord as a person
-    // does, Shift, Super, then V: Phone gets nothing. The user clicks Email again and presses the chord
-    // once more (the page steers no more): Email gets the address, and no field ever gets the number.
+    // does, Shift, Super, then V: Phone gets nothing (Email may get the address). The user empties Email
+    // if it took it, clicks Email again and presses the chord once more (the page steers no more): Email
+    // gets the address, and no field ever gets the number.
     void magicPasteSteeredIntoAHiddenField()
     {
         FieldEnumeration fields;
@@ -508,20 +509,34 @@ protected:
         // A paste goes out within moments of the chord's end; a late one would still show below.
         EXPECT_FALSE(server.waitForLine(QStringLiteral("input:phone="), 3000, true));
 
+        // The first chord may have given Email the address (its field taken back before the keys). The
+        // user empties Email before trying again, so that the second paste is seen whole, wherever the
+        // next click leaves the caret.
+        pageInput();
+        QStringList expected;
+        if (seen.contains(QStringLiteral("input:email=") + address)) {
+            expected << QStringLiteral("input:email=") + address << QStringLiteral("input:email=");
+            clickAt(QPoint(emailAt->center().x(), emailAt->bottom() + 160));
+            clickAt(emailAt->center());
+            ASSERT_TRUE(server.waitForLine(QStringLiteral("focus:email"), 10000)) << "the click missed Email";
+            ASSERT_EQ(keys->send(SyntheticChord::selectAll()), KeySendResult::Sent);
+            ASSERT_EQ(keys->send(SyntheticChord{XK_BackSpace, {}}), KeySendResult::Sent);
+            ASSERT_TRUE(server.waitForLine(QStringLiteral("input:email="), 10000))
+                << "Email not emptied; the page: " << server.lines.join(u'|').toStdString();
+        }
+        expected << QStringLiteral("input:email=") + address;
+
         offerInEmailSeen("the second chord");
         if (HasFatalFailure())
             return;
-        // The first chord may have given Email the address (its field taken back before the keys):
-        // the second adds it again.
-        const bool firstInEmail = seen.contains(QStringLiteral("input:email=") + address);
         chord = holdChord({XK_Shift_L, XK_Super_L, XK_v}, 120, 150);
-        EXPECT_TRUE(server.waitForLine(QStringLiteral("input:email=") + address.repeated(firstInEmail ? 2 : 1), 15000));
+        EXPECT_TRUE(server.waitForLine(QStringLiteral("input:email=") + address, 15000))
+            << "the page: " << server.lines.join(u'|').toStdString();
         chord.join();
         EXPECT_TRUE(waitFor([&] { return pasteboard->text() == QStringLiteral("the user's own copy"); },
             "the user's copy back", 10000));
         pageInput();
-        for (const QString& line : std::as_const(seen))
-            EXPECT_TRUE(line.startsWith(QStringLiteral("input:email=") + address)) << seen.join(u'|').toStdString();
+        EXPECT_EQ(seen.join(u'|').toStdString(), expected.join(u'|').toStdString());
         program.stop();
     }
 
