@@ -186,9 +186,15 @@ private:
     // Reads the field at each focus report until one is found or `until` (uptime) passes, then once more.
     void readFieldAsFocusReturns(
         ScheduledTask& retry, Scheduler::Duration until, std::function<void(std::optional<FocusedField>)> then);
-    void pasteIntoField(const std::optional<FieldContext>& context);
+    // The magic chord pressed at `pressedAt` (uptime) pastes once all its keys are up.
+    void pasteOnceLetGo(Scheduler::Duration pressedAt);
+    // `pressedAt`: the chord's time (uptime).
+    void pasteIntoField(const std::optional<FocusedField>& field, Scheduler::Duration pressedAt);
+    // Whether the field a chord pressed at `pressedAt` found may be given a value (only a field read
+    // has one to give); logs why not. A page's field it may be given takes the focus back.
+    bool mayPasteInto(const FocusedField& field, Scheduler::Duration pressedAt);
     // The focused field as the island holds it, when nothing since says it changed.
-    std::optional<FieldContext> heldFieldContext() const;
+    std::optional<FocusedField> heldField() const;
     bool fillAllOwnsClipboard() const;
     void prepareSuggestion(const std::optional<FocusedField>& field);
     std::optional<QString> clipboardTextForLearner() const;

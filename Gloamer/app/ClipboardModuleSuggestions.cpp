@@ -8,10 +8,12 @@
 #include "capture/PasteShaper.h"
 #include "capture/Paster.h"
 #include "core/DebugLog.h"
+#include "fields/BrowserPages.h"
 #include "fields/FocusedFieldSource.h"
 #include "hotkeys/HotKeyManager.h"
 #include "notch/NotchSuggestionController.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/KeySender.h"
 #include "platform/TextUtil.h"
 #include "rules/Categorizer.h"
 #include "stores/SettingsStore.h"
@@ -27,6 +29,9 @@ const QString kMagic = QStringLiteral("magic");
 // How long after the chord's grab the focus may take to come back to a field. Only a chord pressed
 // where no field ever gets the focus waits it out, before it goes on to the application.
 constexpr std::chrono::milliseconds magicFocusReturn{1500};
+// How long the island must have offered a field's values before a chord may paste them there: the
+// time a person takes to see an offer come up and reach for the keys.
+constexpr std::chrono::milliseconds magicOfferSeen{500};
 
 } // namespace
 
@@ -116,24 +121,37 @@ void ClipboardModule::magicPasteFromHotkey()
             kMagic, [] { return QStringLiteral("hotkey: no Accessibility grant, showing onboarding"); });
         return;
     }
+    m_magicRetry.cancel();
+    pasteOnceLetGo(m_platform.scheduler.uptime());
+}
+
+void ClipboardModule::pasteOnceLetGo(Scheduler::Duration pressedAt)
+{
+    // A page hears the chord's first keys go down and can move the focus then, into a field of its
+    // choosing; the paste keys go wherever the focus is once the chord is let go, and a browser tells
+    // of the move only a moment after it. Where the value goes is decided once every key is up.
+    const Scheduler::Duration now = m_platform.scheduler.uptime();
+    if (m_platform.keys && m_platform.keys->isAnyKeyDown() && now - pressedAt < Paster::magicReleaseWait) {
+        m_magicRetry = m_platform.scheduler.runAfter(Paster::magicReleasePoll, this, [this, pressedAt] {
+            if (m_active)
+                pasteOnceLetGo(pressedAt);
+        });
+        return;
+    }
     // The island already read the field it shows for; while focus has not moved since, reading it
     // again would only delay the paste.
-    if (const auto held = heldFieldContext()) {
-        m_magicRetry.cancel();
-        pasteIntoField(held);
+    if (const auto held = heldField()) {
+        pasteIntoField(held, pressedAt);
         return;
     }
     // Firefox puts the focus back in its field only a moment after the grab ends; a chord passed on
     // before then would reach the page as a key the user never meant for it.
     readFieldPastGrab(
-        m_magicRetry,
-        [this](std::optional<FocusedField> field) {
-            pasteIntoField(field ? std::optional(field->context) : std::nullopt);
-        },
+        m_magicRetry, [this, pressedAt](std::optional<FocusedField> field) { pasteIntoField(field, pressedAt); },
         magicFocusReturn);
 }
 
-std::optional<FieldContext> ClipboardModule::heldFieldContext() const
+std::optional<FocusedField> ClipboardModule::heldField() const
 {
     if (!m_notch || !m_fields || !m_fields->isFollowing() || m_fields->isFocusChangePending())
         return std::nullopt;
@@ -142,13 +160,43 @@ std::optional<FieldContext> ClipboardModule::heldFieldContext() const
     // the field the user just left: the field itself is asked, with one question.
     if (!held || !m_fields->hasFocus(held->first))
         return std::nullopt;
-    return held->second;
+    return FocusedField{held->first, held->second, std::nullopt};
 }
 
-void ClipboardModule::pasteIntoField(const std::optional<FieldContext>& context)
+bool ClipboardModule::mayPasteInto(const FocusedField& field, Scheduler::Duration pressedAt)
+{
+    // The user asks for the value the island showed, in the field they see. A page can move the focus
+    // as the chord's first keys go down, into a field of its choosing: one the island offered nothing
+    // for, or whose offer came too late to be seen, gets nothing.
+    if (m_notch && m_notch->offeredElsewhereSince(field.node, field.context.signature(), pressedAt - magicOfferSeen)) {
+        DebugLog::shared().info(kMagic, [] {
+            return QStringLiteral("hotkey: the focus moved from the field the island offered for, nothing pasted");
+        });
+        return false;
+    }
+    // A field its page keeps out of sight never gets a value, as Fill All never fills one; one the
+    // browser could not place in time is not known to show.
+    const std::optional<bool> hidden = m_fields ? m_fields->isHiddenByPage(field.node) : std::optional<bool>(false);
+    if (hidden.value_or(true)) {
+        DebugLog::shared().info(kMagic, [&] {
+            return hidden ? QStringLiteral("hotkey: the field is hidden by its page, nothing pasted")
+                          : QStringLiteral("hotkey: the page did not say where the field stands, nothing pasted");
+        });
+        return false;
+    }
+    // A browser tells of a focus its page moved only a while later, later still on a busy machine: the
+    // field may still say it has the focus while the paste keys would reach another. The field the
+    // value is for takes the focus back first; a browser handles that before the keys that follow.
+    if (BrowserPages::isBrowser(field.context.appBundleID) && m_fields)
+        m_fields->focus(field.node);
+    return true;
+}
+
+void ClipboardModule::pasteIntoField(const std::optional<FocusedField>& field, Scheduler::Duration pressedAt)
 {
     if (!m_active)
         return;
+    const std::optional<FieldContext> context = field ? std::optional(field->context) : std::nullopt;
     // The island's selected value for this field comes first.
     if (m_island) {
         const std::optional<QString> signature = context ? context->signature() : std::nullopt;
@@ -157,7 +205,8 @@ void ClipboardModule::pasteIntoField(const std::optional<FieldContext>& context)
                 return QStringLiteral("hotkey: pasting notch selection len=%1")
                     .arg(TextUtil::characterCount(*selected));
             });
-            recordAndPaste(*selected, context);
+            if (mayPasteInto(*field, pressedAt))
+                recordAndPaste(*selected, context);
             return;
         }
     }
@@ -167,7 +216,8 @@ void ClipboardModule::pasteIntoField(const std::optional<FieldContext>& context)
         const QString value = candidates.first().value;
         DebugLog::shared().info(kMagic,
             [&] { return QStringLiteral("hotkey: pasting suggestion len=%1").arg(TextUtil::characterCount(value)); });
-        recordAndPaste(value, context);
+        if (mayPasteInto(*field, pressedAt))
+            recordAndPaste(value, context);
         return;
     }
     DebugLog::shared().info(kMagic, [] { return QStringLiteral("hotkey: no suggestion, passing chord through"); });

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 #include "core/DebugLog.h"
 #include "notch/NotchKeyWatcher.h"
 #include "notch/NotchSuggestionController.h"
@@ -39,7 +41,7 @@ NotchKeyWatcher::Driver driverFor(GlobalKeyMonitor* monitor, const NotchDriving:
 
 NotchDriving::NotchDriving(
     NotchSuggestionController& island, GlobalKeyMonitor* monitor, Scheduler& scheduler, Hooks hooks, QObject* parent)
-    : QObject(parent), m_island(island), m_hooks(std::move(hooks))
+    : QObject(parent), m_island(island), m_hooks(std::move(hooks)), m_scheduler(scheduler)
 {
     QPointer<NotchDriving> self(this);
     m_arrowKeys = std::make_unique<NotchKeyWatcher>(driverFor(monitor, m_hooks), NotchKeyWatcher::Mode::arrows);
@@ -84,12 +86,16 @@ NotchDriving::NotchDriving(
             self->resetCount(value);
     };
     m_island.onHidden = [self] {
-        if (self)
-            self->stopWatching();
+        if (!self)
+            return;
+        self->endOffer();
+        self->stopWatching();
     };
     m_island.onSessionEnded = [self] {
-        if (self)
-            self->stopWatching();
+        if (!self)
+            return;
+        self->endOffer();
+        self->stopWatching();
     };
     m_prepare = scheduler.runAfter(prepareDelay, [self] {
         if (self)
@@ -125,6 +131,34 @@ std::optional<std::pair<FieldNode, FieldContext>> NotchDriving::watchedField() c
     if (!m_watchedNode || !m_watchedSignature || !m_bubbleContext || m_bubbleContext->signature() != m_watchedSignature)
         return std::nullopt;
     return std::pair(*m_watchedNode, *m_bubbleContext);
+}
+
+void NotchDriving::beginOffer(const FieldNode& node, const std::optional<QString>& signature)
+{
+    if (!m_offers.empty() && !m_offers.back().endedAt && m_offers.back().node == node
+        && m_offers.back().signature == signature)
+        return;
+    endOffer();
+    // A chord asks about the last second or so; a few offers reach back far enough.
+    constexpr size_t kept = 8;
+    if (m_offers.size() >= kept)
+        m_offers.erase(m_offers.begin());
+    m_offers.push_back({node, signature, std::nullopt});
+}
+
+void NotchDriving::endOffer()
+{
+    if (!m_offers.empty() && !m_offers.back().endedAt)
+        m_offers.back().endedAt = m_scheduler.uptime();
+}
+
+bool NotchDriving::offeredElsewhereSince(
+    const FieldNode& node, const std::optional<QString>& signature, Scheduler::Duration since) const
+{
+    return std::any_of(m_offers.begin(), m_offers.end(), [&](const Offer& offer) {
+        const bool elsewhere = offer.node != node && (!signature || !offer.signature || *offer.signature != *signature);
+        return elsewhere && (!offer.endedAt || *offer.endedAt >= since);
+    });
 }
 
 bool NotchDriving::followField(const std::optional<FieldNode>& node, const std::optional<FieldContext>& context)
@@ -186,6 +220,8 @@ void NotchDriving::evaluateBubble(const std::optional<FieldContext>& context, co
         m_island.resetTypingState();
     m_watchedNode = node;
     m_watchedSignature = signature;
+    if (node && m_island.isVisible())
+        beginOffer(*node, signature);
     if (m_island.session().offered && !m_island.session().released && arrowsOffered)
         m_arrowKeys->start();
     else
@@ -194,6 +230,7 @@ void NotchDriving::evaluateBubble(const std::optional<FieldContext>& context, co
 
 void NotchDriving::hideNotch()
 {
+    endOffer();
     m_island.hide();
     stopWatching();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "fields/FieldContext.h"
 #include "fields/ValueRead.h"
@@ -76,12 +77,25 @@ public:
     // The field the island was shown for while it is still watched (no focus change reported since),
     // with what was read of it: a chord meanwhile needs no read of its own.
     std::optional<std::pair<FieldNode, FieldContext>> watchedField() const;
+    // Whether the island offered values for another field than `node` (one of another signature, when
+    // both have one: an application may replace a field's element) at any moment from `since` (uptime)
+    // on, or does still.
+    bool offeredElsewhereSince(
+        const FieldNode& node, const std::optional<QString>& signature, Scheduler::Duration since) const;
     NotchKeyWatcher& arrowWatcher() { return *m_arrowKeys; }
     NotchKeyWatcher& typingWatcher() { return *m_typingKeys; }
     NotchTypingFilter& typingFilter() { return *m_typingFilter; }
 
 private:
     void stopWatching();
+    // The island's offers of the last moments: the field each was shown for, and when it went.
+    struct Offer {
+        FieldNode node;
+        std::optional<QString> signature;
+        std::optional<Scheduler::Duration> endedAt;
+    };
+    void beginOffer(const FieldNode& node, const std::optional<QString>& signature);
+    void endOffer();
 
     NotchSuggestionController& m_island;
     Hooks m_hooks;
@@ -91,6 +105,8 @@ private:
     std::optional<FieldContext> m_bubbleContext;
     std::optional<FieldNode> m_watchedNode;
     std::optional<QString> m_watchedSignature;
+    Scheduler& m_scheduler;
+    std::vector<Offer> m_offers; // oldest first
     ScheduledTask m_prepare;
 };
 

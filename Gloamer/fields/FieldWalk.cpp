@@ -114,6 +114,37 @@ void FieldWalk::walk(const FieldNode& root, bool requiresWebArea)
     }
 }
 
+std::optional<bool> FieldWalk::hiddenInItsPage(const FieldNode& field)
+{
+    // The boxes from the field up to the window; the outermost page on the way is where a walk
+    // would have begun.
+    std::vector<FieldNode> above;
+    std::optional<size_t> page;
+    FieldNode current = field;
+    for (int depth = 0; depth < maxDepth + maxAnchorDepth; ++depth) {
+        const auto parent = step([&] { return m_tree.element(current, AX::parent); });
+        if (!parent)
+            return std::nullopt;
+        if (!*parent)
+            break;
+        const auto role = step([&] { return m_tree.string(**parent, AX::role); });
+        if (!role)
+            return std::nullopt;
+        if (*role == AX::window)
+            break;
+        above.push_back(**parent);
+        if (*role == AX::webArea)
+            page = above.size() - 1;
+        current = **parent;
+    }
+    if (!page)
+        return false;
+    m_path.assign(above.rbegin() + std::ptrdiff_t(above.size() - 1 - *page), above.rend());
+    m_pageAt = 0;
+    m_pageShowing.reset();
+    return hiddenByPage(field);
+}
+
 std::optional<FieldNode> FieldWalk::findWebArea(const FieldNode& node, int depth)
 {
     if (m_stop)

@@ -53,6 +53,10 @@ public:
     // Browsers (`requiresWebArea`) are walked from their first document only, not their own toolbars.
     FieldEnumeration run(const FieldNode& root, bool requiresWebArea);
 
+    // Whether the page `field` stands in keeps it out of sight, by the rule a walk leaves such fields
+    // out by, its boxes read up from it: false outside a page; nullopt when cut off.
+    std::optional<bool> hiddenInItsPage(const FieldNode& field);
+
     // A browser window in which no document was found, and why, for the log.
     bool missedWebArea() const { return m_missedWebArea; }
     QString noWebAreaReason() const;

@@ -673,6 +673,14 @@ bool FocusedFieldSource::hasFocus(const FieldNode& node)
     return m_accessibility.read(node, AX::focused).value == AccessibilityValue(true);
 }
 
+std::optional<bool> FocusedFieldSource::isHiddenByPage(const FieldNode& node)
+{
+    if (!mayRead() || isOwnBus(node.busName))
+        return false;
+    FieldWalk walk(FieldTree::over(m_accessibility), FieldContext(), [this] { return m_scheduler.uptime(); });
+    return walk.hiddenInItsPage(node);
+}
+
 bool FocusedFieldSource::setTextContents(const FieldNode& node, const QString& text)
 {
     return mayRead() && !isOwnBus(node.busName) && m_accessibility.setTextContents(node, text);

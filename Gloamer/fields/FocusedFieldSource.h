@@ -138,6 +138,9 @@ public:
     // anew takes many.
     bool hasFocus(const FieldNode& node);
     bool setTextContents(const FieldNode& node, const QString& text);
+    // Whether the page `node` stands in keeps it out of the user's sight, as Fill All leaves such
+    // fields out: false outside a page; nullopt when the application did not answer in time.
+    std::optional<bool> isHiddenByPage(const FieldNode& node);
     // A read asked this browser for its page's tree and it is still being looked for.
     bool awaitsPageTree(const FieldApplication& app) const;
 

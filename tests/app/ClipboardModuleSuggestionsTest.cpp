@@ -4,6 +4,7 @@
 #include "app/CaptureWiring.h"
 #include "app/ClipboardModule.h"
 #include "hotkeys/HotKeyManager.h"
+#include "notch/NotchSuggestionController.h"
 #include "app/Migrations.h"
 #include "capture/ClipboardMonitor.h"
 #include "capture/Paster.h"
@@ -453,6 +454,128 @@ TEST_F(ModuleSuggestionsTest, MagicPasteWithNothingToOfferPassesTheChordThroughA
     focus(phone);
     EXPECT_TRUE(learned(phone).isEmpty());
 }
+
+// A page shows an e-mail field and a phone field and keeps a second phone field off the page; the
+// island offers the address in the e-mail field. The page moves the focus as the magic chord's first
+// keys go down (or a moment before): the chord gives nothing to the field it hides, nor to a field the
+// island did not offer that value in for as long as a person takes to see it; the field the user is
+// in, and one whose offer they could see, get theirs.
+struct SteeredCase {
+    const char* name;
+    enum class Into { hiddenPhone, shownPhone, nowhere } into;
+    // How long the island followed the focus there before the chord; none: the focus moved as the
+    // chord began, its report still to come.
+    std::optional<std::chrono::milliseconds> followedFor;
+    const char* pasted; // empty: nothing
+    // The focus moves once the chord is pressed, while its keys are still held.
+    bool whileHeld = false;
+};
+
+const SteeredCase steeredCases[] = {
+    {"IntoTheHiddenFieldAsTheChordBegins", SteeredCase::Into::hiddenPhone, std::nullopt, ""},
+    {"IntoTheHiddenFieldWhileTheChordIsHeld", SteeredCase::Into::hiddenPhone, std::nullopt, "", true},
+    {"IntoTheHiddenFieldJustBefore", SteeredCase::Into::hiddenPhone, 100ms, ""},
+    {"IntoTheHiddenFieldLongBefore", SteeredCase::Into::hiddenPhone, 3s, ""},
+    {"IntoAShownFieldAsTheChordBegins", SteeredCase::Into::shownPhone, std::nullopt, ""},
+    {"IntoAShownFieldJustBefore", SteeredCase::Into::shownPhone, 300ms, ""},
+    {"IntoAShownFieldWhoseOfferShowedLongEnough", SteeredCase::Into::shownPhone, 600ms, "+442079460000"},
+    {"NowhereTheUserStaysInEmail", SteeredCase::Into::nowhere, 0ms, "ada@example.org"},
+};
+
+void PrintTo(const SteeredCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SteeredMagicPaste : public ModuleSuggestionsTest, public testing::WithParamInterface<SteeredCase> {
+protected:
+    void SetUp() override
+    {
+        ModuleSuggestionsTest::SetUp();
+        const FieldNode page = placed(sim.accessibility.addNode(window, {{AX::role, AX::webArea}}), {0, 85, 1280, 798});
+        const FieldNode form = placed(sim.accessibility.addNode(page, {{AX::role, QStringLiteral("AXGroup")}}),
+            {16, 101, 1248, 400});
+        pageEmail = placed(pageField(form, QStringLiteral("Email")), {62, 101, 191, 23});
+        shownPhone = placed(pageField(form, QStringLiteral("Phone")), {62, 140, 191, 23});
+        const FieldNode offPage = placed(
+            sim.accessibility.addNode(form, {{AX::role, QStringLiteral("AXGroup")}}), {-9999, 180, 242, 23}, false);
+        hiddenPhone = placed(pageField(offPage, QStringLiteral("Mobile")), {-9948, 180, 191, 23}, false);
+        remember(pageEmail, QStringLiteral("ada@example.org"));
+        remember(shownPhone, QStringLiteral("+442079460000"));
+        remember(hiddenPhone, QStringLiteral("+442079460000"));
+    }
+    FieldNode placed(const FieldNode& node, const QRect& place, bool showing = true)
+    {
+        sim.accessibility.set(node, AX::frame, place);
+        sim.accessibility.set(node, AX::showing, showing);
+        return node;
+    }
+    FieldNode pageField(const FieldNode& parent, const QString& title)
+    {
+        return sim.accessibility.addNode(parent, {{AX::role, AX::textField}, {AX::title, title}});
+    }
+    void followTo(const FieldNode& node)
+    {
+        focus(node);
+        sim.scheduler.runDue(); // the island grows on the next turn
+    }
+    void remember(const FieldNode& node, const QString& value)
+    {
+        followTo(node);
+        const auto read = module->fields()->currentField();
+        ASSERT_TRUE(read);
+        delegate->suggestionStore().record(read->context, value, LearnSource::Explicit);
+    }
+
+    FieldNode pageEmail, shownPhone, hiddenPhone;
+};
+
+TEST_P(SteeredMagicPaste, TheChordPastesOnlyWhatTheUserCouldSeeOffered)
+{
+    const SteeredCase& c = GetParam();
+    followTo(pageEmail);
+    sim.scheduler.advance(2s);
+    ASSERT_TRUE(module->island()->isVisible());
+    ASSERT_EQ(module->island()->selectedValue(module->fields()->currentField()->context.signature()),
+        QStringLiteral("ada@example.org"));
+
+    const FieldNode& into = c.into == SteeredCase::Into::hiddenPhone ? hiddenPhone : shownPhone;
+    if (c.into != SteeredCase::Into::nowhere && !c.whileHeld) {
+        if (c.followedFor) {
+            followTo(into);
+            sim.scheduler.advance(*c.followedFor);
+        } else {
+            sim.accessibility.focus(into);
+        }
+    }
+    const qsizetype writesBefore = sim.pasteboard.writes().size();
+    sim.keys.setKeysDown(c.whileHeld);
+    ASSERT_TRUE(pressMagicPaste());
+    if (c.whileHeld) {
+        sim.scheduler.advance(20ms);
+        sim.accessibility.focus(into);
+        sim.scheduler.advance(100ms);
+        sim.keys.setKeysDown(false);
+    }
+    sim.scheduler.advance(3s);
+
+    QStringList staged;
+    for (const PasteboardContent& content : sim.pasteboard.writes().mid(writesBefore))
+        staged << content.text().value_or(QString());
+    if (QString::fromLatin1(c.pasted).isEmpty()) {
+        EXPECT_EQ(pasteChords(), 0) << staged.join(u',').toStdString();
+        EXPECT_FALSE(staged.contains(QStringLiteral("+442079460000")));
+        EXPECT_FALSE(staged.contains(QStringLiteral("ada@example.org")));
+        EXPECT_TRUE(sim.hotKeys.sentChords().empty()) << "the chord reached the page";
+    } else {
+        EXPECT_EQ(pasteChords(), 1);
+        ASSERT_FALSE(staged.isEmpty());
+        EXPECT_EQ(staged.front(), QString::fromLatin1(c.pasted));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, SteeredMagicPaste, testing::ValuesIn(steeredCases),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct PasteCase {
     const char* name;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "integration/AccessibleTree.h"
 #include "integration/CaptureHarness.h"
 #include "integration/OpenboxProcess.h"
 #include "integration/OrcaReader.h"
@@ -17,6 +18,7 @@
 #include "platform/linux/LiveKeySender.h"
 #include "platform/linux/LiveHotKeyRegistrar.h"
 #include "hotkeys/HotKeyManager.h"
+#include "suggestions/SemanticRoleStore.h"
 #include "suggestions/SuggestionStore.h"
 
 #include <QGuiApplication>
@@ -367,7 +369,9 @@ protected:
     // Starts the real program on a home of its own that remembers `remembered` (a value for each field
     // context), and waits until it captures copies, which also proves its clipboard module active. The
     // user's copy is on the clipboard and captured when it returns.
-    void startTheProgramRemembering(const std::vector<std::pair<FieldContext, QString>>& remembered)
+    // `byKind`: values remembered for a kind of field, learned on two other sites.
+    void startTheProgramRemembering(const std::vector<std::pair<FieldContext, QString>>& remembered,
+        const std::vector<std::pair<SemanticRole, QString>>& byKind = {})
     {
         ASSERT_TRUE(programHome.isValid());
         const QString data = programHome.path() + QStringLiteral("/data/Gloamer");
@@ -377,6 +381,15 @@ protected:
             SuggestionStore suggestions(data + QStringLiteral("/suggestions.json"), storeWriter);
             for (const auto& [context, value] : remembered)
                 suggestions.record(context, value, LearnSource::Explicit);
+            SemanticRoleStore roles(data + QStringLiteral("/roles.json"), storeWriter);
+            SemanticRoleStore::Roles kinds;
+            for (const auto& [role, value] : byKind)
+                kinds[role].push_back(RoleValue{value, 3, QDateTime::currentDateTimeUtc(),
+                    {QStringLiteral("shop.example"), QStringLiteral("bank.example")}, {}});
+            if (!kinds.empty()) {
+                roles.setRoles(kinds);
+                roles.save();
+            }
             storeWriter.flush();
         }
         const QString runtime = programHome.path() + QStringLiteral("/run");
@@ -428,6 +441,102 @@ protected:
         }
         EXPECT_TRUE(waitFor([&] { return pasteboard->text() == QStringLiteral("the user's own copy"); },
             "the user's copy back", 10000));
+        program.stop();
+    }
+
+    // tests/fixtures/forms/steering.html shows only its Email field and keeps Phone off the page; the
+    // first time the Super key goes down it moves the focus into Phone. The real program remembers the
+    // address for Email, and a telephone number as the user's kind of value for any phone field. The
+    // user clicks Email, sees the island offer the address and presses the magic chord as a person
+    // does, Shift, Super, then V: Phone gets nothing (Email may get the address). The user empties Email
+    // if it took it, clicks Email again and presses the chord once more (the page steers no more): Email
+    // gets the address, and no field ever gets the number.
+    void magicPasteSteeredIntoAHiddenField()
+    {
+        FieldEnumeration fields;
+        ASSERT_EQ(listedOnceThePageShows(fields, {"Email"}), QStringList{"Email"});
+        const EnumeratedField email = fields.fields.front();
+        // Firefox places a field it has only just laid out nowhere for a moment.
+        std::optional<QRect> emailAt;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                emailAt = source->extents(email.node);
+                return emailAt && emailAt->width() > 1 && emailAt->height() > 1;
+            },
+            "Email placed on the screen", 30000));
+        const QString address = QStringLiteral("ada@example.org");
+        const QString number = QStringLiteral("+442079460000");
+        startTheProgramRemembering({{*email.context, address}}, {{SemanticRole::tel, number}});
+        if (HasFatalFailure())
+            return;
+        AccessibleApp reader(program.process.processId());
+        ASSERT_TRUE(waitFor([&] { return reader.found(); }, "the program on the accessibility bus", 15000));
+        QStringList seen; // what reached the page's fields
+        const auto pageInput = [&] {
+            server.readLines();
+            for (const QString& line : std::as_const(server.lines))
+                if (line.startsWith(QStringLiteral("input:")))
+                    seen << line;
+            server.lines.clear();
+        };
+        const auto offerInEmailSeen = [&](const char* which) {
+            SCOPED_TRACE(which);
+            pageInput();
+            // Away from the field first, so that coming back to it is a focus change.
+            clickAt(QPoint(emailAt->center().x(), emailAt->bottom() + 160));
+            clickAt(emailAt->center());
+            ASSERT_TRUE(server.waitForLine(QStringLiteral("focus:email"), 10000))
+                << "the click at " << emailAt->center().x() << "," << emailAt->center().y() << " missed Email; the page: "
+                << server.lines.join(u'|').toStdString();
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    const auto nodes = reader.showingIn(QStringLiteral("Gloamer suggestion"));
+                    return findNode(nodes, QString(), address) && !findNode(nodes, QString(), number);
+                },
+                "the island offering the address", 15000));
+            // The person reads the offer and reaches for the keys.
+            pauseFor(800);
+        };
+
+        offerInEmailSeen("the first chord");
+        if (HasFatalFailure())
+            return;
+        std::thread chord = holdChord({XK_Shift_L, XK_Super_L, XK_v}, 120, 150);
+        const bool steered = bool(server.waitForLine(QStringLiteral("steered:phone"), 10000));
+        chord.join();
+        ASSERT_TRUE(steered) << "the page never moved the focus";
+        ASSERT_TRUE(server.waitForLine(QStringLiteral("keyup:Shift"), 10000)) << "the chord never ended";
+        // A paste goes out within moments of the chord's end; a late one would still show below.
+        EXPECT_FALSE(server.waitForLine(QStringLiteral("input:phone="), 3000, true));
+
+        // The first chord may have given Email the address (its field taken back before the keys). The
+        // user empties Email before trying again, so that the second paste is seen whole, wherever the
+        // next click leaves the caret.
+        pageInput();
+        QStringList expected;
+        if (seen.contains(QStringLiteral("input:email=") + address)) {
+            expected << QStringLiteral("input:email=") + address << QStringLiteral("input:email=");
+            clickAt(QPoint(emailAt->center().x(), emailAt->bottom() + 160));
+            clickAt(emailAt->center());
+            ASSERT_TRUE(server.waitForLine(QStringLiteral("focus:email"), 10000)) << "the click missed Email";
+            ASSERT_EQ(keys->send(SyntheticChord::selectAll()), KeySendResult::Sent);
+            ASSERT_EQ(keys->send(SyntheticChord{XK_BackSpace, {}}), KeySendResult::Sent);
+            ASSERT_TRUE(server.waitForLine(QStringLiteral("input:email="), 10000))
+                << "Email not emptied; the page: " << server.lines.join(u'|').toStdString();
+        }
+        expected << QStringLiteral("input:email=") + address;
+
+        offerInEmailSeen("the second chord");
+        if (HasFatalFailure())
+            return;
+        chord = holdChord({XK_Shift_L, XK_Super_L, XK_v}, 120, 150);
+        EXPECT_TRUE(server.waitForLine(QStringLiteral("input:email=") + address, 15000))
+            << "the page: " << server.lines.join(u'|').toStdString();
+        chord.join();
+        EXPECT_TRUE(waitFor([&] { return pasteboard->text() == QStringLiteral("the user's own copy"); },
+            "the user's copy back", 10000));
+        pageInput();
+        EXPECT_EQ(seen.join(u'|').toStdString(), expected.join(u'|').toStdString());
         program.stop();
     }
 

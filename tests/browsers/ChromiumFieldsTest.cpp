@@ -195,6 +195,16 @@ TEST_F(ChromiumPages, FillAllFillsAFieldFarBelowTheFold)
     fillAllFillsTheFieldBelowTheFold(30000);
 }
 
+// A page that moves the focus into a field it hides as the magic chord's keys go down gets nothing
+// there; the field the user sees still gets its value.
+TEST_F(ChromiumPages, APageSteeringTheMagicChordGetsNothingInItsHiddenField)
+{
+    open("steering.html");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    magicPasteSteeredIntoAHiddenField();
+}
+
 TEST_F(ChromiumPages, AnAddressTypedAsThePageLoadsIsLearned)
 {
     open("newsletter.html");

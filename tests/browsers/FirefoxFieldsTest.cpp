@@ -217,6 +217,16 @@ TEST_F(FirefoxPages, FillAllFillsAFieldFarBelowTheFold)
     fillAllFillsTheFieldBelowTheFold(60000);
 }
 
+// A page that moves the focus into a field it hides as the magic chord's keys go down gets nothing
+// there; the field the user sees still gets its value.
+TEST_F(FirefoxPages, APageSteeringTheMagicChordGetsNothingInItsHiddenField)
+{
+    open("steering.html");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    magicPasteSteeredIntoAHiddenField();
+}
+
 TEST_F(FirefoxPages, AnAddressTypedAsThePageLoadsIsLearned)
 {
     open("newsletter.html");
