@@ -26,13 +26,17 @@ ensure_browser_user() {
 # mark, and answers whether there was any.
 signal_marked_processes() {
   [ -n "${GLOAMER_SESSION_MARK:-}" ] || return 1
-  local environ pid found=1
-  while read -r environ; do
+  local environ pid found=1 marked=()
+  # The list is read whole before anything is signalled, by a grep without the mark, which would
+  # otherwise find itself.
+  mapfile -t marked < <(env -u GLOAMER_SESSION_MARK grep -lzxsF "GLOAMER_SESSION_MARK=$GLOAMER_SESSION_MARK" \
+    /proc/[0-9]*/environ)
+  for environ in "${marked[@]}"; do
     pid=${environ#/proc/}
     pid=${pid%/environ}
     { [ "$pid" = "$$" ] || [ "$pid" = "$BASHPID" ]; } && continue
     kill -"$1" "$pid" 2>/dev/null && found=0
-  done < <(grep -lzxsF "GLOAMER_SESSION_MARK=$GLOAMER_SESSION_MARK" /proc/[0-9]*/environ)
+  done
   return $found
 }
 
