@@ -168,6 +168,16 @@ inline QString xdotool(const QStringList& arguments)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+// Gives the first window `search` finds the keyboard, then presses and lets go of Escape through XTest.
+// Chained after the search, xdotool sends each key event to that window, through XTest only while the
+// window has the keyboard: the press closes it, the release goes to the gone window as a sent event
+// (and fails there), and the server keeps Escape held down for every later test.
+inline void pressEscapeIn(const QStringList& search)
+{
+    xdotool(search + QStringList{"windowfocus", "--sync", "%1"});
+    xdotool({"key", "Escape"});
+}
+
 // The visible windows of a process, as xdotool names them.
 inline QStringList visibleWindows(qint64 pid)
 {

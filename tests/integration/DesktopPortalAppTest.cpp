@@ -156,7 +156,7 @@ protected:
             [&] {
                 if (xdotool(welcome).isEmpty())
                     return true;
-                xdotool(welcome + QStringList{"windowfocus", "--sync", "%1", "key", "Escape"});
+                pressEscapeIn(welcome);
                 return false;
             },
             "the onboarding window dismissed", 15000));

@@ -275,7 +275,7 @@ protected:
                 if (xdotool(search).isEmpty())
                     return true;
                 if (!sinceEscape.isValid() || sinceEscape.elapsed() > 1000) {
-                    xdotool(search + QStringList{"windowfocus", "--sync", "%1", "key", "Escape"});
+                    pressEscapeIn(search);
                     sinceEscape.start();
                 }
                 return false;

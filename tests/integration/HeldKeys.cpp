@@ -1,22 +1,60 @@
 #include "HeldKeys.h"
 
+// Before Xlib, whose macros (None, Bool) break its templates.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
+#include <string>
 
-void releaseHeldKeys()
+namespace {
+
+// Lets go of every key the server holds down and names them ("Escape (9)"); empty when none was.
+std::string letGoOfHeldKeys()
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
-        return;
+        return {};
     char down[32] = {};
     XQueryKeymap(display, down);
-    for (int code = 8; code < 256; ++code)
-        if (down[code / 8] & (1 << (code % 8)))
-            XTestFakeKeyEvent(display, unsigned(code), False, CurrentTime);
+    std::string names;
+    for (int code = 8; code < 256; ++code) {
+        if (!(down[code / 8] & (1 << (code % 8))))
+            continue;
+        XTestFakeKeyEvent(display, unsigned(code), False, CurrentTime);
+        const char* name = XKeysymToString(XkbKeycodeToKeysym(display, KeyCode(code), 0, 0));
+        names += (names.empty() ? "" : ", ") + std::string(name ? name : "?") + " (" + std::to_string(code) + ")";
+    }
     XSync(display, False);
     XCloseDisplay(display);
+    return names;
+}
+
+// The display is shared by every test of the run, one after another, and a key left down there stays
+// down: the paste road and Fill All then wait for the user to let go of it, and a later test fails far
+// from the cause. A test that ends with a key held fails itself, naming the key, and lets go of it.
+class HeldKeysCheck : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        const std::string held = letGoOfHeldKeys();
+        if (!held.empty())
+            ADD_FAILURE() << "the test ended with keys held down on the display: " << held;
+    }
+};
+
+const bool heldKeysChecked = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new HeldKeysCheck);
+    return true;
+}();
+
+} // namespace
+
+void releaseHeldKeys()
+{
+    letGoOfHeldKeys();
 }
 
 void setKeyAutoRepeat(bool on)
