@@ -259,12 +259,29 @@ TEST_F(SuggestionsAppTest, ControlVIntoTheQtEmailFieldPromotesInEveryGroupAndANe
         "both pastes learned for the field", kReaction));
     EXPECT_FALSE(learnedUnder(QStringLiteral("email"), address)->contains(QStringLiteral("typedOnly")));
 
-    // A field never seen before, of the same kind, is filled by the magic chord from the role.
+    // A field never seen before, of the same kind, is filled by the magic chord from the role. A person
+    // reaches it, sees the island offer the address there and then presses the chord; a chord within
+    // half a second of the offer moving to this field pastes nothing (a page could have moved the focus
+    // under it). A loaded machine may show the offer late: a person who got nothing presses again.
     for (int i = 0; i < 6; ++i)
         ASSERT_TRUE(key(QStringLiteral("Tab")));
     form.lines.clear();
-    ASSERT_TRUE(key(QStringLiteral("super+shift+v")));
-    EXPECT_TRUE(form.waitForLine(QStringLiteral("field:address=grace@example.org"), kReaction))
+    QElapsedTimer sinceTab;
+    sinceTab.start();
+    qint64 nextPress = 1000;
+    const QString filled = QStringLiteral("field:address=grace@example.org");
+    EXPECT_TRUE(waitFor(
+        [&] {
+            form.readLines();
+            if (form.lines.contains(filled))
+                return true;
+            if (sinceTab.elapsed() >= nextPress) {
+                key(QStringLiteral("super+shift+v"));
+                nextPress = sinceTab.elapsed() + 3000;
+            }
+            return false;
+        },
+        "the address field filled by the chord", 3 * kReaction))
         << form.lines.join(u' ').toStdString();
 }
 
