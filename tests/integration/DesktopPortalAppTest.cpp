@@ -294,16 +294,14 @@ TEST_F(DesktopPortalAppTest, TheBackupPickerOfThePortalThemeOpens)
             return bool(waitFor([&] { return windowSized(isSettings).has_value(); }, "the settings window", 3000));
         },
         "the settings window from the tray menu", 30000));
-    // It slides into place; then the sidebar's last item, Advanced, shows the Export button.
+    // It slides up into place, centred on the screen; then the sidebar's last item, Advanced, shows the
+    // Export button. Every click below is placed from this frame, so it is the one the slide ends at: on
+    // a loaded machine the slide can hold still between two looks and then go on, and a click placed
+    // from that frame lands below the button.
+    const QRect place = centredOnScreen({760, 600});
     std::optional<QRect> settings;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const std::optional<QRect> now = windowSized(isSettings);
-            const bool still = now && now == settings;
-            settings = now;
-            return still;
-        },
-        "the settings window in place", 10000));
+    ASSERT_TRUE(waitFor([&] { return (settings = windowSized(isSettings)) == place; }, "the settings window in place",
+        10000));
     const QRect column(settings->topLeft() + QPoint(210, 0), QSize(settings->width() - 210, settings->height()));
     const QImage general = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(column);
     ASSERT_TRUE(waitFor(
