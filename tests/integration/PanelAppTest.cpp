@@ -974,5 +974,65 @@ TEST_F(PanelOrcaAppTest, ASearchsResultsADeleteAndItsUndoAreHeard)
         << describeTree(nodes).toStdString();
 }
 
+// The tag picker by ear: "#" opens it on its filter, Tab and the arrows walk its tags, each heard by
+// name and state, and a tag picked with Return is heard checked, with what the filter now finds.
+class PanelTagsOrcaAppTest : public PanelOrcaAppTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        const QString data = home.path() + QStringLiteral("/data/Gloamer");
+        ASSERT_TRUE(QDir().mkpath(data));
+        QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QJsonArray tags;
+        for (const char* name : {"Recipes", "Travel"})
+            tags.append(QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+                {"name", QString::fromLatin1(name)}, {"colorHex", "30d158"}});
+        QFile file(data + QStringLiteral("/tags.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(tags).toJson(QJsonDocument::Compact));
+        file.close();
+        PanelOrcaAppTest::SetUp();
+    }
+};
+
+TEST_F(PanelTagsOrcaAppTest, ATagIsPickedInTheTagPickerByEarAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(copyIntoHistory({QStringLiteral("an untagged clip")}));
+    AccessibleApp reader(app.process.processId());
+    ASSERT_NO_FATAL_FAILURE(openPanelFor(reader));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return bool(findNode(reader.showingIn(QStringLiteral("Gloamer")), QStringLiteral("list item"),
+                QStringLiteral("an untagged clip"), true));
+        },
+        "the panel's cards on the bus", 10000))
+        << describeTree(reader.showing()).toStdString();
+    xdotool({"key", "numbersign"});
+    ASSERT_TRUE(orca.waitForSpeech({QStringLiteral("Filter tags")}, 20000));
+    const QString checked = QStringLiteral("^spoken: (?!.*not checked).*\\bchecked");
+    const struct {
+        // None: heard after the key before.
+        const char* key;
+        QString heard;
+    } steps[]{
+        {"Tab", QStringLiteral("Recipes.*\\bnot checked")},
+        {"Down", QStringLiteral("Travel.*\\bnot checked")},
+        {"Return", checked},
+        // No clip carries the tag.
+        {nullptr, QStringLiteral("No matches")},
+        {"Up", QStringLiteral("Recipes.*\\bnot checked")},
+        {"space", checked},
+        {"Tab", QStringLiteral("\\bAny\\b")},
+        {"Right", QStringLiteral("\\bAll\\b")},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE((step.key ? std::string(step.key) : std::string("then")) + ": " + step.heard.toStdString());
+        if (step.key)
+            xdotool({"key", step.key});
+        EXPECT_TRUE(orca.waitForSpeechMatching(QRegularExpression(step.heard), 20000));
+    }
+}
+
 } // namespace
 } // namespace gloamer::test
