@@ -214,6 +214,10 @@ void TagPickerPopover::submit()
     switch (outcome.kind) {
     case TagTokenInput::PickerSubmit::Kind::toggle:
         toggle(outcome.tag);
+        // The keyboard stays in the filter, so a reader hears neither the row nor its new state.
+        if (onAnnounce)
+            onAnnounce(outcome.tag.name
+                + (m_selected.contains(outcome.tag.id) ? QStringLiteral(" checked") : QStringLiteral(" not checked")));
         break;
     case TagTokenInput::PickerSubmit::Kind::search:
         if (onSearchText)

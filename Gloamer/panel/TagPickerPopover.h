@@ -45,6 +45,8 @@ public:
     std::function<void(const QSet<QUuid>&)> onSelectedTagIDsChanged;
     std::function<void(MatchMode)> onMatchModeChanged;
     std::function<void(const QString&)> onSearchText;
+    // Text for a reader: what Return in the filter did to a tag it cannot see from there.
+    std::function<void(const QString&)> onAnnounce;
 
     // The tags matching the filter, in the order of all tags.
     QList<Tag> matchingTags() const;

@@ -1032,6 +1032,12 @@ TEST_F(PanelTagsOrcaAppTest, ATagIsPickedInTheTagPickerByEarAlone)
             xdotool({"key", step.key});
         EXPECT_TRUE(orca.waitForSpeechMatching(QRegularExpression(step.heard), 20000));
     }
+    // Return in the filter toggles the first tag it finds, though the keyboard stays in the filter.
+    xdotool({"key", "shift+Tab", "shift+Tab"});
+    ASSERT_TRUE(orca.waitForSpeech({QStringLiteral("Filter tags")}, 20000));
+    xdotool({"type", "--delay", "60", "rec"});
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(orca.waitForSpeech({QStringLiteral("Recipes not checked")}, 20000));
 }
 
 } // namespace
