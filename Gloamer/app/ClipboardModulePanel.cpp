@@ -136,6 +136,7 @@ PanelEnvironment ClipboardModule::panelEnvironment()
     env.notifications = &m_platform.notifications;
     env.appearance = m_platform.appearance;
     env.accessibilityTrust = m_platform.accessibilityTrust;
+    env.announcer = m_platform.announcer;
     env.actions = m_context->panelActions;
     if (!m_suggestions) {
         if (m_context->suggestionStore)

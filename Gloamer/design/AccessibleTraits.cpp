@@ -5,8 +5,6 @@
 #include <QLabel>
 #include <QWidget>
 
-#include <algorithm>
-
 namespace gloamer {
 
 namespace {
@@ -69,19 +67,30 @@ public:
         return text;
     }
 
+    int childCount() const override
+    {
+        if (const AccessibleTraits* traits = itemsOwner())
+            return int(traits->items().size());
+        return QAccessibleWidget::childCount();
+    }
+
     QAccessibleInterface* child(int index) const override
     {
-        if (!leftToRight())
+        const AccessibleTraits* traits = itemsOwner();
+        if (!traits)
             return QAccessibleWidget::child(index);
-        const QList<QAccessibleInterface*> children = ordered();
-        return index >= 0 && index < children.size() ? children[index] : nullptr;
+        const QList<QWidget*> items = traits->items();
+        return index >= 0 && index < items.size() ? QAccessible::queryAccessibleInterface(items[index]) : nullptr;
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        if (!leftToRight())
+        const AccessibleTraits* traits = itemsOwner();
+        if (!traits)
             return QAccessibleWidget::indexOfChild(child);
-        return int(ordered().indexOf(const_cast<QAccessibleInterface*>(child)));
+        if (!child || !child->object() || !child->object()->isWidgetType())
+            return -1;
+        return int(traits->items().indexOf(static_cast<QWidget*>(child->object())));
     }
 
     QStringList actionNames() const override
@@ -105,21 +114,10 @@ public:
     }
 
 private:
-    bool leftToRight() const
+    const AccessibleTraits* itemsOwner() const
     {
         const AccessibleTraits* traits = AccessibleTraits::of(*widget());
-        return traits && traits->childrenLeftToRight;
-    }
-
-    QList<QAccessibleInterface*> ordered() const
-    {
-        QList<QAccessibleInterface*> children;
-        for (int i = 0, count = QAccessibleWidget::childCount(); i < count; ++i)
-            if (QAccessibleInterface* each = QAccessibleWidget::child(i))
-                children << each;
-        std::stable_sort(children.begin(), children.end(),
-            [](QAccessibleInterface* a, QAccessibleInterface* b) { return a->rect().left() < b->rect().left(); });
-        return children;
+        return traits && traits->items ? traits : nullptr;
     }
 
     bool pressable() const

@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 
+#include <QList>
+
 #include <functional>
 #include <optional>
 
@@ -19,9 +21,10 @@ struct AccessibleTraits {
     std::optional<bool> selected;
     // What "press" does for a widget that is not a button.
     std::function<void()> press;
-    // Children are read in the order they stand on screen from left to right, not in the order they
-    // are stacked (a row raises the card it draws above its neighbours).
-    bool childrenLeftToRight = false;
+    // The children a reader is told of, in the order it reads them; unset: every child widget, in the
+    // order they are stacked. A row that keeps spare and leaving widgets names only the items it shows,
+    // in their order on screen (it raises the card it draws above its neighbours).
+    std::function<QList<QWidget*>()> items;
     // An item the keyboard acts on while its container holds the focus (the chosen card of a row):
     // reported focusable, and focused when this is true.
     std::optional<bool> focused = {};

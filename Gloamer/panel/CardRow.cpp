@@ -34,8 +34,9 @@ CardRow::CardRow(ClipboardViewModel& model, const CardContext& context, QWidget*
     // A click takes the keyboard only by selecting a card; a secondary click, which opens a card's
     // menu, or a press that starts a drag leaves it where it is.
     setFocusPolicy(Qt::TabFocus);
-    // The cards are its items; the selected card reads as selected.
-    AccessibleTraits::set(*this, {.role = QAccessible::List, .selected = {}, .press = {}, .childrenLeftToRight = true});
+    // The cards shown are its items, in their order; the selected card reads as selected.
+    AccessibleTraits::set(
+        *this, {.role = QAccessible::List, .selected = {}, .press = {}, .items = [this] { return readerItems(); }});
     setAccessibleName(QStringLiteral("Clips"));
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -328,12 +329,14 @@ void CardRow::layoutCards(bool refreshInputs)
         }
     }
     ClipCardView* liftedCard = nullptr;
+    m_inOrder.clear();
     for (qsizetype i = first; i <= last; ++i) {
         const ClipItem& item = items[i];
         ClipCardView*& card = m_live[item.id];
         const bool entering = !card;
         if (entering)
             card = takeSpare();
+        m_inOrder.append(card);
         // A scroll only moves the cards already shown; what they show changes with the model.
         if (entering || refreshInputs)
             card->setInput(inputFor(item), m_callbacksFor ? m_callbacksFor(item, false) : ClipCardView::Callbacks{});
@@ -542,6 +545,23 @@ void CardRow::animateEntrances(const ClipboardViewModel::RowAnimationKey& key)
         card->setTransition(0, fadeOnly);
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     }
+}
+
+QList<QWidget*> CardRow::readerItems() const
+{
+    QList<QWidget*> items;
+    if (m_suggestionCard && !m_suggestionCard->isHidden())
+        items.append(m_suggestionCard);
+    for (ClipCardView* card : m_inOrder) {
+        // A card that started leaving since the last layout is no longer the row's.
+        if (card->isHidden() || m_live.value(card->clipID()) != card)
+            continue;
+        items.append(card);
+        // The editor stands over its card and is read right after it.
+        if (m_editor && !m_editor->isHidden() && m_editor->clipID() == card->clipID())
+            items.append(m_editor);
+    }
+    return items;
 }
 
 QList<ClipCardView*> CardRow::leavingCards() const

@@ -46,6 +46,9 @@ public:
     std::optional<double> cardLeft(const QUuid& clipID) const;
     std::optional<double> dividerLeft() const;
 
+    // What a reader is told the row holds: the cards shown, in their order on screen, each card being
+    // edited followed by its editor.
+    QList<QWidget*> readerItems() const;
     // Widgets that currently show a card (the suggestion card included).
     QList<ClipCardView*> liveCards() const;
     // Cards whose clip (or suggestion) left the row, shrinking and fading where they stood until their
@@ -121,6 +124,8 @@ private:
     std::optional<QUuid> m_centreWhenShown;
     QVariantAnimation m_scrollAnimation;
     QHash<QUuid, ClipCardView*> m_live;
+    // The cards of m_live in the order of their clips.
+    QList<ClipCardView*> m_inOrder;
     QList<ClipCardView*> m_spare;
     ClipCardView* m_suggestionCard = nullptr;
     QPointer<ClipCardView> m_hovered;

@@ -8,6 +8,7 @@
 #include "panel/SecretChoiceAction.h"
 #include "platform/TextUtil.h"
 #include "rules/Categorizer.h"
+#include "stores/ClipPresentation.h"
 #include "stores/ClipStore.h"
 #include "stores/FolderStore.h"
 #include "stores/TagStore.h"
@@ -62,6 +63,8 @@ void ClipActions::remove(const ClipItem& item)
     } else if (env.store) {
         env.store->remove(item.id);
     }
+    // Only the next card would be read otherwise, as if nothing had gone.
+    m_model.announce(QStringLiteral("Deleted, ") + ClipPresentation::headline(item));
     const QList<ClipItem>& shown = m_model.filteredItems();
     if (shown.isEmpty()) {
         m_model.setSelectedID(std::nullopt);
@@ -91,6 +94,7 @@ void ClipActions::commitEdit(const ClipItem& item, const QString& newContent, co
             env.store->update(item.id, edit);
         if (env.folderStore)
             env.folderStore->updateItemEverywhere(item.id, edit);
+        m_model.announce(QStringLiteral("Saved"));
     }
     // An edit ended from outside (another card chosen, the search field clicked, the panel hiding)
     // commits as its editor goes; what the closer chose for the editing and the keyboard stays.

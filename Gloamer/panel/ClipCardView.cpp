@@ -120,10 +120,27 @@ QString clipName(const ClipCardView::Input& input)
 
 } // namespace
 
-QString ClipCardView::spokenName(const Input& input)
+QString ClipCardView::spokenName(const Input& input, const QDateTime& now)
 {
     // The suggestion stands beside the ordinary card of the same clip: a reader must tell them apart.
-    return input.isSuggestion ? QStringLiteral("Suggested, ") + clipName(input) : clipName(input);
+    if (input.isSuggestion)
+        return QStringLiteral("Suggested, ") + clipName(input);
+    // The rest of the face after the text, in the order a reader wants it least: where the clip came
+    // from, when, and how it was filed.
+    const ClipItem& item = input.item;
+    QStringList parts{clipName(input)};
+    if (const QString source = item.sourceAppName.simplified(); !source.isEmpty())
+        parts << QStringLiteral("from ") + source;
+    if (item.date.isValid() && now.isValid())
+        parts << CardFaceRules::relativeShort(item.date, now);
+    QStringList tags;
+    for (const Tag& tag : CardFaceRules::tagList(item, input.allTags))
+        tags << tag.name.simplified();
+    if (!tags.isEmpty())
+        parts << QStringLiteral("tagged ") + tags.join(QStringLiteral(", "));
+    if (input.folder)
+        parts << QStringLiteral("in folder ") + input.folder->name.simplified();
+    return parts.join(QStringLiteral(", "));
 }
 
 void ClipCardView::setInput(const Input& input, Callbacks callbacks)
@@ -146,7 +163,8 @@ void ClipCardView::setInput(const Input& input, Callbacks callbacks)
         m_revealFrom.reset();
     }
     m_callbacks = std::move(callbacks);
-    setAccessibleName(spokenName(input));
+    setAccessibleName(
+        spokenName(input, m_context.scheduler ? m_context.scheduler->now() : QDateTime::currentDateTimeUtc()));
     AccessibleTraits::setSelected(*this, input.selected);
     if (otherClip || !input.selected) {
         m_textSelection.reset();
@@ -646,6 +664,14 @@ void ClipCardView::openMenu(const QPoint& globalPos)
     QMenu* menu = buildMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(globalPos);
+    // A reader says nothing of a menu that opens with no entry chosen until an arrow chooses one.
+    qsizetype entries = 0;
+    for (const QAction* action : menu->actions())
+        entries += action->isSeparator() || !action->isVisible() ? 0 : 1;
+    const QString name
+        = m_input.isSuggestion ? QStringLiteral("Suggested") : ClipPresentation::headline(m_input.item);
+    callCopy(m_callbacks.onAnnounce,
+        QStringLiteral("Menu for %1, %2 %3").arg(name).arg(entries).arg(entries == 1 ? "item" : "items"));
 }
 
 void ClipCardView::openNewTagAlert()

@@ -77,14 +77,18 @@ public:
         std::function<void()> onCancelEdit;
         std::function<void(SecretChoice)> onSecretChoice;
         std::function<void()> onDismissSuggestion; // the suggestion card's dismiss button and menu
+        // Tells a screen reader what the card did that nothing else speaks (its menu opened).
+        std::function<void(const QString&)> onAnnounce;
     };
 
     ClipCardView(const CardContext& context, QWidget* parent = nullptr);
     ~ClipCardView() override;
 
     void setInput(const Input& input, Callbacks callbacks);
-    // What a reader is told of the card: its headline and the start of what its face shows.
-    static QString spokenName(const Input& input);
+    // What a reader is told of the card, briefly and the text first, as its face shows it: the
+    // headline, the start of the content, then the source program, the age (as of `now`), the tags
+    // and the folder.
+    static QString spokenName(const Input& input, const QDateTime& now);
     const Input& input() const { return m_input; }
     QUuid clipID() const { return m_input.item.id; }
 

@@ -130,6 +130,10 @@ ClipCardView::Callbacks ClipboardView::cardCallbacks(const ClipItem& item, bool 
     ClipCardView::Callbacks callbacks;
     QPointer<ClipboardViewModel> model(m_model);
     PanelActions* actions = m_env.actions;
+    callbacks.onAnnounce = [model](const QString& text) {
+        if (model)
+            model->announce(text);
+    };
     if (isSuggestion) {
         callbacks.onDismissSuggestion = [actions] {
             if (actions)

@@ -8,8 +8,10 @@
 #include "panel/PanelActions.h"
 #include "panel/SuggestionSource.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/Announcer.h"
 #include "platform/Haptics.h"
 #include "rules/Categorizer.h"
+#include "stores/ClipPresentation.h"
 #include "stores/ClipStore.h"
 #include "stores/FolderStore.h"
 #include "stores/TagStore.h"
@@ -92,6 +94,41 @@ void ClipboardViewModel::setSearchText(const QString& text)
     emit searchTextChanged();
     dropFiltered();
     m_narrowFrom = std::move(narrowed);
+    announceResultsSoon();
+}
+
+QString ClipboardViewModel::resultsAnnouncement(qsizetype count)
+{
+    if (count == 0)
+        return QStringLiteral("No matches");
+    return count == 1 ? QStringLiteral("1 result") : QStringLiteral("%1 results").arg(count);
+}
+
+void ClipboardViewModel::announceResultsSoon()
+{
+    m_resultsAnnouncement.cancel();
+    // Without a query or a tag filter the row shows everything: there is no result to tell.
+    if (!m_env.announcer || !m_env.scheduler || (m_searchText.trimmed().isEmpty() && m_selectedTagIDs.isEmpty()))
+        return;
+    m_resultsAnnouncement = m_env.scheduler->runAfter(std::chrono::milliseconds(500), [this] {
+        if (!m_isHiding)
+            announce(resultsAnnouncement(filteredItems().size()));
+    });
+}
+
+void ClipboardViewModel::announce(const QString& text)
+{
+    if (!m_env.announcer || text.isEmpty())
+        return;
+    const auto say = [announcer = m_env.announcer, text] {
+        // A speaker another window registered is not the panel's to rename.
+        announcer->setSpeaker(nullptr);
+        announcer->announce(text, Announcer::Priority::high);
+    };
+    if (m_env.scheduler)
+        m_env.scheduler->post(this, say);
+    else
+        say();
 }
 
 void ClipboardViewModel::setSelectedTagIDs(const QSet<QUuid>& ids)
@@ -101,6 +138,7 @@ void ClipboardViewModel::setSelectedTagIDs(const QSet<QUuid>& ids)
     m_selectedTagIDs = ids;
     emit selectedTagIDsChanged();
     dropFiltered();
+    announceResultsSoon();
 }
 
 void ClipboardViewModel::setMatchMode(MatchMode mode)
@@ -110,6 +148,7 @@ void ClipboardViewModel::setMatchMode(MatchMode mode)
     m_matchMode = mode;
     emit matchModeChanged();
     dropFiltered();
+    announceResultsSoon();
 }
 
 void ClipboardViewModel::setShowTagPicker(bool show)
@@ -621,12 +660,38 @@ void ClipboardViewModel::undoLastEdit()
 {
     if (m_activeFolderID || !m_env.store)
         return;
-    if (const std::optional<QUuid> id = m_env.store->undo())
-        if (const ClipItem* restored = m_env.store->find(*id); restored && m_env.folderStore) {
+    if (m_env.store->undoDepth() == 0) {
+        reconcileSelection();
+        return;
+    }
+    // A deleted clip comes back under its own id; the store names only a clip whose earlier value
+    // came back, so the one that returned is the id that was missing.
+    QSet<QUuid> before;
+    for (const ClipItem& item : m_env.store->items())
+        before.insert(item.id);
+    std::optional<QUuid> restoredID = m_env.store->undo();
+    if (restoredID)
+        if (const ClipItem* restored = m_env.store->find(*restoredID); restored && m_env.folderStore) {
             const ClipItem value = *restored;
-            m_env.folderStore->updateItemEverywhere(*id, [&value](ClipItem& copy) { copy = value; });
+            m_env.folderStore->updateItemEverywhere(*restoredID, [&value](ClipItem& copy) { copy = value; });
         }
-    reconcileSelection();
+    if (!restoredID)
+        for (const ClipItem& item : m_env.store->items())
+            if (!before.contains(item.id)) {
+                restoredID = item.id;
+                break;
+            }
+    const ClipItem* restored = restoredID ? m_env.store->find(*restoredID) : nullptr;
+    const bool shown = restored
+        && std::any_of(filteredItems().cbegin(), filteredItems().cend(),
+            [&](const ClipItem& item) { return item.id == *restoredID; });
+    // The clip that came back is the one chosen, so the keys act on it next.
+    if (shown)
+        setSelectedID(restoredID);
+    else
+        reconcileSelection();
+    if (restored)
+        announce(QStringLiteral("Restored, ") + ClipPresentation::headline(*restored));
 }
 
 void ClipboardViewModel::beginEditSelected()

@@ -7,6 +7,7 @@
 #include "panel/PanelEnvironment.h"
 #include "panel/PanelKeyRouter.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
 
 #include <QList>
 #include <QObject>
@@ -47,6 +48,13 @@ public:
     ~ClipboardViewModel() override;
 
     const PanelEnvironment& environment() const { return m_env; }
+
+    // Speaks the outcome of what the user did to a screen reader, wherever the keyboard is. It is said
+    // once the panel has handled what the action set off, so the card the keyboard lands on is not
+    // spoken over it.
+    void announce(const QString& text);
+    // What a reader is told a search or tag filter found ("3 results", "No matches").
+    static QString resultsAnnouncement(qsizetype count);
 
     // State.
     const QString& searchText() const { return m_searchText; }
@@ -221,6 +229,9 @@ private:
     std::vector<NotificationObservation> m_observations;
     std::unique_ptr<ClipActions> m_clipActions;
     double m_scrollSinceDetent = 0;
+    // The count of results, said once the typing pauses: not after every letter.
+    ScheduledTask m_resultsAnnouncement;
+    void announceResultsSoon();
 };
 
 } // namespace gloamer

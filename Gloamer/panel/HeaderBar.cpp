@@ -255,6 +255,7 @@ void HeaderBar::openTagPicker()
         auto* picker = new TagPickerPopover(ctx);
         picker->onSelectedTagIDsChanged = [this](const QSet<QUuid>& ids) { m_bindings.setSelectedTagIDs(ids); };
         picker->onMatchModeChanged = [this](MatchMode mode) { m_bindings.setMatchMode(mode); };
+        picker->onAnnounce = [this](const QString& text) { m_bindings.announce(text); };
         picker->onSearchText = [this](const QString& text) {
             // Appended as it comes: the search text keeps whatever it ended with.
             m_bindings.setSearchText(m_bindings.searchText() + text);

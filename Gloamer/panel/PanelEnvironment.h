@@ -7,6 +7,7 @@
 namespace gloamer {
 
 class AccessibilityTrust;
+class Announcer;
 class AppIconProvider;
 class Appearance;
 class ClipImageStore;
@@ -44,6 +45,9 @@ struct PanelEnvironment {
     NotificationCenter* notifications = nullptr;
     Appearance* appearance = nullptr;
     AccessibilityTrust* accessibilityTrust = nullptr;
+    // Speaks the outcome of what the user did (a search's count, a delete, an undo...) to a screen
+    // reader; null: nothing is spoken.
+    Announcer* announcer = nullptr;
 
     PanelActions* actions = nullptr;
     SuggestionSource* suggestions = nullptr;

@@ -2,8 +2,11 @@
 
 #include "design/AccessibleParts.h"
 #include "design/ContinuousCorners.h"
+#include "design/FocusRing.h"
 #include "design/Semantic.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -14,6 +17,7 @@ SegmentedControl::SegmentedControl(const QStringList& labels, const HeaderContex
 {
     setFixedHeight(int(controlHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
     if (context.appearance)
         connect(context.appearance, &Appearance::changed, this, [this] { update(); });
     // Painted segments are nothing to a reader: each is told as a tab, the chosen one selected, and
@@ -28,7 +32,7 @@ SegmentedControl::SegmentedControl(const QStringList& labels, const HeaderContex
                 .rect = segmentRect(i).toAlignedRect(),
                 .selected = i == m_current,
                 .checked = std::nullopt,
-                .focused = false,
+                .focused = hasFocus() && i == m_current,
                 .press = [this, i] { choose(i); }});
         return parts;
     });
@@ -49,6 +53,36 @@ void SegmentedControl::setCurrent(int index)
     m_current = index;
     update();
     AccessibleParts::changed(*this);
+    if (hasFocus())
+        AccessibleParts::focusMoved(*this);
+}
+
+void SegmentedControl::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+    // The keyboard is on the chosen segment, not on the row as a whole.
+    AccessibleParts::focusMovedAfterFocusIn(*this);
+}
+
+void SegmentedControl::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void SegmentedControl::keyPressEvent(QKeyEvent* event)
+{
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (modifiers != Qt::NoModifier || step == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int next = m_current + step;
+    if (next >= 0 && next < m_labels.size())
+        choose(next);
+    event->accept();
 }
 
 QRectF SegmentedControl::segmentRect(int index) const
@@ -84,6 +118,7 @@ void SegmentedControl::paintEvent(QPaintEvent*)
     p.setPen(QPen(Semantic::groupStroke.color(a), 1));
     p.setBrush(Semantic::groupBackground.color(a));
     p.drawPath(continuousRoundedRect(chosen, 5));
+    FocusRing::paint(p, *this, continuousRoundedRect(chosen, 5), a);
     p.setFont(m_font);
     p.setPen(Semantic::textPrimary.color(a));
     for (int i = 0; i < m_labels.size(); ++i)

@@ -8,7 +8,8 @@
 namespace gloamer {
 
 // A row of segments of which one is chosen, as a segmented picker draws it: a rounded track with the
-// chosen segment raised on it. A click chooses a segment.
+// chosen segment raised on it. A click chooses a segment; from the keyboard (a Tab stop, never taken by a
+// click) Left and Right choose the one beside, which wears the focus ring and is a reader's focus.
 class SegmentedControl : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +27,9 @@ signals:
     void chosen(int index);
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 

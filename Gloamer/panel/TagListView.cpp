@@ -2,16 +2,22 @@
 
 #include "design/AccessibleParts.h"
 #include "design/ContinuousCorners.h"
+#include "design/FocusRing.h"
 #include "design/RGBA.h"
 #include "design/Semantic.h"
 #include "panel/SymbolButton.h"
 
+#include <QFocusEvent>
+#include <QHash>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace gloamer {
 
@@ -29,6 +35,7 @@ TagListView::TagListView(const HeaderContext& context, QWidget* parent)
 {
     setObjectName(QStringLiteral("TagList"));
     setAccessibleName(QStringLiteral("Tags"));
+    setFocusPolicy(Qt::NoFocus);
     // The rows are painted: a reader gets each as a check box named by its tag, checked while the tag
     // is in the filter.
     AccessibleParts::install(*this, QAccessible::List, [this] {
@@ -42,6 +49,7 @@ TagListView::TagListView(const HeaderContext& context, QWidget* parent)
             part.name = tag.name;
             part.rect = rowRect(i).toAlignedRect();
             part.checked = m_selected.contains(tag.id);
+            part.focused = hasFocus() && m_current == i;
             part.press = [this, tag] {
                 if (onToggle)
                     onToggle(tag);
@@ -56,12 +64,113 @@ TagListView::TagListView(const HeaderContext& context, QWidget* parent)
 
 void TagListView::setRows(const QList<Tag>& tags, const QSet<QUuid>& selected)
 {
+    // `tags` and `selected` may be the list's own.
+    const QList<Tag> before = m_rows;
+    const QSet<QUuid> selectedBefore = m_selected;
     m_rows = tags;
     m_selected = selected;
     m_pressed.reset();
+    // The keyboard stays on its tag while the tag is listed, and goes to the first row when it is not.
+    const std::optional<qsizetype> currentBefore = m_current;
+    if (m_current) {
+        const QUuid id = *m_current < before.size() ? before[*m_current].id : QUuid();
+        m_current.reset();
+        for (qsizetype i = 0; i < m_rows.size() && !m_current; ++i)
+            if (m_rows[i].id == id)
+                m_current = i;
+        if (!m_current && !m_rows.isEmpty())
+            m_current = 0;
+    }
+    // An empty list is no Tab stop.
+    setFocusPolicy(m_rows.isEmpty() ? Qt::NoFocus : Qt::TabFocus);
     setFixedHeight(int(std::ceil(contentHeight())));
     update();
-    AccessibleParts::changed(*this);
+    const auto sameRow = [](const Tag& a, const Tag& b) { return a.id == b.id && a.name == b.name; };
+    if (!std::equal(before.cbegin(), before.cend(), m_rows.cbegin(), m_rows.cend(), sameRow))
+        AccessibleParts::changed(*this);
+    // A row picked or dropped is told as the check box's new state: a reader on that row speaks it.
+    QHash<QUuid, bool> listedBefore;
+    for (const Tag& tag : before)
+        listedBefore.insert(tag.id, selectedBefore.contains(tag.id));
+    for (const Tag& tag : std::as_const(m_rows)) {
+        const auto old = listedBefore.constFind(tag.id);
+        if (old == listedBefore.cend() || *old == m_selected.contains(tag.id))
+            continue;
+        QAccessible::State checked;
+        checked.checked = true;
+        AccessibleParts::statesChanged(*this, tag.id.toString(), checked);
+    }
+    if (m_current != currentBefore && hasFocus()) {
+        if (m_current && onCurrentRowMoved)
+            onCurrentRowMoved(rowRect(*m_current));
+        AccessibleParts::focusMoved(*this);
+    }
+}
+
+void TagListView::moveCurrent(qsizetype row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    const bool moved = m_current != row;
+    m_current = row;
+    update();
+    if (onCurrentRowMoved)
+        onCurrentRowMoved(rowRect(row));
+    if (moved && hasFocus())
+        AccessibleParts::focusMoved(*this);
+}
+
+void TagListView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (!m_current && !m_rows.isEmpty())
+        m_current = 0;
+    if (m_current && onCurrentRowMoved)
+        onCurrentRowMoved(rowRect(*m_current));
+    update();
+    // The keyboard is on a row, not on the list as a whole.
+    AccessibleParts::focusMovedAfterFocusIn(*this);
+}
+
+void TagListView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void TagListView::keyPressEvent(QKeyEvent* event)
+{
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier || m_rows.isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const qsizetype current = m_current.value_or(0);
+    switch (event->key()) {
+    case Qt::Key_Up:
+        moveCurrent(std::max<qsizetype>(0, current - 1));
+        break;
+    case Qt::Key_Down:
+        moveCurrent(std::min(m_rows.size() - 1, current + 1));
+        break;
+    case Qt::Key_Home:
+        moveCurrent(0);
+        break;
+    case Qt::Key_End:
+        moveCurrent(m_rows.size() - 1);
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        moveCurrent(current);
+        if (onToggle)
+            onToggle(m_rows[current]);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 double TagListView::contentHeight() const
@@ -102,6 +211,8 @@ void TagListView::mouseReleaseEvent(QMouseEvent* event)
     const std::optional<qsizetype> pressed = std::exchange(m_pressed, std::nullopt);
     if (event->button() != Qt::LeftButton || !pressed || rowAt(event->position()) != pressed)
         return;
+    if (hasFocus())
+        moveCurrent(*pressed);
     if (onToggle)
         onToggle(m_rows[*pressed]);
 }
@@ -143,6 +254,8 @@ void TagListView::paintEvent(QPaintEvent* event)
             metrics.elidedText(tag.name, Qt::ElideRight, std::max(0.0, room)));
         if (selected)
             checkmark.paint(p, QPointF(row.right() - inset - checkmark.side() / 2, mid), accent);
+        if (m_current == i)
+            FocusRing::paint(p, *this, continuousRoundedRect(FocusRing::inset(row), 6 - FocusRing::width / 2), a);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "panel/TagListView.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -58,6 +59,9 @@ TagPickerPopover::TagPickerPopover(const HeaderContext& context, QWidget* parent
     m_scroller->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_list = new TagListView(context);
     m_list->onToggle = [this](const Tag& tag) { toggle(tag); };
+    m_list->onCurrentRowMoved = [this](const QRectF& row) {
+        m_scroller->ensureVisible(int(row.center().x()), int(row.center().y()), 0, int(std::ceil(row.height() / 2)));
+    };
     m_scroller->setWidget(m_list);
     // The scroll area fills its widget's ground; the rows lie on the popover's.
     m_list->setAutoFillBackground(false);
@@ -100,6 +104,11 @@ TagPickerPopover::TagPickerPopover(const HeaderContext& context, QWidget* parent
             onMatchModeChanged(m_mode);
     });
     column->addWidget(m_matchMode);
+
+    // From the filter, Tab (or Down) reaches the tags and then the match mode.
+    m_filter->installEventFilter(this);
+    setTabOrder(m_filter, m_list);
+    setTabOrder(m_list, m_matchMode);
 
     applyStyle();
     if (context.appearance)
@@ -205,6 +214,10 @@ void TagPickerPopover::submit()
     switch (outcome.kind) {
     case TagTokenInput::PickerSubmit::Kind::toggle:
         toggle(outcome.tag);
+        // The keyboard stays in the filter, so a reader hears neither the row nor its new state.
+        if (onAnnounce)
+            onAnnounce(outcome.tag.name
+                + (m_selected.contains(outcome.tag.id) ? QStringLiteral(" checked") : QStringLiteral(" not checked")));
         break;
     case TagTokenInput::PickerSubmit::Kind::search:
         if (onSearchText)
@@ -213,6 +226,19 @@ void TagPickerPopover::submit()
     case TagTokenInput::PickerSubmit::Kind::nothing:
         break;
     }
+}
+
+bool TagPickerPopover::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_filter && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+            && m_list->isVisibleTo(this) && !m_list->rows().isEmpty()) {
+            m_list->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TagPickerPopover::showEvent(QShowEvent* event)

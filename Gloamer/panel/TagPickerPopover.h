@@ -25,7 +25,8 @@ class TagListView;
 // filter), the any/all switch, and, when no tag matches, a row that searches for "#" and the typed text
 // instead. With no tags at all it only says how to make one. It holds no data: the tags, the selection
 // and the match mode come in, and every change leaves through a callback. Its own state is the filter,
-// empty for each new picker.
+// empty for each new picker. Tab (or Down in the filter) leads to the tags and on to the any/all switch,
+// so that the picker is used from the keyboard alone.
 class TagPickerPopover : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +45,8 @@ public:
     std::function<void(const QSet<QUuid>&)> onSelectedTagIDsChanged;
     std::function<void(MatchMode)> onMatchModeChanged;
     std::function<void(const QString&)> onSearchText;
+    // Text for a reader: what Return in the filter did to a tag it cannot see from there.
+    std::function<void(const QString&)> onAnnounce;
 
     // The tags matching the filter, in the order of all tags.
     QList<Tag> matchingTags() const;
@@ -61,6 +64,7 @@ public:
     QLabel* noTagsLabel() const { return m_noTags; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -91,6 +91,8 @@ void walk(AtspiAccessible* accessible, int parent, int window, int depth, std::v
         return;
     node.actions = actionNames(accessible);
     node.parent = parent;
+    node.indexInParent = atspi_accessible_get_index_in_parent(accessible, &error);
+    clear(error);
     node.window = parent < 0 ? int(nodes.size()) : window;
     node.handle = own(ATSPI_ACCESSIBLE(g_object_ref(accessible)));
     const int index = int(nodes.size());
@@ -99,6 +101,7 @@ void walk(AtspiAccessible* accessible, int parent, int window, int depth, std::v
         return;
     const gint count = atspi_accessible_get_child_count(accessible, &error);
     clear(error);
+    nodes[std::size_t(index)].childCount = count;
     for (gint i = 0; i < count; ++i) {
         AtspiAccessible* child = atspi_accessible_get_child_at_index(accessible, i, &error);
         clear(error);

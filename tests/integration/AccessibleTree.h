@@ -21,6 +21,10 @@ struct AccessibleNode {
     QStringList actions;
     // Index of the parent in the walk; -1 for a window.
     int parent = -1;
+    // What a reader is told of the node's place (its index among its parent's children) and of its
+    // children (how many), hidden ones included: a reader says "2 of 5" and "list with 5 items" from these.
+    int indexInParent = -1;
+    int childCount = 0;
     // Index of the window the node is in.
     int window = 0;
     // The node itself, for acting on it.

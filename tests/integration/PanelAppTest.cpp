@@ -1,5 +1,6 @@
 #include "AccessibleTree.h"
 #include "CaptureHarness.h"
+#include "OrcaReader.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace gloamer::test {
 namespace {
@@ -727,6 +730,53 @@ TEST_F(PanelAppTest, AWordTypedIntoTheSearchFindsItsCardInAnyScript)
     EXPECT_TRUE(kept.contains(decomposed)) << kept.join(u'|').toStdString();
 }
 
+// After a search a reader is told only the cards found: the list counts them, and each card reads as
+// its place among them, in their order on screen (the newest first).
+TEST_F(PanelAppTest, AfterASearchAReaderIsToldOnlyTheCardsFoundInTheirOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(copyIntoHistory({QStringLiteral("orchard apple one"), QStringLiteral("orchard pear"),
+        QStringLiteral("orchard plum"), QStringLiteral("orchard apple two"), QStringLiteral("orchard fig"),
+        QStringLiteral("orchard kiwi")}));
+    AccessibleApp reader(app.process.processId());
+    ASSERT_NO_FATAL_FAILURE(openPanelFor(reader));
+    const QString panelName = QStringLiteral("Gloamer");
+    std::vector<AccessibleNode> nodes;
+    // The list as a reader is told of it: how many items it holds, then each card on show by the text it
+    // holds with its place ("orchard apple two 1").
+    const auto told = [&] {
+        nodes = reader.showingIn(panelName);
+        const auto clips = findNode(nodes, QStringLiteral("list"), QStringLiteral("Clips"));
+        if (!clips)
+            return QString();
+        const int list = int(std::find_if(nodes.cbegin(), nodes.cend(),
+                                 [&](const AccessibleNode& node) { return node.handle == clips->handle; })
+            - nodes.cbegin());
+        QStringList parts{QString::number(clips->childCount)};
+        for (const AccessibleNode& node : nodes)
+            if (node.parent == list && node.role == QLatin1String("list item"))
+                parts << node.name.section(QStringLiteral(", "), 1, 1) + u' '
+                        + QString::number(node.indexInParent + 1);
+        return parts.join(u'|');
+    };
+    ASSERT_TRUE(waitFor(
+        [&] { return told().contains(QStringLiteral("orchard kiwi 1")); }, "the panel's cards on the bus", 10000))
+        << describeTree(reader.showing()).toStdString();
+    const struct {
+        const char* typed;
+        const char* told;
+    } searches[]{
+        {"apple", "2|orchard apple two 1|orchard apple one 2"},
+        {" one", "1|orchard apple one 1"},
+    };
+    for (const auto& search : searches) {
+        SCOPED_TRACE(search.typed);
+        xdotool({"type", "--delay", "60", search.typed});
+        EXPECT_TRUE(waitFor([&] { return told() == QLatin1String(search.told); }, search.told, 10000))
+            << told().toStdString() << "\n"
+            << describeTree(nodes).toStdString();
+    }
+}
+
 // A right-to-left override would make the card of "report_<U+202E>gpj.exe" read "report_exe.jpg"; the
 // panel's card shows a mark where the override stands, so the two cards never look alike.
 TEST_F(PanelAppTest, ACardOfAnOverriddenFileNameDoesNotReadAsTheDisguise)
@@ -828,7 +878,8 @@ TEST_F(PanelAppTest, AReadersFocusFollowsTheKeyboardAlongTheFolderStrip)
         "the keyboard on the cards"))
         << describeTree(nodes).toStdString();
 
-    // The focused parts of the panel that a reader can land on, by role and name.
+    // The focused parts of the panel that a reader can land on, by role and name (a card's by its kind
+    // and text, which its name starts with).
     const auto focusedParts = [&] {
         nodes = reader.showingIn(panelName);
         QStringList names;
@@ -836,7 +887,9 @@ TEST_F(PanelAppTest, AReadersFocusFollowsTheKeyboardAlongTheFolderStrip)
             if (node.has(QStringLiteral("focused"))
                 && (node.role == QLatin1String("page tab") || node.role == QLatin1String("list")
                     || node.role == QLatin1String("list item") || node.role == QLatin1String("text")))
-                names << node.role + u':' + node.name;
+                names << node.role + u':'
+                        + (node.role == QLatin1String("list item") ? node.name.section(QStringLiteral(", "), 0, 1)
+                                                                     : node.name);
         return names.join(u',');
     };
     const struct {
@@ -852,6 +905,139 @@ TEST_F(PanelAppTest, AReadersFocusFollowsTheKeyboardAlongTheFolderStrip)
             << focusedParts().toStdString() << "\n"
             << describeTree(nodes).toStdString();
     }
+}
+
+// Orca itself beside the program, started before it as a user's reader is: what it speaks after each
+// key is what a blind user learns of the panel.
+class PanelOrcaAppTest : public PanelAppTest {
+protected:
+    void SetUp() override
+    {
+        GLOAMER_NEEDS_PROGRAMS(OrcaReader::python, "orca", "speech-dispatcher", OrcaReader::speechModule);
+        ASSERT_TRUE(orca.start());
+        PanelAppTest::SetUp();
+    }
+
+    OrcaReader orca;
+};
+
+// What a search found, a delete and its undo are heard as they happen, wherever the keyboard is: the
+// typing stays in the search field, the delete and the undo are keys on the chosen card.
+TEST_F(PanelOrcaAppTest, ASearchsResultsADeleteAndItsUndoAreHeard)
+{
+    ASSERT_NO_FATAL_FAILURE(copyIntoHistory({QStringLiteral("orchard apple one"), QStringLiteral("orchard pear"),
+        QStringLiteral("orchard apple two")}));
+    AccessibleApp reader(app.process.processId());
+    ASSERT_NO_FATAL_FAILURE(openPanelFor(reader));
+    const QString panelName = QStringLiteral("Gloamer");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return bool(findNode(reader.showingIn(panelName), QStringLiteral("list item"),
+                QStringLiteral("orchard apple two"), true));
+        },
+        "the panel's cards on the bus", 10000))
+        << describeTree(reader.showing()).toStdString();
+    const struct {
+        const char* typed;
+        const char* heard;
+    } searches[]{{"orchard", "3 results"}, {"x", "No matches"}, {"BackSpace", "3 results"}, {" apple", "2 results"}};
+    for (const auto& search : searches) {
+        SCOPED_TRACE(search.typed);
+        if (QLatin1String(search.typed) == QLatin1String("BackSpace"))
+            xdotool({"key", "BackSpace"});
+        else
+            xdotool({"type", "--delay", "60", search.typed});
+        EXPECT_TRUE(orca.waitForSpeech({QString::fromLatin1(search.heard)}, 20000));
+    }
+    xdotool({"key", "Down"});
+    std::vector<AccessibleNode> nodes;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            nodes = reader.showingIn(panelName);
+            const auto card = findNode(nodes, QStringLiteral("list item"), QStringLiteral("orchard apple two"), true);
+            return card && card->has(QStringLiteral("focused"));
+        },
+        "the keyboard on the newest match"))
+        << describeTree(nodes).toStdString();
+    xdotool({"key", "Delete"});
+    EXPECT_TRUE(orca.waitForSpeech({QStringLiteral("Deleted, Text")}, 20000));
+    xdotool({"key", "ctrl+z"});
+    EXPECT_TRUE(orca.waitForSpeech({QStringLiteral("Restored, Text")}, 20000));
+    // The card that came back is the one chosen.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            nodes = reader.showingIn(panelName);
+            const auto card = findNode(nodes, QStringLiteral("list item"), QStringLiteral("orchard apple two"), true);
+            return card && card->has(QStringLiteral("selected"));
+        },
+        "the restored card chosen"))
+        << describeTree(nodes).toStdString();
+}
+
+// The tag picker by ear: "#" opens it on its filter, Tab and the arrows walk its tags, each heard by
+// name and state, and a tag picked with Return is heard checked, with what the filter now finds.
+class PanelTagsOrcaAppTest : public PanelOrcaAppTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        const QString data = home.path() + QStringLiteral("/data/Gloamer");
+        ASSERT_TRUE(QDir().mkpath(data));
+        QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QJsonArray tags;
+        for (const char* name : {"Recipes", "Travel"})
+            tags.append(QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+                {"name", QString::fromLatin1(name)}, {"colorHex", "30d158"}});
+        QFile file(data + QStringLiteral("/tags.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(tags).toJson(QJsonDocument::Compact));
+        file.close();
+        PanelOrcaAppTest::SetUp();
+    }
+};
+
+TEST_F(PanelTagsOrcaAppTest, ATagIsPickedInTheTagPickerByEarAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(copyIntoHistory({QStringLiteral("an untagged clip")}));
+    AccessibleApp reader(app.process.processId());
+    ASSERT_NO_FATAL_FAILURE(openPanelFor(reader));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return bool(findNode(reader.showingIn(QStringLiteral("Gloamer")), QStringLiteral("list item"),
+                QStringLiteral("an untagged clip"), true));
+        },
+        "the panel's cards on the bus", 10000))
+        << describeTree(reader.showing()).toStdString();
+    xdotool({"key", "numbersign"});
+    ASSERT_TRUE(orca.waitForSpeech({QStringLiteral("Filter tags")}, 20000));
+    const QString checked = QStringLiteral("^spoken: (?!.*not checked).*\\bchecked");
+    const struct {
+        // None: heard after the key before.
+        const char* key;
+        QString heard;
+    } steps[]{
+        {"Tab", QStringLiteral("Recipes.*\\bnot checked")},
+        {"Down", QStringLiteral("Travel.*\\bnot checked")},
+        {"Return", checked},
+        // No clip carries the tag.
+        {nullptr, QStringLiteral("No matches")},
+        {"Up", QStringLiteral("Recipes.*\\bnot checked")},
+        {"space", checked},
+        {"Tab", QStringLiteral("\\bAny\\b")},
+        {"Right", QStringLiteral("\\bAll\\b")},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE((step.key ? std::string(step.key) : std::string("then")) + ": " + step.heard.toStdString());
+        if (step.key)
+            xdotool({"key", step.key});
+        EXPECT_TRUE(orca.waitForSpeechMatching(QRegularExpression(step.heard), 20000));
+    }
+    // Return in the filter toggles the first tag it finds, though the keyboard stays in the filter.
+    xdotool({"key", "shift+Tab", "shift+Tab"});
+    ASSERT_TRUE(orca.waitForSpeech({QStringLiteral("Filter tags")}, 20000));
+    xdotool({"type", "--delay", "60", "rec"});
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(orca.waitForSpeech({QStringLiteral("Recipes not checked")}, 20000));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -23,6 +24,7 @@
 #include "panel/EmptyStateView.h"
 #include "panel/HeaderBar.h"
 #include "panel/PanelTestWorld.h"
+#include "stores/ClipPresentation.h"
 #include "stores/HistoryPreload.h"
 #include "support/DrawnLightness.h"
 #include "support/TestAnimationDriver.h"
@@ -359,6 +361,27 @@ TEST_F(RowClickTest, ASingleClickOnACardWhileAnotherIsEditedSelectsTheClickedOne
     EXPECT_EQ(view->model().selectedID(), items[1].id);
 }
 
+// The Menu key opens the chosen card's menu with no entry chosen yet: a reader is told it opened, for
+// which card and how long it is, before an arrow reaches an entry.
+TEST_F(RowClickTest, AReaderIsToldACardsMenuOpened)
+{
+    world.announcer.clear();
+    const QPoint at = centreOf(items[1].id).toPoint();
+    QContextMenuEvent context(QContextMenuEvent::Mouse, at, row().mapToGlobal(at));
+    QApplication::sendEvent(&row(), &context);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    qsizetype entries = 0;
+    for (const QAction* action : menu->actions())
+        entries += action->isSeparator() ? 0 : 1;
+    world.scheduler.runDue();
+    menu->close();
+    QStringList spoken;
+    for (const SimulatedAnnouncer::Announcement& each : world.announcer.announcements())
+        spoken << each.text;
+    EXPECT_EQ(spoken.join(u'|').toStdString(), QStringLiteral("Menu for Secret, %1 items").arg(entries).toStdString());
+}
+
 TEST_F(RowClickTest, NewTagFromACardsMenuTagsThatClip)
 {
     ClipCardView* card = row().cardFor(items[0].id);
@@ -436,6 +459,121 @@ TEST_F(CardRowTest, OnlyCardsInViewHaveWidgetsWhileScrollingEndToEnd)
     }
     EXPECT_LE(most, bound);
     EXPECT_GT(row.maxScrollOffset(), 100000);
+}
+
+// A reader counts the items it is told the row holds and reads each card's place among them: only the
+// cards shown, in their order on screen, never the spare widgets the row keeps nor cards on their way
+// out, whichever card is raised above its neighbours.
+TEST_F(CardRowTest, AReaderIsToldTheCardsShownInTheirOrderAndNoOthers)
+{
+    TestAnimationDriver driver;
+    world.addClips({clip("apple pie"), clip("banana"), clip("apple tart"), clip("cherry"), clip("plum"),
+        clip("apple jam")});
+    ClipboardViewModel model(world.environment());
+    CardRow row(model, context());
+    row.resize(1400, int(CardRow::rowHeight));
+    row.show();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&row);
+    ASSERT_NE(list, nullptr);
+    // The row's items as a reader walks them, by the text each card's name starts with; an item whose
+    // place the row reports wrongly reads as "?".
+    const auto heard = [&] {
+        QStringList texts;
+        for (int i = 0, count = list->childCount(); i < count; ++i) {
+            QAccessibleInterface* item = list->child(i);
+            if (!item || list->indexOfChild(item) != i || item->parent()->object() != &row) {
+                texts << QStringLiteral("?");
+                continue;
+            }
+            texts << item->text(QAccessible::Name).section(QStringLiteral(", "), 0, 1);
+        }
+        return texts.join(u'|').toStdString();
+    };
+    const auto onScreen = [&] {
+        QStringList texts;
+        if (model.suggestion())
+            texts << QStringLiteral("Suggested, Text");
+        for (const ClipItem& item : model.filteredItems())
+            texts << QStringLiteral("Text, ") + item.content.toString();
+        return texts.join(u'|').toStdString();
+    };
+    const struct {
+        const char* search;
+        const char* suggestion;
+        const char* expected;
+    } cases[]{
+        {"", nullptr, "Text, apple pie|Text, banana|Text, apple tart|Text, cherry|Text, plum|Text, apple jam"},
+        {"apple", nullptr, "Text, apple pie|Text, apple tart|Text, apple jam"},
+        {"cherry", nullptr, "Text, cherry"},
+        {"nothing like it", nullptr, ""},
+        {"", nullptr, "Text, apple pie|Text, banana|Text, apple tart|Text, cherry|Text, plum|Text, apple jam"},
+        {"a", "banana", "Suggested, Text|Text, apple pie|Text, banana|Text, apple tart|Text, apple jam"},
+    };
+    for (const auto& step : cases) {
+        SCOPED_TRACE(step.search);
+        world.suggestions.set(step.suggestion ? std::optional<QString>(QString::fromLatin1(step.suggestion))
+                                              : std::nullopt);
+        model.setSearchText(QString::fromLatin1(step.search));
+        // At once, while the cards that went are still leaving, and once they are gone.
+        EXPECT_EQ(heard(), step.expected);
+        driver.advance(400);
+        EXPECT_EQ(heard(), step.expected);
+        EXPECT_EQ(heard(), onScreen());
+        // The chosen card is raised above its neighbours; it keeps its place in the list.
+        if (!model.filteredItems().isEmpty()) {
+            model.setSelectedID(model.filteredItems().last().id);
+            EXPECT_EQ(heard(), step.expected);
+            model.setSelectedID(model.filteredItems().first().id);
+            EXPECT_EQ(heard(), step.expected);
+        }
+    }
+}
+
+// A card reads as its face shows it, briefly and the text first: what it is and holds, then where it
+// came from, its age, its tags and its folder. A secret still reads as its mask.
+TEST_F(CardRowTest, ACardReadsWhatItsFaceShowsTextFirst)
+{
+    const Tag work{QUuid::createUuid(), QStringLiteral("Work"), QStringLiteral("ff0000")};
+    const Tag home{QUuid::createUuid(), QStringLiteral("Home"), QStringLiteral("00ff00")};
+    const QDateTime fiveMinutesAgo = world.scheduler.now().addSecs(-5 * 60);
+    ClipItem plain = clip(QStringLiteral("hello there"));
+    plain.date = fiveMinutesAgo;
+    ClipItem filed = plain;
+    filed.tagIDs = {work.id, home.id};
+    ClipItem unknownSource = clip(QStringLiteral("hello there"));
+    unknownSource.sourceAppName.clear();
+    unknownSource.date = world.scheduler.now();
+    ClipItem token = clip(QStringLiteral("ghp_R2D2c3poBB8xWingYodaLuke1234567890ab"), QStringLiteral("Token"));
+    token.renderType = RenderType::key;
+    token.date = fiveMinutesAgo;
+    token.tagIDs = {work.id};
+    const QString mask = ClipPresentation::maskedText(token, false);
+    ASSERT_FALSE(mask.contains(QStringLiteral("R2D2")));
+    const struct {
+        ClipItem item;
+        std::optional<ClipCardFace::FolderMark> folder;
+        bool isSuggestion;
+        QString expected;
+    } cases[]{
+        {plain, std::nullopt, false, QStringLiteral("Text, hello there, from Editor, 5 min ago")},
+        {filed, ClipCardFace::FolderMark{QStringLiteral("Reading list"), QStringLiteral("0000ff")}, false,
+            QStringLiteral("Text, hello there, from Editor, 5 min ago, tagged Work, Home, in folder Reading list")},
+        {unknownSource, std::nullopt, false, QStringLiteral("Text, hello there, just now")},
+        {token, std::nullopt, false, QStringLiteral("Token, ") + mask + QStringLiteral(", from Editor, 5 min ago, tagged Work")},
+        // The suggestion card's face shows no source, age or tags.
+        {filed, std::nullopt, true, QStringLiteral("Suggested, Text, hello there")},
+    };
+    ClipCardView card(context());
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.expected.toStdString());
+        ClipCardView::Input input;
+        input.item = each.item;
+        input.allTags = {work, home};
+        input.folder = each.folder;
+        input.isSuggestion = each.isSuggestion;
+        card.setInput(input, {});
+        EXPECT_EQ(card.accessibleName().toStdString(), each.expected.toStdString());
+    }
 }
 
 TEST_F(CardRowTest, SelectionScrollsToTheCentreButTheSuggestionDoesNot)

@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include "panel/ClipActions.h"
 #include "panel/ClipboardViewModel.h"
 #include "panel/PanelTestWorld.h"
 #include "support/LogCapture.h"
@@ -393,6 +394,101 @@ TEST_F(ClipboardViewModelTest, ReconcileKeepsAShownSelectionAndClearsWhenNothing
     model.setSearchText("none");
     model.reconcileSelection();
     EXPECT_FALSE(model.selectedID());
+}
+
+} // namespace
+
+namespace {
+
+// What a reader was told since the last look, oldest first.
+QStringList spoken(SimulatedAnnouncer& announcer)
+{
+    QStringList texts;
+    for (const SimulatedAnnouncer::Announcement& each : announcer.announcements())
+        texts << each.text;
+    announcer.clear();
+    return texts;
+}
+
+// A search or tag filter is followed by how many cards it found, once the typing pauses; every letter
+// typed before the pause says nothing.
+TEST_F(ClipboardViewModelTest, AReaderIsToldHowManyCardsASearchOrTagFilterFound)
+{
+    const Tag work = world.tags.add(QStringLiteral("Work"), QStringLiteral("5e9eff"));
+    ClipItem tagged = clip(QStringLiteral("apple tart"));
+    tagged.tagIDs = {work.id};
+    world.addClips({clip(QStringLiteral("apple pie")), clip(QStringLiteral("banana")), tagged});
+    const struct {
+        const char* search;
+        bool workOnly;
+        QStringList spoken;
+    } steps[]{
+        {"a", false, {QStringLiteral("3 results")}},
+        {"apple", false, {QStringLiteral("2 results")}},
+        {"apple p", false, {QStringLiteral("1 result")}},
+        {"apple px", false, {QStringLiteral("No matches")}},
+        {"", false, {}},
+        {"", true, {QStringLiteral("1 result")}},
+        {"banana", true, {QStringLiteral("No matches")}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.search);
+        // Typed letter by letter, the last after the one before it.
+        const QString typed = QString::fromLatin1(step.search);
+        if (!typed.startsWith(model.searchText()) || typed.isEmpty()) {
+            model.setSearchText(typed);
+        } else {
+            for (qsizetype length = model.searchText().size() + 1; length <= typed.size(); ++length) {
+                model.setSearchText(typed.left(length));
+                world.scheduler.advance(120);
+            }
+        }
+        model.setSelectedTagIDs(step.workOnly ? QSet<QUuid>{work.id} : QSet<QUuid>{});
+        world.scheduler.advance(100);
+        EXPECT_EQ(spoken(world.announcer), QStringList()) << "said before the typing paused";
+        world.scheduler.advance(1000);
+        EXPECT_EQ(spoken(world.announcer), step.spoken);
+    }
+}
+
+// A delete says what went, an undo what came back (and chooses it), a saved edit that it was saved:
+// a reader hears each, not only the card the keyboard lands on next.
+TEST_F(ClipboardViewModelTest, AReaderIsToldOfADeleteItsUndoAndASavedEdit)
+{
+    ClipItem token = clip(QStringLiteral("ghp_R2D2c3poBB8xWingYodaLuke1234567890ab"), QStringLiteral("Token"));
+    const QList<ClipItem> items = world.addClips({clip(QStringLiteral("first")), token, clip(QStringLiteral("third"))});
+    world.scheduler.runDue();
+    spoken(world.announcer);
+    model.setFocus(Focus::grid);
+    model.setSelectedID(items[1].id);
+    model.deleteSelected();
+    world.scheduler.runDue();
+    EXPECT_EQ(spoken(world.announcer), QStringList{QStringLiteral("Deleted, Token")});
+    EXPECT_EQ(model.selectedID(), items[2].id);
+
+    model.undoLastEdit();
+    world.scheduler.runDue();
+    EXPECT_EQ(spoken(world.announcer), QStringList{QStringLiteral("Restored, Token")});
+    EXPECT_EQ(model.selectedID(), items[1].id) << "the clip that came back is chosen";
+
+    model.setEditingID(items[0].id);
+    model.clipActions().commitEdit(items[0], QStringLiteral("first, edited"), std::nullopt);
+    world.scheduler.runDue();
+    EXPECT_EQ(spoken(world.announcer), QStringList{QStringLiteral("Saved")});
+    // An edit that changed nothing saves nothing.
+    const ClipItem edited = *world.store.find(items[0].id);
+    model.setEditingID(items[0].id);
+    model.clipActions().commitEdit(edited, edited.content.toString(), std::nullopt);
+    world.scheduler.runDue();
+    EXPECT_EQ(spoken(world.announcer), QStringList());
+
+    // Undoing the edit brings the earlier text back on the card chosen.
+    model.setSelectedID(items[2].id);
+    model.undoLastEdit();
+    world.scheduler.runDue();
+    EXPECT_EQ(spoken(world.announcer), QStringList{QStringLiteral("Restored, Text")});
+    EXPECT_EQ(model.selectedID(), items[0].id);
+    EXPECT_EQ(world.store.find(items[0].id)->content.toString(), QStringLiteral("first"));
 }
 
 } // namespace

@@ -446,6 +446,30 @@ TEST_F(HeaderBarTest, ThePickerTogglesTheFilterAndTheMatchMode)
     EXPECT_TRUE(model.showTagPicker());
 }
 
+// Return in the picker's filter toggles a tag the keyboard is not on: a reader is told which tag and
+// its new state, before what the filter then finds.
+TEST_F(HeaderBarTest, ReturnInThePickersFilterIsHeardWithTheTagItTurnedOnOrOff)
+{
+    addTag(QStringLiteral("Work"));
+    addTag(QStringLiteral("Recipes"));
+    model.setShowTagPicker(true);
+    TagPickerPopover* picker = header->tagPicker();
+    ASSERT_NE(picker, nullptr);
+    QTest::keyClicks(picker->filterField(), QStringLiteral("rec"));
+    for (const char* heard : {"Recipes checked", "Recipes not checked"}) {
+        SCOPED_TRACE(heard);
+        world.scheduler.runDue();
+        world.announcer.clear();
+        QTest::keyClick(picker->filterField(), Qt::Key_Return);
+        world.scheduler.advance(1000);
+        QStringList spoken;
+        for (const SimulatedAnnouncer::Announcement& each : world.announcer.announcements())
+            spoken << each.text;
+        ASSERT_FALSE(spoken.isEmpty());
+        EXPECT_EQ(spoken.first().toStdString(), heard);
+    }
+}
+
 // The steps after the picker closed, with the event that closed it judged by `inside`.
 class PickerClosingTest : public HeaderBarTest {
 protected:

@@ -12,6 +12,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/sim/InMemoryDefaultsDomain.h"
 #include "platform/sim/SimulatedAccessibilityTrust.h"
+#include "platform/sim/SimulatedAnnouncer.h"
 #include "platform/sim/SimulatedAppearance.h"
 #include "platform/sim/SimulatedFrontmostApplication.h"
 #include "platform/sim/SimulatedKeySender.h"
@@ -103,6 +104,7 @@ struct PanelTestWorld {
     RecordingActions actions;
     FixedSuggestions suggestions;
     SimulatedHaptics haptics;
+    SimulatedAnnouncer announcer;
 
     // Capture: an in-memory clipboard, the application the user came from, recorded keys.
     SimulatedPasteboard pasteboard;
@@ -137,6 +139,7 @@ struct PanelTestWorld {
         env.notifications = &notifications;
         env.appearance = &appearance;
         env.accessibilityTrust = &trust;
+        env.announcer = &announcer;
         env.actions = &actions;
         env.suggestions = &suggestions;
         env.haptics = &haptics;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
 
+#include "design/Semantic.h"
 #include "design/SettingsHoverButtonStyle.h"
 #include "panel/SegmentedControl.h"
 #include "panel/TagListView.h"
@@ -35,6 +37,24 @@ protected:
         picker.setAllTags(tags);
         picker.show();
         QApplication::processEvents();
+    }
+
+    // The part of `widget` a reader's focus is on, as "role name" with its checked or selected state
+    // ("check box Home checked"); empty when none is.
+    static QString readerFocus(QWidget* widget)
+    {
+        QAccessibleInterface* owner = QAccessible::queryAccessibleInterface(widget);
+        QAccessibleInterface* part = owner ? owner->focusChild() : nullptr;
+        if (!part || part == owner || !part->state().focused)
+            return {};
+        const QAccessible::State state = part->state();
+        QString told = part->role() == QAccessible::CheckBox ? QStringLiteral("check box ") : QStringLiteral("tab ");
+        told += part->text(QAccessible::Name);
+        if (state.checkable)
+            told += state.checked ? QStringLiteral(" checked") : QStringLiteral(" not checked");
+        if (state.selectable && state.selected)
+            told += QStringLiteral(" selected");
+        return told;
     }
 
     QStringList listed() const
@@ -136,6 +156,86 @@ TEST_F(TagPickerTest, TheSegmentsChooseTheMatchMode)
     EXPECT_EQ(mode, MatchMode::all);
     QTest::mouseClick(segments, Qt::LeftButton, Qt::NoModifier, segments->segmentRect(0).center().toPoint());
     EXPECT_EQ(mode, MatchMode::any);
+}
+
+// Without a mouse: Tab and Down lead from the filter into the tags, the arrows walk them and Space or
+// Return picks the one the keyboard is on; Tab goes on to Any/All, whose arrows choose. A reader's focus
+// is on the tag or the choice the keyboard is on, with its state, and the row wears the focus ring.
+TEST_F(TagPickerTest, TheKeyboardWalksTheTagsAndTheMatchChoiceAndAReaderFollowsIt)
+{
+    const Tag work = tag("Work"), home = tag("Home"), errands = tag("Errands");
+    show({work, home, errands});
+    QApplication::setActiveWindow(&picker);
+    ASSERT_TRUE(picker.filterField()->hasFocus());
+    TagListView* list = picker.list();
+    SegmentedControl* segments = picker.matchModeControl();
+
+    const struct {
+        Qt::Key key;
+        QWidget* focus;
+        const char* told;
+        QSet<QUuid> selected;
+        MatchMode mode;
+    } steps[]{
+        {Qt::Key_Down, list, "check box Work not checked", {}, MatchMode::any},
+        {Qt::Key_Down, list, "check box Home not checked", {}, MatchMode::any},
+        {Qt::Key_Space, list, "check box Home checked", {home.id}, MatchMode::any},
+        {Qt::Key_Down, list, "check box Errands not checked", {home.id}, MatchMode::any},
+        {Qt::Key_Return, list, "check box Errands checked", {home.id, errands.id}, MatchMode::any},
+        {Qt::Key_Up, list, "check box Home checked", {home.id, errands.id}, MatchMode::any},
+        {Qt::Key_Enter, list, "check box Home not checked", {errands.id}, MatchMode::any},
+        {Qt::Key_Tab, segments, "tab Any selected", {errands.id}, MatchMode::any},
+        {Qt::Key_Right, segments, "tab All selected", {errands.id}, MatchMode::all},
+        {Qt::Key_Left, segments, "tab Any selected", {errands.id}, MatchMode::any},
+        {Qt::Key_Backtab, list, "check box Home not checked", {errands.id}, MatchMode::any},
+        {Qt::Key_Backtab, picker.filterField(), "", {errands.id}, MatchMode::any},
+        {Qt::Key_Tab, list, "check box Home not checked", {errands.id}, MatchMode::any},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString() + " to " + step.told);
+        QWidget* from = QApplication::focusWidget();
+        ASSERT_NE(from, nullptr);
+        QTest::keyClick(from, step.key);
+        EXPECT_EQ(QApplication::focusWidget(), step.focus);
+        EXPECT_EQ(readerFocus(step.focus).toStdString(), step.told);
+        EXPECT_EQ(selected, step.selected);
+        EXPECT_EQ(mode, step.mode);
+    }
+    // Back in the filter the reader's focus leaves the rows.
+    picker.filterField()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(readerFocus(list).toStdString(), "");
+}
+
+// The row the keyboard is on wears the accent ring, only while the list has the keyboard.
+TEST_F(TagPickerTest, TheTagTheKeyboardIsOnWearsTheFocusRing)
+{
+    show({tag("Work"), tag("Home")});
+    QApplication::setActiveWindow(&picker);
+    TagListView* list = picker.list();
+    const QColor ring = Semantic::accentFill.color(appearance.current());
+    const auto ringedAt = [&](qsizetype row) {
+        const QImage image = list->grab().toImage();
+        const QRectF frame = list->rowRect(row);
+        int count = 0;
+        for (int x = int(frame.left() + 10); x < int(frame.right() - 10); ++x)
+            for (int dy = 0; dy <= 2; ++dy) {
+                const QColor pixel = image.pixelColor(x, int(frame.top()) + dy);
+                if (std::abs(pixel.red() - ring.red()) < 40 && std::abs(pixel.green() - ring.green()) < 40
+                    && std::abs(pixel.blue() - ring.blue()) < 40)
+                    ++count;
+            }
+        return count > 10;
+    };
+    EXPECT_FALSE(ringedAt(0));
+    QTest::keyClick(picker.filterField(), Qt::Key_Tab);
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_TRUE(ringedAt(0));
+    EXPECT_FALSE(ringedAt(1));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_FALSE(ringedAt(0));
+    EXPECT_TRUE(ringedAt(1));
+    picker.filterField()->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(ringedAt(1));
 }
 
 } // namespace
