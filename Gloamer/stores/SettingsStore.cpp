@@ -4,6 +4,7 @@
 #include "platform/DefaultsDomain.h"
 #include "stores/StoreJson.h"
 
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <rapidjson/stringbuffer.h>
@@ -197,8 +198,9 @@ bool SettingsStore::isIgnoredApp(const std::optional<QString>& bundleID) const
 {
     if (!bundleID)
         return false;
-    return std::any_of(
-        m_ignoredApps.cbegin(), m_ignoredApps.cend(), [&](const IgnoredApp& app) { return app.bundleID == *bundleID; });
+    const QStringList identities = identitiesOf(*bundleID);
+    return std::any_of(m_ignoredApps.cbegin(), m_ignoredApps.cend(),
+        [&](const IgnoredApp& app) { return identities.contains(app.bundleID); });
 }
 
 QString SettingsStore::moduleEnabledKey(ModuleID id)
@@ -232,8 +234,35 @@ const QList<IgnoredApp>& SettingsStore::defaultIgnoredApps()
         {QStringLiteral("com.apple.keychainaccess"), QStringLiteral("Keychain Access")},
         {QStringLiteral("org.gnome.seahorse.Application"), QStringLiteral("Passwords and Keys")},
         {QStringLiteral("org.kde.kwalletmanager5"), QStringLiteral("KDE Wallet Manager")},
+        {QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("KeePassXC")},
+        {QStringLiteral("keepass2"), QStringLiteral("KeePass 2")},
+        {QStringLiteral("bitwarden"), QStringLiteral("Bitwarden")},
+        {QStringLiteral("1password"), QStringLiteral("1Password")},
+        {QStringLiteral("org.gnome.World.Secrets"), QStringLiteral("Secrets")},
     };
     return apps;
+}
+
+QStringList SettingsStore::identitiesOf(const QString& bundleID)
+{
+    // A window names its application by the desktop entry it announces, else by a desktop entry named
+    // after its X class, else by the class alone: the same program is seen under another id with
+    // another desktop or packaging. KeePassXC announces nothing outside Plasma and its entry is not
+    // named after its class, so its windows arrive as "keepassxc"; a Flatpak's entry carries the
+    // Flatpak's id while the window still gives its class; and renamed entries keep old installs alive.
+    static const QList<QStringList> groups{
+        {QStringLiteral("org.gnome.seahorse.Application"), QStringLiteral("seahorse")},
+        {QStringLiteral("org.kde.kwalletmanager5"), QStringLiteral("kwalletmanager5"),
+            QStringLiteral("org.kde.kwalletmanager"), QStringLiteral("kwalletmanager")},
+        {QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("keepassxc")},
+        {QStringLiteral("bitwarden"), QStringLiteral("com.bitwarden.desktop")},
+        {QStringLiteral("org.gnome.World.Secrets"), QStringLiteral("org.gnome.PasswordSafe")},
+    };
+    for (const QStringList& group : groups) {
+        if (group.contains(bundleID))
+            return group;
+    }
+    return {bundleID};
 }
 
 QByteArray SettingsStore::encodeIgnoredApps(const QList<IgnoredApp>& apps)
@@ -321,10 +350,12 @@ std::pair<QList<IgnoredApp>, QSet<QString>> SettingsStore::seedDefaultIgnoredApp
     for (const IgnoredApp& app : defaultIgnoredApps()) {
         if (alreadySeeded.contains(app.bundleID))
             continue;
-        if (!isInstalled || !isInstalled(app.bundleID))
+        const QStringList identities = identitiesOf(app.bundleID);
+        if (!isInstalled || std::none_of(identities.cbegin(), identities.cend(), isInstalled))
             continue;
-        const bool listed
-            = std::any_of(list.cbegin(), list.cend(), [&](const IgnoredApp& a) { return a.bundleID == app.bundleID; });
+        // Listed by the user under another of its ids: listed already.
+        const bool listed = std::any_of(
+            list.cbegin(), list.cend(), [&](const IgnoredApp& a) { return identities.contains(a.bundleID); });
         if (!listed)
             list.append(app);
         alreadySeeded.insert(app.bundleID);
@@ -336,8 +367,18 @@ bool SettingsStore::isAppInstalled(const QString& bundleID)
 {
     if (bundleID.isEmpty() || bundleID.contains(QLatin1Char('/')))
         return false;
-    return !QStandardPaths::locate(QStandardPaths::ApplicationsLocation, bundleID + QStringLiteral(".desktop"))
-                .isEmpty();
+    const QString file = bundleID + QStringLiteral(".desktop");
+    if (!QStandardPaths::locate(QStandardPaths::ApplicationsLocation, file).isEmpty())
+        return true;
+    // Flatpak's exported entries are on the data path only in sessions that sourced Flatpak's profile
+    // script; a program started otherwise still finds them where Flatpak keeps them.
+    const QStringList flatpakExports{
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/flatpak/exports/share/applications/"),
+        QStringLiteral("/var/lib/flatpak/exports/share/applications/"),
+    };
+    return std::any_of(flatpakExports.cbegin(), flatpakExports.cend(),
+        [&](const QString& folder) { return QFileInfo::exists(folder + file); });
 }
 
 } // namespace gloamer
