@@ -23,6 +23,9 @@ struct FieldTree {
     // when unknown.
     std::function<std::optional<QRect>(const FieldNode&)> frame;
     std::function<std::optional<bool>(const FieldNode&)> showing;
+    // A state of the node that its application answers yes or no (AX::visible, AX::selected); nullopt
+    // when unknown.
+    std::function<std::optional<bool>(const FieldNode&, const QString& attribute)> flag;
     // Whether the most recent read failed because the application did not answer in time.
     std::function<bool()> didTimeOut;
 

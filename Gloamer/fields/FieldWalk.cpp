@@ -207,6 +207,7 @@ void FieldWalk::visit(const FieldNode& node, int depth)
         return;
     }
     m_path.push_back(node);
+    m_boxRoles.insert(node, role->value_or(QString()));
     if (!m_pageAt && *role == AX::webArea)
         m_pageAt = m_path.size() - 1;
     for (const FieldNode& child : *children) {
@@ -309,6 +310,90 @@ std::optional<bool> FieldWalk::hiddenByPage(const FieldNode& node)
     return hidden;
 }
 
+// GTK and Qt say plainly which widgets they keep from view: a hidden one is not visible, and one of a
+// notebook page, stack page or folded expander not on show does not show and stands in no box that
+// scrolls. GTK also calls a field scrolled out of its scrolling box not showing, and gives it the same
+// place as a hidden one; the user can scroll to it, so it stays listed.
+std::optional<bool> FieldWalk::hiddenByWindow(const FieldNode& node)
+{
+    if (!m_tree.flag || !m_tree.frame || m_path.empty())
+        return false;
+    // A window just raised, or covered, may say for a moment that nothing in it shows.
+    if (!m_windowShowing) {
+        const auto window = step([&] { return m_tree.flag(m_path.front(), AX::showing); });
+        if (!window)
+            return std::nullopt;
+        m_windowShowing = window->value_or(true);
+    }
+    if (!*m_windowShowing)
+        return false;
+    const auto visible = step([&] { return m_tree.flag(node, AX::visible); });
+    if (!visible)
+        return std::nullopt;
+    std::optional<QRect> at;
+    bool hidden = !visible->value_or(true);
+    if (!hidden) {
+        const auto showing = step([&] { return m_tree.flag(node, AX::showing); });
+        if (!showing)
+            return std::nullopt;
+        if (showing->value_or(true))
+            return false;
+        const auto place = step([&] { return m_tree.frame(node); });
+        if (!place)
+            return std::nullopt;
+        at = *place;
+        // Never laid out: what a folded expander holds.
+        hidden = at && (at->width() < FieldVisibility::minimumSide || at->height() < FieldVisibility::minimumSide);
+        if (!hidden) {
+            const auto scrolled = scrolledOutOfView();
+            if (!scrolled)
+                return std::nullopt;
+            hidden = !*scrolled;
+        }
+    }
+    if (hidden) {
+        const bool shown = visible->value_or(true);
+        DebugLog::shared().info(QStringLiteral("fill"), [&] {
+            const QRect place = at.value_or(QRect());
+            return QStringLiteral("left out a field its window keeps out of sight: at %1,%2 %3x%4 visible=%5")
+                .arg(place.x())
+                .arg(place.y())
+                .arg(place.width())
+                .arg(place.height())
+                .arg(shown ? QStringLiteral("true") : QStringLiteral("false"));
+        });
+    }
+    return hidden;
+}
+
+std::optional<bool> FieldWalk::scrolledOutOfView()
+{
+    for (size_t i = m_path.size(); i-- > 0;) {
+        const FieldNode& box = m_path[i];
+        const auto visible = step([&] { return m_tree.flag(box, AX::visible); });
+        if (!visible)
+            return std::nullopt;
+        if (!visible->value_or(true))
+            return false;
+        const QString role = m_boxRoles.value(box);
+        if (role == AX::tabPage) {
+            const auto selected = step([&] { return m_tree.flag(box, AX::selected); });
+            if (!selected)
+                return std::nullopt;
+            if (!selected->value_or(true))
+                return false;
+        } else if (role == AX::scrollArea) {
+            // A scrolling box that is itself scrolled out of one further up is passed on to that one.
+            const auto showing = step([&] { return m_tree.flag(box, AX::showing); });
+            if (!showing)
+                return std::nullopt;
+            if (showing->value_or(true))
+                return true;
+        }
+    }
+    return false;
+}
+
 void FieldWalk::collect(const FieldNode& node, const QString& role, const std::optional<QString>& subrole)
 {
     const auto notExamined = [&] { m_result.fields.push_back({node, std::nullopt, std::nullopt}); };
@@ -355,13 +440,11 @@ void FieldWalk::collect(const FieldNode& node, const QString& role, const std::o
     context.labelIsHarvested = harvested;
     if (!FieldEligibility::isEligible(context, subrole))
         return; // left out altogether: not listed, not counted
-    if (m_pageAt) {
-        const std::optional<bool> hidden = hiddenByPage(node);
-        if (!hidden)
-            return notExamined();
-        if (*hidden)
-            return; // kept out of the user's sight: never offered their values
-    }
+    const std::optional<bool> hidden = m_pageAt ? hiddenByPage(node) : hiddenByWindow(node);
+    if (!hidden)
+        return notExamined();
+    if (*hidden)
+        return; // kept out of the user's sight: never offered their values
 
     const auto value = step([&] { return m_tree.string(node, AX::value); });
     m_result.fields.push_back({node, context, value ? *value : std::nullopt});

@@ -77,6 +77,11 @@ private:
     std::optional<std::optional<QString>> neighbourLabel(const FieldNode& node);
     // Whether the page the field stands in keeps it out of sight; nullopt: cut off.
     std::optional<bool> hiddenByPage(const FieldNode& node);
+    // Whether the window's toolkit keeps a field outside any page from view; nullopt: cut off.
+    std::optional<bool> hiddenByWindow(const FieldNode& node);
+    // Whether a field that does not show is only scrolled out of view, by the boxes above it; nullopt:
+    // cut off.
+    std::optional<bool> scrolledOutOfView();
 
     FieldTree m_tree;
     FieldContext m_base;
@@ -97,6 +102,10 @@ private:
     QHash<FieldNode, std::optional<QRect>> m_places;
     // Whether the outermost page says it shows, asked once a field in it is judged.
     std::optional<bool> m_pageShowing;
+    // The roles of the boxes walked through, and whether the window walked says it shows, asked once a
+    // field outside any page is judged.
+    QHash<FieldNode, QString> m_boxRoles;
+    std::optional<bool> m_windowShowing;
 };
 
 } // namespace gloamer

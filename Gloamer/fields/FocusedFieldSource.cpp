@@ -346,6 +346,31 @@ std::optional<FieldNode> FocusedFieldSource::windowOf(const FieldApplication& ap
     return std::nullopt;
 }
 
+std::optional<FieldNode> FocusedFieldSource::windowOfFocus(const FieldApplication& app, bool* unanswered)
+{
+    const auto cutOff = [unanswered](const AccessibilityRead& read) {
+        if (unanswered)
+            *unanswered = read.timedOut();
+        return read.timedOut();
+    };
+    const AccessibilityRead focused = m_accessibility.read(app.accessible.node, AX::focusedUIElement);
+    if (cutOff(focused))
+        return std::nullopt;
+    std::optional<FieldNode> current = focused.element();
+    for (int depth = 0; current && depth <= FieldWalk::maxDepth + FieldWalk::maxAnchorDepth; ++depth) {
+        const AccessibilityRead role = m_accessibility.read(*current, AX::role);
+        if (cutOff(role))
+            return std::nullopt;
+        if (role.string() == AX::window)
+            return current;
+        const AccessibilityRead parent = m_accessibility.read(*current, AX::parent);
+        if (cutOff(parent))
+            return std::nullopt;
+        current = parent.element();
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> FocusedFieldSource::pageHost(
     const FieldApplication& app, const std::optional<FieldNode>& focused, bool* unread)
 {
@@ -607,7 +632,12 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
     m_accessibility.serveWhileWaiting(m_yield);
     const auto served = qScopeGuard([this] { m_accessibility.serveWhileWaiting({}); });
     const QString bundle = app && app->bundleID ? *app->bundleID : QString();
-    const std::optional<FieldNode> window = app ? windowOf(*app) : std::nullopt;
+    // The window an event named last may be another of the application's: a dialog's activation can go
+    // unannounced, and its main window be named after it. The user means the one they are typing in.
+    bool unanswered = false;
+    std::optional<FieldNode> window = app ? windowOfFocus(*app, &unanswered) : std::nullopt;
+    if (!window && app && !unanswered)
+        window = windowOf(*app);
     if (!window) {
         log.info(fillCategory, [&] { return QStringLiteral("enumeration found no window: app=") + bundle; });
         return {};

@@ -144,6 +144,33 @@ TEST(FocusedFieldSource, AFieldWhosePageAddressTimedOutIsNotRead)
     EXPECT_EQ(blank->context.urlHost, std::nullopt);
 }
 
+// A dialog over its application's main window, whose activation went unannounced while the main
+// window's was heard last: Fill All lists the dialog the user is typing in, not the main window's
+// toolbar boxes. Without a focused element, the active window is walked as before.
+TEST(FocusedFieldSource, ListsTheWindowHoldingTheFocus)
+{
+    FieldWorld world;
+    world.source.startFollowing();
+    const FieldNode fontName = world.textField(world.window, {{AX::title, "Font Name"}});
+    const FieldNode dialog
+        = world.ax.addNode(world.app, attrs({{AX::role, AX::window}, {AX::title, QStringLiteral("Options")}}));
+    const FieldNode page = world.ax.addNode(dialog, attrs({{AX::role, "AXGroup"}}));
+    const FieldNode city = world.textField(page, {{AX::title, "City"}});
+    const FieldNode street = world.textField(page, {{AX::title, "Street"}});
+    const auto listed = [&] {
+        std::vector<FieldNode> nodes;
+        for (const EnumeratedField& field : world.source.enumerateFrontmostFields().fields)
+            nodes.push_back(field.node);
+        return nodes;
+    };
+    EXPECT_EQ(listed(), std::vector<FieldNode>{fontName});
+
+    world.ax.focus(street);
+    world.ax.activateWindow(world.window);
+    world.scheduler.advance(FocusedFieldSource::debounceInterval);
+    EXPECT_EQ(listed(), (std::vector<FieldNode>{city, street}));
+}
+
 TEST(FocusedFieldSource, ChromiumWithoutAFocusedElementIsAskedAgain)
 {
     FieldWorld world(QStringLiteral("chromium"));
