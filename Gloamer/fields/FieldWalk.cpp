@@ -114,6 +114,26 @@ void FieldWalk::walk(const FieldNode& root, bool requiresWebArea)
     }
 }
 
+std::optional<FieldNode> FieldWalk::windowHoldingFocus(const FieldNode& application)
+{
+    const auto focused = step([&] { return m_tree.element(application, AX::focusedUIElement); });
+    if (!focused)
+        return std::nullopt;
+    std::optional<FieldNode> current = *focused;
+    for (int depth = 0; current && depth <= maxDepth + maxAnchorDepth; ++depth) {
+        const auto role = step([&] { return m_tree.string(*current, AX::role); });
+        if (!role)
+            return std::nullopt;
+        if (*role == AX::window)
+            return current;
+        const auto parent = step([&] { return m_tree.element(*current, AX::parent); });
+        if (!parent)
+            return std::nullopt;
+        current = *parent;
+    }
+    return std::nullopt;
+}
+
 std::optional<bool> FieldWalk::hiddenInItsPage(const FieldNode& field)
 {
     // The boxes from the field up to the window; the outermost page on the way is where a walk
@@ -310,22 +330,21 @@ std::optional<bool> FieldWalk::hiddenByPage(const FieldNode& node)
     return hidden;
 }
 
-// GTK and Qt say plainly which widgets they keep from view: a hidden one is not visible, and one of a
-// notebook page, stack page or folded expander not on show does not show and stands in no box that
-// scrolls. GTK also calls a field scrolled out of its scrolling box not showing, and gives it the same
-// place as a hidden one; the user can scroll to it, so it stays listed.
+// GTK and Qt say plainly which widgets they keep from view: a hidden widget, or one in a hidden box, is
+// not visible, and a notebook's page not on show is a page tab not selected. A field that merely does
+// not show is hidden too when it was never laid out (a folded expander's) or stands in no scrolling
+// box that shows: GTK 3 calls a field scrolled out of its box not showing, with the same place as a
+// hidden one, and the user can scroll to it. GTK 4 calls nothing below the window showing: where the
+// window's content says it does not show, a field's word on it is not taken.
 std::optional<bool> FieldWalk::hiddenByWindow(const FieldNode& node)
 {
     if (!m_tree.flag || !m_tree.frame || m_path.empty())
         return false;
-    // A window just raised, or covered, may say for a moment that nothing in it shows.
-    if (!m_windowShowing) {
-        const auto window = step([&] { return m_tree.flag(m_path.front(), AX::showing); });
-        if (!window)
-            return std::nullopt;
-        m_windowShowing = window->value_or(true);
-    }
-    if (!*m_windowShowing)
+    // A widget that shows is visible too: only what does not show is asked more.
+    const auto showing = step([&] { return m_tree.flag(node, AX::showing); });
+    if (!showing)
+        return std::nullopt;
+    if (showing->value_or(true))
         return false;
     const auto visible = step([&] { return m_tree.flag(node, AX::visible); });
     if (!visible)
@@ -333,22 +352,28 @@ std::optional<bool> FieldWalk::hiddenByWindow(const FieldNode& node)
     std::optional<QRect> at;
     bool hidden = !visible->value_or(true);
     if (!hidden) {
-        const auto showing = step([&] { return m_tree.flag(node, AX::showing); });
-        if (!showing)
+        const auto boxes = boxesKeepFromView();
+        if (!boxes)
             return std::nullopt;
-        if (showing->value_or(true))
-            return false;
-        const auto place = step([&] { return m_tree.frame(node); });
-        if (!place)
+        hidden = *boxes;
+    }
+    if (!hidden) {
+        const auto trusted = boxShows(m_path.size() > 1 ? m_path[1] : m_path.front());
+        if (!trusted)
             return std::nullopt;
-        at = *place;
-        // Never laid out: what a folded expander holds.
-        hidden = at && (at->width() < FieldVisibility::minimumSide || at->height() < FieldVisibility::minimumSide);
-        if (!hidden) {
-            const auto scrolled = scrolledOutOfView();
-            if (!scrolled)
+        if (*trusted) {
+            const auto place = step([&] { return m_tree.frame(node); });
+            if (!place)
                 return std::nullopt;
-            hidden = !*scrolled;
+            at = *place;
+            // Never laid out: what a folded expander holds.
+            hidden = at && (at->width() < FieldVisibility::minimumSide || at->height() < FieldVisibility::minimumSide);
+            if (!hidden) {
+                const auto scrolled = scrolledOutOfView();
+                if (!scrolled)
+                    return std::nullopt;
+                hidden = !*scrolled;
+            }
         }
     }
     if (hidden) {
@@ -366,30 +391,53 @@ std::optional<bool> FieldWalk::hiddenByWindow(const FieldNode& node)
     return hidden;
 }
 
-std::optional<bool> FieldWalk::scrolledOutOfView()
+std::optional<bool> FieldWalk::boxesKeepFromView()
 {
-    for (size_t i = m_path.size(); i-- > 0;) {
-        const FieldNode& box = m_path[i];
+    for (const FieldNode& box : m_path) {
+        if (const auto known = m_boxHides.constFind(box); known != m_boxHides.constEnd()) {
+            if (*known)
+                return true;
+            continue;
+        }
         const auto visible = step([&] { return m_tree.flag(box, AX::visible); });
         if (!visible)
             return std::nullopt;
-        if (!visible->value_or(true))
-            return false;
-        const QString role = m_boxRoles.value(box);
-        if (role == AX::tabPage) {
+        bool hides = !visible->value_or(true);
+        if (!hides && m_boxRoles.value(box) == AX::tabPage) {
             const auto selected = step([&] { return m_tree.flag(box, AX::selected); });
             if (!selected)
                 return std::nullopt;
-            if (!selected->value_or(true))
-                return false;
-        } else if (role == AX::scrollArea) {
-            // A scrolling box that is itself scrolled out of one further up is passed on to that one.
-            const auto showing = step([&] { return m_tree.flag(box, AX::showing); });
-            if (!showing)
-                return std::nullopt;
-            if (showing->value_or(true))
-                return true;
+            hides = !selected->value_or(true);
         }
+        m_boxHides.insert(box, hides);
+        if (hides)
+            return true;
+    }
+    return false;
+}
+
+std::optional<bool> FieldWalk::boxShows(const FieldNode& box)
+{
+    if (const auto known = m_boxShowing.constFind(box); known != m_boxShowing.constEnd())
+        return *known;
+    const auto showing = step([&] { return m_tree.flag(box, AX::showing); });
+    if (!showing)
+        return std::nullopt;
+    m_boxShowing.insert(box, showing->value_or(true));
+    return showing->value_or(true);
+}
+
+std::optional<bool> FieldWalk::scrolledOutOfView()
+{
+    // A scrolling box that is itself scrolled out of one further up is passed on to that one.
+    for (size_t i = m_path.size(); i-- > 0;) {
+        if (m_boxRoles.value(m_path[i]) != AX::scrollArea)
+            continue;
+        const auto shows = boxShows(m_path[i]);
+        if (!shows)
+            return std::nullopt;
+        if (*shows)
+            return true;
     }
     return false;
 }

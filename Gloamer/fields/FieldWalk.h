@@ -53,6 +53,11 @@ public:
     // Browsers (`requiresWebArea`) are walked from their first document only, not their own toolbars.
     FieldEnumeration run(const FieldNode& root, bool requiresWebArea);
 
+    // The window holding the focused element of the application at `application`, read up from that
+    // element, as part of the walk and within its bounds: nothing when no element has the focus, no
+    // window holds it within reach, or the walk was cut off.
+    std::optional<FieldNode> windowHoldingFocus(const FieldNode& application);
+
     // Whether the page `field` stands in keeps it out of sight, by the rule a walk leaves such fields
     // out by, its boxes read up from it: false outside a page; nullopt when cut off.
     std::optional<bool> hiddenInItsPage(const FieldNode& field);
@@ -79,8 +84,11 @@ private:
     std::optional<bool> hiddenByPage(const FieldNode& node);
     // Whether the window's toolkit keeps a field outside any page from view; nullopt: cut off.
     std::optional<bool> hiddenByWindow(const FieldNode& node);
-    // Whether a field that does not show is only scrolled out of view, by the boxes above it; nullopt:
-    // cut off.
+    // Whether a box on the way down to the field keeps what it holds from view (hidden, or a notebook
+    // page not on show); whether a box says it shows; whether a field that does not show stands in a
+    // scrolling box that does. nullopt: cut off.
+    std::optional<bool> boxesKeepFromView();
+    std::optional<bool> boxShows(const FieldNode& box);
     std::optional<bool> scrolledOutOfView();
 
     FieldTree m_tree;
@@ -102,10 +110,11 @@ private:
     QHash<FieldNode, std::optional<QRect>> m_places;
     // Whether the outermost page says it shows, asked once a field in it is judged.
     std::optional<bool> m_pageShowing;
-    // The roles of the boxes walked through, and whether the window walked says it shows, asked once a
-    // field outside any page is judged.
+    // The roles of the boxes walked through; whether they keep what they hold from view and whether
+    // they show, asked once a field they hold that does not show is judged.
     QHash<FieldNode, QString> m_boxRoles;
-    std::optional<bool> m_windowShowing;
+    QHash<FieldNode, bool> m_boxHides;
+    QHash<FieldNode, bool> m_boxShowing;
 };
 
 } // namespace gloamer

@@ -346,31 +346,6 @@ std::optional<FieldNode> FocusedFieldSource::windowOf(const FieldApplication& ap
     return std::nullopt;
 }
 
-std::optional<FieldNode> FocusedFieldSource::windowOfFocus(const FieldApplication& app, bool* unanswered)
-{
-    const auto cutOff = [unanswered](const AccessibilityRead& read) {
-        if (unanswered)
-            *unanswered = read.timedOut();
-        return read.timedOut();
-    };
-    const AccessibilityRead focused = m_accessibility.read(app.accessible.node, AX::focusedUIElement);
-    if (cutOff(focused))
-        return std::nullopt;
-    std::optional<FieldNode> current = focused.element();
-    for (int depth = 0; current && depth <= FieldWalk::maxDepth + FieldWalk::maxAnchorDepth; ++depth) {
-        const AccessibilityRead role = m_accessibility.read(*current, AX::role);
-        if (cutOff(role))
-            return std::nullopt;
-        if (role.string() == AX::window)
-            return current;
-        const AccessibilityRead parent = m_accessibility.read(*current, AX::parent);
-        if (cutOff(parent))
-            return std::nullopt;
-        current = parent.element();
-    }
-    return std::nullopt;
-}
-
 std::optional<QString> FocusedFieldSource::pageHost(
     const FieldApplication& app, const std::optional<FieldNode>& focused, bool* unread)
 {
@@ -632,17 +607,28 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
     m_accessibility.serveWhileWaiting(m_yield);
     const auto served = qScopeGuard([this] { m_accessibility.serveWhileWaiting({}); });
     const QString bundle = app && app->bundleID ? *app->bundleID : QString();
+    const bool browser = BrowserPages::isBrowser(bundle);
+    FieldContext base;
+    base.appBundleID = bundle;
+    const auto newWalk = [&] {
+        return std::make_unique<FieldWalk>(
+            FieldTree::over(m_accessibility), base, [this] { return m_scheduler.uptime(); }, m_yield);
+    };
     // The window an event named last may be another of the application's: a dialog's activation can go
     // unannounced, and its main window be named after it. The user means the one they are typing in.
-    bool unanswered = false;
-    std::optional<FieldNode> window = app ? windowOfFocus(*app, &unanswered) : std::nullopt;
-    if (!window && app && !unanswered)
+    // Finding it is part of the walk, within its time. A browser's page is where its focus is anyway.
+    std::unique_ptr<FieldWalk> walk;
+    std::optional<FieldNode> window;
+    if (app && !browser) {
+        walk = newWalk();
+        window = walk->windowHoldingFocus(app->accessible.node);
+    }
+    if (!window && app)
         window = windowOf(*app);
     if (!window) {
         log.info(fillCategory, [&] { return QStringLiteral("enumeration found no window: app=") + bundle; });
         return {};
     }
-    const bool browser = BrowserPages::isBrowser(bundle);
     if (browser) {
         askForChromiumTree(*app, [&] {
             // Missing, or there but still empty.
@@ -651,26 +637,24 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
             return (page && !tree.children(*page).empty()) || tree.didTimeOut();
         });
     }
-    FieldContext base;
-    base.appBundleID = bundle;
     bool hostUnread = false;
-    if (browser)
+    if (browser) {
         base.urlHost = pageHost(
             *app, m_accessibility.read(app->accessible.node, AX::focusedUIElement).element(), &hostUnread);
+        walk = newWalk();
+    }
 
-    FieldWalk walk(
-        FieldTree::over(m_accessibility), base, [this] { return m_scheduler.uptime(); }, m_yield);
     // A walk that hands back the event loop would otherwise lose, at each turn, the details it asked
     // of whole rows of children at once, and ask for them again one by one.
     m_accessibility.holdReads();
-    FieldEnumeration result = walk.run(*window, browser);
+    FieldEnumeration result = walk->run(*window, browser);
     m_accessibility.releaseReads();
     // Fields listed as a page of no site would be offered no value of their own: a slow listing.
     if (hostUnread && !result.limit)
         result.limit = EnumerationLimit::AXTimeout;
-    if (walk.missedWebArea())
+    if (walk->missedWebArea())
         log.info(fillCategory,
-            [&] { return QStringLiteral("no web area below the browser window (%1)").arg(walk.noWebAreaReason()); });
+            [&] { return QStringLiteral("no web area below the browser window (%1)").arg(walk->noWebAreaReason()); });
     log.info(fillCategory, [&] {
         return QStringLiteral("enumerated %1 field(s) app=%2 host=%3 limit=%4")
             .arg(result.fields.size())

@@ -119,10 +119,6 @@ public:
 
     // The application's active window: the one an event named, else the one it reports.
     std::optional<FieldNode> windowOf(const FieldApplication& app);
-    // The window holding the application's focused element, read up from that element; nothing when
-    // no element has the focus or the way up is cut off (`unanswered` is then set when the application
-    // did not answer in time).
-    std::optional<FieldNode> windowOfFocus(const FieldApplication& app, bool* unanswered = nullptr);
 
     // The lower-cased host of the page holding `focused` in a browser; nothing elsewhere. `unread` is
     // set when a read on the way timed out: no host then says nothing about the page.

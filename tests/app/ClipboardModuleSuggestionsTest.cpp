@@ -15,6 +15,7 @@
 #include "panel/ClipboardView.h"
 #include "panel/ClipboardViewModel.h"
 #include "platform/AccessibilityNames.h"
+#include "stores/ClipStore.h"
 #include "stores/SettingsStore.h"
 #include "stores/StoreWriter.h"
 #include "panel/ClipCardView.h"

@@ -205,10 +205,10 @@ TEST(FieldWalk, ListsAToolkitsFieldsScrolledAwayButNotFoldedAway)
     EXPECT_EQ(world.ax.reads(near, AX::frame), 0);
 }
 
-// What GTK 3 and Qt say of the fields their windows keep from view, and of those merely scrolled out
-// of it: a hidden widget is not visible; a notebook page not on show leaves its fields not showing, as
-// scrolling them out of a box does, with the same place (GTK gives both no position), and only the
-// page tab that is not selected tells them apart.
+// What GTK 3, GTK 4 and Qt say of the fields their windows keep from view, and of those merely
+// scrolled out of it: a hidden widget is not visible; a notebook page not on show leaves its fields
+// not showing, as scrolling them out of a box does, with the same place (GTK gives both no position),
+// and only the page tab that is not selected tells them apart; GTK 4 calls no field showing at all.
 TEST(FieldWalk, LeavesOutFieldsTheirWindowKeepsFromView)
 {
     constexpr int nowhere = std::numeric_limits<int>::min();
@@ -271,6 +271,19 @@ TEST(FieldWalk, LeavesOutFieldsTheirWindowKeepsFromView)
                 return field(w, inner, unplaced, false);
             },
             true},
+        {"GTK 4, which calls nothing below its window showing",
+            [&](FieldWorld& w) {
+                const FieldNode content = box(w, w.window, QRect(0, 0, 237, 114), false);
+                w.ax.set(content, AX::visible, true);
+                return field(w, content, QRect(78, 1, 150, 32), false, true);
+            },
+            true},
+        {"GTK 4's hidden widget",
+            [&](FieldWorld& w) {
+                const FieldNode content = box(w, w.window, QRect(0, 0, 237, 114), false);
+                return field(w, content, QRect(78, 81, 150, 32), false, false);
+            },
+            false},
         {"window that says nothing shows",
             [&](FieldWorld& w) {
                 w.ax.set(w.window, AX::showing, false);
