@@ -639,8 +639,8 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
     }
     bool hostUnread = false;
     if (browser) {
-        base.urlHost = pageHost(
-            *app, m_accessibility.read(app->accessible.node, AX::focusedUIElement).element(), &hostUnread);
+        base.urlHost
+            = pageHost(*app, m_accessibility.read(app->accessible.node, AX::focusedUIElement).element(), &hostUnread);
         walk = newWalk();
     }
 

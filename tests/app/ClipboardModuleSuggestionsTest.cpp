@@ -717,8 +717,8 @@ TEST_F(ModuleSuggestionsTest, ControlVLearnsNothingFromItsOwnPastesPausedCapture
 TEST_F(ModuleSuggestionsTest, NothingIsCapturedOrLearnedInAPasswordManager)
 {
     ASSERT_TRUE(delegate->settings().isIgnoredApp(QStringLiteral("org.keepassxc.KeePassXC")));
-    sim.frontmost.activate(RunningApplication{QStringLiteral("keepassxc"), QStringLiteral("KeePassXC"), formPid,
-        0x400001});
+    sim.frontmost.activate(
+        RunningApplication{QStringLiteral("keepassxc"), QStringLiteral("KeePassXC"), formPid, 0x400001});
     focus(email);
     const qsizetype clipsBefore = delegate->store().items().size();
     copy(QStringLiteral("https://login.example.org/recover"));

@@ -189,8 +189,7 @@ TEST(FieldWalk, ListsAToolkitsFieldsScrolledAwayButNotFoldedAway)
         = placed(world, world.ax.addNode(group, attrs({{AX::role, AX::scrollArea}})), QRect(0, 0, 800, 300));
     const FieldNode scrolled
         = placed(world, world.textField(scrolling, {{AX::title, "Scrolled away"}}), QRect(10, 2000, 200, 30), false);
-    const FieldNode near
-        = placed(world, world.textField(group, {{AX::title, "Near"}}), QRect(10, 310, 200, 30));
+    const FieldNode near = placed(world, world.textField(group, {{AX::title, "Near"}}), QRect(10, 310, 200, 30));
     const FieldNode page
         = placed(world, world.ax.addNode(world.window, attrs({{AX::role, AX::webArea}})), QRect(0, 600, 800, 400));
     const FieldNode shown = placed(world, world.textField(page, {{AX::title, "Shown"}}), QRect(10, 610, 200, 30));
