@@ -429,17 +429,54 @@ std::optional<bool> FieldWalk::boxShows(const FieldNode& box)
 
 std::optional<bool> FieldWalk::scrolledOutOfView()
 {
-    // A scrolling box that is itself scrolled out of one further up is passed on to that one.
+    // What scrolling took out of view reaches back, box by box, to one that shows: the scrolling box
+    // itself, or its content reaching beyond it. A box that shows and lies within its scrolling box
+    // yet holds the field out of sight keeps it from view in place, scrolled wherever: GTK 3 folds an
+    // expander and closes a revealer by making their child not shown, and says no more of it.
+    std::optional<size_t> nearest;
     for (size_t i = m_path.size(); i-- > 0;) {
+        const auto shows = boxShows(m_path[i]);
+        if (!shows)
+            return std::nullopt;
+        if (*shows) {
+            nearest = i;
+            break;
+        }
+    }
+    if (!nearest)
+        return false;
+    if (m_boxRoles.value(m_path[*nearest]) == AX::scrollArea)
+        return true;
+    // A scrolling box that is itself scrolled out of one further up is passed on to that one.
+    for (size_t i = *nearest; i-- > 0;) {
         if (m_boxRoles.value(m_path[i]) != AX::scrollArea)
             continue;
         const auto shows = boxShows(m_path[i]);
         if (!shows)
             return std::nullopt;
-        if (*shows)
+        if (!*shows)
+            continue;
+        const auto content = boxPlace(m_path[*nearest]);
+        const auto view = content ? boxPlace(m_path[i]) : std::nullopt;
+        if (!content || !view)
+            return std::nullopt;
+        // Without both places nothing tells them apart: the field stays the user's to scroll to.
+        if (!*content || !*view)
             return true;
+        return !(*view)->contains(**content);
     }
     return false;
+}
+
+std::optional<std::optional<QRect>> FieldWalk::boxPlace(const FieldNode& box)
+{
+    if (const auto known = m_places.constFind(box); known != m_places.constEnd())
+        return *known;
+    const auto read = step([&] { return m_tree.frame(box); });
+    if (!read)
+        return std::nullopt;
+    m_places.insert(box, *read);
+    return *read;
 }
 
 void FieldWalk::collect(const FieldNode& node, const QString& role, const std::optional<QString>& subrole)

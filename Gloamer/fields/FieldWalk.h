@@ -90,6 +90,8 @@ private:
     std::optional<bool> boxesKeepFromView();
     std::optional<bool> boxShows(const FieldNode& box);
     std::optional<bool> scrolledOutOfView();
+    // Where a box stands, asked once per walk; nullopt: cut off.
+    std::optional<std::optional<QRect>> boxPlace(const FieldNode& box);
 
     FieldTree m_tree;
     FieldContext m_base;

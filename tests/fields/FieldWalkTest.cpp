@@ -253,6 +253,32 @@ TEST(FieldWalk, LeavesOutFieldsTheirWindowKeepsFromView)
                 return field(w, box(w, inner, unplaced, false), unplaced, false, true);
             },
             true},
+        {"scrolled out of view, straight in the scrolling box",
+            [&](FieldWorld& w) { return field(w, box(w, scrolling(w, w.window), unplaced, false), unplaced, false, true); },
+            true},
+        // GTK 3 keeps a stack's other page, a folded expander's and a closed revealer's child from view
+        // without hiding it, with the place of one scrolled away: a scrolling box around them does not
+        // make them the user's to scroll to.
+        {"stack page not on show in a scrolling box",
+            [&](FieldWorld& w) {
+                const FieldNode stack = box(w, scrolling(w, w.window), QRect(0, 158, 200, 34));
+                return field(w, box(w, stack, unplaced, false), unplaced, false, true);
+            },
+            false},
+        {"expander folded after it was opened, in a scrolling box",
+            [&](FieldWorld& w) {
+                const FieldNode content = box(w, scrolling(w, w.window), QRect(0, 158, 200, 51));
+                const FieldNode expander = box(w, content, QRect(0, 192, 200, 17));
+                return field(w, box(w, expander, unplaced, false), unplaced, false, true);
+            },
+            false},
+        {"closed revealer in the tall content of a scrolling box",
+            [&](FieldWorld& w) {
+                const FieldNode content = box(w, scrolling(w, w.window), QRect(0, 158, 200, 552));
+                const FieldNode revealer = box(w, content, QRect(0, 192, 200, 1));
+                return field(w, box(w, revealer, unplaced, false), unplaced, false, true);
+            },
+            false},
         {"hidden box in a scrolling one",
             [&](FieldWorld& w) {
                 const FieldNode hidden = box(w, scrolling(w, w.window), unplaced, false);
@@ -296,8 +322,9 @@ TEST(FieldWalk, LeavesOutFieldsTheirWindowKeepsFromView)
         const FieldEnumeration result = walk(world, world.window);
         EXPECT_EQ(result.limit, std::nullopt) << c.name;
         EXPECT_EQ(result.fields.size(), c.listed ? 1u : 0u) << c.name;
-        if (!result.fields.empty())
+        if (!result.fields.empty()) {
             EXPECT_EQ(result.fields.front().node, built) << c.name;
+        }
     }
 }
 

@@ -294,8 +294,9 @@ TEST_F(GtkFieldsIntegration, Gtk4PasswordEntriesAreRefusedAndTheNameFilled)
 }
 
 // A GTK 3 window keeps fields from view on a notebook's other page, a stack's other page, in a hidden
-// grid and in a folded expander: Fill All neither lists nor fills them, while the field scrolled out
-// of its scrolling box stays the user's to fill.
+// grid, in a folded expander and, within a scrolling box, in a closed revealer and in an expander
+// folded after it was opened: Fill All neither lists nor fills them, while the field scrolled out of
+// its scrolling box stays the user's to fill.
 TEST_F(GtkFieldsIntegration, Gtk3FieldsTheWindowKeepsFromViewAreNeitherListedNorFilled)
 {
     start(QStringLiteral("3"), {QStringLiteral("0"), QStringLiteral("first"), QStringLiteral("pages")});
@@ -325,8 +326,9 @@ TEST_F(GtkFieldsIntegration, Gtk3FieldsTheWindowKeepsFromViewAreNeitherListedNor
     EXPECT_EQ(report->outcomes, std::vector<FillRowOutcome>(rows.size(), FillRowOutcome::Filled));
     form.process.write("values\n");
     ASSERT_TRUE(form.waitForLine(QStringLiteral("values end"), 5000));
-    for (const char* name : {"city", "region", "country", "notes"})
+    for (const char* name : {"workcity", "region", "country", "notes", "apartment", "company"})
         EXPECT_TRUE(form.lines.contains(QStringLiteral("value:%1=").arg(QLatin1String(name)))) << name;
+    EXPECT_TRUE(form.lines.contains(QStringLiteral("value:city=Filled City")));
     EXPECT_TRUE(form.lines.contains(QStringLiteral("value:far=Filled Far:")));
 }
 
