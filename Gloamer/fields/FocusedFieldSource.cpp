@@ -614,14 +614,35 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
         return std::make_unique<FieldWalk>(
             FieldTree::over(m_accessibility), base, [this] { return m_scheduler.uptime(); }, m_yield);
     };
+    // A walk that hands back the event loop would otherwise lose, at each turn, the details it asked
+    // of whole rows of children at once, and ask for them again one by one. A browser's are held once
+    // its tree is there: until then they are asked again to see it come.
+    bool held = false;
+    const auto hold = [&] {
+        m_accessibility.holdReads();
+        held = true;
+    };
+    const auto release = qScopeGuard([&] {
+        if (held)
+            m_accessibility.releaseReads();
+    });
     // The window an event named last may be another of the application's: a dialog's activation can go
     // unannounced, and its main window be named after it. The user means the one they are typing in.
-    // Finding it is part of the walk, within its time. A browser's page is where its focus is anyway.
+    // Finding it is part of the walk, within its time; an application of one window has no other. A
+    // browser's page is where its focus is anyway.
     std::unique_ptr<FieldWalk> walk;
     std::optional<FieldNode> window;
     if (app && !browser) {
-        walk = newWalk();
-        window = walk->windowHoldingFocus(app->accessible.node);
+        hold();
+        const AccessibilityRead windows = m_accessibility.read(app->accessible.node, AX::childCount);
+        const qint64* count = std::get_if<qint64>(&windows.value);
+        if (!windows.timedOut() && (!count || *count > 1)) {
+            walk = newWalk();
+            window = walk->windowHoldingFocus(app->accessible.node);
+        }
+        // A climb cut short has spent its walk: the window found otherwise gets a walk of its own.
+        if (!window)
+            walk = newWalk();
     }
     if (!window && app)
         window = windowOf(*app);
@@ -644,11 +665,9 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
         walk = newWalk();
     }
 
-    // A walk that hands back the event loop would otherwise lose, at each turn, the details it asked
-    // of whole rows of children at once, and ask for them again one by one.
-    m_accessibility.holdReads();
+    if (!held)
+        hold();
     FieldEnumeration result = walk->run(*window, browser);
-    m_accessibility.releaseReads();
     // Fields listed as a page of no site would be offered no value of their own: a slow listing.
     if (hostUnread && !result.limit)
         result.limit = EnumerationLimit::AXTimeout;

@@ -20,6 +20,8 @@ inline const QString value = QStringLiteral("AXValue");
 inline const QString description = QStringLiteral("AXDescription");
 inline const QString parent = QStringLiteral("AXParent");
 inline const QString children = QStringLiteral("AXChildren");
+// How many children the element has, without asking for them: an application's windows.
+inline const QString childCount = QStringLiteral("AXChildCount");
 inline const QString url = QStringLiteral("AXURL");
 inline const QString numberOfCharacters = QStringLiteral("AXNumberOfCharacters");
 inline const QString focused = QStringLiteral("AXFocused");

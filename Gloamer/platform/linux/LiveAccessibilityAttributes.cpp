@@ -232,6 +232,15 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
             return {{}, code};
         return {std::move(*children), AXError::success};
     }
+    if (attribute == AX::childCount) {
+        int code = AXError::success;
+        DBusConnection* connection
+            = _atspi_accessible_test_cache(accessible, ATSPI_CACHE_CHILDREN) ? nullptr : connectionOf(accessible);
+        const std::optional<int> count = childCountOf(node, accessible, connection, &code);
+        if (!count)
+            return {{}, code};
+        return {qint64(*count), AXError::success};
+    }
     if (attribute == AX::focusedWindow) {
         int code = AXError::success;
         const std::optional<FieldNode> window = activeWindow(accessible, &code);
