@@ -39,7 +39,6 @@ FieldTree FieldTree::over(Accessibility& accessibility)
             return *answer;
         return std::nullopt;
     };
-    tree.showing = [flag = tree.flag](const FieldNode& node) { return flag(node, AX::showing); };
     tree.didTimeOut = [timedOut] { return *timedOut; };
     return tree;
 }

@@ -114,33 +114,10 @@ void FieldWalk::walk(const FieldNode& root, bool requiresWebArea)
     }
 }
 
-std::optional<FieldNode> FieldWalk::windowHoldingFocus(const FieldNode& application)
+std::optional<FieldWalk::Ancestry> FieldWalk::climb(const FieldNode& node)
 {
-    const auto focused = step([&] { return m_tree.element(application, AX::focusedUIElement); });
-    if (!focused)
-        return std::nullopt;
-    std::optional<FieldNode> current = *focused;
-    for (int depth = 0; current && depth <= maxDepth + maxAnchorDepth; ++depth) {
-        const auto role = step([&] { return m_tree.string(*current, AX::role); });
-        if (!role)
-            return std::nullopt;
-        if (*role == AX::window)
-            return current;
-        const auto parent = step([&] { return m_tree.element(*current, AX::parent); });
-        if (!parent)
-            return std::nullopt;
-        current = *parent;
-    }
-    return std::nullopt;
-}
-
-std::optional<bool> FieldWalk::hiddenInItsPage(const FieldNode& field)
-{
-    // The boxes from the field up to the window; the outermost page on the way is where a walk
-    // would have begun.
-    std::vector<FieldNode> above;
-    std::optional<size_t> page;
-    FieldNode current = field;
+    Ancestry ancestry;
+    FieldNode current = node;
     for (int depth = 0; depth < maxDepth + maxAnchorDepth; ++depth) {
         const auto parent = step([&] { return m_tree.element(current, AX::parent); });
         if (!parent)
@@ -150,16 +127,49 @@ std::optional<bool> FieldWalk::hiddenInItsPage(const FieldNode& field)
         const auto role = step([&] { return m_tree.string(**parent, AX::role); });
         if (!role)
             return std::nullopt;
-        if (*role == AX::window)
+        if (*role == AX::window) {
+            ancestry.window = **parent;
             break;
-        above.push_back(**parent);
-        if (*role == AX::webArea)
-            page = above.size() - 1;
+        }
+        ancestry.boxes.push_back({**parent, role->value_or(QString())});
         current = **parent;
+    }
+    return ancestry;
+}
+
+std::optional<FieldNode> FieldWalk::windowHoldingFocus(const FieldNode& application)
+{
+    const auto focused = step([&] { return m_tree.element(application, AX::focusedUIElement); });
+    if (!focused || !*focused)
+        return std::nullopt;
+    const auto role = step([&] { return m_tree.string(**focused, AX::role); });
+    if (!role)
+        return std::nullopt;
+    if (*role == AX::window)
+        return *focused;
+    const auto above = climb(**focused);
+    if (!above)
+        return std::nullopt;
+    return above->window;
+}
+
+std::optional<bool> FieldWalk::hiddenInItsPage(const FieldNode& field)
+{
+    // The boxes from the field up to the window; the outermost page on the way is where a walk
+    // would have begun.
+    const auto above = climb(field);
+    if (!above)
+        return std::nullopt;
+    std::optional<size_t> page;
+    for (size_t i = 0; i < above->boxes.size(); ++i) {
+        if (above->boxes[i].second == AX::webArea)
+            page = i;
     }
     if (!page)
         return false;
-    m_path.assign(above.rbegin() + std::ptrdiff_t(above.size() - 1 - *page), above.rend());
+    m_path.clear();
+    for (size_t i = *page + 1; i-- > 0;)
+        m_path.push_back(above->boxes[i].first);
     m_pageAt = 0;
     m_pageShowing.reset();
     return hiddenByPage(field);
@@ -282,20 +292,20 @@ std::optional<std::optional<QString>> FieldWalk::neighbourLabel(const FieldNode&
 
 std::optional<bool> FieldWalk::hiddenByPage(const FieldNode& node)
 {
-    if (!m_tree.frame || !m_tree.showing)
+    if (!m_tree.frame || !m_tree.flag)
         return false;
     const auto place = step([&] { return m_tree.frame(node); });
     if (!place)
         return std::nullopt;
     if (!*place)
         return false; // nothing to judge by
-    const auto showing = step([&] { return m_tree.showing(node); });
+    const auto showing = step([&] { return m_tree.flag(node, AX::showing); });
     if (!showing)
         return std::nullopt;
     // A field's state tells of its page hiding it only while the page itself shows: a browser whose
     // window was just raised or is covered may call a whole page not showing for a moment.
     if (!m_pageShowing) {
-        const auto page = step([&] { return m_tree.showing(m_path[*m_pageAt]); });
+        const auto page = step([&] { return m_tree.flag(m_path[*m_pageAt], AX::showing); });
         if (!page)
             return std::nullopt;
         m_pageShowing = page->value_or(true);

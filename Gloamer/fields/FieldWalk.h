@@ -80,6 +80,13 @@ private:
     std::optional<std::optional<QString>> fieldLabel(const FieldNode& node);
     // The label the static texts before the field make; nullopt: cut off.
     std::optional<std::optional<QString>> neighbourLabel(const FieldNode& node);
+    // The boxes above a node, nearest first with their roles, up to its window (not among them) or
+    // the top, and the window when one was reached; nullopt: cut off.
+    struct Ancestry {
+        std::vector<std::pair<FieldNode, QString>> boxes;
+        std::optional<FieldNode> window;
+    };
+    std::optional<Ancestry> climb(const FieldNode& node);
     // Whether the page the field stands in keeps it out of sight; nullopt: cut off.
     std::optional<bool> hiddenByPage(const FieldNode& node);
     // Whether the window's toolkit keeps a field outside any page from view; nullopt: cut off.

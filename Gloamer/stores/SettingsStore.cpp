@@ -2,6 +2,7 @@
 
 #include "core/DebugLog.h"
 #include "platform/DefaultsDomain.h"
+#include "rules/PasswordManagers.h"
 #include "stores/StoreJson.h"
 
 #include <QFileInfo>
@@ -229,38 +230,23 @@ void SettingsStore::setAvailableModules(std::function<QSet<ModuleID>()> availabl
 
 const QList<IgnoredApp>& SettingsStore::defaultIgnoredApps()
 {
-    static const QList<IgnoredApp> apps{
-        {QStringLiteral("com.apple.Passwords"), QStringLiteral("Passwords")},
-        {QStringLiteral("com.apple.keychainaccess"), QStringLiteral("Keychain Access")},
-        {QStringLiteral("org.gnome.seahorse.Application"), QStringLiteral("Passwords and Keys")},
-        {QStringLiteral("org.kde.kwalletmanager5"), QStringLiteral("KDE Wallet Manager")},
-        {QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("KeePassXC")},
-        {QStringLiteral("keepass2"), QStringLiteral("KeePass 2")},
-        {QStringLiteral("bitwarden"), QStringLiteral("Bitwarden")},
-        {QStringLiteral("1password"), QStringLiteral("1Password")},
-        {QStringLiteral("org.gnome.World.Secrets"), QStringLiteral("Secrets")},
-    };
+    static const QList<IgnoredApp> apps = [] {
+        QList<IgnoredApp> list{
+            {QStringLiteral("com.apple.Passwords"), QStringLiteral("Passwords")},
+            {QStringLiteral("com.apple.keychainaccess"), QStringLiteral("Keychain Access")},
+        };
+        for (const PasswordManagerIds& manager : linuxPasswordManagers())
+            list.append({manager.ids.front(), manager.name});
+        return list;
+    }();
     return apps;
 }
 
 QStringList SettingsStore::identitiesOf(const QString& bundleID)
 {
-    // A window names its application by the desktop entry it announces, else by a desktop entry named
-    // after its X class, else by the class alone: the same program is seen under another id with
-    // another desktop or packaging. KeePassXC announces nothing outside Plasma and its entry is not
-    // named after its class, so its windows arrive as "keepassxc"; a Flatpak's entry carries the
-    // Flatpak's id while the window still gives its class; and renamed entries keep old installs alive.
-    static const QList<QStringList> groups{
-        {QStringLiteral("org.gnome.seahorse.Application"), QStringLiteral("seahorse")},
-        {QStringLiteral("org.kde.kwalletmanager5"), QStringLiteral("kwalletmanager5"),
-            QStringLiteral("org.kde.kwalletmanager"), QStringLiteral("kwalletmanager")},
-        {QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("keepassxc")},
-        {QStringLiteral("bitwarden"), QStringLiteral("com.bitwarden.desktop")},
-        {QStringLiteral("org.gnome.World.Secrets"), QStringLiteral("org.gnome.PasswordSafe")},
-    };
-    for (const QStringList& group : groups) {
-        if (group.contains(bundleID))
-            return group;
+    for (const PasswordManagerIds& manager : linuxPasswordManagers()) {
+        if (manager.ids.contains(bundleID))
+            return manager.ids;
     }
     return {bundleID};
 }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -200,6 +201,15 @@ TEST(SettingsStore, AFlatpaksDesktopEntryCountsAsInstalled)
     ASSERT_TRUE(home.isValid());
     const QByteArray previousHome = qgetenv("XDG_DATA_HOME");
     const QByteArray previousDirs = qgetenv("XDG_DATA_DIRS");
+    // Put back for the tests after this one however this one ends.
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_DATA_HOME", previousHome);
+        qputenv("XDG_DATA_DIRS", previousDirs);
+        if (previousHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        if (previousDirs.isNull())
+            qunsetenv("XDG_DATA_DIRS");
+    });
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
     qputenv("XDG_DATA_DIRS", QFile::encodeName(home.path() + QStringLiteral("/none")));
     const QString id = QStringLiteral("org.example.Vault%1").arg(QCoreApplication::applicationPid());
@@ -212,12 +222,6 @@ TEST(SettingsStore, AFlatpaksDesktopEntryCountsAsInstalled)
     entry.close();
     EXPECT_TRUE(SettingsStore::isAppInstalled(id));
     EXPECT_FALSE(SettingsStore::isAppInstalled(QStringLiteral("../") + id));
-    qputenv("XDG_DATA_HOME", previousHome);
-    qputenv("XDG_DATA_DIRS", previousDirs);
-    if (previousHome.isNull())
-        qunsetenv("XDG_DATA_HOME");
-    if (previousDirs.isNull())
-        qunsetenv("XDG_DATA_DIRS");
 }
 
 TEST(SettingsStore, UndecodableIgnoredListIsEmptyLoggedAndLeftInPlace)
