@@ -254,7 +254,9 @@ TEST(FieldWalk, LeavesOutFieldsTheirWindowKeepsFromView)
             },
             true},
         {"scrolled out of view, straight in the scrolling box",
-            [&](FieldWorld& w) { return field(w, box(w, scrolling(w, w.window), unplaced, false), unplaced, false, true); },
+            [&](FieldWorld& w) {
+                return field(w, box(w, scrolling(w, w.window), unplaced, false), unplaced, false, true);
+            },
             true},
         // GTK 3 keeps a stack's other page, a folded expander's and a closed revealer's child from view
         // without hiding it, with the place of one scrolled away: a scrolling box around them does not
