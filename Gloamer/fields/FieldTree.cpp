@@ -32,11 +32,11 @@ FieldTree FieldTree::over(Accessibility& accessibility)
         *timedOut = read.timedOut();
         return read.rect();
     };
-    tree.showing = [&accessibility, timedOut](const FieldNode& node) -> std::optional<bool> {
-        const AccessibilityRead read = accessibility.read(node, AX::showing);
+    tree.flag = [&accessibility, timedOut](const FieldNode& node, const QString& attribute) -> std::optional<bool> {
+        const AccessibilityRead read = accessibility.read(node, attribute);
         *timedOut = read.timedOut();
-        if (const bool* shown = std::get_if<bool>(&read.value))
-            return *shown;
+        if (const bool* answer = std::get_if<bool>(&read.value))
+            return *answer;
         return std::nullopt;
     };
     tree.didTimeOut = [timedOut] { return *timedOut; };

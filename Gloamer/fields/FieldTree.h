@@ -19,10 +19,11 @@ struct FieldTree {
     std::function<std::optional<QString>(const FieldNode&, const QString& attribute)> string;
     std::function<std::optional<FieldNode>(const FieldNode&, const QString& attribute)> element;
     std::function<std::vector<FieldNode>(const FieldNode&)> children;
-    // Where the node stands on screen, and whether its application says it shows there; nullopt
-    // when unknown.
+    // Where the node stands on screen; nullopt when unknown.
     std::function<std::optional<QRect>(const FieldNode&)> frame;
-    std::function<std::optional<bool>(const FieldNode&)> showing;
+    // A state of the node that its application answers yes or no (AX::showing, AX::visible,
+    // AX::selected); nullopt when unknown.
+    std::function<std::optional<bool>(const FieldNode&, const QString& attribute)> flag;
     // Whether the most recent read failed because the application did not answer in time.
     std::function<bool()> didTimeOut;
 

@@ -114,13 +114,10 @@ void FieldWalk::walk(const FieldNode& root, bool requiresWebArea)
     }
 }
 
-std::optional<bool> FieldWalk::hiddenInItsPage(const FieldNode& field)
+std::optional<FieldWalk::Ancestry> FieldWalk::climb(const FieldNode& node)
 {
-    // The boxes from the field up to the window; the outermost page on the way is where a walk
-    // would have begun.
-    std::vector<FieldNode> above;
-    std::optional<size_t> page;
-    FieldNode current = field;
+    Ancestry ancestry;
+    FieldNode current = node;
     for (int depth = 0; depth < maxDepth + maxAnchorDepth; ++depth) {
         const auto parent = step([&] { return m_tree.element(current, AX::parent); });
         if (!parent)
@@ -130,16 +127,49 @@ std::optional<bool> FieldWalk::hiddenInItsPage(const FieldNode& field)
         const auto role = step([&] { return m_tree.string(**parent, AX::role); });
         if (!role)
             return std::nullopt;
-        if (*role == AX::window)
+        if (*role == AX::window) {
+            ancestry.window = **parent;
             break;
-        above.push_back(**parent);
-        if (*role == AX::webArea)
-            page = above.size() - 1;
+        }
+        ancestry.boxes.push_back({**parent, role->value_or(QString())});
         current = **parent;
+    }
+    return ancestry;
+}
+
+std::optional<FieldNode> FieldWalk::windowHoldingFocus(const FieldNode& application)
+{
+    const auto focused = step([&] { return m_tree.element(application, AX::focusedUIElement); });
+    if (!focused || !*focused)
+        return std::nullopt;
+    const auto role = step([&] { return m_tree.string(**focused, AX::role); });
+    if (!role)
+        return std::nullopt;
+    if (*role == AX::window)
+        return *focused;
+    const auto above = climb(**focused);
+    if (!above)
+        return std::nullopt;
+    return above->window;
+}
+
+std::optional<bool> FieldWalk::hiddenInItsPage(const FieldNode& field)
+{
+    // The boxes from the field up to the window; the outermost page on the way is where a walk
+    // would have begun.
+    const auto above = climb(field);
+    if (!above)
+        return std::nullopt;
+    std::optional<size_t> page;
+    for (size_t i = 0; i < above->boxes.size(); ++i) {
+        if (above->boxes[i].second == AX::webArea)
+            page = i;
     }
     if (!page)
         return false;
-    m_path.assign(above.rbegin() + std::ptrdiff_t(above.size() - 1 - *page), above.rend());
+    m_path.clear();
+    for (size_t i = *page + 1; i-- > 0;)
+        m_path.push_back(above->boxes[i].first);
     m_pageAt = 0;
     m_pageShowing.reset();
     return hiddenByPage(field);
@@ -207,6 +237,7 @@ void FieldWalk::visit(const FieldNode& node, int depth)
         return;
     }
     m_path.push_back(node);
+    m_boxRoles.insert(node, role->value_or(QString()));
     if (!m_pageAt && *role == AX::webArea)
         m_pageAt = m_path.size() - 1;
     for (const FieldNode& child : *children) {
@@ -261,20 +292,20 @@ std::optional<std::optional<QString>> FieldWalk::neighbourLabel(const FieldNode&
 
 std::optional<bool> FieldWalk::hiddenByPage(const FieldNode& node)
 {
-    if (!m_tree.frame || !m_tree.showing)
+    if (!m_tree.frame || !m_tree.flag)
         return false;
     const auto place = step([&] { return m_tree.frame(node); });
     if (!place)
         return std::nullopt;
     if (!*place)
         return false; // nothing to judge by
-    const auto showing = step([&] { return m_tree.showing(node); });
+    const auto showing = step([&] { return m_tree.flag(node, AX::showing); });
     if (!showing)
         return std::nullopt;
     // A field's state tells of its page hiding it only while the page itself shows: a browser whose
     // window was just raised or is covered may call a whole page not showing for a moment.
     if (!m_pageShowing) {
-        const auto page = step([&] { return m_tree.showing(m_path[*m_pageAt]); });
+        const auto page = step([&] { return m_tree.flag(m_path[*m_pageAt], AX::showing); });
         if (!page)
             return std::nullopt;
         m_pageShowing = page->value_or(true);
@@ -307,6 +338,155 @@ std::optional<bool> FieldWalk::hiddenByPage(const FieldNode& node)
         });
     }
     return hidden;
+}
+
+// GTK and Qt say plainly which widgets they keep from view: a hidden widget, or one in a hidden box, is
+// not visible, and a notebook's page not on show is a page tab not selected. A field that merely does
+// not show is hidden too when it was never laid out (a folded expander's) or stands in no scrolling
+// box that shows: GTK 3 calls a field scrolled out of its box not showing, with the same place as a
+// hidden one, and the user can scroll to it. GTK 4 calls nothing below the window showing: where the
+// window's content says it does not show, a field's word on it is not taken.
+std::optional<bool> FieldWalk::hiddenByWindow(const FieldNode& node)
+{
+    if (!m_tree.flag || !m_tree.frame || m_path.empty())
+        return false;
+    // A widget that shows is visible too: only what does not show is asked more.
+    const auto showing = step([&] { return m_tree.flag(node, AX::showing); });
+    if (!showing)
+        return std::nullopt;
+    if (showing->value_or(true))
+        return false;
+    const auto visible = step([&] { return m_tree.flag(node, AX::visible); });
+    if (!visible)
+        return std::nullopt;
+    std::optional<QRect> at;
+    bool hidden = !visible->value_or(true);
+    if (!hidden) {
+        const auto boxes = boxesKeepFromView();
+        if (!boxes)
+            return std::nullopt;
+        hidden = *boxes;
+    }
+    if (!hidden) {
+        const auto trusted = boxShows(m_path.size() > 1 ? m_path[1] : m_path.front());
+        if (!trusted)
+            return std::nullopt;
+        if (*trusted) {
+            const auto place = step([&] { return m_tree.frame(node); });
+            if (!place)
+                return std::nullopt;
+            at = *place;
+            // Never laid out: what a folded expander holds.
+            hidden = at && (at->width() < FieldVisibility::minimumSide || at->height() < FieldVisibility::minimumSide);
+            if (!hidden) {
+                const auto scrolled = scrolledOutOfView();
+                if (!scrolled)
+                    return std::nullopt;
+                hidden = !*scrolled;
+            }
+        }
+    }
+    if (hidden) {
+        const bool shown = visible->value_or(true);
+        DebugLog::shared().info(QStringLiteral("fill"), [&] {
+            const QRect place = at.value_or(QRect());
+            return QStringLiteral("left out a field its window keeps out of sight: at %1,%2 %3x%4 visible=%5")
+                .arg(place.x())
+                .arg(place.y())
+                .arg(place.width())
+                .arg(place.height())
+                .arg(shown ? QStringLiteral("true") : QStringLiteral("false"));
+        });
+    }
+    return hidden;
+}
+
+std::optional<bool> FieldWalk::boxesKeepFromView()
+{
+    for (const FieldNode& box : m_path) {
+        if (const auto known = m_boxHides.constFind(box); known != m_boxHides.constEnd()) {
+            if (*known)
+                return true;
+            continue;
+        }
+        const auto visible = step([&] { return m_tree.flag(box, AX::visible); });
+        if (!visible)
+            return std::nullopt;
+        bool hides = !visible->value_or(true);
+        if (!hides && m_boxRoles.value(box) == AX::tabPage) {
+            const auto selected = step([&] { return m_tree.flag(box, AX::selected); });
+            if (!selected)
+                return std::nullopt;
+            hides = !selected->value_or(true);
+        }
+        m_boxHides.insert(box, hides);
+        if (hides)
+            return true;
+    }
+    return false;
+}
+
+std::optional<bool> FieldWalk::boxShows(const FieldNode& box)
+{
+    if (const auto known = m_boxShowing.constFind(box); known != m_boxShowing.constEnd())
+        return *known;
+    const auto showing = step([&] { return m_tree.flag(box, AX::showing); });
+    if (!showing)
+        return std::nullopt;
+    m_boxShowing.insert(box, showing->value_or(true));
+    return showing->value_or(true);
+}
+
+std::optional<bool> FieldWalk::scrolledOutOfView()
+{
+    // What scrolling took out of view reaches back, box by box, to one that shows: the scrolling box
+    // itself, or its content reaching beyond it. A box that shows and lies within its scrolling box
+    // yet holds the field out of sight keeps it from view in place, scrolled wherever: GTK 3 folds an
+    // expander and closes a revealer by making their child not shown, and says no more of it.
+    std::optional<size_t> nearest;
+    for (size_t i = m_path.size(); i-- > 0;) {
+        const auto shows = boxShows(m_path[i]);
+        if (!shows)
+            return std::nullopt;
+        if (*shows) {
+            nearest = i;
+            break;
+        }
+    }
+    if (!nearest)
+        return false;
+    if (m_boxRoles.value(m_path[*nearest]) == AX::scrollArea)
+        return true;
+    // A scrolling box that is itself scrolled out of one further up is passed on to that one.
+    for (size_t i = *nearest; i-- > 0;) {
+        if (m_boxRoles.value(m_path[i]) != AX::scrollArea)
+            continue;
+        const auto shows = boxShows(m_path[i]);
+        if (!shows)
+            return std::nullopt;
+        if (!*shows)
+            continue;
+        const auto content = boxPlace(m_path[*nearest]);
+        const auto view = content ? boxPlace(m_path[i]) : std::nullopt;
+        if (!content || !view)
+            return std::nullopt;
+        // Without both places nothing tells them apart: the field stays the user's to scroll to.
+        if (!*content || !*view)
+            return true;
+        return !(*view)->contains(**content);
+    }
+    return false;
+}
+
+std::optional<std::optional<QRect>> FieldWalk::boxPlace(const FieldNode& box)
+{
+    if (const auto known = m_places.constFind(box); known != m_places.constEnd())
+        return *known;
+    const auto read = step([&] { return m_tree.frame(box); });
+    if (!read)
+        return std::nullopt;
+    m_places.insert(box, *read);
+    return *read;
 }
 
 void FieldWalk::collect(const FieldNode& node, const QString& role, const std::optional<QString>& subrole)
@@ -355,13 +535,11 @@ void FieldWalk::collect(const FieldNode& node, const QString& role, const std::o
     context.labelIsHarvested = harvested;
     if (!FieldEligibility::isEligible(context, subrole))
         return; // left out altogether: not listed, not counted
-    if (m_pageAt) {
-        const std::optional<bool> hidden = hiddenByPage(node);
-        if (!hidden)
-            return notExamined();
-        if (*hidden)
-            return; // kept out of the user's sight: never offered their values
-    }
+    const std::optional<bool> hidden = m_pageAt ? hiddenByPage(node) : hiddenByWindow(node);
+    if (!hidden)
+        return notExamined();
+    if (*hidden)
+        return; // kept out of the user's sight: never offered their values
 
     const auto value = step([&] { return m_tree.string(node, AX::value); });
     m_result.fields.push_back({node, context, value ? *value : std::nullopt});

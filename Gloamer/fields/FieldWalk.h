@@ -53,6 +53,11 @@ public:
     // Browsers (`requiresWebArea`) are walked from their first document only, not their own toolbars.
     FieldEnumeration run(const FieldNode& root, bool requiresWebArea);
 
+    // The window holding the focused element of the application at `application`, read up from that
+    // element, as part of the walk and within its bounds: nothing when no element has the focus, no
+    // window holds it within reach, or the walk was cut off.
+    std::optional<FieldNode> windowHoldingFocus(const FieldNode& application);
+
     // Whether the page `field` stands in keeps it out of sight, by the rule a walk leaves such fields
     // out by, its boxes read up from it: false outside a page; nullopt when cut off.
     std::optional<bool> hiddenInItsPage(const FieldNode& field);
@@ -75,8 +80,25 @@ private:
     std::optional<std::optional<QString>> fieldLabel(const FieldNode& node);
     // The label the static texts before the field make; nullopt: cut off.
     std::optional<std::optional<QString>> neighbourLabel(const FieldNode& node);
+    // The boxes above a node, nearest first with their roles, up to its window (not among them) or
+    // the top, and the window when one was reached; nullopt: cut off.
+    struct Ancestry {
+        std::vector<std::pair<FieldNode, QString>> boxes;
+        std::optional<FieldNode> window;
+    };
+    std::optional<Ancestry> climb(const FieldNode& node);
     // Whether the page the field stands in keeps it out of sight; nullopt: cut off.
     std::optional<bool> hiddenByPage(const FieldNode& node);
+    // Whether the window's toolkit keeps a field outside any page from view; nullopt: cut off.
+    std::optional<bool> hiddenByWindow(const FieldNode& node);
+    // Whether a box on the way down to the field keeps what it holds from view (hidden, or a notebook
+    // page not on show); whether a box says it shows; whether a field that does not show stands in a
+    // scrolling box that does. nullopt: cut off.
+    std::optional<bool> boxesKeepFromView();
+    std::optional<bool> boxShows(const FieldNode& box);
+    std::optional<bool> scrolledOutOfView();
+    // Where a box stands, asked once per walk; nullopt: cut off.
+    std::optional<std::optional<QRect>> boxPlace(const FieldNode& box);
 
     FieldTree m_tree;
     FieldContext m_base;
@@ -97,6 +119,11 @@ private:
     QHash<FieldNode, std::optional<QRect>> m_places;
     // Whether the outermost page says it shows, asked once a field in it is judged.
     std::optional<bool> m_pageShowing;
+    // The roles of the boxes walked through; whether they keep what they hold from view and whether
+    // they show, asked once a field they hold that does not show is judged.
+    QHash<FieldNode, QString> m_boxRoles;
+    QHash<FieldNode, bool> m_boxHides;
+    QHash<FieldNode, bool> m_boxShowing;
 };
 
 } // namespace gloamer

@@ -607,12 +607,49 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
     m_accessibility.serveWhileWaiting(m_yield);
     const auto served = qScopeGuard([this] { m_accessibility.serveWhileWaiting({}); });
     const QString bundle = app && app->bundleID ? *app->bundleID : QString();
-    const std::optional<FieldNode> window = app ? windowOf(*app) : std::nullopt;
+    const bool browser = BrowserPages::isBrowser(bundle);
+    FieldContext base;
+    base.appBundleID = bundle;
+    const auto newWalk = [&] {
+        return std::make_unique<FieldWalk>(
+            FieldTree::over(m_accessibility), base, [this] { return m_scheduler.uptime(); }, m_yield);
+    };
+    // A walk that hands back the event loop would otherwise lose, at each turn, the details it asked
+    // of whole rows of children at once, and ask for them again one by one. A browser's are held once
+    // its tree is there: until then they are asked again to see it come.
+    bool held = false;
+    const auto hold = [&] {
+        m_accessibility.holdReads();
+        held = true;
+    };
+    const auto release = qScopeGuard([&] {
+        if (held)
+            m_accessibility.releaseReads();
+    });
+    // The window an event named last may be another of the application's: a dialog's activation can go
+    // unannounced, and its main window be named after it. The user means the one they are typing in.
+    // Finding it is part of the walk, within its time; an application of one window has no other. A
+    // browser's page is where its focus is anyway.
+    std::unique_ptr<FieldWalk> walk;
+    std::optional<FieldNode> window;
+    if (app && !browser) {
+        hold();
+        const AccessibilityRead windows = m_accessibility.read(app->accessible.node, AX::childCount);
+        const qint64* count = std::get_if<qint64>(&windows.value);
+        if (!windows.timedOut() && (!count || *count > 1)) {
+            walk = newWalk();
+            window = walk->windowHoldingFocus(app->accessible.node);
+        }
+        // A climb cut short has spent its walk: the window found otherwise gets a walk of its own.
+        if (!window)
+            walk = newWalk();
+    }
+    if (!window && app)
+        window = windowOf(*app);
     if (!window) {
         log.info(fillCategory, [&] { return QStringLiteral("enumeration found no window: app=") + bundle; });
         return {};
     }
-    const bool browser = BrowserPages::isBrowser(bundle);
     if (browser) {
         askForChromiumTree(*app, [&] {
             // Missing, or there but still empty.
@@ -621,26 +658,22 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
             return (page && !tree.children(*page).empty()) || tree.didTimeOut();
         });
     }
-    FieldContext base;
-    base.appBundleID = bundle;
     bool hostUnread = false;
-    if (browser)
-        base.urlHost = pageHost(
-            *app, m_accessibility.read(app->accessible.node, AX::focusedUIElement).element(), &hostUnread);
+    if (browser) {
+        base.urlHost
+            = pageHost(*app, m_accessibility.read(app->accessible.node, AX::focusedUIElement).element(), &hostUnread);
+        walk = newWalk();
+    }
 
-    FieldWalk walk(
-        FieldTree::over(m_accessibility), base, [this] { return m_scheduler.uptime(); }, m_yield);
-    // A walk that hands back the event loop would otherwise lose, at each turn, the details it asked
-    // of whole rows of children at once, and ask for them again one by one.
-    m_accessibility.holdReads();
-    FieldEnumeration result = walk.run(*window, browser);
-    m_accessibility.releaseReads();
+    if (!held)
+        hold();
+    FieldEnumeration result = walk->run(*window, browser);
     // Fields listed as a page of no site would be offered no value of their own: a slow listing.
     if (hostUnread && !result.limit)
         result.limit = EnumerationLimit::AXTimeout;
-    if (walk.missedWebArea())
+    if (walk->missedWebArea())
         log.info(fillCategory,
-            [&] { return QStringLiteral("no web area below the browser window (%1)").arg(walk.noWebAreaReason()); });
+            [&] { return QStringLiteral("no web area below the browser window (%1)").arg(walk->noWebAreaReason()); });
     log.info(fillCategory, [&] {
         return QStringLiteral("enumerated %1 field(s) app=%2 host=%3 limit=%4")
             .arg(result.fields.size())

@@ -108,7 +108,7 @@ public:
 
     // Every text field of the frontmost window, bounded in nodes, time, depth and count.
     FieldEnumeration enumerateFrontmostFields();
-    // The same over one application's active window.
+    // The same over one application's window that holds its focused element (else its active window).
     FieldEnumeration enumerateFields(const std::optional<FieldApplication>& app);
     // Lets other main-thread work run during a long walk.
     void setYield(std::function<void()> yield) { m_yield = std::move(yield); }

@@ -5,6 +5,7 @@
 #include "rules/Categorizer.h"
 #include "rules/CommandDetector.h"
 #include "rules/SecretHeuristic.h"
+#include "rules/PasswordManagers.h"
 #include "rules/SecretPatterns.h"
 #include "platform/TextUtil.h"
 
@@ -28,24 +29,30 @@ constexpr std::array<int, 5> kClassBonus = {0, 0, 10, 20, 40};
 
 const QSet<QString>& passwordManagerBundleIDs()
 {
-    static const QSet<QString> ids{
-        "com.agilebits.onepassword7", // 1Password 7
-        "com.agilebits.onepassword-osx", // older 1Password for Mac
-        "com.1password.1password", // 1Password 8
-        "com.bitwarden.desktop", // Bitwarden (also its Flatpak id)
-        "org.keepassxc.keepassxc", // KeePassXC (also its desktop-entry id)
-        "com.markmcguill.strongbox.mac", // Strongbox, Mac edition
-        "com.markmcguill.strongbox.mac.pro", // Strongbox, Mac Pro edition
-        "com.markmcguill.strongbox", // Strongbox, universal edition
-        "com.dashlane.dashlanephonefinal", // Dashlane
-        "com.dashlane.dashlane", // Dashlane
-        "in.sinew.enpass-desktop", // Enpass
-        "com.lastpass.lastpass", // LastPass
-        "me.proton.pass.electron", // Proton Pass
-        // The desktop-entry ids under which the same applications run on Linux.
-        "1password", "bitwarden", "enpass", "proton-pass",
-        "me.proton.pass", // Proton Pass from Flathub
-    };
+    static const QSet<QString> ids = [] {
+        QSet<QString> known{
+            "com.agilebits.onepassword7", // 1Password 7
+            "com.agilebits.onepassword-osx", // older 1Password for Mac
+            "com.1password.1password", // 1Password 8
+            "com.markmcguill.strongbox.mac", // Strongbox, Mac edition
+            "com.markmcguill.strongbox.mac.pro", // Strongbox, Mac Pro edition
+            "com.markmcguill.strongbox", // Strongbox, universal edition
+            "com.dashlane.dashlanephonefinal", // Dashlane
+            "com.dashlane.dashlane", // Dashlane
+            "in.sinew.enpass-desktop", // Enpass
+            "com.lastpass.lastpass", // LastPass
+            "me.proton.pass.electron", // Proton Pass
+            // The desktop-entry ids under which more of them run on Linux.
+            "enpass", "proton-pass",
+            "me.proton.pass", // Proton Pass from Flathub
+        };
+        // Compared lowercased.
+        for (const PasswordManagerIds& manager : linuxPasswordManagers()) {
+            for (const QString& id : manager.ids)
+                known.insert(id.toLower());
+        }
+        return known;
+    }();
     return ids;
 }
 

@@ -2,8 +2,10 @@
 
 #include "core/DebugLog.h"
 #include "platform/DefaultsDomain.h"
+#include "rules/PasswordManagers.h"
 #include "stores/StoreJson.h"
 
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <rapidjson/stringbuffer.h>
@@ -197,8 +199,9 @@ bool SettingsStore::isIgnoredApp(const std::optional<QString>& bundleID) const
 {
     if (!bundleID)
         return false;
-    return std::any_of(
-        m_ignoredApps.cbegin(), m_ignoredApps.cend(), [&](const IgnoredApp& app) { return app.bundleID == *bundleID; });
+    const QStringList identities = identitiesOf(*bundleID);
+    return std::any_of(m_ignoredApps.cbegin(), m_ignoredApps.cend(),
+        [&](const IgnoredApp& app) { return identities.contains(app.bundleID); });
 }
 
 QString SettingsStore::moduleEnabledKey(ModuleID id)
@@ -227,13 +230,25 @@ void SettingsStore::setAvailableModules(std::function<QSet<ModuleID>()> availabl
 
 const QList<IgnoredApp>& SettingsStore::defaultIgnoredApps()
 {
-    static const QList<IgnoredApp> apps{
-        {QStringLiteral("com.apple.Passwords"), QStringLiteral("Passwords")},
-        {QStringLiteral("com.apple.keychainaccess"), QStringLiteral("Keychain Access")},
-        {QStringLiteral("org.gnome.seahorse.Application"), QStringLiteral("Passwords and Keys")},
-        {QStringLiteral("org.kde.kwalletmanager5"), QStringLiteral("KDE Wallet Manager")},
-    };
+    static const QList<IgnoredApp> apps = [] {
+        QList<IgnoredApp> list{
+            {QStringLiteral("com.apple.Passwords"), QStringLiteral("Passwords")},
+            {QStringLiteral("com.apple.keychainaccess"), QStringLiteral("Keychain Access")},
+        };
+        for (const PasswordManagerIds& manager : linuxPasswordManagers())
+            list.append({manager.ids.front(), manager.name});
+        return list;
+    }();
     return apps;
+}
+
+QStringList SettingsStore::identitiesOf(const QString& bundleID)
+{
+    for (const PasswordManagerIds& manager : linuxPasswordManagers()) {
+        if (manager.ids.contains(bundleID))
+            return manager.ids;
+    }
+    return {bundleID};
 }
 
 QByteArray SettingsStore::encodeIgnoredApps(const QList<IgnoredApp>& apps)
@@ -321,10 +336,12 @@ std::pair<QList<IgnoredApp>, QSet<QString>> SettingsStore::seedDefaultIgnoredApp
     for (const IgnoredApp& app : defaultIgnoredApps()) {
         if (alreadySeeded.contains(app.bundleID))
             continue;
-        if (!isInstalled || !isInstalled(app.bundleID))
+        const QStringList identities = identitiesOf(app.bundleID);
+        if (!isInstalled || std::none_of(identities.cbegin(), identities.cend(), isInstalled))
             continue;
-        const bool listed
-            = std::any_of(list.cbegin(), list.cend(), [&](const IgnoredApp& a) { return a.bundleID == app.bundleID; });
+        // Listed by the user under another of its ids: listed already.
+        const bool listed = std::any_of(
+            list.cbegin(), list.cend(), [&](const IgnoredApp& a) { return identities.contains(a.bundleID); });
         if (!listed)
             list.append(app);
         alreadySeeded.insert(app.bundleID);
@@ -336,8 +353,18 @@ bool SettingsStore::isAppInstalled(const QString& bundleID)
 {
     if (bundleID.isEmpty() || bundleID.contains(QLatin1Char('/')))
         return false;
-    return !QStandardPaths::locate(QStandardPaths::ApplicationsLocation, bundleID + QStringLiteral(".desktop"))
-                .isEmpty();
+    const QString file = bundleID + QStringLiteral(".desktop");
+    if (!QStandardPaths::locate(QStandardPaths::ApplicationsLocation, file).isEmpty())
+        return true;
+    // Flatpak's exported entries are on the data path only in sessions that sourced Flatpak's profile
+    // script; a program started otherwise still finds them where Flatpak keeps them.
+    const QStringList flatpakExports{
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/flatpak/exports/share/applications/"),
+        QStringLiteral("/var/lib/flatpak/exports/share/applications/"),
+    };
+    return std::any_of(flatpakExports.cbegin(), flatpakExports.cend(),
+        [&](const QString& folder) { return QFileInfo::exists(folder + file); });
 }
 
 } // namespace gloamer

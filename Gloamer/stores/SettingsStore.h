@@ -82,7 +82,8 @@ public:
     bool hasUnsavedChanges() const;
     QString saveFailure() const { return m_saveFailure; }
 
-    // Case-sensitive; nothing is never ignored.
+    // Case-sensitive, under any of the ids the same application is seen by (identitiesOf); nothing is
+    // never ignored.
     bool isIgnoredApp(const std::optional<QString>& bundleID) const;
 
     // The stored switch when it reads as a Boolean; otherwise on only for the one available module.
@@ -93,14 +94,16 @@ public:
     static QString moduleEnabledKey(ModuleID id);
 
     // The system's password and keyring applications, seeded into the ignored list once each, when
-    // installed. The first two are the identifiers other platforms use; the Linux keyring managers
-    // follow.
+    // installed under any of their ids. The first two are the identifiers other platforms use; the
+    // Linux keyring and password managers follow, each by its desktop-entry id.
     static const QList<IgnoredApp>& defaultIgnoredApps();
+    // Every id under which the application with this id is seen, this one among them.
+    static QStringList identitiesOf(const QString& bundleID);
     static bool persistIgnoredApps(const QList<IgnoredApp>& apps, DefaultsDomain& defaults);
     static QList<IgnoredApp> loadIgnoredApps(DefaultsDomain& defaults, const InstalledCheck& isInstalled);
     static std::pair<QList<IgnoredApp>, QSet<QString>> seedDefaultIgnoredApps(
         QList<IgnoredApp> list, QSet<QString> alreadySeeded, const InstalledCheck& isInstalled);
-    // Whether a desktop entry with this id is installed (XDG applications folders).
+    // Whether a desktop entry with this id is installed (XDG applications folders, Flatpak's exports).
     static bool isAppInstalled(const QString& bundleID);
 
     static QByteArray encodeIgnoredApps(const QList<IgnoredApp>& apps);

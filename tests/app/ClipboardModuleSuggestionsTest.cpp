@@ -15,6 +15,7 @@
 #include "panel/ClipboardView.h"
 #include "panel/ClipboardViewModel.h"
 #include "platform/AccessibilityNames.h"
+#include "stores/ClipStore.h"
 #include "stores/SettingsStore.h"
 #include "stores/StoreWriter.h"
 #include "panel/ClipCardView.h"
@@ -709,6 +710,33 @@ TEST_F(ModuleSuggestionsTest, ControlVLearnsNothingFromItsOwnPastesPausedCapture
     EXPECT_TRUE(learned(email).isEmpty());
     sim.keyMonitor.pressPaste();
     EXPECT_EQ(learned(email), QStringList{"ada@example.org"});
+}
+
+// KeePassXC's windows name it by their X class: what is copied, pasted or typed in its entries stays
+// with it, though nobody listed it and it is seeded under its desktop entry's id.
+TEST_F(ModuleSuggestionsTest, NothingIsCapturedOrLearnedInAPasswordManager)
+{
+    ASSERT_TRUE(delegate->settings().isIgnoredApp(QStringLiteral("org.keepassxc.KeePassXC")));
+    sim.frontmost.activate(
+        RunningApplication{QStringLiteral("keepassxc"), QStringLiteral("KeePassXC"), formPid, 0x400001});
+    focus(email);
+    const qsizetype clipsBefore = delegate->store().items().size();
+    copy(QStringLiteral("https://login.example.org/recover"));
+    EXPECT_EQ(delegate->store().items().size(), clipsBefore);
+    sim.keyMonitor.pressPaste();
+    typeAndSettle(email, QStringLiteral("vault.owner@example.org"));
+    focus(phone);
+    focus(email);
+    sim.hotKeys.press(2, 256);
+    delegate->recordPaste(QStringLiteral("recovery note: amber falcon"), false);
+    focus(phone);
+    const QByteArray suggestions = fileOnDisk(QStringLiteral("suggestions.json"));
+    const QByteArray roles = fileOnDisk(QStringLiteral("roles.json"));
+    for (const QByteArray& value : {QByteArray("login.example.org"), QByteArray("vault.owner"),
+             QByteArray("amber falcon"), QByteArray("keepassxc")}) {
+        EXPECT_FALSE(suggestions.contains(value)) << value.constData();
+        EXPECT_FALSE(roles.contains(value)) << value.constData();
+    }
 }
 
 TEST_F(ModuleSuggestionsTest, APanelPasteIsLearnedForTheFieldThePanelOpenedOver)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace gloamer;
 using namespace gloamer::test;
 using namespace std::chrono_literals;
@@ -175,16 +177,19 @@ TEST(FieldWalk, LeavesOutFieldsThePageKeepsOutOfSight)
     EXPECT_EQ(world.ax.reads(form, AX::frame), 1);
 }
 
-// Only pages hide fields from their user: a toolkit's own fields are listed wherever they stand, also
-// beside a page in the same window.
-TEST(FieldWalk, ListsAToolkitsFieldsWhereverTheyStand)
+// A toolkit's field scrolled out of its scrolling box is listed, as a page's is, also beside a page in
+// the same window; one its window folds away is not.
+TEST(FieldWalk, ListsAToolkitsFieldsScrolledAwayButNotFoldedAway)
 {
     FieldWorld world;
     const FieldNode group = box(world, world.window, QRect(0, 0, 800, 600));
-    const FieldNode folded
-        = placed(world, world.textField(group, {{AX::title, "Folded away"}}), QRect(-1, -1, -1, -1), false);
+    const FieldNode expander = world.ax.addNode(group, attrs({{AX::role, "AXButton"}}));
+    placed(world, world.textField(expander, {{AX::title, "Folded away"}}), QRect(-1, -1, -1, -1), false);
+    const FieldNode scrolling
+        = placed(world, world.ax.addNode(group, attrs({{AX::role, AX::scrollArea}})), QRect(0, 0, 800, 300));
     const FieldNode scrolled
-        = placed(world, world.textField(group, {{AX::title, "Scrolled away"}}), QRect(10, 2000, 200, 30), false);
+        = placed(world, world.textField(scrolling, {{AX::title, "Scrolled away"}}), QRect(10, 2000, 200, 30), false);
+    const FieldNode near = placed(world, world.textField(group, {{AX::title, "Near"}}), QRect(10, 310, 200, 30));
     const FieldNode page
         = placed(world, world.ax.addNode(world.window, attrs({{AX::role, AX::webArea}})), QRect(0, 600, 800, 400));
     const FieldNode shown = placed(world, world.textField(page, {{AX::title, "Shown"}}), QRect(10, 610, 200, 30));
@@ -194,8 +199,135 @@ TEST(FieldWalk, ListsAToolkitsFieldsWhereverTheyStand)
     std::vector<FieldNode> listed;
     for (const EnumeratedField& field : result.fields)
         listed.push_back(field.node);
-    EXPECT_EQ(listed, (std::vector<FieldNode>{folded, scrolled, shown}));
-    EXPECT_EQ(world.ax.reads(folded, AX::frame), 0);
+    EXPECT_EQ(listed, (std::vector<FieldNode>{scrolled, near, shown}));
+    // A toolkit's field that shows is not asked where it stands.
+    EXPECT_EQ(world.ax.reads(near, AX::frame), 0);
+}
+
+// What GTK 3, GTK 4 and Qt say of the fields their windows keep from view, and of those merely
+// scrolled out of it: a hidden widget is not visible; a notebook page not on show leaves its fields
+// not showing, as scrolling them out of a box does, with the same place (GTK gives both no position),
+// and only the page tab that is not selected tells them apart; GTK 4 calls no field showing at all.
+TEST(FieldWalk, LeavesOutFieldsTheirWindowKeepsFromView)
+{
+    constexpr int nowhere = std::numeric_limits<int>::min();
+    struct Case {
+        const char* name;
+        // Builds the field under `window`, answering whether it must be listed.
+        std::function<FieldNode(FieldWorld&)> build;
+        bool listed;
+    };
+    const auto field = [](FieldWorld& world, const FieldNode& parent, const QRect& place, bool showing,
+                           std::optional<bool> visible = std::nullopt) {
+        const FieldNode node = placed(world, world.textField(parent, {{AX::title, "Name"}}), place, showing);
+        if (visible)
+            world.ax.set(node, AX::visible, *visible);
+        return node;
+    };
+    const auto notebookPage = [](FieldWorld& world, const FieldNode& parent, bool selected) {
+        const FieldNode tabs = box(world, parent, QRect(0, 34, 200, 73));
+        const FieldNode tab = world.ax.addNode(tabs, attrs({{AX::role, AX::tabPage}}));
+        world.ax.set(tab, AX::selected, selected);
+        return tab;
+    };
+    const auto scrolling = [](FieldWorld& world, const FieldNode& parent) {
+        return placed(world, world.ax.addNode(parent, attrs({{AX::role, AX::scrollArea}})), QRect(0, 158, 200, 60));
+    };
+    const QRect unplaced(nowhere, nowhere, 198, 34);
+    const Case cases[] = {
+        {"showing", [&](FieldWorld& w) { return field(w, w.window, QRect(0, 0, 200, 34), true, true); }, true},
+        {"hidden widget (GTK)", [&](FieldWorld& w) { return field(w, w.window, unplaced, false, false); }, false},
+        {"hidden stack page (Qt)",
+            [&](FieldWorld& w) { return field(w, box(w, w.window, QRect(11, 39, 178, 22)), QRect(), false, false); },
+            false},
+        {"notebook page on show",
+            [&](FieldWorld& w) { return field(w, notebookPage(w, w.window, true), QRect(1, 72, 198, 34), true); },
+            true},
+        {"notebook page not on show",
+            [&](FieldWorld& w) { return field(w, notebookPage(w, w.window, false), unplaced, false, true); }, false},
+        {"folded expander", [&](FieldWorld& w) { return field(w, w.window, QRect(nowhere, nowhere, 1, 1), false); },
+            false},
+        {"scrolled out of view",
+            [&](FieldWorld& w) {
+                const FieldNode inner = box(w, scrolling(w, w.window), QRect(0, 158, 200, 552));
+                return field(w, box(w, inner, unplaced, false), unplaced, false, true);
+            },
+            true},
+        {"scrolled out of view, straight in the scrolling box",
+            [&](FieldWorld& w) {
+                return field(w, box(w, scrolling(w, w.window), unplaced, false), unplaced, false, true);
+            },
+            true},
+        // GTK 3 keeps a stack's other page, a folded expander's and a closed revealer's child from view
+        // without hiding it, with the place of one scrolled away: a scrolling box around them does not
+        // make them the user's to scroll to.
+        {"stack page not on show in a scrolling box",
+            [&](FieldWorld& w) {
+                const FieldNode stack = box(w, scrolling(w, w.window), QRect(0, 158, 200, 34));
+                return field(w, box(w, stack, unplaced, false), unplaced, false, true);
+            },
+            false},
+        {"expander folded after it was opened, in a scrolling box",
+            [&](FieldWorld& w) {
+                const FieldNode content = box(w, scrolling(w, w.window), QRect(0, 158, 200, 51));
+                const FieldNode expander = box(w, content, QRect(0, 192, 200, 17));
+                return field(w, box(w, expander, unplaced, false), unplaced, false, true);
+            },
+            false},
+        {"closed revealer in the tall content of a scrolling box",
+            [&](FieldWorld& w) {
+                const FieldNode content = box(w, scrolling(w, w.window), QRect(0, 158, 200, 552));
+                const FieldNode revealer = box(w, content, QRect(0, 192, 200, 1));
+                return field(w, box(w, revealer, unplaced, false), unplaced, false, true);
+            },
+            false},
+        {"hidden box in a scrolling one",
+            [&](FieldWorld& w) {
+                const FieldNode hidden = box(w, scrolling(w, w.window), unplaced, false);
+                w.ax.set(hidden, AX::visible, false);
+                return field(w, hidden, unplaced, false, true);
+            },
+            false},
+        {"notebook page not on show in a scrolling box",
+            [&](FieldWorld& w) { return field(w, notebookPage(w, scrolling(w, w.window), false), unplaced, false); },
+            false},
+        {"scrolling box scrolled out of another",
+            [&](FieldWorld& w) {
+                const FieldNode inner = scrolling(w, scrolling(w, w.window));
+                w.ax.set(inner, AX::showing, false);
+                return field(w, inner, unplaced, false);
+            },
+            true},
+        {"GTK 4, which calls nothing below its window showing",
+            [&](FieldWorld& w) {
+                const FieldNode content = box(w, w.window, QRect(0, 0, 237, 114), false);
+                w.ax.set(content, AX::visible, true);
+                return field(w, content, QRect(78, 1, 150, 32), false, true);
+            },
+            true},
+        {"GTK 4's hidden widget",
+            [&](FieldWorld& w) {
+                const FieldNode content = box(w, w.window, QRect(0, 0, 237, 114), false);
+                return field(w, content, QRect(78, 81, 150, 32), false, false);
+            },
+            false},
+        {"window that says nothing shows",
+            [&](FieldWorld& w) {
+                w.ax.set(w.window, AX::showing, false);
+                return field(w, w.window, unplaced, false, true);
+            },
+            true},
+    };
+    for (const Case& c : cases) {
+        FieldWorld world;
+        const FieldNode built = c.build(world);
+        const FieldEnumeration result = walk(world, world.window);
+        EXPECT_EQ(result.limit, std::nullopt) << c.name;
+        EXPECT_EQ(result.fields.size(), c.listed ? 1u : 0u) << c.name;
+        if (!result.fields.empty()) {
+            EXPECT_EQ(result.fields.front().node, built) << c.name;
+        }
+    }
 }
 
 TEST(FieldWalk, NodeBudgetDeadlineAndTimeOutStopTheWalk)

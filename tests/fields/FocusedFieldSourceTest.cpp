@@ -144,6 +144,88 @@ TEST(FocusedFieldSource, AFieldWhosePageAddressTimedOutIsNotRead)
     EXPECT_EQ(blank->context.urlHost, std::nullopt);
 }
 
+// A dialog over its application's main window, whose activation went unannounced while the main
+// window's was heard last: Fill All lists the dialog the user is typing in, not the main window's
+// toolbar boxes. Without a focused element, the active window is walked as before.
+TEST(FocusedFieldSource, ListsTheWindowHoldingTheFocus)
+{
+    FieldWorld world;
+    world.source.startFollowing();
+    const FieldNode fontName = world.textField(world.window, {{AX::title, "Font Name"}});
+    const FieldNode dialog
+        = world.ax.addNode(world.app, attrs({{AX::role, AX::window}, {AX::title, QStringLiteral("Options")}}));
+    const FieldNode page = world.ax.addNode(dialog, attrs({{AX::role, "AXGroup"}}));
+    const FieldNode city = world.textField(page, {{AX::title, "City"}});
+    const FieldNode street = world.textField(page, {{AX::title, "Street"}});
+    const auto listed = [&] {
+        std::vector<FieldNode> nodes;
+        for (const EnumeratedField& field : world.source.enumerateFrontmostFields().fields)
+            nodes.push_back(field.node);
+        return nodes;
+    };
+    EXPECT_EQ(listed(), std::vector<FieldNode>{fontName});
+
+    world.ax.focus(street);
+    world.ax.activateWindow(world.window);
+    world.scheduler.advance(FocusedFieldSource::debounceInterval);
+    world.ax.resetCounts();
+    EXPECT_EQ(listed(), (std::vector<FieldNode>{city, street}));
+    // The climb to the window is part of the walk: what it asked is kept for the walk, not asked again.
+    EXPECT_GT(world.ax.reads(street, AX::parent), 0);
+    EXPECT_EQ(world.ax.heldReads(street, AX::parent), world.ax.reads(street, AX::parent));
+    EXPECT_EQ(world.ax.heldReads(world.app, AX::focusedUIElement), world.ax.reads(world.app, AX::focusedUIElement));
+}
+
+// An application of one window has no other to hold the focus: nothing is climbed to find it.
+TEST(FocusedFieldSource, AnApplicationOfOneWindowIsWalkedWithoutAClimb)
+{
+    FieldWorld world;
+    world.source.startFollowing();
+    const FieldNode page = world.ax.addNode(world.window, attrs({{AX::role, "AXGroup"}}));
+    const FieldNode name = world.textField(page, {{AX::title, "Name"}});
+    world.ax.focus(name);
+    world.scheduler.advance(FocusedFieldSource::debounceInterval);
+    const auto app = world.source.frontmost();
+    ASSERT_TRUE(app);
+    world.ax.resetCounts();
+    const FieldEnumeration fields = world.source.enumerateFields(app);
+    ASSERT_EQ(fields.fields.size(), 1u);
+    EXPECT_EQ(fields.fields[0].node, name);
+    EXPECT_EQ(world.ax.reads(world.app, AX::focusedUIElement), 0);
+    EXPECT_EQ(world.ax.reads(world.app, AX::childCount), 1);
+}
+
+// A climb to the focused window that the application leaves unanswered ends that climb only: the
+// active window is still walked, in full time of its own.
+TEST(FocusedFieldSource, AClimbCutShortStillListsTheActiveWindow)
+{
+    FieldWorld world;
+    world.source.startFollowing();
+    const FieldNode fontName = world.textField(world.window, {{AX::title, "Font Name"}});
+    const FieldNode dialog
+        = world.ax.addNode(world.app, attrs({{AX::role, AX::window}, {AX::title, QStringLiteral("Options")}}));
+    const FieldNode street = world.textField(dialog, {{AX::title, "Street"}});
+    world.ax.focus(street);
+    world.ax.activateWindow(world.window);
+    world.scheduler.advance(FocusedFieldSource::debounceInterval);
+    const auto app = world.source.frontmost();
+    ASSERT_TRUE(app);
+    // The street's parent is asked once, and that question times out.
+    world.ax.setError(street, AX::parent, AXError::cannotComplete);
+    world.ax.setLatency(FieldWorld::formBus, 1ms);
+    bool stalled = false;
+    world.ax.setClock([&](std::chrono::milliseconds spent) {
+        const bool stalls = !stalled && world.ax.reads(street, AX::parent) == 1;
+        stalled = stalled || stalls;
+        world.scheduler.advance(stalls ? 1s : spent);
+    });
+    const FieldEnumeration fields = world.source.enumerateFields(app);
+    EXPECT_EQ(world.ax.reads(street, AX::parent), 1);
+    EXPECT_EQ(fields.limit, std::nullopt);
+    ASSERT_EQ(fields.fields.size(), 1u);
+    EXPECT_EQ(fields.fields[0].node, fontName);
+}
+
 TEST(FocusedFieldSource, ChromiumWithoutAFocusedElementIsAskedAgain)
 {
     FieldWorld world(QStringLiteral("chromium"));

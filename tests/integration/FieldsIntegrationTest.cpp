@@ -293,6 +293,45 @@ TEST_F(GtkFieldsIntegration, Gtk4PasswordEntriesAreRefusedAndTheNameFilled)
     EXPECT_EQ(source->readValue(fields.fields[0].node).read, ValueRead::of(QStringLiteral("Grace")));
 }
 
+// A GTK 3 window keeps fields from view on a notebook's other page, a stack's other page, in a hidden
+// grid, in a folded expander and, within a scrolling box, in a closed revealer and in an expander
+// folded after it was opened: Fill All neither lists nor fills them, while the field scrolled out of
+// its scrolling box stays the user's to fill.
+TEST_F(GtkFieldsIntegration, Gtk3FieldsTheWindowKeepsFromViewAreNeitherListedNorFilled)
+{
+    start(QStringLiteral("3"), {QStringLiteral("0"), QStringLiteral("first"), QStringLiteral("pages")});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const FieldEnumeration fields = source->enumerateFrontmostFields();
+    EXPECT_FALSE(fields.limit);
+    QStringList found;
+    std::vector<FillRow> rows;
+    for (const EnumeratedField& field : fields.fields) {
+        found << field.context->fieldLabel.value_or(field.context->fieldPlaceholder.value_or(QStringLiteral("-")));
+        rows.push_back({field.node, QStringLiteral("Filled ") + found.last()});
+    }
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"City", "Email:", "Far:", "First name:", "Postcode:", "Street:"}));
+
+    LiveKeySender keys;
+    ASSERT_TRUE(keys.isAvailable());
+    Paster paster(*monitor, keys, trust, *frontmost, *scheduler);
+    const auto target = source->frontmost();
+    ASSERT_TRUE(target);
+    FormFiller filler;
+    std::optional<FillReport> report;
+    filler.fill(rows, FormFiller::liveDriver(*source, *target, *monitor, paster, keys, *scheduler),
+        [&](const FillReport& r) { report = r; });
+    ASSERT_TRUE(waitFor([&] { return report.has_value(); }, "the fill report", 15000));
+    EXPECT_EQ(report->outcomes, std::vector<FillRowOutcome>(rows.size(), FillRowOutcome::Filled));
+    form.process.write("values\n");
+    ASSERT_TRUE(form.waitForLine(QStringLiteral("values end"), 5000));
+    for (const char* name : {"workcity", "region", "country", "notes", "apartment", "company"})
+        EXPECT_TRUE(form.lines.contains(QStringLiteral("value:%1=").arg(QLatin1String(name)))) << name;
+    EXPECT_TRUE(form.lines.contains(QStringLiteral("value:city=Filled City")));
+    EXPECT_TRUE(form.lines.contains(QStringLiteral("value:far=Filled Far:")));
+}
+
 // GTK 4 answers a focus request with a no and keeps its focus: the fields around the focused one are
 // filled where they stand, through their editable text, and the clipboard is never touched.
 TEST_F(GtkFieldsIntegration, Gtk4FieldsAroundTheFocusedOneAreFilled)

@@ -136,7 +136,8 @@ TEST(SecretShapeTest, PasswordManagersByBundleOrDesktopId)
 {
     for (const char* id : {"com.1password.1password", "com.agilebits.onepassword7", "org.keepassxc.KeePassXC",
              "com.bitwarden.desktop", "com.markmcguill.strongbox.mac", "me.proton.pass.electron", "1password",
-             "bitwarden", "enpass", "proton-pass"})
+             "bitwarden", "enpass", "proton-pass", "keepassxc", "keepass2", "org.gnome.seahorse.Application",
+             "seahorse", "org.kde.kwalletmanager5", "kwalletmanager", "org.gnome.World.Secrets"})
         EXPECT_TRUE(SecretModel::isPasswordManager(QString::fromUtf8(id))) << id;
     for (const char* id : {"firefox", "org.gnome.Terminal", "", "keepassxc.org"})
         EXPECT_FALSE(SecretModel::isPasswordManager(QString::fromUtf8(id))) << id;

@@ -2,7 +2,12 @@
 #include "stores/SettingsStore.h"
 #include "platform/sim/InMemoryDefaultsDomain.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -39,9 +44,11 @@ TEST(SettingsStore, FreshDomainGivesDefaultsAndSeedsInstalledKeyrings)
     EXPECT_FALSE(store.lastKnownTrusted());
     EXPECT_FALSE(store.continueGrantAfterMove());
     EXPECT_EQ(ids(store.ignoredApps()),
-        (QStringList{"com.apple.Passwords", "org.gnome.seahorse.Application", "org.kde.kwalletmanager5"}));
+        (QStringList{"com.apple.Passwords", "org.gnome.seahorse.Application", "org.kde.kwalletmanager5",
+            "org.keepassxc.KeePassXC", "keepass2", "bitwarden", "1password", "org.gnome.World.Secrets"}));
     EXPECT_EQ(domain.stringListValue(SettingsStore::seededIgnoredAppsKey),
-        (QStringList{"com.apple.Passwords", "org.gnome.seahorse.Application", "org.kde.kwalletmanager5"}));
+        (QStringList{"1password", "bitwarden", "com.apple.Passwords", "keepass2", "org.gnome.World.Secrets",
+            "org.gnome.seahorse.Application", "org.kde.kwalletmanager5", "org.keepassxc.KeePassXC"}));
     // Only the seeding wrote anything.
     EXPECT_EQ(domain.keys().size(), 2);
 }
@@ -121,6 +128,100 @@ TEST(SettingsStore, RemovedDefaultsStayRemovedAndLateInstallsAreSeeded)
     SettingsStore withOwn(listed, installed);
     EXPECT_EQ(withOwn.ignoredApps(),
         (QList<IgnoredApp>{{"org.gnome.seahorse.Application", "Mine"}, {"com.apple.Passwords", "Passwords"}}));
+}
+
+// Settings written before the password managers were seeded: each installed one joins the list the
+// user has, while a seed the user took off stays off and their own entries stay as they are.
+TEST(SettingsStore, PasswordManagersReachSettingsWrittenBefore)
+{
+    InMemoryDefaultsDomain domain;
+    SettingsStore::persistIgnoredApps(
+        {{"org.kde.kwalletmanager5", "KDE Wallet Manager"}, {"org.example.Diary", "Diary"}}, domain);
+    domain.setStringList(SettingsStore::seededIgnoredAppsKey,
+        {"com.apple.Passwords", "com.apple.keychainaccess", "org.gnome.seahorse.Application",
+            "org.kde.kwalletmanager5"});
+    const auto installed = [](const QString& id) { return id != QStringLiteral("1password"); };
+    {
+        SettingsStore store(domain, installed);
+        EXPECT_EQ(ids(store.ignoredApps()),
+            (QStringList{"org.kde.kwalletmanager5", "org.example.Diary", "org.keepassxc.KeePassXC", "keepass2",
+                "bitwarden", "org.gnome.World.Secrets"}));
+        EXPECT_TRUE(store.isIgnoredApp(QStringLiteral("keepassxc")));
+        EXPECT_FALSE(store.isIgnoredApp(QStringLiteral("org.gnome.seahorse.Application")));
+        store.setIgnoredApps({{"org.example.Diary", "Diary"}});
+    }
+    // Taken off by the user: not put back at the next start.
+    SettingsStore again(domain, installed);
+    EXPECT_EQ(ids(again.ignoredApps()), QStringList{"org.example.Diary"});
+    EXPECT_FALSE(again.isIgnoredApp(QStringLiteral("keepassxc")));
+}
+
+// One application, several ids: a window of KeePassXC outside Plasma names it by its X class, its
+// desktop entry by the reverse domain; Bitwarden from Flathub has an entry under the Flatpak's id.
+TEST(SettingsStore, APasswordManagerIsKnownUnderEachOfItsIds)
+{
+    struct Case {
+        const char* listed;
+        const char* seen;
+        bool ignored;
+    } cases[] = {
+        {"org.keepassxc.KeePassXC", "keepassxc", true},
+        {"keepassxc", "org.keepassxc.KeePassXC", true},
+        {"org.keepassxc.KeePassXC", "org.keepassxc.KeePassXC", true},
+        {"org.keepassxc.KeePassXC", "KeePassXC", false},
+        {"bitwarden", "com.bitwarden.desktop", true},
+        {"org.kde.kwalletmanager5", "kwalletmanager5", true},
+        {"org.gnome.seahorse.Application", "seahorse", true},
+        {"org.example.form", "form", false},
+    };
+    for (const Case& c : cases) {
+        InMemoryDefaultsDomain domain;
+        SettingsStore store(domain, [](const QString&) { return false; });
+        store.setIgnoredApps({{c.listed, "App"}});
+        EXPECT_EQ(store.isIgnoredApp(QString::fromUtf8(c.seen)), c.ignored) << c.listed << " as " << c.seen;
+    }
+
+    // Installed only under another id, and listed by the user under the id its windows give: seeded
+    // once, not listed twice.
+    InMemoryDefaultsDomain domain;
+    SettingsStore::persistIgnoredApps({{"keepassxc", "KeePassXC"}}, domain);
+    SettingsStore store(domain, [](const QString& id) {
+        return id == QStringLiteral("keepassxc") || id == QStringLiteral("com.bitwarden.desktop");
+    });
+    EXPECT_EQ(ids(store.ignoredApps()), (QStringList{"keepassxc", "bitwarden"}));
+    EXPECT_EQ(domain.stringListValue(SettingsStore::seededIgnoredAppsKey),
+        (QStringList{"bitwarden", "org.keepassxc.KeePassXC"}));
+}
+
+// A Flatpak's desktop entry is found where Flatpak exports it, also when the session's data path does
+// not name that folder.
+TEST(SettingsStore, AFlatpaksDesktopEntryCountsAsInstalled)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray previousHome = qgetenv("XDG_DATA_HOME");
+    const QByteArray previousDirs = qgetenv("XDG_DATA_DIRS");
+    // Put back for the tests after this one however this one ends.
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_DATA_HOME", previousHome);
+        qputenv("XDG_DATA_DIRS", previousDirs);
+        if (previousHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        if (previousDirs.isNull())
+            qunsetenv("XDG_DATA_DIRS");
+    });
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(home.path() + QStringLiteral("/none")));
+    const QString id = QStringLiteral("org.example.Vault%1").arg(QCoreApplication::applicationPid());
+    EXPECT_FALSE(SettingsStore::isAppInstalled(id));
+    const QString folder = home.path() + QStringLiteral("/flatpak/exports/share/applications");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile entry(folder + u'/' + id + QStringLiteral(".desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Vault\nExec=vault\n");
+    entry.close();
+    EXPECT_TRUE(SettingsStore::isAppInstalled(id));
+    EXPECT_FALSE(SettingsStore::isAppInstalled(QStringLiteral("../") + id));
 }
 
 TEST(SettingsStore, UndecodableIgnoredListIsEmptyLoggedAndLeftInPlace)

@@ -14,6 +14,7 @@ typedef struct _AtspiEventListener AtspiEventListener;
 typedef struct _AtspiEvent AtspiEvent;
 typedef struct _AtspiText AtspiText;
 typedef struct DBusMessage DBusMessage;
+typedef struct DBusConnection DBusConnection;
 
 namespace gloamer {
 
@@ -98,6 +99,9 @@ private:
     // The children by index, all asked before any answer is awaited (a whole-list request crashes
     // Qt 6.4's adaptor).
     std::optional<std::vector<FieldNode>> childrenOf(AtspiAccessible* accessible, int* error);
+    // What libatspi keeps when it keeps the children (no `connection`), else asked over it.
+    std::optional<int> childCountOf(
+        const FieldNode& node, AtspiAccessible* accessible, DBusConnection* connection, int* error);
     void forgetTurnMemo();
     void registerListeners();
     void deregisterListeners();

@@ -85,6 +85,11 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
             return {QStringLiteral("AXButton"), AXError::success};
         case ATSPI_ROLE_APPLICATION:
             return {QStringLiteral("AXApplication"), AXError::success};
+        case ATSPI_ROLE_SCROLL_PANE:
+        case ATSPI_ROLE_VIEWPORT:
+            return {AX::scrollArea, AXError::success};
+        case ATSPI_ROLE_PAGE_TAB:
+            return {AX::tabPage, AXError::success};
         default:
             return {QStringLiteral("AXGroup"), AXError::success};
         }
@@ -227,6 +232,15 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
             return {{}, code};
         return {std::move(*children), AXError::success};
     }
+    if (attribute == AX::childCount) {
+        int code = AXError::success;
+        DBusConnection* connection
+            = _atspi_accessible_test_cache(accessible, ATSPI_CACHE_CHILDREN) ? nullptr : connectionOf(accessible);
+        const std::optional<int> count = childCountOf(node, accessible, connection, &code);
+        if (!count)
+            return {{}, code};
+        return {qint64(*count), AXError::success};
+    }
     if (attribute == AX::focusedWindow) {
         int code = AXError::success;
         const std::optional<FieldNode> window = activeWindow(accessible, &code);
@@ -273,6 +287,10 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
         return {hasStateNow(node, accessible, ATSPI_STATE_FOCUSED), AXError::success};
     if (attribute == AX::showing)
         return {hasStateNow(node, accessible, ATSPI_STATE_SHOWING), AXError::success};
+    if (attribute == AX::visible)
+        return {hasStateNow(node, accessible, ATSPI_STATE_VISIBLE), AXError::success};
+    if (attribute == AX::selected)
+        return {hasStateNow(node, accessible, ATSPI_STATE_SELECTED), AXError::success};
     return {{}, AXError::attributeUnsupported};
 }
 

@@ -113,6 +113,30 @@ std::optional<FieldNode> LiveAccessibility::activeWindow(AtspiAccessible* app, i
     return std::nullopt;
 }
 
+std::optional<int> LiveAccessibility::childCountOf(
+    const FieldNode& node, AtspiAccessible* accessible, DBusConnection* connection, int* error)
+{
+    *error = AXError::success;
+    if (const auto it = m_childCountMemo.constFind(node); it != m_childCountMemo.constEnd())
+        return *it;
+    if (connection) {
+        int code = AXError::success;
+        const std::optional<int> answered
+            = askProperty(accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "ChildCount", m_wait.get(), &code, variantInt);
+        if (!answered)
+            *error = code == AXError::success ? AXError::noValue : code;
+        return answered;
+    }
+    GError* raw = nullptr;
+    const int count = atspi_accessible_get_child_count(accessible, &raw);
+    Error owned(raw);
+    if (raw) {
+        *error = codeOf(raw);
+        return std::nullopt;
+    }
+    return count;
+}
+
 std::optional<std::vector<FieldNode>> LiveAccessibility::childrenOf(AtspiAccessible* accessible, int* error)
 {
     const Ref<AtspiAccessible> held = hold(accessible);
@@ -122,28 +146,10 @@ std::optional<std::vector<FieldNode>> LiveAccessibility::childrenOf(AtspiAccessi
     // own connection.
     DBusConnection* connection
         = _atspi_accessible_test_cache(accessible, ATSPI_CACHE_CHILDREN) ? nullptr : connectionOf(accessible);
-    int count = 0;
-    if (const auto it = m_childCountMemo.constFind(node); it != m_childCountMemo.constEnd()) {
-        count = *it;
-    } else if (connection) {
-        int code = AXError::success;
-        const std::optional<int> answered
-            = askProperty(accessible, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "ChildCount", m_wait.get(), &code, variantInt);
-        if (!answered) {
-            *error = code == AXError::success ? AXError::noValue : code;
-            return std::nullopt;
-        }
-        count = *answered;
-    } else {
-        GError* raw = nullptr;
-        count = atspi_accessible_get_child_count(accessible, &raw);
-        Error owned(raw);
-        if (raw) {
-            *error = codeOf(raw);
-            return std::nullopt;
-        }
-    }
-    count = std::clamp(count, 0, maxChildrenRead);
+    const std::optional<int> counted = childCountOf(node, accessible, connection, error);
+    if (!counted)
+        return std::nullopt;
+    const int count = std::clamp(*counted, 0, maxChildrenRead);
     std::vector<FieldNode> children;
     if (!connection) {
         for (int i = 0; i < count; ++i) {

@@ -77,6 +77,8 @@ AccessibilityRead SimulatedAccessibility::read(const FieldNode& node, const QStr
 {
     ++m_totalReads;
     ++m_readCounts[node][attribute];
+    if (m_readsHeld > 0)
+        ++m_heldReadCounts[node][attribute];
     ++m_readsByApp[node.busName];
     if (!m_available)
         return {{}, AXError::cannotComplete};
@@ -97,6 +99,8 @@ AccessibilityRead SimulatedAccessibility::read(const FieldNode& node, const QStr
         return {{}, *error};
     if (attribute == AX::children)
         return {entry->children, AXError::success};
+    if (attribute == AX::childCount)
+        return {qint64(entry->children.size()), AXError::success};
     if (attribute == AX::parent && !entry->parent.isNull())
         return {entry->parent, AXError::success};
     if (attribute == AX::numberOfCharacters) {
@@ -208,6 +212,7 @@ int SimulatedAccessibility::readsOfApplication(const QString& busName) const
 void SimulatedAccessibility::resetCounts()
 {
     m_readCounts.clear();
+    m_heldReadCounts.clear();
     m_readsByApp.clear();
     m_totalReads = 0;
     m_textWrites = 0;

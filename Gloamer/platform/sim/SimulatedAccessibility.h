@@ -27,6 +27,8 @@ public:
     std::vector<AccessibleApplication> applications() override;
     std::optional<AccessibleApplication> application(const QString& busName) override;
     void startListening() override { m_listening = true; }
+    void holdReads() override { ++m_readsHeld; }
+    void releaseReads() override { --m_readsHeld; }
     void stopListening() override { m_listening = false; }
     void watchValueChanges(const QString& busName) override { m_watchedBus = busName; }
     void stopWatchingValueChanges() override { m_watchedBus.clear(); }
@@ -68,6 +70,11 @@ public:
     // --- What was asked ---
     int reads(const FieldNode& node, const QString& attribute) const;
     int reads(const QString& attribute) const; // over all nodes
+    // Reads made while reads were held (holdReads), whose answers a live layer keeps meanwhile.
+    int heldReads(const FieldNode& node, const QString& attribute) const
+    {
+        return m_heldReadCounts.value(node).value(attribute);
+    }
     int readsOfApplication(const QString& busName) const;
     int totalReads() const { return m_totalReads; }
     int textWrites() const { return m_textWrites; }
@@ -95,6 +102,8 @@ private:
     QHash<QString, App> m_apps;
     QStringList m_appOrder;
     QHash<FieldNode, QHash<QString, int>> m_readCounts;
+    QHash<FieldNode, QHash<QString, int>> m_heldReadCounts;
+    int m_readsHeld = 0;
     QHash<QString, int> m_readsByApp;
     int m_totalReads = 0;
     int m_textWrites = 0;
