@@ -98,7 +98,10 @@ void ClipboardSnapshot::restore(const PasteboardContent& snapshot, Pasteboard& p
 
 ClipboardSnapshot::Mark ClipboardSnapshot::mark(const Pasteboard& pasteboard)
 {
-    return {pasteboard.changeCount(), pasteboard.owner()};
+    // The owner first: asking it may raise the count (a new owner met ahead of its notice), and a
+    // count read before that would have the fresh mark say taken at once.
+    const std::optional<quint64> owner = pasteboard.owner();
+    return {pasteboard.changeCount(), owner};
 }
 
 bool ClipboardSnapshot::takenSince(const Pasteboard& pasteboard, const Mark& mark)

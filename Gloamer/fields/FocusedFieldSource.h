@@ -50,6 +50,9 @@ class FocusedFieldSource : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds debounceInterval{150};
+    // The most the reads of one focus event may lose to an application that does not answer before
+    // it is no longer reported again: once a second read timed out.
+    static constexpr std::chrono::milliseconds maxStallPerFocus{400};
     // A Chromium-family browser builds its page's tree about 0.1 s after it is first asked to. The read
     // that asked answers with what is there at once; the tree is then looked for from the event loop
     // at every poll, this long at most, and `pageTreeBuilt` says when it came.
@@ -180,6 +183,8 @@ private:
     ScheduledTask m_debounce;
     bool m_lastReadTimedOut = false;
     int m_reportsAgain = 0; // since the latest focus event
+    // Time lost to reads that timed out since the latest focus event.
+    Scheduler::Duration m_stalledSinceFocus{0};
     bool m_reportAtNextKey = false;
     int m_reportsAtKeys = 0; // since the latest focus event
     QString m_latestBus;

@@ -115,7 +115,10 @@ TEST_F(PasteIntegration, AMarkTakenAsACopyArrivesIsNotTakenAtOnce)
 // stays on the clipboard and is captured, as the paste engine keeps one.
 TEST_F(PasteIntegration, ACopyMadeAsFillAllEndsIsKeptAndCaptured)
 {
-    ClipboardSnapshot::restore(PasteboardContent::fromText(QStringLiteral("the clipboard before the fill")), *pasteboard);
+    ClientProcess before;
+    ASSERT_TRUE(before.start(clientPath(), {QStringLiteral("copy"), QStringLiteral("the clipboard before the fill")}));
+    ASSERT_TRUE(before.waitForLine(QStringLiteral("owned")));
+    ASSERT_TRUE(waitFor([&] { return !store->items().isEmpty(); }, "the clipboard before the fill captured"));
     LiveAccessibility accessibility;
     ChromiumAccessibility chromium(accessibility);
     FocusedFieldSource source(accessibility, *frontmost, trust, chromium, *scheduler);
