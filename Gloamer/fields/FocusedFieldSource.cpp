@@ -110,8 +110,7 @@ void FocusedFieldSource::noteEvent(const FieldNode& node, bool isWindow)
         m_latestWindow.insert(node.busName, node);
     m_latestFocus = node;
     m_typingKeysAtFocus = m_typingKeys;
-    m_reportsAgain = 0;
-    m_stalledSinceFocus = Scheduler::Duration(0);
+    m_timedOutReports = 0;
     m_reportAtNextKey = false;
     m_reportsAtKeys = 0;
     scheduleReport();
@@ -119,13 +118,11 @@ void FocusedFieldSource::noteEvent(const FieldNode& node, bool isWindow)
 
 bool FocusedFieldSource::reportAgainSoon()
 {
-    // Each try costs the application a round of questions it is already slow to answer.
-    constexpr int limit = 4;
-    // A hung application answers each read only at the time-out, on the main thread: once the reads
-    // for this focus event have held everything up this long, the next focus event or key looks again.
-    if (!m_following || m_reportsAgain >= limit || m_stalledSinceFocus >= maxStallPerFocus)
+    // Only a report whose read timed out asks for this, and each such read held the main thread up
+    // for a whole time-out: an application that hangs would do so at every look. Reads that answered,
+    // however slowly, cost nothing here, and neither do reads made for anything but a focus report.
+    if (!m_following || ++m_timedOutReports >= maxTimedOutReports)
         return false;
-    ++m_reportsAgain;
     if (!m_debounce.isActive())
         scheduleReport();
     return true;
@@ -392,17 +389,6 @@ std::optional<QString> FocusedFieldSource::pageHost(
 std::optional<FocusedField> FocusedFieldSource::currentField(const std::optional<FieldPrefilter>& prefilter)
 {
     m_lastReadTimedOut = false;
-    // The time a read lost to an application that did not answer counts against the latest focus
-    // event: reportAgainSoon() stops once that is too long.
-    struct StallCount {
-        FocusedFieldSource& source;
-        Scheduler::Duration start;
-        ~StallCount()
-        {
-            if (source.m_lastReadTimedOut)
-                source.m_stalledSinceFocus += source.m_scheduler.uptime() - start;
-        }
-    } stallCount{*this, m_scheduler.uptime()};
     if (isSecureInputOn())
         return std::nullopt;
     const std::optional<FieldApplication> app = frontmost();
