@@ -404,10 +404,10 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
         // answered first, and the run writes over it only after the save.
         monitor.captureForeignChange();
         ClipboardSnapshot::take(pasteboard, monitor.reader(), &paster,
-            [&pasteboard, snapshot, own, ready = std::move(ready)](ClipboardSnapshot::Taken taken) {
+            [snapshot, own, ready = std::move(ready)](ClipboardSnapshot::Taken taken) {
                 if (taken.content) {
                     *snapshot = std::move(*taken.content);
-                    *own = ClipboardSnapshot::mark(pasteboard);
+                    *own = taken.mark;
                 } else {
                     DebugLog::shared().warn(QStringLiteral("fill"), ClipboardSnapshot::describe(*taken.refusal));
                 }
