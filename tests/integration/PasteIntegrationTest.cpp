@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
 
 #include <QThread>
@@ -103,11 +104,13 @@ protected:
 TEST_F(PasteIntegration, AMarkTakenAsACopyArrivesIsNotTakenAtOnce)
 {
     ClipboardSnapshot::stage(QStringLiteral("staged by the program"), *pasteboard);
+    // The program's own write tells of itself at once: the next notice is the copy's.
+    QSignalSpy notices(pasteboard.get(), &Pasteboard::changed);
     ClientProcess copier;
     ASSERT_TRUE(copyUnnoticed(copier, QStringLiteral("the user's copy")));
     const ClipboardSnapshot::Mark mark = ClipboardSnapshot::mark(*pasteboard);
     EXPECT_FALSE(ClipboardSnapshot::takenSince(*pasteboard, mark));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(!notices.isEmpty() || notices.wait(5000)) << "the copy's notice never came";
     EXPECT_FALSE(ClipboardSnapshot::takenSince(*pasteboard, mark)) << "its notice, handled later, is no new copy";
 }
 
