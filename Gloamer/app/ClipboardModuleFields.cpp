@@ -201,10 +201,13 @@ void ClipboardModule::handleFocusChange()
         : FieldReadPlan{notchWants ? FieldReadPlan::Kind::read : FieldReadPlan::Kind::noRead, std::nullopt};
     const std::optional<FocusedField> field = readField(plan);
     // An application too busy to answer in time said nothing of where its focus is: the island and
-    // the typing being learned stay as they are, and the focus is looked at again in a moment.
-    if (!field && plan.kind != FieldReadPlan::Kind::noRead && m_fields && m_fields->lastReadTimedOut()
-        && m_fields->reportAgainSoon())
+    // the typing being learned stay as they are, and the focus is looked at again in a moment, or,
+    // once this focus event has held the program up long enough, at the user's next key.
+    if (!field && plan.kind != FieldReadPlan::Kind::noRead && m_fields && m_fields->lastReadTimedOut()) {
+        if (!m_fields->reportAgainSoon())
+            m_fields->reportAgainAtNextKey();
         return;
+    }
     if (m_notch) {
         const std::optional<FieldNode> node = field ? std::optional(field->node) : std::nullopt;
         const std::optional<FieldContext> context = field ? std::optional(field->context) : std::nullopt;

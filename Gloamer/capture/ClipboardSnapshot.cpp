@@ -23,29 +23,31 @@ void readOnce(const std::shared_ptr<Reading>& reading)
     if (!reading->context)
         return;
     ++reading->reads;
-    const qint64 changeCount = reading->pasteboard.changeCount();
+    const ClipboardSnapshot::Mark mark = ClipboardSnapshot::mark(reading->pasteboard);
     reading->reader.read(ClipboardSnapshot::query(), reading->context,
-        [reading, changeCount](std::optional<ClipboardPeek> peek) {
+        [reading, mark](std::optional<ClipboardPeek> peek) {
             using Refusal = ClipboardSnapshot::Refusal;
-            // The clipboard changed while its owner answered: the answer may be of either copy.
-            if (reading->pasteboard.changeCount() != changeCount) {
+            // The clipboard changed while its owner answered: the answer may be of either copy. The
+            // owner is asked of the clipboard itself, as the notice of a copy made just now may still
+            // be on its way; a mark taken only now would hold that copy for the one read.
+            if (ClipboardSnapshot::takenSince(reading->pasteboard, mark)) {
                 if (reading->reads < ClipboardSnapshot::maxReads)
                     readOnce(reading);
                 else
-                    reading->done({std::nullopt, Refusal::keptChanging});
+                    reading->done({std::nullopt, Refusal::keptChanging, mark});
                 return;
             }
             if (!peek) {
-                reading->done({std::nullopt, Refusal::noAnswer});
+                reading->done({std::nullopt, Refusal::noAnswer, mark});
                 return;
             }
             if (peek->marker || peek->undelivered) {
-                reading->done({std::nullopt, Refusal::notPreservable});
+                reading->done({std::nullopt, Refusal::notPreservable, mark});
                 return;
             }
             PasteboardContent content;
             content.entries = std::move(peek->entries);
-            reading->done({std::move(content), std::nullopt});
+            reading->done({std::move(content), std::nullopt, mark});
         });
 }
 
@@ -98,7 +100,10 @@ void ClipboardSnapshot::restore(const PasteboardContent& snapshot, Pasteboard& p
 
 ClipboardSnapshot::Mark ClipboardSnapshot::mark(const Pasteboard& pasteboard)
 {
-    return {pasteboard.changeCount(), pasteboard.owner()};
+    // The owner first: asking it may raise the count (a new owner met ahead of its notice), and a
+    // count read before that would have the fresh mark say taken at once.
+    const std::optional<quint64> owner = pasteboard.owner();
+    return {pasteboard.changeCount(), owner};
 }
 
 bool ClipboardSnapshot::takenSince(const Pasteboard& pasteboard, const Mark& mark)

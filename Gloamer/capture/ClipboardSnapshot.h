@@ -27,9 +27,18 @@ public:
     };
     static QString describe(Refusal refusal);
 
+    // The clipboard as the program last wrote it, to tell whether another program has taken it since.
+    struct Mark {
+        qint64 changeCount = 0;
+        std::optional<quint64> owner;
+    };
+
     struct Taken {
         std::optional<PasteboardContent> content;
         std::optional<Refusal> refusal; // set when `content` is not
+        // The clipboard the content was read from: any copy made since, its notice come or not, is
+        // taken against it.
+        Mark mark;
     };
     using Done = std::function<void(Taken)>;
 
@@ -44,11 +53,6 @@ public:
     // Writes a snapshot back (an empty one empties the clipboard).
     static void restore(const PasteboardContent& snapshot, Pasteboard& pasteboard);
 
-    // The clipboard as the program last wrote it, to tell whether another program has taken it since.
-    struct Mark {
-        qint64 changeCount = 0;
-        std::optional<quint64> owner;
-    };
     static Mark mark(const Pasteboard& pasteboard);
     // Asks the clipboard itself for its owner: the notice of a new one may still be on its way.
     static bool takenSince(const Pasteboard& pasteboard, const Mark& mark);

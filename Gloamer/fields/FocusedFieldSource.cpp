@@ -110,7 +110,7 @@ void FocusedFieldSource::noteEvent(const FieldNode& node, bool isWindow)
         m_latestWindow.insert(node.busName, node);
     m_latestFocus = node;
     m_typingKeysAtFocus = m_typingKeys;
-    m_reportsAgain = 0;
+    m_timedOutReports = 0;
     m_reportAtNextKey = false;
     m_reportsAtKeys = 0;
     scheduleReport();
@@ -118,11 +118,11 @@ void FocusedFieldSource::noteEvent(const FieldNode& node, bool isWindow)
 
 bool FocusedFieldSource::reportAgainSoon()
 {
-    // Each try costs the application a round of questions it is already slow to answer.
-    constexpr int limit = 4;
-    if (!m_following || m_reportsAgain >= limit)
+    // Only a report whose read timed out asks for this, and each such read held the main thread up
+    // for a whole time-out: an application that hangs would do so at every look. Reads that answered,
+    // however slowly, cost nothing here, and neither do reads made for anything but a focus report.
+    if (!m_following || ++m_timedOutReports >= maxTimedOutReports)
         return false;
-    ++m_reportsAgain;
     if (!m_debounce.isActive())
         scheduleReport();
     return true;

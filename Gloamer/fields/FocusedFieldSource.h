@@ -50,6 +50,9 @@ class FocusedFieldSource : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds debounceInterval{150};
+    // The focus reports of one focus event whose read may time out before the focus is no longer
+    // reported again soon, only at the next key: each held the main thread up for a whole time-out.
+    static constexpr int maxTimedOutReports = 2;
     // A Chromium-family browser builds its page's tree about 0.1 s after it is first asked to. The read
     // that asked answers with what is there at once; the tree is then looked for from the event loop
     // at every poll, this long at most, and `pageTreeBuilt` says when it came.
@@ -93,11 +96,13 @@ public:
     // The latest `currentField` found nothing because the application did not answer in time: it
     // said nothing of where the focus is.
     bool lastReadTimedOut() const { return m_lastReadTimedOut; }
-    // After such a read of a focus report: reports the focus again in a moment, a few times for each
-    // focus event. False when it will not (not following, or given up on this focus).
+    // After such a read of a focus report: reports the focus again in a moment, while this focus event
+    // has had fewer than `maxTimedOutReports` such reports. False when it will not (not following, or
+    // given up on this focus: `reportAgainAtNextKey` then looks again once the user types).
     bool reportAgainSoon();
     // The field the focus is in was read with nothing to name it, which a page still being built
-    // gives: the next key typed reports the focus again, a few times for each focus event.
+    // gives, or the application stopped answering: the next key typed reports the focus again, a few
+    // times for each focus event.
     void reportAgainAtNextKey();
     // A key that types went down in another application. A focus change not reported yet is reported
     // at once: the field is looked at from the first key typed into it, not after a pause.
@@ -179,7 +184,7 @@ private:
     bool m_following = false;
     ScheduledTask m_debounce;
     bool m_lastReadTimedOut = false;
-    int m_reportsAgain = 0; // since the latest focus event
+    int m_timedOutReports = 0; // since the latest focus event
     bool m_reportAtNextKey = false;
     int m_reportsAtKeys = 0; // since the latest focus event
     QString m_latestBus;

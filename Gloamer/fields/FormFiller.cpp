@@ -404,10 +404,10 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
         // answered first, and the run writes over it only after the save.
         monitor.captureForeignChange();
         ClipboardSnapshot::take(pasteboard, monitor.reader(), &paster,
-            [&pasteboard, snapshot, own, ready = std::move(ready)](ClipboardSnapshot::Taken taken) {
+            [snapshot, own, ready = std::move(ready)](ClipboardSnapshot::Taken taken) {
                 if (taken.content) {
                     *snapshot = std::move(*taken.content);
-                    *own = ClipboardSnapshot::mark(pasteboard);
+                    *own = taken.mark;
                 } else {
                     DebugLog::shared().warn(QStringLiteral("fill"), ClipboardSnapshot::describe(*taken.refusal));
                 }
@@ -420,8 +420,9 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
     };
     driver.endTransaction = [&pasteboard, &paster, &monitor, snapshot, own](bool staged) {
         // A copy another program made after the run's last write stays on the clipboard, and is
-        // captured as the copy it is.
-        const bool foreign = pasteboard.changeCount() != own->changeCount;
+        // captured as the copy it is. The paste engine's rule: the owner is asked of the clipboard
+        // itself, as the notice of a copy just made may still be on its way.
+        const bool foreign = ClipboardSnapshot::takenSince(pasteboard, *own);
         if (staged && !foreign)
             ClipboardSnapshot::restore(*snapshot, pasteboard);
         monitor.endCaptureSuppression(foreign); // otherwise adopts the restore's change

@@ -175,6 +175,84 @@ TEST_F(ModuleSuggestionsTest, AFocusReadThatTimesOutLosesNoTyping)
     EXPECT_TRUE(file.contains(R"("value":"+44 20 7946 0958")")) << file.constData();
 }
 
+// An application that hangs answers each read only at the time-out, and the reads run on the main
+// thread: a focus event into it is looked at again once, not until the program has stood still for
+// a second and more. Once it answers, the next focus event is read as ever.
+TEST_F(ModuleSuggestionsTest, AHungApplicationHoldsUpAFocusEventOnlySoLong)
+{
+    sim.accessibility.setClock([this](std::chrono::milliseconds spent) { sim.scheduler.advance(spent); });
+    focus(email);
+    typeAndSettle(email, QStringLiteral("ada@example.org"));
+    const QString bus = app.busName;
+    sim.accessibility.setHung(bus, true);
+    sim.accessibility.resetCounts();
+    sim.accessibility.focus(phone);
+    sim.scheduler.advance(5s);
+    // The focus is asked for twice (the event, and one look again), and the field the typing was
+    // learned in once as its session ends: no more than that, however long the application hangs.
+    EXPECT_EQ(sim.accessibility.reads(app, AX::focusedUIElement), 2);
+    EXPECT_LE(sim.accessibility.readsOfApplication(bus) * SimulatedAccessibility::timeout, 750ms)
+        << sim.accessibility.readsOfApplication(bus) << " reads of a hung application for one focus event";
+
+    sim.accessibility.setHung(bus, false);
+    focus(phone);
+    typeAndSettle(phone, QStringLiteral("+44 20 7946 0958"));
+    focus(email);
+    const QByteArray file = fileOnDisk(QStringLiteral("suggestions.json"));
+    EXPECT_TRUE(file.contains(R"("value":"+44 20 7946 0958")")) << file.constData();
+}
+
+// A slow application answers most of a focus report's questions, late, and one not at all. That one
+// read is all that held the program up for nothing: the focus is looked at again, and once the
+// application answers, the field it moved to is learned.
+TEST_F(ModuleSuggestionsTest, ASlowReportWithOneTimedOutReadIsLookedAtAgain)
+{
+    sim.accessibility.setClock([this](std::chrono::milliseconds spent) { sim.scheduler.advance(spent); });
+    focus(email);
+    typeAndSettle(email, QStringLiteral("ada@example.org"));
+    // About 0.25 s of answers, then the placeholder's read times out.
+    sim.accessibility.setLatency(app.busName, 50ms);
+    sim.accessibility.setTimesOut(phone, AX::placeholderValue);
+    sim.accessibility.focus(phone);
+    sim.scheduler.advance(FocusedFieldSource::debounceInterval);
+    EXPECT_EQ(module->typedLearner()->state(), TypedLearningState::observing);
+
+    sim.accessibility.clearError(phone, AX::placeholderValue);
+    sim.accessibility.resetCounts();
+    sim.scheduler.advance(1s);
+    EXPECT_EQ(sim.accessibility.reads(phone, AX::placeholderValue), 1);
+    typeAndSettle(phone, QStringLiteral("+44 20 7946 0958"));
+    focus(email);
+    const QByteArray file = fileOnDisk(QStringLiteral("suggestions.json"));
+    EXPECT_TRUE(file.contains(R"("value":"ada@example.org")")) << file.constData();
+    EXPECT_TRUE(file.contains(R"("value":"+44 20 7946 0958")")) << file.constData();
+}
+
+// Once a focus event into a hung application is no longer looked at again, it still says nothing of
+// where the focus is: the typing being learned goes on, and the user's first key once the application
+// answers again has the field it is in read, and learned.
+TEST_F(ModuleSuggestionsTest, TypingAfterAHungFocusEventIsStillLearned)
+{
+    sim.accessibility.setClock([this](std::chrono::milliseconds spent) { sim.scheduler.advance(spent); });
+    focus(email);
+    typeAndSettle(email, QStringLiteral("ada@example.org"));
+    sim.accessibility.setHung(app.busName, true);
+    sim.accessibility.focus(phone);
+    sim.scheduler.advance(5s);
+    EXPECT_EQ(module->typedLearner()->state(), TypedLearningState::observing);
+
+    sim.accessibility.setHung(app.busName, false);
+    sim.keyMonitor.pressTypingKey();
+    sim.accessibility.type(phone, QStringLiteral("+"));
+    sim.scheduler.advance(0ms);
+    sim.keyMonitor.pressTypingKey();
+    typeAndSettle(phone, QStringLiteral("+44 20 7946 0958"));
+    focus(email);
+    const QByteArray file = fileOnDisk(QStringLiteral("suggestions.json"));
+    EXPECT_TRUE(file.contains(R"("value":"ada@example.org")")) << file.constData();
+    EXPECT_TRUE(file.contains(R"("value":"+44 20 7946 0958")")) << file.constData();
+}
+
 // Firefox, starting with a page, shows the page's focused field before the page has named it: read then,
 // it has nothing to be learned under, and no event tells when its name comes. The first key typed
 // there has it looked at again, and what is typed is learned.

@@ -246,6 +246,51 @@ const LateAnswerCase lateAnswerCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, PasterLateAnswer, testing::ValuesIn(lateAnswerCases),
     [](const testing::TestParamInfo<LateAnswerCase>& info) { return std::string(info.param.name); });
 
+// A copy made in another program just as the user's clipboard is read, its notice not handled yet,
+// makes the answer one of an older copy: the clipboard is read again, and the copy given back at the
+// end is the one the user made.
+TEST_F(PasterTest, ACopyMadeAsTheClipboardIsReadIsTheOneGivenBack)
+{
+    pasteboard.simulateCopyText(QStringLiteral("first copy"));
+    scheduler.runDue();
+    monitor->stop(); // the capture's own reads stay out of the reader's queue
+    reader.setSilent(true);
+    paster->magicPaste(QStringLiteral("value"), false);
+    const QString copy = QStringLiteral("copied as the answer came");
+    reader.answerPending(false, [&] { pasteboard.simulateCopyUnnoticed(copy); });
+    EXPECT_EQ(reader.pendingCount(), 1) << "the answer of the older copy was taken";
+    EXPECT_TRUE(pasteboard.writes().isEmpty());
+    pasteboard.deliverNotice();
+    reader.answerPending();
+    scheduler.advance(1000);
+    EXPECT_EQ(keys.chords(), QList<SyntheticChord>{SyntheticChord::paste()});
+    EXPECT_EQ(pasteboard.content().text(), copy);
+    EXPECT_FALSE(paster->isMagicPasting());
+}
+
+// A snapshot's mark is of the clipboard its content was read from: a copy made as it was read is not
+// in it, and a copy made after it is taken against it before its notice comes.
+TEST_F(PasterTest, ASnapshotsMarkIsOfTheClipboardItRead)
+{
+    pasteboard.simulateCopyText(QStringLiteral("first copy"));
+    scheduler.runDue();
+    monitor->stop();
+    reader.setSilent(true);
+    std::optional<ClipboardSnapshot::Taken> taken;
+    QObject context;
+    ClipboardSnapshot::take(pasteboard, reader, &context, [&](ClipboardSnapshot::Taken t) { taken = std::move(t); });
+    reader.answerPending(false, [&] { pasteboard.simulateCopyUnnoticed(QStringLiteral("second copy")); });
+    EXPECT_FALSE(taken);
+    reader.answerPending();
+    ASSERT_TRUE(taken && taken->content);
+    EXPECT_EQ(taken->content->text(), QStringLiteral("second copy"));
+    EXPECT_FALSE(ClipboardSnapshot::takenSince(pasteboard, taken->mark));
+    pasteboard.deliverNotice();
+    EXPECT_FALSE(ClipboardSnapshot::takenSince(pasteboard, taken->mark)) << "its notice is no new copy";
+    pasteboard.simulateCopyUnnoticed(QStringLiteral("third copy"));
+    EXPECT_TRUE(ClipboardSnapshot::takenSince(pasteboard, taken->mark));
+}
+
 struct HeldKeysCase {
     const char* name;
     qint64 releasedAt; // ms after the call when the user lets go of the hot key; -1: never

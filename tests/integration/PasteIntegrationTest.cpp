@@ -13,8 +13,13 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
 
+#include <QThread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
 #include <cstring>
@@ -60,11 +65,90 @@ protected:
         return QString::fromUtf8(xclip.readAllStandardOutput());
     }
 
+    // The window owning `selection` (0 for none), asked over a connection of its own.
+    static quint64 selectionOwner(const char* selection)
+    {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            return 0;
+        const Window owner = XGetSelectionOwner(display, XInternAtom(display, selection, False));
+        XCloseDisplay(display);
+        return owner;
+    }
+
+    // Another client takes the clipboard with `text`. Waited for without turning the event loop: the
+    // program has not had the new owner's notice yet, as in the moment after a user's copy.
+    testing::AssertionResult copyUnnoticed(ClientProcess& copier, const QString& text)
+    {
+        const quint64 before = selectionOwner("CLIPBOARD");
+        if (!copier.start(clientPath(), {QStringLiteral("copy"), text}))
+            return testing::AssertionFailure() << "the copying client did not start";
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000) {
+            if (const quint64 now = selectionOwner("CLIPBOARD"); now != 0 && now != before)
+                return testing::AssertionSuccess();
+            QThread::msleep(5);
+        }
+        return testing::AssertionFailure() << "the copying client never took the clipboard";
+    }
+
     LiveAccessibilityTrust trust;
     std::unique_ptr<LiveKeySender> keys;
     std::unique_ptr<Paster> paster;
     ClientProcess target;
 };
+
+// A mark taken as another client's copy is on its way (its owner already new, its notice not yet
+// handled) is a mark of the clipboard as it is: asking the owner must not make it look taken at once.
+TEST_F(PasteIntegration, AMarkTakenAsACopyArrivesIsNotTakenAtOnce)
+{
+    ClipboardSnapshot::stage(QStringLiteral("staged by the program"), *pasteboard);
+    // The program's own write tells of itself at once: the next notice is the copy's.
+    QSignalSpy notices(pasteboard.get(), &Pasteboard::changed);
+    ClientProcess copier;
+    ASSERT_TRUE(copyUnnoticed(copier, QStringLiteral("the user's copy")));
+    const ClipboardSnapshot::Mark mark = ClipboardSnapshot::mark(*pasteboard);
+    EXPECT_FALSE(ClipboardSnapshot::takenSince(*pasteboard, mark));
+    ASSERT_TRUE(!notices.isEmpty() || notices.wait(5000)) << "the copy's notice never came";
+    EXPECT_FALSE(ClipboardSnapshot::takenSince(*pasteboard, mark)) << "its notice, handled later, is no new copy";
+}
+
+// Fill All's end: a copy the user makes after the run's last staging, whose notice has not come yet,
+// stays on the clipboard and is captured, as the paste engine keeps one.
+TEST_F(PasteIntegration, ACopyMadeAsFillAllEndsIsKeptAndCaptured)
+{
+    ClientProcess before;
+    ASSERT_TRUE(before.start(clientPath(), {QStringLiteral("copy"), QStringLiteral("the clipboard before the fill")}));
+    ASSERT_TRUE(before.waitForLine(QStringLiteral("owned")));
+    ASSERT_TRUE(waitFor([&] { return !store->items().isEmpty(); }, "the clipboard before the fill captured"));
+    LiveAccessibility accessibility;
+    ChromiumAccessibility chromium(accessibility);
+    FocusedFieldSource source(accessibility, *frontmost, trust, chromium, *scheduler);
+    FieldApplication application;
+    application.pid = target.process.processId();
+    application.nativeWindow = frontmost->activeWindow();
+    FormFiller::Driver driver = FormFiller::liveDriver(source, application, *monitor, *paster, *keys, *scheduler);
+    bool saved = false;
+    driver.takeSnapshot([&](bool ready) { saved = ready; });
+    ASSERT_TRUE(waitFor([&] { return saved; }, "the clipboard saved"));
+    driver.beginTransaction();
+    driver.stage(QStringLiteral("row value"));
+
+    const QString copy = QStringLiteral("copied as the fill ended");
+    ClientProcess copier;
+    ASSERT_TRUE(copyUnnoticed(copier, copy));
+    driver.endTransaction(true);
+
+    EXPECT_EQ(clipboardText(), copy) << "the fill wrote over the user's copy";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return std::any_of(store->items().begin(), store->items().end(),
+                [&](const ClipItem& item) { return item.content == copy; });
+        },
+        "the copy captured"));
+    EXPECT_EQ(paster->synthesisDepth(), 0);
+}
 
 TEST_F(PasteIntegration, ClipPasteTypesTheClipIntoTheFocusedFieldOfAnotherClient)
 {
@@ -381,14 +465,14 @@ public:
     void requestTrust(RequestDone) override { }
 };
 
-class PasteKeysForWindows : public CaptureHarness, public testing::WithParamInterface<WindowKeysCase> {
+// The paste engine with its keys recorded, not sent, and windows of the desktop's programs stood in for.
+class WindowsInFront : public CaptureHarness {
 protected:
     void SetUp() override
     {
         CaptureHarness::SetUp();
         if (IsSkipped())
             return;
-        GLOAMER_NEEDS_PROGRAMS("mate-terminal", "lxterminal", "qterminal");
         paster = std::make_unique<Paster>(*monitor, keys, trust, *frontmost, *scheduler);
         connection = xcb_connect(nullptr, nullptr);
         ASSERT_EQ(xcb_connection_has_error(connection), 0);
@@ -441,6 +525,17 @@ protected:
     xcb_window_t root = 0;
 };
 
+class PasteKeysForWindows : public WindowsInFront, public testing::WithParamInterface<WindowKeysCase> {
+protected:
+    void SetUp() override
+    {
+        WindowsInFront::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        GLOAMER_NEEDS_PROGRAMS("mate-terminal", "lxterminal", "qterminal");
+    }
+};
+
 TEST_P(PasteKeysForWindows, AClipGoesInWithTheKeysTheProgramPastesWith)
 {
     QByteArray wmClass(GetParam().wmClass);
@@ -463,6 +558,108 @@ INSTANTIATE_TEST_SUITE_P(Table, PasteKeysForWindows,
         WindowKeysCase{"urxvt", "urxvt/URxvt", true}, WindowKeysCase{"st", "st/st-256color", true},
         WindowKeysCase{"pluma", "pluma/Pluma", false}),
     [](const testing::TestParamInfo<WindowKeysCase>& info) { return std::string(info.param.name); });
+
+// The primary selection and the clipboard have owners of their own: the primary selection's pasteboard
+// names the owner of PRIMARY, whoever holds CLIPBOARD.
+TEST_F(WindowsInFront, ThePrimarySelectionNamesItsOwnOwner)
+{
+    ClientProcess copier;
+    ASSERT_TRUE(copier.start(clientPath(), {QStringLiteral("copy"), QStringLiteral("on the clipboard")}));
+    ASSERT_TRUE(copier.waitForLine(QStringLiteral("owned")));
+    const std::unique_ptr<LivePasteboard> primary = LivePasteboard::primarySelection();
+    const xcb_atom_t clipboard = atom("CLIPBOARD");
+    const auto ownerOf = [&](xcb_atom_t selection) {
+        xcb_get_selection_owner_reply_t* reply
+            = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+        const quint64 owner = reply ? reply->owner : 0;
+        free(reply);
+        return owner;
+    };
+    ASSERT_NE(ownerOf(clipboard), 0u);
+
+    xcb_set_selection_owner(connection, XCB_NONE, XCB_ATOM_PRIMARY, XCB_CURRENT_TIME);
+    ASSERT_EQ(ownerOf(XCB_ATOM_PRIMARY), 0u);
+    EXPECT_EQ(primary->owner(), std::optional<quint64>(0));
+
+    const xcb_window_t highlighter = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, highlighter, root, 0, 0, 1, 1, 0,
+        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(connection, highlighter, XCB_ATOM_PRIMARY, XCB_CURRENT_TIME);
+    ASSERT_EQ(ownerOf(XCB_ATOM_PRIMARY), highlighter);
+    EXPECT_EQ(primary->owner(), std::optional<quint64>(highlighter));
+    EXPECT_EQ(pasteboard->owner(), std::optional<quint64>(ownerOf(clipboard)));
+}
+
+struct PrimaryRestoreCase {
+    const char* name;
+    bool clipboardEmpty; // the user's clipboard was empty: putting it back empties it again
+    bool copyMeanwhile; // the user copies something else while the paste waits
+};
+
+// A magic paste into xterm lends the value to the primary selection, and puts the user's highlighted
+// text back afterwards whatever became of the clipboard meanwhile: emptied again as it was, or taken by
+// a copy the user made during the wait (which stays).
+class PrimaryRestore : public WindowsInFront, public testing::WithParamInterface<PrimaryRestoreCase> {
+protected:
+    void TearDown() override
+    {
+        // xclip serves the selection until another client takes it.
+        if (primary)
+            primary->write(PasteboardContent::fromText(QStringLiteral("the test's end")));
+        WindowsInFront::TearDown();
+    }
+
+    std::unique_ptr<LivePasteboard> primary;
+    LiveClipboardReader primaryReader{LiveClipboardReader::Selection::primary};
+};
+
+TEST_P(PrimaryRestore, TheUsersSelectionComesBack)
+{
+    GLOAMER_NEEDS_PROGRAMS("xclip");
+    primary = LivePasteboard::primarySelection();
+    paster->setPrimarySelection(*primary, primaryReader);
+    const QString selection = QStringLiteral("the user's selection");
+    QProcess::execute(QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+            QStringLiteral("printf %s \"%1\" | xclip -selection primary >/dev/null 2>&1").arg(selection)});
+    ASSERT_TRUE(waitFor([&] { return primary->text() == selection; }, "the user's selection"));
+    if (GetParam().clipboardEmpty)
+        pasteboard->clear();
+    else
+        ClipboardSnapshot::restore(PasteboardContent::fromText(QStringLiteral("the user's copy")), *pasteboard);
+    showWindowInFront(QByteArray("xterm\0XTerm", 11));
+
+    ASSERT_EQ(paster->magicPaste(QStringLiteral("echo magic value"), false), Paster::MagicPasteResult::started);
+    ASSERT_TRUE(waitFor([&] { return !keys.chords.isEmpty(); }, "the paste keys"));
+    EXPECT_EQ(keys.chords.front(), SyntheticChord::insertSelection());
+    ClientProcess copier;
+    const QString copy = QStringLiteral("copied during the paste");
+    if (GetParam().copyMeanwhile) {
+        ASSERT_TRUE(copier.start(clientPath(), {QStringLiteral("copy"), copy}));
+        ASSERT_TRUE(copier.waitForLine(QStringLiteral("owned")));
+    } else {
+        // The terminal's fetch of the value.
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")});
+        ASSERT_TRUE(waitFor([&] { return xclip.state() == QProcess::NotRunning; }, "the value fetched"));
+        EXPECT_EQ(xclip.readAllStandardOutput(), QByteArrayLiteral("echo magic value"));
+    }
+    ASSERT_TRUE(waitFor([&] { return !paster->isMagicPasting(); }, "the magic paste to end", 8000));
+
+    EXPECT_EQ(primary->text(), selection);
+    if (GetParam().copyMeanwhile)
+        EXPECT_EQ(pasteboard->text(), copy);
+    else if (GetParam().clipboardEmpty)
+        EXPECT_EQ(pasteboard->types(), QStringList());
+    else
+        EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's copy"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PrimaryRestore,
+    testing::Values(PrimaryRestoreCase{"EmptyClipboard", true, false},
+        PrimaryRestoreCase{"CopyDuringTheWait", false, true},
+        PrimaryRestoreCase{"EmptyClipboardThenACopy", true, true}),
+    [](const testing::TestParamInfo<PrimaryRestoreCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PasteIntegration, AClipboardOwnerSlowToAnswerRefusesTheMagicPasteWithoutStallingTheMainThread)
 {

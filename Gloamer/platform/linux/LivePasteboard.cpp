@@ -129,10 +129,11 @@ std::optional<quint64> LivePasteboard::queryOwner() const
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     Display* display = x11 ? x11->display() : nullptr;
-    if (!display)
+    if (!display || m_selectionAtom == 0)
         return std::nullopt;
-    static const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-    return quint64(XGetSelectionOwner(display, clipboard));
+    // This pasteboard's own selection: the primary one changes apart from the clipboard, and a new
+    // clipboard owner says nothing of who holds the user's highlighted text.
+    return quint64(XGetSelectionOwner(display, Atom(m_selectionAtom)));
 }
 
 std::optional<quint64> LivePasteboard::owner() const

@@ -35,8 +35,9 @@ public:
     std::optional<qint64> fetchCount() const override { return m_fetches; }
     std::optional<qint64> fetchCountBy(quint64 window) const override;
     std::optional<qint64> requestCountBy(quint64 window) const override;
-    // The window owning the CLIPBOARD selection, asked of the X server. A new owner found this way
-    // raises the change count at once; its notice, when it comes, does not raise it again.
+    // The window owning this pasteboard's own selection (CLIPBOARD or PRIMARY), asked of the X server.
+    // A new owner found this way raises the change count at once; its notice, when it comes, does not
+    // raise it again.
     std::optional<quint64> owner() const override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;

@@ -53,6 +53,12 @@ void SimulatedAccessibility::setError(const FieldNode& node, const QString& attr
     m_nodes[node].errors.insert(attribute, error);
 }
 
+void SimulatedAccessibility::setTimesOut(const FieldNode& node, const QString& attribute)
+{
+    m_nodes[node].errors.insert(attribute, AXError::cannotComplete);
+    m_nodes[node].slowErrors.insert(attribute);
+}
+
 void SimulatedAccessibility::setEditable(const FieldNode& node, bool editable)
 {
     m_nodes[node].editable = editable;
@@ -95,8 +101,12 @@ AccessibilityRead SimulatedAccessibility::read(const FieldNode& node, const QStr
     const auto entry = m_nodes.constFind(node);
     if (entry == m_nodes.constEnd())
         return {{}, AXError::invalidElement};
-    if (const auto error = entry->errors.constFind(attribute); error != entry->errors.constEnd())
+    if (const auto error = entry->errors.constFind(attribute); error != entry->errors.constEnd()) {
+        // The time-out counts from the question: the latency spent above is part of it.
+        if (const auto rest = timeout - app->latency; m_spend && entry->slowErrors.contains(attribute) && rest.count() > 0)
+            m_spend(rest);
         return {{}, *error};
+    }
     if (attribute == AX::children)
         return {entry->children, AXError::success};
     if (attribute == AX::childCount)

@@ -3,6 +3,7 @@
 #include "platform/Accessibility.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <chrono>
 #include <functional>
@@ -42,7 +43,14 @@ public:
     void set(const FieldNode& node, const QString& attribute, const AccessibilityValue& value);
     // The answer for one attribute becomes this error (and no value).
     void setError(const FieldNode& node, const QString& attribute, int error);
-    void clearError(const FieldNode& node, const QString& attribute) { m_nodes[node].errors.remove(attribute); }
+    void clearError(const FieldNode& node, const QString& attribute)
+    {
+        m_nodes[node].errors.remove(attribute);
+        m_nodes[node].slowErrors.remove(attribute);
+    }
+    // The read of one attribute gives up at the time-out, as a busy application's does (setError's
+    // answer comes at once); cleared by clearError.
+    void setTimesOut(const FieldNode& node, const QString& attribute);
     // Elements that offer no text editing; focus writes they ignore.
     void setEditable(const FieldNode& node, bool editable);
     void setFocusable(const FieldNode& node, bool focusable);
@@ -86,6 +94,7 @@ private:
     struct Node {
         Attributes attributes;
         QHash<QString, int> errors;
+        QSet<QString> slowErrors; // answered only at the time-out
         std::vector<FieldNode> children;
         FieldNode parent;
         bool editable = true;

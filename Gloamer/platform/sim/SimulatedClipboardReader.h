@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <vector>
 
 namespace gloamer {
@@ -41,14 +42,20 @@ public:
     void setSilent(bool silent) { m_silent = silent; }
     int reads() const { return m_reads; }
     int pendingCount() const { return int(m_pending.size()); }
-    // The owner answers the reads waiting on it now (or, with `timedOut`, never did).
-    void answerPending(bool timedOut = false)
+    // The owner answers the reads waiting on it now (or, with `timedOut`, never did). `meanwhile` runs
+    // between the answers and their delivery to the main thread, as a copy made just then would.
+    void answerPending(bool timedOut = false, const std::function<void()>& meanwhile = {})
     {
         auto pending = std::move(m_pending);
         m_pending.clear();
+        std::vector<std::optional<ClipboardPeek>> answers;
         for (auto& read : pending)
-            if (read.context)
-                read.done(timedOut ? std::nullopt : std::optional(peek(read.query)));
+            answers.push_back(timedOut ? std::nullopt : std::optional(peek(read.query)));
+        if (meanwhile)
+            meanwhile();
+        for (std::size_t i = 0; i < pending.size(); ++i)
+            if (pending[i].context)
+                pending[i].done(std::move(answers[i]));
     }
 
 private:

@@ -66,6 +66,7 @@ void SimulatedPasteboard::clear()
     m_content = {};
     m_promised.clear();
     m_writes << PasteboardContent{};
+    takenBy(ownWindow);
     raise();
 }
 
@@ -74,6 +75,7 @@ void SimulatedPasteboard::write(const PasteboardContent& content)
     m_content = content;
     m_promised.clear();
     m_writes << content;
+    takenBy(ownWindow);
     raise();
 }
 
@@ -81,7 +83,40 @@ void SimulatedPasteboard::simulateCopy(const PasteboardContent& content, const Q
 {
     m_content = content;
     m_promised = promisedTypes;
+    takenBy(m_nextOwner++);
     raise();
+}
+
+void SimulatedPasteboard::simulateCopyUnnoticed(const QString& text)
+{
+    m_content = PasteboardContent::fromText(text);
+    m_promised.clear();
+    m_owner = m_nextOwner++;
+}
+
+void SimulatedPasteboard::deliverNotice()
+{
+    if (m_owner != m_countedOwner) {
+        m_countedOwner = m_owner;
+        ++m_changeCount;
+    }
+    emit changed();
+}
+
+std::optional<quint64> SimulatedPasteboard::owner() const
+{
+    // As the window system answers: a new owner met here is a change, counted once.
+    if (m_owner != m_countedOwner) {
+        m_countedOwner = m_owner;
+        ++m_changeCount;
+    }
+    return m_owner;
+}
+
+void SimulatedPasteboard::takenBy(quint64 owner)
+{
+    m_owner = owner;
+    m_countedOwner = owner;
 }
 
 void SimulatedPasteboard::simulateFetch(quint64 window)

@@ -43,6 +43,14 @@ public:
     // Another client took the clipboard with this content.
     void simulateCopy(const PasteboardContent& content, const QStringList& promisedTypes = {});
     void simulateCopyText(const QString& text) { simulateCopy(PasteboardContent::fromText(text)); }
+    // The same, its notice still on its way: only asking the owner tells of it (and counts it) until
+    // deliverNotice().
+    void simulateCopyUnnoticed(const QString& text);
+    void deliverNotice();
+
+    // Each copy's client is an owner of its own; the program's writes make it the owner.
+    std::optional<quint64> owner() const override;
+    static constexpr quint64 ownWindow = 1;
 
     const PasteboardContent& content() const { return m_content; }
     const QStringList& promisedTypes() const { return m_promised; }
@@ -61,10 +69,14 @@ public:
 
 private:
     void raise();
+    void takenBy(quint64 owner);
 
     PasteboardContent m_content;
     QStringList m_promised;
-    qint64 m_changeCount = 1;
+    mutable qint64 m_changeCount = 1; // raised too by an owner() that meets a new owner
+    quint64 m_owner = 0;
+    mutable quint64 m_countedOwner = 0; // the owner the change count stands for
+    quint64 m_nextOwner = 0x2000001;
     mutable int m_contentReads = 0;
     mutable QStringList m_readLog;
     QList<PasteboardContent> m_writes;
