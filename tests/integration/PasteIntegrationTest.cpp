@@ -479,14 +479,38 @@ protected:
         root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     }
 
+    // The root's _NET_ACTIVE_WINDOW outlives this process: with no window manager on the display it
+    // would go on naming the closed window, and every later test's program would see no window in
+    // front (no field read, nothing learned from a paste). xcb_disconnect drops what is still
+    // unsent, so the removal is waited for; and the test fails if the display keeps the property.
     void TearDown() override
     {
         if (connection) {
-            xcb_delete_property(connection, root, atom("_NET_ACTIVE_WINDOW"));
+            free(xcb_request_check(
+                connection, xcb_delete_property_checked(connection, root, atom("_NET_ACTIVE_WINDOW"))));
             xcb_disconnect(connection);
+            EXPECT_FALSE(rootNamesActiveWindow()) << "the display still names the test's window as active";
         }
         paster.reset();
         CaptureHarness::TearDown();
+    }
+
+    // Asked over the process's own connection to the display, not the test's.
+    static bool rootNamesActiveWindow()
+    {
+        xcb_connection_t* own = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        const xcb_window_t ownRoot = xcb_setup_roots_iterator(xcb_get_setup(own)).data->root;
+        const char name[] = "_NET_ACTIVE_WINDOW";
+        xcb_intern_atom_reply_t* atom
+            = xcb_intern_atom_reply(own, xcb_intern_atom(own, 1, std::uint16_t(strlen(name)), name), nullptr);
+        if (!atom)
+            return false;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            own, xcb_get_property(own, 0, ownRoot, atom->atom, XCB_ATOM_ANY, 0, 1), nullptr);
+        free(atom);
+        const bool named = reply && reply->type != XCB_ATOM_NONE;
+        free(reply);
+        return named;
     }
 
     xcb_atom_t atom(const char* name) const
