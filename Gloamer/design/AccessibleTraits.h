@@ -24,7 +24,7 @@ struct AccessibleTraits {
     // The children a reader is told of, in the order it reads them; unset: every child widget, in the
     // order they are stacked. A row that keeps spare and leaving widgets names only the items it shows,
     // in their order on screen (it raises the card it draws above its neighbours).
-    std::function<QList<QWidget*>()> items;
+    std::function<QList<QWidget*>()> items = {};
     // An item the keyboard acts on while its container holds the focus (the chosen card of a row):
     // reported focusable, and focused when this is true.
     std::optional<bool> focused = {};

@@ -1,6 +1,7 @@
 #include "panel/CardFaceRules.h"
 
 #include "model/SecretVerdict.h"
+#include "stores/ClipPresentation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,29 @@ QString relativeShort(const QDateTime& date, const QDateTime& now)
     if (d < 172800)
         return QStringLiteral("yesterday");
     return whole(d / 86400) + QStringLiteral(" days ago");
+}
+
+QString relativeSpoken(const QDateTime& date, const QDateTime& now)
+{
+    if (date.msecsTo(now) < 60 * 1000)
+        return QStringLiteral("just now");
+    return relativeShort(date, now);
+}
+
+QString spokenText(const ClipItem& item, bool revealSecrets)
+{
+    // What the face shows and no more: a masked secret is read as its mask unless shown, and a long
+    // clip only by its start (a clip may be hundreds of megabytes).
+    const auto start
+        = [](const ClipText& text) { return text.visit([](auto view) { return view.left(80).toString(); }); };
+    QString shown;
+    if (isMasked(item))
+        shown = revealSecrets ? start(item.content) : ClipPresentation::maskedText(item, false);
+    else if (item.renderType != RenderType::image)
+        shown = start(item.displayValue);
+    shown = shown.simplified();
+    const QString headline = ClipPresentation::headline(item);
+    return shown.isEmpty() || shown == headline ? headline : headline + QStringLiteral(", ") + shown;
 }
 
 QList<Tag> tagList(const ClipItem& item, const QList<Tag>& allTags)

@@ -15,7 +15,13 @@ namespace gloamer::CardFaceRules {
 
 // "just now", "12s ago", "3 min ago", "2 hr ago", "yesterday", "4 days ago"; a future date is just now.
 QString relativeShort(const QDateTime& date, const QDateTime& now);
+// The age as a reader is told it: as the face shows it, but "just now" for the whole first minute, so
+// that a card's name does not change, and a reader re-read it, with every second.
+QString relativeSpoken(const QDateTime& date, const QDateTime& now);
 
+// The clip's headline and the start of what its face shows, as a reader is told it: a masked secret as
+// its mask unless secrets are shown.
+QString spokenText(const ClipItem& item, bool revealSecrets);
 // The clip's tags in the clip's order; ids that name no tag are skipped.
 QList<Tag> tagList(const ClipItem& item, const QList<Tag>& allTags);
 // "For <name>" on a suggestion whose field name is not blank.

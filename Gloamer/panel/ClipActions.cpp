@@ -3,6 +3,7 @@
 #include "capture/ClipboardMonitor.h"
 #include "capture/Paster.h"
 #include "design/Palette.h"
+#include "panel/CardFaceRules.h"
 #include "panel/ClipboardViewModel.h"
 #include "panel/PanelActions.h"
 #include "panel/SecretChoiceAction.h"
@@ -11,6 +12,7 @@
 #include "stores/ClipPresentation.h"
 #include "stores/ClipStore.h"
 #include "stores/FolderStore.h"
+#include "stores/SettingsStore.h"
 #include "stores/TagStore.h"
 
 #include <algorithm>
@@ -63,16 +65,19 @@ void ClipActions::remove(const ClipItem& item)
     } else if (env.store) {
         env.store->remove(item.id);
     }
-    // Only the next card would be read otherwise, as if nothing had gone.
-    m_model.announce(QStringLiteral("Deleted, ") + ClipPresentation::headline(item));
+    // Only the next card would be read otherwise, as if nothing had gone; and the card the keyboard
+    // lands on is named in the same breath, since a reader cuts short the card it was reading to say
+    // what went.
+    QString said = QStringLiteral("Deleted, ") + ClipPresentation::headline(item);
     const QList<ClipItem>& shown = m_model.filteredItems();
     if (shown.isEmpty()) {
         m_model.setSelectedID(std::nullopt);
-        return;
+    } else if (position >= 0) {
+        const ClipItem& next = shown[std::min(position, shown.size() - 1)];
+        said += QStringLiteral(". ") + CardFaceRules::spokenText(next, env.settings && env.settings->revealSecrets());
+        m_model.setSelectedID(next.id);
     }
-    if (position < 0)
-        return;
-    m_model.setSelectedID(shown[std::min(position, shown.size() - 1)].id);
+    m_model.announce(said);
 }
 
 void ClipActions::commitEdit(const ClipItem& item, const QString& newContent, const std::optional<QString>& newTitle)

@@ -103,19 +103,7 @@ namespace {
 // The clip's headline and the start of what its face shows.
 QString clipName(const ClipCardView::Input& input)
 {
-    // What the face shows and no more: a masked secret is read as its mask unless shown, and a long
-    // clip only by its start (a clip may be hundreds of megabytes).
-    const ClipItem& item = input.item;
-    const auto start
-        = [](const ClipText& text) { return text.visit([](auto view) { return view.left(80).toString(); }); };
-    QString shown;
-    if (CardFaceRules::isMasked(item))
-        shown = input.revealSecrets ? start(item.content) : ClipPresentation::maskedText(item, false);
-    else if (item.renderType != RenderType::image)
-        shown = start(item.displayValue);
-    shown = shown.simplified();
-    const QString headline = ClipPresentation::headline(item);
-    return shown.isEmpty() || shown == headline ? headline : headline + QStringLiteral(", ") + shown;
+    return CardFaceRules::spokenText(input.item, input.revealSecrets);
 }
 
 } // namespace
@@ -132,7 +120,7 @@ QString ClipCardView::spokenName(const Input& input, const QDateTime& now)
     if (const QString source = item.sourceAppName.simplified(); !source.isEmpty())
         parts << QStringLiteral("from ") + source;
     if (item.date.isValid() && now.isValid())
-        parts << CardFaceRules::relativeShort(item.date, now);
+        parts << CardFaceRules::relativeSpoken(item.date, now);
     QStringList tags;
     for (const Tag& tag : CardFaceRules::tagList(item, input.allTags))
         tags << tag.name.simplified();
@@ -163,8 +151,12 @@ void ClipCardView::setInput(const Input& input, Callbacks callbacks)
         m_revealFrom.reset();
     }
     m_callbacks = std::move(callbacks);
-    setAccessibleName(
-        spokenName(input, m_context.scheduler ? m_context.scheduler->now() : QDateTime::currentDateTimeUtc()));
+    // The row sets every card's input again on each selection; a name set anew is announced as changed
+    // even when equal, and a reader re-reads the chosen card.
+    if (const QString name
+        = spokenName(input, m_context.scheduler ? m_context.scheduler->now() : QDateTime::currentDateTimeUtc());
+        name != accessibleName())
+        setAccessibleName(name);
     AccessibleTraits::setSelected(*this, input.selected);
     if (otherClip || !input.selected) {
         m_textSelection.reset();
@@ -671,7 +663,8 @@ void ClipCardView::openMenu(const QPoint& globalPos)
     const QString name
         = m_input.isSuggestion ? QStringLiteral("Suggested") : ClipPresentation::headline(m_input.item);
     callCopy(m_callbacks.onAnnounce,
-        QStringLiteral("Menu for %1, %2 %3").arg(name).arg(entries).arg(entries == 1 ? "item" : "items"));
+        QStringLiteral("Menu for %1, %2 %3")
+            .arg(name, QString::number(entries), entries == 1 ? QStringLiteral("item") : QStringLiteral("items")));
 }
 
 void ClipCardView::openNewTagAlert()

@@ -110,25 +110,24 @@ void ClipboardViewModel::announceResultsSoon()
     // Without a query or a tag filter the row shows everything: there is no result to tell.
     if (!m_env.announcer || !m_env.scheduler || (m_searchText.trimmed().isEmpty() && m_selectedTagIDs.isEmpty()))
         return;
-    m_resultsAnnouncement = m_env.scheduler->runAfter(std::chrono::milliseconds(500), [this] {
-        if (!m_isHiding)
-            announce(resultsAnnouncement(filteredItems().size()));
-    });
+    m_resultsAnnouncement = m_env.scheduler->runAfter(
+        std::chrono::milliseconds(500), [this] { announce(resultsAnnouncement(filteredItems().size())); });
 }
 
 void ClipboardViewModel::announce(const QString& text)
 {
-    if (!m_env.announcer || text.isEmpty())
+    // Once the panel hides, the keyboard is back in another window: what the panel does as it goes
+    // (an edit in progress is saved) is not said over it.
+    if (!m_env.announcer || text.isEmpty() || m_isHiding)
         return;
-    const auto say = [announcer = m_env.announcer, text] {
-        // A speaker another window registered is not the panel's to rename.
-        announcer->setSpeaker(nullptr);
-        announcer->announce(text, Announcer::Priority::high);
-    };
-    if (m_env.scheduler)
-        m_env.scheduler->post(this, say);
-    else
-        say();
+    if (!m_env.scheduler) {
+        announceOutcome(m_env.announcer, text);
+        return;
+    }
+    m_env.scheduler->post(this, [this, text] {
+        if (!m_isHiding)
+            announceOutcome(m_env.announcer, text);
+    });
 }
 
 void ClipboardViewModel::setSelectedTagIDs(const QSet<QUuid>& ids)
@@ -841,6 +840,9 @@ void ClipboardViewModel::panelWillShow()
     refreshAccessibility();
     setSelectedID(firstShownID());
     setFocus(Focus::grid);
+    // Clearing the last search and the tags deleted meanwhile is not a search: the panel opens on its
+    // first card, which is what a reader hears.
+    m_resultsAnnouncement.cancel();
 }
 
 void ClipboardViewModel::panelWillHide()

@@ -23,4 +23,15 @@ public:
     virtual void setSpeaker(QObject* speaker) = 0;
 };
 
+// Tells a reader the outcome of what the user just did, wherever the keyboard is, before anything else
+// queued; nothing without an announcer or a text. A speaker another window registered (the
+// onboarding's status line) is not the caller's to rename, so none is kept.
+inline void announceOutcome(Announcer* announcer, const QString& text)
+{
+    if (!announcer || text.isEmpty())
+        return;
+    announcer->setSpeaker(nullptr);
+    announcer->announce(text, Announcer::Priority::high);
+}
+
 } // namespace gloamer

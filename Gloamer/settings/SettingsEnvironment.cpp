@@ -43,11 +43,7 @@ SettingsAppDirectory SettingsAppDirectory::inert()
 
 void SettingsEnvironment::announce(const QString& text) const
 {
-    if (!announcer || text.isEmpty())
-        return;
-    // A speaker another window registered (the onboarding's status line) is not the settings' to rename.
-    announcer->setSpeaker(nullptr);
-    announcer->announce(text, Announcer::Priority::high);
+    announceOutcome(announcer, text);
 }
 
 SettingsEnvironment SettingsEnvironment::inert()

@@ -777,6 +777,66 @@ TEST_F(PanelAppTest, AfterASearchAReaderIsToldOnlyTheCardsFoundInTheirOrder)
     }
 }
 
+// A reader re-reads the card the keyboard is on whenever its name changes: arrowing along the row
+// renames no card (the cards' ages are seconds), so each key is heard once, as the card it reaches.
+TEST_F(PanelAppTest, ArrowingAlongTheRowRenamesNoCard)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        copyIntoHistory({QStringLiteral("meadow one"), QStringLiteral("meadow two"), QStringLiteral("meadow three")}));
+    AccessibleApp reader(app.process.processId());
+    // Listening from the start, so the program knows a reader wants to hear of these by the time the
+    // keys act.
+    const QString focused = QStringLiteral("object:state-changed:focused");
+    const QString renamed = QStringLiteral("object:property-change:accessible-name");
+    AccessibleEvents heard({focused, renamed});
+    ASSERT_NO_FATAL_FAILURE(openPanelFor(reader));
+    const QString panelName = QStringLiteral("Gloamer");
+    std::vector<AccessibleNode> nodes;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            nodes = reader.showingIn(panelName);
+            return bool(findNode(nodes, QStringLiteral("list item"), QStringLiteral("meadow three"), true));
+        },
+        "the panel's cards on the bus", 10000))
+        << describeTree(reader.showing()).toStdString();
+    const auto told = [&] {
+        QStringList seen;
+        for (const AccessibleEvents::Event& event : heard.events)
+            if (event.pid == app.process.processId())
+                seen << QStringLiteral("%1 %2 '%3' %4").arg(event.type, event.role, event.name).arg(event.detail1);
+        return seen.join(u'\n').toStdString();
+    };
+    // The panel may open with no card chosen; the first key then chooses the newest.
+    const auto newest = findNode(nodes, QStringLiteral("list item"), QStringLiteral("meadow three"), true);
+    const char* first = newest && newest->has(QStringLiteral("selected")) ? nullptr : "Down";
+    // Each key and the card it reaches.
+    const struct {
+        const char* key;
+        const char* card;
+    } steps[]{{first, "meadow three"}, {"Right", "meadow two"}, {"Right", "meadow one"}, {"Left", "meadow two"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.card);
+        if (step.key)
+            xdotool({"key", step.key});
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return std::any_of(heard.events.begin(), heard.events.end(), [&](const AccessibleEvents::Event& event) {
+                    return event.pid == app.process.processId() && event.type == focused && event.detail1 == 1
+                        && event.role == QLatin1String("list item") && event.name.contains(QLatin1String(step.card));
+                });
+            },
+            step.card, 5000))
+            << told();
+        // The cards were named as the panel opened, before the keyboard reached them.
+        if (&step == &steps[0])
+            heard.events.clear();
+    }
+    EXPECT_TRUE(std::none_of(heard.events.begin(), heard.events.end(), [&](const AccessibleEvents::Event& event) {
+        return event.pid == app.process.processId() && event.type == renamed
+            && event.role == QLatin1String("list item");
+    })) << told();
+}
+
 // A right-to-left override would make the card of "report_<U+202E>gpj.exe" read "report_exe.jpg"; the
 // panel's card shows a mark where the override stands, so the two cards never look alike.
 TEST_F(PanelAppTest, ACardOfAnOverriddenFileNameDoesNotReadAsTheDisguise)
@@ -960,7 +1020,8 @@ TEST_F(PanelOrcaAppTest, ASearchsResultsADeleteAndItsUndoAreHeard)
         "the keyboard on the newest match"))
         << describeTree(nodes).toStdString();
     xdotool({"key", "Delete"});
-    EXPECT_TRUE(orca.waitForSpeech({QStringLiteral("Deleted, Text")}, 20000));
+    // With the card the keyboard lands on, which the announcement would otherwise cut short.
+    EXPECT_TRUE(orca.waitForSpeech({QStringLiteral("Deleted, Text"), QStringLiteral("orchard apple one")}, 20000));
     xdotool({"key", "ctrl+z"});
     EXPECT_TRUE(orca.waitForSpeech({QStringLiteral("Restored, Text")}, 20000));
     // The card that came back is the one chosen.

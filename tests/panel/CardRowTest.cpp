@@ -365,21 +365,34 @@ TEST_F(RowClickTest, ASingleClickOnACardWhileAnotherIsEditedSelectsTheClickedOne
 // which card and how long it is, before an arrow reaches an entry.
 TEST_F(RowClickTest, AReaderIsToldACardsMenuOpened)
 {
-    world.announcer.clear();
-    const QPoint at = centreOf(items[1].id).toPoint();
-    QContextMenuEvent context(QContextMenuEvent::Mouse, at, row().mapToGlobal(at));
-    QApplication::sendEvent(&row(), &context);
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_TRUE(menu);
-    qsizetype entries = 0;
-    for (const QAction* action : menu->actions())
-        entries += action->isSeparator() ? 0 : 1;
-    world.scheduler.runDue();
-    menu->close();
-    QStringList spoken;
-    for (const SimulatedAnnouncer::Announcement& each : world.announcer.announcements())
-        spoken << each.text;
-    EXPECT_EQ(spoken.join(u'|').toStdString(), QStringLiteral("Menu for Secret, %1 items").arg(entries).toStdString());
+    // A title of the user's own is said as typed, whatever it holds.
+    world.store.update(items[2].id, [](ClipItem& item) { item.customLabel = QStringLiteral("Costs 100% %2 %1 each"); });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const struct {
+        qsizetype index;
+        const char* name;
+    } cases[]{{1, "Secret"}, {2, "Costs 100% %2 %1 each"}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        world.scheduler.runDue();
+        world.announcer.clear();
+        const QPoint at = centreOf(items[each.index].id).toPoint();
+        QContextMenuEvent context(QContextMenuEvent::Mouse, at, row().mapToGlobal(at));
+        QApplication::sendEvent(&row(), &context);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        qsizetype entries = 0;
+        for (const QAction* action : menu->actions())
+            entries += action->isSeparator() ? 0 : 1;
+        world.scheduler.runDue();
+        menu->close();
+        QStringList spoken;
+        for (const SimulatedAnnouncer::Announcement& said : world.announcer.announcements())
+            spoken << said.text;
+        EXPECT_EQ(spoken.join(u'|').toStdString(),
+            (QStringLiteral("Menu for ") + QString::fromUtf8(each.name) + QStringLiteral(", %1 items").arg(entries))
+                .toStdString());
+    }
 }
 
 TEST_F(RowClickTest, NewTagFromACardsMenuTagsThatClip)
@@ -573,6 +586,36 @@ TEST_F(CardRowTest, ACardReadsWhatItsFaceShowsTextFirst)
         input.isSuggestion = each.isSuggestion;
         card.setInput(input, {});
         EXPECT_EQ(card.accessibleName().toStdString(), each.expected.toStdString());
+    }
+}
+
+// A reader re-reads the chosen card whenever its name changes, and each arrow key sets every card's
+// input again: a card's age is told coarsely enough not to change with every second that passes.
+TEST_F(CardRowTest, ACardsSpokenAgeDoesNotTickWithTheSeconds)
+{
+    QList<ClipItem> clips = numbered(3);
+    for (ClipItem& each : clips)
+        each.date = world.scheduler.now().addSecs(-12);
+    const QList<ClipItem> items = world.addClips(clips);
+    ClipboardViewModel model(world.environment());
+    CardRow row(model, context());
+    row.resize(1400, int(CardRow::rowHeight));
+    row.show();
+    const struct {
+        int age;
+        const char* said;
+    } steps[]{{12, "just now"}, {13, "just now"}, {59, "just now"}, {60, "1 min ago"}, {119, "1 min ago"},
+        {125, "2 min ago"}, {2 * 3600 + 5, "2 hr ago"}, {30 * 3600, "yesterday"}};
+    int age = 12;
+    qsizetype arrowed = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.age);
+        world.scheduler.advance(std::int64_t(step.age - age) * 1000);
+        age = step.age;
+        // Arrowing to the next card.
+        model.setSelectedID(items[++arrowed % items.size()].id);
+        EXPECT_EQ(row.cardFor(items[0].id)->accessibleName().toStdString(),
+            "Text, clip 0, from Editor, " + std::string(step.said));
     }
 }
 

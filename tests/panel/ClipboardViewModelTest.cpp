@@ -5,6 +5,7 @@
 #include "panel/ClipActions.h"
 #include "panel/ClipboardViewModel.h"
 #include "panel/PanelTestWorld.h"
+#include "stores/ClipPresentation.h"
 #include "support/LogCapture.h"
 
 using namespace gloamer;
@@ -456,6 +457,7 @@ TEST_F(ClipboardViewModelTest, AReaderIsToldHowManyCardsASearchOrTagFilterFound)
 TEST_F(ClipboardViewModelTest, AReaderIsToldOfADeleteItsUndoAndASavedEdit)
 {
     ClipItem token = clip(QStringLiteral("ghp_R2D2c3poBB8xWingYodaLuke1234567890ab"), QStringLiteral("Token"));
+    token.renderType = RenderType::key;
     const QList<ClipItem> items = world.addClips({clip(QStringLiteral("first")), token, clip(QStringLiteral("third"))});
     world.scheduler.runDue();
     spoken(world.announcer);
@@ -463,7 +465,8 @@ TEST_F(ClipboardViewModelTest, AReaderIsToldOfADeleteItsUndoAndASavedEdit)
     model.setSelectedID(items[1].id);
     model.deleteSelected();
     world.scheduler.runDue();
-    EXPECT_EQ(spoken(world.announcer), QStringList{QStringLiteral("Deleted, Token")});
+    // With the card the keyboard lands on: a reader cuts it short to say what went.
+    EXPECT_EQ(spoken(world.announcer), QStringList{QStringLiteral("Deleted, Token. Text, third")});
     EXPECT_EQ(model.selectedID(), items[2].id);
 
     model.undoLastEdit();
@@ -489,6 +492,69 @@ TEST_F(ClipboardViewModelTest, AReaderIsToldOfADeleteItsUndoAndASavedEdit)
     EXPECT_EQ(spoken(world.announcer), QStringList{QStringLiteral("Restored, Text")});
     EXPECT_EQ(model.selectedID(), items[0].id);
     EXPECT_EQ(world.store.find(items[0].id)->content.toString(), QStringLiteral("first"));
+
+    // The card landed on is named as its face shows it: a secret by its mask.
+    model.setSelectedID(items[0].id);
+    model.deleteSelected();
+    world.scheduler.runDue();
+    const QString mask = ClipPresentation::maskedText(*world.store.find(items[1].id), false);
+    ASSERT_FALSE(mask.contains(QStringLiteral("R2D2")));
+    EXPECT_EQ(spoken(world.announcer), QStringList{QStringLiteral("Deleted, Text. Token, ") + mask});
+}
+
+} // namespace
+
+namespace {
+
+// The panel is gone once it starts hiding: what happens as it goes (an edit in progress is saved) is
+// not said over whatever the keyboard returns to, nor is an announcement made just before it went.
+TEST_F(ClipboardViewModelTest, NothingIsSaidOnceThePanelIsHiding)
+{
+    const QList<ClipItem> items = world.addClips({clip(QStringLiteral("first")), clip(QStringLiteral("second"))});
+    world.notifications.post(AppNotification::panelWillShow);
+    world.scheduler.runDue();
+    spoken(world.announcer);
+
+    model.setEditingID(items[0].id);
+    world.notifications.post(AppNotification::panelWillHide);
+    model.clipActions().commitEdit(items[0], QStringLiteral("first, edited"), std::nullopt);
+    world.scheduler.runDue();
+    EXPECT_EQ(world.store.find(items[0].id)->content.toString(), QStringLiteral("first, edited"));
+    EXPECT_EQ(spoken(world.announcer), QStringList());
+
+    // Said while shown, but the panel went before it was spoken.
+    world.notifications.post(AppNotification::panelWillShow);
+    world.scheduler.runDue();
+    spoken(world.announcer);
+    model.setSelectedID(items[1].id);
+    model.undoLastEdit();
+    world.notifications.post(AppNotification::panelWillHide);
+    world.scheduler.runDue();
+    EXPECT_EQ(spoken(world.announcer), QStringList());
+}
+
+// Opening the panel clears the search left from last time and drops tags deleted meanwhile: the row
+// shows its first card, not results, so no count follows it.
+TEST_F(ClipboardViewModelTest, OpeningThePanelSaysNoResults)
+{
+    const Tag work = world.tags.add(QStringLiteral("Work"), QStringLiteral("5e9eff"));
+    const Tag home = world.tags.add(QStringLiteral("Home"), QStringLiteral("ff6482"));
+    ClipItem tagged = clip(QStringLiteral("apple tart"));
+    tagged.tagIDs = {work.id, home.id};
+    world.addClips({clip(QStringLiteral("apple pie")), tagged});
+    world.notifications.post(AppNotification::panelWillShow);
+    model.setSearchText(QStringLiteral("apple"));
+    model.setSelectedTagIDs({work.id, home.id});
+    world.scheduler.advance(1000);
+    ASSERT_EQ(spoken(world.announcer), QStringList{QStringLiteral("1 result")});
+
+    world.notifications.post(AppNotification::panelWillHide);
+    world.tags.remove(home.id);
+    world.notifications.post(AppNotification::panelWillShow);
+    ASSERT_EQ(model.searchText(), QString());
+    ASSERT_EQ(model.selectedTagIDs(), QSet<QUuid>{work.id});
+    world.scheduler.advance(1000);
+    EXPECT_EQ(spoken(world.announcer), QStringList());
 }
 
 } // namespace
