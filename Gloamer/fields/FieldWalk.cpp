@@ -9,6 +9,25 @@
 
 namespace gloamer {
 
+namespace {
+
+// Tells the debug log of a field the walk left out: what keeps it from view (its page or its window),
+// where it stands and the state that said so.
+void logLeftOut(const QString& keeper, const QRect& at, const QString& state, bool value)
+{
+    DebugLog::shared().info(QStringLiteral("fill"), [&] {
+        return QStringLiteral("left out a field its %1 keeps out of sight: at %2,%3 %4x%5 %6=%7")
+            .arg(keeper)
+            .arg(at.x())
+            .arg(at.y())
+            .arg(at.width())
+            .arg(at.height())
+            .arg(state, value ? QStringLiteral("true") : QStringLiteral("false"));
+    });
+}
+
+} // namespace
+
 QString enumerationLimitName(EnumerationLimit limit)
 {
     switch (limit) {
@@ -325,18 +344,8 @@ std::optional<bool> FieldWalk::hiddenByPage(const FieldNode& node)
         });
     if (m_stop)
         return std::nullopt;
-    if (hidden) {
-        const QRect at = **place;
-        const bool shown = fieldShowing;
-        DebugLog::shared().info(QStringLiteral("fill"), [&] {
-            return QStringLiteral("left out a field its page keeps out of sight: at %1,%2 %3x%4 showing=%5")
-                .arg(at.x())
-                .arg(at.y())
-                .arg(at.width())
-                .arg(at.height())
-                .arg(shown ? QStringLiteral("true") : QStringLiteral("false"));
-        });
-    }
+    if (hidden)
+        logLeftOut(QStringLiteral("page"), **place, QStringLiteral("showing"), fieldShowing);
     return hidden;
 }
 
@@ -386,18 +395,8 @@ std::optional<bool> FieldWalk::hiddenByWindow(const FieldNode& node)
             }
         }
     }
-    if (hidden) {
-        const bool shown = visible->value_or(true);
-        DebugLog::shared().info(QStringLiteral("fill"), [&] {
-            const QRect place = at.value_or(QRect());
-            return QStringLiteral("left out a field its window keeps out of sight: at %1,%2 %3x%4 visible=%5")
-                .arg(place.x())
-                .arg(place.y())
-                .arg(place.width())
-                .arg(place.height())
-                .arg(shown ? QStringLiteral("true") : QStringLiteral("false"));
-        });
-    }
+    if (hidden)
+        logLeftOut(QStringLiteral("window"), at.value_or(QRect()), QStringLiteral("visible"), visible->value_or(true));
     return hidden;
 }
 
