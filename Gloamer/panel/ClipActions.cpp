@@ -59,16 +59,17 @@ void ClipActions::remove(const ClipItem& item)
                 break;
             }
     }
-    if (const std::optional<QUuid> folder = m_model.activeFolderID()) {
-        if (env.folderStore)
-            env.folderStore->removeItem(item.id, *folder);
-    } else if (env.store) {
-        env.store->remove(item.id);
-    }
     // Only the next card would be read otherwise, as if nothing had gone; and the card the keyboard
     // lands on is named in the same breath, since a reader cuts short the card it was reading to say
-    // what went.
+    // what went. Named before the removal: `item` may be the store's own, gone after it.
     QString said = QStringLiteral("Deleted, ") + ClipPresentation::headline(item);
+    const QUuid id = item.id;
+    if (const std::optional<QUuid> folder = m_model.activeFolderID()) {
+        if (env.folderStore)
+            env.folderStore->removeItem(id, *folder);
+    } else if (env.store) {
+        env.store->remove(id);
+    }
     const QList<ClipItem>& shown = m_model.filteredItems();
     if (shown.isEmpty()) {
         m_model.setSelectedID(std::nullopt);
