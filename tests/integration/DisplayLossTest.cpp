@@ -3,11 +3,14 @@
 // save) runs while the event loop runs, and never once the loop has returned, when what it reaches is
 // being destroyed (a session manager sends SIGTERM to the program and to the X server at once).
 
+#include "BreakableDisplay.h"
 #include "ScratchDisplay.h"
 #include "support/NeededPrograms.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace gloamer::test {
 namespace {
@@ -24,12 +27,19 @@ protected:
         }
     }
 
-    void startProbe(const ScratchDisplay& display, const char* mode)
+    void startProbe(const ScratchDisplay& display, const char* mode, const QStringList& more = {})
+    {
+        startProbe(display.name, mode, more);
+    }
+
+    void startProbe(const QString& display, const char* mode, const QStringList& more = {})
     {
         out.clear();
-        probe.setProcessEnvironment(display.environment(QProcessEnvironment::systemEnvironment()));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        probe.setProcessEnvironment(environment);
         probe.setProcessChannelMode(QProcess::SeparateChannels);
-        probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/display_loss_probe"), {mode});
+        probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/display_loss_probe"), QStringList{QString::fromLatin1(mode)} + more);
         ASSERT_TRUE(probe.waitForStarted(5000));
     }
 
@@ -89,6 +99,51 @@ TEST_F(DisplayLossTest, AfterTheLoopReturnedItEndsAtOnceWithoutTheEndWork)
         EXPECT_EQ(probe.exitCode(), 0) << out.toStdString();
         EXPECT_FALSE(out.split('\n').contains("end ran")) << out.toStdString();
     }
+}
+
+// A request can meet a connection the server has closed before any read has told of the loss. The
+// write fails and the loss is handled as any other; the broken pipe's signal used to kill the process
+// with nothing written.
+TEST_F(DisplayLossTest, ARequestMeetingAClosedConnectionEndsThroughTheEndWork)
+{
+    if (qEnvironmentVariable("DISPLAY").isEmpty())
+        GTEST_SKIP() << "needs an X display";
+    BreakableDisplay display;
+    ASSERT_TRUE(display.start(qEnvironmentVariable("DISPLAY")));
+    startProbe(display.name, "write-refused");
+    ASSERT_TRUE(said("ready"));
+    display.breakWrites();
+    probe.write("go\n");
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << "killed by signal " << probe.exitCode();
+    EXPECT_EQ(probe.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.split('\n').contains("end ran")) << out.toStdString();
+}
+
+// What the handling of a broken pipe changes stays in this process: a program it starts (a file
+// manager, a settings tool) gets the signal's default action, so a pipeline in it ends with its reader.
+TEST_F(DisplayLossTest, AProgramItStartsKeepsTheDefaultActionForABrokenPipe)
+{
+    ScratchDisplay display;
+    ASSERT_TRUE(display.start());
+    QTemporaryDir folder;
+    const QString report = folder.filePath(QStringLiteral("ignored"));
+    startProbe(display, "started-program", {report});
+    ASSERT_TRUE(ended());
+    ASSERT_EQ(probe.exitCode(), 0) << out.toStdString();
+    QByteArray line;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QFile file(report);
+            line = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+            return !line.isEmpty();
+        },
+        "the started program's report", 10000));
+    ASSERT_TRUE(line.startsWith("SigIgn:")) << line.toStdString();
+    bool parsed = false;
+    const qulonglong ignored = line.mid(7).trimmed().toULongLong(&parsed, 16);
+    ASSERT_TRUE(parsed) << line.toStdString();
+    EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0ULL) << "SIGPIPE ignored in a started program";
 }
 
 } // namespace

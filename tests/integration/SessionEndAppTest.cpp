@@ -1,5 +1,6 @@
 // The real program at the end of a session: what it tells the session manager, and how it ends when
 // the X server goes away under it.
+#include "BreakableDisplay.h"
 #include "CaptureHarness.h"
 #include "ScratchDisplay.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
@@ -108,6 +109,36 @@ TEST_F(SessionEndAppTest, TheXServerEndingUnderItEndsItCleanly)
             EXPECT_TRUE(record(copy).has_value()) << "lost: " << copy.toStdString();
         qputenv("DISPLAY", sessionDisplay);
     }
+}
+
+// The server can close the program's connections while the program is writing a request, before any
+// read has told it so: it ends as cleanly, with the copies it took on disk.
+TEST_F(SessionEndAppTest, AConnectionClosedUnderARequestEndsItCleanly)
+{
+    sessionDisplay = qgetenv("DISPLAY");
+    BreakableDisplay display;
+    ASSERT_TRUE(display.start(QString::fromLocal8Bit(sessionDisplay)));
+    qputenv("DISPLAY", display.name.toLocal8Bit());
+    ASSERT_NO_FATAL_FAILURE(launch(home.path() + QStringLiteral("/run")));
+    const QString kept = QStringLiteral("kept ") + QUuid::createUuid().toString();
+    ASSERT_NO_FATAL_FAILURE(copyText(kept));
+    ASSERT_TRUE(waitFor([&] { return record(kept).has_value(); }, "the copy on disk", 10000));
+
+    // The test's copy goes straight to the server; its notice still reaches the program, whose request
+    // for the text meets the closed connection.
+    qputenv("DISPLAY", sessionDisplay);
+    display.breakWrites();
+    ASSERT_NO_FATAL_FAILURE(copyText(QStringLiteral("a copy the program asks for too late")));
+
+    ASSERT_TRUE(waitFor([&] { return app.process.state() == QProcess::NotRunning; }, "the program ended", 20000));
+    const QString errors = QString::fromUtf8(app.process.readAllStandardError());
+    EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit)
+        << "killed by signal " << app.process.exitCode() << "\n" << errors.toStdString();
+    EXPECT_EQ(app.process.exitCode(), 0) << errors.toStdString();
+    for (const char* report : {"Sanitizer", "runtime error"})
+        EXPECT_FALSE(errors.contains(QLatin1StringView(report), Qt::CaseInsensitive)) << errors.toStdString();
+    ASSERT_TRUE(historyIsWhole());
+    EXPECT_TRUE(record(kept).has_value());
 }
 
 // An Xfce desktop session on a display of its own for the test's user: xfce4-session on a session bus

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -104,11 +105,33 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
         endOnMainThread();
 }
 
+// A request written to a connection the server has just closed raises SIGPIPE, whose default action
+// kills the process before either handler above learns of the loss, so nothing pending is written.
+// With a handler the write fails with EPIPE and the connection reads as broken. A handler rather than
+// SIG_IGN: an ignored signal stays ignored in the programs this one starts (a pipeline in them would
+// run on after its reader is gone), while a handled one is back at its default there.
+void onBrokenPipe(int) {}
+
+void catchBrokenPipes()
+{
+    struct sigaction current = {};
+    ::sigaction(SIGPIPE, nullptr, &current);
+    // Whoever started the program asked for the signal to be ignored; that holds already.
+    if (current.sa_handler == SIG_IGN)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = onBrokenPipe;
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
 } // namespace
 
 DisplayLoss::DisplayLoss()
 {
     mainThread = std::this_thread::get_id();
+    catchBrokenPipes();
     previousIOHandler = XSetIOErrorHandler(onBrokenConnection);
     previousMessageHandler = qInstallMessageHandler(onMessage);
 }

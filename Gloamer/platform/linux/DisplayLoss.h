@@ -15,7 +15,9 @@ namespace gloamer {
 //
 // Made on the main thread right after the application object, before any other thread opens a
 // connection; one per process. Until `setEnd`, and after the event loop has returned, ending writes
-// nothing.
+// nothing. A write to a connection the server has closed fails instead of raising SIGPIPE, from then
+// until the process ends (teardown after the loop still talks to the server); programs it starts get
+// SIGPIPE's default action.
 class DisplayLoss {
 public:
     DisplayLoss();

@@ -4,10 +4,14 @@
 //   display_loss_probe after-loop     the loop has returned and the main thread meets the loss
 //   display_loss_probe thread-after   the loop has returned and a reader thread meets the loss while
 //                                     the main thread waits for it, as a destructor joining it does
+//   display_loss_probe write-refused  as in-loop, and a line on standard input makes it send a request
+//                                     (the test has broken the connection for writing by then)
+//   display_loss_probe started-program FILE  a program it starts writes the signals it ignores to FILE
 // The end work prints "end ran". "loop returned" tells the test the loop is over; the probe then waits
 // for a line on standard input (sent once the server is gone) before it touches the connection.
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -52,7 +56,23 @@ int main(int argc, char** argv)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { say("saved on quit"); });
     loss.setEnd([] { say("end ran"); });
 
-    if (mode == "in-loop") {
+    if (mode == "started-program" && argc > 2) {
+        // Started the way the program starts a file manager or a settings tool: detached.
+        QProcess child;
+        child.setProgram(QStringLiteral("sh"));
+        child.setArguments({QStringLiteral("-c"), QStringLiteral("grep '^SigIgn:' /proc/self/status")});
+        child.setStandardOutputFile(QString::fromLocal8Bit(argv[2]));
+        return child.startDetached() ? 0 : 3;
+    }
+
+    if (mode == "in-loop" || mode == "write-refused") {
+        QSocketNotifier input(0, QSocketNotifier::Read);
+        input.setEnabled(mode == "write-refused");
+        QObject::connect(&input, &QSocketNotifier::activated, [display, &input] {
+            input.setEnabled(false);
+            XSync(display, False);
+            say("the request went");
+        });
         QSocketNotifier readable(ConnectionNumber(display), QSocketNotifier::Read);
         QObject::connect(&readable, &QSocketNotifier::activated, [display] {
             while (XPending(display) > 0) {
