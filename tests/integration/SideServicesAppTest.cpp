@@ -1115,6 +1115,9 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
 
     // Every copy counts, whether or not the program's read of it came while the main thread was held.
     QStringList lost;
+    // Of those, the copies the program never asked for at all, which tells a read that came too late
+    // from one whose answer went astray.
+    QStringList neverAsked;
     int made = 0;
     int read = 0;
     for (;; ++made) {
@@ -1122,14 +1125,19 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
         if (!log.open(QIODevice::ReadOnly))
             break;
         const QString text = QStringLiteral("a copy made across the imports, number %1").arg(made);
-        if (log.readAll().contains("request number 2"))
+        const bool asked = log.readAll().contains("request number 2");
+        if (asked)
             ++read;
-        if (!found.contains(text))
+        if (!found.contains(text)) {
             lost << QString::number(made);
+            if (!asked)
+                neverAsked << QString::number(made);
+        }
     }
     std::cerr << made << " copies made, " << read << " read by the program\n";
     EXPECT_GT(made, imports * 10);
-    EXPECT_TRUE(lost.isEmpty()) << "copies kept nowhere: " << lost.join(' ').toStdString();
+    EXPECT_TRUE(lost.isEmpty()) << "copies kept nowhere: " << lost.join(' ').toStdString()
+                                << "; of them never asked for: " << neverAsked.join(' ').toStdString();
     // A return is due once the clipboard has been quiet for a second, which a loaded machine may give
     // between two copies: one begun with a copy less than that before it is a fault.
     std::vector<double> begun;
