@@ -384,6 +384,55 @@ protected:
         return found;
     }
 
+    // The CPU time the program's main thread has used so far, in clock ticks.
+    qint64 mainThreadTicks() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(app.process.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray text = stat.readAll();
+        // Past the command's name in parentheses, utime and stime are the 12th and 13th fields.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        return fields.size() < 13 ? -1 : fields[11].toLongLong() + fields[12].toLongLong();
+    }
+
+    // Waits until `window` holds the keyboard. The program gives it the keyboard once its main thread
+    // reads the window's mapping, which work still running there (a reload of a full history takes
+    // seconds on a loaded machine, more under the sanitizers) puts off: the wait lasts for as long as
+    // that thread works, and fails once it has idled for seconds with the keyboard elsewhere, which no
+    // load explains.
+    testing::AssertionResult waitForKeyboard(const QString& window, const char* what)
+    {
+        constexpr qint64 idleLimitMs = 5000;
+        constexpr qint64 overallLimitMs = 300'000;
+        // Timers and the clipboard's traffic cost an idle main thread far less than this per second.
+        constexpr qint64 busyTicksPerSecond = 5;
+        QElapsedTimer clock;
+        clock.start();
+        QElapsedTimer idle;
+        idle.start();
+        QElapsedTimer second;
+        second.start();
+        qint64 ticks = mainThreadTicks();
+        QString focus;
+        while ((focus = xdotool({"getwindowfocus"})) != window) {
+            if (second.elapsed() >= 1000) {
+                const qint64 now = mainThreadTicks();
+                if (now - ticks >= busyTicksPerSecond * second.elapsed() / 1000)
+                    idle.restart();
+                ticks = now;
+                second.restart();
+            }
+            if (idle.elapsed() > idleLimitMs || clock.elapsed() > overallLimitMs)
+                return testing::AssertionFailure()
+                    << what << " not holding the keyboard after " << clock.elapsed() << " ms, the program idle for "
+                    << idle.elapsed() << " ms; the keyboard is with " << focus.toStdString() << " ("
+                    << xdotool({"getwindowname", focus}).toStdString() << ")";
+            waitFor([] { return false; }, "a poll", 50);
+        }
+        return testing::AssertionSuccess();
+    }
+
     // Picks `archive` in the file picker that `button` of the Advanced pane opens.
     testing::AssertionResult pickArchive(const QRect& settings, const QPoint& button, const QString& archive)
     {
@@ -1032,9 +1081,8 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
         // seconds under the sanitizers), and the question waits for it.
         const auto question = nextWindow("the confirmation", 60000);
         ASSERT_TRUE(question);
-        // On a loaded machine the question is on screen a while before it holds the keyboard.
-        ASSERT_TRUE(waitFor(
-            [&] { return xdotool({"getwindowfocus"}) == question->first; }, "the question focused", 20000));
+        // On a loaded machine the question may be on screen a while before it holds the keyboard.
+        ASSERT_TRUE(waitForKeyboard(question->first, "the question"));
         xdotool({"key", "Return"}); // "Replace"
         // The copies begun by now; the one after next was surely made after the user's Replace.
         const int begunAtReplace = int(QDir(copies).entryList({"*.log"}, QDir::Files).size());
@@ -1067,6 +1115,9 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
 
     // Every copy counts, whether or not the program's read of it came while the main thread was held.
     QStringList lost;
+    // Of those, the copies the program never asked for at all, which tells a read that came too late
+    // from one whose answer went astray.
+    QStringList neverAsked;
     int made = 0;
     int read = 0;
     for (;; ++made) {
@@ -1074,14 +1125,19 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
         if (!log.open(QIODevice::ReadOnly))
             break;
         const QString text = QStringLiteral("a copy made across the imports, number %1").arg(made);
-        if (log.readAll().contains("request number 2"))
+        const bool asked = log.readAll().contains("request number 2");
+        if (asked)
             ++read;
-        if (!found.contains(text))
+        if (!found.contains(text)) {
             lost << QString::number(made);
+            if (!asked)
+                neverAsked << QString::number(made);
+        }
     }
     std::cerr << made << " copies made, " << read << " read by the program\n";
     EXPECT_GT(made, imports * 10);
-    EXPECT_TRUE(lost.isEmpty()) << "copies kept nowhere: " << lost.join(' ').toStdString();
+    EXPECT_TRUE(lost.isEmpty()) << "copies kept nowhere: " << lost.join(' ').toStdString()
+                                << "; of them never asked for: " << neverAsked.join(' ').toStdString();
     // A return is due once the clipboard has been quiet for a second, which a loaded machine may give
     // between two copies: one begun with a copy less than that before it is a fault.
     std::vector<double> begun;
