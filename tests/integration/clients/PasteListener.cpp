@@ -8,6 +8,7 @@
 // every clipboard it read, or "read-failed" when the owner gave nothing.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 
