@@ -17,15 +17,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcPaste, "gloamer.paste")
 
 const QString kCategory = QStringLiteral("paste");
-
-// Whether the application of `window` (any, for 0) fetched the value since the paste keys; a clipboard
-// that cannot tell counts as fetched. Another program's read does not count: a screen reader reads the
-// clipboard the moment it sees the paste keys, often before a busy application gets round to it.
-bool fetchedSince(const Pasteboard& pasteboard, NativeWindowId window, std::optional<qint64> fetchesAtKeys)
-{
-    const std::optional<qint64> now = pasteboard.fetchCountBy(window);
-    return !fetchesAtKeys || !now || *now > *fetchesAtKeys;
-}
 } // namespace
 
 Paster::Paster(ClipboardMonitor& monitor, KeySender& keys, AccessibilityTrust& trust, FrontmostApplication& frontmost,
@@ -179,17 +170,10 @@ void Paster::magicStep(int step)
         return;
     }
     if (step <= 2) {
-        // The keys go to the window that has the keyboard now; its application is the one to wait for.
-        // The program's own window (the panel handing the keyboard back) names none.
-        NativeWindowId receiver = m_frontmost.activeWindow();
-        if (const auto app = receiver ? m_frontmost.applicationOfWindow(receiver) : std::nullopt;
-            !app || app->pid == m_frontmost.ownPid())
-            receiver = 0;
-        const std::optional<qint64> fetches = pastedFrom().fetchCountBy(receiver);
+        PasteReceipt receipt(pastedFrom());
         const bool sent = sendChord(m_magic->route.chord);
         if (sent) {
-            m_magic->receiver = receiver;
-            m_magic->fetchesAtKeys = fetches;
+            m_magic->receipt = receipt;
             m_magic->keysSentAt = m_scheduler.uptime();
         }
         if (sent && m_magic->onPasted) {
@@ -204,8 +188,9 @@ void Paster::magicStep(int step)
     }
     // An application busy when the keys came (taking the focus back from the chord's grab, say) asks
     // for the value later: the user's clipboard put back first would be pasted in its place.
-    if (m_scheduler.uptime() - m_magic->keysSentAt < magicFetchWait
-        && !takenSince(m_monitor.pasteboard(), m_magic->clipboardStaged) && !(valueFetched() && receiverDoneAsking())) {
+    const Scheduler::Duration now = m_scheduler.uptime();
+    if (now - m_magic->keysSentAt < magicFetchWait
+        && !m_magic->receipt.through(pastedFrom(), takenSince(m_monitor.pasteboard(), m_magic->clipboardStaged), now)) {
         // The staged value must not be taken for a copy however long the wait.
         m_monitor.beginCaptureSuppression();
         m_magicStep = m_scheduler.runAfter(magicReleasePoll, this, [this] { magicStep(3); });
@@ -239,25 +224,6 @@ Paster::Release Paster::keysLetGo()
     // The staged value must not be taken for a copy however long the wait.
     m_monitor.beginCaptureSuppression();
     return Release::held;
-}
-
-bool Paster::valueFetched() const
-{
-    return fetchedSince(pastedFrom(), m_magic->receiver, m_magic->fetchesAtKeys);
-}
-
-bool Paster::receiverDoneAsking()
-{
-    const std::optional<qint64> requests = pastedFrom().requestCountBy(m_magic->receiver);
-    if (!requests)
-        return true;
-    const Scheduler::Duration now = m_scheduler.uptime();
-    if (requests != m_magic->receiverRequests) {
-        m_magic->receiverRequests = requests;
-        m_magic->receiverAskedAt = now;
-        return false;
-    }
-    return now - m_magic->receiverAskedAt >= magicSettle;
 }
 
 Pasteboard& Paster::pastedFrom() const
@@ -368,27 +334,24 @@ void Paster::pasteClipFromPrimary(const SyntheticChord& chord)
             return;
         }
         ClipboardSnapshot::stage(*text, *m_primary);
-        // The focus may still be on its way back from the panel: any application's fetch counts.
-        const std::optional<qint64> fetches = m_primary->fetchCount();
+        const PasteReceipt receipt(*m_primary);
         if (!sendChord(chord)) {
             ClipboardSnapshot::restore(*taken.content, *m_primary);
             return;
         }
         const Scheduler::Duration sentAt = m_scheduler.uptime();
-        keep(m_scheduler.runAfter(magicAfterPaste, this, [this, snapshot = std::move(*taken.content), fetches, sentAt] {
-            restorePrimaryOnceFetched(snapshot, fetches, sentAt);
+        keep(m_scheduler.runAfter(magicAfterPaste, this, [this, snapshot = std::move(*taken.content), receipt, sentAt] {
+            restorePrimaryOnceFetched(snapshot, receipt, sentAt);
         }));
     });
 }
 
-void Paster::restorePrimaryOnceFetched(
-    PasteboardContent snapshot, std::optional<qint64> fetchesAtKeys, Scheduler::Duration keysSentAt)
+void Paster::restorePrimaryOnceFetched(PasteboardContent snapshot, PasteReceipt receipt, Scheduler::Duration keysSentAt)
 {
-    if (!fetchedSince(*m_primary, 0, fetchesAtKeys) && m_scheduler.uptime() - keysSentAt < magicFetchWait) {
-        keep(m_scheduler.runAfter(
-            magicReleasePoll, this, [this, snapshot = std::move(snapshot), fetchesAtKeys, keysSentAt] {
-                restorePrimaryOnceFetched(snapshot, fetchesAtKeys, keysSentAt);
-            }));
+    if (!receipt.taken(*m_primary, false) && m_scheduler.uptime() - keysSentAt < magicFetchWait) {
+        keep(m_scheduler.runAfter(magicReleasePoll, this, [this, snapshot = std::move(snapshot), receipt, keysSentAt] {
+            restorePrimaryOnceFetched(snapshot, receipt, keysSentAt);
+        }));
         return;
     }
     ClipboardSnapshot::restore(snapshot, *m_primary);

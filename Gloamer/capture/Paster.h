@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/ClipboardSnapshot.h"
+#include "capture/PasteReceipt.h"
 #include "model/ClipItem.h"
 #include "platform/ClipboardReader.h"
 #include "platform/FrontmostApplication.h"
@@ -37,15 +38,12 @@ public:
     static constexpr std::chrono::milliseconds magicBeforeKeys{80};
     static constexpr std::chrono::milliseconds magicAfterSelectAll{30};
     static constexpr std::chrono::milliseconds magicAfterPaste{120};
-    // Where the clipboard tells, the user's clipboard goes back only once the value was fetched, at
-    // most this long after the paste keys. A browser kept busy (a loaded machine, a screen reader
-    // walking its pages at every key) takes two seconds and more to ask; one put back before then
-    // would paste the user's own copy, or nothing where the request is older than the copy.
+    // Where the clipboard tells, the user's clipboard goes back only once the receiver took the value
+    // and is through asking (PasteReceipt), at most this long after the paste keys. A browser kept
+    // busy (a loaded machine, a screen reader walking its pages at every key) takes two seconds and
+    // more to ask; one put back before then would paste the user's own copy, or nothing where the
+    // request is older than the copy.
     static constexpr std::chrono::milliseconds magicFetchWait{5000};
-    // Once fetched, the value stays until the application has asked nothing more for this long
-    // (within the wait above): a browser reads a paste in several requests, and drops it altogether
-    // when the clipboard changes before it is through.
-    static constexpr std::chrono::milliseconds magicSettle{250};
     // The keys wait, polling this often, for the user to let go of every key (the hot key's chord):
     // sent into the chord's grab they would never reach the field. After this long held, or once the
     // focus went to another window meanwhile, the paste is given up and the clipboard put back.
@@ -120,13 +118,9 @@ private:
         // When the keys were first found held by the user, and the window that had the focus then.
         std::optional<Scheduler::Duration> keysHeldSince;
         NativeWindowId focusWhileHeld = 0;
-        // The window the paste keys went to, its application's fetch count then, and when they went.
-        NativeWindowId receiver = 0;
-        std::optional<qint64> fetchesAtKeys;
+        // Whether the receiver took the value, counted from the paste keys, and when they went.
+        PasteReceipt receipt;
         Scheduler::Duration keysSentAt{0};
-        // The application's requests for the clipboard as last counted, and when that count last rose.
-        std::optional<qint64> receiverRequests;
-        Scheduler::Duration receiverAskedAt{0};
         // The clipboards as the value was staged on them: a copy the user makes meanwhile is theirs
         // to keep, not to be written over with the older one.
         std::optional<ClipboardSnapshot::Mark> clipboardStaged;
@@ -138,15 +132,12 @@ private:
     void magicStep(int step);
     enum class Release { letGo, held, givenUp };
     Release keysLetGo();
-    bool valueFetched() const;
-    bool receiverDoneAsking();
     Pasteboard& pastedFrom() const;
     void finishMagicPaste();
     PasteRoute pasteRoute(const std::optional<RunningApplication>& target) const;
     bool sendChord(const SyntheticChord& chord);
     void pasteClipFromPrimary(const SyntheticChord& chord);
-    void restorePrimaryOnceFetched(
-        PasteboardContent snapshot, std::optional<qint64> fetchesAtKeys, Scheduler::Duration keysSentAt);
+    void restorePrimaryOnceFetched(PasteboardContent snapshot, PasteReceipt receipt, Scheduler::Duration keysSentAt);
     // The application the paste goes to: the window the panel came from, else the one in front.
     std::optional<RunningApplication> target() const;
     ScheduledTask& keep(ScheduledTask task);

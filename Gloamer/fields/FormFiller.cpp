@@ -220,7 +220,7 @@ bool FormFiller::paste(const FillRow& row)
     // A copy made as the value went on the clipboard would be what the application fetches.
     if (run.copiesWaited < copiesWaitedOut && run.driver.clipboardTaken && run.driver.clipboardTaken())
         return false;
-    run.fetchesAtPaste = run.driver.fetchCount ? run.driver.fetchCount() : std::nullopt;
+    run.receipt = PasteReceipt(run.driver.fetchCount ? run.driver.fetchCount() : std::nullopt);
     issue();
     run.driver.paste();
     run.pasted = true;
@@ -230,14 +230,9 @@ bool FormFiller::paste(const FillRow& row)
 bool FormFiller::pasteFetched() const
 {
     const Run& run = *m_run;
-    if (!run.pasted || !run.fetchesAtPaste || !run.driver.fetchCount)
+    if (!run.pasted || !run.driver.fetchCount)
         return true;
-    // Once another program owns the clipboard the paste fetches from it, or from nobody: nothing more
-    // will come of the value staged.
-    if (run.driver.clipboardTaken && run.driver.clipboardTaken())
-        return true;
-    const std::optional<qint64> now = run.driver.fetchCount();
-    return !now || *now > *run.fetchesAtPaste;
+    return run.receipt.taken(run.driver.fetchCount(), run.driver.clipboardTaken && run.driver.clipboardTaken());
 }
 
 bool FormFiller::pastedForeignText(const std::optional<QString>& after) const
@@ -365,7 +360,7 @@ void FormFiller::nextRow()
     m_run->pasted = false;
     m_run->repasted = false;
     m_run->focusRefused = false;
-    m_run->fetchesAtPaste.reset();
+    m_run->receipt = {};
     startRow();
 }
 
@@ -452,9 +447,9 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
             return std::nullopt;
         return read.read.text;
     };
-    // Only the target's own fetch lets the field be read: a screen reader fetching the value as it
-    // hears the paste keys would have the filler block on a browser still waiting for it.
-    driver.fetchCount = [&pasteboard, window = target.nativeWindow] { return pasteboard.fetchCountBy(window); };
+    // Only a receiver's fetch lets the field be read: a screen reader fetching the value as it hears
+    // the paste keys would have the filler block on a browser still waiting for it.
+    driver.fetchCount = [&pasteboard] { return pasteboard.receiverFetchCount(); };
     driver.targetIsFrontmost = [&source, target] { return source.isFrontmost(target); };
     driver.wait = [&scheduler](std::chrono::milliseconds delay, Scheduler::Action action) {
         return scheduler.runAfter(delay, std::move(action));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/PasteReceipt.h"
 #include "fields/FormFillerTypes.h"
 #include "platform/Scheduler.h"
 
@@ -81,9 +82,9 @@ public:
         // The user holds a key down now. No function: never.
         std::function<bool()> keysHeld;
         std::function<std::optional<QString>(const FieldNode&)> readValue;
-        // How many times the target application has fetched values staged on the clipboard, over
-        // time (other programs' reads left out); nullopt (or no function) where the clipboard cannot
-        // tell.
+        // How many times a paste's receiver has fetched values staged on the clipboard, over time
+        // (Pasteboard::receiverFetchCount: the program's own and the readers' fetches left out);
+        // nullopt (or no function) where the clipboard cannot tell.
         std::function<std::optional<qint64>()> fetchCount;
         std::function<bool()> targetIsFrontmost;
         std::function<ScheduledTask(std::chrono::milliseconds, Scheduler::Action)> wait;
@@ -122,7 +123,7 @@ private:
         bool pasted = false; // this row went by the keyboard
         bool repasted = false;
         bool focusRefused = false; // the application answered this row's focus request with a no
-        std::optional<qint64> fetchesAtPaste; // the clipboard's count right before the latest Ctrl+V
+        PasteReceipt receipt; // whether the latest Ctrl+V took its value, counted from its keys
         std::optional<QString> before;
         std::chrono::microseconds issued{0}; // when the action being waited on was asked for
         std::chrono::microseconds rowStarted{0};

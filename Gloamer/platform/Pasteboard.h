@@ -84,25 +84,18 @@ public:
     // How many times other applications have fetched a value of the program's own writes so far (a
     // paste fetches once); nullopt where the clipboard cannot tell.
     virtual std::optional<qint64> fetchCount() const { return std::nullopt; }
-    // Those of the fetches made by the client that created `window` (the application's own connection
-    // to the display): a paste's fetch, not that of another program reading along (a screen reader
-    // reads the clipboard to say what is pasted). All of them when `window` is 0, and where the
-    // clipboard cannot tell who fetched.
-    virtual std::optional<qint64> fetchCountBy(quint64 window) const
-    {
-        Q_UNUSED(window);
-        return fetchCount();
-    }
+    // Those of the fetches a paste's receiver may have made: by any client but the program's own
+    // connections and the known readers (a screen reader reads the clipboard to say what is pasted).
+    // Not only the client that made the window the keys went to: some applications read the
+    // clipboard over a connection of their own (Wine's clipboard thread, a remote desktop's or a
+    // virtual machine's viewer). All fetches where the clipboard cannot tell who fetched.
+    virtual std::optional<qint64> receiverFetchCount() const { return fetchCount(); }
 
-    // How many requests of any kind, the list of offered types included, the client that created
-    // `window` has sent for the program's own writes so far (all clients' for 0). An application reads
-    // a paste in several requests and may drop it should the clipboard change before it is through:
-    // it is through once it stops asking. nullopt where the clipboard cannot tell.
-    virtual std::optional<qint64> requestCountBy(quint64 window) const
-    {
-        Q_UNUSED(window);
-        return std::nullopt;
-    }
+    // How many requests of any kind, the list of offered types included, the same clients have sent
+    // for the program's own writes so far. An application reads a paste in several requests and may
+    // drop it should the clipboard change before it is through: it is through once it stops asking.
+    // nullopt where the clipboard cannot tell.
+    virtual std::optional<qint64> receiverRequestCount() const { return std::nullopt; }
 
     // Who owns the clipboard at this moment, asked of the clipboard itself rather than learned from
     // its notices (which arrive only as the event loop turns); nullopt where it cannot tell.

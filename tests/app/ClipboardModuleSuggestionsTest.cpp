@@ -518,7 +518,7 @@ TEST_F(ModuleSuggestionsTest, AFocusChangeDuringAMagicPasteIsReadOnceThePasteIsO
     EXPECT_EQ(sim.accessibility.totalReads(), readsAtKeys) << "a read while the application fetches the value";
 
     sim.pasteboard.simulateFetch();
-    sim.scheduler.advance(Paster::magicSettle + Paster::magicReleasePoll * 2);
+    sim.scheduler.advance(PasteReceipt::settle + Paster::magicReleasePoll * 2);
     EXPECT_GT(sim.accessibility.reads(phone, AX::title), phoneTitleReads) << "the new field, read once the paste is over";
 }
 

@@ -446,8 +446,13 @@ struct FetchCase {
     const char* name;
     qint64 fetchedAt; // ms after the call when the application fetches the value; -1: never
     qint64 restoredBy; // ms after the call
-    qint64 readAlongAt = -1; // when another program (a screen reader) reads the clipboard; -1: never
+    qint64 readAlongAt = -1; // when a reader (a screen reader) reads the clipboard; -1: never
     qint64 asksAgainAt = -1; // when the application asks once more which types are on offer
+    // The application reads over a connection of its own, not the one that made its window (Wine's
+    // clipboard thread, a virtual machine's viewer).
+    bool overAnotherConnection = false;
+    // The one reading along is the program itself (its clipboard reader), not a screen reader.
+    bool programReadsAlong = false;
 };
 
 class PasterFetch : public PasterTest, public testing::WithParamInterface<FetchCase> { };
@@ -455,7 +460,8 @@ class PasterFetch : public PasterTest, public testing::WithParamInterface<FetchC
 // Where the clipboard tells whether the value was fetched, the user's clipboard goes back only after
 // it was (an application slow to take the paste would get the user's copy), five seconds at most: a
 // browser on a loaded machine beside a screen reader takes two and more. Only the fetch of the
-// application in front counts: a screen reader reads the clipboard as the keys go down. Once fetched, the
+// application in front counts, over whichever connection it reads: a screen reader reads the clipboard as
+// the keys go down, and so may the program itself. Once fetched, the
 // value stays until the application has asked nothing more for a quarter of a second: a browser that
 // sees the clipboard change while it is still reading drops the paste.
 TEST_P(PasterFetch, TheUsersClipboardGoesBackOnceTheValueWasFetched)
@@ -464,6 +470,9 @@ TEST_P(PasterFetch, TheUsersClipboardGoesBackOnceTheValueWasFetched)
     const quint64 editorWindow = frontmost.activeWindow();
     ASSERT_NE(editorWindow, 0u);
     const quint64 screenReaderWindow = editorWindow + 1000;
+    pasteboard.markReader(screenReaderWindow);
+    const quint64 readAlongWindow = c.programReadsAlong ? SimulatedPasteboard::ownWindow : screenReaderWindow;
+    const quint64 fetchingWindow = c.overAnotherConnection ? editorWindow + 2000 : editorWindow;
     pasteboard.simulateCopyText(QStringLiteral("user's copy"));
     scheduler.runDue();
     pasteboard.countFetches();
@@ -472,11 +481,11 @@ TEST_P(PasterFetch, TheUsersClipboardGoesBackOnceTheValueWasFetched)
     qint64 restoredAt = -1;
     while (nowMs() - start < 6000) {
         if (nowMs() - start == c.readAlongAt)
-            pasteboard.simulateFetch(screenReaderWindow);
+            pasteboard.simulateFetch(readAlongWindow);
         if (nowMs() - start == c.fetchedAt)
-            pasteboard.simulateFetch(editorWindow);
+            pasteboard.simulateFetch(fetchingWindow);
         if (nowMs() - start == c.asksAgainAt)
-            pasteboard.simulateRequest(editorWindow);
+            pasteboard.simulateRequest(fetchingWindow);
         scheduler.advance(1);
         if (restoredAt < 0 && !paster->isMagicPasting())
             restoredAt = nowMs() - start;
@@ -495,6 +504,10 @@ const FetchCase fetchCases[] = {
     {"read_along_at_once_fetched_late", 490, 760, 81},
     {"read_along_at_once_fetched_after_two_seconds", 2490, 2760, 81},
     {"read_along_at_once_never_fetched", -1, 5080, 81},
+    {"fetched_over_another_connection", 490, 760, -1, -1, true},
+    {"read_along_at_once_fetched_over_another_connection", 490, 760, 81, -1, true},
+    {"over_another_connection_asks_again_after_the_fetch", 490, 980, -1, 700, true},
+    {"the_program_reads_back_at_once_never_fetched", -1, 5080, 81, -1, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PasterFetch, testing::ValuesIn(fetchCases),

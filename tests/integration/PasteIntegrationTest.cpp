@@ -220,16 +220,19 @@ TEST_F(PasteIntegration, MagicPasteTypesTheValueAndGivesTheUsersClipboardBack)
 // A screen reader reads the clipboard the moment it sees Ctrl+V, to say what is pasted; the application
 // in front, busy, fetches it only a moment later. The magic paste keeps the value staged until that
 // application fetched it: it gets the value, never the user's own copy, which is back afterwards. The
-// fill's driver counts the same application's fetches alone, so Fill All never reads a field whose
-// application is still to fetch its paste.
+// fill's driver leaves the reader's fetches out alike, so Fill All never reads a field whose
+// application is still to fetch its paste. The reader is known by its process's name, as Orca is.
 TEST_F(PasteIntegration, AScreenReaderReadingAlongLeavesThePasteToTheApplicationInFront)
 {
     const QString usersCopy = QStringLiteral("Meeting notes for Thursday");
     ClientProcess owner;
     ASSERT_TRUE(owner.start(clientPath(), {QStringLiteral("copy"), usersCopy}));
     ASSERT_TRUE(owner.waitForLine(QStringLiteral("owned"), 5000));
+    QTemporaryDir orcaDir;
+    const QString orca = orcaDir.filePath(QStringLiteral("orca"));
+    ASSERT_TRUE(QFile::link(QCoreApplication::applicationDirPath() + QStringLiteral("/paste_listener_client"), orca));
     ClientProcess reader;
-    ASSERT_TRUE(reader.start(QCoreApplication::applicationDirPath() + QStringLiteral("/paste_listener_client"), {}));
+    ASSERT_TRUE(reader.start(orca, {}));
     ASSERT_TRUE(reader.waitForLine(QStringLiteral("ready"), 5000));
     ClientProcess busy;
     ASSERT_TRUE(busy.start(clientPath(), {QStringLiteral("paste-target"), QStringLiteral("--paste-after=300")}));
@@ -273,6 +276,55 @@ TEST_F(PasteIntegration, AScreenReaderReadingAlongLeavesThePasteToTheApplication
     EXPECT_GE(driver.fetchCount(), *before + 1) << "the application's own fetch";
     EXPECT_EQ(*pasteboard->fetchCount() - *allBefore, *driver.fetchCount() - *before + 1)
         << "the reader's fetch counted for the application";
+    ClipboardSnapshot::restore(PasteboardContent::fromText(usersCopy), *pasteboard);
+}
+
+// Some applications read the clipboard over a connection of their own, not the one that made the window
+// the keys go to (Wine's clipboard thread, the viewer of a virtual machine or a remote desktop). Their
+// fetch is the paste's: the magic paste ends with it rather than hold the value for seconds, so a second
+// one right after is not refused, and the user's copy is back after each. Fill All's driver counts that
+// fetch alike.
+TEST_F(PasteIntegration, AnApplicationReadingOverAnotherConnectionTakesThePaste)
+{
+    const QString usersCopy = QStringLiteral("Meeting notes for Thursday");
+    ClientProcess owner;
+    ASSERT_TRUE(owner.start(clientPath(), {QStringLiteral("copy"), usersCopy}));
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("owned"), 5000));
+    ClientProcess application;
+    ASSERT_TRUE(application.start(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/paste_listener_client"), {QStringLiteral("--window")}));
+    ASSERT_TRUE(application.waitForLine(QStringLiteral("ready"), 10000));
+    ASSERT_TRUE(waitFor(
+        [&] { return frontmost->frontmost() && frontmost->frontmost()->pid == application.process.processId(); },
+        "the application in front"));
+
+    for (const QString& value : {QStringLiteral("ada@example.org"), QStringLiteral("+44 20 7946 0018")}) {
+        ASSERT_EQ(paster->magicPaste(value, false), Paster::MagicPasteResult::started)
+            << "refused while the one before held its value";
+        EXPECT_TRUE(application.waitForLine(QStringLiteral("read:") + value, 5000))
+            << application.lines.join(u'|').toStdString();
+        // Well within the five seconds a value is held for a receiver that never fetches.
+        ASSERT_TRUE(waitFor([&] { return !paster->isMagicPasting(); }, "the magic paste to end with the fetch",
+            int(Paster::magicFetchWait.count() / 2)));
+        EXPECT_EQ(clipboardText(), usersCopy);
+    }
+
+    LiveAccessibility accessibility;
+    ChromiumAccessibility chromium(accessibility);
+    FocusedFieldSource source(accessibility, *frontmost, trust, chromium, *scheduler);
+    FieldApplication target;
+    target.pid = application.process.processId();
+    target.nativeWindow = frontmost->activeWindow();
+    ASSERT_NE(target.nativeWindow, 0u);
+    FormFiller::Driver driver = FormFiller::liveDriver(source, target, *monitor, *paster, *keys, *scheduler);
+    application.lines.clear();
+    driver.stage(QStringLiteral("row value"));
+    const std::optional<qint64> before = driver.fetchCount();
+    ASSERT_TRUE(before.has_value());
+    driver.paste();
+    EXPECT_TRUE(application.waitForLine(QStringLiteral("read:row value"), 5000))
+        << application.lines.join(u'|').toStdString();
+    EXPECT_TRUE(waitFor([&] { return driver.fetchCount() > before; }, "the fill's driver counting the fetch"));
     ClipboardSnapshot::restore(PasteboardContent::fromText(usersCopy), *pasteboard);
 }
 

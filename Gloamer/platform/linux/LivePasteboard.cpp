@@ -3,16 +3,78 @@
 #include "platform/linux/SelectionTargets.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <utility>
 
 namespace gloamer {
+
+namespace {
+
+// Programs that read the clipboard along with a paste without being its receiver, known by their
+// process's name: a screen reader reads the clipboard as it hears the paste keys, to say what is
+// pasted, often before a busy application gets round to it.
+bool isKnownReader(qint64 pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray name = comm.readAll().trimmed();
+    for (const char* reader : {"orca"}) {
+        if (name == reader)
+            return true;
+    }
+    return false;
+}
+
+// The process of the client that owns `resource`, where the server knows it: not for a client that
+// connected over the network, nor for one gone already.
+std::optional<qint64> processOf(xcb_connection_t* connection, quint64 resource)
+{
+    xcb_res_client_id_spec_t spec{xcb_window_t(resource), XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    // Errors come back here, never to the event queue (where Qt would log them).
+    xcb_generic_error_t* error = nullptr;
+    xcb_res_query_client_ids_reply_t* reply
+        = xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &spec), &error);
+    std::free(error);
+    if (!reply)
+        return std::nullopt;
+    std::optional<qint64> pid;
+    for (auto ids = xcb_res_query_client_ids_ids_iterator(reply); ids.rem; xcb_res_client_id_value_next(&ids)) {
+        if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0
+            && xcb_res_client_id_value_value_length(ids.data) >= 1)
+            pid = qint64(*xcb_res_client_id_value_value(ids.data));
+    }
+    std::free(reply);
+    return pid;
+}
+
+// Whether the server tells the process of a client (X-Resource 1.2).
+bool serverKnowsProcesses(xcb_connection_t* connection)
+{
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_res_id);
+    if (!extension || !extension->present)
+        return false;
+    xcb_generic_error_t* error = nullptr;
+    xcb_res_query_version_reply_t* version
+        = xcb_res_query_version_reply(connection, xcb_res_query_version(connection, 1, 2), &error);
+    std::free(error);
+    const bool knows = version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
+    std::free(version);
+    return knows;
+}
+
+} // namespace
 
 // Qt asks the data of the program's own clipboard for each value another application requests: each
 // such answer is a fetch.
@@ -48,6 +110,8 @@ LivePasteboard::LivePasteboard(QClipboard* clipboard, QObject* parent)
     if (x11 && x11->display() && x11->connection()) {
         m_selectionAtom = XInternAtom(x11->display(), "CLIPBOARD", False);
         m_resourceMask = xcb_get_setup(x11->connection())->resource_id_mask;
+        m_ownClient = xcb_get_setup(x11->connection())->resource_id_base;
+        m_knowsProcesses = serverKnowsProcesses(x11->connection());
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 }
@@ -65,37 +129,46 @@ bool LivePasteboard::nativeEventFilter(const QByteArray& eventType, void* messag
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    m_requestor = 0;
+    m_asker = Asker::receiver;
     if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
         const auto* request = static_cast<const xcb_selection_request_event_t*>(message);
         if (request->selection == m_selectionAtom) {
-            m_requestor = request->requestor;
-            ++m_requests;
-            ++m_requestsByClient[clientOf(m_requestor)];
+            m_asker = askerOf(request->requestor);
+            if (m_asker == Asker::receiver)
+                ++m_receiverRequests;
         }
     }
     return false;
 }
 
+// The receiver of a paste is whoever else asks: an application may read the clipboard over another
+// connection than the one that made its windows. The program's own connections (the clipboard reader
+// reading back what the program put there) and the known readers are not.
+LivePasteboard::Asker LivePasteboard::askerOf(quint64 requestor) const
+{
+    if (clientOf(requestor) == m_ownClient)
+        return Asker::program;
+    auto* x11 = m_knowsProcesses && qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    const std::optional<qint64> pid = x11 && x11->connection() ? processOf(x11->connection(), requestor) : std::nullopt;
+    if (!pid)
+        return Asker::receiver;
+    if (*pid == qint64(::getpid()))
+        return Asker::program;
+    return isKnownReader(*pid) ? Asker::reader : Asker::receiver;
+}
+
 void LivePasteboard::countFetch()
 {
     ++m_fetches;
-    ++m_fetchesByClient[m_requestor == 0 ? 0 : clientOf(m_requestor)];
+    if (m_asker == Asker::receiver)
+        ++m_receiverFetches;
 }
 
-std::optional<qint64> LivePasteboard::fetchCountBy(quint64 window) const
-{
-    if (window == 0 || m_resourceMask == 0)
-        return m_fetches;
-    // A fetch whose requestor went unseen may have been the application's.
-    return m_fetchesByClient.value(clientOf(window)) + m_fetchesByClient.value(0);
-}
-
-std::optional<qint64> LivePasteboard::requestCountBy(quint64 window) const
+std::optional<qint64> LivePasteboard::receiverRequestCount() const
 {
     if (m_resourceMask == 0)
         return std::nullopt;
-    return window == 0 ? m_requests : m_requestsByClient.value(clientOf(window));
+    return m_receiverRequests;
 }
 
 std::unique_ptr<LivePasteboard> LivePasteboard::primarySelection()

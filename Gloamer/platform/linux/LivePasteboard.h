@@ -4,7 +4,6 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
-#include <QHash>
 #include <QPointer>
 
 #include <memory>
@@ -15,7 +14,8 @@ namespace gloamer {
 // dataChanged within a millisecond or so; each such notice raises the change count and is passed on
 // as changed(), so the capture monitor can look at once instead of waiting for its next poll.
 // Each fetch is put down to the client that asked for it, seen in the display's request before Qt
-// answers it.
+// answers it, and that client to its process (the X-Resource extension): the program's own, a known
+// reader of the clipboard, or a receiver of a paste.
 class LivePasteboard final : public Pasteboard, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -33,8 +33,8 @@ public:
     void clear() override;
     void write(const PasteboardContent& content) override;
     std::optional<qint64> fetchCount() const override { return m_fetches; }
-    std::optional<qint64> fetchCountBy(quint64 window) const override;
-    std::optional<qint64> requestCountBy(quint64 window) const override;
+    std::optional<qint64> receiverFetchCount() const override { return m_receiverFetches; }
+    std::optional<qint64> receiverRequestCount() const override;
     // The window owning this pasteboard's own selection (CLIPBOARD or PRIMARY), asked of the X server.
     // A new owner found this way raises the change count at once; its notice, when it comes, does not
     // raise it again.
@@ -46,10 +46,13 @@ private:
     class CountedMimeData;
     // Marks the program's own reads, which Qt answers from the same data in process.
     struct OwnRead;
+    // Who sent a selection request.
+    enum class Asker { receiver, program, reader };
     void ownerChanged();
     std::optional<quint64> queryOwner() const;
     // The client part of a resource id: every window a client creates carries its client's.
     quint64 clientOf(quint64 window) const { return window & ~m_resourceMask; }
+    Asker askerOf(quint64 requestor) const;
     void countFetch();
 
     QPointer<QClipboard> m_clipboard;
@@ -57,15 +60,16 @@ private:
     qint64 m_changeCount = 1;
     bool m_writing = false;
     qint64 m_fetches = 0;
-    // Fetches by client; unknown requestors under 0.
-    QHash<quint64, qint64> m_fetchesByClient;
-    // Every request for the selection, the list of types included, by client.
-    qint64 m_requests = 0;
-    QHash<quint64, qint64> m_requestsByClient;
-    // The requestor of the selection request being answered now, 0 between requests.
-    quint64 m_requestor = 0;
+    // Fetches and requests of every kind, the list of types included, by receivers.
+    qint64 m_receiverFetches = 0;
+    qint64 m_receiverRequests = 0;
+    // Who sent the selection request being answered now; a receiver between requests, where only a
+    // field of the program's own reads the value.
+    Asker m_asker = Asker::receiver;
     quint64 m_selectionAtom = 0;
     quint64 m_resourceMask = 0;
+    quint64 m_ownClient = 0;
+    bool m_knowsProcesses = false;
     mutable int m_ownReads = 0;
     // The owner when the count was last raised, and whether a query raised it ahead of the notice.
     mutable std::optional<quint64> m_countedOwner;

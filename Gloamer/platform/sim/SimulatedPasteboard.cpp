@@ -131,20 +131,20 @@ void SimulatedPasteboard::simulateRequest(quint64 window)
     m_requestedBy.push_back(window);
 }
 
-std::optional<qint64> SimulatedPasteboard::requestCountBy(quint64 window) const
+std::optional<qint64> SimulatedPasteboard::receiverRequestCount() const
 {
     if (!m_fetches)
         return std::nullopt;
     return qint64(std::count_if(m_requestedBy.begin(), m_requestedBy.end(),
-        [window](quint64 by) { return window == 0 || by == 0 || by == window; }));
+        [this](quint64 by) { return by != ownWindow && !m_readers.contains(by); }));
 }
 
-std::optional<qint64> SimulatedPasteboard::fetchCountBy(quint64 window) const
+std::optional<qint64> SimulatedPasteboard::receiverFetchCount() const
 {
-    if (!m_fetches || window == 0)
+    if (!m_fetches)
         return m_fetches;
-    return qint64(std::count_if(
-        m_fetchedBy.begin(), m_fetchedBy.end(), [window](quint64 by) { return by == 0 || by == window; }));
+    return qint64(std::count_if(m_fetchedBy.begin(), m_fetchedBy.end(),
+        [this](quint64 by) { return by != ownWindow && !m_readers.contains(by); }));
 }
 
 void SimulatedPasteboard::raise()

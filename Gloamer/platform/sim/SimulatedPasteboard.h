@@ -24,14 +24,17 @@ public:
     void clear() override;
     void write(const PasteboardContent& content) override;
     std::optional<qint64> fetchCount() const override { return m_fetches; }
-    // Each window stands for a client of its own; a fetch by no window counts for every one.
-    std::optional<qint64> fetchCountBy(quint64 window) const override;
+    // Each window stands for a client of its own; the program's own (ownWindow) and the readers are no
+    // receivers, any other is, and so is a fetch by no window (a field of the program's own).
+    std::optional<qint64> receiverFetchCount() const override;
+    std::optional<qint64> receiverRequestCount() const override;
     // Another application fetched a value of the program's writes (counting starts with the first),
     // through `window` when one is given.
     void simulateFetch(quint64 window = 0);
     // Another application asked only which types are on offer; a fetch is a request too.
     void simulateRequest(quint64 window = 0);
-    std::optional<qint64> requestCountBy(quint64 window) const override;
+    // The client of `window` reads the clipboard along with pastes, as a screen reader does.
+    void markReader(quint64 window) { m_readers.insert(window); }
     // Fetches and requests are counted from now on, none so far.
     void countFetches()
     {
@@ -83,6 +86,7 @@ private:
     std::optional<qint64> m_fetches;
     std::vector<quint64> m_fetchedBy;
     std::vector<quint64> m_requestedBy;
+    QSet<quint64> m_readers;
 };
 
 } // namespace gloamer

@@ -1,14 +1,21 @@
 // Reads the clipboard the moment Ctrl+V goes down anywhere on the display, as a screen reader does to
 // say what is being pasted (Orca reads it when it sees the keys). Xlib and XInput 2 alone, so it is a
 // client of its own, apart from the application the keys go to.
-// Prints "ready" once it listens and "read:<text>" (UTF8_STRING) for every clipboard it read, or
-// "read-failed" when the owner gave nothing.
+// With --window it is that application too, as Wine and the viewers of virtual machines are: its window,
+// made over a second connection to the display, holds the keyboard focus, and the clipboard is read
+// over the first.
+// Prints "ready" once it listens (and its window has the focus) and "read:<text>" (UTF8_STRING) for
+// every clipboard it read, or "read-failed" when the owner gave nothing.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -51,13 +58,51 @@ void readClipboard(Display* display, Window window)
     }
 }
 
+// A window of the application's own over `display`, mapped and given the keyboard focus (there may be
+// no window manager to give it). False when the focus never came.
+bool showFocusedWindow(Display* display)
+{
+    const Window root = DefaultRootWindow(display);
+    const Window window = XCreateSimpleWindow(display, root, 0, 0, 320, 80, 0, 0, 0xffffff);
+    XSelectInput(display, window, StructureNotifyMask);
+    XStoreName(display, window, "Paste listener");
+    XClassHint hint{const_cast<char*>("paste_listener"), const_cast<char*>("PasteListener")};
+    XSetClassHint(display, window, &hint);
+    const long pid = long(getpid());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(&pid), 1);
+    XMapRaised(display, window);
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == MapNotify && event.xmap.window == window)
+            break;
+    }
+    for (int attempt = 0; attempt < 250; ++attempt) {
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        if (focus == window)
+            return true;
+        usleep(20000);
+    }
+    return false;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 1;
+    if (argc > 1 && std::strcmp(argv[1], "--window") == 0) {
+        // Left open for the program's life: the window goes with it.
+        Display* windows = XOpenDisplay(nullptr);
+        if (!windows || !showFocusedWindow(windows))
+            return 1;
+    }
     int opcode = 0, event = 0, error = 0;
     if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error))
         return 1;

@@ -65,6 +65,10 @@ def main():
     server = start_dispatcher()
 
     sys.argv[0] = "orca"
+    # Named as /usr/bin/orca's process is: the program tells a screen reader reading the clipboard
+    # along with a paste from the paste's receiver by that name.
+    import ctypes
+    ctypes.CDLL("libc.so.6").prctl(15, b"orca", 0, 0, 0)  # PR_SET_NAME
     from orca import orca  # noqa: E402  (after the environment is set)
 
     class Spoken(logging.Handler):
