@@ -7,12 +7,13 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -55,12 +56,6 @@ public:
         wake();
     }
 
-    std::size_t connectionCount()
-    {
-        std::lock_guard lock(m_lock);
-        return m_links.size();
-    }
-
     QString name;
 
 private:
@@ -74,7 +69,11 @@ private:
     void claim(int candidate)
     {
         const QByteArray lockPath = QByteArray("/tmp/.X") + QByteArray::number(candidate) + "-lock";
-        const int lockFile = ::open(lockPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+        int lockFile = ::open(lockPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+        if (lockFile < 0 && holderIsGone(lockPath)) {
+            ::unlink(lockPath.constData());
+            lockFile = ::open(lockPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+        }
         if (lockFile < 0)
             return;
         char pid[16];
@@ -99,6 +98,19 @@ private:
         name = QStringLiteral(":%1").arg(candidate);
     }
 
+    // A lock left by a run that was killed, as X servers judge one: its process is gone.
+    static bool holderIsGone(const QByteArray& lockPath)
+    {
+        char text[16] = {};
+        const int fd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        const int pid = n > 0 ? std::atoi(text) : 0;
+        return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+    }
+
     int connectToServer() const
     {
         for (bool abstract : {true, false}) {
@@ -115,18 +127,61 @@ private:
         return -1;
     }
 
-    static bool sendAll(int fd, const char* data, ssize_t size)
+    static constexpr int kMaxPassedFds = 16;
+
+    // Moves what one read gives from `from` to `to`, with the descriptors passed along with it (Qt
+    // hands the server its shared-memory segments that way): false once either side is closed.
+    static bool forward(int from, int to, char* buffer, std::size_t size)
     {
-        while (size > 0) {
-            const ssize_t n = ::send(fd, data, std::size_t(size), MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR)
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxPassedFds)];
+        iovec chunk{buffer, size};
+        msghdr message = {};
+        message.msg_iov = &chunk;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(from, &message, MSG_CMSG_CLOEXEC);
+        if (n <= 0)
+            return false;
+        std::vector<int> fds;
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header))
+            if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS) {
+                const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+                const int* passed = reinterpret_cast<const int*>(CMSG_DATA(header));
+                fds.insert(fds.end(), passed, passed + count);
+            }
+        bool sent = true;
+        const char* data = buffer;
+        ssize_t left = n;
+        while (left > 0 && sent) {
+            iovec out{const_cast<char*>(data), std::size_t(left)};
+            msghdr reply = {};
+            reply.msg_iov = &out;
+            reply.msg_iovlen = 1;
+            alignas(cmsghdr) char outControl[CMSG_SPACE(sizeof(int) * kMaxPassedFds)];
+            if (!fds.empty()) {
+                // The descriptors go with the first byte of the data they came with.
+                reply.msg_control = outControl;
+                reply.msg_controllen = CMSG_SPACE(sizeof(int) * fds.size());
+                cmsghdr* header = CMSG_FIRSTHDR(&reply);
+                header->cmsg_level = SOL_SOCKET;
+                header->cmsg_type = SCM_RIGHTS;
+                header->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
+                std::memcpy(CMSG_DATA(header), fds.data(), sizeof(int) * fds.size());
+            }
+            const ssize_t written = ::sendmsg(to, &reply, MSG_NOSIGNAL);
+            if (written < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
-                return false;
-            data += n;
-            size -= n;
+            sent = written > 0;
+            for (int fd : fds)
+                ::close(fd);
+            fds.clear();
+            data += written;
+            left -= written;
         }
-        return true;
+        for (int fd : fds)
+            ::close(fd);
+        return sent;
     }
 
     void wake()
@@ -170,14 +225,10 @@ private:
             for (std::size_t i = 0; i < links.size(); ++i) {
                 const Link& link = links[i];
                 bool closed = false;
-                if (fds[2 + 2 * i].revents) {
-                    const ssize_t n = ::recv(link.client, buffer, sizeof buffer, 0);
-                    closed = n <= 0 || !sendAll(link.server, buffer, n);
-                }
-                if (!closed && fds[3 + 2 * i].revents) {
-                    const ssize_t n = ::recv(link.server, buffer, sizeof buffer, 0);
-                    closed = n <= 0 || !sendAll(link.client, buffer, n);
-                }
+                if (fds[2 + 2 * i].revents)
+                    closed = !forward(link.client, link.server, buffer, sizeof buffer);
+                if (!closed && fds[3 + 2 * i].revents)
+                    closed = !forward(link.server, link.client, buffer, sizeof buffer);
                 if (closed) {
                     std::lock_guard lock(m_lock);
                     for (auto it = m_links.begin(); it != m_links.end(); ++it)
@@ -197,6 +248,14 @@ private:
 
     void stop()
     {
+        {
+            // A send blocked on a client that stopped reading returns, and the pump with it.
+            std::lock_guard lock(m_lock);
+            for (const Link& link : m_links) {
+                ::shutdown(link.client, SHUT_RDWR);
+                ::shutdown(link.server, SHUT_RDWR);
+            }
+        }
         if (m_pump.joinable()) {
             m_stopping = true;
             wake();

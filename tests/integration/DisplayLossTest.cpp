@@ -122,13 +122,15 @@ TEST_F(DisplayLossTest, ARequestMeetingAClosedConnectionEndsThroughTheEndWork)
 
 // What the handling of a broken pipe changes stays in this process: a program it starts (a file
 // manager, a settings tool) gets the signal's default action, so a pipeline in it ends with its reader.
+// Qt's detached start resets the signal as well; this holds the two together on the road the program
+// uses.
 TEST_F(DisplayLossTest, AProgramItStartsKeepsTheDefaultActionForABrokenPipe)
 {
-    ScratchDisplay display;
-    ASSERT_TRUE(display.start());
+    if (qEnvironmentVariable("DISPLAY").isEmpty())
+        GTEST_SKIP() << "needs an X display";
     QTemporaryDir folder;
     const QString report = folder.filePath(QStringLiteral("ignored"));
-    startProbe(display, "started-program", {report});
+    startProbe(qEnvironmentVariable("DISPLAY"), "started-program", {report});
     ASSERT_TRUE(ended());
     ASSERT_EQ(probe.exitCode(), 0) << out.toStdString();
     QByteArray line;

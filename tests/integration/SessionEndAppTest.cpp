@@ -120,6 +120,10 @@ TEST_F(SessionEndAppTest, AConnectionClosedUnderARequestEndsItCleanly)
     ASSERT_TRUE(display.start(QString::fromLocal8Bit(sessionDisplay)));
     qputenv("DISPLAY", display.name.toLocal8Bit());
     ASSERT_NO_FATAL_FAILURE(launch(home.path() + QStringLiteral("/run")));
+    // A window painted through the forwarding display (Qt passes its shared memory along the
+    // connection), and the program still serving copies after it.
+    xdotool({"key", "super+d"});
+    ASSERT_TRUE(waitFor([&] { return windowFrame(app.process.processId()).has_value(); }, "a window of the program"));
     const QString kept = QStringLiteral("kept ") + QUuid::createUuid().toString();
     ASSERT_NO_FATAL_FAILURE(copyText(kept));
     ASSERT_TRUE(waitFor([&] { return record(kept).has_value(); }, "the copy on disk", 10000));

@@ -108,15 +108,17 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
 // A request written to a connection the server has just closed raises SIGPIPE, whose default action
 // kills the process before either handler above learns of the loss, so nothing pending is written.
 // With a handler the write fails with EPIPE and the connection reads as broken. A handler rather than
-// SIG_IGN: an ignored signal stays ignored in the programs this one starts (a pipeline in them would
-// run on after its reader is gone), while a handled one is back at its default there.
+// SIG_IGN: an ignored signal is inherited through exec (a pipeline in a started program would run on
+// after its reader is gone); QProcess resets it on its way, a handled one is back at its default by
+// any road. Also changed: a write to a closed standard error (a dead `| tee`) fails quietly now.
 void onBrokenPipe(int) {}
 
 void catchBrokenPipes()
 {
     struct sigaction current = {};
     ::sigaction(SIGPIPE, nullptr, &current);
-    // Whoever started the program asked for the signal to be ignored; that holds already.
+    // Whoever started the program asked for the signal to be ignored; that holds already. Any other
+    // disposition is the default here: only those two survive the exec that started this program.
     if (current.sa_handler == SIG_IGN)
         return;
     struct sigaction action = {};
