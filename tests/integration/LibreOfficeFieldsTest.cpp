@@ -202,7 +202,6 @@ protected:
             "Tools > Options open on User Data", 60000));
         dialog = *userDataDialog();
         // No window manager hands the new window the keyboard.
-        QString dialogWindow;
         ASSERT_TRUE(waitFor(
             [&] {
                 dialogWindow = officeWindow(kUserDataTitle);
@@ -210,13 +209,17 @@ protected:
             },
             "the dialog on the display", 10000));
         xdotool({"windowfocus", "--sync", dialogWindow});
-        textFields = find(*dialog, AX::textField);
-        // Company stands first.
+        // Company stands first, once the dialog has laid out its page.
         std::optional<FieldNode> company;
-        for (const FieldNode& field : textFields)
-            if (!company && showing(field))
-                company = field;
-        ASSERT_TRUE(company) << "User Data shows no field";
+        ASSERT_TRUE(waitFor(
+            [&] {
+                textFields = find(*dialog, AX::textField);
+                for (const FieldNode& field : textFields)
+                    if (!company && showing(field))
+                        company = field;
+                return company.has_value();
+            },
+            "User Data showing its fields", 20000));
         const auto at = source->extents(*company);
         ASSERT_TRUE(at);
         // The dialog may still be settling when the first click comes.
@@ -295,6 +298,7 @@ protected:
     std::unique_ptr<FocusedFieldSource> source;
     std::optional<FieldNode> dialog;
     std::vector<FieldNode> textFields; // every one the dialog holds, shown or not
+    QString dialogWindow; // its X window
 };
 
 TEST_F(LibreOfficeUserData, FillAllListsTheFieldsTheDialogShowsAndNoneOfWritersWindow)
@@ -309,6 +313,96 @@ TEST_F(LibreOfficeUserData, FillAllListsTheFieldsTheDialogShowsAndNoneOfWritersW
     for (const EnumeratedField& field : fields.fields)
         EXPECT_NE(std::find(textFields.begin(), textFields.end(), field.node), textFields.end())
             << nameOf(field).toStdString() << " is not the dialog's";
+}
+
+// The real program remembers a company for Company, and knows a city and an e-mail address as the
+// user's, learned on two sites. In Company the user presses the Fill All chord and goes down the
+// preview's rows: they are the fields on screen, top to bottom, and none other. Return writes what the
+// preview ticked into the dialog's shown fields, leaves every row of the other layouts empty (their
+// "City" among them, whose name says what a known city is for), and gives the dialog the keyboard back.
+TEST_F(LibreOfficeUserData, FillAllFromTheChordWritesTheShownFieldsAlone)
+{
+    const QString company = QStringLiteral("Analytical Engines Ltd");
+    const QString email = QStringLiteral("ada@example.org");
+    const FocusedField companyField = *source->currentField();
+    ASSERT_TRUE(QDir().mkpath(dataDir()));
+    {
+        StoreWriter storeWriter;
+        SuggestionStore suggestions(dataDir() + QStringLiteral("/suggestions.json"), storeWriter);
+        suggestions.record(companyField.context, company, LearnSource::Explicit);
+        SemanticRoleStore roles(dataDir() + QStringLiteral("/roles.json"), storeWriter);
+        SemanticRoleStore::Roles kinds;
+        for (const auto& [role, value] :
+            {std::pair{SemanticRole::city, QStringLiteral("Bristol")}, std::pair{SemanticRole::email, email}})
+            kinds[role].push_back(RoleValue{value, 3, QDateTime::currentDateTimeUtc(),
+                {QStringLiteral("shop.example"), QStringLiteral("bank.example")}, {}});
+        roles.setRoles(kinds);
+        roles.save();
+        storeWriter.flush();
+    }
+    launch(home.path() + QStringLiteral("/run"));
+    if (HasFatalFailure())
+        return;
+    // The readiness probes went through xclip; the dialog keeps the keyboard.
+    ASSERT_EQ(xdotool({"getwindowfocus"}), dialogWindow);
+    AccessibleApp reader(app.process.processId());
+    ASSERT_TRUE(waitFor([&] { return reader.found(); }, "the program on the accessibility bus", 15000));
+
+    ASSERT_TRUE(key(QStringLiteral("super+shift+d")));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return xdotool({"getwindowpid", xdotool({"getwindowfocus"})}).toLongLong() == app.process.processId();
+        },
+        "the preview holding the keyboard", 30000));
+    // The row the keys are on, as a screen reader is told of it.
+    std::optional<AccessibleNode> row;
+    const auto selectedRow = [&] {
+        row.reset();
+        for (const AccessibleNode& node : reader.showingIn(QStringLiteral("Fill All")))
+            if (node.role == QLatin1String("check box") && node.has(QStringLiteral("selected")))
+                row = node;
+        return row.has_value();
+    };
+    ASSERT_TRUE(waitFor(selectedRow, "a row of the preview selected", 10000));
+    QStringList listed, ticked;
+    for (int rows = 0; row && rows <= 2 * kShownFields.size(); ++rows) {
+        // "Label, value": the label ends the dialog's own names with a colon or with none.
+        listed << row->name.section(QStringLiteral(", "), 0, 0);
+        if (row->has(QStringLiteral("checked")))
+            ticked << row->name;
+        const int at = row->indexInParent;
+        ASSERT_TRUE(key(QStringLiteral("Down")));
+        // The last row keeps the selection.
+        if (!waitFor([&] { return selectedRow() && row->indexInParent != at; }, "the next row", 5000))
+            row.reset();
+    }
+    EXPECT_EQ(listed.join(u'|').toStdString(),
+        QStringList({"Company:", "First/last name/initials:", "Last name", "Initials", "Street:", "City/state/zip:",
+                        "State", "Zip code", "Country/region:", "Title/position:", "Position", "Telephone (home/work):",
+                        "Work telephone number", "Fax/email:", "email address"})
+            .join(u'|')
+            .toStdString());
+    EXPECT_TRUE(ticked.contains(QStringLiteral("Company:, ") + company)) << ticked.join(u'|').toStdString();
+    EXPECT_TRUE(ticked.contains(QStringLiteral("email address, ") + email)) << ticked.join(u'|').toStdString();
+
+    ASSERT_TRUE(key(QStringLiteral("Return")));
+    EXPECT_TRUE(
+        waitFor([&] { return valueOf(companyField.node) == company; }, "the company written into Company", 30000));
+    EXPECT_TRUE(waitFor([&] { return reader.showingIn(QStringLiteral("Fill All")).empty(); },
+        "the result closing by itself", 15000));
+    EXPECT_EQ(xdotool({"getwindowfocus"}), dialogWindow);
+    int hidden = 0;
+    for (const FieldNode& field : textFields) {
+        const QString name = accessibility->read(field, AX::title).string().value_or(QStringLiteral("-"));
+        const QString value = valueOf(field);
+        if (name == QLatin1String("email address"))
+            EXPECT_EQ(value, email);
+        if (showing(field))
+            continue;
+        ++hidden;
+        EXPECT_EQ(value, QString()) << "the hidden field " << name.toStdString() << " was written";
+    }
+    EXPECT_GT(hidden, 0);
 }
 
 } // namespace
