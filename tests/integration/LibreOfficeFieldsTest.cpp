@@ -30,8 +30,8 @@ const QString kUserDataTitle = QStringLiteral("Options - LibreOffice - User Data
 
 // The fields User Data shows in the address layout of the locale the program runs in (en-US), as Fill
 // All names them, in the order the dialog lists them.
-const QStringList kShownFields = {"Company:", "Country/region:", "Street:", "email address", "Fax/email:",
-    "Work telephone number", "Telephone (home/work):", "Position", "Title/position:", "Zip code", "State",
+const QStringList kShownFields = {"Company:", "Country/region:", "Street:", "email address",
+    "Fax/email:", "Work telephone number", "Telephone (home/work):", "Position", "Title/position:", "Zip code", "State",
     "City/state/zip:", "Initials", "Last name", "First/last name/initials:"};
 
 // One LibreOffice for the whole suite, on a throwaway profile: it takes many seconds to start.
@@ -363,7 +363,8 @@ TEST_F(LibreOfficeUserData, FillAllFromTheChordWritesTheShownFieldsAlone)
                 row = node;
         return row.has_value();
     };
-    ASSERT_TRUE(waitFor(selectedRow, "a row of the preview selected", 10000));
+    ASSERT_TRUE(waitFor(selectedRow, "a row of the preview selected", 30000))
+        << describeTree(reader.showing()).toStdString();
     QStringList listed, ticked;
     for (int rows = 0; row && rows <= 2 * kShownFields.size(); ++rows) {
         // "Label, value": the label ends the dialog's own names with a colon or with none.
@@ -378,8 +379,8 @@ TEST_F(LibreOfficeUserData, FillAllFromTheChordWritesTheShownFieldsAlone)
     }
     EXPECT_EQ(listed.join(u'|').toStdString(),
         QStringList({"Company:", "First/last name/initials:", "Last name", "Initials", "Street:", "City/state/zip:",
-                        "State", "Zip code", "Country/region:", "Title/position:", "Position", "Telephone (home/work):",
-                        "Work telephone number", "Fax/email:", "email address"})
+                        "State", "Zip code", "Country/region:", "Title/position:", "Position",
+                        "Telephone (home/work):", "Work telephone number", "Fax/email:", "email address"})
             .join(u'|')
             .toStdString());
     EXPECT_TRUE(ticked.contains(QStringLiteral("Company:, ") + company)) << ticked.join(u'|').toStdString();
@@ -388,8 +389,8 @@ TEST_F(LibreOfficeUserData, FillAllFromTheChordWritesTheShownFieldsAlone)
     ASSERT_TRUE(key(QStringLiteral("Return")));
     EXPECT_TRUE(
         waitFor([&] { return valueOf(companyField.node) == company; }, "the company written into Company", 30000));
-    EXPECT_TRUE(waitFor([&] { return reader.showingIn(QStringLiteral("Fill All")).empty(); },
-        "the result closing by itself", 15000));
+    EXPECT_TRUE(waitFor(
+        [&] { return reader.showingIn(QStringLiteral("Fill All")).empty(); }, "the result closing by itself", 15000));
     EXPECT_EQ(xdotool({"getwindowfocus"}), dialogWindow);
     int hidden = 0;
     for (const FieldNode& field : textFields) {
