@@ -346,6 +346,26 @@ std::optional<FieldNode> FocusedFieldSource::windowOf(const FieldApplication& ap
     return std::nullopt;
 }
 
+std::optional<FieldNode> FocusedFieldSource::windowTitledAsActive(const FieldApplication& app)
+{
+    const auto facts = m_frontmost.windowFacts(app.nativeWindow);
+    if (!facts || facts->title.isEmpty())
+        return std::nullopt;
+    const AccessibilityRead windows = m_accessibility.read(app.accessible.node, AX::children);
+    std::optional<FieldNode> found;
+    for (const FieldNode& window : windows.elements().value_or(std::vector<FieldNode>())) {
+        const AccessibilityRead title = m_accessibility.read(window, AX::title);
+        if (title.timedOut())
+            return std::nullopt; // a hung application: no more of its time
+        if (title.string() != facts->title)
+            continue;
+        if (found)
+            return std::nullopt; // two of that title: neither is known to be the one
+        found = window;
+    }
+    return found;
+}
+
 std::optional<QString> FocusedFieldSource::pageHost(
     const FieldApplication& app, const std::optional<FieldNode>& focused, bool* unread)
 {
@@ -639,6 +659,12 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
         if (!windows.timedOut() && (!count || *count > 1)) {
             walk = newWalk();
             window = walk->windowHoldingFocus(app->accessible.node);
+            // While a key grab holds the keyboard (the Fill All chord's own), GTK calls none of the
+            // application's windows active and none of its fields focused, and the window an event
+            // named may be the main one behind the dialog. The X server still gives the keyboard to
+            // the window it took it from: the one of that title.
+            if (!window)
+                window = windowTitledAsActive(*app);
         }
         // A climb cut short has spent its walk: the window found otherwise gets a walk of its own.
         if (!window)

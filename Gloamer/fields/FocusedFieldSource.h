@@ -124,6 +124,8 @@ public:
 
     // The application's active window: the one an event named, else the one it reports.
     std::optional<FieldNode> windowOf(const FieldApplication& app);
+    // The application's one window titled as the X window that holds the keyboard.
+    std::optional<FieldNode> windowTitledAsActive(const FieldApplication& app);
 
     // The lower-cased host of the page holding `focused` in a browser; nothing elsewhere. `unread` is
     // set when a read on the way timed out: no host then says nothing about the page.

@@ -176,6 +176,35 @@ TEST(FocusedFieldSource, ListsTheWindowHoldingTheFocus)
     EXPECT_EQ(world.ax.heldReads(world.app, AX::focusedUIElement), world.ax.reads(world.app, AX::focusedUIElement));
 }
 
+// A key grab (the Fill All chord's own) takes the keyboard from a dialog for a moment: GTK then calls
+// none of the application's windows active and none of its fields focused, while the main window's
+// activation was heard last. The X server still names the window the keyboard is on: the one of its
+// title is listed; a title two windows share names neither, and the main window is walked as before.
+TEST(FocusedFieldSource, WithNothingFocusedListsTheWindowTitledAsTheOneWithTheKeyboard)
+{
+    FieldWorld world;
+    world.source.startFollowing();
+    const FieldNode fontName = world.textField(world.window, {{AX::title, "Font Name"}});
+    const FieldNode dialog
+        = world.ax.addNode(world.app, attrs({{AX::role, AX::window}, {AX::title, QStringLiteral("Options")}}));
+    const FieldNode street = world.textField(dialog, {{AX::title, "Street"}});
+    world.ax.activateWindow(world.window);
+    world.scheduler.advance(FocusedFieldSource::debounceInterval);
+    const auto listed = [&] {
+        std::vector<FieldNode> nodes;
+        for (const EnumeratedField& field : world.source.enumerateFrontmostFields().fields)
+            nodes.push_back(field.node);
+        return nodes;
+    };
+    const auto app = world.source.frontmost();
+    ASSERT_TRUE(app);
+    world.frontmost.setWindowFacts(app->nativeWindow, WindowFacts{QStringLiteral("Options"), QRect()});
+    EXPECT_EQ(listed(), std::vector<FieldNode>{street});
+
+    world.ax.addNode(world.app, attrs({{AX::role, AX::window}, {AX::title, QStringLiteral("Options")}}));
+    EXPECT_EQ(listed(), std::vector<FieldNode>{fontName});
+}
+
 // An application of one window has no other to hold the focus: nothing is climbed to find it.
 TEST(FocusedFieldSource, AnApplicationOfOneWindowIsWalkedWithoutAClimb)
 {

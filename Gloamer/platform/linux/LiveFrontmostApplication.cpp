@@ -382,6 +382,22 @@ std::optional<RunningApplication> LiveFrontmostApplication::applicationOf(Native
     return app;
 }
 
+std::optional<WindowFacts> LiveFrontmostApplication::windowFacts(NativeWindowId windowId) const
+{
+    Display* display = m_x->display;
+    if (!display || windowId == 0)
+        return std::nullopt;
+    ErrorTrap trap(display);
+    const Window client = clientWithClass(display, Window(windowId));
+    const Window window = client ? client : Window(windowId);
+    std::optional<QByteArray> title = windowProperty(display, window, m_x->netWmName, m_x->utf8String);
+    if (!title)
+        title = windowProperty(display, window, XA_WM_NAME, AnyPropertyType);
+    if (!title)
+        return std::nullopt;
+    return WindowFacts{QString::fromUtf8(*title), QRect()};
+}
+
 std::vector<RunningApplication> LiveFrontmostApplication::runningApplications() const
 {
     std::vector<RunningApplication> apps;

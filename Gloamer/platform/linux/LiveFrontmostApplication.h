@@ -43,6 +43,8 @@ public:
         return applicationOf(window);
     }
     std::optional<RunningApplication> applicationOf(NativeWindowId window) const;
+    // The title alone: a window manager's frame puts the client elsewhere than the toolkit says.
+    std::optional<WindowFacts> windowFacts(NativeWindowId window) const override;
     std::vector<RunningApplication> runningApplications() const override;
 
 private:
