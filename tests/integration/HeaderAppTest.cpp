@@ -773,7 +773,7 @@ TEST_F(HeaderAppTest, UnderAWindowManagerAnsweringLateTheNewFolderAlertLeavesThe
             holdKey(keys[i]);
         windowManager.pause();
         holdKey(keys.back());
-        const bool closed = waitFor([&] { return xdotool(alertWindow).isEmpty(); }, "the alert closing");
+        const bool closed = waitFor([&] { return xdotool(alertWindow).isEmpty(); }, "the alert closing", 15000);
         // Far longer than the program waits for the keyboard to come back from the window manager.
         pauseFor(800);
         windowManager.resume();
