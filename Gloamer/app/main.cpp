@@ -12,6 +12,7 @@
 #include "design/AppFont.h"
 #include "design/ControlPalette.h"
 #include "design/ScrollAreaAccessible.h"
+#include "design/TextAlert.h"
 #include "platform/DefaultsDomain.h"
 #include "platform/DisplayName.h"
 #include "platform/NotificationCenter.h"
@@ -56,6 +57,7 @@
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <memory>
@@ -205,6 +207,8 @@ int main(int argc, char** argv)
     LiveScheduler scheduler;
     LiveScreens screens;
     LiveWindowPresenter windows(screens);
+    TextAlert::setKeyboardMover([&windows](QWidget& window) { windows.moveKeyboardTo(window); });
+    const auto forgetKeyboardMover = qScopeGuard([] { TextAlert::setKeyboardMover({}); });
     LiveHotKeyRegistrar hotKeys;
     LiveAppearance appearance;
     LiveTrayIcon tray;

@@ -13,6 +13,19 @@
 
 namespace gloamer {
 
+namespace {
+TextAlert::KeyboardMover& keyboardMover()
+{
+    static TextAlert::KeyboardMover mover;
+    return mover;
+}
+} // namespace
+
+void TextAlert::setKeyboardMover(KeyboardMover mover)
+{
+    keyboardMover() = std::move(mover);
+}
+
 TextAlert* TextAlert::open(QWidget* over, const Content& content, Done done)
 {
     auto* alert = new TextAlert(over ? over->window() : nullptr, content, std::move(done));
@@ -127,8 +140,16 @@ QPushButton* TextAlert::button(Choice choice) const
 void TextAlert::done(int result)
 {
     // Every way of closing passes here before the alert hides (a button, Escape, the close button).
-    if (isVisible())
+    if (isVisible()) {
         m_hadKeyboard = m_returnsKeyboard && isActiveWindow();
+        // The keyboard goes to the window the alert was over while the alert is still on screen. An
+        // alert that went holding it would leave the window manager to pass it on, and one that passes
+        // over windows shown on every desktop, as the panel is, gives it to another program; the
+        // panel's own request, answered only after that, comes too late for a panel that hides when the
+        // keyboard leaves the application.
+        if (QWidget* owner = parentWidget(); m_hadKeyboard && keyboardMover() && owner && owner->isVisible())
+            keyboardMover()(*owner->window());
+    }
     QDialog::done(result);
 }
 
@@ -146,10 +167,9 @@ void TextAlert::finishWith(Choice choice)
     const Result result{choice, m_field ? m_field->text() : QString()};
     Done done = std::move(m_done);
     close();
-    // The keyboard goes back to the window the alert was over. Left to the window manager, it goes to
-    // whichever window that focuses next, which for a window shown on every desktop, as the panel is,
-    // is another program's. A modal alert still on screen would take the request itself, so it is
-    // made once the alert is gone.
+    // The window the alert was over also asks the window manager for the keyboard, which it may already
+    // hold: without a way to move it directly, this is the only request made. A modal alert still on
+    // screen would take the request itself, so it is made once the alert is gone.
     if (m_hadKeyboard)
         if (QWidget* owner = parentWidget(); owner && owner->isVisible())
             owner->activateWindow();

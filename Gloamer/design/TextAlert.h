@@ -42,6 +42,12 @@ public:
     // Opens the alert over `over`'s window and returns at once; `done` runs once when it closes.
     static TextAlert* open(QWidget* over, const Content& content, Done done);
 
+    // How the keyboard is moved, at once, to the window an alert was over before the alert goes; set
+    // once by the application (its window presenter's). Unset, only the window manager is asked, after
+    // the alert has gone.
+    using KeyboardMover = std::function<void(QWidget& window)>;
+    static void setKeyboardMover(KeyboardMover mover);
+
     QLineEdit* field() const { return m_field; }
     // Closes it as Cancel does but leaves the keyboard alone: the window it was over is going away.
     void withdraw();

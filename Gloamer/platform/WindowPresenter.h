@@ -43,6 +43,10 @@ public:
     virtual void showWithoutFocus(QWidget& window) = 0;
     // Hides the window at once.
     virtual void hide(QWidget& window) = 0;
+    // Moves the keyboard to `window`, a shown window of the application, while another of its windows
+    // holds it, without asking the window manager: one window manager will not pass it to a window under
+    // a modal alert, and once that alert has gone it passes it on by its own rules first.
+    virtual void moveKeyboardTo(QWidget& window) = 0;
     // Slides the window to `frame` while fading it to `alpha` (0...1), both together over `duration`;
     // `onComplete` runs on the main thread when the animation ends (also when a later
     // animation of the same window replaces it). Alpha 0 leaves the window shown: hiding it is the

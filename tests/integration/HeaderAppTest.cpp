@@ -733,6 +733,60 @@ TEST_F(HeaderAppTest, UnderAWindowManagerTheNewFolderAlertGivesThePanelTheKeyboa
     }
 }
 
+// On a loaded machine the window manager answers late. When the alert closes it passes the keyboard
+// on by its own rules, never to the panel, and only then hears the panel ask for it: the panel keeps
+// the keyboard all the same, after Create, Escape and Cancel. The window manager is stopped while the
+// alert closes and goes on a while later, which is that order every time.
+TEST_F(HeaderAppTest, UnderAWindowManagerAnsweringLateTheNewFolderAlertLeavesThePanelTheKeyboard)
+{
+    startWindowManager();
+    startApp();
+    ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
+    ASSERT_TRUE(other.waitForLine(QStringLiteral("ready"), 10000));
+    const QStringList alertWindow{"search", "--onlyvisible", "--name", "^New Folder$"};
+    struct Close {
+        const char* name;
+        const char* typed;
+        QStringList keys;
+        qsizetype folders;
+    };
+    const Close closes[] = {
+        {"Create", "errands", {"Return"}, 2},
+        {"Escape", "zz", {"Escape"}, 2},
+        // From the name field to the Cancel button, which Space presses.
+        {"Cancel", "yy", {"Tab", "Tab", "space"}, 2},
+    };
+    for (const Close& close : closes) {
+        SCOPED_TRACE(close.name);
+        showPanel();
+        ASSERT_TRUE(waitFor([&] { return panelHoldsTheKeyboard(); }, "the panel holding the keyboard"));
+        const std::optional<QPoint> add = addButton();
+        ASSERT_TRUE(add) << "the new-folder button on the screen";
+        clickAt(*add);
+        ASSERT_TRUE(waitFor([&] { return !xdotool(alertWindow).isEmpty(); }, "the New Folder alert", 10000));
+        ASSERT_TRUE(waitFor([&] { return !panelHoldsTheKeyboard() && windowsOf(app.process.processId()).contains(
+                                             xdotool({"getwindowfocus"})); },
+            "the alert holding the keyboard"));
+        typeHeld(QString::fromLatin1(close.typed));
+        const QStringList keys = close.keys;
+        for (qsizetype i = 0; i + 1 < keys.size(); ++i)
+            holdKey(keys[i]);
+        windowManager.pause();
+        holdKey(keys.back());
+        const bool closed = waitFor([&] { return xdotool(alertWindow).isEmpty(); }, "the alert closing", 15000);
+        // Far longer than the program waits for the keyboard to come back from the window manager.
+        pauseFor(800);
+        windowManager.resume();
+        ASSERT_TRUE(closed);
+        EXPECT_TRUE(waitFor([&] { return readArray(QStringLiteral("folders.json")).size() == close.folders; },
+            "the folders in folders.json"));
+        expectTheKeyboardInThePanel();
+        if (HasFailure())
+            return;
+        hidePanel();
+    }
+}
+
 // Popups over the panel, each opened and closed as a person does it, and clicks on the folder pills.
 // The search field has the keyboard before; after, it has it again, and every kind of key acts on the
 // search, none on a clip nobody sees selected.

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <cctype>
+#include <csignal>
 #include <chrono>
 
 namespace gloamer::test {
@@ -48,6 +49,7 @@ void WindowManagerProcess::stop()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
+    resume();
     m_process.terminate();
     if (!m_process.waitForFinished(5000)) {
         m_process.kill();
@@ -65,6 +67,18 @@ void WindowManagerProcess::stop()
         if (!m_rootPropertiesBefore.contains(name) || kWindowManagerProperties.contains(name))
             QProcess::execute(QStringLiteral("xprop"), {"-root", "-remove", name});
     }
+}
+
+void WindowManagerProcess::pause()
+{
+    if (m_process.state() == QProcess::Running)
+        ::kill(pid_t(m_process.processId()), SIGSTOP);
+}
+
+void WindowManagerProcess::resume()
+{
+    if (m_process.state() == QProcess::Running)
+        ::kill(pid_t(m_process.processId()), SIGCONT);
 }
 
 QString WindowManagerProcess::program(Kind kind)

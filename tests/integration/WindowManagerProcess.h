@@ -22,6 +22,10 @@ public:
     bool start(Kind kind, const QString& home);
     // Ends the window manager and takes its root properties away again; nothing when it is not running.
     void stop();
+    // Stops the window manager where it is, and lets it go on: it then handles what came meanwhile in
+    // one go, as one starved on a loaded machine does.
+    void pause();
+    void resume();
 
 private:
     QProcess m_process;

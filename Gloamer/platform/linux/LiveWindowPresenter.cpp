@@ -162,6 +162,19 @@ void LiveWindowPresenter::hide(QWidget& window)
     window.hide();
 }
 
+void LiveWindowPresenter::moveKeyboardTo(QWidget& window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!window.isVisible() || !x11 || !x11->connection()) {
+        window.activateWindow();
+        return;
+    }
+    xcb_connection_t* c = x11->connection();
+    // The application holds the keyboard, so it may give it to a window of its own (ICCCM 4.1.7).
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window.winId()), XCB_CURRENT_TIME);
+    xcb_flush(c);
+}
+
 void LiveWindowPresenter::animateSlide(QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,
     AnimationCurve curve, std::function<void()> onComplete)
 {

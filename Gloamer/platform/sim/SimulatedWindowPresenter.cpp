@@ -62,6 +62,12 @@ void SimulatedWindowPresenter::showActivated(QWidget& window)
         m_keyWindow = &window;
 }
 
+void SimulatedWindowPresenter::moveKeyboardTo(QWidget& window)
+{
+    if (state(window).visible)
+        m_keyWindow = &window;
+}
+
 void SimulatedWindowPresenter::showWithoutFocus(QWidget& window)
 {
     m_calls.push_back(WindowCall::shownWithoutFocus());
