@@ -148,14 +148,17 @@ bool FormFiller::keysLetGo(void (FormFiller::*retry)())
     Run& run = *m_run;
     if (!run.driver.keysHeld || !run.driver.keysHeld()) {
         run.heldPolls = 0;
+        run.keysForced = false;
         return true;
     }
     if (run.heldPolls++ < keysHeldPolls) {
+        run.keysForced = false;
         m_wait = run.driver.wait(recheckInterval, [this, retry] { (this->*retry)(); });
         return false;
     }
     DebugLog::shared().warn(QStringLiteral("fill"), QStringLiteral("keys still held after ten seconds; filling anyway"));
     run.heldPolls = 0;
+    run.keysForced = true;
     return true;
 }
 
@@ -167,10 +170,17 @@ void FormFiller::pasteAndSettle()
     if (run.copiesWaited < copiesWaitedOut && run.driver.clipboardTaken && run.driver.clipboardTaken())
         return retakeSnapshot();
     const FillRow& row = run.rows[run.index];
-    if (!paste(row)) {
-        if (run.report.abort)
-            return finish();
+    switch (paste(row)) {
+    case PasteStep::sent:
+        break;
+    case PasteStep::stopped:
+        return finish();
+    case PasteStep::copyMade:
         return retakeSnapshot();
+    case PasteStep::keysHeld:
+        // Made anew once the hands let go: Ctrl+A may have gone already, the paste not.
+        m_wait = run.driver.wait(recheckInterval, [this] { pasteAndSettle(); });
+        return;
     }
     settle(afterPaste, &FormFiller::afterPasting);
 }
@@ -201,30 +211,32 @@ void FormFiller::snapshotRetaken(bool preserved)
     pasteAndSettle();
 }
 
-bool FormFiller::paste(const FillRow& row)
+FormFiller::PasteStep FormFiller::paste(const FillRow& row)
 {
     Run& run = *m_run;
     // The keys go to whichever window has focus: if the user switched away meanwhile they would land
     // in the wrong application.
     if (!run.driver.targetIsFrontmost()) {
         run.report.abort = FillAbort::AppSwitched;
-        return false;
+        return PasteStep::stopped;
     }
-    run.driver.selectAll();
+    if (!run.driver.selectAll(run.keysForced))
+        return PasteStep::keysHeld;
     run.driver.stage(row.value);
     run.staged = true;
     if (!run.driver.targetIsFrontmost()) {
         run.report.abort = FillAbort::AppSwitched;
-        return false;
+        return PasteStep::stopped;
     }
     // A copy made as the value went on the clipboard would be what the application fetches.
     if (run.copiesWaited < copiesWaitedOut && run.driver.clipboardTaken && run.driver.clipboardTaken())
-        return false;
+        return PasteStep::copyMade;
     run.receipt = PasteReceipt(run.driver.fetchCount ? run.driver.fetchCount() : std::nullopt);
     issue();
-    run.driver.paste();
+    if (!run.driver.paste(run.keysForced))
+        return PasteStep::keysHeld;
     run.pasted = true;
-    return true;
+    return PasteStep::sent;
 }
 
 bool FormFiller::pasteFetched() const
@@ -356,6 +368,7 @@ void FormFiller::nextRow()
     m_run->valueChecks = 0;
     m_run->fetchChecks = 0;
     m_run->heldPolls = 0;
+    m_run->keysForced = false;
     m_run->copiesWaited = 0;
     m_run->pasted = false;
     m_run->repasted = false;
@@ -437,8 +450,12 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
         ClipboardSnapshot::stage(value, pasteboard);
         *own = ClipboardSnapshot::mark(pasteboard);
     };
-    driver.selectAll = [&keys] { keys.send(SyntheticChord::selectAll()); };
-    driver.paste = [&keys] { keys.send(SyntheticChord::paste()); };
+    const auto sendKeys = [&keys](const SyntheticChord& chord, bool evenIfKeysHeld) {
+        return (evenIfKeysHeld ? keys.send(chord) : keys.sendUnlessKeysHeld(chord)) != KeySendResult::KeysHeld;
+    };
+    driver.selectAll
+        = [sendKeys](bool evenIfKeysHeld) { return sendKeys(SyntheticChord::selectAll(), evenIfKeysHeld); };
+    driver.paste = [sendKeys](bool evenIfKeysHeld) { return sendKeys(SyntheticChord::paste(), evenIfKeysHeld); };
     driver.undo = [&keys] { keys.send(SyntheticChord::undo()); };
     driver.keysHeld = [&keys] { return keys.isAnyKeyDown(); };
     driver.readValue = [&source](const FieldNode& node) -> std::optional<QString> {

@@ -51,7 +51,8 @@ public:
     static constexpr int fetchRechecks = int((fetchPatience - afterPaste) / recheckInterval);
     // Keys the user holds would join the filler's own (a Shift turns Ctrl+V into another chord), and a
     // held hot key keeps the keyboard grabbed by the program, so the filler's keys wait for the hands to
-    // let go, looking every `recheckInterval`, for this long at most.
+    // let go, looking every `recheckInterval`, for this long at most. A key pressed after the last
+    // look holds back the keys about to go: the row's paste waits for the hands again and is made anew.
     static constexpr std::chrono::milliseconds keysHeldLimit{10000};
     static constexpr int keysHeldPolls = int(keysHeldLimit / recheckInterval);
     // How often a row's paste is held back for another program's copy before it is sent regardless (a
@@ -75,8 +76,10 @@ public:
         // snapshot): staging now would throw its copy away. No function: never.
         std::function<bool()> clipboardTaken;
         std::function<void(const QString&)> stage;
-        std::function<void()> selectAll;
-        std::function<void()> paste;
+        // Ctrl+A and Ctrl+V. Unless `evenIfKeysHeld`, they go only while the user holds no key, which
+        // is looked at as they go: false when one was down and nothing was sent.
+        std::function<bool(bool evenIfKeysHeld)> selectAll;
+        std::function<bool(bool evenIfKeysHeld)> paste;
         // Takes back the field's latest edit (Ctrl+Z).
         std::function<void()> undo;
         // The user holds a key down now. No function: never.
@@ -119,6 +122,7 @@ private:
         int valueChecks = 0;
         int fetchChecks = 0; // looks at the clipboard for the latest paste's fetch
         int heldPolls = 0;
+        bool keysForced = false; // the latest wait for the hands ran out: the keys go regardless
         int copiesWaited = 0; // times this row's paste waited for another program's copy to be saved
         bool pasted = false; // this row went by the keyboard
         bool repasted = false;
@@ -136,9 +140,14 @@ private:
     void startRow();
     void afterFocusing();
     void afterPasting();
-    // Ctrl+A, the value on the clipboard, Ctrl+V; false when the user switched away first or another
-    // program took the clipboard as the value was put on it.
-    bool paste(const FillRow& row);
+    // Ctrl+A, the value on the clipboard, Ctrl+V.
+    enum class PasteStep {
+        sent,
+        stopped, // the user switched away: the run ends
+        copyMade, // another program took the clipboard as the value was put on it
+        keysHeld, // the user pressed a key as the filler's were about to go: none of them went
+    };
+    PasteStep paste(const FillRow& row);
     // Pastes the row's value and waits for it to arrive. A copy another program made meanwhile is
     // saved first, in place of the one the run puts back at its end.
     void pasteAndSettle();

@@ -39,6 +39,7 @@ enum class KeySendResult {
     Sent,
     Unavailable, // no display connection or no XTest extension
     Failed, // the server refused an event; modifiers were released again
+    KeysHeld, // sendUnlessKeysHeld only: a key was down, so nothing was sent
 };
 
 class KeySender {
@@ -51,6 +52,14 @@ public:
     // modifiers and key, releases them, and flushes. On every failure path the modifiers are released
     // again so no key is left stuck down.
     virtual KeySendResult send(const SyntheticChord& chord) = 0;
+
+    // Sends the chord only while no key at all is down, releasing nothing: a key the user presses
+    // just as the chord goes would join it, or be turned by the release into another key of its own.
+    // The look at the keys and the chord are one step for every other client of the display.
+    virtual KeySendResult sendUnlessKeysHeld(const SyntheticChord& chord)
+    {
+        return isAnyKeyDown() ? KeySendResult::KeysHeld : send(chord);
+    }
 
     // Releases every modifier key currently down, real or synthetic.
     virtual void releaseHeldModifiers() = 0;

@@ -629,6 +629,88 @@ protected:
         EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
     }
 
+    // When, during a row's paste, the user presses the magic chord's first key.
+    enum class ChordMoment {
+        asTheRowsKeysGo, // after the filler's last look at the keys, before its select-all
+        betweenTheRowsKeys, // after its select-all, before its paste
+    };
+
+    // As above, with the chord's first key (Super) pressed at `moment` of the fourth row's paste, the
+    // others following at a person's pace: no key of the filler's goes while the user's are down, none
+    // of the user's reaches the page (the grab swallows the chord once), and every field gets exactly
+    // its own value.
+    void fillWithTheMagicChordPressedAt(ChordMoment moment, int reportMs)
+    {
+        const VerboseFillLog log;
+        const FieldEnumeration fields = enumerateInTime();
+        ASSERT_EQ(fields.fields.size(), 10u);
+        LiveHotKeyRegistrar registrar;
+        ASSERT_TRUE(registrar.isAvailable());
+        int swallowed = 0;
+        const KeyChord magic = HotKeyManager::info(HotKeySlot::magicPaste).defaultChord;
+        auto grab = registrar.registerChord(magic.keyCode, magic.modifiers, [&] { ++swallowed; });
+        ASSERT_TRUE(grab.has_value());
+        pasteboard->write(PasteboardContent::fromText(QStringLiteral("the user's own copy")));
+        ASSERT_TRUE(waitForTheMonitorToSeeTheCopy());
+        QStringList values;
+        std::vector<FillRow> rows;
+        for (size_t i = 0; i < fields.fields.size(); ++i) {
+            values << QStringLiteral("value %1 of moment %2").arg(i).arg(int(moment));
+            rows.push_back({fields.fields[i].node, values.constLast()});
+        }
+        const auto target = source->frontmost();
+        ASSERT_TRUE(target);
+        Paster paster(*monitor, *keys, trust, *frontmost, *scheduler);
+        FormFiller filler;
+        FormFiller::Driver driver = FormFiller::liveDriver(*source, *target, *monitor, paster, *keys, *scheduler);
+        int row = -1;
+        driver.onProgress = [&](int index, int) { row = index; };
+        struct Chord {
+            std::thread thread;
+            ~Chord()
+            {
+                if (thread.joinable())
+                    thread.join();
+            }
+        } chord;
+        bool pressedInTime = false;
+        // The filler's keys wait on this thread while the first key goes down.
+        const auto pressOnce = [&] {
+            if (row != 3 || chord.thread.joinable())
+                return;
+            chord.thread = holdChord({XK_Super_L, XK_Shift_L, XK_v}, 100);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!keys->isAnyKeyDown() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            pressedInTime = keys->isAnyKeyDown();
+        };
+        if (moment == ChordMoment::asTheRowsKeysGo) {
+            driver.selectAll = [&, selectAll = driver.selectAll](auto... evenIfKeysHeld) {
+                pressOnce();
+                return selectAll(evenIfKeysHeld...);
+            };
+        } else {
+            driver.paste = [&, paste = driver.paste](auto... evenIfKeysHeld) {
+                pressOnce();
+                return paste(evenIfKeysHeld...);
+            };
+        }
+        server.readLines();
+        server.lines.clear();
+        std::optional<FillReport> report;
+        filler.fill(rows, std::move(driver), [&](const FillReport& r) { report = r; });
+        ASSERT_TRUE(waitFor([&] { return report.has_value(); }, "the fill report", reportMs));
+        if (chord.thread.joinable())
+            chord.thread.join();
+        EXPECT_TRUE(pressedInTime) << "the chord's first key never went down";
+        EXPECT_EQ(swallowed, 1) << "the chord was not pressed as the user pressed it";
+        EXPECT_EQ(outcomeNames(report->outcomes).join(u',').toStdString(),
+            QStringList(10, QStringLiteral("filled")).join(u',').toStdString())
+            << log.lines();
+        expectEachFieldSawItsValueOnly(kPageKeys, values);
+        EXPECT_EQ(pasteboard->text(), QStringLiteral("the user's own copy"));
+    }
+
     // The real program under openbox, remembering a value for each of the page's ten fields: the user
     // presses the Fill All chord, waits for the preview and confirms it with Return. Every field gets
     // its own value, the page sees no other, and the user's copy is on the clipboard again afterwards.
@@ -756,9 +838,9 @@ protected:
                 copyOnce();
             };
         } else {
-            driver.paste = [&, paste = driver.paste] {
+            driver.paste = [&, paste = driver.paste](auto... evenIfKeysHeld) {
                 copyOnce();
-                paste();
+                return paste(evenIfKeysHeld...);
             };
         }
         server.readLines();

@@ -134,6 +134,17 @@ TEST_F(ChromiumFields, TheMagicChordDuringAFillChangesNoRow)
     fillWhileTheMagicChordIsPressed(30000);
 }
 
+// The user presses the magic chord just as a row's keys are about to go, after the filler last looked
+// at the keys: none of the filler's keys goes while the user's are down, and no row changes.
+TEST_F(ChromiumFields, TheMagicChordPressedAsARowsKeysGoChangesNoRow)
+{
+    ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, "the page's first field", 10000));
+    for (const ChordMoment moment : {ChordMoment::asTheRowsKeysGo, ChordMoment::betweenTheRowsKeys}) {
+        SCOPED_TRACE(int(moment));
+        fillWithTheMagicChordPressedAt(moment, 30000);
+    }
+}
+
 TEST_F(ChromiumFields, FillAllFromTheChordFillsEveryRow)
 {
     ASSERT_TRUE(waitFor([&] { return source->currentField().has_value(); }, "the page's first field", 10000));

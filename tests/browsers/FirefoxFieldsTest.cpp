@@ -107,6 +107,16 @@ TEST_F(FirefoxFields, TheMagicChordDuringAFillChangesNoRow)
     fillWhileTheMagicChordIsPressed(60000);
 }
 
+// The user presses the magic chord just as a row's keys are about to go, after the filler last looked
+// at the keys: none of the filler's keys goes while the user's are down, and no row changes.
+TEST_F(FirefoxFields, TheMagicChordPressedAsARowsKeysGoChangesNoRow)
+{
+    for (const ChordMoment moment : {ChordMoment::asTheRowsKeysGo, ChordMoment::betweenTheRowsKeys}) {
+        SCOPED_TRACE(int(moment));
+        fillWithTheMagicChordPressedAt(moment, 60000);
+    }
+}
+
 
 
 // The learner follows the focus as the program does; the page is loaded again, focusing its first field

@@ -70,6 +70,8 @@ struct FakeTarget {
     // The user's keys are down until then; keys the filler sends meanwhile are counted.
     std::chrono::milliseconds keysUpAt{0};
     int keysSentWhileHeld = 0;
+    // Looks at the keys that find none held while they are: pressed just after the look.
+    int keysUnseen = 0;
     bool keysDown() const { return std::chrono::milliseconds(scheduler.uptime()) < keysUpAt; }
 
     FieldNode add(const Field& field)
@@ -137,11 +139,20 @@ struct FakeTarget {
             staged = v;
             takenByOther = false;
         };
-        d.selectAll = [this] {
+        d.selectAll = [this](bool evenIfKeysHeld) {
+            if (keysDown() && !evenIfKeysHeld)
+                return false;
             calls << "ctrl+a";
             keysSentWhileHeld += keysDown();
+            return true;
         };
-        d.keysHeld = [this] { return keysDown(); };
+        d.keysHeld = [this] {
+            if (keysDown() && keysUnseen > 0) {
+                --keysUnseen;
+                return false;
+            }
+            return keysDown();
+        };
         d.undo = [this] {
             calls << "ctrl+z";
             keysSentWhileHeld += keysDown();
@@ -150,7 +161,9 @@ struct FakeTarget {
                 f.shownInstead = f.value;
             f.value = f.beforeLastPaste;
         };
-        d.paste = [this] {
+        d.paste = [this](bool evenIfKeysHeld) {
+            if (keysDown() && !evenIfKeysHeld)
+                return false;
             calls << "ctrl+v";
             keysSentWhileHeld += keysDown();
             blocked += editCost;
@@ -158,17 +171,20 @@ struct FakeTarget {
             if (f.pastesLost > 0) {
                 --f.pastesLost;
                 ++fetches;
-                return;
+                return true;
             }
             if (f.paste == Field::Paste::neverFetches)
-                return;
-            if (!f.fetchAfter)
-                return pasteInto(focused);
+                return true;
+            if (!f.fetchAfter) {
+                pasteInto(focused);
+                return true;
+            }
             ++waitingForClipboard;
             lateFetches.push_back(scheduler.runAfter(*f.fetchAfter, [this, node = focused] {
                 --waitingForClipboard;
                 pasteInto(node);
             }));
+            return true;
         };
         d.readValue = [this](const FieldNode& n) {
             blocked += readCost;
@@ -841,21 +857,29 @@ TEST(FormFiller, ACopyMadeDuringTheRunIsSavedBeforeTheNextPaste)
 }
 
 // Keys the user holds (a hot key's chord, say) would join the filler's: its keys wait until they are
-// let go, ten seconds at most at each step (before the focus, before the paste).
+// let go, ten seconds at most at each step (before the focus, before the paste). Keys pressed just after
+// the filler looked (its looks miss them) hold back the keys about to go all the same, and the row is
+// pasted once, when they are let go.
 TEST(FormFiller, KeysHeldByTheUserHoldTheFillersKeysBack)
 {
     struct Case {
         std::chrono::milliseconds heldFor;
+        int unseen;
         int sentWhileHeld;
-    } cases[] = {{0ms, 0}, {500ms, 0}, {FormFiller::keysHeldLimit + 5s, 0}, {2 * FormFiller::keysHeldLimit + 5s, 2}};
+    } cases[] = {{0ms, 0, 0}, {500ms, 0, 0}, {500ms, 2, 0}, {FormFiller::keysHeldLimit + 5s, 0, 0},
+        {2 * FormFiller::keysHeldLimit + 5s, 0, 2}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.heldFor.count());
+        SCOPED_TRACE(testing::Message() << c.heldFor.count() << " ms, " << c.unseen << " looks missed");
         FakeTarget target;
         target.keysUpAt = c.heldFor;
+        target.keysUnseen = c.unseen;
         FormFiller filler;
-        const FillReport report = target.run(filler, {{target.add({true, false, "old", Paste::takes}), "v"}});
+        const FieldNode node = target.add({true, false, "old", Paste::takes});
+        const FillReport report = target.run(filler, {{node, "v"}});
         EXPECT_EQ(report.outcomes, std::vector<Outcome>{Outcome::Filled});
         EXPECT_EQ(target.keysSentWhileHeld, c.sentWhileHeld);
+        EXPECT_EQ(target.calls.count("ctrl+v"), 1);
+        EXPECT_EQ(target.fields[node].value, QStringLiteral("v"));
     }
 }
 

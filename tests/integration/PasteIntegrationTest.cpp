@@ -269,8 +269,8 @@ TEST_F(PasteIntegration, AScreenReaderReadingAlongLeavesThePasteToTheApplication
     driver.stage(QStringLiteral("row value"));
     const std::optional<qint64> before = driver.fetchCount();
     ASSERT_TRUE(before.has_value());
-    driver.selectAll();
-    driver.paste();
+    driver.selectAll(false);
+    driver.paste(false);
     EXPECT_TRUE(reader.waitForLine(QStringLiteral("read:row value"), 5000)) << reader.lines.join(u'|').toStdString();
     EXPECT_TRUE(busy.waitForLine(QStringLiteral("text:row value"), 5000)) << busy.lines.join(u'|').toStdString();
     EXPECT_GE(driver.fetchCount(), *before + 1) << "the application's own fetch";

@@ -150,9 +150,20 @@ bool LiveKeySender::isAnyKeyDown() const
 
 KeySendResult LiveKeySender::send(const SyntheticChord& chord)
 {
+    return sendChord(chord, false);
+}
+
+KeySendResult LiveKeySender::sendUnlessKeysHeld(const SyntheticChord& chord)
+{
+    return sendChord(chord, true);
+}
+
+KeySendResult LiveKeySender::sendChord(const SyntheticChord& chord, bool unlessKeysHeld)
+{
     if (!isAvailable())
         return KeySendResult::Unavailable;
-    releaseHeldModifiers();
+    if (!unlessKeysHeld)
+        releaseHeldModifiers();
 
     std::vector<KeyCode> modifiers;
     {
@@ -160,7 +171,8 @@ KeySendResult LiveKeySender::send(const SyntheticChord& chord)
         for (KeySym keysym : modifierKeysyms(chord.modifiers)) {
             const KeyCode code = keymap.keycodeOf(keysym);
             if (code == 0) {
-                releaseHeldModifiers();
+                if (!unlessKeysHeld)
+                    releaseHeldModifiers();
                 return KeySendResult::Failed;
             }
             modifiers.push_back(code);
@@ -168,10 +180,21 @@ KeySendResult LiveKeySender::send(const SyntheticChord& chord)
     }
     const KeyCode key = keycodeOf(KeySym(chord.keysym));
     if (key == 0) {
-        releaseHeldModifiers();
+        if (!unlessKeysHeld)
+            releaseHeldModifiers();
         return KeySendResult::Failed;
     }
 
+    // Another client's key (xdotool's, say) could otherwise come between the look at the keys and
+    // the chord, however short the gap: a starved process may wait long between the two. The server
+    // is held for that one look and the chord's few events.
+    if (unlessKeysHeld)
+        XGrabServer(m_display);
+    if (unlessKeysHeld && isAnyKeyDown()) {
+        XUngrabServer(m_display);
+        XSync(m_display, False);
+        return KeySendResult::KeysHeld;
+    }
     bool ok = true;
     for (KeyCode code : modifiers)
         ok = XTestFakeKeyEvent(m_display, code, True, CurrentTime) && ok;
@@ -179,6 +202,8 @@ KeySendResult LiveKeySender::send(const SyntheticChord& chord)
     ok = XTestFakeKeyEvent(m_display, key, False, CurrentTime) && ok;
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
         ok = XTestFakeKeyEvent(m_display, *it, False, CurrentTime) && ok;
+    if (unlessKeysHeld)
+        XUngrabServer(m_display);
     XSync(m_display, False);
     if (!m_borrowed.empty())
         m_giveBack.start();

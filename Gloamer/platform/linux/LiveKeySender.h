@@ -23,6 +23,7 @@ public:
 
     bool isAvailable() const override;
     KeySendResult send(const SyntheticChord& chord) override;
+    KeySendResult sendUnlessKeysHeld(const SyntheticChord& chord) override;
     void releaseHeldModifiers() override;
     bool isAnyKeyDown() const override;
 
@@ -39,6 +40,7 @@ private:
         unsigned long keysym;
     };
 
+    KeySendResult sendChord(const SyntheticChord& chord, bool unlessKeysHeld);
     unsigned char keycodeOf(unsigned long keysym);
     void giveBack();
 
