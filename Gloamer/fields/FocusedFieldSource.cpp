@@ -232,8 +232,10 @@ std::optional<AccessibleApplication> FocusedFieldSource::matchApplication(const 
     const auto window = m_latestWindow.value(latest->busName);
     if (!facts || window.isNull())
         return std::nullopt;
-    const AccessibilityRead title = m_accessibility.read(window, AX::title);
-    if (title.string().value_or(QString()) != facts->title)
+    // Only a title both sides say tells the window: an untitled window, or one whose title could not
+    // be read, is no other application's.
+    const std::optional<QString> title = m_accessibility.read(window, AX::title).string();
+    if (!title || title->isEmpty() || *title != facts->title)
         return std::nullopt;
     const auto frame = m_accessibility.read(window, AX::frame).rect();
     if (frame && facts->frame.isValid() && *frame != facts->frame)
@@ -663,8 +665,12 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
             // application's windows active and none of its fields focused, and the window an event
             // named may be the main one behind the dialog. The X server still gives the keyboard to
             // the window it took it from: the one of that title.
-            if (!window)
+            if (!window) {
+                // The climb may have been cut short, which spends its walk: the window found by its
+                // title is walked in full time of its own.
+                walk = newWalk();
                 window = windowTitledAsActive(*app);
+            }
         }
         // A climb cut short has spent its walk: the window found otherwise gets a walk of its own.
         if (!window)

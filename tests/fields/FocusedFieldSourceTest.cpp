@@ -255,6 +255,36 @@ TEST(FocusedFieldSource, AClimbCutShortStillListsTheActiveWindow)
     EXPECT_EQ(fields.fields[0].node, fontName);
 }
 
+// A climb cut short spends its walk; the window the keyboard is with, found by its title, is still
+// walked in full.
+TEST(FocusedFieldSource, AClimbCutShortStillListsTheWindowTitledAsTheOneWithTheKeyboard)
+{
+    FieldWorld world;
+    world.source.startFollowing();
+    world.textField(world.window, {{AX::title, "Font Name"}});
+    const FieldNode dialog
+        = world.ax.addNode(world.app, attrs({{AX::role, AX::window}, {AX::title, QStringLiteral("Options")}}));
+    const FieldNode street = world.textField(dialog, {{AX::title, "Street"}});
+    world.ax.focus(street);
+    world.ax.activateWindow(world.window);
+    world.scheduler.advance(FocusedFieldSource::debounceInterval);
+    const auto app = world.source.frontmost();
+    ASSERT_TRUE(app);
+    world.frontmost.setWindowFacts(app->nativeWindow, WindowFacts{QStringLiteral("Options"), QRect()});
+    world.ax.setError(street, AX::parent, AXError::cannotComplete);
+    world.ax.setLatency(FieldWorld::formBus, 1ms);
+    bool stalled = false;
+    world.ax.setClock([&](std::chrono::milliseconds spent) {
+        const bool stalls = !stalled && world.ax.reads(street, AX::parent) == 1;
+        stalled = stalled || stalls;
+        world.scheduler.advance(stalls ? 1s : spent);
+    });
+    const FieldEnumeration fields = world.source.enumerateFields(app);
+    EXPECT_EQ(fields.limit, std::nullopt);
+    ASSERT_EQ(fields.fields.size(), 1u);
+    EXPECT_EQ(fields.fields[0].node, street);
+}
+
 TEST(FocusedFieldSource, ChromiumWithoutAFocusedElementIsAskedAgain)
 {
     FieldWorld world(QStringLiteral("chromium"));
@@ -402,6 +432,11 @@ TEST(FocusedFieldSource, MatchesASandboxedWindowByTitleAndFrame)
     EXPECT_EQ(read->node, field);
 
     world.frontmost.setWindowFacts(active.window, {QStringLiteral("Notes — Sandboxed"), QRect(0, 0, 10, 10)});
+    EXPECT_FALSE(world.source.frontmost());
+
+    // Titles that say nothing tell no window apart, whatever the frame (the live one has none).
+    world.ax.set(window, AX::title, QString());
+    world.frontmost.setWindowFacts(active.window, {QString(), QRect()});
     EXPECT_FALSE(world.source.frontmost());
 }
 

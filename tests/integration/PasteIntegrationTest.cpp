@@ -321,7 +321,7 @@ TEST_F(PasteIntegration, AnApplicationReadingOverAnotherConnectionTakesThePaste)
     driver.stage(QStringLiteral("row value"));
     const std::optional<qint64> before = driver.fetchCount();
     ASSERT_TRUE(before.has_value());
-    driver.paste();
+    driver.paste(false);
     EXPECT_TRUE(application.waitForLine(QStringLiteral("read:row value"), 5000))
         << application.lines.join(u'|').toStdString();
     EXPECT_TRUE(waitFor([&] { return driver.fetchCount() > before; }, "the fill's driver counting the fetch"));
