@@ -190,3 +190,27 @@ TEST_F(ThunderbirdContact, FillAllAndMagicPasteFillTheEmailField)
 
 } // namespace
 } // namespace gloamer::test
+namespace gloamer::test {
+namespace {
+TEST_F(ThunderbirdContact, DebugInProcessFill)
+{
+    const VerboseFillLog log;
+    const std::optional<EnumeratedField> email = emailField();
+    ASSERT_TRUE(email);
+    const auto target = source->frontmost();
+    ASSERT_TRUE(target);
+    std::cerr << "bundle " << target->bundleID.value_or("none").toStdString() << std::endl;
+    pasteboard->write(PasteboardContent::fromText(QStringLiteral("the user's own copy")));
+    ASSERT_TRUE(waitForTheMonitorToSeeTheCopy());
+    Paster paster(*monitor, *keys, trust, *frontmost, *scheduler);
+    FormFiller filler;
+    std::optional<FillReport> report;
+    std::vector<FillRow> rows{{email->node, QStringLiteral("ada@example.org")}};
+    filler.fill(rows, FormFiller::liveDriver(*source, *target, *monitor, paster, *keys, *scheduler),
+        [&](const FillReport& r) { report = r; });
+    ASSERT_TRUE(waitFor([&] { return report.has_value(); }, "the fill report", 30000));
+    std::cerr << outcomeNames(report->outcomes).join(u',').toStdString() << "\n" << log.lines() << std::endl;
+    std::cerr << "value " << valueOf(email->node).toStdString() << std::endl;
+}
+}
+}
