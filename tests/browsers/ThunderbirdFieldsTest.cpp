@@ -132,9 +132,9 @@ protected:
 };
 
 // The real program remembers an address for the new contact's e-mail field. The user presses the Fill
-// All chord and confirms the preview with Return: the field holds the address. The user empties it and
-// presses the magic-paste chord as a person does: the field holds the address again, once, and the
-// user's copy is on the clipboard afterwards.
+// All chord and confirms the preview with Return: the field holds the address, and the user's copy is
+// on the clipboard again. The user clicks back into the field, empties it and presses the magic-paste
+// chord as a person does: the field holds the address again, and the user's copy comes back.
 TEST_F(ThunderbirdContact, FillAllAndMagicPasteFillTheEmailField)
 {
     const std::optional<EnumeratedField> email = emailField();
@@ -159,9 +159,13 @@ TEST_F(ThunderbirdContact, FillAllAndMagicPasteFillTheEmailField)
     EXPECT_TRUE(waitFor([&] { return pasteboard->text() == QStringLiteral("the user's own copy"); },
         "the user's copy back after Fill All", 10000));
 
-    // Wherever Fill All left the focus, the user comes back to the field and empties it.
+    // The user clicks elsewhere in the form, back into the field, and empties it.
     ASSERT_TRUE(waitFor([&] { return xdotool({"getwindowfocus"}) == window; }, "the address book in front", 10000));
-    ASSERT_TRUE(source->focus(email->node));
+    const std::optional<QRect> at = source->extents(email->node);
+    ASSERT_TRUE(at);
+    clickAt(QPoint(at->center().x(), at->bottom() + 200));
+    pauseFor(500);
+    clickAt(at->center());
     ASSERT_TRUE(waitFor(
         [&] {
             const auto focused = source->currentField();
@@ -190,27 +194,3 @@ TEST_F(ThunderbirdContact, FillAllAndMagicPasteFillTheEmailField)
 
 } // namespace
 } // namespace gloamer::test
-namespace gloamer::test {
-namespace {
-TEST_F(ThunderbirdContact, DebugInProcessFill)
-{
-    const VerboseFillLog log;
-    const std::optional<EnumeratedField> email = emailField();
-    ASSERT_TRUE(email);
-    const auto target = source->frontmost();
-    ASSERT_TRUE(target);
-    std::cerr << "bundle " << target->bundleID.value_or("none").toStdString() << std::endl;
-    pasteboard->write(PasteboardContent::fromText(QStringLiteral("the user's own copy")));
-    ASSERT_TRUE(waitForTheMonitorToSeeTheCopy());
-    Paster paster(*monitor, *keys, trust, *frontmost, *scheduler);
-    FormFiller filler;
-    std::optional<FillReport> report;
-    std::vector<FillRow> rows{{email->node, QStringLiteral("ada@example.org")}};
-    filler.fill(rows, FormFiller::liveDriver(*source, *target, *monitor, paster, *keys, *scheduler),
-        [&](const FillReport& r) { report = r; });
-    ASSERT_TRUE(waitFor([&] { return report.has_value(); }, "the fill report", 30000));
-    std::cerr << outcomeNames(report->outcomes).join(u',').toStdString() << "\n" << log.lines() << std::endl;
-    std::cerr << "value " << valueOf(email->node).toStdString() << std::endl;
-}
-}
-}
