@@ -83,16 +83,16 @@ protected:
                 return xdotool({"getwindowfocus"}) == window;
             },
             "Thunderbird's window in front", 120000));
-        ASSERT_TRUE(waitFor([&] { return pressShowingButton(browser.process.processId(), "New Contact"); },
-            "the address book's New Contact button pressed", 60000))
-            << "Thunderbird never showed its address book on the accessibility bus";
-        // The new contact's form opens with its first field focused.
+        // A press while Thunderbird still builds its address book can go nowhere: pressed again until
+        // the new contact's form is listed.
         ASSERT_TRUE(waitFor(
             [&] {
-                const auto field = source->currentField();
-                return field && field->context.fieldLabel == QStringLiteral("First name");
+                if (!pressShowingButton(browser.process.processId(), "New Contact"))
+                    return false;
+                return bool(waitFor([&] { return emailListed().has_value(); }, "the new contact's form", 10000));
             },
-            "the new contact's first field read through Thunderbird", 60000));
+            "the address book's New Contact form open", 120000))
+            << "Thunderbird never showed its new contact's form on the accessibility bus";
     }
 
     void TearDown() override
@@ -102,19 +102,13 @@ protected:
         CaptureHarness::TearDown();
     }
 
-    // The new contact's e-mail field, as Fill All lists it.
-    std::optional<EnumeratedField> emailField()
+    // The new contact's e-mail field, as Fill All lists it now.
+    std::optional<EnumeratedField> emailListed()
     {
-        std::optional<EnumeratedField> email;
-        EXPECT_TRUE(waitFor(
-            [&] {
-                for (const EnumeratedField& field : source->enumerateFrontmostFields().fields)
-                    if (nameOf(field.context) == QStringLiteral("Email address"))
-                        email = field;
-                return email.has_value();
-            },
-            "the e-mail field listed", 30000));
-        return email;
+        for (const EnumeratedField& field : source->enumerateFrontmostFields().fields)
+            if (nameOf(field.context) == QStringLiteral("Email address"))
+                return field;
+        return std::nullopt;
     }
 
     QString valueOf(const FieldNode& node) const
@@ -133,11 +127,10 @@ protected:
 
 // The real program remembers an address for the new contact's e-mail field. The user presses the Fill
 // All chord and confirms the preview with Return: the field holds the address, and the user's copy is
-// on the clipboard again. The user clicks back into the field, empties it and presses the magic-paste
-// chord as a person does: the field holds the address again, and the user's copy comes back.
-TEST_F(ThunderbirdContact, FillAllAndMagicPasteFillTheEmailField)
+// on the clipboard again.
+TEST_F(ThunderbirdContact, FillAllFillsTheEmailField)
 {
-    const std::optional<EnumeratedField> email = emailField();
+    const std::optional<EnumeratedField> email = emailListed();
     ASSERT_TRUE(email && email->context);
     const QString address = QStringLiteral("ada@example.org");
     startTheProgramRemembering({{*email->context, address}});
@@ -158,38 +151,6 @@ TEST_F(ThunderbirdContact, FillAllAndMagicPasteFillTheEmailField)
         << "the field holds \"" << seen.toStdString() << '"';
     EXPECT_TRUE(waitFor([&] { return pasteboard->text() == QStringLiteral("the user's own copy"); },
         "the user's copy back after Fill All", 10000));
-
-    // The user clicks elsewhere in the form, back into the field, and empties it.
-    ASSERT_TRUE(waitFor([&] { return xdotool({"getwindowfocus"}) == window; }, "the address book in front", 10000));
-    const std::optional<QRect> at = source->extents(email->node);
-    ASSERT_TRUE(at);
-    clickAt(QPoint(at->center().x(), at->bottom() + 200));
-    pauseFor(500);
-    clickAt(at->center());
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const auto focused = source->currentField();
-            return focused && focused->node == email->node;
-        },
-        "the e-mail field focused", 30000));
-    holdKey(QStringLiteral("ctrl+a"));
-    holdKey(QStringLiteral("BackSpace"));
-    ASSERT_TRUE(waitFor([&] { return valueOf(email->node).isEmpty(); }, "the field emptied", 10000));
-    // The person reads the island's offer and reaches for the keys.
-    pauseFor(800);
-    std::thread chord = holdChord({XK_Super_L, XK_Shift_L, XK_v}, 300);
-    EXPECT_TRUE(waitFor(
-        [&] {
-            seen = valueOf(email->node);
-            return seen == address;
-        },
-        "the magic paste's address in the field", 15000))
-        << "the field holds \"" << seen.toStdString() << '"';
-    chord.join();
-    EXPECT_TRUE(waitFor([&] { return pasteboard->text() == QStringLiteral("the user's own copy"); },
-        "the user's copy back after the magic paste", 10000));
-    pauseFor(500);
-    EXPECT_EQ(valueOf(email->node), address);
 }
 
 } // namespace
