@@ -1,5 +1,7 @@
 #include "BrowserFormHarness.h"
 
+#include "integration/AccessibleTree.h"
+
 #include <atspi/atspi.h>
 
 #include <X11/keysym.h>
@@ -127,8 +129,10 @@ protected:
 
 // The real program remembers an address for the new contact's e-mail field. The user presses the Fill
 // All chord and confirms the preview with Return: the field holds the address, and the user's copy is
-// on the clipboard again.
-TEST_F(ThunderbirdContact, FillAllFillsTheEmailField)
+// on the clipboard again. The user clicks back into the field, empties it and presses the magic-paste
+// chord as a person does once the island offers the address, a few times over: each time the field
+// holds the address again, the user's copy comes back, and the focus is still read in the field.
+TEST_F(ThunderbirdContact, FillAllAndMagicPasteFillTheEmailField)
 {
     const std::optional<EnumeratedField> email = emailListed();
     ASSERT_TRUE(email && email->context);
@@ -151,6 +155,55 @@ TEST_F(ThunderbirdContact, FillAllFillsTheEmailField)
         << "the field holds \"" << seen.toStdString() << '"';
     EXPECT_TRUE(waitFor([&] { return pasteboard->text() == QStringLiteral("the user's own copy"); },
         "the user's copy back after Fill All", 10000));
+
+    // The user clicks elsewhere in the form, back into the field, and empties it. The focus is followed
+    // here too, by its events, as the program follows it.
+    source->startFollowing();
+    ASSERT_TRUE(waitFor([&] { return xdotool({"getwindowfocus"}) == window; }, "the address book in front", 10000));
+    const std::optional<QRect> at = source->extents(email->node);
+    ASSERT_TRUE(at);
+    clickAt(QPoint(at->center().x(), at->bottom() + 200));
+    pauseFor(500);
+    clickAt(at->center());
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto focused = source->currentField();
+            return focused && focused->node == email->node;
+        },
+        "the e-mail field focused", 30000));
+    AccessibleApp reader(program.process.processId());
+    // Thunderbird tells of the focus coming back after each chord in an order of its own: the user
+    // pastes a few times over.
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "magic paste " << round);
+        holdKey(QStringLiteral("ctrl+a"));
+        holdKey(QStringLiteral("BackSpace"));
+        ASSERT_TRUE(waitFor([&] { return valueOf(email->node).isEmpty(); }, "the field emptied", 10000));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return findNode(reader.showingIn(QStringLiteral("Gloamer suggestion")), QString(), address).has_value();
+            },
+            "the island offering the address", 30000));
+        // The person reads the island's offer and reaches for the keys.
+        pauseFor(800);
+        std::thread chord = holdChord({XK_Super_L, XK_Shift_L, XK_v}, 300);
+        EXPECT_TRUE(waitFor(
+            [&] {
+                seen = valueOf(email->node);
+                return seen == address;
+            },
+            "the magic paste's address in the field", 15000))
+            << "the field holds \"" << seen.toStdString() << '"';
+        chord.join();
+        EXPECT_TRUE(waitFor([&] { return pasteboard->text() == QStringLiteral("the user's own copy"); },
+            "the user's copy back after the magic paste", 10000));
+        pauseFor(500);
+        EXPECT_EQ(valueOf(email->node), address);
+        // The window got the keyboard back from the chord's grab: the focus, read as the program reads
+        // it, is in the field still, where the next keys go.
+        const auto focused = source->currentField();
+        ASSERT_TRUE(focused && focused->node == email->node) << "the focus is read elsewhere after the chord";
+    }
 }
 
 } // namespace
