@@ -51,6 +51,15 @@ bool isBrowser(const QString& bundleID)
     return firefoxIDs().contains(bundleID) || chromiumIDs().contains(bundleID);
 }
 
+bool ignoresReplacedText(const QString& bundleID)
+{
+    // Debian's build names its windows' X class "thunderbird-default", which no desktop entry bears.
+    static const QSet<QString> thunderbird = {QStringLiteral("thunderbird"), QStringLiteral("thunderbird-default"),
+        QStringLiteral("thunderbird-esr"), QStringLiteral("org.mozilla.Thunderbird"),
+        QStringLiteral("net.thunderbird.Thunderbird")};
+    return firefoxIDs().contains(bundleID) || thunderbird.contains(bundleID);
+}
+
 bool isChromiumFamily(const QString& bundleID)
 {
     return chromiumIDs().contains(bundleID);

@@ -20,6 +20,10 @@ namespace BrowserPages {
 const QSet<QString>& firefoxIDs();
 const QSet<QString>& chromiumIDs();
 bool isBrowser(const QString& bundleID);
+// Gecko's applications, Firefox's ids and Thunderbird's: their editable text accepts a replacement
+// and returns success without applying it, in a page and in the application's own forms alike, so a
+// value reaches their fields only by the keyboard.
+bool ignoresReplacedText(const QString& bundleID);
 bool isChromiumFamily(const QString& bundleID);
 
 // The page address for a field of a browser: the outermost document above the focused element, else

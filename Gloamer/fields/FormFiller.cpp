@@ -439,11 +439,13 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
     driver.armSuppression = [&monitor] { monitor.beginCaptureSuppression(); };
     driver.focus = [&source](const FieldNode& node) { return source.focus(node); };
     driver.isFocused = [&source, target](const FieldNode& node) { return source.isFocused(target, node); };
-    // Web pages learn of a value only through the input events a paste raises, and Firefox's editable
-    // text accepts a replacement without applying it: browsers take the keyboard road.
-    const bool browser = target.bundleID && BrowserPages::isBrowser(*target.bundleID);
-    driver.setText = [&source, browser](const FieldNode& node, const QString& value) {
-        return !browser && source.setTextContents(node, value);
+    // Web pages learn of a value only through the input events a paste raises, and Gecko's editable
+    // text (Firefox's pages, Thunderbird's own forms) accepts a replacement without applying it: they
+    // take the keyboard road.
+    const bool keyboardOnly = target.bundleID
+        && (BrowserPages::isBrowser(*target.bundleID) || BrowserPages::ignoresReplacedText(*target.bundleID));
+    driver.setText = [&source, keyboardOnly](const FieldNode& node, const QString& value) {
+        return !keyboardOnly && source.setTextContents(node, value);
     };
     driver.clipboardTaken = [&pasteboard, own] { return ClipboardSnapshot::takenSince(pasteboard, *own); };
     driver.stage = [&pasteboard, own](const QString& value) {

@@ -72,6 +72,17 @@ protected:
         }
     };
 
+    // The keys and the field reading of the program, over the session's accessibility bus.
+    void startReading()
+    {
+        ASSERT_TRUE(waitFor([&] { return trust.isTrusted(); }, "the session accessibility bus to answer", 3000));
+        keys = std::make_unique<LiveKeySender>();
+        ASSERT_TRUE(keys->isAvailable());
+        accessibility = std::make_unique<LiveAccessibility>();
+        chromium = std::make_unique<ChromiumAccessibility>(*accessibility);
+        source = std::make_unique<FocusedFieldSource>(*accessibility, *frontmost, trust, *chromium, *scheduler);
+    }
+
     // Starts the server and the browser on `page` and gives the browser's window the keyboard (no window
     // manager hands it out), again until `inFront` agrees when one is given. Skips when the browser is
     // missing (fails under CI); a failed step fails the test.
@@ -82,12 +93,9 @@ protected:
         if (IsSkipped())
             return;
         GLOAMER_NEEDS_PROGRAMS(QString::fromLatin1(kind.executable));
-        ASSERT_TRUE(waitFor([&] { return trust.isTrusted(); }, "the session accessibility bus to answer", 3000));
-        keys = std::make_unique<LiveKeySender>();
-        ASSERT_TRUE(keys->isAvailable());
-        accessibility = std::make_unique<LiveAccessibility>();
-        chromium = std::make_unique<ChromiumAccessibility>(*accessibility);
-        source = std::make_unique<FocusedFieldSource>(*accessibility, *frontmost, trust, *chromium, *scheduler);
+        startReading();
+        if (HasFatalFailure())
+            return;
 
         // Debian's own python3 starts at once; another on the path may take seconds.
         const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")

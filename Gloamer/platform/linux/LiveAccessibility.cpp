@@ -222,6 +222,7 @@ void LiveAccessibility::forgetApplication(const QString& busName)
     }
     if (AtspiAccessible* focused = m_lastFocused.take(busName))
         g_object_unref(focused);
+    m_focusInApplication.remove(busName);
     emit applicationRemoved(busName);
 }
 

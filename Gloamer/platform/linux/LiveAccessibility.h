@@ -66,6 +66,10 @@ private:
     AtspiAccessible* resolve(const FieldNode& node) const;
     void forgetApplication(const QString& busName);
     AccessibilityRead focusedElement(const FieldNode& app);
+    // Whether a focused element other than a field hangs below an application object other than
+    // `app`: an accessible the toolkit keeps beside the application's own tree. Only an answer that
+    // reaches such an object says so.
+    bool outsideItsApplication(const FieldNode& node, AtspiAccessible* accessible, const FieldNode& app);
     // The application's first window that says it is active; nothing when none does.
     std::optional<FieldNode> activeWindow(AtspiAccessible* app, int* error);
     // The element a "Get" answer's value names; nothing for the null reference.
@@ -121,6 +125,7 @@ private:
     QHash<FieldNode, AtspiAccessible*> m_nodes; // each holds a reference
     QHash<QString, AccessibleApplication> m_apps;
     QHash<QString, AtspiAccessible*> m_lastFocused; // per bus name, referenced
+    QHash<QString, FieldNode> m_focusInApplication; // per bus name: the last element found in its tree
     QHash<FieldNode, QHash<QString, QString>> m_attributeMemo;
     QHash<FieldNode, std::optional<FieldNode>> m_labelMemo;
     QHash<FieldNode, int> m_roleMemo;

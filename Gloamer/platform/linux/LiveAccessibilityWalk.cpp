@@ -2,6 +2,7 @@
 // and an element's children, each level asked at once where the application lets it.
 #include "platform/linux/LiveAccessibility.h"
 
+#include "platform/AccessibilityNames.h"
 #include "platform/linux/AtspiHandles.h"
 #include "platform/linux/PendingReply.h"
 
@@ -16,6 +17,8 @@ namespace {
 
 constexpr int maxChildrenRead = 1000;
 constexpr int focusSearchBudget = 400;
+// How far a focused element other than a field is followed up towards its application.
+constexpr int maxFocusClimb = 64;
 constexpr qsizetype prefetchedChildren = 64;
 
 } // namespace
@@ -25,8 +28,16 @@ AccessibilityRead LiveAccessibility::focusedElement(const FieldNode& appNode)
     if (AtspiAccessible* last = m_lastFocused.value(appNode.busName, nullptr)) {
         const Ref<AtspiAccessible> held = hold(last); // a focus event may replace it meanwhile
         const FieldNode lastNode = remember(last);
-        if (hasStateNow(lastNode, last, ATSPI_STATE_FOCUSED))
-            return {lastNode, AXError::success};
+        if (hasStateNow(lastNode, last, ATSPI_STATE_FOCUSED)) {
+            if (!outsideItsApplication(lastNode, last, appNode))
+                return {lastNode, AXError::success};
+            // Thunderbird's windows (Gecko's) keep GTK's own accessible for their native
+            // container, under an application object of its own: it says it took the focus each time
+            // the window gets the keyboard back, after the page's field did, while the keys still
+            // go to that field. The window's own tree says where the focus is.
+            if (AtspiAccessible* stray = m_lastFocused.take(appNode.busName))
+                g_object_unref(stray);
+        }
     }
     AtspiAccessible* app = resolve(appNode);
     if (!app)
@@ -97,6 +108,36 @@ AccessibilityRead LiveAccessibility::focusedElement(const FieldNode& appNode)
             stack.insert(stack.end(), children->rbegin(), children->rend());
     }
     return {{}, AXError::noValue};
+}
+
+bool LiveAccessibility::outsideItsApplication(
+    const FieldNode& node, AtspiAccessible* accessible, const FieldNode& appNode)
+{
+    // A field's focus event is the application's own; what else takes the focus is asked once, as
+    // long as it keeps it.
+    int roleError = AXError::success;
+    if (isFieldRole(roleOf(node, accessible, &roleError)) || roleError != AXError::success)
+        return false;
+    if (m_focusInApplication.value(appNode.busName) == node)
+        return false;
+    FieldNode at = node;
+    for (int depth = 0; depth < maxFocusClimb; ++depth) {
+        const std::optional<FieldNode> parent = read(at, AX::parent).element();
+        AtspiAccessible* parentAccessible = parent ? resolve(*parent) : nullptr;
+        // An unanswered climb, or a tree that ends before any application, says nothing against it.
+        if (!parentAccessible)
+            return false;
+        if (*parent == appNode)
+            break;
+        int parentError = AXError::success;
+        if (roleOf(*parent, parentAccessible, &parentError) == ATSPI_ROLE_APPLICATION)
+            return true;
+        if (parentError != AXError::success)
+            return false;
+        at = *parent;
+    }
+    m_focusInApplication.insert(appNode.busName, node);
+    return false;
 }
 
 std::optional<FieldNode> LiveAccessibility::activeWindow(AtspiAccessible* app, int* error)
