@@ -438,7 +438,10 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
         *own = ClipboardSnapshot::mark(pasteboard);
     };
     driver.selectAll = [&keys] { keys.send(SyntheticChord::selectAll()); };
-    driver.paste = [&keys] { keys.send(SyntheticChord::paste()); };
+    driver.paste = [&keys, &pasteboard, target] {
+        pasteboard.pasteGoesTo(target.nativeWindow, target.pid);
+        keys.send(SyntheticChord::paste());
+    };
     driver.undo = [&keys] { keys.send(SyntheticChord::undo()); };
     driver.keysHeld = [&keys] { return keys.isAnyKeyDown(); };
     driver.readValue = [&source](const FieldNode& node) -> std::optional<QString> {
