@@ -300,6 +300,7 @@ TEST_F(PasteIntegration, AClipboardManagerReadingEachValueLeavesThePasteToTheApp
         waitFor([&] { return frontmost->frontmost() && frontmost->frontmost()->pid == busy.process.processId(); },
             "the busy application in front"));
     const auto reads = [&](const QString& value) {
+        manager.readLines();
         return manager.lines.count(QStringLiteral("read:") + value);
     };
 
@@ -331,7 +332,7 @@ TEST_F(PasteIntegration, AClipboardManagerReadingEachValueLeavesThePasteToTheApp
     // only once the application fetched.
     busy.lines.clear();
     const QString value = QStringLiteral("ada@example.org");
-    ASSERT_EQ(paster->magicPaste(value, false), Paster::MagicPasteResult::started);
+    ASSERT_EQ(paster->magicPaste(value, true), Paster::MagicPasteResult::started);
     EXPECT_TRUE(busy.waitForLine(QStringLiteral("text:") + value, 5000)) << busy.lines.join(u'|').toStdString();
     ASSERT_TRUE(waitFor([&] { return !paster->isMagicPasting(); }, "the magic paste to end"));
     EXPECT_GE(reads(value), 1);
