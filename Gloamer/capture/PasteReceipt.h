@@ -10,9 +10,10 @@ namespace gloamer {
 
 // Whether the application a paste's keys went to has taken the value staged for it: the one rule of
 // the magic paste, which puts the user's clipboard back afterwards, and of Fill All, which reads the
-// field and then stages the next row's value. A fetch by any client but the program's own and the
-// known readers counts (Pasteboard::receiverFetchCount): an application may read the clipboard over
-// another connection than the one that made the window the keys went to. A copy another program made
+// field and then stages the next row's value. A fetch by the application the keys went to, or by any
+// other client but the program's own, the known readers and the bystanders, counts
+// (Pasteboard::receiverFetchCount): an application may read the clipboard over another connection
+// than the one that made the window the keys went to. A copy another program made
 // since the value was staged ends the wait too: the paste fetches that copy or nothing, and nothing
 // more will come of the staged value.
 class PasteReceipt {

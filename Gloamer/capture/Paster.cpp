@@ -170,6 +170,13 @@ void Paster::magicStep(int step)
         return;
     }
     if (step <= 2) {
+        // The keys go to the window that has the keyboard now. The program's own window (the panel
+        // handing the keyboard back) names no receiver.
+        NativeWindowId receiver = m_frontmost.activeWindow();
+        const auto app = receiver ? m_frontmost.applicationOfWindow(receiver) : std::nullopt;
+        if (app && app->pid == m_frontmost.ownPid())
+            receiver = 0;
+        pastedFrom().pasteGoesTo(receiver, receiver && app ? app->pid : 0);
         PasteReceipt receipt(pastedFrom());
         const bool sent = sendChord(m_magic->route.chord);
         if (sent) {
@@ -188,9 +195,12 @@ void Paster::magicStep(int step)
     }
     // An application busy when the keys came (taking the focus back from the chord's grab, say) asks
     // for the value later: the user's clipboard put back first would be pasted in its place.
+    // The paste reads the selection the value was lent to: a selection the user makes meanwhile
+    // ends it, a copy onto the other one does not.
+    const bool replaced = m_magic->primarySnapshot ? takenSince(*m_primary, m_magic->primaryStaged)
+                                                   : takenSince(m_monitor.pasteboard(), m_magic->clipboardStaged);
     const Scheduler::Duration now = m_scheduler.uptime();
-    if (now - m_magic->keysSentAt < magicFetchWait
-        && !m_magic->receipt.through(pastedFrom(), takenSince(m_monitor.pasteboard(), m_magic->clipboardStaged), now)) {
+    if (now - m_magic->keysSentAt < magicFetchWait && !m_magic->receipt.through(pastedFrom(), replaced, now)) {
         // The staged value must not be taken for a copy however long the wait.
         m_monitor.beginCaptureSuppression();
         m_magicStep = m_scheduler.runAfter(magicReleasePoll, this, [this] { magicStep(3); });
@@ -297,7 +307,8 @@ Paster::ClipPasteResult Paster::activate(const ClipItem& item)
         m_hidePanel();
     suppressLearning(clipPasteLearningPause);
     keep(m_scheduler.runAfter(clipPasteDelay, this, [this] {
-        const PasteRoute route = pasteRoute(target());
+        const std::optional<RunningApplication> receiver = target();
+        const PasteRoute route = pasteRoute(receiver);
         // The panel took the focus; the paste belongs to the window the user came from. Handing it
         // back needs no accessibility, and without it the user pastes there by hand: on X11 nobody
         // would hold the focus once the panel is gone when no window manager gives it to anyone.
@@ -311,7 +322,7 @@ Paster::ClipPasteResult Paster::activate(const ClipItem& item)
             return;
         }
         if (route.viaPrimary)
-            pasteClipFromPrimary(route.chord);
+            pasteClipFromPrimary(route.chord, receiver);
         else if (!sendChord(route.chord))
             qCWarning(lcPaste) << "the clip is on the clipboard: paste it there with the application's own keys";
     }));
@@ -320,41 +331,55 @@ Paster::ClipPasteResult Paster::activate(const ClipItem& item)
 
 // The clip stays the newest copy on the clipboard; the primary selection only carries it for the
 // paste and then holds the user's selection again.
-void Paster::pasteClipFromPrimary(const SyntheticChord& chord)
+void Paster::pasteClipFromPrimary(const SyntheticChord& chord, const std::optional<RunningApplication>& receiver)
 {
     const std::optional<QString> text = m_monitor.pasteboard().text();
     if (!text) {
         DebugLog::shared().warn(kCategory, QStringLiteral("a clip without text cannot be pasted into this terminal"));
         return;
     }
-    ClipboardSnapshot::take(*m_primary, *m_primaryReader, this, [this, chord, text](ClipboardSnapshot::Taken taken) {
-        if (!taken.content) {
-            DebugLog::shared().warn(kCategory,
-                QStringLiteral("clip not pasted: primary selection: ") + ClipboardSnapshot::describe(*taken.refusal));
-            return;
-        }
-        ClipboardSnapshot::stage(*text, *m_primary);
-        const PasteReceipt receipt(*m_primary);
-        if (!sendChord(chord)) {
-            ClipboardSnapshot::restore(*taken.content, *m_primary);
-            return;
-        }
-        const Scheduler::Duration sentAt = m_scheduler.uptime();
-        keep(m_scheduler.runAfter(magicAfterPaste, this, [this, snapshot = std::move(*taken.content), receipt, sentAt] {
-            restorePrimaryOnceFetched(snapshot, receipt, sentAt);
-        }));
-    });
+    const bool named = receiver && receiver->pid != m_frontmost.ownPid();
+    const NativeWindowId window = named ? receiver->window : 0;
+    const qint64 pid = named ? receiver->pid : 0;
+    ClipboardSnapshot::take(
+        *m_primary, *m_primaryReader, this, [this, chord, text, window, pid](ClipboardSnapshot::Taken taken) {
+            if (!taken.content) {
+                DebugLog::shared().warn(kCategory,
+                    QStringLiteral("clip not pasted: primary selection: ")
+                        + ClipboardSnapshot::describe(*taken.refusal));
+                return;
+            }
+            ClipboardSnapshot::stage(*text, *m_primary);
+            const ClipboardSnapshot::Mark staged = ClipboardSnapshot::mark(*m_primary);
+            m_primary->pasteGoesTo(window, pid);
+            const PasteReceipt receipt(*m_primary);
+            if (!sendChord(chord)) {
+                ClipboardSnapshot::restore(*taken.content, *m_primary);
+                return;
+            }
+            const Scheduler::Duration sentAt = m_scheduler.uptime();
+            keep(m_scheduler.runAfter(magicAfterPaste, this,
+                [this, snapshot = std::move(*taken.content), staged, receipt, sentAt] {
+                    restorePrimaryOnceFetched(snapshot, staged, receipt, sentAt);
+                }));
+        });
 }
 
-void Paster::restorePrimaryOnceFetched(PasteboardContent snapshot, PasteReceipt receipt, Scheduler::Duration keysSentAt)
+// A selection the user makes while the terminal is still to fetch the value is theirs: the paste
+// reads it, and it stays.
+void Paster::restorePrimaryOnceFetched(
+    PasteboardContent snapshot, ClipboardSnapshot::Mark staged, PasteReceipt receipt, Scheduler::Duration keysSentAt)
 {
-    if (!receipt.taken(*m_primary, false) && m_scheduler.uptime() - keysSentAt < magicFetchWait) {
-        keep(m_scheduler.runAfter(magicReleasePoll, this, [this, snapshot = std::move(snapshot), receipt, keysSentAt] {
-            restorePrimaryOnceFetched(snapshot, receipt, keysSentAt);
-        }));
+    const bool replaced = ClipboardSnapshot::takenSince(*m_primary, staged);
+    if (!receipt.taken(*m_primary, replaced) && m_scheduler.uptime() - keysSentAt < magicFetchWait) {
+        keep(m_scheduler.runAfter(
+            magicReleasePoll, this, [this, snapshot = std::move(snapshot), staged, receipt, keysSentAt] {
+                restorePrimaryOnceFetched(snapshot, staged, receipt, keysSentAt);
+            }));
         return;
     }
-    ClipboardSnapshot::restore(snapshot, *m_primary);
+    if (!replaced)
+        ClipboardSnapshot::restore(snapshot, *m_primary);
 }
 
 } // namespace gloamer

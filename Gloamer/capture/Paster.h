@@ -136,8 +136,9 @@ private:
     void finishMagicPaste();
     PasteRoute pasteRoute(const std::optional<RunningApplication>& target) const;
     bool sendChord(const SyntheticChord& chord);
-    void pasteClipFromPrimary(const SyntheticChord& chord);
-    void restorePrimaryOnceFetched(PasteboardContent snapshot, PasteReceipt receipt, Scheduler::Duration keysSentAt);
+    void pasteClipFromPrimary(const SyntheticChord& chord, const std::optional<RunningApplication>& receiver);
+    void restorePrimaryOnceFetched(PasteboardContent snapshot, ClipboardSnapshot::Mark staged, PasteReceipt receipt,
+        Scheduler::Duration keysSentAt);
     // The application the paste goes to: the window the panel came from, else the one in front.
     std::optional<RunningApplication> target() const;
     ScheduledTask& keep(ScheduledTask task);

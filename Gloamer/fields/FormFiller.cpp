@@ -457,7 +457,10 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
     };
     driver.selectAll
         = [sendKeys](bool evenIfKeysHeld) { return sendKeys(SyntheticChord::selectAll(), evenIfKeysHeld); };
-    driver.paste = [sendKeys](bool evenIfKeysHeld) { return sendKeys(SyntheticChord::paste(), evenIfKeysHeld); };
+    driver.paste = [sendKeys, &pasteboard, target](bool evenIfKeysHeld) {
+        pasteboard.pasteGoesTo(target.nativeWindow, target.pid);
+        return sendKeys(SyntheticChord::paste(), evenIfKeysHeld);
+    };
     driver.undo = [&keys] { keys.send(SyntheticChord::undo()); };
     driver.keysHeld = [&keys] { return keys.isAnyKeyDown(); };
     driver.readValue = [&source](const FieldNode& node) -> std::optional<QString> {

@@ -426,6 +426,58 @@ TEST_F(PasterTest, TheUsersSelectionWaitsForXtermToFetchTheValue)
     EXPECT_LE(nowMs() - start, 900);
 }
 
+struct SelectionWaitCase {
+    const char* name;
+    bool clipPaste; // a clip pasted from the panel, else a magic paste
+    bool selects; // the user highlights text while xterm is still to fetch the value, else copies
+};
+
+class PasterSelectionWait : public PasterTest, public testing::WithParamInterface<SelectionWaitCase> { };
+
+// xterm pastes the primary selection. A selection the user makes while xterm is still to fetch the value
+// is what xterm pastes now and what the user keeps: a magic paste ends at once, and neither puts the
+// older selection back over it. A copy onto the clipboard meanwhile says nothing of what xterm fetches:
+// the value stays lent until xterm took it.
+TEST_P(PasterSelectionWait, WhatTheUserSelectsWhileXtermWaitsIsKept)
+{
+    const SelectionWaitCase& c = GetParam();
+    frontmost.activate(RunningApplication{QStringLiteral("xterm"), QStringLiteral("XTerm"), 99, 501});
+    pasteboard.simulateCopyText(QStringLiteral("user's copy"));
+    primary.simulateCopyText(QStringLiteral("user's selection"));
+    scheduler.runDue();
+    primary.countFetches();
+    if (c.clipPaste)
+        paster->activate(textClip(QStringLiteral("ls -la"), 0));
+    else
+        paster->magicPaste(QStringLiteral("value"), false);
+    scheduler.advance(400);
+    ASSERT_EQ(keys.chords(), QList<SyntheticChord>{SyntheticChord::insertSelection()});
+    if (c.selects)
+        primary.simulateCopyText(QStringLiteral("new selection"));
+    else
+        pasteboard.simulateCopyText(QStringLiteral("copied meanwhile"));
+    scheduler.advance(40);
+    if (!c.clipPaste)
+        EXPECT_EQ(paster->isMagicPasting(), !c.selects);
+    primary.simulateFetch();
+    scheduler.advance(6000);
+    EXPECT_FALSE(paster->isMagicPasting());
+    EXPECT_EQ(primary.content().text(), c.selects ? QStringLiteral("new selection") : QStringLiteral("user's selection"));
+    const QString clipboard = !c.selects ? QStringLiteral("copied meanwhile")
+        : c.clipPaste                    ? QStringLiteral("ls -la")
+                                         : QStringLiteral("user's copy");
+    EXPECT_EQ(pasteboard.content().text(), clipboard);
+}
+
+const SelectionWaitCase selectionWaitCases[] = {
+    {"magic_paste_selection_made", false, true},
+    {"magic_paste_copy_made", false, false},
+    {"clip_paste_selection_made", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, PasterSelectionWait, testing::ValuesIn(selectionWaitCases),
+    [](const testing::TestParamInfo<SelectionWaitCase>& info) { return std::string(info.param.name); });
+
 const TerminalCase terminalCases[] = {
     {"xterm", "xterm", SyntheticChord::insertSelection(), true},
     {"uxterm", "UXTerm", SyntheticChord::insertSelection(), true},
@@ -453,6 +505,8 @@ struct FetchCase {
     bool overAnotherConnection = false;
     // The one reading along is the program itself (its clipboard reader), not a screen reader.
     bool programReadsAlong = false;
+    // A clipboard manager fetches each value the moment it is staged, and once more at this time.
+    qint64 bystanderAgainAt = -1;
 };
 
 class PasterFetch : public PasterTest, public testing::WithParamInterface<FetchCase> { };
@@ -463,7 +517,9 @@ class PasterFetch : public PasterTest, public testing::WithParamInterface<FetchC
 // application in front counts, over whichever connection it reads: a screen reader reads the clipboard as
 // the keys go down, and so may the program itself. Once fetched, the
 // value stays until the application has asked nothing more for a quarter of a second: a browser that
-// sees the clipboard change while it is still reading drops the paste.
+// sees the clipboard change while it is still reading drops the paste. A clipboard manager fetches the
+// value as it is staged, before any paste could ask for it: its fetches after the keys are not the
+// application's.
 TEST_P(PasterFetch, TheUsersClipboardGoesBackOnceTheValueWasFetched)
 {
     const FetchCase& c = GetParam();
@@ -473,13 +529,21 @@ TEST_P(PasterFetch, TheUsersClipboardGoesBackOnceTheValueWasFetched)
     pasteboard.markReader(screenReaderWindow);
     const quint64 readAlongWindow = c.programReadsAlong ? SimulatedPasteboard::ownWindow : screenReaderWindow;
     const quint64 fetchingWindow = c.overAnotherConnection ? editorWindow + 2000 : editorWindow;
+    const quint64 managerWindow = editorWindow + 3000;
     pasteboard.simulateCopyText(QStringLiteral("user's copy"));
     scheduler.runDue();
     pasteboard.countFetches();
     const qint64 start = nowMs();
     paster->magicPaste(QStringLiteral("value"), false);
     qint64 restoredAt = -1;
+    bool managerFetched = false;
     while (nowMs() - start < 6000) {
+        if (c.bystanderAgainAt >= 0 && !managerFetched && pasteboard.content().text() == QStringLiteral("value")) {
+            pasteboard.simulateFetch(managerWindow);
+            managerFetched = true;
+        }
+        if (nowMs() - start == c.bystanderAgainAt)
+            pasteboard.simulateFetch(managerWindow);
         if (nowMs() - start == c.readAlongAt)
             pasteboard.simulateFetch(readAlongWindow);
         if (nowMs() - start == c.fetchedAt)
@@ -508,10 +572,52 @@ const FetchCase fetchCases[] = {
     {"read_along_at_once_fetched_over_another_connection", 490, 760, 81, -1, true},
     {"over_another_connection_asks_again_after_the_fetch", 490, 980, -1, 700, true},
     {"the_program_reads_back_at_once_never_fetched", -1, 5080, 81, -1, false, true},
+    {"a_clipboard_manager_fetches_at_staging_and_after_the_keys", 490, 760, -1, -1, false, false, 100},
+    {"a_clipboard_manager_fetches_again_never_fetched", -1, 5080, -1, -1, false, false, 100},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PasterFetch, testing::ValuesIn(fetchCases),
     [](const testing::TestParamInfo<FetchCase>& info) { return std::string(info.param.name); });
+
+// A clipboard manager seen fetching a value before its paste keys went is known for one from then on:
+// at the next paste, slow to fetch and fetching only after the keys, it is not taken for the application,
+// which gets the value however late it asks.
+TEST_F(PasterTest, AClipboardManagerIsKnownFromOnePasteToTheNext)
+{
+    const quint64 editorWindow = frontmost.activeWindow();
+    const quint64 managerWindow = editorWindow + 3000;
+    pasteboard.simulateCopyText(QStringLiteral("user's copy"));
+    scheduler.runDue();
+    pasteboard.countFetches();
+    // When the application fetches, in ms after the keys; the manager fetches at staging the first
+    // time, right after the keys the second.
+    for (const bool managerFetchesAtStaging : {true, false}) {
+        const qsizetype chordsBefore = keys.chords().size();
+        paster->magicPaste(managerFetchesAtStaging ? QStringLiteral("first") : QStringLiteral("second"), false);
+        std::optional<qint64> keysAt;
+        std::optional<qint64> fetchedAt;
+        bool managerFetched = false;
+        for (int ms = 0; ms < 6000 && paster->isMagicPasting(); ++ms) {
+            const bool staged = pasteboard.content().text() != QStringLiteral("user's copy");
+            if (!keysAt && keys.chords().size() > chordsBefore)
+                keysAt = nowMs();
+            if (!managerFetched && (managerFetchesAtStaging ? staged : keysAt.has_value())) {
+                pasteboard.simulateFetch(managerWindow);
+                managerFetched = true;
+            }
+            if (keysAt && !fetchedAt && nowMs() - *keysAt == 400) {
+                pasteboard.simulateFetch(editorWindow);
+                fetchedAt = nowMs();
+            }
+            scheduler.advance(1);
+        }
+        ASSERT_TRUE(keysAt.has_value());
+        EXPECT_TRUE(managerFetched);
+        ASSERT_TRUE(fetchedAt.has_value()) << "the user's clipboard back before the application fetched";
+        EXPECT_GE(nowMs() - *fetchedAt, PasteReceipt::settle.count());
+        EXPECT_EQ(pasteboard.content().text(), QStringLiteral("user's copy"));
+    }
+}
 
 // A copy the user makes in another program while the value waits to be fetched is the newest copy:
 // the paste ends there, and that copy stays on the clipboard and in the history.

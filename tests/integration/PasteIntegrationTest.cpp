@@ -279,6 +279,72 @@ TEST_F(PasteIntegration, AScreenReaderReadingAlongLeavesThePasteToTheApplication
     ClipboardSnapshot::restore(PasteboardContent::fromText(usersCopy), *pasteboard);
 }
 
+// A clipboard manager reads each value as the clipboard changes hands, and may read it again as the paste
+// keys go down, before a busy application in front fetches it. It read the value before any paste
+// asked for it: it is a bystander from then on, and neither the fill's driver nor a magic paste takes
+// its later reads for the application's.
+TEST_F(PasteIntegration, AClipboardManagerReadingEachValueLeavesThePasteToTheApplication)
+{
+    const QString usersCopy = QStringLiteral("Meeting notes for Thursday");
+    ClientProcess owner;
+    ASSERT_TRUE(owner.start(clientPath(), {QStringLiteral("copy"), usersCopy}));
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("owned"), 5000));
+    ClientProcess manager;
+    ASSERT_TRUE(manager.start(QCoreApplication::applicationDirPath() + QStringLiteral("/paste_listener_client"),
+        {QStringLiteral("--on-change")}));
+    ASSERT_TRUE(manager.waitForLine(QStringLiteral("ready"), 5000));
+    ClientProcess busy;
+    ASSERT_TRUE(busy.start(clientPath(), {QStringLiteral("paste-target"), QStringLiteral("--paste-after=300")}));
+    ASSERT_TRUE(busy.waitForLine(QStringLiteral("ready"), 10000));
+    ASSERT_TRUE(
+        waitFor([&] { return frontmost->frontmost() && frontmost->frontmost()->pid == busy.process.processId(); },
+            "the busy application in front"));
+    const auto reads = [&](const QString& value) {
+        manager.readLines();
+        return manager.lines.count(QStringLiteral("read:") + value);
+    };
+
+    // The fill's road first: the manager's read of the staged value comes before the keys here.
+    LiveAccessibility accessibility;
+    ChromiumAccessibility chromium(accessibility);
+    FocusedFieldSource source(accessibility, *frontmost, trust, chromium, *scheduler);
+    FieldApplication application;
+    application.pid = busy.process.processId();
+    application.nativeWindow = frontmost->activeWindow();
+    ASSERT_NE(application.nativeWindow, 0u);
+    FormFiller::Driver driver = FormFiller::liveDriver(source, application, *monitor, *paster, *keys, *scheduler);
+    const QString row = QStringLiteral("row value");
+    const std::optional<qint64> allBefore = pasteboard->fetchCount();
+    driver.stage(row);
+    ASSERT_TRUE(waitFor([&] { return reads(row) == 1; }, "the manager reading the staged value"));
+    const std::optional<qint64> before = driver.fetchCount();
+    ASSERT_TRUE(before.has_value());
+    driver.selectAll(false);
+    driver.paste(false);
+    EXPECT_TRUE(waitFor([&] { return reads(row) == 2; }, "the manager reading along with the keys"));
+    EXPECT_TRUE(busy.waitForLine(QStringLiteral("text:") + row, 5000)) << busy.lines.join(u'|').toStdString();
+    EXPECT_GE(driver.fetchCount(), *before + 1) << "the application's own fetch";
+    EXPECT_EQ(*pasteboard->fetchCount() - *allBefore, *driver.fetchCount() - *before + 2)
+        << "the manager's read after the keys counted for the application";
+    ClipboardSnapshot::restore(PasteboardContent::fromText(usersCopy), *pasteboard);
+
+    // The magic paste's road: the manager, known now, reads along again; the user's copy goes back
+    // only once the application fetched.
+    busy.lines.clear();
+    const QString value = QStringLiteral("ada@example.org");
+    ASSERT_EQ(paster->magicPaste(value, true), Paster::MagicPasteResult::started);
+    EXPECT_TRUE(busy.waitForLine(QStringLiteral("text:") + value, 5000)) << busy.lines.join(u'|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return !paster->isMagicPasting(); }, "the magic paste to end"));
+    EXPECT_GE(reads(value), 1);
+    busy.process.write("sync\n");
+    ASSERT_TRUE(busy.waitForLine(QStringLiteral("synced")));
+    for (const QString& line : std::as_const(busy.lines)) {
+        if (line.startsWith(QStringLiteral("text:")))
+            EXPECT_EQ(line, QStringLiteral("text:") + value);
+    }
+    EXPECT_EQ(clipboardText(), usersCopy);
+}
+
 // Some applications read the clipboard over a connection of their own, not the one that made the window
 // the keys go to (Wine's clipboard thread, the viewer of a virtual machine or a remote desktop). Their
 // fetch is the paste's: the magic paste ends with it rather than hold the value for seconds, so a second

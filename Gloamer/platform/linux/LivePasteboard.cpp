@@ -129,39 +129,92 @@ bool LivePasteboard::nativeEventFilter(const QByteArray& eventType, void* messag
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    m_asker = Asker::receiver;
+    m_asking.reset();
     if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
         const auto* request = static_cast<const xcb_selection_request_event_t*>(message);
         if (request->selection == m_selectionAtom) {
-            m_asker = askerOf(request->requestor);
-            if (m_asker == Asker::receiver)
+            m_asking = clientOf(request->requestor);
+            if (askerOf(*m_asking) == Asker::receiver)
                 ++m_receiverRequests;
         }
     }
     return false;
 }
 
-// The receiver of a paste is whoever else asks: an application may read the clipboard over another
-// connection than the one that made its windows. The program's own connections (the clipboard reader
-// reading back what the program put there) and the known readers are not.
-LivePasteboard::Asker LivePasteboard::askerOf(quint64 requestor) const
+const LivePasteboard::Client& LivePasteboard::clientInfo(quint64 client) const
 {
-    if (clientOf(requestor) == m_ownClient)
-        return Asker::program;
+    auto known = m_clients.find(client);
+    if (known != m_clients.end())
+        return *known;
+    Client info;
     auto* x11 = m_knowsProcesses && qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    const std::optional<qint64> pid = x11 && x11->connection() ? processOf(x11->connection(), requestor) : std::nullopt;
-    if (!pid)
-        return Asker::receiver;
-    if (*pid == qint64(::getpid()))
+    info.pid = x11 && x11->connection() ? processOf(x11->connection(), client) : std::nullopt;
+    info.reader = info.pid && isKnownReader(*info.pid);
+    return *m_clients.insert(client, info);
+}
+
+// The receiver of a paste is the application the keys went to, over whichever connection it reads,
+// and whoever else asks but the program's own connections (the clipboard reader reading back what
+// the program put there), the known readers and the bystanders. Where the server does not tell the
+// processes, the program's other connections and the readers look like anyone else: then only the
+// client that made the keys' window counts, as a screen reader's read taken for the paste would
+// have the user's clipboard back before a busy application asks.
+LivePasteboard::Asker LivePasteboard::askerOf(quint64 client) const
+{
+    if (client == m_ownClient)
         return Asker::program;
-    return isKnownReader(*pid) ? Asker::reader : Asker::receiver;
+    if (!m_knowsProcesses)
+        return m_receiverClient == 0 || client == m_receiverClient ? Asker::receiver : Asker::bystander;
+    const Client& info = clientInfo(client);
+    if (info.pid && *info.pid == qint64(::getpid()))
+        return Asker::program;
+    if (info.reader)
+        return Asker::reader;
+    if (client == m_receiverClient || (info.pid && m_receiverPids.contains(*info.pid)))
+        return Asker::receiver;
+    if (info.pid ? m_bystanderPids.contains(*info.pid) : m_bystanderClients.contains(client))
+        return Asker::bystander;
+    return Asker::receiver;
 }
 
 void LivePasteboard::countFetch()
 {
     ++m_fetches;
-    if (m_asker == Asker::receiver)
+    // A fetch with no request seen is a field of the program's own reading the value.
+    if (!m_asking) {
         ++m_receiverFetches;
+        return;
+    }
+    const Asker asker = askerOf(*m_asking);
+    if (asker == Asker::receiver)
+        ++m_receiverFetches;
+    if (asker == Asker::receiver || asker == Asker::bystander)
+        m_fetchedSinceWrite.insert(*m_asking);
+}
+
+void LivePasteboard::pasteGoesTo(quint64 window, qint64 pid)
+{
+    m_receiverClient = window ? clientOf(window) : 0;
+    m_receiverPids.clear();
+    if (window && m_knowsProcesses) {
+        if (const std::optional<qint64> owner = clientInfo(m_receiverClient).pid)
+            m_receiverPids.insert(*owner);
+        if (pid > 0)
+            m_receiverPids.insert(pid);
+    }
+    if (!m_knowsProcesses)
+        return;
+    for (const quint64 client : std::as_const(m_fetchedSinceWrite)) {
+        if (askerOf(client) != Asker::receiver || client == m_receiverClient)
+            continue;
+        const Client& info = clientInfo(client);
+        if (info.pid && m_receiverPids.contains(*info.pid))
+            continue;
+        if (info.pid)
+            m_bystanderPids.insert(*info.pid);
+        else
+            m_bystanderClients.insert(client);
+    }
 }
 
 std::optional<qint64> LivePasteboard::receiverRequestCount() const
@@ -169,6 +222,14 @@ std::optional<qint64> LivePasteboard::receiverRequestCount() const
     if (m_resourceMask == 0)
         return std::nullopt;
     return m_receiverRequests;
+}
+
+// Between writes a client's id stands for the same client; one that went away may leave its id to
+// another.
+void LivePasteboard::forgetClients()
+{
+    m_clients.clear();
+    m_fetchedSinceWrite.clear();
 }
 
 std::unique_ptr<LivePasteboard> LivePasteboard::primarySelection()
@@ -288,6 +349,7 @@ void LivePasteboard::clear()
     m_writing = true;
     m_clipboard->clear(m_mode);
     m_writing = false;
+    forgetClients();
     ++m_changeCount;
     m_countedOwner = queryOwner();
     m_ownerAhead = false;
@@ -306,6 +368,7 @@ void LivePasteboard::write(const PasteboardContent& content)
     m_writing = true;
     m_clipboard->setMimeData(mime, m_mode);
     m_writing = false;
+    forgetClients();
     ++m_changeCount;
     m_countedOwner = queryOwner();
     m_ownerAhead = false;

@@ -4,7 +4,9 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <memory>
 
@@ -35,6 +37,7 @@ public:
     std::optional<qint64> fetchCount() const override { return m_fetches; }
     std::optional<qint64> receiverFetchCount() const override { return m_receiverFetches; }
     std::optional<qint64> receiverRequestCount() const override;
+    void pasteGoesTo(quint64 window, qint64 pid) override;
     // The window owning this pasteboard's own selection (CLIPBOARD or PRIMARY), asked of the X server.
     // A new owner found this way raises the change count at once; its notice, when it comes, does not
     // raise it again.
@@ -47,12 +50,19 @@ private:
     // Marks the program's own reads, which Qt answers from the same data in process.
     struct OwnRead;
     // Who sent a selection request.
-    enum class Asker { receiver, program, reader };
+    enum class Asker { receiver, program, reader, bystander };
+    // What the server tells of a client: its process, and whether that is a known reader.
+    struct Client {
+        std::optional<qint64> pid;
+        bool reader = false;
+    };
+    const Client& clientInfo(quint64 client) const;
+    void forgetClients();
     void ownerChanged();
     std::optional<quint64> queryOwner() const;
     // The client part of a resource id: every window a client creates carries its client's.
     quint64 clientOf(quint64 window) const { return window & ~m_resourceMask; }
-    Asker askerOf(quint64 requestor) const;
+    Asker askerOf(quint64 client) const;
     void countFetch();
 
     QPointer<QClipboard> m_clipboard;
@@ -63,9 +73,20 @@ private:
     // Fetches and requests of every kind, the list of types included, by receivers.
     qint64 m_receiverFetches = 0;
     qint64 m_receiverRequests = 0;
-    // Who sent the selection request being answered now; a receiver between requests, where only a
+    // The client of the selection request being answered now; none between requests, where only a
     // field of the program's own reads the value.
-    Asker m_asker = Asker::receiver;
+    std::optional<quint64> m_asking;
+    // The clients asked about since the last write (cached: one round trip per client, not per
+    // request).
+    mutable QHash<quint64, Client> m_clients;
+    // The client of the window the paste keys went to last, and its application's processes.
+    quint64 m_receiverClient = 0;
+    QSet<qint64> m_receiverPids;
+    // Who fetched since the last write (receivers and bystanders alike), and who fetched a value
+    // before the keys that pasted it went: by process, or by client where the process is not told.
+    QSet<quint64> m_fetchedSinceWrite;
+    QSet<qint64> m_bystanderPids;
+    QSet<quint64> m_bystanderClients;
     quint64 m_selectionAtom = 0;
     quint64 m_resourceMask = 0;
     quint64 m_ownClient = 0;

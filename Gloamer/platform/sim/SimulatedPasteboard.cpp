@@ -2,7 +2,7 @@
 
 #include <QBuffer>
 
-#include <algorithm>
+#include <utility>
 
 namespace gloamer {
 
@@ -66,6 +66,7 @@ void SimulatedPasteboard::clear()
     m_content = {};
     m_promised.clear();
     m_writes << PasteboardContent{};
+    m_fetchedSinceWrite.clear();
     takenBy(ownWindow);
     raise();
 }
@@ -75,6 +76,7 @@ void SimulatedPasteboard::write(const PasteboardContent& content)
     m_content = content;
     m_promised.clear();
     m_writes << content;
+    m_fetchedSinceWrite.clear();
     takenBy(ownWindow);
     raise();
 }
@@ -121,30 +123,57 @@ void SimulatedPasteboard::takenBy(quint64 owner)
 
 void SimulatedPasteboard::simulateFetch(quint64 window)
 {
-    m_fetches = m_fetches.value_or(0) + 1;
-    m_fetchedBy.push_back(window);
-    m_requestedBy.push_back(window);
+    request(window, true);
 }
 
 void SimulatedPasteboard::simulateRequest(quint64 window)
 {
-    m_requestedBy.push_back(window);
+    request(window, false);
+}
+
+bool SimulatedPasteboard::isReceiver(quint64 window) const
+{
+    if (window != 0 && window == m_receiver)
+        return true;
+    return window != ownWindow && !m_readers.contains(window) && !m_bystanders.contains(window);
+}
+
+void SimulatedPasteboard::request(quint64 window, bool fetch)
+{
+    const bool counting = m_fetches.has_value() || fetch;
+    if (fetch)
+        m_fetches = m_fetches.value_or(0) + 1;
+    if (fetch && window != 0 && window != ownWindow && !m_readers.contains(window))
+        m_fetchedSinceWrite.insert(window);
+    if (!counting || !isReceiver(window))
+        return;
+    ++m_receiverRequests;
+    if (fetch)
+        ++m_receiverFetches;
+}
+
+void SimulatedPasteboard::pasteGoesTo(quint64 window, qint64 pid)
+{
+    Q_UNUSED(pid);
+    m_receiver = window;
+    for (const quint64 fetcher : std::as_const(m_fetchedSinceWrite)) {
+        if (fetcher != window)
+            m_bystanders.insert(fetcher);
+    }
 }
 
 std::optional<qint64> SimulatedPasteboard::receiverRequestCount() const
 {
     if (!m_fetches)
         return std::nullopt;
-    return qint64(std::count_if(m_requestedBy.begin(), m_requestedBy.end(),
-        [this](quint64 by) { return by != ownWindow && !m_readers.contains(by); }));
+    return m_receiverRequests;
 }
 
 std::optional<qint64> SimulatedPasteboard::receiverFetchCount() const
 {
     if (!m_fetches)
         return m_fetches;
-    return qint64(std::count_if(m_fetchedBy.begin(), m_fetchedBy.end(),
-        [this](quint64 by) { return by != ownWindow && !m_readers.contains(by); }));
+    return m_receiverFetches;
 }
 
 void SimulatedPasteboard::raise()

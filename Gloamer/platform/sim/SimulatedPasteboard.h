@@ -4,7 +4,6 @@
 
 #include <QSet>
 
-#include <vector>
 
 namespace gloamer {
 
@@ -24,10 +23,14 @@ public:
     void clear() override;
     void write(const PasteboardContent& content) override;
     std::optional<qint64> fetchCount() const override { return m_fetches; }
-    // Each window stands for a client of its own; the program's own (ownWindow) and the readers are no
-    // receivers, any other is, and so is a fetch by no window (a field of the program's own).
+    // Each window stands for a client and a process of its own; the program's own (ownWindow), the
+    // readers and the bystanders are no receivers, any other is, and so is a fetch by no window (a
+    // field of the program's own). Counted as the fetches come, as the live clipboard counts them.
     std::optional<qint64> receiverFetchCount() const override;
     std::optional<qint64> receiverRequestCount() const override;
+    // `pid` is not looked at: the window tells the process.
+    void pasteGoesTo(quint64 window, qint64 pid) override;
+    quint64 pasteWentTo() const { return m_receiver; }
     // Another application fetched a value of the program's writes (counting starts with the first),
     // through `window` when one is given.
     void simulateFetch(quint64 window = 0);
@@ -39,8 +42,8 @@ public:
     void countFetches()
     {
         m_fetches = 0;
-        m_fetchedBy.clear();
-        m_requestedBy.clear();
+        m_receiverFetches = 0;
+        m_receiverRequests = 0;
     }
 
     // Another client took the clipboard with this content.
@@ -83,10 +86,16 @@ private:
     mutable int m_contentReads = 0;
     mutable QStringList m_readLog;
     QList<PasteboardContent> m_writes;
+    bool isReceiver(quint64 window) const;
+    void request(quint64 window, bool fetch);
+
     std::optional<qint64> m_fetches;
-    std::vector<quint64> m_fetchedBy;
-    std::vector<quint64> m_requestedBy;
+    qint64 m_receiverFetches = 0;
+    qint64 m_receiverRequests = 0;
     QSet<quint64> m_readers;
+    quint64 m_receiver = 0;
+    QSet<quint64> m_fetchedSinceWrite;
+    QSet<quint64> m_bystanders;
 };
 
 } // namespace gloamer

@@ -4,12 +4,15 @@
 // With --window it is that application too, as Wine and the viewers of virtual machines are: its window,
 // made over a second connection to the display, holds the keyboard focus, and the clipboard is read
 // over the first.
+// With --on-change it also reads the clipboard each time it changes hands, as clipboard managers and
+// sync tools do.
 // Prints "ready" once it listens (and its window has the focus) and "read:<text>" (UTF8_STRING) for
 // every clipboard it read, or "read-failed" when the owner gave nothing.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include <unistd.h>
@@ -97,6 +100,7 @@ int main(int argc, char** argv)
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 1;
+    const bool onChange = argc > 1 && std::strcmp(argv[1], "--on-change") == 0;
     if (argc > 1 && std::strcmp(argv[1], "--window") == 0) {
         // Left open for the program's life: the window goes with it.
         Display* windows = XOpenDisplay(nullptr);
@@ -113,6 +117,13 @@ int main(int argc, char** argv)
     XISetMask(bits, XI_RawKeyRelease);
     XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
     XISelectEvents(display, root, &mask, 1);
+    int fixesEvent = 0, fixesError = 0;
+    if (onChange) {
+        if (!XFixesQueryExtension(display, &fixesEvent, &fixesError))
+            return 1;
+        XFixesSelectSelectionInput(
+            display, root, XInternAtom(display, "CLIPBOARD", False), XFixesSetSelectionOwnerNotifyMask);
+    }
     XSync(display, False);
     const KeyCode controlLeft = XKeysymToKeycode(display, XK_Control_L);
     const KeyCode controlRight = XKeysymToKeycode(display, XK_Control_R);
@@ -122,6 +133,11 @@ int main(int argc, char** argv)
     for (;;) {
         XEvent next;
         XNextEvent(display, &next);
+        if (onChange && next.type == fixesEvent + XFixesSelectionNotify) {
+            if (reinterpret_cast<const XFixesSelectionNotifyEvent*>(&next)->owner != None)
+                readClipboard(display, window);
+            continue;
+        }
         XGenericEventCookie* cookie = &next.xcookie;
         if (cookie->type != GenericEvent || cookie->extension != opcode || !XGetEventData(display, cookie))
             continue;
