@@ -35,8 +35,10 @@ AccessibilityRead LiveAccessibility::focusedElement(const FieldNode& appNode)
             // container, under an application object of its own: it says it took the focus each time
             // the window gets the keyboard back, after the page's field did, while the keys still
             // go to that field. The window's own tree says where the focus is.
-            if (AtspiAccessible* stray = m_lastFocused.take(appNode.busName))
-                g_object_unref(stray);
+            // The climb waits on the bus, and events are handled meanwhile: a newer focus event (the
+            // field's own) is kept.
+            if (m_lastFocused.value(appNode.busName, nullptr) == last)
+                g_object_unref(m_lastFocused.take(appNode.busName));
         }
     }
     AtspiAccessible* app = resolve(appNode);

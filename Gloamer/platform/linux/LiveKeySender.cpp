@@ -185,14 +185,19 @@ KeySendResult LiveKeySender::sendChord(const SyntheticChord& chord, bool unlessK
         return KeySendResult::Failed;
     }
 
-    // Another client's key (xdotool's, say) could otherwise come between the look at the keys and
-    // the chord, however short the gap: a starved process may wait long between the two. The server
-    // is held for that one look and the chord's few events.
+    // Another client's synthetic key (xdotool's, an on-screen keyboard's) could otherwise come between
+    // the look at the keys and the chord, however short the gap: a starved process may wait long
+    // between the two. The server is held for that one look and the chord's few events. A key the
+    // user presses on the keyboard itself is not held back by this; the look before and the retry
+    // after are what keep the chord out of the user's way then.
     if (unlessKeysHeld)
         XGrabServer(m_display);
     if (unlessKeysHeld && isAnyKeyDown()) {
         XUngrabServer(m_display);
         XSync(m_display, False);
+        // A key code borrowed for this chord goes back to the layout even when the chord never goes.
+        if (!m_borrowed.empty())
+            m_giveBack.start();
         return KeySendResult::KeysHeld;
     }
     bool ok = true;
