@@ -47,15 +47,6 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     QCoreApplication app(argc, argv);
     gloamer::DisplayLoss loss;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        say("no display");
-        return 2;
-    }
-    // Stands for the quit road's own save, connected before the end work as the program's is.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { say("saved on quit"); });
-    loss.setEnd([] { say("end ran"); });
-
     if (mode == "started-program" && argc > 2) {
         // Started the way the program starts a file manager or a settings tool: detached.
         QProcess child;
@@ -64,6 +55,15 @@ int main(int argc, char** argv)
         child.setStandardOutputFile(QString::fromLocal8Bit(argv[2]));
         return child.startDetached() ? 0 : 3;
     }
+
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        say("no display");
+        return 2;
+    }
+    // Stands for the quit road's own save, connected before the end work as the program's is.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { say("saved on quit"); });
+    loss.setEnd([] { say("end ran"); });
 
     if (mode == "in-loop" || mode == "write-refused") {
         QSocketNotifier input(0, QSocketNotifier::Read);
