@@ -333,14 +333,7 @@ std::optional<bool> FieldWalk::hiddenByPage(const FieldNode& node)
     const size_t nearest = m_path.size() - 1;
     const bool hidden = FieldVisibility::isHiddenByPage(
         **place, fieldShowing, int(m_path.size() - *m_pageAt), [&](int index) -> std::optional<QRect> {
-            const FieldNode& box = m_path[nearest - size_t(index)];
-            if (const auto known = m_places.constFind(box); known != m_places.constEnd())
-                return *known;
-            const auto read = step([&] { return m_tree.frame(box); });
-            if (!read)
-                return std::nullopt;
-            m_places.insert(box, *read);
-            return *read;
+            return boxPlace(m_path[nearest - size_t(index)]).value_or(std::nullopt);
         });
     if (m_stop)
         return std::nullopt;

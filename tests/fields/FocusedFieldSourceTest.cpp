@@ -144,6 +144,27 @@ TEST(FocusedFieldSource, AFieldWhosePageAddressTimedOutIsNotRead)
     EXPECT_EQ(blank->context.urlHost, std::nullopt);
 }
 
+// The fields Fill All lists in the frontmost application, in order.
+std::vector<FieldNode> frontmostFieldNodes(FieldWorld& world)
+{
+    std::vector<FieldNode> nodes;
+    for (const EnumeratedField& field : world.source.enumerateFrontmostFields().fields)
+        nodes.push_back(field.node);
+    return nodes;
+}
+
+// The field's parent is asked once, and that question times out.
+void stallTheFirstParentRead(FieldWorld& world, const FieldNode& field)
+{
+    world.ax.setError(field, AX::parent, AXError::cannotComplete);
+    world.ax.setLatency(FieldWorld::formBus, 1ms);
+    world.ax.setClock([&world, field, stalled = false](std::chrono::milliseconds spent) mutable {
+        const bool stalls = !stalled && world.ax.reads(field, AX::parent) == 1;
+        stalled = stalled || stalls;
+        world.scheduler.advance(stalls ? 1s : spent);
+    });
+}
+
 // A dialog over its application's main window, whose activation went unannounced while the main
 // window's was heard last: Fill All lists the dialog the user is typing in, not the main window's
 // toolbar boxes. Without a focused element, the active window is walked as before.
@@ -157,12 +178,7 @@ TEST(FocusedFieldSource, ListsTheWindowHoldingTheFocus)
     const FieldNode page = world.ax.addNode(dialog, attrs({{AX::role, "AXGroup"}}));
     const FieldNode city = world.textField(page, {{AX::title, "City"}});
     const FieldNode street = world.textField(page, {{AX::title, "Street"}});
-    const auto listed = [&] {
-        std::vector<FieldNode> nodes;
-        for (const EnumeratedField& field : world.source.enumerateFrontmostFields().fields)
-            nodes.push_back(field.node);
-        return nodes;
-    };
+    const auto listed = [&] { return frontmostFieldNodes(world); };
     EXPECT_EQ(listed(), std::vector<FieldNode>{fontName});
 
     world.ax.focus(street);
@@ -190,12 +206,7 @@ TEST(FocusedFieldSource, WithNothingFocusedListsTheWindowTitledAsTheOneWithTheKe
     const FieldNode street = world.textField(dialog, {{AX::title, "Street"}});
     world.ax.activateWindow(world.window);
     world.scheduler.advance(FocusedFieldSource::debounceInterval);
-    const auto listed = [&] {
-        std::vector<FieldNode> nodes;
-        for (const EnumeratedField& field : world.source.enumerateFrontmostFields().fields)
-            nodes.push_back(field.node);
-        return nodes;
-    };
+    const auto listed = [&] { return frontmostFieldNodes(world); };
     const auto app = world.source.frontmost();
     ASSERT_TRUE(app);
     world.frontmost.setWindowFacts(app->nativeWindow, WindowFacts{QStringLiteral("Options"), QRect()});
@@ -239,15 +250,7 @@ TEST(FocusedFieldSource, AClimbCutShortStillListsTheActiveWindow)
     world.scheduler.advance(FocusedFieldSource::debounceInterval);
     const auto app = world.source.frontmost();
     ASSERT_TRUE(app);
-    // The street's parent is asked once, and that question times out.
-    world.ax.setError(street, AX::parent, AXError::cannotComplete);
-    world.ax.setLatency(FieldWorld::formBus, 1ms);
-    bool stalled = false;
-    world.ax.setClock([&](std::chrono::milliseconds spent) {
-        const bool stalls = !stalled && world.ax.reads(street, AX::parent) == 1;
-        stalled = stalled || stalls;
-        world.scheduler.advance(stalls ? 1s : spent);
-    });
+    stallTheFirstParentRead(world, street);
     const FieldEnumeration fields = world.source.enumerateFields(app);
     EXPECT_EQ(world.ax.reads(street, AX::parent), 1);
     EXPECT_EQ(fields.limit, std::nullopt);
@@ -271,14 +274,7 @@ TEST(FocusedFieldSource, AClimbCutShortStillListsTheWindowTitledAsTheOneWithTheK
     const auto app = world.source.frontmost();
     ASSERT_TRUE(app);
     world.frontmost.setWindowFacts(app->nativeWindow, WindowFacts{QStringLiteral("Options"), QRect()});
-    world.ax.setError(street, AX::parent, AXError::cannotComplete);
-    world.ax.setLatency(FieldWorld::formBus, 1ms);
-    bool stalled = false;
-    world.ax.setClock([&](std::chrono::milliseconds spent) {
-        const bool stalls = !stalled && world.ax.reads(street, AX::parent) == 1;
-        stalled = stalled || stalls;
-        world.scheduler.advance(stalls ? 1s : spent);
-    });
+    stallTheFirstParentRead(world, street);
     const FieldEnumeration fields = world.source.enumerateFields(app);
     EXPECT_EQ(fields.limit, std::nullopt);
     ASSERT_EQ(fields.fields.size(), 1u);

@@ -41,11 +41,11 @@ bool isKnownReader(qint64 pid)
 // connected over the network, nor for one gone already.
 std::optional<qint64> processOf(xcb_connection_t* connection, quint64 resource)
 {
-    xcb_res_client_id_spec_t spec{xcb_window_t(resource), XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    xcb_res_client_id_spec_t asked{xcb_window_t(resource), XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     // Errors come back here, never to the event queue (where Qt would log them).
     xcb_generic_error_t* error = nullptr;
     xcb_res_query_client_ids_reply_t* reply
-        = xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &spec), &error);
+        = xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &asked), &error);
     std::free(error);
     if (!reply)
         return std::nullopt;
