@@ -779,9 +779,11 @@ TEST(FormFiller, ACopyMadeDuringTheRunIsKeptAndCaptured)
         const char* name;
         int rows;
         int copyAfterPaste; // the user copies once this many pastes were sent
+        bool asTheRunEnds = false; // instead, just before the end check, its notice still on its way
     } cases[] = {
         {"after the last paste", 1, 1},
         {"between two rows' pastes", 2, 1},
+        {"as the run ends, unannounced", 1, -1, true},
     };
     const QString copied = QStringLiteral("copied meanwhile");
     for (const Case& c : cases) {
@@ -798,10 +800,18 @@ TEST(FormFiller, ACopyMadeDuringTheRunIsKeptAndCaptured)
             rows.push_back({nodes.back(), QStringLiteral("value %1").arg(i)});
         }
         const auto pastes = [&] { return live.keys.chords().count(SyntheticChord::paste()); };
+        bool didCopy = false;
+        FormFiller::Driver driver = live.driver();
+        if (c.asTheRunEnds) {
+            driver.endTransaction = [&, end = driver.endTransaction](bool staged) {
+                live.pasteboard.simulateCopyUnnoticed(copied);
+                didCopy = true;
+                end(staged);
+            };
+        }
         FormFiller filler;
         std::optional<FillReport> report;
-        filler.fill(rows, live.driver(), [&](const FillReport& r) { report = r; });
-        bool didCopy = false;
+        filler.fill(rows, std::move(driver), [&](const FillReport& r) { report = r; });
         for (int step = 0; step < 1000 && !report; ++step) {
             // The simulated fields never show a pasted value: a field pasted into loses the focus,
             // so that its row ends without another paste.
