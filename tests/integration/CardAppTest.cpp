@@ -205,7 +205,14 @@ TEST_F(CardAppTest, NotASecretOnAMaskedCardUnmasksThatClipAndNoOther)
         "the clicked clip saved as not secret", 10000))
         << "clicked at " << target.x() << "," << target.y() << "; the layout's button at "
         << (cardCorner(first) + button->center().toPoint()).y();
-    const QJsonObject choices = readObject(QStringLiteral("secret-choices.json"));
+    // The choice's own file is written after the history's, by the same writer.
+    QJsonObject choices;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            choices = readObject(QStringLiteral("secret-choices.json"));
+            return !choices.value("notSecret").toArray().isEmpty();
+        },
+        "the choice saved", 10000));
     const QByteArray salt = QByteArray::fromBase64(choices.value("salt").toString().toLatin1());
     const auto fingerprint = [&](const QString& value) {
         return QString::fromLatin1(QCryptographicHash::hash(salt + value.toUtf8(), QCryptographicHash::Sha256).toHex());
