@@ -6,6 +6,7 @@
 #include "design/RGBA.h"
 #include "design/Semantic.h"
 #include "panel/SymbolButton.h"
+#include "platform/TextUtil.h"
 
 #include <QFocusEvent>
 #include <QHash>
@@ -138,20 +139,66 @@ void TagListView::focusOutEvent(QFocusEvent* event)
     update();
 }
 
+qsizetype TagListView::rowsPerPage() const
+{
+    // The list is as tall as its rows; what holds it may show only a part.
+    const QRect shown = visibleRegion().boundingRect();
+    const double height = shown.isEmpty() ? double(this->height()) : double(shown.height());
+    return std::max<qsizetype>(1, qsizetype((height + rowSpacing) / (rowHeight + rowSpacing)));
+}
+
+std::optional<qsizetype> TagListView::nextRowStartingWith(const QString& typed) const
+{
+    const QString needle = TextUtil::foldedForSearch(typed);
+    if (needle.isEmpty())
+        return std::nullopt;
+    const qsizetype count = m_rows.size();
+    const qsizetype from = m_current.value_or(-1);
+    for (qsizetype step = 1; step <= count; ++step) {
+        const qsizetype row = (from + step + count) % count;
+        if (TextUtil::foldedForSearch(m_rows[row].name).startsWith(needle))
+            return row;
+    }
+    return std::nullopt;
+}
+
 void TagListView::keyPressEvent(QKeyEvent* event)
 {
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers != Qt::NoModifier || m_rows.isEmpty()) {
+    if (m_rows.isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // A letter, capital or not, goes to the next tag it starts, as in any list; the filter above finds a
+    // tag by any part of its name.
+    const QString typed = event->text();
+    if ((modifiers & ~Qt::ShiftModifier) == Qt::NoModifier && !typed.isEmpty() && typed.at(0).isPrint()
+        && !typed.at(0).isSpace()) {
+        if (const std::optional<qsizetype> row = nextRowStartingWith(typed))
+            moveCurrent(*row);
+        event->accept();
+        return;
+    }
+    if (modifiers != Qt::NoModifier) {
         QWidget::keyPressEvent(event);
         return;
     }
     const qsizetype current = m_current.value_or(0);
     switch (event->key()) {
     case Qt::Key_Up:
-        moveCurrent(std::max<qsizetype>(0, current - 1));
+        if (current == 0 && onLeaveAbove)
+            onLeaveAbove();
+        else
+            moveCurrent(std::max<qsizetype>(0, current - 1));
         break;
     case Qt::Key_Down:
         moveCurrent(std::min(m_rows.size() - 1, current + 1));
+        break;
+    case Qt::Key_PageUp:
+        moveCurrent(std::max<qsizetype>(0, current - rowsPerPage()));
+        break;
+    case Qt::Key_PageDown:
+        moveCurrent(std::min(m_rows.size() - 1, current + rowsPerPage()));
         break;
     case Qt::Key_Home:
         moveCurrent(0);

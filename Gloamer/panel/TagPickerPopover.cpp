@@ -62,6 +62,8 @@ TagPickerPopover::TagPickerPopover(const HeaderContext& context, QWidget* parent
     m_list->onCurrentRowMoved = [this](const QRectF& row) {
         m_scroller->ensureVisible(int(row.center().x()), int(row.center().y()), 0, int(std::ceil(row.height() / 2)));
     };
+    // Back up to the filter the keyboard came down from.
+    m_list->onLeaveAbove = [this] { m_filter->setFocus(Qt::BacktabFocusReason); };
     m_scroller->setWidget(m_list);
     // The scroll area fills its widget's ground; the rows lie on the popover's.
     m_list->setAutoFillBackground(false);

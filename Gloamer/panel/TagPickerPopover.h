@@ -26,7 +26,7 @@ class TagListView;
 // instead. With no tags at all it only says how to make one. It holds no data: the tags, the selection
 // and the match mode come in, and every change leaves through a callback. Its own state is the filter,
 // empty for each new picker. Tab (or Down in the filter) leads to the tags and on to the any/all switch,
-// so that the picker is used from the keyboard alone.
+// and Up from the first tag back to the filter, so that the picker is used from the keyboard alone.
 class TagPickerPopover : public QWidget {
     Q_OBJECT
 public:

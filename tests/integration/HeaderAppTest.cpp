@@ -705,6 +705,10 @@ TEST_F(HeaderAppTest, UnderAWindowManagerEscapeInThePickerKeepsThePanelAndTheKey
 // The same for the New Folder alert, whether it creates the folder or is cancelled.
 TEST_F(HeaderAppTest, UnderAWindowManagerTheNewFolderAlertGivesThePanelTheKeyboardBack)
 {
+    // The closing key is let go by a second xdotool, which a loaded machine may start so late that the
+    // server repeats the key, and the repeats reach the panel, which has the keyboard by then: a
+    // repeated Escape hides it, as it would for a person holding Escape down.
+    setKeyAutoRepeat(false);
     startWindowManager();
     startApp();
     ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
@@ -739,6 +743,8 @@ TEST_F(HeaderAppTest, UnderAWindowManagerTheNewFolderAlertGivesThePanelTheKeyboa
 // alert closes and goes on a while later, which is that order every time.
 TEST_F(HeaderAppTest, UnderAWindowManagerAnsweringLateTheNewFolderAlertLeavesThePanelTheKeyboard)
 {
+    // Repeats of a closing key held too long would reach the panel (see above).
+    setKeyAutoRepeat(false);
     startWindowManager();
     startApp();
     ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));

@@ -206,6 +206,69 @@ TEST_F(TagPickerTest, TheKeyboardWalksTheTagsAndTheMatchChoiceAndAReaderFollowsI
     EXPECT_EQ(readerFocus(list).toStdString(), "");
 }
 
+// The list answers the keys a list does: Up on the first tag goes back to the filter, a typed letter
+// (capital, or without its accent, alike) goes to the next tag it starts, round to the top, and the page
+// keys move by the rows shown. The tag the keyboard lands on is in view and is a reader's focus; no
+// key of these picks a tag or types into the filter.
+TEST_F(TagPickerTest, TheTagListAnswersTheKeysOfAList)
+{
+    QList<Tag> tags;
+    for (const char* name : {"Apple", "Banana", "Cherry", "Date", "\u00C9clair", "Fig", "Grape", "Honeydew", "Kiwi",
+             "Lemon", "Mango", "Melon", "Nectarine", "Olive"})
+        tags.append(tag(QString::fromUtf8(name)));
+    show(tags);
+    QApplication::setActiveWindow(&picker);
+    ASSERT_TRUE(picker.filterField()->hasFocus());
+    TagListView* list = picker.list();
+    QLineEdit* filter = picker.filterField();
+    // 220 points show seven rows of 26 with 2 between.
+    ASSERT_EQ(picker.listScroller()->height(), 220);
+
+    const struct {
+        Qt::Key key;
+        char letter; // typed instead of `key` when set
+        QWidget* focus;
+        const char* told;
+    } steps[]{
+        {Qt::Key_Down, 0, list, "check box Apple not checked"},
+        {Qt::Key_Up, 0, filter, ""},
+        {Qt::Key_Down, 0, list, "check box Apple not checked"},
+        {Qt::Key_PageDown, 0, list, "check box Honeydew not checked"},
+        {Qt::Key_PageDown, 0, list, "check box Olive not checked"},
+        {Qt::Key_PageDown, 0, list, "check box Olive not checked"},
+        {Qt::Key_PageUp, 0, list, "check box Grape not checked"},
+        {Qt::Key_PageUp, 0, list, "check box Apple not checked"},
+        {Qt::Key_M, 'm', list, "check box Mango not checked"},
+        {Qt::Key_M, 'M', list, "check box Melon not checked"},
+        {Qt::Key_M, 'm', list, "check box Mango not checked"},
+        {Qt::Key_E, 'e', list, "check box \u00C9clair not checked"},
+        {Qt::Key_Z, 'z', list, "check box \u00C9clair not checked"},
+        {Qt::Key_O, 'o', list, "check box Olive not checked"},
+        {Qt::Key_A, 'a', list, "check box Apple not checked"},
+        {Qt::Key_Up, 0, filter, ""},
+    };
+    for (const auto& step : steps) {
+        const std::string pressed
+            = step.letter ? std::string(1, step.letter) : QKeySequence(step.key).toString().toStdString();
+        SCOPED_TRACE(pressed + " to " + step.told);
+        QWidget* from = QApplication::focusWidget();
+        ASSERT_NE(from, nullptr);
+        if (step.letter)
+            QTest::keyClick(from, step.letter);
+        else
+            QTest::keyClick(from, step.key);
+        EXPECT_EQ(QApplication::focusWidget(), step.focus);
+        EXPECT_EQ(readerFocus(list).toStdString(), step.told);
+        if (step.focus == list) {
+            ASSERT_TRUE(list->currentRow());
+            const QRect row = list->rowRect(*list->currentRow()).toAlignedRect();
+            EXPECT_EQ(list->visibleRegion().intersected(row).boundingRect(), row) << "the tag in view";
+        }
+        EXPECT_TRUE(selected.isEmpty());
+        EXPECT_EQ(filter->text(), QString());
+    }
+}
+
 // The row the keyboard is on wears the accent ring, only while the list has the keyboard.
 TEST_F(TagPickerTest, TheTagTheKeyboardIsOnWearsTheFocusRing)
 {
