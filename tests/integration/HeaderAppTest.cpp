@@ -679,6 +679,8 @@ TEST_F(HeaderAppTest, AllowAccessibilityTurnsTheSwitchOnAndTheNoticeGoes)
 // program's windows goes, closing the picker with Escape leaves the panel on screen with the keyboard.
 TEST_F(HeaderAppTest, UnderAWindowManagerEscapeInThePickerKeepsThePanelAndTheKeyboard)
 {
+    // A late key release would let the server repeat Escape into the panel once the picker is gone.
+    setKeyAutoRepeat(false);
     startWindowManager();
     startApp();
     ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
