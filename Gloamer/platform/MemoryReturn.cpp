@@ -39,6 +39,12 @@ public:
     }
 
     void busy() { m_lastBusy.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed); }
+    void away() { m_away.fetch_add(1, std::memory_order_acq_rel); }
+    void parked()
+    {
+        busy();
+        m_away.fetch_sub(1, std::memory_order_acq_rel);
+    }
 
 private:
     Clock::time_point lastBusy() const
@@ -54,7 +60,12 @@ private:
             m_wake.wait(lock, [this] { return m_stopping || m_asked; });
             if (m_stopping)
                 return;
-            // Checked again after each wait: the clipboard may have been busy meanwhile.
+            // Checked again after each wait: the clipboard may have been busy meanwhile. A reader away
+            // from its wait marks the clipboard busy once it is back.
+            if (m_away.load(std::memory_order_acquire) > 0) {
+                m_wake.wait_for(lock, quietFor, [this] { return m_stopping; });
+                continue;
+            }
             const auto quietFrom = lastBusy() + quietFor;
             if (Clock::now() < quietFrom) {
                 m_wake.wait_until(lock, quietFrom, [this] { return m_stopping; });
@@ -73,6 +84,7 @@ private:
     bool m_asked = false;
     bool m_stopping = false;
     std::atomic<Clock::rep> m_lastBusy{Clock::time_point{}.time_since_epoch().count()};
+    std::atomic<int> m_away{0};
 };
 
 Returner& returner()
@@ -91,6 +103,16 @@ void soon()
 void clipboardBusy()
 {
     returner().busy();
+}
+
+void readerAway()
+{
+    returner().away();
+}
+
+void readerParked()
+{
+    returner().parked();
 }
 
 } // namespace gloamer::MemoryReturn

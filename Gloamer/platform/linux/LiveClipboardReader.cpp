@@ -14,6 +14,7 @@
 #include <xcb/xcb.h>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -631,10 +632,14 @@ void LiveClipboardReader::takeMissed(std::optional<quint64> owner, QObject* cont
 
 void LiveClipboardReader::run()
 {
+    pthread_setname_np(pthread_self(), "clip-reader");
     Connection connection{.selection = m_selection == Selection::primary ? "PRIMARY" : "CLIPBOARD",
         .stopping = &m_stopping,
         .ownBase = m_ownBase,
         .ownMask = m_ownMask};
+    // Out of its wait, this thread may need the allocator at any moment: no return meanwhile.
+    MemoryReturn::readerAway();
+    const auto gone = qScopeGuard([] { MemoryReturn::readerParked(); });
     std::optional<ClipboardQuery> ahead;
     quint64 aheadChanges = 0;
     for (;;) {
@@ -729,7 +734,10 @@ void LiveClipboardReader::run()
         pollfd fds[2]
             = {{m_wakeFd, POLLIN, 0}, {connection.watching ? ConnectionNumber(connection.display) : -1, POLLIN, 0}};
         const int timeout = wait ? int(std::chrono::ceil<std::chrono::milliseconds>(*wait).count()) : -1;
-        if (::poll(fds, 2, timeout) > 0 && (fds[0].revents & POLLIN)) {
+        MemoryReturn::readerParked();
+        const int woken = ::poll(fds, 2, timeout);
+        MemoryReturn::readerAway();
+        if (woken > 0 && (fds[0].revents & POLLIN)) {
             std::uint64_t count = 0;
             [[maybe_unused]] const auto got = ::read(m_wakeFd, &count, sizeof(count));
         }
