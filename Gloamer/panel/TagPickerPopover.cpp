@@ -62,8 +62,9 @@ TagPickerPopover::TagPickerPopover(const HeaderContext& context, QWidget* parent
     m_list->onCurrentRowMoved = [this](const QRectF& row) {
         m_scroller->ensureVisible(int(row.center().x()), int(row.center().y()), 0, int(std::ceil(row.height() / 2)));
     };
-    // Back up to the filter the keyboard came down from.
-    m_list->onLeaveAbove = [this] { m_filter->setFocus(Qt::BacktabFocusReason); };
+    // Back up to the filter the keyboard came down from, the caret where the typing left off: a focus
+    // given as by Shift+Tab would select the filter's text, and the next letter would replace it.
+    m_list->onLeaveAbove = [this] { m_filter->setFocus(Qt::OtherFocusReason); };
     m_scroller->setWidget(m_list);
     // The scroll area fills its widget's ground; the rows lie on the popover's.
     m_list->setAutoFillBackground(false);

@@ -829,6 +829,8 @@ TEST(FormFiller, ACopyMadeDuringTheRunIsKeptAndCaptured)
         // Every row was still pasted.
         EXPECT_EQ(pastes(), c.rows);
         EXPECT_EQ(live.pasteboard.content().text(), copied);
+        if (c.asTheRunEnds)
+            live.pasteboard.deliverNotice(); // late: the copy is still captured once
         live.world.scheduler.advance(ClipboardMonitor::pollInterval * 3);
         QStringList captured;
         for (const ClipItem& clip : live.store.items())

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
@@ -254,7 +256,7 @@ TEST_F(TagPickerTest, TheTagListAnswersTheKeysOfAList)
         QWidget* from = QApplication::focusWidget();
         ASSERT_NE(from, nullptr);
         if (step.letter)
-            QTest::keyClick(from, step.letter);
+            QTest::keyClick(from, step.letter, std::isupper(step.letter) ? Qt::ShiftModifier : Qt::NoModifier);
         else
             QTest::keyClick(from, step.key);
         EXPECT_EQ(QApplication::focusWidget(), step.focus);
@@ -267,6 +269,22 @@ TEST_F(TagPickerTest, TheTagListAnswersTheKeysOfAList)
         EXPECT_TRUE(selected.isEmpty());
         EXPECT_EQ(filter->text(), QString());
     }
+}
+
+// Up from the list gives the filter back as it was left: the next letter adds to what was typed.
+TEST_F(TagPickerTest, BackUpInTheFilterTheTypingGoesOn)
+{
+    show({tag("Mango"), tag("Melon"), tag("Work")});
+    QApplication::setActiveWindow(&picker);
+    QLineEdit* filter = picker.filterField();
+    ASSERT_TRUE(filter->hasFocus());
+    QTest::keyClicks(filter, QStringLiteral("m"));
+    QTest::keyClick(filter, Qt::Key_Down);
+    ASSERT_TRUE(picker.list()->hasFocus());
+    QTest::keyClick(picker.list(), Qt::Key_Up);
+    ASSERT_TRUE(filter->hasFocus());
+    QTest::keyClicks(filter, QStringLiteral("e"));
+    EXPECT_EQ(filter->text(), QStringLiteral("me"));
 }
 
 // The row the keyboard is on wears the accent ring, only while the list has the keyboard.
