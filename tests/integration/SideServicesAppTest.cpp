@@ -1203,6 +1203,49 @@ TEST_F(SideServicesAppTest, AMaliciousBackupIsRefusedAndTheDataStaysAsItWas)
     EXPECT_EQ(digests(dataDirectory()), before);
 }
 
+// Memory the allocator keeps free is handed back once the clipboard has been quiet, with every reading
+// thread back in its wait: a reader that never counted itself back would keep it for good.
+TEST_F(SideServicesAppTest, TheMemoryIsHandedBackOnceTheClipboardIsQuiet)
+{
+    GLOAMER_NEEDS_PROGRAMS("xclip");
+    const QString trims = home.path() + QStringLiteral("/trims");
+    extraEnvironment.insert(QStringLiteral("LD_PRELOAD"), QCoreApplication::applicationDirPath() + "/trim_recorder.so");
+    extraEnvironment.insert(QStringLiteral("GLOAMER_TEST_TRIM_LOG"), trims);
+#if defined(__SANITIZE_ADDRESS__)
+    extraEnvironment.insert(QStringLiteral("ASAN_OPTIONS"),
+        qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+#endif
+    startApp();
+    QRect settings;
+    ASSERT_TRUE(openPane(false, settings)); // the program is up and capturing
+    const QString text = QStringLiteral("a copy before a quiet while");
+    ClientProcess copier;
+    ASSERT_TRUE(copier.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-i"}));
+    copier.process.write(text.toUtf8());
+    copier.process.closeWriteChannel();
+    const auto saved = [&] {
+        QFile file(dataDirectory() + "/history.json");
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QList<ClipItem> clips = RecordCodec::decodeClips(file.readAll()).value_or(QList<ClipItem>());
+        return std::any_of(
+            clips.begin(), clips.end(), [&](const ClipItem& clip) { return clip.content.toString() == text; });
+    };
+    ASSERT_TRUE(waitFor(saved, "the copy saved", 15000));
+    const double savedAt = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    const auto returnedSince = [&] {
+        QFile log(trims);
+        if (!log.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : log.readAll().split('\n'))
+            if (const QList<QByteArray> times = line.split(' '); times.size() == 2 && times[0].toDouble() > savedAt)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor(returnedSince, "the memory handed back after the copy", 30000));
+    stopApp();
+}
+
 } // namespace
 } // namespace gloamer::test
 
