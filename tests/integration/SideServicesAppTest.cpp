@@ -1051,23 +1051,35 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
     QRect settings;
     ASSERT_TRUE(openPane(true, settings));
 
-    // A copy every 0.15 s for as long as the imports run. Each xclip tells, request by request, what the
-    // program fetched: a log that reached "request number 2" is a copy whose text the program read.
+    // Copies one after another for as long as the imports run. Each xclip tells, request by request,
+    // what the program fetched: a log that reached "request number 2" is a copy whose text the program
+    // read. Each copy stays on the clipboard until the program has fetched it, at least 0.15 s and at
+    // most a second: a loaded machine may keep any client from the processor for a few hundred
+    // milliseconds, and a copy gone before a read of a dozen round trips could finish would measure the
+    // scheduler, not the program. A copy left unread for its whole second is the program's fault.
+    // ".begun" holds the time xclip was started and the time it was seen holding the clipboard: the
+    // moment it took the clipboard lies between them.
     const QString copies = home.path() + QStringLiteral("/copies");
     QDir().mkpath(copies);
     writeFile(copies + "/go", "");
     ClientProcess copier;
     ASSERT_TRUE(copier.start(QStringLiteral("/bin/bash"),
         {"-c",
+            // Times in microseconds, read without starting a process: a loaded machine is slow to start one.
             "i=0; while [ -e \"$1/go\" ]; do\n"
-            "  date +%s.%N >\"$1/$i.begun\"\n"
+            "  t=${EPOCHREALTIME/,/.}; started=${t/./}\n"
             "  printf 'a copy made across the imports, number %d' $i"
             "    | xclip -selection clipboard -i -verbose >\"$1/$i.log\" 2>&1 &\n"
-            // Each copy holds the clipboard its 0.15 s, however long a loaded machine takes to start
-            // xclip: a copy replaced within a millisecond is one no program could read.
-            "  n=0; until grep -q 'Waiting for selection requests' \"$1/$i.log\" 2>/dev/null || [ $n -ge 500 ]; do\n"
-            "    sleep 0.01; n=$((n+1)); done\n"
-            "  i=$((i+1)); sleep 0.15\n"
+            "  until grep -q 'Waiting for selection requests' \"$1/$i.log\" 2>/dev/null"
+            "    || [ $(( ${EPOCHREALTIME//[.,]/} - started )) -ge 5000000 ]; do sleep 0.01; done\n"
+            "  s=$t; t=${EPOCHREALTIME/,/.}; took=${t/./}; echo $s $t >\"$1/$i.begun\"\n"
+            "  until grep -q 'request number 2' \"$1/$i.log\""
+            "    && [ $(( ${EPOCHREALTIME//[.,]/} - took )) -ge 150000 ]; do\n"
+            "    if [ $(( ${EPOCHREALTIME//[.,]/} - took )) -ge 1000000 ]; then\n"
+            "      grep -q 'request number 2' \"$1/$i.log\" || : >\"$1/$i.unasked\"; break\n"
+            "    fi; sleep 0.01\n"
+            "  done\n"
+            "  i=$((i+1))\n"
             "done; sleep 1; kill $(jobs -p) 2>/dev/null; exit 0",
             "copier", copies}));
 
@@ -1118,6 +1130,9 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
     // Of those, the copies the program never asked for at all, which tells a read that came too late
     // from one whose answer went astray.
     QStringList neverAsked;
+    // Copies the program left unread for the whole second they stayed: its reading thread was held up
+    // (on the allocator, or behind the main thread) far longer than any scheduling delay.
+    QStringList unasked;
     int made = 0;
     int read = 0;
     for (;; ++made) {
@@ -1128,6 +1143,8 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
         const bool asked = log.readAll().contains("request number 2");
         if (asked)
             ++read;
+        if (QFileInfo::exists(copies + QStringLiteral("/%1.unasked").arg(made)))
+            unasked << QString::number(made);
         if (!found.contains(text)) {
             lost << QString::number(made);
             if (!asked)
@@ -1138,13 +1155,18 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
     EXPECT_GT(made, imports * 10);
     EXPECT_TRUE(lost.isEmpty()) << "copies kept nowhere: " << lost.join(' ').toStdString()
                                 << "; of them never asked for: " << neverAsked.join(' ').toStdString();
-    // A return is due once the clipboard has been quiet for a second, which a loaded machine may give
-    // between two copies: one begun with a copy less than that before it is a fault.
-    std::vector<double> begun;
+    EXPECT_TRUE(unasked.isEmpty()) << "the clipboard reader held up: copies a second on the clipboard never asked for: "
+                                   << unasked.join(' ').toStdString();
+    // A return is due once the clipboard has been quiet for a second. One begun after a copy was seen
+    // on the clipboard and less than that after its xclip was started is surely a fault, however late
+    // the copier, busy on a loaded machine, saw it. A slow start of xclip is quiet the program saw.
+    std::vector<std::pair<double, double>> begun; // started, seen holding the clipboard
     for (int copy = 0; copy < made; ++copy) {
         QFile time(copies + QStringLiteral("/%1.begun").arg(copy));
-        if (time.open(QIODevice::ReadOnly))
-            begun.push_back(time.readAll().trimmed().toDouble());
+        const QList<QByteArray> times
+            = time.open(QIODevice::ReadOnly) ? time.readAll().trimmed().split(' ') : QList<QByteArray>();
+        if (times.size() == 2)
+            begun.emplace_back(times[0].toDouble(), times[1].toDouble());
     }
     QStringList duringCopies;
     QFile trimLog(trims);
@@ -1154,7 +1176,8 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
             if (times.size() != 2)
                 continue;
             const double start = times[0].toDouble();
-            if (std::any_of(begun.begin(), begun.end(), [&](double at) { return at <= start && start - at < 0.9; }))
+            if (std::any_of(begun.begin(), begun.end(),
+                    [&](const auto& copy) { return copy.second <= start && start - copy.first < 0.9; }))
                 duringCopies << QString::fromLatin1(line);
         }
     EXPECT_TRUE(duringCopies.isEmpty()) << "memory handed back while copies came: "
