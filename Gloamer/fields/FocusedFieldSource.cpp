@@ -336,15 +336,19 @@ std::optional<FieldApplication> FocusedFieldSource::application(const RunningApp
     return result;
 }
 
-std::optional<FieldNode> FocusedFieldSource::windowOf(const FieldApplication& app)
+std::optional<FieldNode> FocusedFieldSource::windowOf(const FieldApplication& app, bool* timedOut)
 {
     if (app.window)
         return app.window;
     const FieldNode& root = app.accessible.node;
-    if (auto window = m_accessibility.read(root, AX::focusedWindow).element())
+    const AccessibilityRead active = m_accessibility.read(root, AX::focusedWindow);
+    if (auto window = active.element())
         return window;
-    if (auto windows = m_accessibility.read(root, AX::windows).elements(); windows && !windows->empty())
-        return windows->front();
+    const AccessibilityRead windows = m_accessibility.read(root, AX::windows);
+    if (auto all = windows.elements(); all && !all->empty())
+        return all->front();
+    if (timedOut && (active.timedOut() || windows.timedOut()))
+        *timedOut = true;
     return std::nullopt;
 }
 
@@ -654,11 +658,22 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
     // browser's page is where its focus is anyway.
     std::unique_ptr<FieldWalk> walk;
     std::optional<FieldNode> window;
+    bool windowUntold = false;
     if (app && !browser) {
         hold();
         const AccessibilityRead windows = m_accessibility.read(app->accessible.node, AX::childCount);
+        // Too busy to say how many windows it has, it cannot be told which holds the focus: the one
+        // it calls active may be the main window behind the dialog the user is in (a key grab leaves
+        // GTK calling none active). Listed too slowly, it is asked again rather than guessed at.
+        if (windows.timedOut()) {
+            log.info(fillCategory,
+                [&] { return QStringLiteral("enumeration: too slow to count its windows: app=") + bundle; });
+            FieldEnumeration none;
+            none.limit = EnumerationLimit::AXTimeout;
+            return none;
+        }
         const qint64* count = std::get_if<qint64>(&windows.value);
-        if (!windows.timedOut() && (!count || *count > 1)) {
+        if (!count || *count > 1) {
             walk = newWalk();
             window = walk->windowHoldingFocus(app->accessible.node);
             // While a key grab holds the keyboard (the Fill All chord's own), GTK calls none of the
@@ -677,10 +692,18 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
             walk = newWalk();
     }
     if (!window && app)
-        window = windowOf(*app);
+        window = windowOf(*app, &windowUntold);
     if (!window) {
-        log.info(fillCategory, [&] { return QStringLiteral("enumeration found no window: app=") + bundle; });
-        return {};
+        log.info(fillCategory, [&] {
+            return QStringLiteral("enumeration found no window: app=%1%2")
+                .arg(bundle, windowUntold ? QStringLiteral(" (it answered too slowly)") : QString());
+        });
+        // An application too busy to say which window it has may well show fields: listed too
+        // slowly, it is asked again, as for a walk that ran out of time.
+        FieldEnumeration none;
+        if (windowUntold)
+            none.limit = EnumerationLimit::AXTimeout;
+        return none;
     }
     if (browser) {
         askForChromiumTree(*app, [&] {

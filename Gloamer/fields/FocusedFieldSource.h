@@ -122,8 +122,9 @@ public:
     // nothing the user does acts on a half-read window.
     static void serveEventLoop();
 
-    // The application's active window: the one an event named, else the one it reports.
-    std::optional<FieldNode> windowOf(const FieldApplication& app);
+    // The application's active window: the one an event named, else the one it reports. Without
+    // one, `timedOut` (when given) is set if the application let a question about it time out.
+    std::optional<FieldNode> windowOf(const FieldApplication& app, bool* timedOut = nullptr);
     // The application's one window titled as the X window that holds the keyboard.
     std::optional<FieldNode> windowTitledAsActive(const FieldApplication& app);
 

@@ -157,21 +157,45 @@ protected:
         source->stopFollowing();
     }
 
-    // The page's fields as Fill All lists them. A browser still busy after starting, or starved on a
-    // loaded machine, can let one read run past the accessibility time-out or the walk past its
-    // deadline, and the walk then stops as it must for an application that hangs: such a walk is asked
-    // for again, as Fill All does; any other is returned.
-    FieldEnumeration enumerateInTime(int timeoutMs = 30000)
+    // The fields of tests/fixtures/forms/form.html that Fill All lists.
+    static constexpr size_t kFormFieldCount = 10;
+
+    // The page's fields as Fill All lists them, once it lists all `fieldCount` of them. A browser still
+    // busy after starting, or starved on a loaded machine, can let one read run past the accessibility
+    // time-out or the walk past its deadline, and the walk then stops as it must for an application
+    // that hangs: such a walk is asked for again, as Fill All does. Before that, the page may be on the
+    // bus without its frame's field, or not yet say where a field stands; a listing short of the page's
+    // fields is asked for again too, and each different one is printed, to tell the two apart.
+    FieldEnumeration enumerateInTime(size_t fieldCount = kFormFieldCount, int timeoutMs = 60000)
     {
         FieldEnumeration fields;
+        QStringList partial;
+        const auto names = [&] {
+            QStringList listed;
+            for (const EnumeratedField& field : fields.fields)
+                listed << nameOf(field.context);
+            return listed.join(u'|');
+        };
+        const auto limitName = [&] {
+            return (fields.limit ? enumerationLimitName(*fields.limit) : QStringLiteral("none")).toStdString();
+        };
         EXPECT_TRUE(waitFor(
             [&] {
                 fields = source->enumerateFrontmostFields();
-                return fields.limit != EnumerationLimit::AXTimeout && fields.limit != EnumerationLimit::Deadline;
+                if (fields.limit == EnumerationLimit::AXTimeout || fields.limit == EnumerationLimit::Deadline)
+                    return false;
+                if (fields.fields.size() == fieldCount)
+                    return true;
+                const QString seen = names();
+                if (!partial.contains(seen)) {
+                    partial << seen;
+                    std::cout << "listed " << fields.fields.size() << " of " << fieldCount
+                              << " fields: " << seen.toStdString() << std::endl;
+                }
+                return false;
             },
-            "a walk of the page that no time limit cut short", timeoutMs));
-        EXPECT_FALSE(fields.fields.empty())
-            << "limit: " << (fields.limit ? enumerationLimitName(*fields.limit) : QStringLiteral("none")).toStdString();
+            "a walk of the page that no time limit cut short, listing all its fields", timeoutMs))
+            << "limit: " << limitName() << "; listed: " << names().toStdString();
         return fields;
     }
 
@@ -948,7 +972,7 @@ protected:
     // The page's three fields as Fill All lists them: each named by its label, none keyed like another.
     FieldEnumeration expectEachFieldKeyedApart()
     {
-        const FieldEnumeration fields = enumerateInTime();
+        const FieldEnumeration fields = enumerateInTime(3);
         QStringList names;
         for (const EnumeratedField& field : fields.fields)
             names << nameOf(field.context);

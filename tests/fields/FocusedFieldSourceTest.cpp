@@ -281,6 +281,43 @@ TEST(FocusedFieldSource, AClimbCutShortStillListsTheWindowTitledAsTheOneWithTheK
     EXPECT_EQ(fields.fields[0].node, street);
 }
 
+// Fill All asked of an application the source has heard nothing of yet (the program started after
+// its window took the focus): an application too busy to say which window it has, or how many, was
+// listed too slowly, to be asked again, neither found showing no fields nor listed from the main
+// window behind its dialog; one that answers it has no window shows no fields.
+TEST(FocusedFieldSource, AWindowNotToldInTimeCutsTheListingShort)
+{
+    struct Case {
+        const char* name;
+        bool hung; // every question times out
+        int focusedWindowError; // what the question for the active window answers
+        bool dialog; // a dialog over the main window holds the focus, its windows not counted in time
+        std::optional<EnumerationLimit> limit;
+    };
+    for (const Case& c : {Case{"busy", true, AXError::success, false, EnumerationLimit::AXTimeout},
+             Case{"window unanswered", false, AXError::cannotComplete, false, EnumerationLimit::AXTimeout},
+             Case{"windows not counted", false, AXError::success, true, EnumerationLimit::AXTimeout},
+             Case{"no window", false, AXError::noValue, false, std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        FieldWorld world;
+        world.textField(world.window, {{AX::title, "Font Name"}});
+        if (c.dialog) {
+            const FieldNode dialog = world.ax.addNode(
+                world.app, attrs({{AX::role, AX::window}, {AX::title, QStringLiteral("Options")}}));
+            world.ax.focus(world.textField(dialog, {{AX::title, "Street"}}));
+            world.ax.setError(world.app, AX::childCount, AXError::cannotComplete);
+        }
+        const auto app = world.source.frontmost();
+        ASSERT_TRUE(app);
+        world.ax.setHung(FieldWorld::formBus, c.hung);
+        if (c.focusedWindowError != AXError::success)
+            world.ax.setError(world.app, AX::focusedWindow, c.focusedWindowError);
+        const FieldEnumeration fields = world.source.enumerateFields(app);
+        EXPECT_TRUE(fields.fields.empty());
+        EXPECT_EQ(fields.limit, c.limit);
+    }
+}
+
 TEST(FocusedFieldSource, ChromiumWithoutAFocusedElementIsAskedAgain)
 {
     FieldWorld world(QStringLiteral("chromium"));

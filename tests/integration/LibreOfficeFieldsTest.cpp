@@ -118,7 +118,7 @@ protected:
                 office = writerOnTheBus();
                 return office.has_value();
             },
-            "LibreOffice's Writer window on the accessibility bus", 60000))
+            "LibreOffice's Writer window on the accessibility bus", 120000))
             << "LibreOffice never showed a window titled \"... - " << kWriterTitle.toStdString()
             << "\" on the accessibility bus: is libreoffice-gtk3 installed, and GTK's accessibility on? On the bus: "
             << onTheBus().toStdString() << "; soffice said: "
@@ -185,57 +185,66 @@ protected:
     }
 
     // The user gives Writer the keyboard, opens Tools > Options with Alt+F12 (on User Data, where a new
-    // profile opens it) and clicks into Company.
+    // profile opens it) and clicks into Company. On a loaded machine the office can take many seconds
+    // to build the dialog and to put it and its fields on the accessibility bus: each step waits for
+    // what the next one needs to be there, within a bound meant for a starved machine, and says which
+    // never came.
     void openUserDataAtCompany()
     {
         const QString writerWindow = officeWindow(QStringLiteral(" - ") + kWriterTitle);
         ASSERT_FALSE(writerWindow.isEmpty()) << "Writer's window is not on the display";
         xdotool({"windowfocus", "--sync", writerWindow});
-        // Writer may lose a first key while it still lays out its document.
+        // Writer may lose a first key while it still lays out its document. A read of the bus can time
+        // out as well as say no: the dialog is the one a read found.
         ASSERT_TRUE(waitFor(
             [&] {
-                if (userDataDialog())
+                if ((dialog = userDataDialog()))
                     return true;
                 key(QStringLiteral("alt+F12"));
-                return bool(waitFor([&] { return userDataDialog().has_value(); }, "Options on User Data", 5000));
+                return bool(waitFor([&] { return (dialog = userDataDialog()).has_value(); }, "Options on User Data",
+                    5000));
             },
-            "Tools > Options open on User Data", 60000));
-        dialog = *userDataDialog();
+            "Tools > Options open on User Data", 120000))
+            << "On the bus: " << onTheBus().toStdString();
         // No window manager hands the new window the keyboard.
         ASSERT_TRUE(waitFor(
             [&] {
                 dialogWindow = officeWindow(kUserDataTitle);
                 return !dialogWindow.isEmpty();
             },
-            "the dialog on the display", 10000));
+            "the dialog on the display", 30000));
         xdotool({"windowfocus", "--sync", dialogWindow});
-        // Company stands first, once the dialog has laid out its page.
+        // Company stands first, once the dialog has laid out its page and says where it is.
         std::optional<FieldNode> company;
+        std::optional<QRect> at;
         ASSERT_TRUE(waitFor(
             [&] {
+                if (const auto shown = userDataDialog())
+                    dialog = shown;
                 textFields = find(*dialog, AX::textField);
+                company.reset();
                 for (const FieldNode& field : textFields)
                     if (!company && showing(field))
                         company = field;
-                return company.has_value();
+                at = company ? source->extents(*company) : std::nullopt;
+                return at.has_value();
             },
-            "User Data showing its fields", 20000));
-        const auto at = source->extents(*company);
-        ASSERT_TRUE(at);
+            "User Data showing its fields", 120000))
+            << textFields.size() << " text fields in the dialog, none showing with a place on screen";
         // The dialog may still be settling when the first click comes.
         ASSERT_TRUE(waitFor(
             [&] {
                 clickAt(at->center());
                 return bool(waitFor(
                     [&] {
-                        const auto field = source->currentField();
-                        return field && field->node == *company;
+                        companyField = source->currentField();
+                        return companyField && companyField->node == *company;
                     },
                     "Company focused after the click", 3000));
             },
-            "Company focused", 20000))
+            "Company focused", 60000))
             << "clicked at " << at->center().x() << "," << at->center().y() << ", where the focus is not";
-        ASSERT_EQ(source->currentField()->context.fieldLabel, QStringLiteral("Company:"));
+        ASSERT_EQ(companyField->context.fieldLabel, QStringLiteral("Company:"));
     }
 
     bool closeUserData()
@@ -297,6 +306,7 @@ protected:
     std::unique_ptr<ChromiumAccessibility> chromium;
     std::unique_ptr<FocusedFieldSource> source;
     std::optional<FieldNode> dialog;
+    std::optional<FocusedField> companyField; // Company, as read once the user's click focused it
     std::vector<FieldNode> textFields; // every one the dialog holds, shown or not
     QString dialogWindow; // its X window
 };
@@ -324,12 +334,11 @@ TEST_F(LibreOfficeUserData, FillAllFromTheChordWritesTheShownFieldsAlone)
 {
     const QString company = QStringLiteral("Analytical Engines Ltd");
     const QString email = QStringLiteral("ada@example.org");
-    const FocusedField companyField = *source->currentField();
     ASSERT_TRUE(QDir().mkpath(dataDir()));
     {
         StoreWriter storeWriter;
         SuggestionStore suggestions(dataDir() + QStringLiteral("/suggestions.json"), storeWriter);
-        suggestions.record(companyField.context, company, LearnSource::Explicit);
+        suggestions.record(companyField->context, company, LearnSource::Explicit);
         SemanticRoleStore roles(dataDir() + QStringLiteral("/roles.json"), storeWriter);
         SemanticRoleStore::Roles kinds;
         for (const auto& [role, value] :
@@ -388,7 +397,7 @@ TEST_F(LibreOfficeUserData, FillAllFromTheChordWritesTheShownFieldsAlone)
 
     ASSERT_TRUE(key(QStringLiteral("Return")));
     EXPECT_TRUE(
-        waitFor([&] { return valueOf(companyField.node) == company; }, "the company written into Company", 30000));
+        waitFor([&] { return valueOf(companyField->node) == company; }, "the company written into Company", 30000));
     EXPECT_TRUE(waitFor(
         [&] { return reader.showingIn(QStringLiteral("Fill All")).empty(); }, "the result closing by itself", 15000));
     EXPECT_EQ(xdotool({"getwindowfocus"}), dialogWindow);
