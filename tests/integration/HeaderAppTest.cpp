@@ -618,6 +618,36 @@ TEST_F(HeaderAppTest, UnderAWindowManagerAClickOnAnotherProgramClosesThePickerAn
     EXPECT_TRUE(otherWindows.contains(xdotool({"getactivewindow"}))) << "the other program has the keyboard";
 }
 
+// On a loaded machine the program may ask for the keyboard for the picker only after the person has
+// already clicked another program: the window manager is stopped while the picker opens and the click
+// is made, so it hears the click before the program's request every time.
+TEST_F(HeaderAppTest, UnderAWindowManagerAnsweringLateAClickOnAnotherProgramHidesThePanelWithThePicker)
+{
+    startWindowManager();
+    startApp();
+    ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
+    ASSERT_TRUE(other.waitForLine(QStringLiteral("ready"), 10000));
+    const QStringList otherWindows = windowsOf(other.process.processId());
+    ASSERT_FALSE(otherWindows.isEmpty());
+    const QRect otherFrame = geometry(otherWindows.front());
+    showPanel();
+    ASSERT_TRUE(waitFor([&] { return windowsOf(app.process.processId()).contains(xdotool({"getwindowfocus"})); },
+        "the panel holding the keyboard"));
+    QPoint outside = otherFrame.center();
+    if (panel->contains(outside))
+        outside = QPoint(otherFrame.center().x(), otherFrame.top() + 10);
+    windowManager.pause();
+    holdKey(QStringLiteral("numbersign"));
+    pauseFor(800);
+    click(outside);
+    pauseFor(300);
+    windowManager.resume();
+    EXPECT_TRUE(waitFor([&] { return !panelFrame().has_value(); }, "the panel hiding"));
+    EXPECT_FALSE(pickerOpen());
+    EXPECT_TRUE(waitFor([&] { return otherWindows.contains(xdotool({"getwindowfocus"})); },
+        "the other program holding the keyboard"));
+}
+
 TEST_F(HeaderAppTest, UnderAWindowManagerAClickOnAnotherProgramWithTheHelpOpenHidesThePanel)
 {
     setAccessibilityEnabled(false);
