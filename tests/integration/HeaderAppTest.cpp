@@ -197,6 +197,12 @@ protected:
         return xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}).split(u'\n', Qt::SkipEmptyParts);
     }
 
+    // Shown or not.
+    static QStringList allWindowsOf(qint64 pid)
+    {
+        return xdotool({"search", "--pid", QString::number(pid)}).split(u'\n', Qt::SkipEmptyParts);
+    }
+
     static QRect geometry(const QString& id)
     {
         QHash<QString, int> values;
@@ -306,12 +312,14 @@ protected:
     // The tag picker is open: a window of the program above the tag button.
     bool pickerOpen() const
     {
-        for (const QString& id : windowsOf(app.process.processId())) {
-            const QRect frame = geometry(id);
-            if (frame.width() > 100 && frame.width() < 400 && frame.bottom() < tagButton().y())
+        for (const QString& id : windowsOf(app.process.processId()))
+            if (isPickerFrame(geometry(id)))
                 return true;
-        }
         return false;
+    }
+    bool isPickerFrame(const QRect& frame) const
+    {
+        return frame.width() > 100 && frame.width() < 400 && frame.bottom() < tagButton().y();
     }
 
     // The new-folder button: the last mark of the folder strip on the pills' middle line, before the
@@ -636,12 +644,23 @@ TEST_F(HeaderAppTest, UnderAWindowManagerAnsweringLateAClickOnAnotherProgramHide
     QPoint outside = otherFrame.center();
     if (panel->contains(outside))
         outside = QPoint(otherFrame.center().x(), otherFrame.top() + 10);
+    const QStringList madeBefore = allWindowsOf(app.process.processId());
     windowManager.pause();
     holdKey(QStringLiteral("numbersign"));
-    pauseFor(800);
+    // The program has taken the key once the picker's window exists: it asks for the window to be shown
+    // in the same breath, a request the stopped window manager holds.
+    const bool made = waitFor(
+        [&] {
+            for (const QString& id : allWindowsOf(app.process.processId()))
+                if (!madeBefore.contains(id) && isPickerFrame(geometry(id)))
+                    return true;
+            return false;
+        },
+        "the picker's window made");
+    // xdotool waits for the X server to have taken the click before it returns.
     click(outside);
-    pauseFor(300);
     windowManager.resume();
+    ASSERT_TRUE(made);
     EXPECT_TRUE(waitFor([&] { return !panelFrame().has_value(); }, "the panel hiding"));
     EXPECT_FALSE(pickerOpen());
     EXPECT_TRUE(waitFor([&] { return otherWindows.contains(xdotool({"getwindowfocus"})); },
