@@ -210,8 +210,9 @@ int main(int argc, char** argv)
     LiveWindowPresenter windows(screens);
     TextAlert::setKeyboardMover([&windows](QWidget& window) { windows.moveKeyboardTo(window); });
     const auto forgetKeyboardMover = qScopeGuard([] { TextAlert::setKeyboardMover({}); });
-    Popover::setKeyboardTaker(
-        [&windows](QWidget& popover, const QWidget& openedFrom) { windows.giveKeyboardAsOfInput(popover, openedFrom); });
+    Popover::setKeyboardTaker([&windows](QWidget& popover, const QWidget& openedFrom) {
+        windows.giveKeyboardAsOfInput(popover, openedFrom);
+    });
     const auto forgetKeyboardTaker = qScopeGuard([] { Popover::setKeyboardTaker({}); });
     LiveHotKeyRegistrar hotKeys;
     LiveAppearance appearance;

@@ -631,6 +631,7 @@ TEST_F(HeaderAppTest, UnderAWindowManagerAClickOnAnotherProgramClosesThePickerAn
 // is made, so it hears the click before the program's request every time.
 TEST_F(HeaderAppTest, UnderAWindowManagerAnsweringLateAClickOnAnotherProgramHidesThePanelWithThePicker)
 {
+    GLOAMER_NEEDS_PROGRAMS("xprop");
     startWindowManager();
     startApp();
     ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
@@ -647,24 +648,31 @@ TEST_F(HeaderAppTest, UnderAWindowManagerAnsweringLateAClickOnAnotherProgramHide
     const QStringList madeBefore = allWindowsOf(app.process.processId());
     windowManager.pause();
     holdKey(QStringLiteral("numbersign"));
-    // The program has taken the key once the picker's window exists: it asks for the window to be shown
-    // in the same breath, a request the stopped window manager holds.
-    const bool made = waitFor(
+    // The program is showing the picker once its window names the panel as the window it belongs to:
+    // Qt writes that just before it asks for the window to be shown, a request the stopped window
+    // manager holds.
+    const bool showing = waitFor(
         [&] {
             for (const QString& id : allWindowsOf(app.process.processId()))
-                if (!madeBefore.contains(id) && isPickerFrame(geometry(id)))
-                    return true;
+                if (!madeBefore.contains(id) && isPickerFrame(geometry(id))) {
+                    QProcess xprop;
+                    xprop.start(
+                        QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_TRANSIENT_FOR")});
+                    xprop.waitForFinished(5000);
+                    if (xprop.readAllStandardOutput().contains("window id"))
+                        return true;
+                }
             return false;
         },
-        "the picker's window made");
+        "the picker's window asked to be shown");
     // xdotool waits for the X server to have taken the click before it returns.
     click(outside);
     windowManager.resume();
-    ASSERT_TRUE(made);
+    ASSERT_TRUE(showing);
     EXPECT_TRUE(waitFor([&] { return !panelFrame().has_value(); }, "the panel hiding"));
     EXPECT_FALSE(pickerOpen());
-    EXPECT_TRUE(waitFor([&] { return otherWindows.contains(xdotool({"getwindowfocus"})); },
-        "the other program holding the keyboard"));
+    EXPECT_TRUE(waitFor(
+        [&] { return otherWindows.contains(xdotool({"getwindowfocus"})); }, "the other program holding the keyboard"));
 }
 
 TEST_F(HeaderAppTest, UnderAWindowManagerAClickOnAnotherProgramWithTheHelpOpenHidesThePanel)
@@ -740,7 +748,8 @@ TEST_F(HeaderAppTest, UnderAWindowManagerEscapeInThePickerKeepsThePanelAndTheKey
             "the panel holding the keyboard"));
         holdKey(QStringLiteral("numbersign"));
         ASSERT_TRUE(waitFor([&] { return pickerOpen(); }, "the tag picker opening on #"));
-        ASSERT_TRUE(waitFor([&] { return xdotool({"getwindowfocus"}) != panelWindow(); }, "the picker taking the keyboard"));
+        ASSERT_TRUE(
+            waitFor([&] { return xdotool({"getwindowfocus"}) != panelWindow(); }, "the picker taking the keyboard"));
         pauseFor(600);
         holdKey(QStringLiteral("Escape"));
         ASSERT_TRUE(waitFor([&] { return !pickerOpen(); }, "the picker closing"));
@@ -813,8 +822,11 @@ TEST_F(HeaderAppTest, UnderAWindowManagerAnsweringLateTheNewFolderAlertLeavesThe
         ASSERT_TRUE(add) << "the new-folder button on the screen";
         clickAt(*add);
         ASSERT_TRUE(waitFor([&] { return !xdotool(alertWindow).isEmpty(); }, "the New Folder alert", 10000));
-        ASSERT_TRUE(waitFor([&] { return !panelHoldsTheKeyboard() && windowsOf(app.process.processId()).contains(
-                                             xdotool({"getwindowfocus"})); },
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return !panelHoldsTheKeyboard()
+                    && windowsOf(app.process.processId()).contains(xdotool({"getwindowfocus"}));
+            },
             "the alert holding the keyboard"));
         typeHeld(QString::fromLatin1(close.typed));
         const QStringList keys = close.keys;

@@ -165,8 +165,8 @@ private:
     // window inside a frame it shows only later.
     bool give()
     {
-        const xcb_void_cookie_t cookie = xcb_set_input_focus_checked(
-            m_connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(m_window.winId()), m_time);
+        const xcb_void_cookie_t cookie
+            = xcb_set_input_focus_checked(m_connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(m_window.winId()), m_time);
         xcb_generic_error_t* error = xcb_request_check(m_connection, cookie);
         std::free(error);
         return !error;
