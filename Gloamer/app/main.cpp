@@ -13,6 +13,7 @@
 #include "design/ControlPalette.h"
 #include "design/ScrollAreaAccessible.h"
 #include "design/TextAlert.h"
+#include "panel/Popover.h"
 #include "platform/DefaultsDomain.h"
 #include "platform/DisplayName.h"
 #include "platform/NotificationCenter.h"
@@ -209,6 +210,10 @@ int main(int argc, char** argv)
     LiveWindowPresenter windows(screens);
     TextAlert::setKeyboardMover([&windows](QWidget& window) { windows.moveKeyboardTo(window); });
     const auto forgetKeyboardMover = qScopeGuard([] { TextAlert::setKeyboardMover({}); });
+    Popover::setKeyboardTaker([&windows](QWidget& popover, const QWidget& openedFrom) {
+        windows.giveKeyboardAsOfInput(popover, openedFrom);
+    });
+    const auto forgetKeyboardTaker = qScopeGuard([] { Popover::setKeyboardTaker({}); });
     LiveHotKeyRegistrar hotKeys;
     LiveAppearance appearance;
     LiveTrayIcon tray;

@@ -13,6 +13,19 @@
 
 namespace gloamer {
 
+namespace {
+Popover::KeyboardTaker& keyboardTaker()
+{
+    static Popover::KeyboardTaker taker;
+    return taker;
+}
+} // namespace
+
+void Popover::setKeyboardTaker(KeyboardTaker taker)
+{
+    keyboardTaker() = std::move(taker);
+}
+
 Popover::Popover(QWidget* content, QWidget* owner, const HeaderContext& context)
     : QWidget(owner ? owner->window() : nullptr,
         Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
@@ -62,7 +75,10 @@ void Popover::present(const QRect& anchor, Placement placement)
     m_wasActive = false;
     show();
     raise();
-    activateWindow();
+    if (keyboardTaker() && parentWidget())
+        keyboardTaker()(*this, *parentWidget());
+    else
+        activateWindow();
 }
 
 void Popover::dismiss(CloseReason reason)

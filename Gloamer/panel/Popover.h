@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace gloamer {
 
 // A small window beside a control of the panel, holding one content widget. It is a frameless tool
@@ -34,6 +36,13 @@ public:
     // Where it would open, for a content of its current size.
     QRect frameFor(const QRect& anchor, Placement placement) const;
     void dismiss(CloseReason reason);
+
+    // How an opening popover takes the keyboard; set once by the application (its window presenter's),
+    // which gives it as of the person's last input to the window it opens from, so that a click on
+    // another program made before a slow popover came up keeps the keyboard there. Unset, the window
+    // manager is asked.
+    using KeyboardTaker = std::function<void(QWidget& popover, const QWidget& openedFrom)>;
+    static void setKeyboardTaker(KeyboardTaker taker);
 
 signals:
     void closed(Popover::CloseReason reason);

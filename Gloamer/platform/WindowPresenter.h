@@ -47,6 +47,12 @@ public:
     // holds it, without asking the window manager: one window manager will not pass it to a window under
     // a modal alert, and once that alert has gone it passes it on by its own rules first.
     virtual void moveKeyboardTo(QWidget& window) = 0;
+    // Gives `window`, just shown, the keyboard once it is on the screen, as of the person's last input to
+    // `openedFrom` (the application's window it opens from, which held the keyboard then). Should the
+    // person have given the keyboard to something else since, as by a click on another program while
+    // this one was slow to show the window, that later choice stands: a window manager asked to
+    // activate the window would not weigh the one against the other.
+    virtual void giveKeyboardAsOfInput(QWidget& window, const QWidget& openedFrom) = 0;
     // Slides the window to `frame` while fading it to `alpha` (0...1), both together over `duration`;
     // `onComplete` runs on the main thread when the animation ends (also when a later
     // animation of the same window replaces it). Alpha 0 leaves the window shown: hiding it is the

@@ -197,6 +197,12 @@ protected:
         return xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}).split(u'\n', Qt::SkipEmptyParts);
     }
 
+    // Shown or not.
+    static QStringList allWindowsOf(qint64 pid)
+    {
+        return xdotool({"search", "--pid", QString::number(pid)}).split(u'\n', Qt::SkipEmptyParts);
+    }
+
     static QRect geometry(const QString& id)
     {
         QHash<QString, int> values;
@@ -306,12 +312,14 @@ protected:
     // The tag picker is open: a window of the program above the tag button.
     bool pickerOpen() const
     {
-        for (const QString& id : windowsOf(app.process.processId())) {
-            const QRect frame = geometry(id);
-            if (frame.width() > 100 && frame.width() < 400 && frame.bottom() < tagButton().y())
+        for (const QString& id : windowsOf(app.process.processId()))
+            if (isPickerFrame(geometry(id)))
                 return true;
-        }
         return false;
+    }
+    bool isPickerFrame(const QRect& frame) const
+    {
+        return frame.width() > 100 && frame.width() < 400 && frame.bottom() < tagButton().y();
     }
 
     // The new-folder button: the last mark of the folder strip on the pills' middle line, before the
@@ -618,6 +626,55 @@ TEST_F(HeaderAppTest, UnderAWindowManagerAClickOnAnotherProgramClosesThePickerAn
     EXPECT_TRUE(otherWindows.contains(xdotool({"getactivewindow"}))) << "the other program has the keyboard";
 }
 
+// On a loaded machine the program may ask for the keyboard for the picker only after the person has
+// already clicked another program: the window manager is stopped while the picker opens and the click
+// is made, so it hears the click before the program's request every time.
+TEST_F(HeaderAppTest, UnderAWindowManagerAnsweringLateAClickOnAnotherProgramHidesThePanelWithThePicker)
+{
+    GLOAMER_NEEDS_PROGRAMS("xprop");
+    startWindowManager();
+    startApp();
+    ASSERT_TRUE(other.start(HarnessPaths::client(), {QStringLiteral("paste-target")}));
+    ASSERT_TRUE(other.waitForLine(QStringLiteral("ready"), 10000));
+    const QStringList otherWindows = windowsOf(other.process.processId());
+    ASSERT_FALSE(otherWindows.isEmpty());
+    const QRect otherFrame = geometry(otherWindows.front());
+    showPanel();
+    ASSERT_TRUE(waitFor([&] { return windowsOf(app.process.processId()).contains(xdotool({"getwindowfocus"})); },
+        "the panel holding the keyboard"));
+    QPoint outside = otherFrame.center();
+    if (panel->contains(outside))
+        outside = QPoint(otherFrame.center().x(), otherFrame.top() + 10);
+    const QStringList madeBefore = allWindowsOf(app.process.processId());
+    windowManager.pause();
+    holdKey(QStringLiteral("numbersign"));
+    // The program is showing the picker once its window names the panel as the window it belongs to:
+    // Qt writes that just before it asks for the window to be shown, a request the stopped window
+    // manager holds.
+    const bool showing = waitFor(
+        [&] {
+            for (const QString& id : allWindowsOf(app.process.processId()))
+                if (!madeBefore.contains(id) && isPickerFrame(geometry(id))) {
+                    QProcess xprop;
+                    xprop.start(
+                        QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_TRANSIENT_FOR")});
+                    xprop.waitForFinished(5000);
+                    if (xprop.readAllStandardOutput().contains("window id"))
+                        return true;
+                }
+            return false;
+        },
+        "the picker's window asked to be shown");
+    // xdotool waits for the X server to have taken the click before it returns.
+    click(outside);
+    windowManager.resume();
+    ASSERT_TRUE(showing);
+    EXPECT_TRUE(waitFor([&] { return !panelFrame().has_value(); }, "the panel hiding"));
+    EXPECT_FALSE(pickerOpen());
+    EXPECT_TRUE(waitFor(
+        [&] { return otherWindows.contains(xdotool({"getwindowfocus"})); }, "the other program holding the keyboard"));
+}
+
 TEST_F(HeaderAppTest, UnderAWindowManagerAClickOnAnotherProgramWithTheHelpOpenHidesThePanel)
 {
     setAccessibilityEnabled(false);
@@ -693,7 +750,8 @@ TEST_F(HeaderAppTest, UnderAWindowManagerEscapeInThePickerKeepsThePanelAndTheKey
             "the panel holding the keyboard"));
         holdKey(QStringLiteral("numbersign"));
         ASSERT_TRUE(waitFor([&] { return pickerOpen(); }, "the tag picker opening on #"));
-        ASSERT_TRUE(waitFor([&] { return xdotool({"getwindowfocus"}) != panelWindow(); }, "the picker taking the keyboard"));
+        ASSERT_TRUE(
+            waitFor([&] { return xdotool({"getwindowfocus"}) != panelWindow(); }, "the picker taking the keyboard"));
         pauseFor(600);
         holdKey(QStringLiteral("Escape"));
         ASSERT_TRUE(waitFor([&] { return !pickerOpen(); }, "the picker closing"));
@@ -772,8 +830,11 @@ TEST_F(HeaderAppTest, UnderAWindowManagerAnsweringLateTheNewFolderAlertLeavesThe
         ASSERT_TRUE(add) << "the new-folder button on the screen";
         clickAt(*add);
         ASSERT_TRUE(waitFor([&] { return !xdotool(alertWindow).isEmpty(); }, "the New Folder alert", 10000));
-        ASSERT_TRUE(waitFor([&] { return !panelHoldsTheKeyboard() && windowsOf(app.process.processId()).contains(
-                                             xdotool({"getwindowfocus"})); },
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return !panelHoldsTheKeyboard()
+                    && windowsOf(app.process.processId()).contains(xdotool({"getwindowfocus"}));
+            },
             "the alert holding the keyboard"));
         typeHeld(QString::fromLatin1(close.typed));
         const QStringList keys = close.keys;

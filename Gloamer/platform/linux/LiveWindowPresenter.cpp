@@ -8,12 +8,14 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace gloamer {
 
@@ -104,6 +106,78 @@ void joinAllDesktopsBeforeMapping(QWidget& window)
         xcb_change_property(c, XCB_PROP_MODE_APPEND, id, stateAtom, XCB_ATOM_ATOM, 32, 1, &stickyAtom);
 }
 
+// The server time of the person's last input to a top-level window of the application (a key or button
+// press), which Qt keeps as _NET_WM_USER_TIME on the window or on the helper window that
+// _NET_WM_USER_TIME_WINDOW names. 0 when unknown.
+xcb_timestamp_t lastInputTime(xcb_connection_t* c, xcb_window_t window)
+{
+    static const xcb_atom_t userTimeWindowAtom = internAtom(c, "_NET_WM_USER_TIME_WINDOW");
+    static const xcb_atom_t userTimeAtom = internAtom(c, "_NET_WM_USER_TIME");
+    const auto read = [c](xcb_window_t w, xcb_atom_t property, xcb_atom_t type) -> std::optional<uint32_t> {
+        xcb_get_property_reply_t* reply
+            = xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, 1), nullptr);
+        std::optional<uint32_t> value;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+            value = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        std::free(reply);
+        return value;
+    };
+    const xcb_window_t holder = read(window, userTimeWindowAtom, XCB_ATOM_WINDOW).value_or(window);
+    return read(holder, userTimeAtom, XCB_ATOM_CARDINAL).value_or(0);
+}
+
+// Waits for a window to be on the screen and gives it the keyboard at a given time. The X server turns
+// the request down when the keyboard has moved since that time, so a later choice of the person wins.
+// A child of the window, so it goes with it; gone once the keyboard was asked for or the window hid.
+class KeyboardOnceShown : public QObject {
+public:
+    static constexpr const char* name = "gloamer.keyboardOnceShown";
+
+    KeyboardOnceShown(QWidget& window, xcb_connection_t* c, xcb_timestamp_t time)
+        : QObject(&window), m_window(window), m_connection(c), m_time(time)
+    {
+        setObjectName(QLatin1String(name));
+        for (QObject* earlier : window.findChildren<QObject*>(QLatin1String(name), Qt::FindDirectChildrenOnly))
+            if (earlier != this)
+                delete earlier;
+        if (m_window.windowHandle()->isExposed() && give()) {
+            m_done = true;
+            deleteLater();
+        } else {
+            m_window.windowHandle()->installEventFilter(this);
+        }
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (m_done)
+            return false;
+        if (event->type() == QEvent::Hide
+            || (event->type() == QEvent::Expose && m_window.windowHandle()->isExposed() && give())) {
+            m_done = true;
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    // False while the X server cannot yet give the window the keyboard: a window manager may map the
+    // window inside a frame it shows only later.
+    bool give()
+    {
+        const xcb_void_cookie_t cookie
+            = xcb_set_input_focus_checked(m_connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(m_window.winId()), m_time);
+        xcb_generic_error_t* error = xcb_request_check(m_connection, cookie);
+        std::free(error);
+        return !error;
+    }
+
+    QWidget& m_window;
+    xcb_connection_t* m_connection;
+    xcb_timestamp_t m_time;
+    bool m_done = false;
+};
+
 // Qt holds a window to the least size of its layout, over any geometry asked for, and the window
 // manager is told the same: on a small or scaled screen the window would run off the work area it was
 // fitted to. Below that size the content scrolls or gives up room, so the frame wins.
@@ -173,6 +247,20 @@ void LiveWindowPresenter::moveKeyboardTo(QWidget& window)
     // The application holds the keyboard, so it may give it to a window of its own (ICCCM 4.1.7).
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window.winId()), XCB_CURRENT_TIME);
     xcb_flush(c);
+}
+
+void LiveWindowPresenter::giveKeyboardAsOfInput(QWidget& window, const QWidget& openedFrom)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const QWidget* from = openedFrom.window();
+    const xcb_timestamp_t time = x11 && x11->connection() && window.windowHandle() && from->windowHandle()
+        ? lastInputTime(x11->connection(), xcb_window_t(from->winId()))
+        : 0;
+    if (time == 0) {
+        window.activateWindow();
+        return;
+    }
+    new KeyboardOnceShown(window, x11->connection(), time);
 }
 
 void LiveWindowPresenter::animateSlide(QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,

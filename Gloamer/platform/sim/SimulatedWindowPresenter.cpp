@@ -68,6 +68,12 @@ void SimulatedWindowPresenter::moveKeyboardTo(QWidget& window)
         m_keyWindow = &window;
 }
 
+void SimulatedWindowPresenter::giveKeyboardAsOfInput(QWidget& window, const QWidget&)
+{
+    if (state(window).visible || window.isVisible())
+        m_keyWindow = &window;
+}
+
 void SimulatedWindowPresenter::showWithoutFocus(QWidget& window)
 {
     m_calls.push_back(WindowCall::shownWithoutFocus());

@@ -48,6 +48,7 @@ public:
     void showWithoutFocus(QWidget& window) override;
     void hide(QWidget& window) override;
     void moveKeyboardTo(QWidget& window) override;
+    void giveKeyboardAsOfInput(QWidget& window, const QWidget& openedFrom) override;
     void animateSlide(QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,
         AnimationCurve curve, std::function<void()> onComplete = {}) override;
     bool isVisible(const QWidget& window) const override;
