@@ -396,12 +396,11 @@ protected:
         return fields.size() < 13 ? -1 : fields[11].toLongLong() + fields[12].toLongLong();
     }
 
-    // Waits until `window` holds the keyboard. The program gives it the keyboard once its main thread
-    // reads the window's mapping, which work still running there (a reload of a full history takes
-    // seconds on a loaded machine, more under the sanitizers) puts off: the wait lasts for as long as
-    // that thread works, and fails once it has idled for seconds with the keyboard elsewhere, which no
-    // load explains.
-    testing::AssertionResult waitForKeyboard(const QString& window, const char* what)
+    // Waits for `done` for as long as the program's main thread works: what the main thread shows
+    // may come only after work still running there (a reload of a full history takes seconds on a
+    // loaded machine, more under the sanitizers). Fails once that thread has idled for seconds without
+    // it, which no load explains.
+    testing::AssertionResult whileWorking(const std::function<bool()>& done, const std::function<std::string()>& describe)
     {
         constexpr qint64 idleLimitMs = 5000;
         constexpr qint64 overallLimitMs = 300'000;
@@ -414,8 +413,7 @@ protected:
         QElapsedTimer second;
         second.start();
         qint64 ticks = mainThreadTicks();
-        QString focus;
-        while ((focus = xdotool({"getwindowfocus"})) != window) {
+        while (!done()) {
             if (second.elapsed() >= 1000) {
                 const qint64 now = mainThreadTicks();
                 if (now - ticks >= busyTicksPerSecond * second.elapsed() / 1000)
@@ -424,13 +422,33 @@ protected:
                 second.restart();
             }
             if (idle.elapsed() > idleLimitMs || clock.elapsed() > overallLimitMs)
-                return testing::AssertionFailure()
-                    << what << " not holding the keyboard after " << clock.elapsed() << " ms, the program idle for "
-                    << idle.elapsed() << " ms; the keyboard is with " << focus.toStdString() << " ("
-                    << xdotool({"getwindowname", focus}).toStdString() << ")";
+                return testing::AssertionFailure() << describe() << " after " << clock.elapsed()
+                                                   << " ms, the program idle for " << idle.elapsed() << " ms";
             waitFor([] { return false; }, "a poll", 50);
         }
         return testing::AssertionSuccess();
+    }
+
+    // Waits until `window` holds the keyboard. The program gives it the keyboard once its main thread
+    // reads the window's mapping, which work still running there puts off.
+    testing::AssertionResult waitForKeyboard(const QString& window, const char* what)
+    {
+        QString focus;
+        return whileWorking([&] { return (focus = xdotool({"getwindowfocus"})) == window; }, [&] {
+            return std::string(what) + " not holding the keyboard, which is with " + focus.toStdString() + " ("
+                + xdotool({"getwindowname", focus}).toStdString() + ")";
+        });
+    }
+
+    // The next window the program opens, waited for as long as its main thread works.
+    std::optional<std::pair<QString, QRect>> nextWindowOnceWorked(const char* what)
+    {
+        std::optional<std::pair<QString, QRect>> found;
+        const testing::AssertionResult came = whileWorking(
+            [&] { return (found = nextWindow(what, 1000)).has_value(); }, [&] { return std::string("no ") + what; });
+        if (!came)
+            ADD_FAILURE() << came.message();
+        return found;
     }
 
     // Picks `archive` in the file picker that `button` of the Advanced pane opens.
@@ -440,7 +458,7 @@ protected:
         click(settings.topLeft() + button);
         // The click waits, as the question does, for an earlier import's reload still holding the
         // main thread (many seconds under the sanitizers on a loaded machine).
-        if (!nextWindow("the picker", 60000))
+        if (!nextWindowOnceWorked("the picker"))
             return testing::AssertionFailure() << "no file picker";
         xdotool({"type", "--delay", "10", archive});
         xdotool({"key", "Return"});
@@ -1091,7 +1109,7 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
         ASSERT_TRUE(pickArchive(settings, importButton, archive));
         // The last import's reload and rescoring may still hold the main thread for a while (many
         // seconds under the sanitizers), and the question waits for it.
-        const auto question = nextWindow("the confirmation", 60000);
+        const auto question = nextWindowOnceWorked("the confirmation");
         ASSERT_TRUE(question);
         // On a loaded machine the question may be on screen a while before it holds the keyboard.
         ASSERT_TRUE(waitForKeyboard(question->first, "the question"));
