@@ -1,6 +1,7 @@
 // The panel header of the real program on the X display: a card dropped on a folder pill, the tag
 // picker opened, used and closed, and the accessibility notice. Closing the picker by a click on
 // another program needs a window manager to move the keyboard, so those tests start openbox.
+#include "AccessibleTree.h"
 #include "CaptureHarness.h"
 #include "HeldKeys.h"
 #include "OpenboxProcess.h"
@@ -1048,6 +1049,47 @@ TEST_F(HeaderAppTest, UnderAWindowManagerTheHotKeyTwiceOverAnOpenAlertGivesAUsab
     ASSERT_TRUE(waitFor([&] { return searchField() != empty; }, "the letter in the search field"));
     expectEveryKindOfKeyInTheSearchField();
     EXPECT_EQ(readArray(QStringLiteral("folders.json")).size(), 1) << "the cancelled alert made no folder";
+}
+
+// The picker opened by no key or click of the person's (a reader's action on the tag button), after an
+// alert gave the panel its keyboard back: nothing the person did since asks for the keyboard to stay
+// where it is, and the picker takes it.
+TEST_F(HeaderAppTest, UnderAWindowManagerThePickerOpenedByAReaderAfterAnAlertTakesTheKeyboard)
+{
+    startWithClipsOverAnotherProgram();
+    AccessibleApp reader(app.process.processId());
+    const QStringList alertWindow{"search", "--onlyvisible", "--name", "^New Folder$"};
+    showPanel();
+    ASSERT_TRUE(waitFor([&] { return panelHoldsTheKeyboard(); }, "the panel holding the keyboard"));
+    const std::optional<QPoint> add = addButton();
+    ASSERT_TRUE(add) << "the new-folder button on the screen";
+    clickAt(*add);
+    ASSERT_TRUE(waitFor([&] { return !xdotool(alertWindow).isEmpty(); }, "the New Folder alert", 10000));
+    pauseFor(300);
+    holdKey(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return xdotool(alertWindow).isEmpty(); }, "the alert closing"));
+    ASSERT_TRUE(waitFor([&] { return panelHoldsTheKeyboard(); }, "the panel holding the keyboard again"));
+
+    std::optional<AccessibleNode> button;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (!reader.found())
+                return false;
+            button = findNode(reader.showingIn(QStringLiteral("Gloamer")), QStringLiteral("push button"),
+                QStringLiteral("Filter by tags"));
+            return button.has_value();
+        },
+        "the tag button on the reader's bus", 15000))
+        << describeTree(reader.showing()).toStdString();
+    ASSERT_TRUE(AccessibleApp::press(*button));
+    ASSERT_TRUE(waitFor([&] { return pickerOpen(); }, "the tag picker opening"));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const QString focus = xdotool({"getwindowfocus"});
+            return focus != panelWindow() && windowsOf(app.process.processId()).contains(focus);
+        },
+        "the picker taking the keyboard"))
+        << "the keyboard is with " << xdotool({"getwindowname", xdotool({"getwindowfocus"})}).toStdString();
 }
 
 } // namespace

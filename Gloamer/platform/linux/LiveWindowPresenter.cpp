@@ -133,8 +133,8 @@ class KeyboardOnceShown : public QObject {
 public:
     static constexpr const char* name = "gloamer.keyboardOnceShown";
 
-    KeyboardOnceShown(QWidget& window, xcb_connection_t* c, xcb_timestamp_t time)
-        : QObject(&window), m_window(window), m_connection(c), m_time(time)
+    KeyboardOnceShown(QWidget& window, xcb_window_t openedFrom, xcb_connection_t* c, xcb_timestamp_t time)
+        : QObject(&window), m_window(window), m_openedFrom(openedFrom), m_connection(c), m_time(time)
     {
         setObjectName(QLatin1String(name));
         for (QObject* earlier : window.findChildren<QObject*>(QLatin1String(name), Qt::FindDirectChildrenOnly))
@@ -165,14 +165,33 @@ private:
     // window inside a frame it shows only later.
     bool give()
     {
+        if (!request(m_time))
+            return false;
+        // A request older than the last focus change is turned down without a word. When the keyboard
+        // is still with the window the popover opened from, it was not the person who moved it since
+        // (this program did, closing an alert, or the window manager did, showing the window), or the
+        // popover was opened by no key or click at all (a reader's action): the keyboard passes on
+        // within the program as of now.
+        xcb_get_input_focus_reply_t* focus
+            = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+        const bool stillWithOpener = focus && focus->focus == m_openedFrom;
+        std::free(focus);
+        if (stillWithOpener)
+            request(XCB_CURRENT_TIME);
+        return true;
+    }
+
+    bool request(xcb_timestamp_t time)
+    {
         const xcb_void_cookie_t cookie
-            = xcb_set_input_focus_checked(m_connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(m_window.winId()), m_time);
+            = xcb_set_input_focus_checked(m_connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(m_window.winId()), time);
         xcb_generic_error_t* error = xcb_request_check(m_connection, cookie);
         std::free(error);
         return !error;
     }
 
     QWidget& m_window;
+    xcb_window_t m_openedFrom;
     xcb_connection_t* m_connection;
     xcb_timestamp_t m_time;
     bool m_done = false;
@@ -260,7 +279,7 @@ void LiveWindowPresenter::giveKeyboardAsOfInput(QWidget& window, const QWidget& 
         window.activateWindow();
         return;
     }
-    new KeyboardOnceShown(window, x11->connection(), time);
+    new KeyboardOnceShown(window, xcb_window_t(from->winId()), x11->connection(), time);
 }
 
 void LiveWindowPresenter::animateSlide(QWidget& window, const QRectF& frame, double alpha, Scheduler::Duration duration,
