@@ -168,10 +168,11 @@ private:
         if (!request(m_time))
             return false;
         // A request older than the last focus change is turned down without a word. When the keyboard
-        // is still with the window the popover opened from, it was not the person who moved it since
-        // (this program did, closing an alert, or the window manager did, showing the window), or the
+        // is still with the window the popover opened from, it most likely moved there by this
+        // program's doing (an alert closing) or the window manager's (showing the window), or the
         // popover was opened by no key or click at all (a reader's action): the keyboard passes on
-        // within the program as of now.
+        // within the program as of now. (A click the window manager handles only after this would lose
+        // to it; stamping this with a server time taken at the opening would close that gap.)
         xcb_get_input_focus_reply_t* focus
             = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
         const bool stillWithOpener = focus && focus->focus == m_openedFrom;
