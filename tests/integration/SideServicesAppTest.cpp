@@ -384,6 +384,21 @@ protected:
         return found;
     }
 
+    // The program started next notes each time it hands memory back to the system, from when to when
+    // (wall clock, seconds, a line each), in the file returned.
+    QString recordTrims()
+    {
+        const QString trims = home.path() + QStringLiteral("/trims");
+        extraEnvironment.insert(
+            QStringLiteral("LD_PRELOAD"), QCoreApplication::applicationDirPath() + "/trim_recorder.so");
+        extraEnvironment.insert(QStringLiteral("GLOAMER_TEST_TRIM_LOG"), trims);
+#if defined(__SANITIZE_ADDRESS__)
+        extraEnvironment.insert(QStringLiteral("ASAN_OPTIONS"),
+            qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+#endif
+        return trims;
+    }
+
     // The CPU time the program's main thread has used so far, in clock ticks.
     qint64 mainThreadTicks() const
     {
@@ -1058,13 +1073,7 @@ TEST_F(SideServicesAppTest, EveryCopyMadeWhileImportsSwapTheDataIsKept)
 
     // The program hands the memory its allocator keeps free back to the system now and then, which
     // holds the clipboard's reading thread for as long: never while copies keep coming.
-    const QString trims = home.path() + QStringLiteral("/trims");
-    extraEnvironment.insert(QStringLiteral("LD_PRELOAD"), QCoreApplication::applicationDirPath() + "/trim_recorder.so");
-    extraEnvironment.insert(QStringLiteral("GLOAMER_TEST_TRIM_LOG"), trims);
-#if defined(__SANITIZE_ADDRESS__)
-    extraEnvironment.insert(QStringLiteral("ASAN_OPTIONS"),
-        qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
-#endif
+    const QString trims = recordTrims();
     startApp();
     QRect settings;
     ASSERT_TRUE(openPane(true, settings));
@@ -1249,13 +1258,7 @@ TEST_F(SideServicesAppTest, AMaliciousBackupIsRefusedAndTheDataStaysAsItWas)
 TEST_F(SideServicesAppTest, TheMemoryIsHandedBackOnceTheClipboardIsQuiet)
 {
     GLOAMER_NEEDS_PROGRAMS("xclip");
-    const QString trims = home.path() + QStringLiteral("/trims");
-    extraEnvironment.insert(QStringLiteral("LD_PRELOAD"), QCoreApplication::applicationDirPath() + "/trim_recorder.so");
-    extraEnvironment.insert(QStringLiteral("GLOAMER_TEST_TRIM_LOG"), trims);
-#if defined(__SANITIZE_ADDRESS__)
-    extraEnvironment.insert(QStringLiteral("ASAN_OPTIONS"),
-        qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
-#endif
+    const QString trims = recordTrims();
     startApp();
     QRect settings;
     ASSERT_TRUE(openPane(false, settings)); // the program is up and capturing
