@@ -14,6 +14,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace gloamer;
@@ -57,6 +58,50 @@ QStringList netWmState(QWidget& window)
     free(reply);
     return names;
 }
+
+// Requests and answers on a connection of the test's own, as another X client (a window manager) makes them.
+struct OtherClient {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ~OtherClient() { xcb_disconnect(c); }
+
+    void sync() const { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+    xcb_window_t focus() const
+    {
+        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const xcb_window_t window = reply ? reply->focus : xcb_window_t(XCB_NONE);
+        std::free(reply);
+        return window;
+    }
+    xcb_atom_t atom(const char* name) const
+    {
+        auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    }
+    // The server's time now, as it stamps a property change on a window of this client's.
+    xcb_timestamp_t serverTime() const
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const xcb_window_t window = xcb_generate_id(c);
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+            XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(c);
+        xcb_timestamp_t time = 0;
+        while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+            if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY)
+                time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+            std::free(event);
+            if (time)
+                break;
+        }
+        xcb_destroy_window(c, window);
+        xcb_flush(c);
+        return time;
+    }
+};
 
 class WindowIntegrationTest : public ::testing::Test {
 protected:
@@ -185,6 +230,55 @@ TEST_F(WindowIntegrationTest, SettingsPanelMovesWhenItsBackgroundIsDragged)
     ASSERT_TRUE(xdotool({"mousemove", "--sync", "300", "260", "mouseup", "1"}));
     ASSERT_TRUE(waitFor([&] { return settings.geometry().topLeft() == QPoint(200, 160); }, "the panel dragged"))
         << "now at " << settings.geometry().x() << "," << settings.geometry().y();
+}
+
+// A window manager may carry out a person's click on another program only after the program asked for
+// the keyboard for a window it showed: the click, made once the window showed, still wins.
+TEST_F(WindowIntegrationTest, AClickMadeOnceAPopoverShowedWinsOverItsLateRequestForTheKeyboard)
+{
+    const OtherClient wm;
+    ASSERT_FALSE(xcb_connection_has_error(wm.c));
+    QWidget opener;
+    opener.setGeometry(40, 40, 300, 200);
+    opener.show();
+    QWidget other;
+    other.setGeometry(420, 40, 300, 200);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&opener));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    QTest::qWait(100);
+    // The person's last input to the opener is long past and the keyboard came to it since, so the
+    // request as of that input is turned down and the program asks again.
+    const xcb_window_t openerId = xcb_window_t(opener.winId());
+    xcb_window_t userTimeHolder = openerId;
+    if (auto* r = xcb_get_property_reply(wm.c,
+            xcb_get_property(wm.c, 0, openerId, wm.atom("_NET_WM_USER_TIME_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr)) {
+        if (r->format == 32 && xcb_get_property_value_length(r) >= 4)
+            userTimeHolder = *static_cast<const xcb_window_t*>(xcb_get_property_value(r));
+        std::free(r);
+    }
+    const uint32_t longAgo = 1;
+    xcb_change_property(
+        wm.c, XCB_PROP_MODE_REPLACE, userTimeHolder, wm.atom("_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL, 32, 1, &longAgo);
+    xcb_set_input_focus(wm.c, XCB_INPUT_FOCUS_PARENT, openerId, XCB_CURRENT_TIME);
+    wm.sync();
+
+    QWidget popover(&opener, Qt::Tool | Qt::FramelessWindowHint);
+    popover.setGeometry(60, 60, 120, 80);
+    popover.show();
+    presenter->giveKeyboardAsOfInput(popover, opener);
+    // The program's requests have reached the server: the popover is on the screen when the person clicks.
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    std::free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
+    const xcb_timestamp_t click = wm.serverTime();
+    ASSERT_NE(click, 0u);
+    // The program hears of the popover's showing a moment after the click, as on a loaded machine.
+    while (wm.serverTime() <= click) { }
+
+    ASSERT_TRUE(waitFor([&] { return wm.focus() == xcb_window_t(popover.winId()); }, "the popover taking the keyboard"));
+    xcb_set_input_focus(wm.c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(other.winId()), click);
+    wm.sync();
+    EXPECT_EQ(wm.focus(), xcb_window_t(other.winId())) << "the window the person clicked holds the keyboard";
 }
 
 } // namespace

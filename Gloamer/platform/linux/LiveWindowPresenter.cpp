@@ -2,6 +2,7 @@
 
 #include "platform/Screens.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEasingCurve>
 #include <QParallelAnimationGroup>
@@ -129,7 +130,7 @@ xcb_timestamp_t lastInputTime(xcb_connection_t* c, xcb_window_t window)
 // Waits for a window to be on the screen and gives it the keyboard at a given time. The X server turns
 // the request down when the keyboard has moved since that time, so a later choice of the person wins.
 // A child of the window, so it goes with it; gone once the keyboard was asked for or the window hid.
-class KeyboardOnceShown : public QObject {
+class KeyboardOnceShown : public QObject, public QAbstractNativeEventFilter {
 public:
     static constexpr const char* name = "gloamer.keyboardOnceShown";
 
@@ -140,46 +141,92 @@ public:
         for (QObject* earlier : window.findChildren<QObject*>(QLatin1String(name), Qt::FindDirectChildrenOnly))
             if (earlier != this)
                 delete earlier;
-        if (m_window.windowHandle()->isExposed() && give()) {
-            m_done = true;
-            deleteLater();
-        } else {
-            m_window.windowHandle()->installEventFilter(this);
-        }
+        // The server stamps a change of the window's property with its time now: the moment the
+        // window was asked to show, before the person could see it. The answer comes as an event.
+        static const xcb_atom_t stampAtom = internAtom(c, "_GLOAMER_SHOWN_AT");
+        m_stampAtom = stampAtom;
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, xcb_window_t(window.winId()), stampAtom, XCB_ATOM_INTEGER, 32, 0,
+            nullptr);
+        xcb_flush(c);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        m_window.windowHandle()->installEventFilter(this);
+        if (m_window.windowHandle()->isExposed())
+            giveWhenDue();
     }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (m_done)
+        if (event->type() == QEvent::Hide)
+            finish();
+        else if (event->type() == QEvent::Expose)
+            giveWhenDue();
+        return false;
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (m_shownAt || eventType != "xcb_generic_event_t")
             return false;
-        if (event->type() == QEvent::Hide
-            || (event->type() == QEvent::Expose && m_window.windowHandle()->isExposed() && give())) {
-            m_done = true;
-            deleteLater();
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (change->window == xcb_window_t(m_window.winId()) && change->atom == m_stampAtom) {
+            m_shownAt = change->time;
+            giveWhenDue();
         }
         return false;
     }
 
 private:
-    // False while the X server cannot yet give the window the keyboard: a window manager may map the
-    // window inside a frame it shows only later.
-    bool give()
+    enum class Step { waitingForScreen, waitingForStamp, done };
+
+    void giveWhenDue()
     {
-        if (!request(m_time))
-            return false;
-        // A request older than the last focus change is turned down without a word. When the keyboard
-        // is still with the window the popover opened from, it most likely moved there by this
-        // program's doing (an alert closing) or the window manager's (showing the window), or the
-        // popover was opened by no key or click at all (a reader's action): the keyboard passes on
-        // within the program as of now. (A click the window manager handles only after this would lose
-        // to it; stamping this with a server time taken at the opening would close that gap.)
+        if (m_step == Step::waitingForScreen && m_window.windowHandle()->isExposed()) {
+            // Turned down while the X server cannot yet give the window the keyboard: a window manager
+            // may map the window inside a frame it shows only later.
+            if (!request(m_time))
+                return;
+            // A request older than the last focus change is turned down without a word. When the
+            // keyboard is still with the window the popover opened from, it most likely moved there by
+            // this program's doing (an alert closing) or the window manager's (showing the window), or
+            // the popover was opened by no key or click at all (a reader's action).
+            if (!withOpener()) {
+                finish();
+                return;
+            }
+            m_step = Step::waitingForStamp;
+        }
+        // The keyboard then passes on as of the window's showing, not as of now: a click the person
+        // made on another program once the window showed is newer, and wins even when the window
+        // manager handles it only after this. Turned down too, the keyboard came to the opener after
+        // the window was asked to show: a window manager late to carry out this program's own request
+        // (an alert closing), so it passes on as of now.
+        if (m_step == Step::waitingForStamp && m_shownAt) {
+            request(m_shownAt);
+            if (withOpener())
+                request(XCB_CURRENT_TIME);
+            finish();
+        }
+    }
+
+    bool withOpener() const
+    {
         xcb_get_input_focus_reply_t* focus
             = xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
-        const bool stillWithOpener = focus && focus->focus == m_openedFrom;
+        const bool with = focus && focus->focus == m_openedFrom;
         std::free(focus);
-        if (stillWithOpener)
-            request(XCB_CURRENT_TIME);
-        return true;
+        return with;
+    }
+
+    void finish()
+    {
+        if (m_step == Step::done)
+            return;
+        m_step = Step::done;
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        deleteLater();
     }
 
     bool request(xcb_timestamp_t time)
@@ -195,7 +242,9 @@ private:
     xcb_window_t m_openedFrom;
     xcb_connection_t* m_connection;
     xcb_timestamp_t m_time;
-    bool m_done = false;
+    xcb_atom_t m_stampAtom = XCB_ATOM_NONE;
+    xcb_timestamp_t m_shownAt = 0;
+    Step m_step = Step::waitingForScreen;
 };
 
 // Qt holds a window to the least size of its layout, over any geometry asked for, and the window
