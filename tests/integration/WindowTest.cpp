@@ -15,6 +15,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 using namespace gloamer;
@@ -232,53 +233,74 @@ TEST_F(WindowIntegrationTest, SettingsPanelMovesWhenItsBackgroundIsDragged)
         << "now at " << settings.geometry().x() << "," << settings.geometry().y();
 }
 
-// A window manager may carry out a person's click on another program only after the program asked for
-// the keyboard for a window it showed: the click, made once the window showed, still wins.
-TEST_F(WindowIntegrationTest, AClickMadeOnceAPopoverShowedWinsOverItsLateRequestForTheKeyboard)
+// The program asks for the keyboard for a popover it showed while the keyboard was with the window the
+// popover opened from, and hears of the showing only once the server's clock has moved on, as on a loaded
+// machine. Meanwhile either the person clicks another window, which a window manager carries out only
+// after the program's request, or the window manager, late with a request of the program's own, gives the
+// opener the keyboard.
+TEST_F(WindowIntegrationTest, APopoverTakesTheKeyboardUnlessAClickMadeOnceItShowedGaveItAway)
 {
-    const OtherClient wm;
-    ASSERT_FALSE(xcb_connection_has_error(wm.c));
-    QWidget opener;
-    opener.setGeometry(40, 40, 300, 200);
-    opener.show();
-    QWidget other;
-    other.setGeometry(420, 40, 300, 200);
-    other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&opener));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-    QTest::qWait(100);
-    // The person's last input to the opener is long past and the keyboard came to it since, so the
-    // request as of that input is turned down and the program asks again.
-    const xcb_window_t openerId = xcb_window_t(opener.winId());
-    xcb_window_t userTimeHolder = openerId;
-    if (auto* r = xcb_get_property_reply(wm.c,
-            xcb_get_property(wm.c, 0, openerId, wm.atom("_NET_WM_USER_TIME_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr)) {
-        if (r->format == 32 && xcb_get_property_value_length(r) >= 4)
-            userTimeHolder = *static_cast<const xcb_window_t*>(xcb_get_property_value(r));
-        std::free(r);
+    enum class Meanwhile { personClicksAnotherWindow, windowManagerGivesTheOpenerTheKeyboard };
+    for (const Meanwhile meanwhile :
+        {Meanwhile::personClicksAnotherWindow, Meanwhile::windowManagerGivesTheOpenerTheKeyboard}) {
+        const bool click = meanwhile == Meanwhile::personClicksAnotherWindow;
+        SCOPED_TRACE(click ? "a click on another window" : "the window manager giving the opener the keyboard");
+        const OtherClient wm;
+        ASSERT_FALSE(xcb_connection_has_error(wm.c));
+        QWidget opener;
+        opener.setAttribute(Qt::WA_ShowWithoutActivating);
+        opener.setGeometry(40, 40, 300, 200);
+        opener.show();
+        QWidget other;
+        other.setAttribute(Qt::WA_ShowWithoutActivating);
+        other.setGeometry(420, 40, 300, 200);
+        other.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&opener));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+        // The person's last input to the opener is long past and the keyboard came to it since, so the
+        // request as of that input is turned down and the program asks again.
+        const xcb_window_t openerId = xcb_window_t(opener.winId());
+        xcb_window_t userTimeHolder = openerId;
+        if (auto* r = xcb_get_property_reply(wm.c,
+                xcb_get_property(wm.c, 0, openerId, wm.atom("_NET_WM_USER_TIME_WINDOW"), XCB_ATOM_WINDOW, 0, 1),
+                nullptr)) {
+            if (r->format == 32 && xcb_get_property_value_length(r) >= 4)
+                userTimeHolder = *static_cast<const xcb_window_t*>(xcb_get_property_value(r));
+            std::free(r);
+        }
+        const uint32_t longAgo = 1;
+        xcb_change_property(wm.c, XCB_PROP_MODE_REPLACE, userTimeHolder, wm.atom("_NET_WM_USER_TIME"),
+            XCB_ATOM_CARDINAL, 32, 1, &longAgo);
+        xcb_set_input_focus(wm.c, XCB_INPUT_FOCUS_PARENT, openerId, XCB_CURRENT_TIME);
+        wm.sync();
+        ASSERT_EQ(wm.focus(), openerId);
+
+        QWidget popover(&opener, Qt::Tool | Qt::FramelessWindowHint);
+        popover.setGeometry(60, 60, 120, 80);
+        popover.show();
+        presenter->giveKeyboardAsOfInput(popover, opener);
+        // The program's requests have reached the server: the popover is on the screen.
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        std::free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
+        const xcb_timestamp_t shown = wm.serverTime();
+        ASSERT_NE(shown, 0u);
+        while (wm.serverTime() <= shown) { }
+        if (!click) {
+            xcb_set_input_focus(wm.c, XCB_INPUT_FOCUS_PARENT, openerId, XCB_CURRENT_TIME);
+            wm.sync();
+            const xcb_timestamp_t given = wm.serverTime();
+            while (wm.serverTime() <= given) { }
+        }
+
+        ASSERT_TRUE(
+            waitFor([&] { return wm.focus() == xcb_window_t(popover.winId()); }, "the popover taking the keyboard"));
+        if (click) {
+            // The click was made once the popover showed; its time is the one the window manager gives.
+            xcb_set_input_focus(wm.c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(other.winId()), shown);
+            wm.sync();
+            EXPECT_EQ(wm.focus(), xcb_window_t(other.winId())) << "the window the person clicked holds the keyboard";
+        }
     }
-    const uint32_t longAgo = 1;
-    xcb_change_property(
-        wm.c, XCB_PROP_MODE_REPLACE, userTimeHolder, wm.atom("_NET_WM_USER_TIME"), XCB_ATOM_CARDINAL, 32, 1, &longAgo);
-    xcb_set_input_focus(wm.c, XCB_INPUT_FOCUS_PARENT, openerId, XCB_CURRENT_TIME);
-    wm.sync();
-
-    QWidget popover(&opener, Qt::Tool | Qt::FramelessWindowHint);
-    popover.setGeometry(60, 60, 120, 80);
-    popover.show();
-    presenter->giveKeyboardAsOfInput(popover, opener);
-    // The program's requests have reached the server: the popover is on the screen when the person clicks.
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    std::free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
-    const xcb_timestamp_t click = wm.serverTime();
-    ASSERT_NE(click, 0u);
-    // The program hears of the popover's showing a moment after the click, as on a loaded machine.
-    while (wm.serverTime() <= click) { }
-
-    ASSERT_TRUE(waitFor([&] { return wm.focus() == xcb_window_t(popover.winId()); }, "the popover taking the keyboard"));
-    xcb_set_input_focus(wm.c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(other.winId()), click);
-    wm.sync();
-    EXPECT_EQ(wm.focus(), xcb_window_t(other.winId())) << "the window the person clicked holds the keyboard";
 }
 
 } // namespace

@@ -145,8 +145,10 @@ public:
         // window was asked to show, before the person could see it. The answer comes as an event.
         static const xcb_atom_t stampAtom = internAtom(c, "_GLOAMER_SHOWN_AT");
         m_stampAtom = stampAtom;
-        xcb_change_property(c, XCB_PROP_MODE_APPEND, xcb_window_t(window.winId()), stampAtom, XCB_ATOM_INTEGER, 32, 0,
-            nullptr);
+        // The event names the request it answers: one asked for at an earlier showing is not this one's.
+        m_stampRequest = xcb_change_property(
+            c, XCB_PROP_MODE_APPEND, xcb_window_t(window.winId()), stampAtom, XCB_ATOM_INTEGER, 32, 0, nullptr)
+                             .sequence;
         xcb_flush(c);
         QCoreApplication::instance()->installNativeEventFilter(this);
         m_window.windowHandle()->installEventFilter(this);
@@ -171,7 +173,8 @@ public:
         if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
             return false;
         const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if (change->window == xcb_window_t(m_window.winId()) && change->atom == m_stampAtom) {
+        if (change->window == xcb_window_t(m_window.winId()) && change->atom == m_stampAtom
+            && change->sequence == uint16_t(m_stampRequest)) {
             m_shownAt = change->time;
             giveWhenDue();
         }
@@ -243,6 +246,7 @@ private:
     xcb_connection_t* m_connection;
     xcb_timestamp_t m_time;
     xcb_atom_t m_stampAtom = XCB_ATOM_NONE;
+    unsigned int m_stampRequest = 0;
     xcb_timestamp_t m_shownAt = 0;
     Step m_step = Step::waitingForScreen;
 };
