@@ -21,6 +21,8 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace gloamer::test {
 namespace {
 
@@ -191,6 +193,30 @@ protected:
                 widest = frame;
         }
         return widest && widest->width() > 600 ? widest : std::nullopt;
+    }
+
+    // A point of `frame`, on the screen, that no shown window of the program covers: a click there
+    // reaches the other program wherever the window manager placed it, under the panel or a popover.
+    std::optional<QPoint> pointOnlyOn(const QRect& frame) const
+    {
+        QList<QRect> covered;
+        for (const QString& id : windowsOf(app.process.processId()))
+            covered << geometry(id);
+        const QRect screenArea = QGuiApplication::primaryScreen()->geometry();
+        const QRect inner = frame.adjusted(10, 10, -10, -10);
+        const QPoint middle = frame.center();
+        for (const QPoint& point : {middle, QPoint(middle.x(), inner.top()), inner.topLeft(), inner.topRight(),
+                 QPoint(inner.left(), middle.y()), QPoint(inner.right(), middle.y()), inner.bottomLeft(),
+                 inner.bottomRight(), QPoint(middle.x(), inner.bottom())})
+            if (screenArea.contains(point)
+                && std::none_of(covered.cbegin(), covered.cend(), [&](const QRect& r) { return r.contains(point); }))
+                return point;
+        return std::nullopt;
+    }
+
+    static QString describe(const QRect& r)
+    {
+        return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
     }
 
     static QStringList windowsOf(qint64 pid)
@@ -618,11 +644,13 @@ TEST_F(HeaderAppTest, UnderAWindowManagerAClickOnAnotherProgramClosesThePickerAn
     // A click on the other program: it gets the keyboard, the picker and the panel go.
     click(tagButton());
     ASSERT_TRUE(waitFor([&] { return pickerOpen(); }, "the tag picker opening again"));
-    QPoint outside = otherFrame.center();
-    if (panel->contains(outside))
-        outside = QPoint(otherFrame.center().x(), otherFrame.top() + 10);
-    click(outside);
-    EXPECT_TRUE(waitFor([&] { return !panelFrame().has_value(); }, "the panel hiding"));
+    const std::optional<QPoint> outside = pointOnlyOn(otherFrame);
+    ASSERT_TRUE(outside) << "the other program at " << describe(otherFrame).toStdString()
+                         << " lies under the program's windows";
+    click(*outside);
+    EXPECT_TRUE(waitFor([&] { return !panelFrame().has_value(); }, "the panel hiding"))
+        << "clicked at " << outside->x() << "," << outside->y() << " on the other program at "
+        << describe(otherFrame).toStdString();
     EXPECT_FALSE(pickerOpen());
     EXPECT_TRUE(otherWindows.contains(xdotool({"getactivewindow"}))) << "the other program has the keyboard";
 }
@@ -694,8 +722,13 @@ TEST_F(HeaderAppTest, UnderAWindowManagerAClickOnAnotherProgramWithTheHelpOpenHi
     ASSERT_TRUE(
         waitFor([&] { return findColour(screen(), QRect(panel->x(), dot.y(), 420, 260), allowGround).has_value(); },
             "the help opening"));
-    click(QPoint(otherFrame.center().x(), otherFrame.top() + 10));
-    EXPECT_TRUE(waitFor([&] { return !panelFrame().has_value(); }, "the panel hiding"));
+    const std::optional<QPoint> outside = pointOnlyOn(otherFrame);
+    ASSERT_TRUE(outside) << "the other program at " << describe(otherFrame).toStdString()
+                         << " lies under the program's windows";
+    click(*outside);
+    EXPECT_TRUE(waitFor([&] { return !panelFrame().has_value(); }, "the panel hiding"))
+        << "clicked at " << outside->x() << "," << outside->y() << " on the other program at "
+        << describe(otherFrame).toStdString();
     EXPECT_TRUE(otherWindows.contains(xdotool({"getactivewindow"}))) << "the other program has the keyboard";
 }
 
