@@ -86,6 +86,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The reader's own connection is made while the server is surely there: the test ends the server
+    // as soon as it hears that the loop returned.
+    Display* readerDisplay = mode == "thread-after" ? XOpenDisplay(nullptr) : nullptr;
+    if (mode == "thread-after" && !readerDisplay) {
+        say("no display");
+        return 2;
+    }
     QTimer::singleShot(0, &app, &QCoreApplication::quit);
     app.exec();
     say("loop returned");
@@ -93,7 +100,6 @@ int main(int argc, char** argv)
         waitForTheGo();
         XSync(display, False);
     } else if (mode == "thread-after") {
-        Display* readerDisplay = XOpenDisplay(nullptr);
         std::thread reader([readerDisplay] {
             waitForTheGo();
             XSync(readerDisplay, False);
