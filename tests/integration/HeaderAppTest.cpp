@@ -671,9 +671,10 @@ TEST_F(HeaderAppTest, UnderAWindowManagerAnsweringLateAClickOnAnotherProgramHide
     showPanel();
     ASSERT_TRUE(waitFor([&] { return windowsOf(app.process.processId()).contains(xdotool({"getwindowfocus"})); },
         "the panel holding the keyboard"));
-    QPoint outside = otherFrame.center();
-    if (panel->contains(outside))
-        outside = QPoint(otherFrame.center().x(), otherFrame.top() + 10);
+    // The picker is not on the screen yet when the click is made.
+    const std::optional<QPoint> outside = pointOnlyOn(otherFrame);
+    ASSERT_TRUE(outside) << "the other program at " << describe(otherFrame).toStdString()
+                         << " lies under the program's windows";
     const QStringList madeBefore = allWindowsOf(app.process.processId());
     windowManager.pause();
     holdKey(QStringLiteral("numbersign"));
@@ -695,7 +696,7 @@ TEST_F(HeaderAppTest, UnderAWindowManagerAnsweringLateAClickOnAnotherProgramHide
         },
         "the picker's window asked to be shown");
     // xdotool waits for the X server to have taken the click before it returns.
-    click(outside);
+    click(*outside);
     windowManager.resume();
     ASSERT_TRUE(showing);
     EXPECT_TRUE(waitFor([&] { return !panelFrame().has_value(); }, "the panel hiding"));

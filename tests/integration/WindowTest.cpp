@@ -236,15 +236,23 @@ TEST_F(WindowIntegrationTest, SettingsPanelMovesWhenItsBackgroundIsDragged)
 // The program asks for the keyboard for a popover it showed while the keyboard was with the window the
 // popover opened from, and hears of the showing only once the server's clock has moved on, as on a loaded
 // machine. Meanwhile either the person clicks another window, which a window manager carries out only
-// after the program's request, or the window manager, late with a request of the program's own, gives the
-// opener the keyboard.
+// after the program's request; or the person clicks another window and then opens the popover again,
+// which makes the click older than the popover's new showing; or the window manager, late with a request
+// of the program's own, gives the opener the keyboard.
 TEST_F(WindowIntegrationTest, APopoverTakesTheKeyboardUnlessAClickMadeOnceItShowedGaveItAway)
 {
-    enum class Meanwhile { personClicksAnotherWindow, windowManagerGivesTheOpenerTheKeyboard };
-    for (const Meanwhile meanwhile :
-        {Meanwhile::personClicksAnotherWindow, Meanwhile::windowManagerGivesTheOpenerTheKeyboard}) {
-        const bool click = meanwhile == Meanwhile::personClicksAnotherWindow;
-        SCOPED_TRACE(click ? "a click on another window" : "the window manager giving the opener the keyboard");
+    enum class Meanwhile {
+        personClicksAnotherWindow,
+        personClicksAndOpensItAgain,
+        windowManagerGivesTheOpenerTheKeyboard
+    };
+    for (const Meanwhile meanwhile : {Meanwhile::personClicksAnotherWindow, Meanwhile::personClicksAndOpensItAgain,
+             Meanwhile::windowManagerGivesTheOpenerTheKeyboard}) {
+        const bool click = meanwhile != Meanwhile::windowManagerGivesTheOpenerTheKeyboard;
+        const bool reopened = meanwhile == Meanwhile::personClicksAndOpensItAgain;
+        SCOPED_TRACE(reopened ? "a click on another window, then the popover opened again"
+                : click       ? "a click on another window"
+                              : "the window manager giving the opener the keyboard");
         const OtherClient wm;
         ASSERT_FALSE(xcb_connection_has_error(wm.c));
         QWidget opener;
@@ -285,6 +293,16 @@ TEST_F(WindowIntegrationTest, APopoverTakesTheKeyboardUnlessAClickMadeOnceItShow
         const xcb_timestamp_t shown = wm.serverTime();
         ASSERT_NE(shown, 0u);
         while (wm.serverTime() <= shown) { }
+        if (reopened) {
+            // Hidden and shown again before the program heard of the first showing: the first
+            // showing's time is still on its way to the program.
+            popover.hide();
+            popover.show();
+            presenter->giveKeyboardAsOfInput(popover, opener);
+            std::free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
+            const xcb_timestamp_t shownAgain = wm.serverTime();
+            while (wm.serverTime() <= shownAgain) { }
+        }
         if (!click) {
             xcb_set_input_focus(wm.c, XCB_INPUT_FOCUS_PARENT, openerId, XCB_CURRENT_TIME);
             wm.sync();
@@ -298,7 +316,11 @@ TEST_F(WindowIntegrationTest, APopoverTakesTheKeyboardUnlessAClickMadeOnceItShow
             // The click was made once the popover showed; its time is the one the window manager gives.
             xcb_set_input_focus(wm.c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(other.winId()), shown);
             wm.sync();
-            EXPECT_EQ(wm.focus(), xcb_window_t(other.winId())) << "the window the person clicked holds the keyboard";
+            if (reopened)
+                EXPECT_EQ(wm.focus(), xcb_window_t(popover.winId())) << "the popover opened after the click keeps it";
+            else
+                EXPECT_EQ(wm.focus(), xcb_window_t(other.winId()))
+                    << "the window the person clicked holds the keyboard";
         }
     }
 }
