@@ -11,6 +11,7 @@
 #include "hotkeys/HotKeyManager.h"
 #include "app/Migrations.h"
 #include "app/ModuleRegistry.h"
+#include "app/PasswordManagerWatch.h"
 #include "settings/SettingsPanel.h"
 #include "app/AppPanelActions.h"
 #include "app/AppSettingsEnvironment.h"
@@ -21,6 +22,8 @@
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
 #include "stores/FolderStore.h"
+#include "stores/HistoryTexts.h"
+#include "stores/SetAsideFiles.h"
 #include "stores/SettingsStore.h"
 #include "stores/StoreWriter.h"
 #include "stores/TagStore.h"
@@ -40,6 +43,7 @@
 #include "capture/ClipboardMonitor.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSet>
@@ -189,6 +193,9 @@ void AppDelegate::launch()
     if (m_platform.accessibility)
         m_platform.accessibility->installProcessWideTimeout();
     m_updater->start();
+    if (m_platform.applications)
+        m_passwordManagers
+            = std::make_unique<PasswordManagerWatch>(*m_platform.applications, *m_settings, m_platform.scheduler);
     Migrations::pruneSearchBoxes(*m_suggestionStore, m_platform.defaults);
 
     QPointer<AppDelegate> self(this);
@@ -475,14 +482,30 @@ void AppDelegate::sweepOrphanedImages()
                 referenced.insert(*clip.imageFileName);
     // Without a single reference, only an empty history and folder list prove every picture unused;
     // otherwise the folder is left alone rather than risk deleting pictures for good.
-    if (referenced.isEmpty() && (!m_store->items().isEmpty() || !m_folderStore->folders().isEmpty()))
-        return;
+    const bool picturesProvenUnused
+        = !referenced.isEmpty() || (m_store->items().isEmpty() && m_folderStore->folders().isEmpty());
 
-    int swept = 0;
-    for (const QString& name : m_images->ownFiles()) {
+    QStringList unusedPictures;
+    for (const QString& name : picturesProvenUnused ? m_images->ownFiles() : QStringList()) {
         // A picture saved since launch may be a copy whose clip is not in the history yet: a copy
         // taken while the history loads has its file written before the clip is added.
-        if (referenced.contains(name) || m_images->wasSavedThisSession(name))
+        if (!referenced.contains(name) && !m_images->wasSavedThisSession(name))
+            unusedPictures << name;
+    }
+    // The texts the history read or wrote in this run are the saves' own to delete.
+    QStringList unusedTexts;
+    for (const QString& name : m_store->texts().ownFiles())
+        if (!m_store->texts().isKnown(name))
+            unusedTexts << name;
+    if (unusedPictures.isEmpty() && unusedTexts.isEmpty())
+        return;
+    // A history or folder list set aside at an earlier launch is the user's to recover, pictures and
+    // texts and all, for as long as it lies beside the data.
+    const QSet<QString> setAside = SetAsideFiles::namedIn(QFileInfo(m_store->savePath()).absolutePath(),
+        {QFileInfo(m_store->savePath()).fileName(), QStringLiteral("folders.json")}, unusedPictures + unusedTexts);
+    int swept = 0;
+    for (const QString& name : std::as_const(unusedPictures)) {
+        if (setAside.contains(name))
             continue;
         m_images->remove(name);
         ++swept;
@@ -490,6 +513,16 @@ void AppDelegate::sweepOrphanedImages()
     if (swept > 0)
         DebugLog::shared().info(
             QStringLiteral("image"), [&] { return QStringLiteral("swept %1 orphaned image file(s)").arg(swept); });
+    int sweptTexts = 0;
+    for (const QString& name : std::as_const(unusedTexts)) {
+        if (setAside.contains(name))
+            continue;
+        m_store->texts().removeUnknown(name);
+        ++sweptTexts;
+    }
+    if (sweptTexts > 0)
+        DebugLog::shared().info(QStringLiteral("store"),
+            [&] { return QStringLiteral("swept %1 orphaned history text file(s)").arg(sweptTexts); });
 }
 
 void AppDelegate::buildSideServices()

@@ -27,6 +27,7 @@ class FolderStore;
 class HotKeyManager;
 class ModuleRegistry;
 class OnboardingController;
+class PasswordManagerWatch;
 class SettingsStore;
 class StoreWriter;
 class AppPanelActions;
@@ -158,6 +159,7 @@ private:
     std::unique_ptr<SuggestionStore> m_suggestionStore;
     std::unique_ptr<SemanticRoleStore> m_roleStore;
     std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<PasswordManagerWatch> m_passwordManagers;
     std::unique_ptr<HotKeyManager> m_hotKeys;
     std::unique_ptr<AppPanelActions> m_panelActions;
     std::unique_ptr<SuiteContext> m_context;

@@ -76,6 +76,7 @@ void ClipboardModule::installFillAll()
         return;
     m_fillAll = std::make_unique<FillAllController>(m_platform.scheduler, m_platform.windows, *m_platform.screens,
         m_environment.fonts, m_platform.frontmost, m_platform.keyMonitor);
+    m_fillAll->setAppearance(m_platform.appearance);
     QPointer<ClipboardModule> self(this);
     FillAllDriving::Hooks hooks;
     hooks.isActive = [self] { return self && self->m_active; };

@@ -175,13 +175,15 @@ bool ClipboardModule::mayPasteInto(const FocusedField& field, Scheduler::Duratio
         return false;
     }
     // A field its page keeps out of sight never gets a value, as Fill All never fills one; one the
-    // browser could not place in time is not known to show.
+    // browser could not place in time is not known to show. A native program keeps no field from the
+    // user that has the keyboard: one too busy to say where its field stands still gets the paste the
+    // user asked for.
+    const bool page = BrowserPages::isBrowser(field.context.appBundleID);
     const std::optional<bool> hidden = m_fields ? m_fields->isHiddenByPage(field.node) : std::optional<bool>(false);
-    if (hidden.value_or(true)) {
-        DebugLog::shared().info(kMagic, [&] {
-            return hidden ? QStringLiteral("hotkey: the field is hidden by its page, nothing pasted")
-                          : QStringLiteral("hotkey: the page did not say where the field stands, nothing pasted");
-        });
+    if (hidden.value_or(page)) {
+        const QString why = hidden ? QStringLiteral("the field is hidden by its page, nothing pasted")
+                                   : QStringLiteral("the page did not say where the field stands, nothing pasted");
+        DebugLog::shared().warn(kMagic, QStringLiteral("hotkey: ") + why);
         return false;
     }
     // A browser tells of a focus its page moved only a while later, later still on a busy machine: the

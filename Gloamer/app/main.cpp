@@ -79,6 +79,8 @@ constexpr int kAccessibilityKeyHold = 150;
 
 // How long the launch waits for the desktop portal (started on request by the bus) to first answer.
 constexpr int kPortalIntroductionBound = 3000;
+// How long the process may be looked at when the portal comes later: the portal is up by then.
+constexpr int kLatePortalIntroductionBound = 1500;
 
 // Says why this launch ends at once: on standard error for a terminal, and in a message box on this
 // display for someone who started it from a menu and sees no terminal.
@@ -133,6 +135,11 @@ int main(int argc, char** argv)
     if (withholding == CoreDumps::Withholding::failed)
         DebugLog::shared().warn(QStringLiteral("app"),
             QStringLiteral("the process stays dumpable; a crash may write what it holds to a core dump"));
+    // A portal that comes later, or comes back, is let see the process briefly when it does.
+    DesktopPortal::LateIntroductions latePortal(
+        portal, withholding == CoreDumps::Withholding::withheld, kLatePortalIntroductionBound);
+    QObject::connect(&latePortal, &DesktopPortal::LateIntroductions::trouble, &app,
+        [](const QString& message) { DebugLog::shared().warn(QStringLiteral("app"), message); });
     // The X server going away (a logout, a dropped remote session) ends the program from here, once.
     DisplayLoss displayLoss;
     // Before the accessibility bus first asks for the program's windows.
@@ -216,6 +223,8 @@ int main(int argc, char** argv)
     const auto forgetKeyboardTaker = qScopeGuard([] { Popover::setKeyboardTaker({}); });
     LiveHotKeyRegistrar hotKeys;
     LiveAppearance appearance;
+    QObject::connect(
+        &latePortal, &DesktopPortal::LateIntroductions::introduced, &appearance, &LiveAppearance::readPortalAgain);
     LiveTrayIcon tray;
     LiveAccessoryMode accessory;
     LiveFrontmostApplication frontmost(scheduler);

@@ -89,6 +89,9 @@ const ClipboardQuery& captureQuery()
                 query.imageTypes << QString::fromLatin1(type);
         // No copy the history keeps is larger; a bigger one is passed over rather than held twice.
         query.maxBytes = qsizetype(256) << 20;
+        // A copy lives on the clipboard until the next: an owner that takes seconds to answer (over
+        // `ssh -X`, or busy) is waited for, as any application pasting from it would.
+        query.patient = true;
         return query;
     }();
     return query;
@@ -101,6 +104,7 @@ const ClipboardQuery& typesQuery()
         ClipboardQuery query;
         query.markers = PasteboardPrivacy::skipMarkers();
         query.content = false;
+        query.patient = true;
         return query;
     }();
     return query;
@@ -339,10 +343,11 @@ void ClipboardMonitor::take(const Change& change, const std::optional<ClipboardP
     if (change.ownUses != m_ownUses || (!current && !(change.owner && peek && peek->owner == change.owner)))
         return;
     if (!peek) {
-        DebugLog::shared().debug(kCategory, [&] {
-            return QStringLiteral("capture skipped: the clipboard's owner did not answer app=")
-                + bundleOrDash(change.source.bundleID);
-        });
+        // Only an owner silent for half a minute, or gone, leaves a copy on the clipboard out of the
+        // history: the user is to be able to find out why.
+        DebugLog::shared().warn(kCategory,
+            QStringLiteral("copy not kept: the clipboard's owner did not answer app=")
+                + bundleOrDash(change.source.bundleID));
         return;
     }
 

@@ -8,14 +8,12 @@
 
 namespace gloamer {
 
-// Whether the application a paste's keys went to has taken the value staged for it: the one rule of
-// the magic paste, which puts the user's clipboard back afterwards, and of Fill All, which reads the
-// field and then stages the next row's value. A fetch by the application the keys went to, or by any
-// other client but the program's own, the known readers and the bystanders, counts
-// (Pasteboard::receiverFetchCount): an application may read the clipboard over another connection
-// than the one that made the window the keys went to. A copy another program made
-// since the value was staged ends the wait too: the paste fetches that copy or nothing, and nothing
-// more will come of the staged value.
+// Whether the application a paste's keys went to has taken the value staged for it: the one wait of
+// the magic paste, which puts the user's clipboard back afterwards, of the terminal's paste from the
+// primary selection, and of Fill All, which reads the field and then stages the next row's value.
+// Only the receiver's fetches count (Pasteboard::receiverFetchCount): another program reading the
+// value, early or late, ends no wait. A copy another program made since the value was staged ends the
+// wait too: the paste fetches that copy or nothing, and nothing more will come of the staged value.
 class PasteReceipt {
 public:
     // A receiver goes on asking after its fetch (a browser reads a paste in several requests, and drops
@@ -35,6 +33,11 @@ public:
     bool taken(std::optional<qint64> fetchesNow, bool replaced) const
     {
         return replaced || !m_fetchesAtKeys || !fetchesNow || *fetchesNow > *m_fetchesAtKeys;
+    }
+    // The receiver itself fetched since the keys, as far as the clipboard tells.
+    bool fetched(std::optional<qint64> fetchesNow) const
+    {
+        return m_fetchesAtKeys && fetchesNow && *fetchesNow > *m_fetchesAtKeys;
     }
     bool taken(const Pasteboard& pasteboard, bool replaced) const
     {

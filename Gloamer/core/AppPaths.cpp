@@ -150,8 +150,13 @@ void AppPaths::removeInterruptedWrites(const QString& dataDirectory)
     const auto imageFile = [](QStringView target) {
         return target.size() == 40 && target.endsWith(u".png") && !QUuid::fromString(target.first(36)).isNull();
     };
+    // The history's large texts "<UUID>.txt" in the texts folder.
+    const auto textFile = [](QStringView target) {
+        return target.size() == 40 && target.endsWith(u".txt") && !QUuid::fromString(target.first(36)).isNull();
+    };
     const int removed = AtomicFileWriter::removeLeftovers(dataDirectory, storeFile)
-        + AtomicFileWriter::removeLeftovers(dataDirectory + QStringLiteral("/images"), imageFile);
+        + AtomicFileWriter::removeLeftovers(dataDirectory + QStringLiteral("/images"), imageFile)
+        + AtomicFileWriter::removeLeftovers(dataDirectory + QStringLiteral("/texts"), textFile);
     if (removed > 0)
         DebugLog::shared().warn(QStringLiteral("store"),
             QStringLiteral("removed %1 temporary file(s) of saves that did not finish").arg(removed));

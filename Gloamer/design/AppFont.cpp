@@ -84,9 +84,16 @@ void applySize(QFont& font, double size)
         font.setPointSizeF(clamped * 72.0 / fontResolutionDpi());
 }
 
+// `family`, then the emoji families before the system's fallback.
+void withEmoji(QFont& font, const QString& family)
+{
+    font.setFamilies(QStringList{family} + AppFont::emojiFamilies());
+}
+
 QFont systemFallback(double size, FontWeight weight, bool mono)
 {
     QFont font = QFontDatabase::systemFont(mono ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont);
+    withEmoji(font, font.family());
     applySize(font, size);
     font.setWeight(qtWeight(weight));
     return font;
@@ -121,6 +128,17 @@ const QStringList& tabularFileNames()
         QStringLiteral("GeistTabular-SemiBold.ttf"),
     };
     return names;
+}
+
+const QStringList& emojiFamilies()
+{
+    static const QStringList families{
+        QStringLiteral("Noto Color Emoji"),
+        QStringLiteral("Twemoji"),
+        QStringLiteral("Twitter Color Emoji"),
+        QStringLiteral("JoyPixels"),
+    };
+    return families;
 }
 
 QString postScriptName(FontWeight weight)
@@ -281,6 +299,7 @@ std::optional<QFont> FontLibrary::face(const QString& postScriptName, double siz
     if (!selector)
         return std::nullopt;
     QFont font(selector->family);
+    withEmoji(font, selector->family);
     font.setWeight(selector->weight);
     font.setStyle(QFont::StyleNormal);
     applySize(font, size);

@@ -45,6 +45,12 @@ struct FaceSelector {
 };
 std::optional<FaceSelector> faceSelector(const QString& postScriptName);
 
+// Colour emoji families, tried in this order right after the face a font asks for. Fontconfig's own
+// fallback for an emoji may be a monochrome symbol font (Symbola) that has the single emoji but none of
+// the sequences joined by U+200D, skin tones or flags: it would draw "👩‍💻" as a woman and a laptop.
+// A family the machine lacks is skipped.
+const QStringList& emojiFamilies();
+
 // Where the program looks for its fonts: "fonts" beside the executable (the build's staging folder),
 // then the install's font folder relative to it ("../share/gloamer/fonts"). Empty before the
 // application object exists.

@@ -21,6 +21,10 @@ inline constexpr RGBA warning = RGBA::fromHex("ffb020", 1);
 inline constexpr RGBA textPrimary{1, 1, 1, 0.95};
 inline constexpr RGBA textSecondary = RGBA::fromHex("ebebf5", 0.58);
 inline constexpr RGBA textTertiary = RGBA::fromHex("ebebf5", 0.34);
+// Under increased contrast the quieter texts, and the marks drawn in their colour, stand out from the
+// panel as text must (4.5:1 and more), still a step apart from each other.
+inline constexpr RGBA textSecondaryHighContrast = RGBA::fromHex("ebebf5", 0.90);
+inline constexpr RGBA textTertiaryHighContrast = RGBA::fromHex("ebebf5", 0.78);
 
 // Handed out in turn to new folders and tags; the hex string itself is what they store.
 inline constexpr std::array<std::string_view, 8> tagPalette{

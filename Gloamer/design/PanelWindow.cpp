@@ -10,6 +10,7 @@
 #include <QRegion>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace gloamer {
 
@@ -23,19 +24,30 @@ QRegion roundedRegion(const QSize& size, double radius)
     return QRegion(path.toFillPolygon().toPolygon());
 }
 
-// Keeps a widget's mask matching its size.
+// Keeps a widget's mask matching its size and, on a top-level window, the X shape matching the scale
+// of the screen the window is on.
 class MaskKeeper : public QObject {
 public:
     MaskKeeper(QWidget& widget, double radius) : QObject(&widget), m_radius(radius) { apply(widget); }
 
     void setRadius(double radius) { m_radius = radius; }
 
-    void apply(QWidget& widget) const { widget.setMask(roundedRegion(widget.size(), m_radius)); }
+    void apply(QWidget& widget) const { PanelWindow::setShape(widget, roundedRegion(widget.size(), m_radius)); }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched == parent())
+        if (watched != parent())
+            return false;
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::Show:
+        // Another screen may have another scale while the window keeps its size in points.
+        case QEvent::ScreenChangeInternal:
             apply(*static_cast<QWidget*>(watched));
+            break;
+        default:
+            break;
+        }
         return false;
     }
 
@@ -44,6 +56,18 @@ private:
 };
 
 } // namespace
+
+void PanelWindow::setShape(QWidget& widget, const QRegion& region)
+{
+    QWindow* native = widget.isWindow() ? widget.windowHandle() : nullptr;
+    // The toolkit passes a mask to the X server in device pixels at the scale of the moment, and skips a
+    // mask equal to the one set before: after a move to a screen of another scale the server would keep
+    // the old outline, cutting the window to a part of itself (or leaving room around it).
+    if (native && !region.isEmpty() && widget.mask() == region)
+        native->setMask(region);
+    else
+        widget.setMask(region);
+}
 
 PanelWindow::PanelWindow(Qt::WindowFlags flags, QWidget* parent)
     : QWidget(parent, flags | Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)

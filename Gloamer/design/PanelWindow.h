@@ -40,6 +40,9 @@ public:
     // top-level window the mask is the window's shape, so the corners are see-through on any X server,
     // with or without a compositor.
     static void applyPanelMask(QWidget& widget, double radius = cornerRadius);
+    // Sets a widget's mask; on a top-level window also when only the scale of its screen changed, which
+    // the X shape, in device pixels, has to follow.
+    static void setShape(QWidget& widget, const QRegion& region);
 
     // A panel starts without a window shadow; its owner turns one on once it has given the panel its
     // content, before the panel is first shown (the window manager or compositor draws it).

@@ -2,9 +2,9 @@
 
 namespace gloamer::Semantic {
 
-const std::array<NamedToken, 35>& allTokens()
+const std::array<NamedToken, 36>& allTokens()
 {
-    static const std::array<NamedToken, 35> tokens{{
+    static const std::array<NamedToken, 36> tokens{{
         {"windowBackground", &windowBackground},
         {"sidebarBackground", &sidebarBackground},
         {"groupBackground", &groupBackground},
@@ -25,6 +25,7 @@ const std::array<NamedToken, 35>& allTokens()
         {"separator", &separator},
         {"controlFill", &controlFill},
         {"controlFillHover", &controlFillHover},
+        {"switchTrackOff", &switchTrackOff},
         {"panelTint", &panelTint},
         {"cardBackground", &cardBackground},
         {"fieldBackground", &fieldBackground},

@@ -49,6 +49,9 @@ inline constexpr SemanticToken neutralSoft = token("000000", 0.06, "ffffff", 0.0
 inline constexpr SemanticToken separator = token("000000", 0.09, "ffffff", 0.09, "000000", 0.30, "ffffff", 0.30);
 inline constexpr SemanticToken controlFill = token("000000", 0.06, "ffffff", 0.09);
 inline constexpr SemanticToken controlFillHover = token("000000", 0.09, "ffffff", 0.13);
+// A switch's track while off: under increased contrast it stands out from its row by 3:1 and more, and
+// its white knob from it.
+inline constexpr SemanticToken switchTrackOff = token("000000", 0.09, "ffffff", 0.13, "000000", 0.55, "ffffff", 0.45);
 inline constexpr SemanticToken panelTint = token("f6f6fa", 1, "1c1c23", 1);
 inline constexpr SemanticToken cardBackground = token("ffffff", 0.92, "2a2a32", 0.94);
 inline constexpr SemanticToken fieldBackground = token("ffffff", 0.85, "2a2a32", 0.85);
@@ -71,7 +74,7 @@ struct NamedToken {
 };
 
 // Every token with its name, in the order above (for swatches and diagnostics).
-const std::array<NamedToken, 35>& allTokens();
+const std::array<NamedToken, 36>& allTokens();
 
 // The colour of a clip category.
 SemanticToken clipColor(ClipCategory category);

@@ -2,6 +2,8 @@
 
 #include "platform/AccessibilityNames.h"
 
+#include <vector>
+
 namespace gloamer::BrowserPages {
 
 namespace {
@@ -65,16 +67,25 @@ bool isChromiumFamily(const QString& bundleID)
     return chromiumIDs().contains(bundleID);
 }
 
+std::optional<QString> originOf(const std::optional<QUrl>& url)
+{
+    if (!url || url->host().isEmpty())
+        return std::nullopt;
+    const QString scheme = url->scheme().toLower();
+    const int standardPort = scheme == u"https" ? 443 : scheme == u"http" ? 80 : -1;
+    return scheme + QStringLiteral("://") + url->host().toLower() + u':' + QString::number(url->port(standardPort));
+}
+
 std::optional<QUrl> pageURL(const FieldNode& element, const FieldTree& tree)
 {
-    std::optional<FieldNode> webArea;
+    std::vector<FieldNode> documents; // nearest first
     FieldNode current = element;
     for (int examined = 0; examined < ancestorsExamined; ++examined) {
         const std::optional<QString> role = tree.string(current, AX::role);
         if (!role || tree.didTimeOut())
             break;
         if (*role == AX::webArea)
-            webArea = current; // the outermost document wins: a frame gives its top page's address
+            documents.push_back(current);
         if (*role == AX::window)
             break;
         const std::optional<FieldNode> parent = tree.element(current, AX::parent);
@@ -82,9 +93,21 @@ std::optional<QUrl> pageURL(const FieldNode& element, const FieldTree& tree)
             break;
         current = *parent;
     }
-    if (!webArea)
+    if (documents.empty())
         return std::nullopt;
-    return urlOf(*webArea, tree);
+    const std::optional<QUrl> outermost = urlOf(documents.back(), tree);
+    for (size_t i = 0; i + 1 < documents.size(); ++i) {
+        const std::optional<QUrl> frame = urlOf(documents[i], tree);
+        // Taking the page's address for a frame that did not say its own would hand it the page's values.
+        if (tree.didTimeOut())
+            return std::nullopt;
+        if (!originOf(frame))
+            continue;
+        if (originOf(frame) != originOf(outermost))
+            return frame;
+        break;
+    }
+    return outermost;
 }
 
 std::optional<FieldNode> findWebArea(const FieldNode& node, int depth, const FieldTree& tree)

@@ -27,9 +27,15 @@ inline constexpr int minimumSide = 2;
 // page that does not hold it (placed off the page from its form), and one in its page's view that
 // every box holds or that is partly inside the box it overflows (clipped to nothing). A field outside
 // its page's view below or beside it, or wholly out of a box within the page, as one scrolled out of
-// a scrolling box is, is listed. A box without a size (a wrapper that only groups, as
-// `display: contents` does, or an empty one) holds nothing and is passed over.
-bool isHiddenByPage(
-    const QRect& field, bool showing, int boxes, const std::function<std::optional<QRect>(int index)>& box);
+// a scrolling box is, is listed, but only where that page or box can be scrolled by its user:
+// `scrolls(i)` tells whether box `i` can (nullopt: unknown, taken as yes). A page that cannot be
+// scrolled keeps whatever lies outside its view where nobody can ever see it. A box that cannot be
+// scrolled may show what overflows it, so it decides nothing alone: the boxes around it and the page
+// do, save for a field right of the page's view and of such a box, which nobody scrolls to. A box without a size (a
+// wrapper that only groups, as `display: contents` does, or an empty one) holds nothing and is passed
+// over.
+bool isHiddenByPage(const QRect& field, bool showing, int boxes,
+    const std::function<std::optional<QRect>(int index)>& box,
+    const std::function<std::optional<bool>(int index)>& scrolls = {});
 
 } // namespace gloamer::FieldVisibility

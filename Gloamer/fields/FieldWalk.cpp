@@ -1,6 +1,7 @@
 #include "fields/FieldWalk.h"
 
 #include "core/DebugLog.h"
+#include "fields/BrowserPages.h"
 #include "fields/FieldLabels.h"
 #include "fields/FieldVisibility.h"
 #include "fields/FocusContextReader.h"
@@ -121,6 +122,12 @@ void FieldWalk::walk(const FieldNode& root, bool requiresWebArea)
         m_missedWebArea = true;
         return;
     }
+    const auto pageOrigin = documentOrigin(*webArea);
+    if (!pageOrigin)
+        return;
+    if (!m_origin)
+        m_origin = *pageOrigin;
+    m_documentOrigins = {*pageOrigin};
     const auto children = step([&] { return m_tree.children(*webArea); });
     if (!children)
         return;
@@ -194,6 +201,18 @@ std::optional<bool> FieldWalk::hiddenInItsPage(const FieldNode& field)
     return hiddenByPage(field);
 }
 
+std::optional<std::optional<QString>> FieldWalk::documentOrigin(const FieldNode& document)
+{
+    const auto address = step([&] { return m_tree.string(document, AX::url); });
+    if (!address)
+        return std::nullopt;
+    const std::optional<QString> origin
+        = *address ? BrowserPages::originOf(QUrl(**address, QUrl::StrictMode)) : std::nullopt;
+    if (origin || m_documentOrigins.empty())
+        return origin;
+    return m_documentOrigins.back();
+}
+
 std::optional<FieldNode> FieldWalk::findWebArea(const FieldNode& node, int depth)
 {
     if (m_stop)
@@ -237,6 +256,13 @@ void FieldWalk::visit(const FieldNode& node, int depth)
     if (!role)
         return;
     if (*role && FieldEligibility::eligibleRoles().contains(**role)) {
+        if (!m_documentOrigins.empty() && m_documentOrigins.back() != m_origin) {
+            DebugLog::shared().info(QStringLiteral("fill"), [&] {
+                return QStringLiteral("left out a field of another site: %1")
+                    .arg(DebugLog::sensitive(m_documentOrigins.back()));
+            });
+            return;
+        }
         const auto subrole = step([&] { return m_tree.string(node, AX::subrole); });
         if (!subrole)
             return;
@@ -255,6 +281,14 @@ void FieldWalk::visit(const FieldNode& node, int depth)
         m_depthTruncated = true;
         return;
     }
+    // A document within the page is a frame, of the page's site or of another.
+    const bool document = *role == AX::webArea && !m_documentOrigins.empty();
+    if (document) {
+        const auto origin = documentOrigin(node);
+        if (!origin)
+            return;
+        m_documentOrigins.push_back(*origin);
+    }
     m_path.push_back(node);
     m_boxRoles.insert(node, role->value_or(QString()));
     if (!m_pageAt && *role == AX::webArea)
@@ -265,6 +299,8 @@ void FieldWalk::visit(const FieldNode& node, int depth)
         visit(child, depth + 1);
     }
     m_path.pop_back();
+    if (document)
+        m_documentOrigins.pop_back();
     if (m_pageAt && *m_pageAt >= m_path.size())
         m_pageAt.reset();
 }
@@ -332,9 +368,11 @@ std::optional<bool> FieldWalk::hiddenByPage(const FieldNode& node)
     const bool fieldShowing = showing->value_or(true) || !*m_pageShowing;
     const size_t nearest = m_path.size() - 1;
     const bool hidden = FieldVisibility::isHiddenByPage(
-        **place, fieldShowing, int(m_path.size() - *m_pageAt), [&](int index) -> std::optional<QRect> {
+        **place, fieldShowing, int(m_path.size() - *m_pageAt),
+        [&](int index) -> std::optional<QRect> {
             return boxPlace(m_path[nearest - size_t(index)]).value_or(std::nullopt);
-        });
+        },
+        [&](int index) { return boxScrolls(m_path[nearest - size_t(index)]).value_or(std::nullopt); });
     if (m_stop)
         return std::nullopt;
     if (hidden)
@@ -468,6 +506,25 @@ std::optional<bool> FieldWalk::scrolledOutOfView()
         return !(*view)->contains(**content);
     }
     return false;
+}
+
+std::optional<std::optional<bool>> FieldWalk::boxScrolls(const FieldNode& box)
+{
+    // Each browser says it its own way; elsewhere nothing tells, and a box is taken to scroll.
+    QString says;
+    if (BrowserPages::isChromiumFamily(m_base.appBundleID))
+        says = AX::scrollable;
+    else if (BrowserPages::firefoxIDs().contains(m_base.appBundleID))
+        says = AX::focusable;
+    else
+        return std::optional<bool>();
+    if (const auto known = m_boxScrolls.constFind(box); known != m_boxScrolls.constEnd())
+        return *known;
+    const auto read = step([&] { return m_tree.flag(box, says); });
+    if (!read)
+        return std::nullopt;
+    m_boxScrolls.insert(box, *read);
+    return *read;
 }
 
 std::optional<std::optional<QRect>> FieldWalk::boxPlace(const FieldNode& box)

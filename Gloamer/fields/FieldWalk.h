@@ -53,6 +53,11 @@ public:
     // Browsers (`requiresWebArea`) are walked from their first document only, not their own toolbars.
     FieldEnumeration run(const FieldNode& root, bool requiresWebArea);
 
+    // A page's walk lists only the fields of documents of this origin (`BrowserPages::originOf`): a
+    // frame of another site, however it is laid over the page, is not given what the user fills in
+    // for this one, nor the page what they fill in for a frame. Without it, the origin is the page's.
+    void keepToOrigin(std::optional<QString> origin) { m_origin = std::move(origin); }
+
     // The window holding the focused element of the application at `application`, read up from that
     // element, as part of the walk and within its bounds: nothing when no element has the focus, no
     // window holds it within reach, or the walk was cut off.
@@ -74,6 +79,9 @@ private:
 
     void walk(const FieldNode& root, bool requiresWebArea);
     std::optional<FieldNode> findWebArea(const FieldNode& node, int depth);
+    // The origin of a document inside the page: its address's, else (a blank or written frame) that of
+    // the document holding it; cut off: nullopt.
+    std::optional<std::optional<QString>> documentOrigin(const FieldNode& document);
     void visit(const FieldNode& node, int depth);
     void collect(const FieldNode& node, const QString& role, const std::optional<QString>& subrole);
     // nullopt: cut off; otherwise the label, possibly none.
@@ -99,6 +107,9 @@ private:
     std::optional<bool> scrolledOutOfView();
     // Where a box stands, asked once per walk; nullopt: cut off.
     std::optional<std::optional<QRect>> boxPlace(const FieldNode& box);
+    // Whether the user can scroll a box of a page (nothing: its browser does not say), asked once per
+    // walk; nullopt: cut off.
+    std::optional<std::optional<bool>> boxScrolls(const FieldNode& box);
 
     FieldTree m_tree;
     FieldContext m_base;
@@ -115,8 +126,12 @@ private:
     // (web area) stands, if it stands in one: only pages hide fields from their user.
     std::vector<FieldNode> m_path;
     std::optional<size_t> m_pageAt;
+    // The origin fields are listed for, and those of the documents the visited node stands in.
+    std::optional<QString> m_origin;
+    std::vector<std::optional<QString>> m_documentOrigins;
     // Places of the boxes fields stand in, read once for all the fields they hold.
     QHash<FieldNode, std::optional<QRect>> m_places;
+    QHash<FieldNode, std::optional<bool>> m_boxScrolls;
     // Whether the outermost page says it shows, asked once a field in it is judged.
     std::optional<bool> m_pageShowing;
     // The roles of the boxes walked through; whether they keep what they hold from view and whether

@@ -13,10 +13,23 @@
 
 #include <memory>
 #include <utility>
+#include <cstdlib>
 
 namespace gloamer {
 
 namespace {
+
+// The toolkit's frame of its window and the X window's place differ by what the window manager adds
+// (a title bar, borders) or the toolkit draws around it (a client-side shadow): the same window
+// stands at about the same place with about the same size; another window of the same title seldom does.
+bool samePlace(const QRect& accessible, const QRect& x)
+{
+    constexpr int slack = 80;
+    if (std::abs(accessible.width() - x.width()) > 2 * slack || std::abs(accessible.height() - x.height()) > 2 * slack)
+        return false;
+    return x.adjusted(-slack, -slack, slack, slack).contains(accessible)
+        || accessible.adjusted(-slack, -slack, slack, slack).contains(x);
+}
 
 const QString focusCategory = QStringLiteral("focus");
 const QString fillCategory = QStringLiteral("fill");
@@ -232,13 +245,14 @@ std::optional<AccessibleApplication> FocusedFieldSource::matchApplication(const 
     const auto window = m_latestWindow.value(latest->busName);
     if (!facts || window.isNull())
         return std::nullopt;
-    // Only a title both sides say tells the window: an untitled window, or one whose title could not
-    // be read, is no other application's.
+    // Only a title and a frame both sides say tell the window: an untitled window, or one whose title
+    // or place could not be read, is no other application's. A title alone is no one's: another
+    // program's window may bear it ("Untitled", "New Tab").
     const std::optional<QString> title = m_accessibility.read(window, AX::title).string();
     if (!title || title->isEmpty() || *title != facts->title)
         return std::nullopt;
     const auto frame = m_accessibility.read(window, AX::frame).rect();
-    if (frame && facts->frame.isValid() && *frame != facts->frame)
+    if (!frame || !facts->frame.isValid() || !samePlace(*frame, facts->frame))
         return std::nullopt;
     return latest;
 }
@@ -375,6 +389,12 @@ std::optional<FieldNode> FocusedFieldSource::windowTitledAsActive(const FieldApp
 std::optional<QString> FocusedFieldSource::pageHost(
     const FieldApplication& app, const std::optional<FieldNode>& focused, bool* unread)
 {
+    return BrowserPages::hostOf(siteURL(app, focused, unread));
+}
+
+std::optional<QUrl> FocusedFieldSource::siteURL(
+    const FieldApplication& app, const std::optional<FieldNode>& focused, bool* unread)
+{
     if (!app.bundleID)
         return std::nullopt;
     if (!BrowserPages::isBrowser(*app.bundleID))
@@ -398,18 +418,18 @@ std::optional<QString> FocusedFieldSource::pageHost(
         noted();
         return value;
     };
-    const auto answer = [&](std::optional<QString> host) {
+    const auto answer = [&](std::optional<QUrl> url) {
         if (unread)
-            *unread = !host && *timedOut;
-        return host;
+            *unread = !BrowserPages::hostOf(url) && *timedOut;
+        return url;
     };
     if (focused) {
         if (auto url = BrowserPages::pageURL(*focused, tree))
-            return answer(BrowserPages::hostOf(url));
-        if (tree.didTimeOut())
+            return answer(url);
+        if (*timedOut)
             return answer(std::nullopt);
     }
-    return answer(BrowserPages::hostOf(BrowserPages::currentURL(*app.bundleID, std::nullopt, windowOf(app), tree)));
+    return answer(BrowserPages::currentURL(*app.bundleID, std::nullopt, windowOf(app), tree));
 }
 
 std::optional<FocusedField> FocusedFieldSource::currentField(const std::optional<FieldPrefilter>& prefilter)
@@ -715,9 +735,12 @@ FieldEnumeration FocusedFieldSource::enumerateFields(const std::optional<FieldAp
     }
     bool hostUnread = false;
     if (browser) {
-        base.urlHost
-            = pageHost(*app, m_accessibility.read(app->accessible.node, AX::focusedUIElement).element(), &hostUnread);
+        // The fill is for the site of the field it starts from: the page's, or a frame's of its own.
+        const std::optional<QUrl> site
+            = siteURL(*app, m_accessibility.read(app->accessible.node, AX::focusedUIElement).element(), &hostUnread);
+        base.urlHost = BrowserPages::hostOf(site);
         walk = newWalk();
+        walk->keepToOrigin(BrowserPages::originOf(site));
     }
 
     if (!held)

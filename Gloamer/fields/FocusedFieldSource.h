@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QObject>
 #include <QRect>
+#include <QUrl>
 
 #include <chrono>
 #include <functional>
@@ -128,8 +129,12 @@ public:
     // The application's one window titled as the X window that holds the keyboard.
     std::optional<FieldNode> windowTitledAsActive(const FieldApplication& app);
 
-    // The lower-cased host of the page holding `focused` in a browser; nothing elsewhere. `unread` is
-    // set when a read on the way timed out: no host then says nothing about the page.
+    // The address of the site holding `focused` in a browser (`BrowserPages::pageURL`); nothing
+    // elsewhere. `unread` is set when a read on the way timed out: no address then says nothing about
+    // the page.
+    std::optional<QUrl> siteURL(
+        const FieldApplication& app, const std::optional<FieldNode>& focused, bool* unread = nullptr);
+    // The lower-cased host of that address.
     std::optional<QString> pageHost(
         const FieldApplication& app, const std::optional<FieldNode>& focused, bool* unread = nullptr);
 

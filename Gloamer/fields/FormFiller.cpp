@@ -231,7 +231,7 @@ FormFiller::PasteStep FormFiller::paste(const FillRow& row)
     // A copy made as the value went on the clipboard would be what the application fetches.
     if (run.copiesWaited < copiesWaitedOut && run.driver.clipboardTaken && run.driver.clipboardTaken())
         return PasteStep::copyMade;
-    run.receipt = PasteReceipt(run.driver.fetchCount ? run.driver.fetchCount() : std::nullopt);
+    run.receipt = PasteReceipt(run.driver.receiverFetchCount ? run.driver.receiverFetchCount() : std::nullopt);
     issue();
     if (!run.driver.paste(run.keysForced))
         return PasteStep::keysHeld;
@@ -242,9 +242,17 @@ FormFiller::PasteStep FormFiller::paste(const FillRow& row)
 bool FormFiller::pasteFetched() const
 {
     const Run& run = *m_run;
-    if (!run.pasted || !run.driver.fetchCount)
+    if (!run.pasted || !run.driver.receiverFetchCount)
         return true;
-    return run.receipt.taken(run.driver.fetchCount(), run.driver.clipboardTaken && run.driver.clipboardTaken());
+    return run.receipt.taken(
+        run.driver.receiverFetchCount(), run.driver.clipboardTaken && run.driver.clipboardTaken());
+}
+
+bool FormFiller::pasteUnanswered(const std::optional<QString>& after) const
+{
+    const Run& run = *m_run;
+    return run.pasted && run.driver.receiverFetchCount && run.receipt.fetched(run.driver.receiverFetchCount())
+        && after == run.before;
 }
 
 bool FormFiller::pastedForeignText(const std::optional<QString>& after) const
@@ -290,6 +298,7 @@ void FormFiller::afterTakingBack()
         run.repasted = true;
         run.valueChecks = 0;
         run.fetchChecks = 0;
+        run.answerChecks = 0;
         run.copiesWaited = 0;
         return pasteAndSettle();
     }
@@ -315,6 +324,7 @@ void FormFiller::afterPasting()
             run.repasted = true;
             run.valueChecks = 0;
             run.fetchChecks = 0;
+            run.answerChecks = 0;
             issue();
             settle(afterPaste, &FormFiller::afterPasting);
             return;
@@ -322,7 +332,8 @@ void FormFiller::afterPasting()
     }
     const std::optional<QString> after = run.driver.readValue(row.field);
     if (!after || !after->contains(row.value)) {
-        if (run.valueChecks++ < valueRechecks) {
+        if (run.valueChecks++ < valueRechecks
+            || (pasteUnanswered(after) && run.answerChecks++ < answerRechecks)) {
             m_wait = run.driver.wait(recheckInterval, [this] { afterPasting(); });
             return;
         }
@@ -332,6 +343,7 @@ void FormFiller::afterPasting()
             run.repasted = true;
             run.valueChecks = 0;
             run.fetchChecks = 0;
+            run.answerChecks = 0;
             return pasteAndSettle();
         }
         run.report.outcomes[run.index] = FillRowOutcome::ValueNotTaken;
@@ -367,6 +379,7 @@ void FormFiller::nextRow()
     m_run->focusChecks = 0;
     m_run->valueChecks = 0;
     m_run->fetchChecks = 0;
+    m_run->answerChecks = 0;
     m_run->heldPolls = 0;
     m_run->keysForced = false;
     m_run->copiesWaited = 0;
@@ -471,7 +484,7 @@ FormFiller::Driver FormFiller::liveDriver(FocusedFieldSource& source, const Fiel
     };
     // Only a receiver's fetch lets the field be read: a screen reader fetching the value as it hears
     // the paste keys would have the filler block on a browser still waiting for it.
-    driver.fetchCount = [&pasteboard] { return pasteboard.receiverFetchCount(); };
+    driver.receiverFetchCount = [&pasteboard] { return pasteboard.receiverFetchCount(); };
     driver.targetIsFrontmost = [&source, target] { return source.isFrontmost(target); };
     driver.wait = [&scheduler](std::chrono::milliseconds delay, Scheduler::Action action) {
         return scheduler.runAfter(delay, std::move(action));

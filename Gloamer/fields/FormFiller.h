@@ -41,6 +41,12 @@ public:
     // then is sent once more (select all first, so it replaces and never doubles).
     static constexpr std::chrono::milliseconds valuePatience{1000};
     static constexpr int valueRechecks = int(valuePatience / recheckInterval);
+    // A paste the application fetched but does not show yet is still under way: a page whose script
+    // runs long on each input event shows the value only once the script is through, seconds later
+    // on a loaded machine. Its field is read on for this long in all before the paste counts as lost
+    // and is sent again; sent sooner, it would reach the page's handlers twice.
+    static constexpr std::chrono::milliseconds answerPatience{6000};
+    static constexpr int answerRechecks = int((answerPatience - valuePatience) / recheckInterval);
     // Where the clipboard tells when a paste fetched its value, the field is read only once the paste
     // did: an application waiting for the clipboard answers no reads, and this thread, which serves
     // the clipboard, could not answer it while a read blocks. A paste not fetched within
@@ -85,10 +91,10 @@ public:
         // The user holds a key down now. No function: never.
         std::function<bool()> keysHeld;
         std::function<std::optional<QString>(const FieldNode&)> readValue;
-        // How many times a paste's receiver has fetched values staged on the clipboard, over time
-        // (Pasteboard::receiverFetchCount: the program's own and the readers' fetches left out);
-        // nullopt (or no function) where the clipboard cannot tell.
-        std::function<std::optional<qint64>()> fetchCount;
+        // How many times the application the paste keys went to has fetched values staged on the
+        // clipboard, over time (Pasteboard::receiverFetchCount); nullopt (or no function) where the
+        // clipboard cannot tell.
+        std::function<std::optional<qint64>()> receiverFetchCount;
         std::function<bool()> targetIsFrontmost;
         std::function<ScheduledTask(std::chrono::milliseconds, Scheduler::Action)> wait;
         // A monotonic clock. The waits after focusing and after pasting are counted from the moment the
@@ -121,6 +127,7 @@ private:
         int focusChecks = 0;
         int valueChecks = 0;
         int fetchChecks = 0; // looks at the clipboard for the latest paste's fetch
+        int answerChecks = 0; // reads of a field whose application fetched its paste and shows nothing yet
         int heldPolls = 0;
         bool keysForced = false; // the latest wait for the hands ran out: the keys go regardless
         int copiesWaited = 0; // times this row's paste waited for another program's copy to be saved
@@ -162,6 +169,9 @@ private:
     void afterTakingBack();
     // The latest paste fetched from the clipboard, or the clipboard cannot tell.
     bool pasteFetched() const;
+    // The application fetched the latest paste, and the field reads `after` as it did before: the paste
+    // is still under way there.
+    bool pasteUnanswered(const std::optional<QString>& after) const;
     // Says in the debug log why the current row was given up, with how long it was tried.
     void logGiveUp(const QString& why) const;
     void nextRow();

@@ -1,8 +1,10 @@
 #include "notch/BubblePanel.h"
 
+#include <QEvent>
 #include <QRegion>
 
 #include "design/AccessibleTraits.h"
+#include "design/PanelWindow.h"
 #include "notch/NotchIslandView.h"
 #include "platform/Compositor.h"
 #include "platform/WindowPresenter.h"
@@ -71,6 +73,15 @@ void BubblePanel::showEvent(QShowEvent* event)
     reshape();
 }
 
+bool BubblePanel::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // Both shapes are held in device pixels: another screen may have another scale at the same size.
+    if (event->type() == QEvent::ScreenChangeInternal)
+        reshape();
+    return handled;
+}
+
 void BubblePanel::reshape()
 {
     if (!m_view)
@@ -79,9 +90,9 @@ void BubblePanel::reshape()
     // An empty mask would mean "no mask" (the whole window); a collapsed island keeps one pixel.
     const QRegion input = outline.isEmpty() ? QRegion(width() / 2, 0, 1, 1) : QRegion(outline);
     if (isGlowing() && !outline.isEmpty())
-        setMask(QRegion(m_view->glowRect().toAlignedRect()) & rect());
+        PanelWindow::setShape(*this, QRegion(m_view->glowRect().toAlignedRect()) & rect());
     else
-        setMask(input);
+        PanelWindow::setShape(*this, input);
     if (m_compositor)
         m_compositor->setInputShape(*this, input);
 }

@@ -11,6 +11,7 @@
 #include "design/Layout.h"
 #include "notch/FillAllPanel.h"
 #include "notch/FillAllView.h"
+#include "platform/Appearance.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/GlobalKeyMonitor.h"
 #include "platform/Screens.h"
@@ -93,7 +94,27 @@ FillAllPanel& FillAllController::ensurePanel(double panelOpacity)
         m_panel->setContent(m_view);
     }
     m_view->setPanelOpacity(panelOpacity);
+    m_view->setIncreasedContrast(increasedContrast());
     return *m_panel;
+}
+
+void FillAllController::setAppearance(Appearance* appearance)
+{
+    if (m_appearance)
+        disconnect(m_appearance, nullptr, this, nullptr);
+    m_appearance = appearance;
+    if (appearance)
+        connect(appearance, &Appearance::changed, this, [this] {
+            if (m_view)
+                m_view->setIncreasedContrast(increasedContrast());
+        });
+    if (m_view)
+        m_view->setIncreasedContrast(increasedContrast());
+}
+
+bool FillAllController::increasedContrast() const
+{
+    return m_appearance && m_appearance->current().increasedContrast;
 }
 
 void FillAllController::present(const FillAllModel& model, double panelOpacity)

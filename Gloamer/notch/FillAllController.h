@@ -19,6 +19,7 @@ class QKeyEvent;
 
 namespace gloamer {
 
+class Appearance;
 class FontLibrary;
 class FrontmostApplication;
 class GlobalKeyMonitor;
@@ -39,6 +40,9 @@ public:
     FillAllController(Scheduler& scheduler, WindowPresenter& presenter, Screens& screens, FontLibrary& fonts,
         FrontmostApplication* frontmost, GlobalKeyMonitor* monitor, QObject* parent = nullptr);
     ~FillAllController() override;
+
+    // The desktop's appearance, whose increased-contrast setting the panel follows (null: none).
+    void setAppearance(Appearance* appearance);
 
     std::function<void(const std::vector<FillAllChoice>&)> onFill;
     std::function<void()> onHide;
@@ -75,6 +79,7 @@ protected:
 
 private:
     FillAllPanel& ensurePanel(double panelOpacity);
+    bool increasedContrast() const;
     void confirm();
     void installDismissMonitors();
     void removeDismissMonitors();
@@ -85,6 +90,7 @@ private:
     FontLibrary& m_fonts;
     QPointer<FrontmostApplication> m_frontmost;
     QPointer<GlobalKeyMonitor> m_monitor;
+    QPointer<Appearance> m_appearance;
 
     FillAllState m_state;
     QPointer<FillAllPanel> m_panel;

@@ -11,6 +11,7 @@
 
 #include "design/AccessibleParts.h"
 #include "design/AppFont.h"
+#include "design/ClipboardPanelSurface.h"
 #include "design/ContinuousCorners.h"
 #include "design/GlassPanel.h"
 #include "design/Motion.h"
@@ -180,6 +181,24 @@ void FillAllView::resizeEvent(QResizeEvent* event)
         scrollToRow(m_state->model.selection, false);
 }
 
+void FillAllView::setIncreasedContrast(bool on)
+{
+    if (on == m_increasedContrast)
+        return;
+    m_increasedContrast = on;
+    update();
+}
+
+QColor FillAllView::secondaryText() const
+{
+    return (m_increasedContrast ? Palette::textSecondaryHighContrast : Palette::textSecondary).color();
+}
+
+QColor FillAllView::tertiaryText() const
+{
+    return (m_increasedContrast ? Palette::textTertiaryHighContrast : Palette::textTertiary).color();
+}
+
 double FillAllView::messageHeight() const
 {
     const auto text = m_state ? FillAllTexts::message(m_state->model.outcome) : std::nullopt;
@@ -243,7 +262,8 @@ void FillAllView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF bounds(rect());
-    const GlassPanel glass{m_panelOpacity, true};
+    // As the clipboard panel under increased contrast: the tint at its most opaque.
+    const GlassPanel glass{m_increasedContrast ? ClipboardPanelSurface::maximumSetting : m_panelOpacity, true};
     glass.paintFill(painter, bounds);
     m_help.clear();
     if (m_state) {
@@ -268,7 +288,7 @@ void FillAllView::paintEvent(QPaintEvent*)
         double y = inset + kHeaderHeight + kSpacing;
         if (const auto message = FillAllTexts::message(m_state->model.outcome)) {
             painter.setFont(m_fonts.ui(13, FontWeight::regular));
-            painter.setPen(Palette::textSecondary.color());
+            painter.setPen(secondaryText());
             painter.drawText(QRectF(inset, y, contentWidth, messageHeight()), kWrap, *message);
         }
         // Rows.
@@ -284,13 +304,13 @@ void FillAllView::paintEvent(QPaintEvent*)
         painter.restore();
         // Footer.
         const QRectF footer(inset, height() - inset - footerHeight(), contentWidth, footerHeight());
-        QColor colour = Palette::textTertiary.color();
+        QColor colour = tertiaryText();
         FontWeight weight = FontWeight::medium;
         if (m_state->phase == FillAllPhase::filling) {
-            colour = Palette::textSecondary.color();
+            colour = secondaryText();
         } else if (m_state->phase == FillAllPhase::result) {
             weight = FontWeight::semibold;
-            colour = m_state->abort ? Palette::warning.color() : Palette::textSecondary.color();
+            colour = m_state->abort ? Palette::warning.color() : secondaryText();
         }
         painter.setFont(m_fonts.ui(11.5, weight));
         painter.setPen(colour);
@@ -306,6 +326,14 @@ void FillAllView::paintRow(QPainter& painter, const QRectF& rect, int position)
     const QPainterPath background = continuousRoundedRect(rect, 9);
     if (selected)
         painter.fillPath(background, QColor::fromRgbF(1, 1, 1, 0.1f));
+    if (selected && m_increasedContrast) {
+        // A lighter ground alone hardly tells the row the keys act on from the others.
+        painter.save();
+        painter.setPen(QPen(Palette::textPrimary.color(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(continuousRoundedRect(rect.adjusted(1, 1, -1, -1), 8));
+        painter.restore();
+    }
     if (m_state->fillingRowID == row.id) {
         RGBA fill = Palette::selection;
         fill.alpha = 0.18;
@@ -314,7 +342,7 @@ void FillAllView::paintRow(QPainter& painter, const QRectF& rect, int position)
     double x = rect.left() + kRowInset;
     const double mid = rect.center().y();
     Symbols::paint(painter, QRectF(x, mid - 8, 16, 16), row.enabled ? u"checkmark.square.fill" : u"square",
-        row.enabled ? Palette::selection.color() : Palette::textTertiary.color(), 2.2);
+        row.enabled ? Palette::selection.color() : tertiaryText(), 2.2);
     x += 16 + 10;
 
     // Trailing part, right to left.
@@ -325,7 +353,7 @@ void FillAllView::paintRow(QPainter& painter, const QRectF& rect, int position)
         const QFont font = m_fonts.ui(11, FontWeight::semibold);
         const QString label = FillAllTexts::outcomeLabel(*outcome);
         painter.setFont(font);
-        painter.setPen(*outcome == FillRowOutcome::Filled ? Palette::success.color() : Palette::textTertiary.color());
+        painter.setPen(*outcome == FillRowOutcome::Filled ? Palette::success.color() : tertiaryText());
         const double w = QFontMetricsF(font).horizontalAdvance(label);
         painter.drawText(QRectF(right - w, rect.top(), w, rect.height()), Qt::AlignVCenter | Qt::AlignRight, label);
         right -= w + 8;
@@ -353,7 +381,7 @@ void FillAllView::paintRow(QPainter& painter, const QRectF& rect, int position)
             const QString text = QStringLiteral("has text");
             const double w = QFontMetricsF(font).horizontalAdvance(text);
             painter.setFont(font);
-            painter.setPen(Palette::textTertiary.color());
+            painter.setPen(tertiaryText());
             painter.drawText(QRectF(right - w, rect.top(), w, rect.height()), Qt::AlignVCenter | Qt::AlignRight, text);
             right -= w + 8;
         }
@@ -370,7 +398,7 @@ void FillAllView::paintRow(QPainter& painter, const QRectF& rect, int position)
     painter.drawText(QRectF(x, top, textWidth, labelMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
         labelMetrics.elidedText(row.label, Qt::ElideRight, textWidth));
     painter.setFont(detailFont);
-    painter.setPen(row.hasUsableCandidate() ? Palette::textSecondary.color() : Palette::textTertiary.color());
+    painter.setPen(row.hasUsableCandidate() ? secondaryText() : tertiaryText());
     painter.drawText(QRectF(x, top + labelMetrics.height() + 2, textWidth, detailMetrics.height()),
         Qt::AlignLeft | Qt::AlignVCenter,
         detailMetrics.elidedText(FillAllTexts::detail(row), Qt::ElideRight, textWidth));

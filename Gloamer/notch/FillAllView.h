@@ -27,6 +27,10 @@ public:
     // The clipboard panel's opacity setting, the glass's fill.
     void setPanelOpacity(double opacity);
     double panelOpacity() const { return m_panelOpacity; }
+    // The desktop's increased-contrast setting: the glass turns nearly opaque, the quieter texts as
+    // clear as the rest, and the chosen row is outlined.
+    void setIncreasedContrast(bool on);
+    bool increasedContrast() const { return m_increasedContrast; }
 
     // The area the rows scroll in, and how far they are scrolled (for tests).
     QRectF rowArea() const;
@@ -58,10 +62,13 @@ private:
     QString footerText() const;
     void scrollToRow(int position, bool animated);
     void paintRow(QPainter& painter, const QRectF& rect, int position);
+    QColor secondaryText() const;
+    QColor tertiaryText() const;
 
     FontLibrary& m_fonts;
     QPointer<FillAllState> m_state;
     double m_panelOpacity = 0.5;
+    bool m_increasedContrast = false;
     double m_scroll = 0;
     int m_lastSelection = -1;
     std::optional<int> m_lastFillingRow;

@@ -103,6 +103,29 @@ int OnboardingText::measuredCount()
     return g_measured;
 }
 
+namespace {
+constexpr double focusRingWidth = 2;
+constexpr int linkRingPadding = 6;
+
+// Return presses the button that holds the keyboard, as Space does; the window's default button acts
+// only when no button holds it.
+bool pressesFocusedButton(const QKeyEvent& event)
+{
+    const auto modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) && modifiers == Qt::NoModifier
+        && !event.isAutoRepeat();
+}
+
+bool clickOnReturn(QAbstractButton& button, QKeyEvent& event)
+{
+    if (!pressesFocusedButton(event))
+        return false;
+    event.accept();
+    button.click();
+    return true;
+}
+} // namespace
+
 OnboardingPrimaryButton::OnboardingPrimaryButton(const QFont& font, QWidget* parent) : QAbstractButton(parent)
 {
     setFont(font);
@@ -122,6 +145,18 @@ void OnboardingPrimaryButton::paintEvent(QPaintEvent*)
     painter.setPen(Qt::white);
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
+    // The slab is the accent colour, so the ring that shows the keyboard is white, inside it.
+    if (hasFocus()) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::white, focusRingWidth));
+        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 8));
+    }
+}
+
+void OnboardingPrimaryButton::keyPressEvent(QKeyEvent* event)
+{
+    if (!clickOnReturn(*this, *event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 OnboardingLinkButton::OnboardingLinkButton(const QFont& font, const RGBA& color, bool underlined, QWidget* parent)
@@ -137,7 +172,8 @@ OnboardingLinkButton::OnboardingLinkButton(const QFont& font, const RGBA& color,
 QSize OnboardingLinkButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 2, metrics.height()};
+    // Room beside the words for the ring that shows the keyboard; the height stays the line's.
+    return {metrics.horizontalAdvance(text()) + 2 + 2 * linkRingPadding, metrics.height()};
 }
 
 void OnboardingLinkButton::paintEvent(QPaintEvent*)
@@ -146,6 +182,19 @@ void OnboardingLinkButton::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.setPen(m_color.color());
     painter.drawText(rect(), Qt::AlignCenter, text());
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Palette::selection.color(), focusRingWidth));
+        const double half = focusRingWidth / 2;
+        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 5));
+    }
+}
+
+void OnboardingLinkButton::keyPressEvent(QKeyEvent* event)
+{
+    if (!clickOnReturn(*this, *event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 namespace {
@@ -375,9 +424,15 @@ void OnboardingTrustBlock::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF outer(rect());
     painter.fillPath(continuousRoundedRect(outer, 12), withAlpha(Palette::success, 0.08).color());
+    painter.setBrush(Qt::NoBrush);
+    if (hasFocus()) {
+        const double half = focusRingWidth / 2;
+        painter.setPen(QPen(Palette::selection.color(), focusRingWidth));
+        painter.drawPath(continuousRoundedRect(outer.adjusted(half, half, -half, -half), 12 - half));
+        return;
+    }
     const QRectF inner = outer.adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(withAlpha(Palette::success, 0.22).color(), 1));
-    painter.setBrush(Qt::NoBrush);
     painter.drawPath(continuousRoundedRect(inner, 11.5));
 }
 
@@ -393,7 +448,7 @@ void OnboardingTrustBlock::mouseReleaseEvent(QMouseEvent* event)
 
 void OnboardingTrustBlock::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Space && m_onToggle) {
+    if ((event->key() == Qt::Key_Space || pressesFocusedButton(*event)) && m_onToggle) {
         event->accept();
         m_onToggle();
         return;

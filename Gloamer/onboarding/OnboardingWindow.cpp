@@ -6,6 +6,7 @@
 #include "platform/Announcer.h"
 #include "platform/WindowPresenter.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLayout>
@@ -52,6 +53,10 @@ void OnboardingWindow::ensureContent(QStringList chordSymbols)
         return;
     m_view = new OnboardingView(m_state, std::move(chordSymbols), m_actions, m_appearance, m_fonts);
     setContent(m_view);
+    // The keyboard starts on the page's default button, drawn as holding it: Return presses it and
+    // Tab walks on from there.
+    if (QAbstractButton* primary = m_view->primaryButton())
+        primary->setFocus(Qt::OtherFocusReason);
 }
 
 double OnboardingWindow::fittingHeight() const

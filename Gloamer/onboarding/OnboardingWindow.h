@@ -24,7 +24,8 @@ struct OnboardingActions {
 };
 
 // The onboarding window: frameless, at the normal level, moved by dragging its background. Escape
-// dismisses it (`onCancel`), Return presses the page's primary button, Ctrl+Q quits the application.
+// dismisses it (`onCancel`), Return presses the button that holds the keyboard (the page's primary
+// button when none does), Ctrl+Q quits the application.
 class OnboardingWindow : public PanelWindow {
     Q_OBJECT
 public:

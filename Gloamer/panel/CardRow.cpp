@@ -38,6 +38,9 @@ CardRow::CardRow(ClipboardViewModel& model, const CardContext& context, QWidget*
     AccessibleTraits::set(
         *this, {.role = QAccessible::List, .selected = {}, .press = {}, .items = [this] { return readerItems(); }});
     setAccessibleName(QStringLiteral("Clips"));
+    // Typing on the cards starts a search, and an input method (Japanese, Chinese, Korean) composes what
+    // is typed only from a part that takes its events: it sees the first key here, not in the field.
+    setAttribute(Qt::WA_InputMethodEnabled);
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedHeight(int(rowHeight));
@@ -762,6 +765,23 @@ void CardRow::keyPressEvent(QKeyEvent* event)
             return;
         }
     QWidget::keyPressEvent(event);
+}
+
+void CardRow::inputMethodEvent(QInputMethodEvent* event)
+{
+    event->accept();
+    const QString committed = event->commitString();
+    if (event->preeditString().isEmpty() && committed.trimmed().isEmpty()) {
+        // An input method answers Space with nothing to compose by committing a blank of its own; on
+        // the cards Space is the key that previews the chosen card.
+        if (committed == QStringLiteral(" ") || committed == QStringLiteral("\u3000")) {
+            QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            QCoreApplication::sendEvent(this, &space);
+        }
+        return;
+    }
+    if (onComposedText)
+        onComposedText(*event);
 }
 
 void CardRow::focusInEvent(QFocusEvent* event)

@@ -36,6 +36,10 @@ public:
 
     void setCallbacksFor(CallbacksFor callbacksFor);
 
+    // Text an input method composes or commits while the row holds the keyboard: the start of a search,
+    // for the search field to take over with the composition still open.
+    std::function<void(QInputMethodEvent& event)> onComposedText;
+
     double scrollOffset() const { return m_offset; }
     void setScrollOffset(double offset);
     double maxScrollOffset() const;
@@ -84,6 +88,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     double clipsLeft() const;

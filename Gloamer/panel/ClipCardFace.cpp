@@ -67,28 +67,44 @@ struct TextBlock {
     int limit = 1;
     double lineSpacing = 0;
     Qt::TextElideMode elide = Qt::ElideRight;
+    // Aligned by the text's own direction; off for a line the pointer selects in, measured from the left.
+    bool byDirection = true;
 };
 
 // Lays out up to `limit` lines in `width`; the last line shown takes the rest of the text, elided.
-// Draws at `origin` when a painter is given; answers the height taken.
+// A text that reads from right to left (its first strong letter says so) is laid out in that direction
+// and starts at the right edge. Draws at `origin` when a painter is given; answers the height taken.
 double drawBlock(QPainter* painter, const QPointF& origin, double width, const TextBlock& block)
 {
     const QString part = visiblePart(block.text, block.limit);
-    const QFontMetricsF metrics(block.font);
+    const QFont& font = block.font;
+    const QFontMetricsF metrics(font);
+    const Qt::LayoutDirection direction = block.byDirection && part.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    // One line drawn from its left end: a right-to-left one ends at the right edge.
+    const auto drawLine = [&](const QString& shown, double y) {
+        painter->save();
+        painter->setFont(font);
+        painter->setPen(block.color);
+        painter->setLayoutDirection(direction);
+        const double left = direction == Qt::RightToLeft
+            ? origin.x() + std::max(0.0, width - metrics.horizontalAdvance(shown))
+            : origin.x();
+        painter->drawText(QPointF(left, y + metrics.ascent()), shown);
+        painter->restore();
+    };
     if (block.limit == 1) {
         QString single = part;
         single.replace(QChar::LineSeparator, u' ');
         const QString shown = metrics.elidedText(single, block.elide, width);
-        if (painter) {
-            painter->setFont(block.font);
-            painter->setPen(block.color);
-            painter->drawText(QPointF(origin.x(), origin.y() + metrics.ascent()), shown);
-        }
+        if (painter)
+            drawLine(shown, origin.y());
         return metrics.height();
     }
-    QTextLayout layout(part, block.font);
+    QTextLayout layout(part, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(direction);
+    option.setAlignment(direction == Qt::RightToLeft ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft);
     layout.setTextOption(option);
     layout.beginLayout();
     double y = 0;
@@ -116,8 +132,7 @@ double drawBlock(QPainter* painter, const QPointF& origin, double width, const T
         const QString shown = cut || metrics.horizontalAdvance(rest) > width
             ? metrics.elidedText(rest + (cut ? QStringLiteral("\u2026") : QString()), block.elide, width)
             : rest;
-        painter->setFont(block.font);
-        painter->drawText(QPointF(origin.x(), origin.y() + last.y() + metrics.ascent()), shown.trimmed());
+        drawLine(shown.trimmed(), origin.y() + last.y());
     }
     return y - block.lineSpacing;
 }
@@ -410,7 +425,7 @@ void ClipCardFace::paint(QPainter& p, const AppearanceState& a, Hot hot) const
             break;
         }
         case RenderType::email:
-            centred({shown, uiFont(fonts, 15, FontWeight::medium), primary, limit, 0, Qt::ElideMiddle});
+            centred({shown, uiFont(fonts, 15, FontWeight::medium), primary, limit, 0, Qt::ElideMiddle, false});
             break;
         case RenderType::link: {
             const QString title = item.linkTitle ? *item.linkTitle : shown;

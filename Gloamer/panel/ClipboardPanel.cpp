@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QScreen>
 
 namespace gloamer {
 
@@ -10,6 +11,33 @@ ClipboardPanel::ClipboardPanel(QWidget* parent) : PanelWindow(Qt::WindowStaysOnT
 {
     setObjectName(QStringLiteral("ClipboardPanel"));
     setWindowTitle(QStringLiteral("Gloamer"));
+    // A monitor taken away (or made smaller) while the panel shows would leave it where no monitor is,
+    // out of the pointer's reach until Escape: it goes, as when the user turns to another window.
+    connect(qApp, &QGuiApplication::screenRemoved, this, &ClipboardPanel::checkOnScreenLater);
+    const auto follow = [this](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, &ClipboardPanel::checkOnScreenLater);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        follow(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, follow);
+}
+
+void ClipboardPanel::checkOnScreenLater()
+{
+    // The toolkit moves the windows of a removed screen only once its signal is out.
+    QPointer<ClipboardPanel> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self || !self->isVisible())
+                return;
+            const QRect frame = self->geometry();
+            for (QScreen* screen : QGuiApplication::screens())
+                if (screen->geometry().intersects(frame))
+                    return;
+            self->cancel();
+        },
+        Qt::QueuedConnection);
 }
 
 bool ClipboardPanel::appHoldsKey() const

@@ -25,6 +25,7 @@ protected:
 
 private:
     void checkFocusLater();
+    void checkOnScreenLater();
 };
 
 } // namespace gloamer

@@ -94,6 +94,7 @@ ClipboardView::ClipboardView(const PanelEnvironment& environment, QWidget* paren
     m_row = new CardRow(model, context, m_surface);
     m_row->setCallbacksFor(
         [this](const ClipItem& item, bool isSuggestion) { return cardCallbacks(item, isSuggestion); });
+    m_row->onComposedText = [this](QInputMethodEvent& event) { composeIntoSearch(event); };
     m_emptyState = new EmptyStateView(m_env.appearance, m_env.fonts, m_surface);
     stack->addWidget(m_row);
     stack->addWidget(m_emptyState);
@@ -436,6 +437,22 @@ bool ClipboardView::handleKey(const QKeyEvent& event, QWidget* receiver)
     default:
         return m_model->perform(action);
     }
+}
+
+void ClipboardView::composeIntoSearch(QInputMethodEvent& event)
+{
+    QLineEdit* field = m_header->searchField();
+    if (!field->isVisible())
+        return;
+    m_model->setSuggestionFocused(false);
+    // The field takes the keyboard as a popup would: for any other reason the toolkit first has the
+    // input method commit what it holds and start afresh, which would end the composition this event
+    // opens. Then the model's focus follows, with the field already holding the keyboard.
+    field->setFocus(Qt::PopupFocusReason);
+    field->deselect();
+    field->end(false);
+    m_model->setFocus(ClipboardViewModel::Focus::search);
+    QCoreApplication::sendEvent(field, &event);
 }
 
 void ClipboardView::handleScroll(const QWheelEvent& event, QWidget* receiver)

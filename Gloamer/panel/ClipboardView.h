@@ -10,6 +10,7 @@
 
 #include <list>
 
+class QInputMethodEvent;
 class QKeyEvent;
 class QWheelEvent;
 
@@ -81,6 +82,8 @@ private:
     bool isPanelWindow(const QWidget* window) const;
     std::optional<PanelKeyState::SearchEditor> searchEditor(QWidget* window) const;
     static void collapseSelection(QWidget* window);
+    // Hands what an input method composed on the cards to the search field, composition still open.
+    void composeIntoSearch(QInputMethodEvent& event);
 
     PanelEnvironment m_env;
     ClipboardViewModel* m_model = nullptr;

@@ -34,6 +34,12 @@ inline const QString showing = QStringLiteral("AXShowing");
 inline const QString visible = QStringLiteral("AXVisible");
 // Whether the element is the chosen one among its siblings: the page of a tabbed notebook on show.
 inline const QString selected = QStringLiteral("AXSelected");
+// Whether the element takes the keyboard focus: Gecko gives it to exactly those boxes of a page whose
+// content its user can scroll (and to its documents, and to whatever the page makes focusable).
+inline const QString focusable = QStringLiteral("AXFocusable");
+// Whether the element offers to scroll its content: Chromium offers it on exactly those boxes and
+// pages its user can scroll. Unknown where the element offers no actions at all.
+inline const QString scrollable = QStringLiteral("AXScrollable");
 
 inline const QString textField = QStringLiteral("AXTextField");
 inline const QString comboBox = QStringLiteral("AXComboBox");

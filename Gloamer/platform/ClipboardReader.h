@@ -36,6 +36,10 @@ struct ClipboardQuery {
     // The client whose copy is wanted, where the caller knows it: once another holds the clipboard the
     // read ends with nothing, so a newer copy is not fetched in its place.
     std::optional<quint64> owner;
+    // Waits for an owner slow to answer (a program reached over a network, a busy one) as long as the
+    // toolkits' own clipboards do, `patientAnswerLimit` for each answer, instead of `answerLimit`; the
+    // wait ends as soon as another client takes the clipboard. Such reads hold up no other kind.
+    bool patient = false;
     bool operator==(const ClipboardQuery&) const = default;
 
     // Stops at any of `types`, whatever its value; fetches text only.
@@ -70,12 +74,16 @@ struct ClipboardPeek {
 
 // Reads the clipboard away from the main thread, over a connection of its own, so that an owner slow
 // to answer (or never answering) holds up nothing but the reader. A read gives up when the owner leaves
-// it waiting `answerLimit` for any answer. Reads are answered in the order asked. Created and called
+// it waiting `answerLimit` for any answer (a patient one `patientAnswerLimit`). Reads are answered in
+// the order asked, patient ones among themselves and the others among themselves. Created and called
 // on the main thread.
 class ClipboardReader : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds answerLimit{1000};
+    // GTK waits this long for an owner's answer; a program over `ssh -X` or one busy for seconds
+    // answers well within it.
+    static constexpr std::chrono::milliseconds patientAnswerLimit{30000};
 
     using Done = std::function<void(std::optional<ClipboardPeek>)>;
     using MissedDone = std::function<void(std::vector<ClipboardPeek>)>;

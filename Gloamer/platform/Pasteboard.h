@@ -84,21 +84,16 @@ public:
     // How many times other applications have fetched a value of the program's own writes so far (a
     // paste fetches once); nullopt where the clipboard cannot tell.
     virtual std::optional<qint64> fetchCount() const { return std::nullopt; }
-    // Those of the fetches a paste's receiver may have made: by the application the paste keys went
-    // to (pasteGoesTo), over whichever connection it reads (Wine's clipboard thread, a remote
-    // desktop's or a virtual machine's viewer read over one of their own), and by any other client
-    // but the program's own connections, the known readers (a screen reader reads the clipboard to
-    // say what is pasted) and the bystanders: a clipboard manager or a sync tool fetches each value
-    // as the clipboard changes hands, before the keys go, and may fetch again late enough to pass for
-    // the receiver. Where the clipboard cannot tell one process from another, only the fetches of the
-    // client that made the keys' window count (all of them when that is unknown); all fetches where
-    // it cannot tell who fetched.
+    // Those of the fetches the paste's receiver made: the application the keys went to
+    // (pasteGoesTo), over whichever of its connections it reads, never another program, however its
+    // read is timed. The rule is decided by each clipboard; all fetches where it cannot tell who
+    // fetched.
     virtual std::optional<qint64> receiverFetchCount() const { return fetchCount(); }
 
     // The paste keys go to `window` (0: not known), an application of process `pid` (0: not known),
     // right after this call: the receiver's fetches count from here. Whoever else fetched the value
     // since the program's last write did so before any paste asked for it: a bystander from now on,
-    // remembered from one paste to the next.
+    // remembered from one paste to the next, for pastes whose window is not known.
     virtual void pasteGoesTo(quint64 window, qint64 pid)
     {
         Q_UNUSED(window);

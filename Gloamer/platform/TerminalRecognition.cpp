@@ -1,30 +1,79 @@
 #include "platform/TerminalRecognition.h"
 
+#include "platform/TextUtil.h"
+
 #include <QStringList>
 
 namespace gloamer::TerminalRecognition {
 
-namespace {
-
-// X classes of terminals whose desktop entry, when they have one at all, carries another name
-// (rxvt-unicode.desktop for URxvt) or none, so no entry is found for their windows.
-bool terminalClass(const QString& xClass)
+const QSet<QString>& ids()
 {
-    static const QStringList classes = {
+    static const QSet<QString> ids = {
+        // macOS bundle identifiers
+        QStringLiteral("com.apple.terminal"),
+        QStringLiteral("com.googlecode.iterm2"),
+        QStringLiteral("dev.warp.warp-stable"),
+        QStringLiteral("dev.warp.warp"),
+        QStringLiteral("com.mitchellh.ghostty"), // Ghostty (the same id on Linux)
+        QStringLiteral("com.github.wez.wezterm"),
+        QStringLiteral("net.kovidgoyal.kitty"),
+        QStringLiteral("org.alacritty"),
+        QStringLiteral("io.alacritty"),
+        // Desktop-entry ids of the same applications on Linux
+        QStringLiteral("org.wezfurlong.wezterm"),
+        QStringLiteral("kitty"),
+        QStringLiteral("alacritty"),
+        // Linux terminals without a macOS twin, by their desktop-entry ids
+        QStringLiteral("org.gnome.terminal"),
+        QStringLiteral("org.gnome.console"),
+        QStringLiteral("org.kde.konsole"),
+        QStringLiteral("org.kde.yakuake"),
+        QStringLiteral("xfce4-terminal"),
+        QStringLiteral("org.xfce.terminal"),
+        QStringLiteral("com.gexperts.tilix"),
+        QStringLiteral("mate-terminal"),
+        QStringLiteral("lxterminal"),
+        QStringLiteral("qterminal"),
+        QStringLiteral("terminator"),
+        QStringLiteral("tilda"),
+        QStringLiteral("guake"),
+        QStringLiteral("sakura"),
+        QStringLiteral("terminology"),
+        QStringLiteral("cool-retro-term"),
+        QStringLiteral("foot"),
+        QStringLiteral("footclient"),
+        QStringLiteral("io.elementary.terminal"),
+        QStringLiteral("rxvt-unicode"),
+        // Terminals without a desktop entry named after their X class, by that class
+        QStringLiteral("xterm"),
+        QStringLiteral("uxterm"),
         QStringLiteral("urxvt"),
         QStringLiteral("rxvt"),
         QStringLiteral("st-256color"),
-        QStringLiteral("xterm"),
-        QStringLiteral("uxterm"),
     };
-    return classes.contains(xClass, Qt::CaseInsensitive);
+    return ids;
 }
 
-} // namespace
+bool isTerminalID(QStringView id)
+{
+    return !id.isEmpty() && ids().contains(TextUtil::lowercased(id));
+}
+
+bool pastesPrimarySelection(QStringView id)
+{
+    static const QSet<QString> primaryOnly = {
+        QStringLiteral("xterm"),
+        QStringLiteral("uxterm"),
+        QStringLiteral("urxvt"),
+        QStringLiteral("rxvt"),
+        QStringLiteral("rxvt-unicode"),
+    };
+    return !id.isEmpty() && primaryOnly.contains(TextUtil::lowercased(id));
+}
 
 bool isTerminal(const Traits& traits)
 {
-    if (terminalClass(traits.xClass))
+    if ((traits.id && isTerminalID(*traits.id)) || isTerminalID(traits.xClass))
         return true;
     if (!traits.desktopCategories)
         return traits.drawsWithVte;

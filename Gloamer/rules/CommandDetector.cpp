@@ -1,6 +1,7 @@
 #include "rules/CommandDetector.h"
 
 #include "model/ClipItem.h"
+#include "platform/TerminalRecognition.h"
 #include "platform/TextUtil.h"
 
 #include <vector>
@@ -11,39 +12,12 @@ namespace TerminalApps {
 
 const QSet<QString>& bundleIDs()
 {
-    static const QSet<QString> ids = {
-        // macOS bundle identifiers
-        QStringLiteral("com.apple.terminal"),
-        QStringLiteral("com.googlecode.iterm2"),
-        QStringLiteral("dev.warp.warp-stable"),
-        QStringLiteral("dev.warp.warp"),
-        QStringLiteral("com.mitchellh.ghostty"), // Ghostty (the same id on Linux)
-        QStringLiteral("com.github.wez.wezterm"),
-        QStringLiteral("net.kovidgoyal.kitty"),
-        QStringLiteral("org.alacritty"),
-        QStringLiteral("io.alacritty"),
-        // Desktop-entry ids of the same applications on Linux
-        QStringLiteral("org.wezfurlong.wezterm"),
-        QStringLiteral("kitty"),
-        QStringLiteral("alacritty"),
-        // Linux terminals without a macOS twin
-        QStringLiteral("org.gnome.terminal"),
-        QStringLiteral("org.gnome.console"),
-        QStringLiteral("org.kde.konsole"),
-        QStringLiteral("xterm"),
-        QStringLiteral("uxterm"),
-        QStringLiteral("xfce4-terminal"),
-        QStringLiteral("org.xfce.terminal"),
-        QStringLiteral("com.gexperts.tilix"),
-    };
-    return ids;
+    return TerminalRecognition::ids();
 }
 
 bool contains(QStringView bundleID)
 {
-    if (bundleID.isEmpty())
-        return false;
-    return bundleIDs().contains(TextUtil::lowercased(bundleID));
+    return TerminalRecognition::isTerminalID(bundleID);
 }
 
 bool contains(const std::optional<QString>& bundleID)
@@ -53,10 +27,7 @@ bool contains(const std::optional<QString>& bundleID)
 
 bool pastesPrimarySelection(const std::optional<QString>& bundleID)
 {
-    if (!bundleID)
-        return false;
-    const QString id = TextUtil::lowercased(*bundleID);
-    return id == u"xterm" || id == u"uxterm";
+    return bundleID && TerminalRecognition::pastesPrimarySelection(*bundleID);
 }
 
 } // namespace TerminalApps

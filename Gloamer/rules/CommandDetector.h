@@ -14,17 +14,18 @@ namespace gloamer {
 struct ClipItem;
 
 // Terminal applications: their copies are judged more leniently by the command detector and scored
-// differently by the secret model. Ids are compared in lower case.
+// differently by the secret model, and pastes into them take the terminal's own keys. The terminals
+// are those of TerminalRecognition, the one rule the paste keys follow too. Ids are compared in lower
+// case.
 namespace TerminalApps {
 
-// The lower-cased ids: the macOS bundle identifiers, the desktop-entry ids of the same applications
-// on Linux, and the common Linux terminals that have no macOS twin.
+// The lower-cased ids (TerminalRecognition::ids()).
 const QSet<QString>& bundleIDs();
 // Whether an application id (any case) names a terminal; an absent id does not.
 bool contains(QStringView bundleID);
 bool contains(const std::optional<QString>& bundleID);
-// Whether the terminal pastes only the primary selection from the keyboard (xterm: Shift+Insert; it
-// binds no key to the clipboard).
+// Whether the terminal pastes only the primary selection from the keyboard, with Shift+Insert (xterm,
+// urxvt).
 bool pastesPrimarySelection(const std::optional<QString>& bundleID);
 
 } // namespace TerminalApps

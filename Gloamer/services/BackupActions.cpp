@@ -93,7 +93,7 @@ void BackupActions::exportData()
     // The new archive is complete beside the destination before it replaces anything there.
     const QString temporary = QFileInfo(*destination).absolutePath() + QStringLiteral("/.gloamer-export-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".zip");
-    m_writer.flush();
+    m_exportHold = m_writer.hold();
     m_dialogs.showProgress(QStringLiteral("Exporting..."));
     runOnWorker([this, data = m_dataDirectory, destination = *destination, temporary, cancelled = m_cancelled] {
         const auto exported = BackupService::exportData(data, temporary, [cancelled] { return cancelled->load(); });
@@ -106,6 +106,8 @@ void BackupActions::exportData()
                 failure
                     = BackupError::fileSystemError(QStringLiteral("Couldn't put the archive at %1: %2")
                                                        .arg(destination, QString::fromLocal8Bit(std::strerror(errno))));
+            // The saves wait no longer than the archive's place, not for the user to read an alert.
+            m_exportHold.release();
             if (failure) {
                 QFile::remove(temporary);
                 present(QStringLiteral("Export failed"), *failure);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stores/StoreWriter.h"
+
 #include <QObject>
 #include <QString>
 
@@ -54,6 +56,9 @@ private:
     QString m_dataDirectory;
     Hooks m_hooks;
     bool m_busy = false;
+    // Held while an export walks the data folder: a save landing meanwhile could leave the archive a
+    // history naming a text file it does not hold.
+    StoreWriterHold m_exportHold;
     std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 

@@ -1,6 +1,7 @@
 #include "services/BackupContents.h"
 
 #include "core/DebugLog.h"
+#include "stores/HistoryTexts.h"
 #include "stores/RecordCodec.h"
 #include "stores/SecretChoiceStore.h"
 #include "suggestions/LearnedValueCodec.h"
@@ -70,6 +71,29 @@ std::optional<QString> check(const QString& path, Reader reader)
     return bytes.isEmpty() ? std::nullopt : reader(std::move(bytes));
 }
 
+// The history as the store reads it, with the texts it keeps in files of their own: a file it names
+// that is missing would drop its clip, so the backup is refused. The text file missing, or nothing.
+std::optional<QString> missingText(const QString& dataFolder)
+{
+    const QString history = dataFolder + QStringLiteral("/history.json");
+    const QFileInfo info(history);
+    if (info.isSymLink() || !info.isFile())
+        return std::nullopt; // the check above answers for it
+    QFile file(history);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        return std::nullopt;
+    QStringList missing;
+    const RecordCodec::TextSource texts{HistoryTexts::folderOf(history), nullptr, &missing};
+    if (const auto read = RecordCodec::decodeClips(std::move(bytes), &texts); !read)
+        return QStringLiteral("history.json");
+    if (missing.isEmpty())
+        return std::nullopt;
+    return QFileInfo(texts.folder).fileName() + u'/' + missing.first();
+}
+
 } // namespace
 
 std::expected<void, BackupError> checkStoreFiles(const QString& dataFolder)
@@ -81,6 +105,11 @@ std::expected<void, BackupError> checkStoreFiles(const QString& dataFolder)
                 QStringLiteral("import"), QStringLiteral("refused: %1 cannot be read (%2)").arg(name, *why));
             return std::unexpected(BackupError::unreadable(name));
         }
+    }
+    if (const auto name = missingText(dataFolder)) {
+        DebugLog::shared().error(QStringLiteral("import"),
+            QStringLiteral("refused: %1, which the history names, is missing or cannot be read").arg(*name));
+        return std::unexpected(BackupError::unreadable(*name));
     }
     return {};
 }

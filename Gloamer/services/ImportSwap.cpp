@@ -224,8 +224,13 @@ std::expected<void, BackupError> swapIn(
 
     if (crashAt(Step::finish))
         return crashed();
+    // The moves reach the disk before the import is called done: a power cut before the file system's
+    // next commit would otherwise find the journal without the exchange and give the old data back.
+    syncFolder(staged.stagingFolder);
+    syncFolder(places.parent);
     ::unlink(encoded(places.live + u'/' + journal.marker).constData());
-    removeJournal(places, false);
+    syncFolder(places.live);
+    removeJournal(places);
     return {};
 }
 

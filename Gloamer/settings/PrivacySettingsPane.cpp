@@ -31,15 +31,15 @@ public:
         m_icon = new QLabel(this);
         m_icon->setFixedSize(20, 20);
         m_text = new SettingsRowText(look, {}, std::nullopt, SettingsRowText::Options{.lineLimit = 1}, this);
-        auto* remove = new RemoveButton(
+        m_remove = new RemoveButton(
             look, QStringLiteral("Remove"), QStringLiteral("xmark.circle.fill"), std::move(screenReader), this);
-        connect(remove, &QAbstractButton::clicked, this, [this] {
+        connect(m_remove, &QAbstractButton::clicked, this, [this] {
             if (onRemove)
                 onRemove();
         });
         row->addWidget(m_icon);
         row->addWidget(m_text, 1);
-        row->addWidget(remove);
+        row->addWidget(m_remove);
     }
     void show(const IgnoredApp& app, const std::optional<QIcon>& icon)
     {
@@ -47,6 +47,8 @@ public:
         m_icon->setPixmap(icon ? icon->pixmap(QSize(20, 20), ratio)
                                : Symbols::pixmap(u"app.dashed", 20, m_look.color(Semantic::textSecondary), ratio));
         m_text->setTexts(app.name, std::nullopt);
+        // Every row has the same button: each says which application it takes off the list.
+        m_remove->setAccessibleName(QStringLiteral("Remove %1").arg(app.name));
     }
     std::function<void()> onRemove;
 
@@ -54,6 +56,7 @@ private:
     SettingsLook m_look;
     QLabel* m_icon;
     SettingsRowText* m_text;
+    RemoveButton* m_remove;
 };
 } // namespace
 

@@ -34,7 +34,7 @@ void SettingsSwitch::paintEvent(QPaintEvent*)
     if (!isEnabled())
         painter.setOpacity(0.45);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(isChecked() ? m_look.color(Semantic::accentFill) : m_look.color(Semantic::controlFillHover));
+    painter.setBrush(isChecked() ? m_look.color(Semantic::accentFill) : m_look.color(Semantic::switchTrackOff));
     painter.drawRoundedRect(track, radius, radius);
     const double knob = track.height() - 4;
     const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;

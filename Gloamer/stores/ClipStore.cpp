@@ -5,6 +5,7 @@
 #include "stores/ClipImageStore.h"
 #include "stores/ClipRecordCache.h"
 #include "stores/HistoryPreload.h"
+#include "stores/HistoryTexts.h"
 #include "stores/RecordCodec.h"
 #include "stores/StoreWriter.h"
 #include "platform/MemoryReturn.h"
@@ -57,7 +58,8 @@ constexpr qint64 clockSanityLimitSeconds = 365 * secondsPerDay;
 ClipStore::ClipStore(QString savePath, Scheduler& scheduler, ClipImageStore& images, StoreWriter& writer,
     HistoryPreload* preload, QObject* parent)
     : QObject(parent), m_savePath(std::move(savePath)), m_scheduler(scheduler), m_images(images), m_writer(writer),
-      m_recordCache(std::make_shared<ClipRecordCache>()), m_retentionDays([] { return 0; }),
+      m_recordCache(std::make_shared<ClipRecordCache>()),
+      m_texts(std::make_shared<HistoryTexts>(HistoryTexts::folderOf(m_savePath))), m_retentionDays([] { return 0; }),
       m_imageRetainedElsewhere([](const QString&) { return false; })
 {
     connect(&m_writer, &StoreWriter::saveFailed, this, [this](const QString& path) {
@@ -236,8 +238,9 @@ void ClipStore::load(HistoryPreload* preload)
 {
     std::optional<QList<ClipItem>> clips;
     std::optional<HistoryPreload::Result> preloaded;
+    RecordCodec::TextFiles textFiles;
     if (preload && preload->path() == m_savePath)
-        preloaded = preload->take();
+        preloaded = preload->take(&textFiles);
     if (preloaded && !*preloaded) {
         // Decoded once already, on the preload's thread: the same bytes would fail the same way.
         RecordCodec::setAsideUndecodable(m_savePath, label, preloaded->error());
@@ -246,7 +249,10 @@ void ClipStore::load(HistoryPreload* preload)
         m_lostAtLoad = false;
         clips = std::move(**preloaded);
     } else {
-        clips = RecordCodec::readStoreFile(m_savePath, label, &RecordCodec::decodeClips, &m_lostAtLoad);
+        const RecordCodec::TextSource texts{m_texts->folder(), &textFiles};
+        clips = RecordCodec::readStoreFile(
+            m_savePath, label, [&](QByteArray bytes) { return RecordCodec::decodeClips(std::move(bytes), &texts); },
+            &m_lostAtLoad);
     }
     if (clips) {
         // Every clip read is new to the saves, whatever they wrote before from a file of that path.
@@ -261,18 +267,56 @@ void ClipStore::load(HistoryPreload* preload)
             if (ids.size() == known)
                 ids.insert(clip.id = QUuid::createUuid());
         }
+        m_texts->adopt(*clips, textFiles);
         change([&](QList<ClipItem>& items) { items = std::move(*clips); });
+    } else {
+        m_texts->adopt({}, {});
     }
     // The file's bytes and parse tree were freed between the texts the history keeps, in pages the
     // allocator would otherwise hold for the life of the program (5 MB for a full history).
     MemoryReturn::soon();
 }
 
+namespace {
+
+// Passes the bytes on and holds back the encoder's request for the file once written, so that the save
+// can take a step of its own after the file is in place.
+class CommitHook : public StoreFile::Output {
+public:
+    explicit CommitHook(StoreFile::Output& inner) : m_inner(inner) { }
+    bool append(QByteArrayView bytes) override { return m_inner.append(bytes); }
+    bool appendRange(int from, qint64 offset, qint64 length) override
+    {
+        return m_inner.appendRange(from, offset, length);
+    }
+    void keepWritten(std::function<void(FileHandle)> kept) override { m_kept = std::move(kept); }
+
+    std::function<void(FileHandle)> m_kept;
+
+private:
+    StoreFile::Output& m_inner;
+};
+
+} // namespace
+
 void ClipStore::save()
 {
-    m_writer.save(m_savePath, label, [items = m_items, cache = m_recordCache](StoreFile::Output& output) {
-        return RecordCodec::writeClips(items, &ClipStore::isWrittenToDisk, output, cache.get());
-    });
+    m_writer.save(
+        m_savePath, label, [items = m_items, cache = m_recordCache, texts = m_texts](StoreFile::Output& output) {
+            // The large texts reach their own files before the history that names them; the files of
+            // texts it no longer names go once it is in place.
+            const RecordCodec::TextFiles files = texts->filesFor(items, &ClipStore::isWrittenToDisk);
+            CommitHook hook(output);
+            auto written = RecordCodec::writeClips(items, &ClipStore::isWrittenToDisk, hook, cache.get(), &files);
+            if (written) {
+                output.keepWritten([kept = std::move(hook.m_kept), texts, files](FileHandle file) {
+                    if (kept)
+                        kept(std::move(file));
+                    texts->keepOnly(files);
+                });
+            }
+            return written;
+        });
 }
 
 void ClipStore::deleteImageUnlessRetained(const ClipItem& clip)
@@ -379,29 +423,35 @@ QList<ClipItem> ClipStore::takeExpired()
     const int days = m_retentionDays();
     if (days >= 1 && !m_items.isEmpty()) {
         const QDateTime cutoff = m_scheduler.now().addSecs(-qint64(days) * secondsPerDay);
+        // The history is in copy order, which no clock can get wrong: a clip counts as no older than
+        // any clip copied before it. Copies made while the clock was behind (a machine resumed from an
+        // old snapshot) are then never the first to go once the clock is right; with a right clock the
+        // dates already run in copy order and the rule is the plain age rule. What expires is the
+        // oldest stretch of the history.
+        qsizetype firstExpired = m_items.size();
+        QDateTime newestExpired;
+        QDateTime countsAs;
+        for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
+            const QDateTime& date = m_items.at(i).date;
+            if (!countsAs.isValid() || date > countsAs)
+                countsAs = date;
+            if (countsAs >= cutoff)
+                break;
+            firstExpired = i;
+            newestExpired = countsAs;
+        }
         // The guard looks at the newest clip the age rule would remove, not the newest clip of all: a
         // copy made while the clock is far ahead is dated by that clock, and measured against it the
         // whole history would look a year stale and go at once.
-        QDateTime newestExpired;
-        for (const ClipItem& c : std::as_const(m_items)) {
-            if (c.date < cutoff && (!newestExpired.isValid() || c.date > newestExpired))
-                newestExpired = c.date;
-        }
         if (newestExpired.isValid() && newestExpired.msecsTo(cutoff) > clockSanityLimitSeconds * 1000) {
             DebugLog::shared().warn(QStringLiteral("store"),
                 QStringLiteral("skipping prune: the cutoff is over a year past the newest "
                                "clip - the system clock looks wrong"));
         } else if (newestExpired.isValid()) {
             change([&](QList<ClipItem>& items) {
-                QList<ClipItem> kept;
-                kept.reserve(items.size());
-                for (ClipItem& c : items) {
-                    if (c.date < cutoff)
-                        removed.append(std::move(c));
-                    else
-                        kept.append(std::move(c));
-                }
-                items = std::move(kept);
+                for (qsizetype i = firstExpired; i < items.size(); ++i)
+                    removed.append(std::move(items[i]));
+                items.resize(firstExpired);
             });
         }
     }

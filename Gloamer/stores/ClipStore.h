@@ -20,12 +20,14 @@ namespace gloamer {
 class ClipImageStore;
 class ClipRecordCache;
 class HistoryPreload;
+class HistoryTexts;
 class Scheduler;
 class StoreWriter;
 
 // The clipboard history, newest first, kept in memory and rewritten whole to "history.json" by the
 // store writer after every change, the records of unchanged clips copied from the file written before
-// (clips held secret stay in memory only). Main thread only; `itemsAboutToChange` is
+// (clips held secret stay in memory only). A large text is written once to a file of its own, which its
+// record names (HistoryTexts), so that later saves do not carry it again. Main thread only; `itemsAboutToChange` is
 // emitted before each change of `items`, `itemsChanged` after it.
 class ClipStore : public QObject {
     Q_OBJECT
@@ -54,6 +56,8 @@ public:
     const ClipItem* find(const QUuid& id) const;
     const QString& savePath() const { return m_savePath; }
     ClipImageStore& images() const { return m_images; }
+    // The files of the large texts, in the "texts" folder beside the history file.
+    HistoryTexts& texts() const { return *m_texts; }
 
     // Days a clip stays; below 1 clips never expire by age. Default: 0.
     void setRetentionDaysProvider(std::function<int()> provider);
@@ -131,6 +135,7 @@ private:
     StoreWriter& m_writer;
     // The saves' own: a save runs on the writer's thread, and may outlast the store.
     std::shared_ptr<ClipRecordCache> m_recordCache;
+    std::shared_ptr<HistoryTexts> m_texts;
     QList<ClipItem> m_items;
     std::function<int()> m_retentionDays;
     std::function<bool(const QString&)> m_imageRetainedElsewhere;

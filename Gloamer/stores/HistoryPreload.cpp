@@ -1,6 +1,7 @@
 #include "stores/HistoryPreload.h"
 
 #include "core/StoreFile.h"
+#include "stores/HistoryTexts.h"
 #include "platform/RegularFile.h"
 
 #include <QFile>
@@ -61,7 +62,8 @@ void HistoryPreload::run()
     if (filled != bytes.size() || m_abandoned)
         return;
     // A file that does not decode is answered too, so that it is not read and parsed a second time.
-    m_result = RecordCodec::decodeClips(std::move(bytes));
+    const RecordCodec::TextSource texts{HistoryTexts::folderOf(m_path), &m_textFiles};
+    m_result = RecordCodec::decodeClips(std::move(bytes), &texts);
     m_read = st;
 }
 
@@ -76,7 +78,7 @@ void HistoryPreload::setFinishedHandler(std::function<void()> handler)
     m_finishedHandler = std::move(handler);
 }
 
-std::optional<HistoryPreload::Result> HistoryPreload::take()
+std::optional<HistoryPreload::Result> HistoryPreload::take(RecordCodec::TextFiles* textFiles)
 {
     start();
     if (m_thread.joinable())
@@ -85,6 +87,8 @@ std::optional<HistoryPreload::Result> HistoryPreload::take()
     struct stat now;
     if (!result || ::stat(QFile::encodeName(m_path).constData(), &now) != 0 || !sameFile(now, m_read))
         return std::nullopt;
+    if (textFiles)
+        *textFiles = std::exchange(m_textFiles, {});
     return result;
 }
 

@@ -40,8 +40,10 @@ public:
     // Starts the thread if it has not started, waits for it, then answers once what it made of the
     // file: the decoded clips, or why the file does not decode. Nothing when it read no file, or when
     // the file at the path is no longer the one it read (same file, size and modification time).
+    // `textFiles`, when given, learns which clip's text came from which file of the history's text
+    // folder.
     using Result = std::expected<QList<ClipItem>, DecodeError>;
-    std::optional<Result> take();
+    std::optional<Result> take(RecordCodec::TextFiles* textFiles = nullptr);
     // Called once when the thread is done, on that thread (at once, on the caller's, when it already
     // is); an empty handler withdraws the one set, and once it returns the old one is no longer called.
     void setFinishedHandler(std::function<void()> handler);
@@ -51,6 +53,7 @@ private:
 
     QString m_path;
     std::optional<Result> m_result;
+    RecordCodec::TextFiles m_textFiles;
     struct stat m_read = {};
     std::atomic<bool> m_abandoned{false};
     std::atomic<bool> m_finished{false};

@@ -11,8 +11,11 @@
 #include "model/Tag.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QUuid>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <expected>
 #include <functional>
@@ -36,6 +39,20 @@ namespace RecordCodec {
 // The encoded bytes, or why encoding failed (a date that is not a finite number).
 using Encoded = std::expected<QByteArray, QString>;
 
+// The files that hold the texts of clips kept apart from their records ("<UUID>.txt" in the history's
+// text folder), by clip id. Such a record names its file under "contentFileName" and holds an empty
+// "content" and "displayValue"; the display value read back is the text trimmed of white space and
+// line breaks at both ends, which is what the record's writer kept apart.
+using TextFiles = QHash<QUuid, QString>;
+
+// Where a history's records find the texts kept apart, and where the decode says which clip's text
+// came from which file.
+struct TextSource {
+    QString folder;
+    TextFiles* read = nullptr;
+    QStringList* missing = nullptr; // the files named that are not there
+};
+
 // "history.json" and the like: an array of clip records. `include` picks the clips written; a large
 // list is encoded on worker threads, so `include` must be safe to call from any thread.
 Encoded encodeClips(const QList<ClipItem>& clips, const std::function<bool(const ClipItem&)>& include = {});
@@ -45,14 +62,17 @@ Encoded encodeClips(const QList<ClipItem>& clips, const std::function<bool(const
 // the file it kept are copied from that file, and the cache then holds the file being written (once it
 // is in place); the bytes are the same either way.
 std::expected<void, QString> writeClips(const QList<ClipItem>& clips,
-    const std::function<bool(const ClipItem&)>& include, StoreFile::Output& output, ClipRecordCache* cache = nullptr);
+    const std::function<bool(const ClipItem&)>& include, StoreFile::Output& output, ClipRecordCache* cache = nullptr,
+    const TextFiles* textFiles = nullptr);
 Encoded encodeClip(const ClipItem& clip);
 Encoded encodeFolders(const QList<Folder>& folders);
 Encoded encodeTags(const QList<Tag>& tags);
 Encoded encodeVerdict(const SecretVerdict& verdict);
 
-// Every clip read, from history or folder, has its command classification re-derived.
-std::expected<QList<ClipItem>, DecodeError> decodeClips(QByteArray bytes);
+// Every clip read, from history or folder, has its command classification re-derived. With `texts`, a
+// record naming a text file takes its text from there: a file that is missing drops the clip (logged),
+// one that cannot be read fails the whole array. Without, such a record reads with an empty text.
+std::expected<QList<ClipItem>, DecodeError> decodeClips(QByteArray bytes, const TextSource* texts = nullptr);
 std::expected<ClipItem, DecodeError> decodeClip(QByteArray bytes);
 std::expected<QList<Folder>, DecodeError> decodeFolders(QByteArray bytes);
 std::expected<QList<Tag>, DecodeError> decodeTags(QByteArray bytes);

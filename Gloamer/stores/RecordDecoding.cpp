@@ -2,9 +2,17 @@
 #include "stores/RecordCodecWorkers.h"
 
 #include "rules/CommandDetector.h"
+#include "stores/HistoryTexts.h"
 #include "stores/StoreJson.h"
+#include "platform/RegularFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 #include <QSemaphore>
+#include <QSet>
 
 #include <array>
 #include <cmath>
@@ -168,6 +176,7 @@ struct ClipReading {
     ClipItem clip;
     Interner& interner;
     const Value* content = nullptr; // the raw content, which the display value usually repeats
+    QString textFile; // the file holding the text, for a record that keeps it apart
 };
 
 using Taker = const char* (*)(const Value& v, ClipReading& r);
@@ -258,6 +267,14 @@ constexpr ClipField clipFields[] = {
             return nullptr;
         }},
     {"imageFileName", JsonType::string, false, takeOptionalString<&ClipItem::imageFileName, false>},
+    {"contentFileName", JsonType::string, false,
+        [](const Value& v, ClipReading& r) -> const char* {
+            r.textFile = toQString(v);
+            const bool plain = r.textFile.size() > 4 && r.textFile.endsWith(QStringLiteral(".txt"))
+                && !r.textFile.startsWith(u'.') && !r.textFile.contains(u'/') && !r.textFile.contains(u'\\')
+                && !r.textFile.contains(QChar(0));
+            return plain ? nullptr : "is not the name of a text file";
+        }},
     {"customLabel", JsonType::string, false, takeOptionalString<&ClipItem::customLabel, false>},
     {"recognizedText", JsonType::string, false, takeOptionalString<&ClipItem::recognizedText, false>},
     // An unreadable verdict is dropped; the clip is scored again later.
@@ -308,14 +325,42 @@ const char* typeError(JsonType type, bool required)
     return "is missing";
 }
 
-std::expected<ClipItem, DecodeError> readClip(const Value& v, const QString& where, Interner& interner)
+// What reading one record of a history whose texts may be kept apart tells besides the clip.
+struct TextRead {
+    QString file; // the file the clip's text came from
+    bool lost = false; // the record names a file that is not there: the clip is left out
+};
+
+// Takes the text of a record that keeps it apart from its file; an error when the file is there but
+// cannot be read.
+std::optional<DecodeError> readKeptText(ClipReading& r, const TextSource& texts, const QString& where, TextRead& read)
+{
+    const QString path = texts.folder + u'/' + r.textFile;
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT) {
+        read.lost = true;
+        read.file = r.textFile;
+        return std::nullopt;
+    }
+    auto bytes = RegularFile::read(path);
+    if (!bytes)
+        return DecodeError{
+            QStringLiteral("%1: the text file it names could not be read (%2)").arg(where, bytes.error())};
+    r.clip.content = ClipText::fromUtf8(*bytes);
+    r.clip.displayValue = HistoryTexts::displayValueOf(r.clip.content);
+    read.file = r.textFile;
+    return std::nullopt;
+}
+
+std::expected<ClipItem, DecodeError> readClip(const Value& v, const QString& where, Interner& interner,
+    const TextSource* texts = nullptr, TextRead* read = nullptr)
 {
     if (!v.IsObject())
         return std::unexpected(DecodeError{where + QStringLiteral(": not an object")});
     std::array<const Value*, kClipFieldCount> found{};
     collectMembers(v, clipKeys, found);
 
-    ClipReading reading{ClipItem(), interner};
+    ClipReading reading{ClipItem(), interner, nullptr, {}};
     for (std::size_t k = 0; k < kClipFieldCount; ++k) {
         const ClipField& field = clipFields[k];
         if (!found[k]) {
@@ -327,6 +372,10 @@ std::expected<ClipItem, DecodeError> readClip(const Value& v, const QString& whe
             return fail(where, field.key, typeError(field.type, field.required));
         if (const char* refused = field.take(*found[k], reading))
             return fail(where, field.key, refused);
+    }
+    if (texts && read && !reading.textFile.isEmpty()) {
+        if (auto error = readKeptText(reading, *texts, where, *read))
+            return std::unexpected(*error);
     }
     return std::move(reading.clip);
 }
@@ -453,33 +502,30 @@ void rederiveCommandTypes(QList<ClipItem>& clips)
 
 } // namespace
 
-std::expected<QList<ClipItem>, DecodeError> decodeClips(QByteArray bytes)
+std::expected<QList<ClipItem>, DecodeError> decodeClips(QByteArray bytes, const TextSource* texts)
 {
     auto document = parse(bytes);
     if (!document)
         return std::unexpected(document.error());
     const QString where = QStringLiteral("clip");
-    constexpr rapidjson::SizeType chunk = 512;
-    if (!document->IsArray() || document->Size() <= chunk) {
-        Interner interner;
-        auto clips = readClipArray(*document, where, interner);
-        if (clips)
-            rederiveCommandTypes(*clips);
-        return clips;
-    }
+    if (!document->IsArray())
+        return std::unexpected(DecodeError{where + QStringLiteral(": not an array")});
     // A full history: its records are read (UTF-8 to UTF-16, the command check) on all cores, in runs
     // of records each with an interner of its own; the parse tree is only read meanwhile.
+    constexpr rapidjson::SizeType chunk = 512;
     const Value& array = *document;
     const rapidjson::SizeType n = array.Size();
     QList<ClipItem> clips(n);
     ClipItem* out = clips.data();
+    std::vector<TextRead> reads(texts ? n : 0);
     const auto runs = (n + chunk - 1) / chunk;
     std::vector<std::optional<DecodeError>> errors(runs);
     const auto readRun = [&](rapidjson::SizeType run) {
         Interner interner;
         const rapidjson::SizeType end = std::min(n, (run + 1) * chunk);
         for (rapidjson::SizeType i = run * chunk; i < end; ++i) {
-            auto clip = readClip(array[i], where + QStringLiteral("[%1]").arg(i), interner);
+            auto clip = readClip(
+                array[i], where + QStringLiteral("[%1]").arg(i), interner, texts, texts ? &reads[i] : nullptr);
             if (!clip) {
                 errors[run] = clip.error();
                 return;
@@ -496,12 +542,39 @@ std::expected<QList<ClipItem>, DecodeError> decodeClips(QByteArray bytes)
             done.release();
         });
     }
-    readRun(0);
-    done.acquire(int(runs - 1));
+    if (runs > 0)
+        readRun(0);
+    done.acquire(int(runs > 0 ? runs - 1 : 0));
     // The first record that failed fails the file, as reading in order would have found it.
     for (const auto& error : errors)
         if (error)
             return std::unexpected(*error);
+    if (texts) {
+        QList<ClipItem> kept;
+        kept.reserve(clips.size());
+        // The files are told by clip id: an id met again (a history edited by hand) gets one of its own
+        // here, as the store would give it, so that each clip keeps its own text and file.
+        QSet<QUuid> ids;
+        ids.reserve(clips.size());
+        for (rapidjson::SizeType i = 0; i < n; ++i) {
+            if (reads[i].lost) {
+                DebugLog::shared().error(QStringLiteral("store"),
+                    QStringLiteral("history: the text file %1 of a clip is missing - the clip is left out")
+                        .arg(reads[i].file));
+                if (texts->missing)
+                    texts->missing->append(reads[i].file);
+                continue;
+            }
+            const qsizetype known = ids.size();
+            ids.insert(clips[i].id);
+            if (ids.size() == known)
+                ids.insert(clips[i].id = QUuid::createUuid());
+            if (!reads[i].file.isEmpty() && texts->read)
+                texts->read->insert(clips[i].id, reads[i].file);
+            kept.append(std::move(clips[i]));
+        }
+        clips = std::move(kept);
+    }
     return clips;
 }
 

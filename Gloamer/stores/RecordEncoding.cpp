@@ -334,13 +334,15 @@ bool writeVerdict(JsonWriter& w, const SecretVerdict& v)
     return ok;
 }
 
-bool writeClip(JsonWriter& w, const ClipItem& c)
+// `textFile`, when given, is the file that holds the clip's text: the record then names it and leaves
+// the text and its display value empty (readers of the record's earlier form still find every key).
+bool writeClip(JsonWriter& w, const ClipItem& c, const QString* textFile = nullptr)
 {
     bool ok = w.StartObject();
     writeKey(w, "id");
     ok &= writeUuid(w, c.id);
     writeKey(w, "content");
-    ok &= writeText(w, c.content);
+    ok &= textFile ? writeAscii(w, "") : writeText(w, c.content);
     writeKey(w, "category");
     ok &= writeLatin1(w, storedName(c.category));
     writeKey(w, "renderType");
@@ -348,7 +350,7 @@ bool writeClip(JsonWriter& w, const ClipItem& c)
     writeKey(w, "label");
     ok &= writeString(w, c.label);
     writeKey(w, "displayValue");
-    ok &= writeText(w, c.displayValue);
+    ok &= textFile ? writeAscii(w, "") : writeText(w, c.displayValue);
     writeKey(w, "big");
     ok &= w.Bool(c.big);
     ok &= writeOptionalString(w, "linkTitle", c.linkTitle);
@@ -366,6 +368,10 @@ bool writeClip(JsonWriter& w, const ClipItem& c)
         ok &= writeUuid(w, tag);
     ok &= w.EndArray();
     ok &= writeOptionalString(w, "imageFileName", c.imageFileName);
+    if (textFile) {
+        writeKey(w, "contentFileName");
+        ok &= writeString(w, *textFile);
+    }
     ok &= writeOptionalString(w, "customLabel", c.customLabel);
     ok &= writeOptionalString(w, "recognizedText", c.recognizedText);
     if (c.secret) {
@@ -429,9 +435,19 @@ namespace {
 
 constexpr std::string_view encodingFailed = "a value could not be encoded (a date that is not a finite number)";
 
-// A guess at a record's encoded size, for cutting the history into pieces of about equal bytes.
-std::size_t estimatedSize(const ClipItem& clip)
+const QString* textFileOf(const TextFiles* textFiles, const ClipItem& clip)
 {
+    if (!textFiles)
+        return nullptr;
+    const auto file = textFiles->constFind(clip.id);
+    return file == textFiles->cend() ? nullptr : &*file;
+}
+
+// A guess at a record's encoded size, for cutting the history into pieces of about equal bytes.
+std::size_t estimatedSize(const ClipItem& clip, const TextFiles* textFiles)
+{
+    if (textFileOf(textFiles, clip))
+        return 450;
     return 400 + std::size_t(clip.content.size() + clip.displayValue.size()) * 11 / 10;
 }
 
@@ -474,8 +490,8 @@ struct Piece {
     bool any = false;
     QSemaphore ready;
 
-    void encode(
-        const QList<ClipItem>& clips, const Run& run, const std::function<bool(const ClipItem&)>& include, bool locate)
+    void encode(const QList<ClipItem>& clips, const Run& run, const std::function<bool(const ClipItem&)>& include,
+        const TextFiles* textFiles, bool locate)
     {
         buffer.Clear();
         buffer.Reserve(run.estimate + 16);
@@ -488,7 +504,7 @@ struct Piece {
             if (!include || include(clip)) {
                 // The writer puts the comma before a record other than the first.
                 const std::size_t start = buffer.GetSize() + (any ? 1 : 0);
-                good &= writeClip(w, clip);
+                good &= writeClip(w, clip, textFileOf(textFiles, clip));
                 if (locate)
                     spans.push_back(Span{i, start, buffer.GetSize() - start});
                 any = true;
@@ -504,7 +520,8 @@ struct Piece {
 // copies of that file's bytes (neighbours there, one run), the others runs to encode of about
 // `target` bytes each, so that the pieces in flight stay small whatever the history holds.
 std::vector<Run> plan(const QList<ClipItem>& clips, const std::function<bool(const ClipItem&)>& include,
-    const ClipRecordCache::Contents& before, std::size_t target, std::vector<Reused>& reused)
+    const TextFiles* textFiles, const ClipRecordCache::Contents& before, std::size_t target,
+    std::vector<Reused>& reused)
 {
     std::vector<Run> runs;
     const bool reusing = bool(before.file) && !before.records.isEmpty();
@@ -532,7 +549,7 @@ std::vector<Run> plan(const QList<ClipItem>& clips, const std::function<bool(con
                 continue;
             }
         }
-        const std::size_t size = estimatedSize(clip);
+        const std::size_t size = estimatedSize(clip, textFiles);
         Run* last = runs.empty() ? nullptr : &runs.back();
         if (!last || last->copied || last->estimate + size > target) {
             runs.push_back(Run{.begin = i, .end = i + 1, .estimate = size});
@@ -546,7 +563,8 @@ std::vector<Run> plan(const QList<ClipItem>& clips, const std::function<bool(con
 
 // One record written to `output` as it is encoded; `length` counts the bytes written, `writable`
 // turns false when the output refused them. False when the record could not be encoded.
-bool writeStreamed(const ClipItem& clip, StoreFile::Output& output, bool& writable, qint64& length)
+bool writeStreamed(
+    const ClipItem& clip, const QString* textFile, StoreFile::Output& output, bool& writable, qint64& length)
 {
     rapidjson::StringBuffer buffer;
     JsonWriter w(buffer, [&](QByteArrayView bytes) {
@@ -554,7 +572,7 @@ bool writeStreamed(const ClipItem& clip, StoreFile::Output& output, bool& writab
         length += bytes.size();
         return writable;
     });
-    const bool ok = writeClip(w, clip);
+    const bool ok = writeClip(w, clip, textFile);
     w.spill();
     return ok;
 }
@@ -572,7 +590,8 @@ public:
 } // namespace
 
 std::expected<void, QString> writeClips(const QList<ClipItem>& clips,
-    const std::function<bool(const ClipItem&)>& include, StoreFile::Output& output, ClipRecordCache* cache)
+    const std::function<bool(const ClipItem&)>& include, StoreFile::Output& output, ClipRecordCache* cache,
+    const TextFiles* textFiles)
 {
     // The records to encode are encoded in runs on the worker threads, a few runs ahead of the one
     // being written, and each piece goes to the output in order as soon as it is done, between the
@@ -581,7 +600,7 @@ std::expected<void, QString> writeClips(const QList<ClipItem>& clips,
     constexpr std::size_t sliceBytes = 256 * 1024;
     ClipRecordCache::Contents before = cache ? cache->take() : ClipRecordCache::Contents{};
     std::vector<Reused> reused;
-    const std::vector<Run> runs = plan(clips, include, before, sliceBytes, reused);
+    const std::vector<Run> runs = plan(clips, include, textFiles, before, sliceBytes, reused);
     // A record larger than a piece is a run of its own, written straight to the output as it is
     // encoded instead of being held whole first.
     const auto streamed = [&](const Run& run) { return !run.copied && run.estimate > sliceBytes; };
@@ -609,13 +628,13 @@ std::expected<void, QString> writeClips(const QList<ClipItem>& clips,
         const Run* run = encoded[launched];
         ++launched;
         if (here) {
-            piece->encode(clips, *run, include, locate);
+            piece->encode(clips, *run, include, textFiles, locate);
             piece->ready.release();
             return;
         }
-        workerPool().start([&clips, &include, piece, run, locate] {
+        workerPool().start([&clips, &include, textFiles, piece, run, locate] {
             runBelowInterface();
-            piece->encode(clips, *run, include, locate);
+            piece->encode(clips, *run, include, textFiles, locate);
             piece->ready.release();
         });
     };
@@ -664,7 +683,8 @@ std::expected<void, QString> writeClips(const QList<ClipItem>& clips,
             }
             // The plan puts only included clips in a run.
             qint64 length = 0;
-            if (writable && !writeStreamed(clips.at(run.begin), output, writable, length) && writable)
+            const ClipItem& clip = clips.at(run.begin);
+            if (writable && !writeStreamed(clip, textFileOf(textFiles, clip), output, writable, length) && writable)
                 failure = QString::fromLatin1(encodingFailed.data(), qsizetype(encodingFailed.size()));
             first = false;
             if (locate)

@@ -128,7 +128,7 @@ SettingsStore::SettingsStore(DefaultsDomain& defaults, InstalledCheck isInstalle
     m_monitoringPaused = lenientBool(m_defaults.value(monitoringPausedKey));
     m_imageTextRecognitionEnabled = exactBool(m_defaults.value(imageTextRecognitionKey)).value_or(true);
     m_learnFromTyping = exactBool(m_defaults.value(learnFromTypingKey)).value_or(true);
-    m_ignoredApps = loadIgnoredApps(m_defaults, isInstalled);
+    m_ignoredApps = loadIgnoredApps(m_defaults, isInstalled, &m_ignoredAppsUnreadable);
     m_onboardingDismissed = lenientBool(m_defaults.value(onboardingDismissedKey));
     m_lastKnownTrusted = lenientBool(m_defaults.value(lastKnownTrustedKey));
     m_continueGrantAfterMove = lenientBool(m_defaults.value(continueAfterMoveKey));
@@ -185,6 +185,7 @@ void SettingsStore::setPanelOpacity(double value)
 void SettingsStore::setIgnoredApps(const QList<IgnoredApp>& value)
 {
     m_ignoredApps = value;
+    m_ignoredAppsUnreadable = false;
     emit ignoredAppsChanged(value);
     persistIgnoredApps(value, m_defaults);
 }
@@ -199,9 +200,42 @@ bool SettingsStore::isIgnoredApp(const std::optional<QString>& bundleID) const
 {
     if (!bundleID)
         return false;
-    const QStringList identities = identitiesOf(*bundleID);
+    QStringList identities = identitiesOf(*bundleID);
+    for (const InstalledPasswordManager& manager : m_installedManagers)
+        if (manager.identities.contains(*bundleID))
+            identities << manager.identities;
     return std::any_of(m_ignoredApps.cbegin(), m_ignoredApps.cend(),
         [&](const IgnoredApp& app) { return identities.contains(app.bundleID); });
+}
+
+void SettingsStore::setInstalledPasswordManagers(const QList<InstalledPasswordManager>& managers)
+{
+    m_installedManagers = managers;
+    if (m_ignoredAppsUnreadable)
+        return;
+    QSet<QString> seeded;
+    if (const auto ids = m_defaults.stringListValue(seededIgnoredAppsKey))
+        seeded = QSet<QString>(ids->cbegin(), ids->cend());
+    QList<IgnoredApp> list = m_ignoredApps;
+    const QSet<QString> before = seeded;
+    for (const InstalledPasswordManager& manager : managers) {
+        if (seeded.contains(manager.app.bundleID))
+            continue;
+        const bool listed = std::any_of(list.cbegin(), list.cend(),
+            [&](const IgnoredApp& app) { return manager.identities.contains(app.bundleID); });
+        if (!listed)
+            list.append(manager.app);
+        seeded.insert(manager.app.bundleID);
+    }
+    if (seeded == before || !persistIgnoredApps(list, m_defaults))
+        return;
+    QStringList sorted(seeded.cbegin(), seeded.cend());
+    std::sort(sorted.begin(), sorted.end());
+    m_defaults.setStringList(seededIgnoredAppsKey, sorted);
+    if (list != m_ignoredApps) {
+        m_ignoredApps = list;
+        emit ignoredAppsChanged(m_ignoredApps);
+    }
 }
 
 QString SettingsStore::moduleEnabledKey(ModuleID id)
@@ -296,8 +330,11 @@ bool SettingsStore::persistIgnoredApps(const QList<IgnoredApp>& apps, DefaultsDo
     return defaults.setValue(ignoredAppsKey, QVariant(encodeIgnoredApps(apps)));
 }
 
-QList<IgnoredApp> SettingsStore::loadIgnoredApps(DefaultsDomain& defaults, const InstalledCheck& isInstalled)
+QList<IgnoredApp> SettingsStore::loadIgnoredApps(
+    DefaultsDomain& defaults, const InstalledCheck& isInstalled, bool* unreadable)
 {
+    if (unreadable)
+        *unreadable = false;
     QList<IgnoredApp> list;
     if (const auto data = defaults.dataValue(ignoredAppsKey)) {
         auto decoded = decodeIgnoredApps(*data);
@@ -307,6 +344,8 @@ QList<IgnoredApp> SettingsStore::loadIgnoredApps(DefaultsDomain& defaults, const
             DebugLog::shared().warn(QStringLiteral("settings"),
                 QStringLiteral("privacy.ignoredApps could not be decoded - no application is "
                                "ignored until the list is set again"));
+            if (unreadable)
+                *unreadable = true;
             return {};
         }
         list = std::move(*decoded);
@@ -314,6 +353,8 @@ QList<IgnoredApp> SettingsStore::loadIgnoredApps(DefaultsDomain& defaults, const
         DebugLog::shared().warn(QStringLiteral("settings"),
             QStringLiteral("privacy.ignoredApps is not data - no application is ignored until "
                            "the list is set again"));
+        if (unreadable)
+            *unreadable = true;
         return {};
     }
     QSet<QString> seeded;

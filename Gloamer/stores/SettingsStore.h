@@ -2,6 +2,7 @@
 
 #include "model/IgnoredApp.h"
 #include "model/ModuleID.h"
+#include "rules/PasswordManagers.h"
 
 #include <QList>
 #include <QObject>
@@ -82,9 +83,15 @@ public:
     bool hasUnsavedChanges() const;
     QString saveFailure() const { return m_saveFailure; }
 
-    // Case-sensitive, under any of the ids the same application is seen by (identitiesOf); nothing is
-    // never ignored.
+    // Case-sensitive, under any of the ids the same application is seen by (identitiesOf, and those of
+    // the installed password managers); nothing is never ignored.
     bool isIgnoredApp(const std::optional<QString>& bundleID) const;
+
+    // The password managers installed now, whatever their packaging, each seeded into the list once as
+    // the defaults are (a user's removal stands) and ignored under every id its windows arrive with.
+    // Given again whenever the installed applications change. Nothing is seeded while the stored list
+    // cannot be decoded.
+    void setInstalledPasswordManagers(const QList<InstalledPasswordManager>& managers);
 
     // The stored switch when it reads as a Boolean; otherwise on only for the one available module.
     bool isModuleEnabled(ModuleID id) const;
@@ -100,7 +107,8 @@ public:
     // Every id under which the application with this id is seen, this one among them.
     static QStringList identitiesOf(const QString& bundleID);
     static bool persistIgnoredApps(const QList<IgnoredApp>& apps, DefaultsDomain& defaults);
-    static QList<IgnoredApp> loadIgnoredApps(DefaultsDomain& defaults, const InstalledCheck& isInstalled);
+    static QList<IgnoredApp> loadIgnoredApps(
+        DefaultsDomain& defaults, const InstalledCheck& isInstalled, bool* unreadable = nullptr);
     static std::pair<QList<IgnoredApp>, QSet<QString>> seedDefaultIgnoredApps(
         QList<IgnoredApp> list, QSet<QString> alreadySeeded, const InstalledCheck& isInstalled);
     // Whether a desktop entry with this id is installed (XDG applications folders, Flatpak's exports).
@@ -138,6 +146,8 @@ private:
     bool m_imageTextRecognitionEnabled = true;
     bool m_learnFromTyping = true;
     QList<IgnoredApp> m_ignoredApps;
+    bool m_ignoredAppsUnreadable = false;
+    QList<InstalledPasswordManager> m_installedManagers;
     bool m_onboardingDismissed = false;
     bool m_lastKnownTrusted = false;
     bool m_continueGrantAfterMove = false;

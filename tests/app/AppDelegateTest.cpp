@@ -16,6 +16,7 @@
 #include "app/GloamerApp.h"
 #include "app/TrayMenu.h"
 #include "app/ModuleRegistry.h"
+#include "app/PasswordManagerWatch.h"
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
 #include "stores/FolderStore.h"
@@ -62,6 +63,28 @@ TEST_F(AppDelegateTest, LaunchActivatesTheClipboardModuleWithItsThreeHotKeys)
     EXPECT_EQ(delegate->activeModules().size(), 1u);
     EXPECT_EQ(sim.hotKeys.registeredChords().size(), 3u);
     EXPECT_TRUE(delegate->registry()->isObserving());
+}
+
+// A password manager installed while the program runs (days on a desktop that is never logged out) is
+// ignored once its files have landed, without a restart: copies, fields and learning all ask the list.
+TEST_F(AppDelegateTest, APasswordManagerInstalledWhileItRunsIsIgnoredWithoutARestart)
+{
+    launch();
+    sim.scheduler.runDue();
+    ASSERT_TRUE(sim.applications.isWatched());
+    EXPECT_FALSE(delegate->settings().isIgnoredApp(QStringLiteral("info.olasagasti.revelation")));
+    sim.applications.installEntry({.id = QStringLiteral("info.olasagasti.revelation"),
+        .name = QStringLiteral("Revelation"),
+        .genericName = QStringLiteral("Password Manager"),
+        .comment = QStringLiteral("Organize and secure your passwords"),
+        .executable = QStringLiteral("revelation")});
+    sim.scheduler.advance(PasswordManagerWatch::settleTime);
+    EXPECT_TRUE(delegate->settings().isIgnoredApp(QStringLiteral("info.olasagasti.revelation")));
+    EXPECT_TRUE(delegate->settings().isIgnoredApp(QStringLiteral("revelation")));
+    EXPECT_EQ(delegate->settings().ignoredApps().last(),
+        (IgnoredApp{QStringLiteral("info.olasagasti.revelation"), QStringLiteral("Revelation")}));
+    delegate.reset();
+    EXPECT_FALSE(sim.applications.isWatched());
 }
 
 TEST_F(AppDelegateTest, WithTheModuleSwitchedOffLaunchStillBuildsItButRegistersNoHotKey)
@@ -387,6 +410,114 @@ TEST_F(ImageSweepTest, AStoreFileSetAsideAtLoadKeepsEveryPicture)
         delegate->sweepOrphanedImages();
         EXPECT_EQ(remaining(), c.remaining);
     }
+}
+
+// A history or folder list that could not be decoded is set aside at one launch, and the launches after
+// it find a history of their own beside it: the pictures the set-aside file names are kept while it is
+// there, in whatever state its bytes are, and only those. A link in a set-aside file's place is not
+// followed.
+TEST_F(ImageSweepTest, PicturesNamedByASetAsideFileStayThroughLaterLaunches)
+{
+    const QString images = delegate->images().dir();
+    const QString data = test::dataDirectory();
+    delegate.reset();
+    test::clearDataDirectory();
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const auto picture = [](int n) { return QStringLiteral("0000000%1-AAAA-BBBB-CCCC-DDDDEEEEFFFF.png").arg(n); };
+    QStringList all;
+    for (int n = 0; n < 7; ++n) {
+        write(images + u'/' + picture(n), "x");
+        all << picture(n);
+    }
+    // A history cut short, naming pictures 0 and 1; a folder list naming 2, cut short too.
+    QByteArray history = *RecordCodec::encodeClips({clip("img:1:aa", picture(0)), clip("img:1:bb", picture(1))});
+    history.chop(3);
+    write(data + QStringLiteral("/history.json"), history);
+    write(data + QStringLiteral("/folders.json"),
+        "[{\"id\":\"0\",\"items\":" + *RecordCodec::encodeClips({clip("img:1:cc", picture(2))}));
+    // Set aside earlier: a folder that stood in the history's place, holding a history naming 3, and a
+    // link in a set-aside file's place to a file naming 4.
+    write(data + QStringLiteral("/history.json.unreadable-2025-01-02T03-04-05Z/history.json"),
+        *RecordCodec::encodeClips({clip("img:1:dd", picture(3))}));
+    QTemporaryDir elsewhere;
+    write(elsewhere.filePath(QStringLiteral("named.json")), picture(4).toUtf8());
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere.filePath(QStringLiteral("named.json"))).constData(),
+                  QFile::encodeName(data + QStringLiteral("/folders.json.corrupt-2025-01-01T00-00-00Z")).constData()),
+        0);
+
+    // The first launch sets both files aside and sweeps nothing; the next ones sweep around them.
+    QStringList kept{picture(0), picture(1), picture(2), picture(3)};
+    QString copied;
+    for (int launchNumber = 0; launchNumber < 3; ++launchNumber) {
+        SCOPED_TRACE(launchNumber);
+        delegate = std::make_unique<AppDelegate>(sim.environment());
+        delegate->launch();
+        if (launchNumber == 1) {
+            copied = delegate->images().save("a picture copied now").value_or(QString());
+            delegate->store().add(clip("img:1:ff", copied));
+            kept << copied;
+            kept.sort();
+        }
+        delegate->sweepOrphanedImages();
+        EXPECT_EQ(remaining(), launchNumber == 0 ? all : kept);
+        delegate.reset();
+    }
+    const QStringList setAside = QDir(data).entryList({QStringLiteral("*.corrupt-*")}, QDir::Files | QDir::System);
+    EXPECT_EQ(setAside.size(), 3) << setAside.join(u' ').toStdString();
+
+    // Once the user has recovered (or deleted) what was set aside, its pictures are unused like any.
+    for (const QString& name : setAside)
+        QFile::remove(data + u'/' + name);
+    QDir(data + QStringLiteral("/history.json.unreadable-2025-01-02T03-04-05Z")).removeRecursively();
+    delegate = std::make_unique<AppDelegate>(sim.environment());
+    delegate->launch();
+    delegate->sweepOrphanedImages();
+    EXPECT_EQ(remaining(), QStringList{copied});
+}
+
+// The history's large texts: a text file no history names goes at the sweep, one that the history or a
+// set-aside history names stays, and so does one written in this run.
+TEST_F(ImageSweepTest, TextFilesNoHistoryNamesAreSweptAndSetAsideOnesStay)
+{
+    const QString data = test::dataDirectory();
+    const QString texts = data + QStringLiteral("/texts");
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const QString large = QStringLiteral("a long text ").repeated(10000);
+    delegate->launch();
+    ClipItem longCopy = clip(large);
+    longCopy.displayValue = large.trimmed();
+    const QUuid id = delegate->store().add(longCopy);
+    delegate->storeWriter().flush();
+    const QStringList written = QDir(texts).entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    delegate.reset();
+
+    const QString asideName = QStringLiteral("0A0A0A0A-1111-2222-3333-444455556666.txt");
+    const QString orphan = QStringLiteral("0B0B0B0B-1111-2222-3333-444455556666.txt");
+    write(texts + u'/' + asideName, "kept for the set-aside history");
+    write(texts + u'/' + orphan, "named by nothing");
+    write(data + QStringLiteral("/history.json.corrupt-2025-01-02T03-04-05Z"),
+        "[{\"contentFileName\":\"" + asideName.toUtf8() + "\"");
+    delegate = std::make_unique<AppDelegate>(sim.environment());
+    delegate->launch();
+    delegate->sweepOrphanedImages();
+    delegate->storeWriter().flush();
+    QStringList expected = written;
+    expected << asideName;
+    expected.sort();
+    EXPECT_EQ(QDir(texts).entryList(QDir::Files, QDir::Name), expected);
+    ASSERT_NE(delegate->store().find(id), nullptr);
+    EXPECT_EQ(delegate->store().find(id)->content, large);
 }
 
 // The images folder made a link to the user's own pictures: nothing is deleted through it.

@@ -522,6 +522,22 @@ TEST_F(ModuleSuggestionsTest, AFocusChangeDuringAMagicPasteIsReadOnceThePasteIsO
     EXPECT_GT(sim.accessibility.reads(phone, AX::title), phoneTitleReads) << "the new field, read once the paste is over";
 }
 
+// A native program too busy to say where its field stands (the climb from the field times out) keeps
+// no field from the user who has it focused: the magic chord still pastes the value offered there.
+TEST_F(ModuleSuggestionsTest, AMagicPasteIntoANativeProgramTooBusyToPlaceItsFieldIsPasted)
+{
+    sim.accessibility.setClock([this](std::chrono::milliseconds spent) { sim.scheduler.advance(spent); });
+    focus(email);
+    typeAndSettle(email, QStringLiteral("ada@example.org"));
+    focus(phone);
+    focus(email);
+    sim.accessibility.setTimesOut(email, AX::parent);
+    ASSERT_TRUE(pressMagicPaste());
+    for (int step = 0; step < 300 && pasteChords() == 0; ++step)
+        sim.scheduler.advance(10ms);
+    EXPECT_EQ(pasteChords(), 1) << "the chord was swallowed";
+}
+
 TEST_F(ModuleSuggestionsTest, MagicPasteWithNothingToOfferPassesTheChordThroughAndMarksTheSession)
 {
     focus(phone);

@@ -284,6 +284,9 @@ TEST_F(ClipboardModuleTest, DeactivatingHidesAtOnceAndReactivatingInstallsEveryt
     NotificationLog log(sim.notifications, panelNotifications);
     ASSERT_NE(module->capture(), nullptr);
     EXPECT_TRUE(module->capture()->isInstalled());
+    // What the launch left to do on its first turn (reading the installed programs) is done first: only
+    // the module's own timers are counted.
+    sim.scheduler.runDue();
     const int timersBefore = sim.scheduler.pendingCount();
     module->showPanel(PanelTrigger::hotkey, 0);
     // Counted once the panel's view (which observes the show for as long as it lives) exists.

@@ -13,6 +13,7 @@
 #include "notch/NotchSuggestionController.h"
 #include "onboarding/OnboardingController.h"
 #include "platform/AccessibilityNames.h"
+#include "app/PasswordManagerWatch.h"
 #include "stores/SettingsStore.h"
 #include "suggestions/SuggestionStore.h"
 #include "support/LogCapture.h"
@@ -254,6 +255,30 @@ TEST_F(FillAllDrivingTest, ABrowserStillBuildingItsPageIsListedOnceThePageIsTher
 TEST_F(FillAllDrivingTest, AnIgnoredApplicationIsNotExamined)
 {
     delegate->settings().setIgnoredApps({IgnoredApp{form.bundleID.value(), form.name}});
+    sim.accessibility.resetCounts();
+    pressFillAll();
+    ASSERT_TRUE(controller().isShown());
+    EXPECT_EQ(state().model.outcome, FillAllOutcome::ignoredApp(QStringLiteral("Form")));
+    EXPECT_EQ(sim.accessibility.readsOfApplication(QStringLiteral(":1.51")), 0);
+}
+
+// A password manager found installed while the program runs, whose windows arrive under the X class
+// its desktop entry names rather than its entry's id: nothing is offered in its fields, and Fill All
+// reads none of them.
+TEST_F(FillAllDrivingTest, APasswordManagerFoundInstalledIsNeitherOfferedNorExamined)
+{
+    sim.scheduler.runDue();
+    ASSERT_TRUE(module->island()->isVisible()); // Name is focused and has a value
+    sim.applications.installEntry({.id = QStringLiteral("org.example.Strongroom"),
+        .name = QStringLiteral("Strongroom"),
+        .genericName = QStringLiteral("Password Manager"),
+        .startupWMClass = form.bundleID.value()});
+    sim.scheduler.advance(PasswordManagerWatch::settleTime);
+    ASSERT_TRUE(delegate->settings().isIgnoredApp(form.bundleID));
+    sim.accessibility.focus(phone);
+    sim.scheduler.advance(FocusedFieldSource::debounceInterval);
+    sim.windows.finishAnimations();
+    EXPECT_FALSE(module->island()->isVisible());
     sim.accessibility.resetCounts();
     pressFillAll();
     ASSERT_TRUE(controller().isShown());

@@ -41,8 +41,8 @@
 namespace gloamer::test {
 
 // A browser on its own fresh profile, showing the forms of tests/fixtures/forms served on this machine:
-// the form as http://localhost:PORT/ and its frame from http://127.0.0.1:PORT/. The page reports every
-// value its `input` listener sees to the serving script, which prints it.
+// the forms as http://localhost:PORT/, frames of another site from http://127.0.0.1:PORT/. The page
+// reports every value its `input` listener sees to the serving script, which prints it.
 class BrowserFormHarness : public CaptureHarness {
 protected:
     struct Browser {
@@ -51,7 +51,7 @@ protected:
         const char* windowClass; // its windows' X class, for xdotool
         int startMs; // how long it may take to load the form
         const char* page = "form.html"; // under tests/fixtures/forms
-        bool framed = true; // the page holds the form's frame from the other origin
+        bool framed = true; // the page holds a frame, which reports "frame:ready"
     };
 
     // Opens the debug log's verbose gate while it lives: a row that failed can then be told apart by

@@ -1,4 +1,4 @@
-#include "BrowserFormHarness.h"
+#include "PageSiteChecks.h"
 
 #include "capture/Paster.h"
 #include "fields/ChromiumAccessibility.h"
@@ -39,7 +39,7 @@ bool profileInUse(const QString& path)
 
 // Debian's Chromium, started as a user starts it, on the served forms. Chromium builds its page's
 // accessibility tree only once it is asked for it.
-class ChromiumFields : public BrowserFormHarness {
+class ChromiumFields : public PageSiteChecks {
 protected:
     void SetUp() override
     {
@@ -49,7 +49,8 @@ protected:
 
     void open(const char* page)
     {
-        startBrowser({"chromium", "chromium.sh", "chromium", 60000, page, QByteArray(page) == "form.html"}, [&] {
+        const bool framed = QByteArray(page) == "form.html" || QByteArray(page) == "overlaid-frame.html";
+        startBrowser({"chromium", "chromium.sh", "chromium", 60000, page, framed}, [&] {
             const auto front = source->frontmost();
             return front && front->bundleID == QStringLiteral("chromium");
         });
@@ -214,6 +215,46 @@ TEST_F(ChromiumPages, APageSteeringTheMagicChordGetsNothingInItsHiddenField)
     if (IsSkipped() || HasFatalFailure())
         return;
     magicPasteSteeredIntoAHiddenField();
+}
+
+TEST_F(ChromiumPages, FillAllKeepsToTheSiteItStartsIn)
+{
+    open("overlaid-frame.html");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    fillAllKeepsToTheSiteItStartsIn(30000);
+}
+
+TEST_F(ChromiumPages, MagicPasteGivesAFrameOfAnotherSiteNothing)
+{
+    open("overlaid-frame.html");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    magicPasteGivesAFrameOfAnotherSiteNothing();
+}
+
+TEST_F(ChromiumPages, FillAllLeavesOutFieldsNobodyCanScrollTo)
+{
+    open("unscrollable.html");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    fillAllLeavesOutFieldsNobodyCanScrollTo(30000);
+}
+
+TEST_F(ChromiumPages, FillAllLeavesOutAFieldBesideAPageThatScrollsOnlyDown)
+{
+    open("wide-hidden.html");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    fillAllLeavesOutAFieldBesideAPageThatScrollsOnlyDown(30000);
+}
+
+TEST_F(ChromiumPages, FillAllListsWhatOverflowsAWindowHighWrapper)
+{
+    open("full-height-app.html");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    fillAllListsWhatOverflowsAWindowHighWrapper(30000);
 }
 
 TEST_F(ChromiumPages, AnAddressTypedAsThePageLoadsIsLearned)

@@ -1,4 +1,4 @@
-#include "BrowserFormHarness.h"
+#include "PageSiteChecks.h"
 
 #include "core/DebugLog.h"
 #include "suggestions/TypedValueLearner.h"
@@ -199,9 +199,12 @@ TEST_F(FirefoxFields, MagicPasteWithOrcaRunningTypesTheRememberedValue)
 }
 
 // Firefox ESR, as above, on another page of the forms' folder.
-class FirefoxPages : public BrowserFormHarness {
+class FirefoxPages : public PageSiteChecks {
 protected:
-    void open(const char* page) { startBrowser({"firefox-esr", "firefox.sh", "firefox", 120000, page, false}); }
+    void open(const char* page, bool framed = false)
+    {
+        startBrowser({"firefox-esr", "firefox.sh", "firefox", 120000, page, framed});
+    }
 
     void TearDown() override
     {
@@ -235,6 +238,47 @@ TEST_F(FirefoxPages, APageSteeringTheMagicChordGetsNothingInItsHiddenField)
     if (IsSkipped() || HasFatalFailure())
         return;
     magicPasteSteeredIntoAHiddenField();
+}
+
+TEST_F(FirefoxPages, FillAllKeepsToTheSiteItStartsIn)
+{
+    open("overlaid-frame.html", true);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    fillAllKeepsToTheSiteItStartsIn(60000);
+}
+
+TEST_F(FirefoxPages, MagicPasteGivesAFrameOfAnotherSiteNothing)
+{
+    open("overlaid-frame.html", true);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    magicPasteGivesAFrameOfAnotherSiteNothing();
+}
+
+TEST_F(FirefoxPages, FillAllLeavesOutFieldsNobodyCanScrollTo)
+{
+    open("unscrollable.html");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // Firefox says of every document that it scrolls (it takes focus), and of no box holding fields.
+    fillAllLeavesOutFieldsNobodyCanScrollTo(60000, true);
+}
+
+TEST_F(FirefoxPages, FillAllLeavesOutAFieldBesideAPageThatScrollsOnlyDown)
+{
+    open("wide-hidden.html");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    fillAllLeavesOutAFieldBesideAPageThatScrollsOnlyDown(60000);
+}
+
+TEST_F(FirefoxPages, FillAllListsWhatOverflowsAWindowHighWrapper)
+{
+    open("full-height-app.html");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    fillAllListsWhatOverflowsAWindowHighWrapper(60000);
 }
 
 TEST_F(FirefoxPages, AnAddressTypedAsThePageLoadsIsLearned)

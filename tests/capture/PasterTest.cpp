@@ -481,6 +481,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PasterSelectionWait, testing::ValuesIn(selection
 const TerminalCase terminalCases[] = {
     {"xterm", "xterm", SyntheticChord::insertSelection(), true},
     {"uxterm", "UXTerm", SyntheticChord::insertSelection(), true},
+    {"urxvt", "urxvt", SyntheticChord::insertSelection(), true},
     {"gnome_terminal", "org.gnome.Terminal", SyntheticChord::paste(true), false},
     {"konsole", "org.kde.konsole", SyntheticChord::paste(true), false},
     {"xfce4_terminal", "xfce4-terminal", SyntheticChord::paste(true), false},
@@ -500,13 +501,15 @@ struct FetchCase {
     qint64 restoredBy; // ms after the call
     qint64 readAlongAt = -1; // when a reader (a screen reader) reads the clipboard; -1: never
     qint64 asksAgainAt = -1; // when the application asks once more which types are on offer
-    // The application reads over a connection of its own, not the one that made its window (Wine's
-    // clipboard thread, a virtual machine's viewer).
+    // The application reads over another connection of its own, not the one that made its window (a
+    // virtual machine's viewer).
     bool overAnotherConnection = false;
     // The one reading along is the program itself (its clipboard reader), not a screen reader.
     bool programReadsAlong = false;
     // A clipboard manager fetches each value the moment it is staged, and once more at this time.
     qint64 bystanderAgainAt = -1;
+    // Another program (a sync tool) reads each new value this late after it was staged, never before.
+    qint64 lateReaderAt = -1;
 };
 
 class PasterFetch : public PasterTest, public testing::WithParamInterface<FetchCase> { };
@@ -519,7 +522,8 @@ class PasterFetch : public PasterTest, public testing::WithParamInterface<FetchC
 // value stays until the application has asked nothing more for a quarter of a second: a browser that
 // sees the clipboard change while it is still reading drops the paste. A clipboard manager fetches the
 // value as it is staged, before any paste could ask for it: its fetches after the keys are not the
-// application's.
+// application's; nor are those of a program that reads each new value a moment late, which must not
+// end the wait while a busy application is still to fetch.
 TEST_P(PasterFetch, TheUsersClipboardGoesBackOnceTheValueWasFetched)
 {
     const FetchCase& c = GetParam();
@@ -530,6 +534,9 @@ TEST_P(PasterFetch, TheUsersClipboardGoesBackOnceTheValueWasFetched)
     const quint64 readAlongWindow = c.programReadsAlong ? SimulatedPasteboard::ownWindow : screenReaderWindow;
     const quint64 fetchingWindow = c.overAnotherConnection ? editorWindow + 2000 : editorWindow;
     const quint64 managerWindow = editorWindow + 3000;
+    const quint64 lateReaderWindow = editorWindow + 4000;
+    if (c.overAnotherConnection)
+        pasteboard.sameProgram(fetchingWindow, editorWindow);
     pasteboard.simulateCopyText(QStringLiteral("user's copy"));
     scheduler.runDue();
     pasteboard.countFetches();
@@ -544,6 +551,8 @@ TEST_P(PasterFetch, TheUsersClipboardGoesBackOnceTheValueWasFetched)
         }
         if (nowMs() - start == c.bystanderAgainAt)
             pasteboard.simulateFetch(managerWindow);
+        if (nowMs() - start == c.lateReaderAt)
+            pasteboard.simulateFetch(lateReaderWindow);
         if (nowMs() - start == c.readAlongAt)
             pasteboard.simulateFetch(readAlongWindow);
         if (nowMs() - start == c.fetchedAt)
@@ -574,6 +583,9 @@ const FetchCase fetchCases[] = {
     {"the_program_reads_back_at_once_never_fetched", -1, 5080, 81, -1, false, true},
     {"a_clipboard_manager_fetches_at_staging_and_after_the_keys", 490, 760, -1, -1, false, false, 100},
     {"a_clipboard_manager_fetches_again_never_fetched", -1, 5080, -1, -1, false, false, 100},
+    {"a_late_reader_before_a_busy_application", 2490, 2760, -1, -1, false, false, -1, 300},
+    {"a_late_reader_before_the_fetch_over_another_connection", 490, 760, -1, -1, true, false, -1, 300},
+    {"a_late_reader_never_fetched", -1, 5080, -1, -1, false, false, -1, 300},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PasterFetch, testing::ValuesIn(fetchCases),

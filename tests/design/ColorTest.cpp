@@ -131,8 +131,8 @@ TEST(SemanticTokens, TableShape)
         EXPECT_EQ(t.token->lightHighContrast.has_value(), t.token->darkHighContrast.has_value()) << t.name;
         withContrast += t.token->lightHighContrast.has_value();
     }
-    EXPECT_EQ(names.size(), 35);
-    EXPECT_EQ(withContrast, 6);
+    EXPECT_EQ(names.size(), 36);
+    EXPECT_EQ(withContrast, 7);
 
     // Equality is over the colours only.
     const SemanticToken copy{Semantic::textPrimary.light, Semantic::textPrimary.dark,

@@ -105,3 +105,69 @@ TEST(FieldVisibility, FieldsThePageKeepsOutOfSightAreHiddenScrolledOnesAreNot)
             EXPECT_LT(asked[i - 1], asked[i]) << c.name << ": each box is asked for once, innermost first";
     }
 }
+
+// A field outside its page's view, or wholly out of a box of the page, is scrolled out of view only
+// where that page or box can be scrolled by its user; places as the browsers report them for a page
+// with `html, body { overflow: hidden }`, one with `body { overflow-x: hidden }`, and boxes with
+// `overflow: auto` and `overflow: hidden`.
+TEST(FieldVisibility, OnlyWhatItsUserCanScrollToIsScrolledOutOfView)
+{
+    struct ScrollCase {
+        const char* name;
+        QRect field;
+        std::vector<std::optional<QRect>> boxes; // innermost first, the page's view last
+        std::vector<std::optional<bool>> scrolls; // per box: whether its user can scroll it
+        bool hidden;
+    };
+    const QRect page(10, 153, 1050, 819);
+    const std::optional<bool> unknown;
+    const ScrollCase cases[] = {
+        {"unscrollable page: left:3000px", QRect(3010, 187, 202, 24),
+            {QRect(3010, 169, 202, 42), QRect(26, 175, 1018, 54), page}, {unknown, false, false}, true},
+        {"unscrollable page: top:4000px", QRect(60, 4153, 203, 24),
+            {QRect(26, 4153, 237, 24), QRect(26, 175, 1018, 54), page}, {unknown, false, false}, true},
+        {"unscrollable page: in its flow below the view", QRect(60, 1153, 203, 24), {QRect(26, 175, 1018, 1054), page},
+            {false, false}, true},
+        {"page scrolling down only: right of it", QRect(3010, 187, 202, 24),
+            {QRect(3010, 169, 202, 42), QRect(26, 169, 1003, 3078), page}, {false, false, true}, true},
+        {"page scrolling down only: far below the fold", QRect(116, 3223, 203, 24),
+            {QRect(26, 3223, 1003, 24), QRect(26, 169, 1003, 3078), page}, {false, false, true}, false},
+        {"scrolled out of an overflow:auto box", QRect(102, 481, 180, 21),
+            {QRect(27, 481, 1001, 21), QRect(26, 274, 1018, 62), QRect(26, 169, 1018, 229), page},
+            {false, true, false, true}, false},
+        {"out of an overflow:hidden box", QRect(126, 543, 180, 21),
+            {QRect(27, 543, 1016, 21), QRect(26, 336, 1018, 62), QRect(26, 169, 1018, 229), page},
+            {false, false, false, true}, true},
+        // `html, body, #app { height: 100% }` under a form taller than the window: #app, not
+        // scrolling, lets the form overflow it in sight while the page scrolls.
+        {"window-high wrapper, page scrolling: below the fold", QRect(60, 1453, 203, 24),
+            {QRect(26, 1453, 1003, 24), QRect(26, 169, 1003, 1600), QRect(10, 153, 1050, 819), QRect(10, 153, 1050, 819),
+                page},
+            {false, false, false, false, true}, false},
+        {"window-high wrapper, page scrolled down: above the fold", QRect(60, -400, 203, 24),
+            {QRect(26, -400, 1003, 24), QRect(26, -600, 1003, 1600), QRect(10, -616, 1050, 819),
+                QRect(10, -616, 1050, 819), page},
+            {false, false, false, false, true}, false},
+        {"window-high wrapper, page not scrolling: below the view", QRect(60, 1453, 203, 24),
+            {QRect(26, 1453, 1003, 24), QRect(26, 169, 1003, 1600), QRect(10, 153, 1050, 819), page},
+            {false, false, false, false}, true},
+        // A fixed modal with `overflow: auto` holding fields, over a page that does not scroll while it is
+        // open: its fields are scrolled out of the modal, in the window or past it.
+        {"scrolling modal: scrolled out of it, in the window", QRect(300, 700, 203, 24),
+            {QRect(290, 700, 400, 24), QRect(280, 300, 420, 900), QRect(280, 300, 420, 300), QRect(10, 153, 1050, 819),
+                page},
+            {false, false, true, false, false}, false},
+        {"scrolling modal: scrolled out of it, past the window", QRect(300, 1100, 203, 24),
+            {QRect(290, 1100, 400, 24), QRect(280, 300, 420, 900), QRect(280, 300, 420, 300), QRect(10, 153, 1050, 819),
+                page},
+            {false, false, true, false, false}, false},
+        {"browser says nothing: as one scrolled", QRect(60, 4153, 203, 24),
+            {QRect(26, 4153, 237, 24), QRect(26, 175, 1018, 54), page}, {unknown, unknown, unknown}, false},
+    };
+    for (const ScrollCase& c : cases) {
+        const bool hidden = FieldVisibility::isHiddenByPage(
+            c.field, false, int(c.boxes.size()), [&](int index) { return c.boxes[size_t(index)]; },
+            [&](int index) { return c.scrolls[size_t(index)]; });
+        EXPECT_EQ(hidden, c.hidden) << c.name;
+    }
+}

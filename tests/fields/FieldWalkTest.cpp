@@ -177,6 +177,43 @@ TEST(FieldWalk, LeavesOutFieldsThePageKeepsOutOfSight)
     EXPECT_EQ(world.ax.reads(form, AX::frame), 1);
 }
 
+// A page's walk lists the fields of its own origin only, in its frames too: a frame of another site is
+// passed over whole, and a walk started in that frame lists that frame's fields alone.
+TEST(FieldWalk, ListsOnlyTheFieldsOfTheSiteItStartsFrom)
+{
+    FieldWorld world(QStringLiteral("firefox-esr"));
+    const FieldNode page
+        = world.ax.addNode(world.window, attrs({{AX::role, AX::webArea}, {AX::url, "http://localhost:8000/checkout"}}));
+    const FieldNode email = world.textField(page, {{AX::title, "Email"}});
+    const FieldNode foreign
+        = world.ax.addNode(page, attrs({{AX::role, AX::webArea}, {AX::url, "http://127.0.0.1:8000/overlay"}}));
+    const FieldNode foreignEmail = world.textField(foreign, {{AX::title, "Email"}});
+    const FieldNode written = world.ax.addNode(foreign, attrs({{AX::role, AX::webArea}, {AX::url, "about:srcdoc"}}));
+    const FieldNode foreignNote = world.textField(written, {{AX::title, "Note"}});
+    const FieldNode otherPort
+        = world.ax.addNode(page, attrs({{AX::role, AX::webArea}, {AX::url, "http://localhost:9000/ads"}}));
+    world.textField(otherPort, {{AX::title, "Name"}});
+    const FieldNode own
+        = world.ax.addNode(page, attrs({{AX::role, AX::webArea}, {AX::url, "http://LOCALHOST:8000/pay"}}));
+    const FieldNode holder = world.textField(own, {{AX::title, "Name on card"}});
+    const FieldNode blank = world.ax.addNode(page, attrs({{AX::role, AX::webArea}, {AX::url, "about:blank"}}));
+    const FieldNode phone = world.textField(blank, {{AX::title, "Phone"}});
+
+    const auto listed = [&](std::optional<QString> origin) {
+        FieldWalk walker(FieldTree::over(world.ax), FieldContext(), [&] { return world.scheduler.uptime(); });
+        if (origin)
+            walker.keepToOrigin(origin);
+        std::vector<FieldNode> nodes;
+        for (const EnumeratedField& field : walker.run(world.window, true).fields)
+            nodes.push_back(field.node);
+        return nodes;
+    };
+    EXPECT_EQ(listed(std::nullopt), (std::vector<FieldNode>{email, holder, phone}));
+    EXPECT_EQ(listed(QStringLiteral("http://localhost:80")), std::vector<FieldNode>{});
+    EXPECT_EQ(listed(BrowserPages::originOf(QUrl(QStringLiteral("http://127.0.0.1:8000/x")))),
+        (std::vector<FieldNode>{foreignEmail, foreignNote}));
+}
+
 // A toolkit's field scrolled out of its scrolling box is listed, as a page's is, also beside a page in
 // the same window; one its window folds away is not.
 TEST(FieldWalk, ListsAToolkitsFieldsScrolledAwayButNotFoldedAway)
@@ -447,23 +484,36 @@ TEST(FieldLabels, NeighbourHarvestOverTheTree)
     }
 }
 
-TEST(BrowserPages, AddressOfTheOutermostDocument)
+TEST(BrowserPages, AddressOfTheOutermostDocumentOfTheFieldsSite)
 {
     FieldWorld world(QStringLiteral("firefox-esr"));
     const FieldTree tree = FieldTree::over(world.ax);
     const FieldNode page
         = world.ax.addNode(world.window, attrs({{AX::role, AX::webArea}, {AX::url, "https://Localhost:8080/form"}}));
+    const FieldNode ownFrame
+        = world.ax.addNode(page, attrs({{AX::role, AX::webArea}, {AX::url, "https://localhost:8080/inner"}}));
+    const FieldNode inOwnFrame = world.textField(ownFrame);
+    const FieldNode blank = world.ax.addNode(page, attrs({{AX::role, AX::webArea}, {AX::url, "about:blank"}}));
+    const FieldNode inBlank = world.textField(blank);
     const FieldNode frame
         = world.ax.addNode(page, attrs({{AX::role, AX::webArea}, {AX::url, "http://127.0.0.1/inner"}}));
     const FieldNode inFrame = world.textField(frame);
     const FieldNode toolbar = world.textField(world.window);
-    EXPECT_EQ(BrowserPages::hostOf(BrowserPages::pageURL(inFrame, tree)), QStringLiteral("localhost"));
+    EXPECT_EQ(BrowserPages::hostOf(BrowserPages::pageURL(inOwnFrame, tree)), QStringLiteral("localhost"));
+    EXPECT_EQ(BrowserPages::pageURL(inOwnFrame, tree), QUrl(QStringLiteral("https://Localhost:8080/form")));
+    EXPECT_EQ(BrowserPages::hostOf(BrowserPages::pageURL(inBlank, tree)), QStringLiteral("localhost"));
+    // Another site's frame is that site's, wherever it is laid.
+    EXPECT_EQ(BrowserPages::hostOf(BrowserPages::pageURL(inFrame, tree)), QStringLiteral("127.0.0.1"));
     // Nothing above the toolbar: the focused window's document answers.
     EXPECT_EQ(BrowserPages::hostOf(BrowserPages::currentURL("firefox-esr", toolbar, world.window, tree)),
         QStringLiteral("localhost"));
     EXPECT_EQ(BrowserPages::currentURL("org.gnome.gedit", inFrame, world.window, tree), std::nullopt);
+    // The same host on another port or scheme is another origin.
+    world.ax.set(ownFrame, AX::url, QStringLiteral("http://localhost:8080/inner"));
+    EXPECT_EQ(BrowserPages::pageURL(inOwnFrame, tree), QUrl(QStringLiteral("http://localhost:8080/inner")));
     world.ax.set(page, AX::url, QStringLiteral("about:blank"));
-    EXPECT_EQ(BrowserPages::hostOf(BrowserPages::pageURL(inFrame, tree)), std::nullopt);
+    EXPECT_EQ(BrowserPages::hostOf(BrowserPages::pageURL(inBlank, tree)), std::nullopt);
+    EXPECT_EQ(BrowserPages::hostOf(BrowserPages::pageURL(inFrame, tree)), QStringLiteral("127.0.0.1"));
 }
 
 // A hung application answers each read only at the time-out: the harvest and the walk up to the page

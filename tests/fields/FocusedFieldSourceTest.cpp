@@ -466,8 +466,24 @@ TEST(FocusedFieldSource, MatchesASandboxedWindowByTitleAndFrame)
 
     world.frontmost.setWindowFacts(active.window, {QStringLiteral("Notes — Sandboxed"), QRect(0, 0, 10, 10)});
     EXPECT_FALSE(world.source.frontmost());
+    world.frontmost.setWindowFacts(active.window, {QStringLiteral("Notes — Sandboxed"), QRect(700, 20, 640, 480)});
+    EXPECT_FALSE(world.source.frontmost()) << "another window of the same title elsewhere";
 
-    // Titles that say nothing tell no window apart, whatever the frame (the live one has none).
+    // The same window seen with a window manager's title bar, or a toolkit's shadow around it.
+    world.frontmost.setWindowFacts(active.window, {QStringLiteral("Notes — Sandboxed"), QRect(10, 50, 640, 450)});
+    EXPECT_TRUE(world.source.frontmost()) << "the X window under a title bar the toolkit counts in";
+    world.frontmost.setWindowFacts(active.window, {QStringLiteral("Notes — Sandboxed"), QRect(-16, -6, 692, 526)});
+    EXPECT_TRUE(world.source.frontmost()) << "the X window with the toolkit's shadow margins";
+
+    // The title alone, with no place to compare, may be another program's window's.
+    world.frontmost.setWindowFacts(active.window, {QStringLiteral("Notes — Sandboxed"), QRect()});
+    EXPECT_FALSE(world.source.frontmost());
+    world.frontmost.setWindowFacts(active.window, {QStringLiteral("Notes — Sandboxed"), QRect(10, 20, 640, 480)});
+    world.ax.set(window, AX::frame, AccessibilityValue());
+    EXPECT_FALSE(world.source.frontmost());
+    world.ax.set(window, AX::frame, QRect(10, 20, 640, 480));
+
+    // Titles that say nothing tell no window apart, whatever the frame.
     world.ax.set(window, AX::title, QString());
     world.frontmost.setWindowFacts(active.window, {QString(), QRect()});
     EXPECT_FALSE(world.source.frontmost());

@@ -36,6 +36,10 @@ struct FakeTarget {
         int pastesLost = 0; // pastes that fetch the clipboard but change nothing
         // The application fetches the clipboard this long after Ctrl+V, and pastes what it holds then.
         std::optional<std::chrono::milliseconds> fetchAfter = std::nullopt;
+        // The application fetches at once, but shows the value (and its page sees the input) only this
+        // long after: a page whose script runs long on each input event. Pastes wait their turn.
+        std::optional<std::chrono::milliseconds> shownAfter = std::nullopt;
+        int inputs = 0; // pastes the page saw
         // Pastes that bring another program's copy: it took the clipboard before the fetch.
         int foreignPastes = 0;
         std::optional<QString> beforeLastPaste; // what Ctrl+Z brings back
@@ -66,6 +70,7 @@ struct FakeTarget {
     int waitingForClipboard = 0; // pastes that have not fetched yet
     int readsWhileWaiting = 0; // reads of a field whose application is waiting for the clipboard
     std::vector<ScheduledTask> lateFetches;
+    std::chrono::milliseconds pageBusyUntil{0};
     std::vector<ScheduledTask> lateFocus;
     // The user's keys are down until then; keys the filler sends meanwhile are counted.
     std::chrono::milliseconds keysUpAt{0};
@@ -195,7 +200,7 @@ struct FakeTarget {
                 return f.shownInstead;
             return f.value;
         };
-        d.fetchCount = [this] { return std::optional<qint64>(fetches); };
+        d.receiverFetchCount = [this] { return std::optional<qint64>(fetches); };
         d.targetIsFrontmost = [this] { return frontmostAnswersLeft-- > 0; };
         d.wait = [this](std::chrono::milliseconds delay, Scheduler::Action action) {
             return scheduler.runAfter(delay, std::move(action));
@@ -219,6 +224,17 @@ struct FakeTarget {
             return;
         }
         ++fetches;
+        if (f.shownAfter) {
+            const auto now = std::chrono::milliseconds(scheduler.uptime());
+            pageBusyUntil = std::max(now, pageBusyUntil) + *f.shownAfter;
+            lateFetches.push_back(
+                scheduler.runAfter(pageBusyUntil - now, [this, node, value = staged] {
+                    fields[node].value = value;
+                    ++fields[node].inputs;
+                }));
+            return;
+        }
+        ++f.inputs;
         switch (f.paste) {
         case Field::Paste::takes:
             f.value = staged;
@@ -406,6 +422,29 @@ TEST(FormFiller, APasteShownLateOrLostOnceIsFilled)
     EXPECT_EQ(late.calls.count("ctrl+v"), 1);
 }
 
+// A page whose script runs seconds on each input event shows a paste only once its script is through:
+// the filler reads on until it does, and never pastes into the field again meanwhile (the page would
+// see the value twice). A paste that still shows nothing after a long while is lost, and sent again.
+TEST(FormFiller, ASlowPageIsFilledOncePerField)
+{
+    for (const std::chrono::milliseconds shownAfter : {2000ms, 4000ms, FormFiller::answerPatience - 300ms}) {
+        FakeTarget target;
+        FakeTarget::Field field{true, false, "old", Paste::takes};
+        field.shownAfter = shownAfter;
+        std::vector<FillRow> rows;
+        for (int i = 0; i < 4; ++i)
+            rows.push_back({target.add(field), QStringLiteral("value %1").arg(i)});
+        FormFiller filler;
+        const FillReport report = target.run(filler, rows);
+        EXPECT_EQ(report.outcomes, std::vector<Outcome>(4, Outcome::Filled)) << shownAfter.count();
+        EXPECT_EQ(target.calls.count("ctrl+v"), 4) << shownAfter.count();
+        for (const FillRow& row : rows) {
+            EXPECT_EQ(target.fields[row.field].value, row.value) << shownAfter.count();
+            EXPECT_EQ(target.fields[row.field].inputs, 1) << shownAfter.count();
+        }
+    }
+}
+
 // An application fetches the clipboard when it gets round to the paste, and meanwhile answers no
 // reads (the clipboard, on the filler's thread, could not answer it while a read blocks). Its field is
 // read once the paste fetched, and a paste still to come is never joined by a second: that one would
@@ -447,7 +486,7 @@ TEST(FormFiller, APasteFetchedLateGetsItsOwnValue)
     const FieldNode node = blind.add(field);
     FormFiller filler;
     FormFiller::Driver driver = blind.driver();
-    driver.fetchCount = [] { return std::optional<qint64>(); };
+    driver.receiverFetchCount = [] { return std::optional<qint64>(); };
     std::optional<FillReport> report;
     filler.fill({{node, "v"}}, driver, [&](const FillReport& r) { report = r; });
     blind.scheduler.advance(60s);

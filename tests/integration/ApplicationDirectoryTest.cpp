@@ -1,9 +1,13 @@
 #include "platform/linux/LiveApplicationDirectory.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -63,4 +67,38 @@ TEST_F(ApplicationDirectoryTest, FindsNameIconAndListingByDesktopEntryId)
     const QStringList ids = directory.applicationIds();
     EXPECT_TRUE(ids.contains("org.example.Tool"));
     EXPECT_FALSE(ids.contains("hidden-helper"));
+}
+
+// A missing applications folder is awaited in the folder above it, which other programs rewrite all
+// the time (GTK's recently-used list in ~/.local/share): only the awaited folder's appearance counts.
+TEST_F(ApplicationDirectoryTest, AwaitsAMissingFolderWithoutReactingToItsParentsOtherFiles)
+{
+    const QString data = m_home.path() + "/data";
+    const QString awaited = data + "/flatpak/exports/share/applications";
+    ASSERT_TRUE(QDir().mkpath(data));
+    LiveApplicationDirectory directory({m_home.path() + "/applications", awaited}, m_home.path() + "/none");
+    int changes = 0;
+    directory.watchEntries([&changes] { ++changes; });
+
+    // The test's own watcher sees a change once the directory's could have: both are told at once.
+    QFileSystemWatcher witness({data});
+    QSignalSpy seen(&witness, &QFileSystemWatcher::directoryChanged);
+    const auto saveElsewhere = [&](int round) {
+        QFile file(data + "/recently-used.xbel" + QString::number(round));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<xbel/>");
+        file.close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen.count() >= round; }, 5000));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    saveElsewhere(1);
+    EXPECT_EQ(changes, 0);
+
+    ASSERT_TRUE(QDir().mkpath(awaited));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes == 1; }, 5000));
+    // The folder itself is watched from now on.
+    writeEntry("../data/flatpak/exports/share/applications/org.example.Vault.desktop",
+        "[Desktop Entry]\nType=Application\nName=Vault\nExec=/bin/true\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes >= 2; }, 5000)) << changes;
 }

@@ -211,6 +211,21 @@ TEST_F(CaptureIntegration, CopiesReplacedWhileTheMainThreadIsHeldAreEachTakenInO
     }
 }
 
+// The program quitting while an owner is waited for is not held up by the wait: the reader goes at
+// once, not after the half minute it would give the owner.
+TEST_F(CaptureIntegration, TheReaderGoesAtOnceWhileAnOwnerIsWaitedFor)
+{
+    ClientProcess owner;
+    ASSERT_TRUE(owner.start(clientPath(),
+        {QStringLiteral("copy"), QStringLiteral("never answered in time"), QStringLiteral("--stall=20000")}));
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("served:text"), 10000, true)) << "the capture asked for the text";
+    QElapsedTimer going;
+    going.start();
+    monitor.reset();
+    reader.reset();
+    EXPECT_LT(going.elapsed(), 10000);
+}
+
 struct UnansweringOwnerCase {
     const char* name;
     QString option;
@@ -228,21 +243,94 @@ TEST_P(CaptureUnansweringOwner, NeverHoldsUpTheMainThreadAndTheNextCopyIsCapture
     ASSERT_TRUE(owner.waitForLine(QStringLiteral("served:text"), 5000, true)) << "the reader asked for the text";
     ASSERT_TRUE(waitFor([&] { return monitor->lastChangeCount() > before; }, "the change seen"));
 
-    // The reader gives the owner a second; a copy after that is read by the same reader.
+    // A copy made while the owner is waited for takes its place at once: it is read without waiting the
+    // owner out (twenty seconds are far beyond the wait here), and the copy it replaced is not kept when
+    // its answer comes after all.
     ClientProcess ordinary;
     ASSERT_TRUE(ordinary.start(clientPath(), {QStringLiteral("copy"), QStringLiteral("copied right after")}));
     ASSERT_TRUE(
         waitFor([&] { return recordWithContent(historyPath(), QStringLiteral("copied right after")).has_value(); },
             "the next copy in history.json", 8000));
+    if (owner.waitForLine(QStringLiteral("answered:text/plain"), 8000)) {
+        // Whatever the monitor makes of the late answer it has made once a copy after it is in.
+        ClientProcess later;
+        ASSERT_TRUE(later.start(clientPath(), {QStringLiteral("copy"), QStringLiteral("copied after the answer")}));
+        ASSERT_TRUE(waitFor(
+            [&] { return recordWithContent(historyPath(), QStringLiteral("copied after the answer")).has_value(); },
+            "the copy after the answer in history.json", 8000));
+    }
+    // An owner gone never answers. One that answered before the next copy replaced it (a loaded
+    // machine may start the next program that late) has its copy kept, and before the next one; an
+    // answer after the next copy never is.
+    QStringList order;
     for (const ClipItem& clip : store->items())
-        EXPECT_NE(clip.content, text);
+        order.prepend(clip.content.toString());
+    if (GetParam().option == QLatin1String("--exit-on-fetch"))
+        EXPECT_FALSE(order.contains(text));
+    else if (order.contains(text))
+        EXPECT_LT(order.indexOf(text), order.indexOf(QStringLiteral("copied right after")))
+            << order.join(u'|').toStdString();
     // Qt's own clipboard would have waited on the owner for seconds; a loaded machine may pause the
     // loop a little, never this long.
     EXPECT_LT(watch.longestMs(), 500);
 }
 
+struct SlowOwnerCase {
+    const char* name;
+    bool remote; // answers every request late while handling the display, as across `ssh -X`
+    int delayMs;
+};
+
+class CaptureSlowOwner : public CaptureHarness, public testing::WithParamInterface<SlowOwnerCase> { };
+
+// A program that takes seconds to answer for its copy (one busy with other work, or one across a slow
+// network link) has the copy kept once it answers, as any program pasting from it would get it. The
+// main thread turns freely meanwhile, and the clipboard's other readers (a paste keeping the user's
+// clipboard, the learning from a paste) are answered without waiting behind it.
+TEST_P(CaptureSlowOwner, TheCopyIsKeptOnceTheOwnerAnswersAndNothingElseWaitsForIt)
+{
+    const SlowOwnerCase& slow = GetParam();
+    const QString text = QStringLiteral("answered after %1 ms").arg(slow.delayMs);
+    const QString textRequest = slow.remote ? QStringLiteral("UTF8_STRING") : QStringLiteral("text/plain");
+    MainThreadWatch watch;
+    ClientProcess owner;
+    if (slow.remote)
+        ASSERT_TRUE(owner.start(xlibOwnerPath(), {QStringLiteral("late"), text, QString::number(slow.delayMs)}));
+    else
+        ASSERT_TRUE(
+            owner.start(clientPath(), {QStringLiteral("copy"), text, QStringLiteral("--stall=%1").arg(slow.delayMs)}));
+    // A program starting on a loaded machine takes its time to take the clipboard.
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("owned"), 20000));
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("served:") + textRequest, 3 * slow.delayMs + 5000))
+        << "the capture asked for the text";
+
+    // Another reader's question meanwhile goes to the same owner and is given up on after a second,
+    // not after the owner's delay.
+    QObject context;
+    std::optional<bool> otherAnswered;
+    reader->read(ClipboardQuery::stoppingAt({}), &context,
+        [&](std::optional<ClipboardPeek> peek) { otherAnswered = peek.has_value(); });
+    ASSERT_TRUE(waitFor([&] { return otherAnswered.has_value(); }, "the other reader's answer", 5000));
+    owner.readLines();
+    if (slow.delayMs >= 3 * ClipboardReader::answerLimit.count())
+        EXPECT_FALSE(owner.lines.contains(QStringLiteral("answered:") + textRequest))
+            << "the other read waited for the capture's answer";
+
+    std::optional<QJsonObject> record;
+    EXPECT_TRUE(waitFor([&] { return (record = recordWithContent(historyPath(), text)).has_value(); },
+        "the slow owner's copy in history.json", 2 * slow.delayMs + 10000));
+    EXPECT_LT(watch.longestMs(), 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CaptureSlowOwner,
+    testing::Values(SlowOwnerCase{"busy_for_a_second_and_a_half", false, 1500},
+        SlowOwnerCase{"busy_for_three_seconds", false, 3000}, SlowOwnerCase{"busy_for_five_seconds", false, 5000},
+        SlowOwnerCase{"remote_three_seconds_each_answer", true, 3000}),
+    [](const testing::TestParamInfo<SlowOwnerCase>& info) { return std::string(info.param.name); });
+
 const UnansweringOwnerCase unansweringOwners[] = {
     {"slow_by_three_seconds", QStringLiteral("--stall=3000")},
+    {"slow_by_twenty_seconds", QStringLiteral("--stall=20000")},
     {"gone_while_asked", QStringLiteral("--exit-on-fetch")},
 };
 

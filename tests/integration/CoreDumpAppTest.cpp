@@ -19,6 +19,11 @@ TEST_F(CoreDumpAppTest, TheRunningProgramIsNotDumpableAndStillAnswersASecondStar
     const QByteArray uidLine = QByteArray("Uid:\t") + QByteArray::number(uid) + '\t';
     ASSERT_TRUE(status.readAll().contains(uidLine)) << "the program runs as uid " << uid;
     EXPECT_TRUE(notDumpable());
+    // A core handed to a handler (systemd-coredump, apport), which no core size limit binds, would
+    // hold none of its memory.
+    QFile filter(QStringLiteral("/proc/%1/coredump_filter").arg(app.process.processId()));
+    ASSERT_TRUE(filter.open(QIODevice::ReadOnly));
+    EXPECT_EQ(filter.readAll().trimmed().toUInt(nullptr, 16), 0u) << "memory mappings are kept in a core";
 
     // The single-instance rendezvous still answers: a second start hands over and ends at once.
     ClientProcess second;

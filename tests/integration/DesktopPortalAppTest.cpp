@@ -7,6 +7,7 @@
 
 #include <QPixmap>
 #include <QLibraryInfo>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <X11/Xlib.h>
@@ -229,6 +230,128 @@ TEST_F(DesktopPortalAppTest, DarkStyleAndReducedMotionSetBeforeTheStartAreHonour
     for (int top : tops)
         EXPECT_EQ(top, panel->y()) << "the panel slid in under Reduce Animation";
 
+    EXPECT_TRUE(notDumpable({"mem", "environ", "root"}));
+}
+
+// At login the bus starts the portal on the first call, and it can take seconds to come up: here five,
+// longer than the launch waits for it. The program goes non-dumpable without it, and once it comes
+// follows it all the same: its panel dark under GNOME's Dark Style, the process non-dumpable after.
+TEST_F(DesktopPortalAppTest, APortalSlowToComeUpIsFollowedOnceItComes)
+{
+    ASSERT_NO_FATAL_FAILURE(setGnome("[org/gnome/desktop/interface]\n"
+                                     "color-scheme='prefer-dark'\n"));
+    // The user's own service folder comes before the system's.
+    const QString services = home->path() + QStringLiteral("/data/dbus-1/services");
+    ASSERT_NO_FATAL_FAILURE(makeUsersFolder(home->path() + QStringLiteral("/data")));
+    ASSERT_NO_FATAL_FAILURE(makeUsersFolder(home->path() + QStringLiteral("/data/dbus-1")));
+    ASSERT_NO_FATAL_FAILURE(makeUsersFolder(services));
+    QFile service(services + QStringLiteral("/org.freedesktop.portal.Desktop.service"));
+    ASSERT_TRUE(service.open(QIODevice::WriteOnly));
+    service.write("[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=/bin/sh -c \"sleep 5; exec "
+        + kPortal.toUtf8() + "\"\n");
+    service.close();
+    ASSERT_NO_FATAL_FAILURE(startBus());
+    ASSERT_TRUE(start(app, environment));
+    ASSERT_TRUE(capturesACopy());
+    // Non-dumpable but for the moment the portal is let look, which on a loaded machine may be now.
+    EXPECT_TRUE(waitFor([&] { return bool(notDumpable({"mem", "environ", "root"})); }, "the program non-dumpable", 10000));
+    const auto coreLimit = [&] {
+        QFile limits(QStringLiteral("/proc/%1/limits").arg(app.process.processId()));
+        limits.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : limits.readAll().split('\n'))
+            if (line.startsWith("Max core file size"))
+                return line.simplified();
+        return QByteArray();
+    };
+    const QByteArray limitAtStart = coreLimit();
+    ASSERT_TRUE(portalRunning());
+    ASSERT_NO_FATAL_FAILURE(dismissOnboarding());
+
+    xdotool({"key", "--clearmodifiers", "super+d"});
+    std::optional<QRect> panel;
+    ASSERT_TRUE(waitFor(
+        [&] { return (panel = windowFrame(app.process.processId())).has_value(); }, "the panel showing", 15000));
+    int lightness = 255;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const std::optional<QRect> frame = windowFrame(app.process.processId());
+            if (!frame)
+                return false;
+            lightness = meanLightness(QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(*frame));
+            return lightness < 100;
+        },
+        "the panel dark as the portal says", 15000))
+        << "the panel's mean lightness is " << lightness;
+    EXPECT_TRUE(notDumpable({"mem", "environ", "root"}));
+    // The core size limit is the program's own again.
+    EXPECT_EQ(coreLimit(), limitAtStart);
+}
+
+// Any program of the user can take the portal's name once no portal holds it: one that is not the
+// system's portal, though installed by the system or run from the user's own copy, is never let look at
+// the program, which stays non-dumpable from the moment it takes the name until well after the program
+// asked the bus who took it.
+TEST_F(DesktopPortalAppTest, AStandInThatTakesThePortalsNameLateIsNotLetLook)
+{
+    GLOAMER_NEEDS_PROGRAMS("dbus-test-tool", "dbus-monitor");
+    const QString toolCopy = home->path() + QStringLiteral("/bin/dbus-test-tool");
+    ASSERT_NO_FATAL_FAILURE(makeUsersFolder(home->path() + QStringLiteral("/bin")));
+    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("dbus-test-tool")), toolCopy));
+    ASSERT_EQ(::chown(QFile::encodeName(toolCopy).constData(), uid, gid), 0);
+    // No portal at the start: the bus's attempt to start one fails.
+    const QString services = home->path() + QStringLiteral("/data/dbus-1/services");
+    ASSERT_NO_FATAL_FAILURE(makeUsersFolder(home->path() + QStringLiteral("/data")));
+    ASSERT_NO_FATAL_FAILURE(makeUsersFolder(home->path() + QStringLiteral("/data/dbus-1")));
+    ASSERT_NO_FATAL_FAILURE(makeUsersFolder(services));
+    QFile service(services + QStringLiteral("/org.freedesktop.portal.Desktop.service"));
+    ASSERT_TRUE(service.open(QIODevice::WriteOnly));
+    service.write("[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=/bin/false\n");
+    service.close();
+    ASSERT_NO_FATAL_FAILURE(startBus());
+    ASSERT_TRUE(start(app, environment));
+    ASSERT_TRUE(capturesACopy());
+    ASSERT_TRUE(notDumpable({"mem", "environ", "root"}));
+
+    // Whoever the stand-in is, the program asks the bus which process it is, or calls it.
+    const auto run = [&](QProcess& process, const QString& program, const QStringList& arguments) {
+        process.setProcessEnvironment(environment);
+        const QStringList command = asUser(program, arguments);
+        process.start(command.first(), command.mid(1));
+        return process.waitForStarted(10000);
+    };
+    for (const QString& standIn : {QStringLiteral("/usr/bin/dbus-test-tool"), toolCopy}) {
+        SCOPED_TRACE(standIn.toStdString());
+        QProcess monitor;
+        ASSERT_TRUE(run(monitor, QStringLiteral("dbus-monitor"),
+            {"--session", "type='method_call',member='GetConnectionUnixProcessID'",
+                "type='method_call',interface='org.freedesktop.portal.Settings'"}));
+        QByteArray seen;
+        ASSERT_TRUE(waitFor(
+            [&] { return (seen += monitor.readAllStandardOutput()).contains("NameAcquired"); }, "the monitor on the bus",
+            10000));
+        QProcess holder;
+        ASSERT_TRUE(run(holder, standIn, {"black-hole", "--session", "--name=org.freedesktop.portal.Desktop"}));
+        bool dumpable = false;
+        const auto watch = [&] {
+            dumpable = dumpable || !notDumpable({"mem", "environ"});
+            seen += monitor.readAllStandardOutput();
+            return false;
+        };
+        EXPECT_TRUE(waitFor(
+            [&] {
+                watch();
+                return seen.contains("member=GetConnectionUnixProcessID") || seen.contains("member=Read");
+            },
+            "the program looking at who took the portal's name", 15000));
+        // The window a stand-in was let open lasted one and a half seconds.
+        waitFor(watch, "", 2500);
+        EXPECT_FALSE(dumpable) << "the program was dumpable while the stand-in held the portal's name";
+        EXPECT_FALSE(seen.contains("member=Read")) << "the program called the stand-in";
+        holder.kill();
+        holder.waitForFinished(5000);
+        monitor.kill();
+        monitor.waitForFinished(5000);
+    }
     EXPECT_TRUE(notDumpable({"mem", "environ", "root"}));
 }
 

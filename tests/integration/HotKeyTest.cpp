@@ -13,6 +13,7 @@
 
 #include "CaptureHarness.h"
 #include "HeldKeys.h"
+#include "ScratchDisplay.h"
 #include "WindowManagerProcess.h"
 #include "support/NeededPrograms.h"
 #include "support/TestSupport.h"
@@ -89,6 +90,24 @@ public:
             return false;
         }
         return true;
+    }
+
+    // The same by key code, for a program that follows the keymap itself.
+    bool grabKeycode(xcb_keycode_t code, std::uint16_t mods)
+    {
+        auto cookie
+            = xcb_grab_key_checked(m_connection, 0, m_root, mods, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
+            free(error);
+            return false;
+        }
+        return true;
+    }
+
+    void ungrabKeycode(xcb_keycode_t code, std::uint16_t mods)
+    {
+        xcb_ungrab_key(m_connection, code, m_root, mods);
+        sync();
     }
 
     void ungrab(xcb_keysym_t sym, std::uint16_t mods)
@@ -343,6 +362,93 @@ TEST_F(HotKeyIntegrationTest, AKeymapNotificationThatMovesNothingNeverLetsGoOfAC
     EXPECT_EQ(lost.count(), 0);
 }
 
+// Desktops apply layouts with setxkbmap at login and on every switch. Each of the program's chords
+// (panel, magic paste, Fill All) follows its letter there and back, every time, and none is reported
+// held by another program: nothing else holds them. A window manager binds Super+E (the file manager,
+// in Openbox's, Xfce's and others' defaults) and follows the keymap too, a moment later: Dvorak puts E
+// where D was, so switching back finds its binding still on the D key for that moment.
+TEST_F(HotKeyIntegrationTest, ChordsSurviveSwitchingToDvorakAndBackAgainAndAgain)
+{
+    GLOAMER_NEEDS_PROGRAMS("setxkbmap");
+    QSignalSpy lost(registrar.get(), &HotKeyRegistrar::chordTakenElsewhere);
+    int panel = 0, magic = 0, fillAll = 0;
+    auto first = registrar->registerChord(kD, kCommand, [&] { ++panel; });
+    auto second = registrar->registerChord(kV, kCommand | kShift, [&] { ++magic; });
+    auto third = registrar->registerChord(kD, kCommand | kShift, [&] { ++fillAll; });
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(second.has_value());
+    ASSERT_TRUE(third.has_value());
+    struct Restore {
+        ~Restore() { runTool(QStringLiteral("setxkbmap"), {"us"}); }
+    } restore;
+    OtherClient windowManager;
+    xcb_keycode_t fileManagerKey = windowManager.keycode(XK_e);
+    ASSERT_TRUE(windowManager.grabKeycode(fileManagerKey, XCB_MOD_MASK_4));
+
+    // Presses (xdotool finds each letter's key in the keymap in force) until the registrar has caught
+    // up with the switch; a chord lost to the switch never fires again.
+    const auto fires = [&](const char* keys, int& count) {
+        const int before = count;
+        return bool(waitFor(
+            [&] {
+                xdotool({"key", keys});
+                return bool(waitFor([&] { return count > before; }, "a press", 300));
+            },
+            keys, 8000));
+    };
+    for (const char* back : {"us", "de", "fr", "us", "us", "de"}) {
+        for (const char* layout : {"dvorak", back}) {
+            SCOPED_TRACE(layout);
+            ASSERT_TRUE(runTool(QStringLiteral("setxkbmap"), {layout}));
+            // The window manager is slow to follow: its Super+E stays on the old key meanwhile.
+            QTest::qWait(600);
+            windowManager.ungrabKeycode(fileManagerKey, XCB_MOD_MASK_4);
+            fileManagerKey = OtherClient().keycode(XK_e);
+            ASSERT_TRUE(waitFor([&] { return windowManager.grabKeycode(fileManagerKey, XCB_MOD_MASK_4); },
+                "the window manager's Super+E on its new key"));
+            ASSERT_TRUE(fires("super+d", panel)) << "Super+D dead after switching to " << layout;
+            ASSERT_TRUE(fires("super+shift+v", magic)) << "Super+Shift+V dead after switching to " << layout;
+            ASSERT_TRUE(fires("super+shift+d", fillAll)) << "Super+Shift+D dead after switching to " << layout;
+            ASSERT_EQ(lost.count(), 0) << "a chord reported held by another program";
+        }
+    }
+}
+
+// A chord whose new place another program keeps is reported taken once it is plainly kept, not at once.
+TEST_F(HotKeyIntegrationTest, AChordKeptAtItsNewPlaceAfterASwitchIsReportedTaken)
+{
+    GLOAMER_NEEDS_PROGRAMS("setxkbmap");
+    QSignalSpy lost(registrar.get(), &HotKeyRegistrar::chordTakenElsewhere);
+    int presses = 0;
+    auto registration = registrar->registerChord(kD, kCommand, [&] { ++presses; });
+    ASSERT_TRUE(registration.has_value());
+    struct Restore {
+        ~Restore() { runTool(QStringLiteral("setxkbmap"), {"us"}); }
+    } restore;
+    // Super and the key where Dvorak puts D, held for good by another program.
+    const xcb_keycode_t usD = OtherClient().keycode(XK_d);
+    ASSERT_TRUE(runTool(QStringLiteral("setxkbmap"), {"dvorak"}));
+    const xcb_keycode_t dvorakD = OtherClient().keycode(XK_d);
+    ASSERT_NE(dvorakD, usD);
+    ASSERT_TRUE(runTool(QStringLiteral("setxkbmap"), {"us"}));
+    ASSERT_TRUE(waitFor([&] { return other.grabKeycode(dvorakD, XCB_MOD_MASK_4); }, "the other program's grab"));
+    ASSERT_TRUE(runTool(QStringLiteral("setxkbmap"), {"dvorak"}));
+    ASSERT_TRUE(lost.wait(15000)) << "never reported";
+    EXPECT_EQ(lost.first().at(0).value<std::uint32_t>(), kD);
+    EXPECT_EQ(lost.first().at(1).value<std::uint32_t>(), kCommand);
+    EXPECT_EQ(lost.count(), 1);
+
+    // Once it lets go, the next switch brings the chord back.
+    other.ungrabKeycode(dvorakD, XCB_MOD_MASK_4);
+    ASSERT_TRUE(runTool(QStringLiteral("setxkbmap"), {"dvorak"}));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            xdotool({"key", "super+d"});
+            return bool(waitFor([&] { return presses > 0; }, "a press", 300));
+        },
+        "the chord back", 8000));
+}
+
 TEST_F(HotKeyIntegrationTest, WithoutALatinLayoutTheChordSitsOnTheKeyWhereAUsKeyboardHasItsLetter)
 {
     GLOAMER_NEEDS_PROGRAMS("setxkbmap");
@@ -422,6 +528,45 @@ TEST_F(HotKeyIntegrationTest, SendChordTypesTheChordForWhoeverHoldsIt)
     // Every modifier went up again.
     ASSERT_TRUE(waitFor([&] { return (other.pointerModifiers() & (XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT)) == 0; },
         "every modifier released"));
+}
+
+// A display of two X screens (:N.0 and :N.1), the program on the first: a key goes to the screen of the
+// window that has the keyboard, so the chord must be caught on each, and never type its letter into
+// the program in front on the second.
+TEST(HotKeyOnSeveralScreens, SuperDFiresOnEveryScreenAndTypesNothingThere)
+{
+    GLOAMER_NEEDS_PROGRAMS("Xvfb", "xdotool");
+    test::ScratchDisplay display;
+    ASSERT_TRUE(display.start({"-screen", "0", "1024x768x24", "-screen", "1", "1024x768x24"}));
+    const QProcessEnvironment environment = display.environment(QProcessEnvironment::systemEnvironment());
+    test::ClientProcess probe;
+    probe.process.setProcessEnvironment(environment);
+    ASSERT_TRUE(probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/hot_key_probe"), {}));
+    ASSERT_TRUE(probe.waitForLine(QStringLiteral("ready"), 15000));
+
+    test::ClientProcess target;
+    QProcessEnvironment onSecond = environment;
+    onSecond.insert(QStringLiteral("DISPLAY"), display.name + QStringLiteral(".1"));
+    target.process.setProcessEnvironment(onSecond);
+    ASSERT_TRUE(target.start(test::HarnessPaths::client(), {QStringLiteral("paste-target")}));
+    ASSERT_TRUE(target.waitForLine(QStringLiteral("ready"), 15000));
+    // The program there has the keyboard: each press goes up from its window to that screen's root.
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        display.xdotool({"key", "super+d"});
+        EXPECT_TRUE(waitFor(
+            [&] {
+                probe.readLines();
+                return probe.lines.count(QStringLiteral("chord")) >= i;
+            },
+            "the chord's press on the second screen"));
+    }
+
+    target.process.write("sync\n");
+    ASSERT_TRUE(target.waitForLine(QStringLiteral("synced")));
+    target.readLines();
+    EXPECT_EQ(target.lines.filter(QRegularExpression(QStringLiteral("^(key:.*D|text:.+)$"))), QStringList())
+        << "the chord typed into the program on the second screen";
 }
 
 using test::WindowManagerCase;

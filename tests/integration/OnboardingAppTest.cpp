@@ -8,8 +8,10 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTest>
 
 namespace gloamer::test {
 namespace {
@@ -42,7 +44,7 @@ protected:
         binary = qEnvironmentVariable("GLOAMER_BINARY");
         if (binary.isEmpty())
             GTEST_SKIP() << "GLOAMER_BINARY names no program";
-        GLOAMER_NEEDS_PROGRAMS("xdotool", "dbus-daemon", "dbus-send");
+        GLOAMER_NEEDS_PROGRAMS("xdotool", "dbus-daemon", "dbus-send", "xwininfo");
         ASSERT_TRUE(home.isValid());
         QFile config(home.filePath(QStringLiteral("bus.conf")));
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
@@ -245,6 +247,124 @@ TEST_F(OnboardingAppTest, AllowSwitchesTheSessionOnAndTheWindowEndsAllSet)
     stopGloamer();
     startGloamer();
     EXPECT_TRUE(staysQuiet());
+}
+
+// The window's keyboard stops as a keyboard user meets them: each draws where the keyboard is, and
+// Return presses the stop that holds it. "Not Now" is the lowest stop, below the page's primary button.
+TEST_F(OnboardingAppTest, EachStopShowsTheKeyboardAndReturnPressesTheFocusedButton)
+{
+    startLauncher();
+    startGloamer();
+    waitForWindow();
+    const auto w = window();
+    ASSERT_TRUE(w);
+    const WId id = w->first.toULongLong();
+    const auto grab = [&] { return QGuiApplication::primaryScreen()->grabWindow(id).toImage(); };
+
+    // With the keyboard elsewhere no stop draws its ring. The demo moves and the status dot breathes:
+    // what changes on its own is left out of every comparison.
+    QProcess root;
+    root.start(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
+    ASSERT_TRUE(root.waitForFinished(5000));
+    const QRegularExpressionMatch rootId
+        = QRegularExpression(QStringLiteral("Window id: (0x[0-9a-f]+)")).match(QString::fromUtf8(root.readAll()));
+    ASSERT_TRUE(rootId.hasMatch());
+    xdotool({QStringLiteral("windowfocus"), QString::number(rootId.captured(1).toULongLong(nullptr, 16))});
+    QTest::qWait(400);
+    const QImage baseline = grab();
+    ASSERT_FALSE(baseline.isNull());
+    QImage noise(baseline.size(), QImage::Format_Grayscale8);
+    noise.fill(0);
+    const auto learnNoise = [&](const QImage& reference, int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            QTest::qWait(120);
+            const QImage now = grab();
+            for (int y = 0; y < reference.height(); ++y)
+                for (int x = 0; x < reference.width(); ++x)
+                    if (now.pixel(x, y) != reference.pixel(x, y))
+                        for (int dy = -2; dy <= 2; ++dy)
+                            for (int dx = -2; dx <= 2; ++dx)
+                                if (noise.rect().contains(x + dx, y + dy))
+                                    noise.setPixel(x + dx, y + dy, 255);
+        }
+    };
+    // The demo's loop runs 6.5 s.
+    learnNoise(baseline, 60);
+    // The demo moves through more frames than are sampled: everything down to the foot of the
+    // tallest band of rows that moved on its own is left out.
+    int demoFoot = -1;
+    int tallest = 0;
+    for (int y = 0, bandTop = -1, lastMoved = -100; y <= noise.height(); ++y) {
+        bool moved = false;
+        for (int x = 0; y < noise.height() && x < noise.width() && !moved; ++x)
+            moved = qGray(noise.pixel(x, y)) != 0;
+        if (moved) {
+            if (bandTop < 0)
+                bandTop = y;
+            lastMoved = y;
+        } else if (bandTop >= 0 && (y - lastMoved > 8 || y == noise.height())) {
+            if (lastMoved - bandTop > tallest) {
+                tallest = lastMoved - bandTop;
+                demoFoot = lastMoved;
+            }
+            bandTop = -1;
+        }
+    }
+    // Where the keyboard is drawn: how much differs from the baseline, and how far down it reaches.
+    const auto ring = [&]() -> std::pair<int, int> {
+        const QImage now = grab();
+        int count = 0;
+        int bottom = -1;
+        for (int y = demoFoot + 3; y < baseline.height(); ++y)
+            for (int x = 0; x < baseline.width(); ++x)
+                if (!qGray(noise.pixel(x, y)) && now.pixel(x, y) != baseline.pixel(x, y)) {
+                    ++count;
+                    bottom = y;
+                }
+        return {count, bottom};
+    };
+
+    xdotool({QStringLiteral("windowfocus"), w->first});
+    QTest::qWait(250);
+    // A caret that blinks only while the window is active is not a stop either.
+    learnNoise(grab(), 12);
+    QList<int> stops;
+    int lowest = -1;
+    std::pair<int, int> shown{0, -1};
+    for (int tab = 0; tab < 4; ++tab) {
+        if (tab > 0)
+            xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+        const int before = shown.second;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                shown = ring();
+                return shown.first > 20 && shown.second != before;
+            },
+            "the keyboard's stop drawn", 3000))
+            << "after " << tab << " Tab presses";
+        if (std::none_of(stops.begin(), stops.end(), [&](int y) { return std::abs(y - shown.second) < 4; }))
+            stops.append(shown.second);
+        lowest = std::max(lowest, shown.second);
+    }
+    screenshot(QStringLiteral("7-keyboard-stops"));
+    ASSERT_GE(stops.size(), 3) << "the note, Allow and Not Now each hold the keyboard in turn";
+
+    // Onto "Not Now", then Return: the window closes and the session's switch stays off.
+    for (int tab = 0; tab < 6 && std::abs(shown.second - lowest) >= 4; ++tab) {
+        const int before = shown.second;
+        xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+        waitFor(
+            [&] {
+                shown = ring();
+                return shown.second != before;
+            },
+            "the keyboard's next stop", 3000);
+    }
+    ASSERT_LT(std::abs(shown.second - lowest), 4);
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitFor([&] { return !window(); }, "the window closing on Not Now"));
+    EXPECT_FALSE(waitFor([&] { return isEnabled(); }, "the session's accessibility switched on", 1500))
+        << "Return on Not Now allowed accessibility for the whole session";
 }
 
 TEST_F(OnboardingAppTest, NotNowStaysQuietUntilTheSwitchIsLost)

@@ -969,6 +969,109 @@ TEST_F(PanelAppTest, AReadersFocusFollowsTheKeyboardAlongTheFolderStrip)
 
 // Orca itself beside the program, started before it as a user's reader is: what it speaks after each
 // key is what a blind user learns of the panel.
+// ibus with its Japanese engine, Anthy, as a Japanese user runs them: a daemon of the test's own (its
+// address in the program's configuration folder, where Qt's input method looks for it) and the program
+// told to use it.
+class PanelInputMethodAppTest : public PanelAppTest {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display";
+        GLOAMER_NEEDS_PROGRAMS("ibus-daemon", "ibus", "gsettings", "xdotool", "xclip");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
+        // The engine's settings in a file of the test's, whatever the machine's user chose: kana as typed,
+        // the mode a Japanese user types in (Anthy starts in Latin letters).
+        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+        // The engine is a Python program of the system's, for the system's interpreter.
+        environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:") + environment.value("PATH"));
+        QProcess kana;
+        kana.setProcessEnvironment(environment);
+        kana.start(QStringLiteral("gsettings"),
+            {QStringLiteral("set"), QStringLiteral("org.freedesktop.ibus.engine.anthy.common"),
+                QStringLiteral("input-mode"), QStringLiteral("0")});
+        ASSERT_TRUE(kana.waitForFinished(10000) && kana.exitCode() == 0) << kana.readAllStandardError().toStdString();
+        daemon.process.setProcessEnvironment(environment);
+        ASSERT_TRUE(daemon.start(QStringLiteral("ibus-daemon"),
+            {QStringLiteral("--panel=disable"), QStringLiteral("--emoji-extension=disable"),
+                QStringLiteral("--config=disable")}));
+        const auto ibus = [&](const QStringList& arguments) {
+            QProcess command;
+            command.setProcessEnvironment(environment);
+            command.start(QStringLiteral("ibus"), arguments);
+            command.waitForFinished(10000);
+            return QString::fromUtf8(command.readAllStandardOutput()).trimmed();
+        };
+        // The engine is known once the daemon has read the installed components.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                ibus({QStringLiteral("engine"), QStringLiteral("anthy")});
+                return ibus({QStringLiteral("engine")}) == QLatin1String("anthy");
+            },
+            "ibus running Anthy (is ibus-anthy installed?)", 30000));
+        qputenv("QT_IM_MODULE", "ibus");
+        PanelAppTest::SetUp();
+        qunsetenv("QT_IM_MODULE");
+    }
+
+    void TearDown() override
+    {
+        PanelAppTest::TearDown();
+        if (daemon.process.state() != QProcess::NotRunning) {
+            daemon.process.terminate();
+            if (!daemon.process.waitForFinished(5000))
+                daemon.stop();
+        }
+    }
+
+    ClientProcess daemon;
+};
+
+// Super+D, then a word typed in romaji on the cards: every key goes through the input method, the
+// first one too, and what it commits is the search. Return commits the kana as typed; Space first
+// converts them.
+TEST_F(PanelInputMethodAppTest, ASearchTypedOnTheCardsGoesThroughTheInputMethodFromItsFirstKey)
+{
+    const QStringList copies{QStringLiteral("\u3068\u3046\u304d\u3087\u3046\u30bf\u30ef\u30fc"),
+        QStringLiteral("\u6771\u4eac\u99c5"), QStringLiteral("tokyo")};
+    ASSERT_NO_FATAL_FAILURE(copyIntoHistory(copies));
+    AccessibleApp reader(app.process.processId());
+    ASSERT_TRUE(waitFor([&] { return reader.found(); }, "the program on the reader's bus", 15000));
+    const auto shown = [&] {
+        QStringList found;
+        for (const AccessibleNode& node : reader.showingIn(QStringLiteral("Gloamer")))
+            for (const QString& text : copies)
+                if (node.role == QLatin1String("list item") && node.name.contains(text))
+                    found << text;
+        return found;
+    };
+    const struct {
+        const char* name;
+        QStringList keys; // after the romaji
+        QString card;
+    } cases[] = {
+        {"kana committed", {QStringLiteral("Return")}, copies[0]},
+        {"converted and committed", {QStringLiteral("space"), QStringLiteral("Return")}, copies[1]},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        xdotool({"key", "--clearmodifiers", "super+d"});
+        ASSERT_TRUE(waitFor([&] { return shown().size() == copies.size(); }, "the panel's cards", 10000));
+        xdotool({"type", "--delay", "80", "toukyou"});
+        // The engine answers the keys in the order they came, whenever it does.
+        for (const QString& key : each.keys)
+            xdotool({"key", key});
+        EXPECT_TRUE(
+            waitFor([&] { return shown() == QStringList{each.card}; }, "only the card of the word typed", 10000))
+            << shown().join(u'|').toStdString() << "\n"
+            << describeTree(reader.showingIn(QStringLiteral("Gloamer"))).toStdString();
+        xdotool({"key", "Escape"});
+        ASSERT_TRUE(waitFor([&] { return shown().isEmpty(); }, "the panel hidden", 10000));
+    }
+}
+
 class PanelOrcaAppTest : public PanelAppTest {
 protected:
     void SetUp() override

@@ -5,6 +5,8 @@
 #include "fields/ChromiumAccessibility.h"
 #include "fields/FocusedFieldSource.h"
 #include "fields/FormFiller.h"
+#include "rules/CommandDetector.h"
+#include "rules/SecretModel.h"
 #include "platform/linux/LiveAccessibility.h"
 #include "platform/linux/LiveAccessibilityTrust.h"
 #include "platform/linux/LiveClipboardReader.h"
@@ -23,6 +25,8 @@
 #include <xcb/xcb.h>
 
 #include <cstring>
+
+#include <signal.h>
 
 namespace gloamer::test {
 namespace {
@@ -267,14 +271,14 @@ TEST_F(PasteIntegration, AScreenReaderReadingAlongLeavesThePasteToTheApplication
     busy.lines.clear();
     const std::optional<qint64> allBefore = pasteboard->fetchCount();
     driver.stage(QStringLiteral("row value"));
-    const std::optional<qint64> before = driver.fetchCount();
+    const std::optional<qint64> before = driver.receiverFetchCount();
     ASSERT_TRUE(before.has_value());
     driver.selectAll(false);
     driver.paste(false);
     EXPECT_TRUE(reader.waitForLine(QStringLiteral("read:row value"), 5000)) << reader.lines.join(u'|').toStdString();
     EXPECT_TRUE(busy.waitForLine(QStringLiteral("text:row value"), 5000)) << busy.lines.join(u'|').toStdString();
-    EXPECT_GE(driver.fetchCount(), *before + 1) << "the application's own fetch";
-    EXPECT_EQ(*pasteboard->fetchCount() - *allBefore, *driver.fetchCount() - *before + 1)
+    EXPECT_GE(driver.receiverFetchCount(), *before + 1) << "the application's own fetch";
+    EXPECT_EQ(*pasteboard->fetchCount() - *allBefore, *driver.receiverFetchCount() - *before + 1)
         << "the reader's fetch counted for the application";
     ClipboardSnapshot::restore(PasteboardContent::fromText(usersCopy), *pasteboard);
 }
@@ -317,14 +321,14 @@ TEST_F(PasteIntegration, AClipboardManagerReadingEachValueLeavesThePasteToTheApp
     const std::optional<qint64> allBefore = pasteboard->fetchCount();
     driver.stage(row);
     ASSERT_TRUE(waitFor([&] { return reads(row) == 1; }, "the manager reading the staged value"));
-    const std::optional<qint64> before = driver.fetchCount();
+    const std::optional<qint64> before = driver.receiverFetchCount();
     ASSERT_TRUE(before.has_value());
     driver.selectAll(false);
     driver.paste(false);
     EXPECT_TRUE(waitFor([&] { return reads(row) == 2; }, "the manager reading along with the keys"));
     EXPECT_TRUE(busy.waitForLine(QStringLiteral("text:") + row, 5000)) << busy.lines.join(u'|').toStdString();
-    EXPECT_GE(driver.fetchCount(), *before + 1) << "the application's own fetch";
-    EXPECT_EQ(*pasteboard->fetchCount() - *allBefore, *driver.fetchCount() - *before + 2)
+    EXPECT_GE(driver.receiverFetchCount(), *before + 1) << "the application's own fetch";
+    EXPECT_EQ(*pasteboard->fetchCount() - *allBefore, *driver.receiverFetchCount() - *before + 2)
         << "the manager's read after the keys counted for the application";
     ClipboardSnapshot::restore(PasteboardContent::fromText(usersCopy), *pasteboard);
 
@@ -343,6 +347,78 @@ TEST_F(PasteIntegration, AClipboardManagerReadingEachValueLeavesThePasteToTheApp
             EXPECT_EQ(line, QStringLiteral("text:") + value);
     }
     EXPECT_EQ(clipboardText(), usersCopy);
+}
+
+// A sync tool or a clipboard manager that reads each new clipboard a moment late (0.3 s here) reads the
+// staged value after the paste keys went, while a busy application in front is still to fetch it. Its
+// read is not the application's: the magic paste keeps the value until the application fetched it, so
+// the application gets the value and never the user's own copy, which is back afterwards; Fill All's
+// driver counts only the application's fetch.
+TEST_F(PasteIntegration, AProgramReadingEachClipboardLateIsNotTakenForTheBusyApplication)
+{
+    const QString usersCopy = QStringLiteral("Meeting notes for Thursday");
+    ClientProcess owner;
+    ASSERT_TRUE(owner.start(clientPath(), {QStringLiteral("copy"), usersCopy}));
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("owned"), 5000));
+    ClientProcess syncTool;
+    ASSERT_TRUE(syncTool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/paste_listener_client"),
+        {QStringLiteral("--on-change"), QStringLiteral("--late=300")}));
+    ASSERT_TRUE(syncTool.waitForLine(QStringLiteral("ready"), 5000));
+    ClientProcess busy;
+    ASSERT_TRUE(busy.start(clientPath(), {QStringLiteral("paste-target"), QStringLiteral("--paste-after=1200")}));
+    ASSERT_TRUE(busy.waitForLine(QStringLiteral("ready"), 10000));
+    ASSERT_TRUE(
+        waitFor([&] { return frontmost->frontmost() && frontmost->frontmost()->pid == busy.process.processId(); },
+            "the busy application in front"));
+    const auto reads = [&](const QString& value) {
+        syncTool.readLines();
+        return syncTool.lines.count(QStringLiteral("read:") + value);
+    };
+    const auto pasted = [&] {
+        QStringList texts;
+        for (const QString& line : std::as_const(busy.lines)) {
+            if (line.startsWith(QStringLiteral("text:")))
+                texts << line;
+        }
+        return texts;
+    };
+
+    for (const QString& value : {QStringLiteral("ada@example.org"), QStringLiteral("+44 20 7946 0018")}) {
+        busy.lines.clear();
+        ASSERT_EQ(paster->magicPaste(value, true), Paster::MagicPasteResult::started);
+        EXPECT_TRUE(waitFor([&] { return reads(value) >= 1; }, "the late reader reading the staged value"));
+        ASSERT_TRUE(waitFor([&] { return !paster->isMagicPasting(); }, "the magic paste to end", 10000));
+        busy.process.write("sync\n");
+        ASSERT_TRUE(busy.waitForLine(QStringLiteral("synced")));
+        EXPECT_EQ(pasted(), QStringList{QStringLiteral("text:") + value}) << "the application pasted other text";
+        EXPECT_EQ(clipboardText(), usersCopy);
+    }
+
+    // The fill's road: the late read comes after the keys, before the application's fetch.
+    LiveAccessibility accessibility;
+    ChromiumAccessibility chromium(accessibility);
+    FocusedFieldSource source(accessibility, *frontmost, trust, chromium, *scheduler);
+    FieldApplication application;
+    application.pid = busy.process.processId();
+    application.nativeWindow = frontmost->activeWindow();
+    ASSERT_NE(application.nativeWindow, 0u);
+    FormFiller::Driver driver = FormFiller::liveDriver(source, application, *monitor, *paster, *keys, *scheduler);
+    busy.lines.clear();
+    const QString row = QStringLiteral("row value");
+    const std::optional<qint64> allBefore = pasteboard->fetchCount();
+    driver.stage(row);
+    const std::optional<qint64> before = driver.receiverFetchCount();
+    ASSERT_TRUE(before.has_value());
+    driver.selectAll(false);
+    driver.paste(false);
+    EXPECT_TRUE(waitFor([&] { return reads(row) >= 1; }, "the late reader reading the row's value"));
+    if (!busy.lines.contains(QStringLiteral("text:") + row))
+        EXPECT_EQ(driver.receiverFetchCount(), before) << "the late read counted for the application";
+    EXPECT_TRUE(busy.waitForLine(QStringLiteral("text:") + row, 5000)) << busy.lines.join(u'|').toStdString();
+    EXPECT_GE(driver.receiverFetchCount(), *before + 1) << "the application's own fetch";
+    EXPECT_EQ(*pasteboard->fetchCount() - *allBefore, *driver.receiverFetchCount() - *before + reads(row))
+        << "the late read counted for the application";
+    ClipboardSnapshot::restore(PasteboardContent::fromText(usersCopy), *pasteboard);
 }
 
 // Some applications read the clipboard over a connection of their own, not the one that made the window
@@ -385,12 +461,12 @@ TEST_F(PasteIntegration, AnApplicationReadingOverAnotherConnectionTakesThePaste)
     FormFiller::Driver driver = FormFiller::liveDriver(source, target, *monitor, *paster, *keys, *scheduler);
     application.lines.clear();
     driver.stage(QStringLiteral("row value"));
-    const std::optional<qint64> before = driver.fetchCount();
+    const std::optional<qint64> before = driver.receiverFetchCount();
     ASSERT_TRUE(before.has_value());
     driver.paste(false);
     EXPECT_TRUE(application.waitForLine(QStringLiteral("read:row value"), 5000))
         << application.lines.join(u'|').toStdString();
-    EXPECT_TRUE(waitFor([&] { return driver.fetchCount() > before; }, "the fill's driver counting the fetch"));
+    EXPECT_TRUE(waitFor([&] { return driver.receiverFetchCount() > before; }, "the fill's driver counting the fetch"));
     ClipboardSnapshot::restore(PasteboardContent::fromText(usersCopy), *pasteboard);
 }
 
@@ -433,8 +509,9 @@ struct TerminalCase {
     bool viaPrimary; // the terminal's paste reads the primary selection
 };
 
-// A paste into a terminal goes through the keys that terminal binds: stock xterm pastes only the
-// primary selection (Shift+Insert), the others take Ctrl+Shift+V, their Ctrl+V being the shell's
+// A paste into a terminal goes through the keys that terminal binds: stock xterm and urxvt paste the
+// primary selection with Shift+Insert (xterm binds no key to the clipboard, and urxvt's Ctrl+Shift+V
+// reaches the shell as a literal-next), the others take Ctrl+Shift+V, their Ctrl+V being the shell's
 // "insert the next key literally" (xfce4-terminal passes here too, but a process it leaves behind keeps
 // the test's output open, so the runner waits it out). MATE's, LXDE's and LXQt's own terminals are
 // known by what they are, not by name. Each line the shell reads is
@@ -545,10 +622,104 @@ TEST_P(TerminalPaste, MagicAndClipPastesReachTheShellAndTheUsersSelectionComesBa
         "the user's selection back after the clip"));
 }
 
+// A program that keeps each new clipboard (or, beside xterm, each new selection) reads it a moment late;
+// the terminal, stopped as the keys come (busy), asks for the value only after that read. The read is
+// not the terminal's: the value stays lent until the terminal fetched it, the terminal pastes it and
+// not the user's own copy or selection, and those are back afterwards. Beside xterm, a clip pasted from
+// the panel is lent to the selection the same way.
+TEST_P(TerminalPaste, AProgramReadingEachValueLateIsNotTakenForTheBusyTerminal)
+{
+    QProcess::execute(QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("printf %s \"the user's copy\" | xclip -selection clipboard")});
+    ASSERT_TRUE(waitFor([&] { return clipboardText() == QStringLiteral("the user's copy"); }, "the user's copy"));
+    ClientProcess keeper;
+    QStringList keeperArguments{QStringLiteral("--on-change"), QStringLiteral("--late=300")};
+    if (GetParam().viaPrimary)
+        keeperArguments << QStringLiteral("--primary");
+    ASSERT_TRUE(keeper.start(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/paste_listener_client"), keeperArguments));
+    ASSERT_TRUE(keeper.waitForLine(QStringLiteral("ready"), 5000));
+    const auto reads = [&](const QString& value) {
+        keeper.readLines();
+        return keeper.lines.count(QStringLiteral("read:") + value);
+    };
+    const qint64 terminalPid = terminal.processId();
+    ASSERT_GT(terminalPid, 0);
+    struct Resume {
+        qint64 pid;
+        ~Resume() { ::kill(pid_t(pid), SIGCONT); }
+    } resume{terminalPid};
+
+    ::kill(pid_t(terminalPid), SIGSTOP);
+    ASSERT_EQ(paster->magicPaste(QStringLiteral("echo magic value"), false), Paster::MagicPasteResult::started);
+    EXPECT_TRUE(waitFor([&] { return reads(QStringLiteral("echo magic value")) >= 1; }, "the late read"));
+    EXPECT_FALSE(waitFor([&] { return !paster->isMagicPasting(); }, "the paste held for the terminal", 1500))
+        << "the user's clipboard was put back before the terminal fetched the value";
+    ::kill(pid_t(terminalPid), SIGCONT);
+    ASSERT_TRUE(waitFor([&] { return !paster->isMagicPasting(); }, "the magic paste to end", 10000));
+    EXPECT_TRUE(lineArrives({QStringLiteral("echo magic value")}));
+    EXPECT_EQ(clipboardText(), QStringLiteral("the user's copy"));
+    EXPECT_TRUE(waitFor([&] { return clipboardText(QStringLiteral("primary")) == QStringLiteral("the user's selection"); },
+        "the user's selection back"));
+    if (!GetParam().viaPrimary)
+        return;
+
+    ::kill(pid_t(terminalPid), SIGSTOP);
+    ASSERT_EQ(paster->activate(textClip(QStringLiteral("ls -la"))), Paster::ClipPasteResult::started);
+    EXPECT_TRUE(waitFor([&] { return reads(QStringLiteral("ls -la")) >= 1; }, "the late read of the clip"));
+    EXPECT_FALSE(waitFor([&] { return primary->text() == QStringLiteral("the user's selection"); },
+        "the clip held on the selection for the terminal", 1500))
+        << "the user's selection was put back before the terminal fetched the clip";
+    ::kill(pid_t(terminalPid), SIGCONT);
+    EXPECT_TRUE(lineArrives({QStringLiteral("echo magic value"), QStringLiteral("ls -la")}));
+    EXPECT_TRUE(waitFor([&] { return clipboardText(QStringLiteral("primary")) == QStringLiteral("the user's selection"); },
+        "the user's selection back after the clip"));
+}
+
+// What is copied while the terminal is in front is judged as a terminal's copy, by the rule that chose
+// its paste keys: a program's name alone is a command, and a password-like text scores as from a
+// terminal.
+TEST_P(TerminalPaste, ItsCopiesAreJudgedAsATerminals)
+{
+    const std::optional<RunningApplication> app = frontmost->frontmost();
+    ASSERT_TRUE(app);
+    EXPECT_TRUE(app->terminal);
+    EXPECT_TRUE(TerminalApps::contains(app->bundleID)) << app->bundleID.value_or(QStringLiteral("-")).toStdString();
+    const auto captured = [&](const QString& text) -> std::optional<ClipItem> {
+        QProcess::execute(QStringLiteral("sh"),
+            {QStringLiteral("-c"), QStringLiteral("printf %s \"$1\" | xclip -selection clipboard"),
+                QStringLiteral("sh"), text});
+        std::optional<ClipItem> clip;
+        waitFor(
+            [&] {
+                for (const ClipItem& item : store->items())
+                    if (item.content.toString() == text)
+                        clip = item;
+                return clip.has_value();
+            },
+            "the copy in the history");
+        return clip;
+    };
+
+    const std::optional<ClipItem> command = captured(QStringLiteral("git"));
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->sourceBundleID, app->bundleID);
+    EXPECT_EQ(command->renderType, RenderType::command);
+
+    const QString password = QStringLiteral("k3m9x2p7q4w8z5r6t1y0");
+    const std::optional<ClipItem> secret = captured(password);
+    ASSERT_TRUE(secret && secret->secret);
+    SecretContext elsewhere;
+    elsewhere.renderType = secret->renderType;
+    elsewhere.sourceBundleID = QStringLiteral("org.gnome.TextEditor");
+    EXPECT_EQ(secret->secret->score, SecretModel::assess(password, elsewhere).score + 10);
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalPaste,
     testing::Values(TerminalCase{"xterm", {"xterm", "-T", "%title", "-e", "sh", "-c", "%shell"}, true},
-        TerminalCase{"mate_terminal",
-            {"mate-terminal", "--disable-factory", "-t", "%title", "-x", "sh", "-c", "%shell"}, false},
+        TerminalCase{"urxvt", {"urxvt", "-title", "%title", "-e", "sh", "-c", "%shell"}, true},
+        TerminalCase{
+            "mate_terminal", {"mate-terminal", "--disable-factory", "-t", "%title", "-x", "sh", "-c", "%shell"}, false},
         TerminalCase{"lxterminal", {"lxterminal", "--no-remote", "-t", "%title", "-e", "sh", "-c", "%shell"}, false},
         TerminalCase{"qterminal", {"qterminal", "-e", "sh", "-c", "%shell"}, false}),
     [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
@@ -560,6 +731,7 @@ struct WindowKeysCase {
     const char* name;
     const char* wmClass; // instance, then class
     bool terminal; // Ctrl+Shift+V, else Ctrl+V
+    bool primary = false; // Shift+Insert, with the clip lent to the primary selection
 };
 
 class RecordingKeys : public KeySender {
@@ -675,7 +847,20 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         GLOAMER_NEEDS_PROGRAMS("mate-terminal", "lxterminal", "qterminal");
+        primary = LivePasteboard::primarySelection();
+        paster->setPrimarySelection(*primary, primaryReader);
     }
+
+    void TearDown() override
+    {
+        WindowsInFront::TearDown();
+        // The clip lent to the primary selection is not left there.
+        if (primary)
+            primary->write(PasteboardContent::fromText(QStringLiteral("the test's end")));
+    }
+
+    std::unique_ptr<LivePasteboard> primary;
+    LiveClipboardReader primaryReader{LiveClipboardReader::Selection::primary};
 };
 
 TEST_P(PasteKeysForWindows, AClipGoesInWithTheKeysTheProgramPastesWith)
@@ -689,15 +874,16 @@ TEST_P(PasteKeysForWindows, AClipGoesInWithTheKeysTheProgramPastesWith)
     clip.date = QDateTime::currentDateTimeUtc();
     ASSERT_EQ(paster->activate(clip), Paster::ClipPasteResult::started);
     ASSERT_TRUE(waitFor([&] { return !keys.chords.isEmpty(); }, "the paste keys"));
-    EXPECT_EQ(keys.chords, QList<SyntheticChord>{SyntheticChord::paste(GetParam().terminal)})
-        << describe(keys.chords.front()).toStdString();
+    const SyntheticChord expected
+        = GetParam().primary ? SyntheticChord::insertSelection() : SyntheticChord::paste(GetParam().terminal);
+    EXPECT_EQ(keys.chords, QList<SyntheticChord>{expected}) << describe(keys.chords.front()).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PasteKeysForWindows,
     testing::Values(WindowKeysCase{"mate_terminal", "mate-terminal/Mate-terminal", true},
         WindowKeysCase{"lxterminal", "lxterminal/Lxterminal", true},
-        WindowKeysCase{"qterminal", "qterminal/qterminal", true},
-        WindowKeysCase{"urxvt", "urxvt/URxvt", true}, WindowKeysCase{"st", "st/st-256color", true},
+        WindowKeysCase{"qterminal", "qterminal/qterminal", true}, WindowKeysCase{"urxvt", "urxvt/URxvt", true, true},
+        WindowKeysCase{"xterm", "xterm/XTerm", true, true}, WindowKeysCase{"st", "st/st-256color", true},
         WindowKeysCase{"pluma", "pluma/Pluma", false}),
     [](const testing::TestParamInfo<WindowKeysCase>& info) { return std::string(info.param.name); });
 
@@ -809,7 +995,7 @@ TEST_F(PasteIntegration, AClipboardOwnerSlowToAnswerRefusesTheMagicPasteWithoutS
     ASSERT_TRUE(owner.start(clientPath(),
         {QStringLiteral("copy"), QStringLiteral("held by a slow owner"), QStringLiteral("--stall=3000")}));
     ASSERT_TRUE(owner.waitForLine(QStringLiteral("owned"), 5000));
-    // The capture's own read gives up on the owner first.
+    // The capture's own read of the copy is under way first.
     ASSERT_TRUE(owner.waitForLine(QStringLiteral("served:"), 5000, true));
     monitor->stop();
     const qint64 count = pasteboard->changeCount();

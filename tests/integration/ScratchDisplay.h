@@ -25,11 +25,14 @@ public:
         }
     }
 
-    // Starts it; the server names the display it took once it accepts clients.
-    testing::AssertionResult start()
+    // Starts it; the server names the display it took once it accepts clients. `screens` are Xvfb's
+    // -screen options, for a display of several X screens; one screen of 1280x800 by default.
+    testing::AssertionResult start(const QStringList& screens = {})
     {
         server.setProcessChannelMode(QProcess::SeparateChannels);
-        server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        server.start(QStringLiteral("Xvfb"),
+            QStringList{"-displayfd", "1"} + (screens.isEmpty() ? QStringList{"-screen", "0", "1280x800x24"} : screens)
+                + QStringList{"-nolisten", "tcp"});
         if (!server.waitForStarted(5000))
             return testing::AssertionFailure() << "Xvfb did not start";
         const auto named = waitFor([&] { return server.canReadLine(); }, "Xvfb to name its display", 30000);

@@ -10,6 +10,9 @@
 #include <QJsonParseError>
 #include <QRegularExpression>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace gloamer::test {
 namespace {
 
@@ -217,6 +220,62 @@ QList<qint64> programsOf(const QString& program, const QString& home)
     return found;
 }
 
+int ignoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// The windows the program shows on `display`: its visible windows, less those a tray embedded into a
+// window of another program (the tray icon in Xfce's panel is a part of the panel's window).
+QStringList shownWindows(const ScratchDisplay& display, qint64 pid)
+{
+    Display* x = XOpenDisplay(display.name.toLocal8Bit().constData());
+    if (!x)
+        return {};
+    // A window may go between the search and the questions about it.
+    const auto previous = XSetErrorHandler(ignoreXErrors);
+    const Atom wmPid = XInternAtom(x, "_NET_WM_PID", False);
+    const auto pidOf = [&](Window w) -> std::optional<long> {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::optional<long> found;
+        if (XGetWindowProperty(x, w, wmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
+                == Success
+            && data && format == 32 && count == 1)
+            found = *reinterpret_cast<long*>(data);
+        if (data)
+            XFree(data);
+        return found;
+    };
+    QStringList shown;
+    for (const QString& id : display.visibleWindows(pid)) {
+        bool embedded = false;
+        for (Window w = Window(id.toULong());;) {
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(x, w, &root, &parent, &children, &count))
+                break;
+            if (children)
+                XFree(children);
+            if (parent == 0 || parent == root)
+                break;
+            w = parent;
+            const auto owner = pidOf(w);
+            if ((embedded = owner && *owner != pid))
+                break;
+        }
+        if (!embedded)
+            shown << id;
+    }
+    XSync(x, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(x);
+    return shown;
+}
+
 // A user of Xfce turns "Open at login" on, then logs out and in twice: each login starts the program
 // once (the autostart entry), with no window of its own (no panel, no message). With the switch off,
 // the next login starts none. The session restores what it saved at logout: the program must not be
@@ -279,26 +338,35 @@ TEST_F(SessionEndAppTest, XfceStartsItOnlyWhenOpenAtLoginIsOn)
                 // The first launch welcomes the user (the session's accessibility is off), who answers
                 // Not now; after that, a login shows nothing.
                 if (login == 0) {
-                    QStringList shown;
+                    // Counted by its own window: with Xfce's panel the tray icon is a visible window of
+                    // the program too, inside the panel's.
+                    QString welcome;
                     ASSERT_TRUE(waitFor(
-                        [&] { return !(shown = display.visibleWindows(pid)).isEmpty(); }, "the welcome window", 20000));
+                        [&] {
+                            for (const QString& window : shownWindows(display, pid))
+                                if (display.xdotool({"getwindowname", window}) == QLatin1String("Welcome to Gloamer"))
+                                    welcome = window;
+                            return !welcome.isEmpty();
+                        },
+                        "the welcome window", 20000))
+                        << "shown: " << shownWindows(display, pid).join(u' ').toStdString();
                     // The session's other autostarted programs start beside it and may take the keyboard
                     // after the welcome was activated (an applet's notification, a first-run dialog):
                     // Escape goes only to a welcome that holds it, as a user would first click it.
                     ASSERT_TRUE(waitFor(
                         [&] {
-                            if (display.xdotool({"getwindowfocus"}) == shown.first())
+                            if (display.xdotool({"getwindowfocus"}) == welcome)
                                 return true;
-                            display.xdotool({"windowactivate", "--sync", shown.first()});
+                            display.xdotool({"windowactivate", "--sync", welcome});
                             return false;
                         },
                         "the welcome holding the keyboard", 30000));
                     display.xdotool({"key", "Escape"});
-                    ASSERT_TRUE(waitFor(
-                        [&] { return display.visibleWindows(pid).isEmpty(); }, "the welcome closing", 30000));
+                    ASSERT_TRUE(waitFor([&] { return shownWindows(display, pid).isEmpty(); }, "the welcome closing",
+                        30000));
                     continue;
                 }
-                for (const QString& window : display.visibleWindows(pid))
+                for (const QString& window : shownWindows(display, pid))
                     ADD_FAILURE() << "a window shown at login: \""
                                   << display.xdotool({"getwindowname", window}).toStdString() << "\" "
                                   << display.xdotool({"getwindowgeometry", window}).toStdString();

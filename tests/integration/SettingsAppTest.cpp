@@ -4,8 +4,10 @@
 #include "WindowManagerProcess.h"
 #include "OrcaReader.h"
 
+#include "platform/FileDefaultsDomain.h"
 #include "platform/linux/LiveHotKeyRegistrar.h"
 #include "platform/linux/LiveTextRecognition.h"
+#include "stores/SettingsStore.h"
 #include "stores/StoreWriter.h"
 #include "stores/TagStore.h"
 #include "suggestions/SemanticRoleStore.h"
@@ -352,8 +354,8 @@ TEST_F(SettingsAppTest, CopiesInAnIgnoredAppAreNotCapturedUntilItIsRemoved)
     ASSERT_TRUE(openSettings(frame));
     ASSERT_TRUE(choosePane(*frame, 202));
     screenArea(*frame).save(QDir::temp().filePath(QStringLiteral("gloamer-settings-privacy.png")));
-    // With nothing ignored yet the list holds only its add row: the lowest white band of the column. It
-    // is found on the screen rather than assumed, so a description that wraps once more moves no click.
+    // The list's add row is the lowest white band of the column, under the rows already listed. It is
+    // found on the screen rather than assumed, so a description that wraps once more moves no click.
     const QImage pane = screenArea(*frame);
     int bandTop = -1, bandBottom = -1;
     for (int y = pane.height() - 1; y >= 0; --y) {
@@ -426,11 +428,32 @@ TEST_F(SettingsAppTest, CopiesInAnIgnoredAppAreNotCapturedUntilItIsRemoved)
     ASSERT_TRUE(waitFor([&] { return inHistory(captured); }, "the copy made elsewhere in the history", 10000));
     EXPECT_FALSE(inHistory(ignored));
 
-    // Removed from the list (its row's remove button shows while the pointer is over the row), the
-    // application's copies are captured again.
-    const QPoint row(frame->x() + 400, addRow.y());
-    xdotool({"mousemove", QString::number(row.x()), QString::number(row.y())});
-    click(QPoint(frame->right() + 1 - 24 - 12 - 11, addRow.y()));
+    // Removed from the list by its row's own button, which names the application it removes. The rows
+    // the program seeded (the password managers installed on this machine) may fill the list's height
+    // and hold the new row below it: the list is scrolled down over it, as a user would, until the row
+    // is there.
+    AccessibleApp reader(app.process.processId());
+    ASSERT_TRUE(waitFor([&] { return reader.found(); }, "the program on the reader's bus", 15000));
+    const auto removeButton = [&]() -> std::optional<AccessibleNode> {
+        for (const AccessibleNode& node : reader.showingIn(QStringLiteral("Gloamer Settings")))
+            if (node.role == QLatin1String("push button") && node.name.startsWith(QLatin1String("Remove "))
+                && node.name.contains(QLatin1String("capture_test_client"), Qt::CaseInsensitive))
+                return node;
+        return std::nullopt;
+    };
+    const QPoint inList(frame->x() + 400, addRow.y() - 24);
+    std::optional<AccessibleNode> remove;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if ((remove = removeButton()))
+                return true;
+            xdotool({"mousemove", QString::number(inList.x()), QString::number(inList.y())});
+            xdotool({"click", "5"});
+            return false;
+        },
+        "the client's row and its remove button", 15000))
+        << describeTree(reader.showingIn(QStringLiteral("Gloamer Settings"))).toStdString();
+    ASSERT_TRUE(AccessibleApp::press(*remove));
     ASSERT_TRUE(
         waitFor([&] { return !storedData(QStringLiteral("privacy.ignoredApps")).contains("capture_test_client"); },
             "the client's application no longer ignored", 5000));
@@ -559,6 +582,14 @@ protected:
             {RoleValue{QStringLiteral("Heronsgate Works"), 3, now, {QStringLiteral("a"), QStringLiteral("b")}, {}}}}});
         roles.save();
         writer.flush();
+        // Two ignored applications of the user's own, each row with its own remove button, on every
+        // machine (those with password managers installed have more).
+        const QString config = home.path() + QStringLiteral("/config/com.brackenloft.gloamer");
+        QDir().mkpath(config);
+        FileDefaultsDomain defaults(config + QStringLiteral("/defaults.json"));
+        SettingsStore::persistIgnoredApps({{QStringLiteral("org.example.Diary"), QStringLiteral("Diary")},
+                                              {QStringLiteral("org.example.Ledger"), QStringLiteral("Ledger")}},
+            defaults);
     }
 
     void SetUp() override

@@ -16,6 +16,16 @@ public:
     // Empty when the display cannot be cut (not one monitor, no RandR output); `why` says why.
     bool split(std::string* why)
     {
+        if (QGuiApplication::screens().size() != 1)
+            return fail(why, "needs a display of one monitor to cut in two");
+        const QSize size = QGuiApplication::primaryScreen()->geometry().size();
+        const int half = size.width() / 2;
+        return cut(QRect(0, 0, half, size.height()), QRect(half, 0, half, size.height()), why);
+    }
+
+    // Two monitors where the display's pixels `left` and `right` lie (the display need not be covered).
+    bool cut(const QRect& left, const QRect& right, std::string* why)
+    {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             return fail(why, "needs an X11 display");
         if (QGuiApplication::screens().size() != 1)
@@ -26,20 +36,20 @@ public:
             = QRegularExpression(QStringLiteral("^(\\S+) connected"), QRegularExpression::MultilineOption).match(query);
         if (!ok || !output.hasMatch())
             return fail(why, "no RandR output to cut (is xrandr installed?)");
-        const QSize size = QGuiApplication::primaryScreen()->geometry().size();
-        m_half = size.width() / 2;
-        const auto geometry = [&](int x) {
-            return QStringLiteral("%1/%2x%3/%4+%5+0")
-                .arg(m_half)
-                .arg(m_half / 4)
-                .arg(size.height())
-                .arg(size.height() / 4)
-                .arg(x);
+        m_half = right.x();
+        const auto geometry = [&](const QRect& part) {
+            return QStringLiteral("%1/%2x%3/%4+%5+%6")
+                .arg(part.width())
+                .arg(part.width() / 4)
+                .arg(part.height())
+                .arg(part.height() / 4)
+                .arg(part.x())
+                .arg(part.y());
         };
-        run({QStringLiteral("--setmonitor"), QStringLiteral("gloamer-left"), geometry(0), output.captured(1)}, &ok);
+        run({QStringLiteral("--setmonitor"), QStringLiteral("gloamer-left"), geometry(left), output.captured(1)}, &ok);
         m_split = ok;
         if (ok)
-            run({QStringLiteral("--setmonitor"), QStringLiteral("gloamer-right"), geometry(m_half),
+            run({QStringLiteral("--setmonitor"), QStringLiteral("gloamer-right"), geometry(right),
                     QStringLiteral("none")},
                 &ok);
         if (!ok)
@@ -47,6 +57,14 @@ public:
         if (!waitFor([] { return QGuiApplication::screens().size() == 2; }, "Qt lists two screens"))
             return fail(why, "Qt never listed two screens");
         return true;
+    }
+
+    // Takes the right monitor away, as unplugging it does.
+    bool removeRight()
+    {
+        bool ok = false;
+        run({QStringLiteral("--delmonitor"), QStringLiteral("gloamer-right")}, &ok);
+        return ok && waitFor([] { return QGuiApplication::screens().size() == 1; }, "Qt lists one screen");
     }
 
     ~SplitMonitors()

@@ -12,6 +12,11 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <functional>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include "platform/linux/XSettingsTheme.h"
 
 namespace gloamer::test {
@@ -139,6 +144,20 @@ TEST_F(XfceTheme, ADarkThemeNamedLikeAnyOtherIsToldByItsColours)
     ASSERT_TRUE(reported("dark", "dark once the user chooses BlackMATE"));
 }
 
+// Xfce's and MATE's only way to ask for more contrast is a high-contrast theme: GTK's HighContrast, as
+// Xfce's Appearance offers it, and MATE's ContrastHigh; choosing another takes it back.
+TEST_F(XfceTheme, AHighContrastThemeAsksForIncreasedContrast)
+{
+    ASSERT_TRUE(chooseTheme(QStringLiteral("HighContrast")));
+    startProgram(daemon, QStringLiteral("xfsettingsd"), {"--disable-wm-check"});
+    startProgram(reporter, QCoreApplication::applicationDirPath() + QStringLiteral("/appearance_reporter"), {});
+    ASSERT_TRUE(reported("light contrast", "increased contrast under Xfce's HighContrast"));
+    ASSERT_TRUE(chooseTheme(QStringLiteral("Adwaita")));
+    ASSERT_TRUE(reported("light", "no more than usual once the user chooses Adwaita"));
+    ASSERT_TRUE(chooseTheme(QStringLiteral("ContrastHigh")));
+    ASSERT_TRUE(reported("light contrast", "increased contrast under MATE's ContrastHigh"));
+}
+
 // A theme's sheet as themes write them: imports, comments, colours naming colours, and functions of
 // colours that are left unread.
 TEST(GtkThemeColours, WindowColoursDecideFollowingImportsAndReferences)
@@ -174,6 +193,89 @@ TEST(GtkThemeColours, WindowColoursDecideFollowingImportsAndReferences)
     EXPECT_EQ(themeColoursAreDark(QStringLiteral("Twice"), {both[1]}), std::optional(false));
     EXPECT_EQ(themeColoursAreDark(QStringLiteral("Missing"), both), std::nullopt);
     EXPECT_EQ(themeColoursAreDark(QStringLiteral("../a/Night"), both), std::nullopt);
+}
+
+// How often each file of a folder is opened while `read` runs, as the kernel reports the opens.
+QHash<QString, int> opensDuring(const QString& folder, const std::function<void()>& read)
+{
+    QHash<QString, int> opens;
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0)
+        return opens;
+    // Closes between the opens keep the kernel from folding repeated opens into one notice.
+    if (::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_OPEN | IN_CLOSE_NOWRITE) < 0) {
+        ::close(watch);
+        return opens;
+    }
+    read();
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t length = ::read(watch, buffer, sizeof buffer);
+        if (length <= 0)
+            break;
+        for (ssize_t at = 0; at < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->mask & IN_Q_OVERFLOW)
+                opens[QStringLiteral("(more than the kernel could report)")] = 1 << 20;
+            else if ((event->mask & IN_OPEN) && event->len > 0)
+                ++opens[QString::fromUtf8(event->name)];
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    return opens;
+}
+
+// A theme in ~/.themes is any file the user downloaded: a sheet importing itself, or two sheets importing
+// each other, is read once a file, and a theme of very many sheets only in part.
+TEST(GtkThemeColours, EachSheetIsReadOnceAndTheWholeReadIsBounded)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString folder = root.path() + QStringLiteral("/Mirror/gtk-3.0");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        QFile file(folder + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    QByteArray selfImports;
+    for (int i = 0; i < 8; ++i)
+        selfImports += "@import url(\"gtk.css\");\n";
+    ASSERT_NO_FATAL_FAILURE(
+        write(QStringLiteral("gtk.css"), selfImports + "@import url('colours.css');\n" + selfImports));
+    ASSERT_NO_FATAL_FAILURE(write(QStringLiteral("colours.css"),
+        "@import url(\"gtk.css\");\n@define-color theme_bg_color #202020;\n@define-color theme_fg_color #f0f0f0;\n"));
+
+    std::optional<bool> dark;
+    QHash<QString, int> opens
+        = opensDuring(folder, [&] { dark = themeColoursAreDark(QStringLiteral("Mirror"), {root.path()}); });
+    EXPECT_EQ(dark, std::optional(true));
+    EXPECT_EQ(opens, (QHash<QString, int>{{"gtk.css", 1}, {"colours.css", 1}}));
+
+    // Three hundred sheets.
+    QByteArray all;
+    for (int i = 0; i < 300; ++i)
+        all += "@import url(\"part" + QByteArray::number(i) + ".css\");\n";
+    ASSERT_NO_FATAL_FAILURE(write(QStringLiteral("gtk.css"), all));
+    for (int i = 0; i < 300; ++i)
+        ASSERT_NO_FATAL_FAILURE(write(QStringLiteral("part%1.css").arg(i), "@define-color bg_color #ffffff;\n"));
+    opens = opensDuring(folder, [&] { dark = themeColoursAreDark(QStringLiteral("Mirror"), {root.path()}); });
+    int total = 0;
+    for (int count : std::as_const(opens)) {
+        EXPECT_EQ(count, 1);
+        total += count;
+    }
+    EXPECT_LT(total, 300) << "every sheet of the theme was read";
+}
+
+TEST(XSettingsThemeName, HighContrastThemesAreToldByName)
+{
+    for (const char* name :
+        {"HighContrast", "HighContrastInverse", "ContrastHigh", "ContrastHighInverse", "High-Contrast"})
+        EXPECT_TRUE(themeNameIsHighContrast(QString::fromUtf8(name))) << name;
+    for (const char* name : {"Adwaita", "Adwaita-dark", "Contrast", "HighSierra", ""})
+        EXPECT_FALSE(themeNameIsHighContrast(QString::fromUtf8(name))) << name;
 }
 
 TEST(XSettingsThemeName, DarkIsAWordOfTheName)

@@ -7,11 +7,16 @@
 #include "notch/FillAllPanel.h"
 #include "notch/FillAllState.h"
 #include "notch/FillAllView.h"
+#include "platform/sim/SimulatedAppearance.h"
 #include "platform/sim/SimulatedFrontmostApplication.h"
 #include "platform/sim/SimulatedGlobalKeyMonitor.h"
 #include "platform/sim/SimulatedScheduler.h"
 #include "platform/sim/SimulatedScreens.h"
 #include "platform/sim/SimulatedWindowPresenter.h"
+#include "support/MarkContrast.h"
+
+#include <map>
+#include <tuple>
 
 using namespace gloamer;
 
@@ -213,6 +218,75 @@ TEST_F(FillAllControllerTest, FocusGoesBackOnEachCloseOfThePreviewButNotAfterItL
         EXPECT_EQ(frontmost.focusRestores() - before, c.focusRestores) << c.name;
     }
     EXPECT_TRUE(fills.empty());
+}
+
+// How far the most distinct pixel of an area stands out from its commonest colour, the ground.
+double inkContrast(const QImage& image, const QRect& area)
+{
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000];
+    QRgb ground = 0;
+    int most = 0;
+    for (const auto& [colour, count] : counts)
+        if (count > most)
+            std::tie(ground, most) = std::pair(colour, count);
+    double ratio = 1;
+    for (const auto& [colour, count] : counts)
+        ratio = std::max(ratio, gloamer::test::contrastRatio(colour, ground));
+    return ratio;
+}
+
+// Under the desktop's increased contrast, on the drawn pixels of the panel over a white desktop at a
+// scale of two: the key hints and "has text" stand out as text must (4.5:1), and the row the keys act
+// on stands out from how it looks unchosen as a control's state must (3:1).
+TEST_F(FillAllControllerTest, UnderIncreasedContrastItsQuietTextsAndChosenRowStandOut)
+{
+    SimulatedAppearance appearance;
+    appearance.setColorScheme(ColorScheme::light);
+    appearance.setIncreasedContrast(true);
+    fillAll.setAppearance(&appearance);
+    FillAllRow filled = row(1, "Email", {"jo@example.com"});
+    filled.alreadyFilled = true;
+    const FillAllModel model
+        = FillAllModel::make({row(0, "Name", {"Jolene"}), filled, row(2, "Phone", {"555 0100"})}, false);
+    fillAll.present(model, 0.5);
+    FillAllView* view = fillAll.view();
+    ASSERT_NE(view, nullptr);
+    // The size the panel gives it where it shows.
+    view->resize(FillAllController::panelSize(model).toSize());
+    ASSERT_EQ(fillAll.state().model.selection, 0);
+    const auto render = [&] {
+        QImage image(view->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::white);
+        view->render(&image, {}, {}, QWidget::DrawChildren);
+        image.setDevicePixelRatio(1);
+        return image;
+    };
+    const auto scaled = [](const QRectF& r) { return QRectF(r.topLeft() * 2, r.size() * 2).toAlignedRect(); };
+    const QRectF rows = view->rowArea();
+    const auto rowRect = [&](int i) {
+        return QRectF(rows.left(), rows.top() + i * FillAllView::rowHeight, rows.width(), FillAllView::rowHeight);
+    };
+    const QImage firstChosen = render();
+
+    const QRectF footer(rows.left(), rows.bottom(), rows.width(), view->height() - FillAllView::inset - rows.bottom());
+    EXPECT_GE(inkContrast(firstChosen, scaled(footer)), 4.5) << "the key hints";
+    // "has text" is the only thing drawn at the right end of its row.
+    const QRectF second = rowRect(1);
+    const QRectF hasText(second.right() - 10 - 60, second.top() + 4, 60, second.height() - 8);
+    EXPECT_GE(inkContrast(firstChosen, scaled(hasText)), 4.5) << "\"has text\"";
+
+    ASSERT_TRUE(key(Qt::Key_Down));
+    ASSERT_EQ(fillAll.state().model.selection, 1);
+    const QImage secondChosen = render();
+    const QRect first = scaled(rowRect(0));
+    const QImage chosen = firstChosen.copy(first);
+    const QImage unchosen = secondChosen.copy(first);
+    EXPECT_GE(gloamer::test::edgeContrast(chosen, [&](int x, int y) { return unchosen.pixel(x, y); }), 3.0)
+        << "the chosen row";
 }
 
 TEST_F(FillAllControllerTest, PresentWhileFillingIsDropped)

@@ -107,4 +107,80 @@ TEST(CardFaceRulesTest, BidiEmbeddingsOverridesAndIsolatesBecomeMarks)
     EXPECT_EQ(CardFaceRules::withVisibleControls(untouched), untouched);
 }
 
+// The columns of `area` in which something darker than the card's ground is drawn.
+std::pair<int, int> inkedColumns(const QImage& image, const QRect& area)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if (qGray(image.pixel(x, y)) < 200 || qAbs(qRed(image.pixel(x, y)) - qBlue(image.pixel(x, y))) > 40) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// A card's text is aligned as its own direction reads: a Hebrew or Arabic clip starts at the right
+// edge of the card, on its one line, on every line of a wrapped text and on an elided last line; a
+// Latin one at the left.
+TEST_F(CardFaceTextTest, RightToLeftTextStartsAtTheRightEdge)
+{
+    const QString hebrew = QStringLiteral("\u05e9\u05dc\u05d5\u05dd");
+    const QString arabic = QStringLiteral("\u0645\u0631\u062d\u0628\u0627");
+    struct Case {
+        const char* name;
+        QString text;
+        bool rightToLeft;
+    };
+    QStringList manyHebrewWords;
+    for (int i = 0; i < 60; ++i)
+        manyHebrewWords << hebrew;
+    const Case cases[] = {
+        {"one Hebrew word", hebrew, true},
+        {"Arabic ending in a full stop", arabic + QStringLiteral("."), true},
+        {"Hebrew lines, the last elided", manyHebrewWords.join(u' '), true},
+        {"Hebrew in two paragraphs", hebrew + u'\n' + hebrew + u' ' + hebrew, true},
+        {"a Latin word", QStringLiteral("shalom"), false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ClipCardFace face;
+        face.fonts = &world.fonts;
+        face.item = clip(each.text);
+        face.now = face.item.date;
+        QImage image(188, 188, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        face.paint(painter, AppearanceState());
+        painter.end();
+        const QRect content = face.layout().content.toAlignedRect();
+        // Each line on its own (the rows of ink between blank rows): every line starts on the side its
+        // direction reads from.
+        int lines = 0;
+        for (int top = content.top(); top <= content.bottom();) {
+            const auto inked = [&](int y) { return inkedColumns(image, QRect(content.left(), y, content.width(), 1)); };
+            if (inked(top).first < 0) {
+                ++top;
+                continue;
+            }
+            int bottom = top;
+            while (bottom + 1 <= content.bottom() && inked(bottom + 1).first >= 0)
+                ++bottom;
+            const auto [first, last]
+                = inkedColumns(image, QRect(content.left(), top, content.width(), bottom - top + 1));
+            ++lines;
+            if (each.rightToLeft)
+                EXPECT_GE(last, content.right() - 4)
+                    << "line at " << top << " ends at " << last << " of " << content.right();
+            else
+                EXPECT_LE(first, content.left() + 3) << "line at " << top << " starts at " << first;
+            top = bottom + 1;
+        }
+        EXPECT_GT(lines, 0);
+    }
+}
+
 } // namespace

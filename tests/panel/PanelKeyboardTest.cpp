@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -247,6 +248,60 @@ TEST_F(PanelKeyboardTest, TypingInTheRowGoesToTheSearchWithTheCaretAtTheEnd)
 
     // In the field the keys are the field's.
     EXPECT_FALSE(press(Qt::Key_U, Qt::NoModifier, "u"));
+}
+
+// An input method (ibus with Anthy, say) composes only for a part that takes its events, so the row
+// must, or the first key of a search goes raw to the field. What it composes on the row goes on in the
+// search field, composition and all, and a blank it commits for Space is Space on the cards.
+TEST_F(PanelKeyboardTest, AnInputMethodComposesASearchFromTheFirstKeyTypedOnTheCards)
+{
+    const QList<ClipItem> items = world.addClips({clip("\u6771\u4eac\u30bf\u30ef\u30fc"), clip("apple")});
+    showPanel();
+    ASSERT_EQ(QApplication::focusWidget(), view->row());
+    const auto sendToFocus = [](QInputMethodEvent& event) {
+        QObject* focus = QGuiApplication::focusObject();
+        ASSERT_TRUE(focus);
+        QApplication::sendEvent(focus, &event);
+    };
+    QInputMethodQueryEvent enabled(Qt::ImEnabled);
+    QApplication::sendEvent(QGuiApplication::focusObject(), &enabled);
+    EXPECT_TRUE(enabled.value(Qt::ImEnabled).toBool()) << "the input method is never asked to compose on the cards";
+
+    // The method's first answer to "t": a composition of "t", nothing committed yet.
+    QInputMethodEvent first(QStringLiteral("t"), {});
+    sendToFocus(first);
+    world.scheduler.runDue();
+    QLineEdit* search = view->header()->searchField();
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    EXPECT_EQ(model().focus(), Focus::search);
+    EXPECT_TRUE(search->text().isEmpty()) << "a composition is no text yet";
+    EXPECT_TRUE(model().searchText().isEmpty());
+
+    // The rest of "toukyou", then the conversion committed.
+    QInputMethodEvent composing(QStringLiteral("\u3068\u3046\u304d\u3087\u3046"), {});
+    sendToFocus(composing);
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("\u6771\u4eac"));
+    sendToFocus(committed);
+    world.scheduler.runDue();
+    EXPECT_EQ(search->text(), QStringLiteral("\u6771\u4eac"));
+    EXPECT_EQ(model().searchText(), QStringLiteral("\u6771\u4eac"));
+    EXPECT_EQ(contents(model().filteredItems()), QStringList{items[0].content.toString()});
+
+    // Back on the cards, Space with nothing to compose comes as the method's blank: the chosen card opens
+    // for editing as with the plain key, and the search stays empty.
+    search->clear();
+    model().setSearchText(QString());
+    model().setFocus(Focus::grid);
+    world.scheduler.runDue();
+    ASSERT_EQ(QApplication::focusWidget(), view->row());
+    model().setSelectedID(items[1].id);
+    QInputMethodEvent space;
+    space.setCommitString(QStringLiteral("\u3000"));
+    sendToFocus(space);
+    world.scheduler.runDue();
+    EXPECT_EQ(model().editingID(), items[1].id);
+    EXPECT_TRUE(model().searchText().isEmpty());
 }
 
 TEST_F(PanelKeyboardTest, HashInTheRowOpensThePickerWhoseEscapeLeavesTheCaretAtTheEndOfTheSearch)

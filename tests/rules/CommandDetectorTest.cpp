@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "rules/CommandDetector.h"
+#include "rules/SecretModel.h"
 #include "model/ClipItem.h"
+#include "platform/TerminalRecognition.h"
 
 using namespace gloamer;
 namespace CD = gloamer::CommandDetector;
@@ -125,7 +127,7 @@ TEST(CommandDetector, LineVerdicts)
 
 TEST(TerminalApps, IdsAreComparedInLowerCase)
 {
-    EXPECT_EQ(TerminalApps::bundleIDs().size(), 20);
+    EXPECT_EQ(TerminalApps::bundleIDs().size(), 37);
     for (const QString& id : TerminalApps::bundleIDs())
         EXPECT_EQ(id, id.toLower());
     EXPECT_TRUE(TerminalApps::contains(u"com.apple.Terminal"));
@@ -135,6 +137,55 @@ TEST(TerminalApps, IdsAreComparedInLowerCase)
     EXPECT_FALSE(TerminalApps::contains(u"org.gnome.TextEditor"));
     EXPECT_FALSE(TerminalApps::contains(std::optional<QString>{}));
 }
+
+// A program is a terminal or not alike for the paste keys, the command detector and the secret model:
+// the windows of the desktop's terminals, as the desktop describes them, and the ids their copies are
+// filed under.
+struct TerminalRuleCase {
+    const char* name;
+    const char* xClass;
+    std::optional<const char*> categories; // of the desktop entry found for the window
+    const char* id; // the id the window's copies carry
+    bool terminal;
+    bool primaryOnly; // pastes only the primary selection, with Shift+Insert
+};
+
+class OneTerminalRule : public testing::TestWithParam<TerminalRuleCase> { };
+
+TEST_P(OneTerminalRule, DecidesThePasteKeysTheCommandsAndTheSecrets)
+{
+    const TerminalRuleCase& c = GetParam();
+    const QString id = QString::fromUtf8(c.id);
+    TerminalRecognition::Traits window{QString::fromUtf8(c.xClass),
+        c.categories ? std::optional(QString::fromUtf8(*c.categories)) : std::nullopt, false, id};
+    EXPECT_EQ(TerminalRecognition::isTerminal(window), c.terminal);
+    EXPECT_EQ(TerminalApps::contains(QStringView(id)), c.terminal);
+    EXPECT_EQ(TerminalApps::pastesPrimarySelection(id), c.primaryOnly);
+    // "git" alone is a command only when copied from a terminal.
+    EXPECT_EQ(CD::isCommand(QStringLiteral("git"), id), c.terminal);
+    SecretContext from;
+    from.renderType = RenderType::text;
+    from.sourceBundleID = id;
+    SecretContext elsewhere = from;
+    elsewhere.sourceBundleID = QStringLiteral("org.gnome.TextEditor");
+    const QString password = QStringLiteral("k3m9x2p7q4w8z5r6t1y0");
+    EXPECT_EQ(SecretModel::assess(password, from).score - SecretModel::assess(password, elsewhere).score,
+        c.terminal ? 10 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OneTerminalRule,
+    testing::Values(TerminalRuleCase{"mate_terminal", "Mate-terminal", "GTK;System;TerminalEmulator;", "mate-terminal",
+                        true, false},
+        TerminalRuleCase{"lxterminal", "Lxterminal", "GTK;System;TerminalEmulator;", "lxterminal", true, false},
+        TerminalRuleCase{"qterminal", "qterminal", "Qt;System;TerminalEmulator;", "qterminal", true, false},
+        TerminalRuleCase{"urxvt", "URxvt", std::nullopt, "urxvt", true, true},
+        TerminalRuleCase{"xterm", "XTerm", std::nullopt, "xterm", true, true},
+        TerminalRuleCase{"st", "st-256color", std::nullopt, "st-256color", true, false},
+        TerminalRuleCase{"gnome_terminal", "Gnome-terminal", "GNOME;GTK;System;TerminalEmulator;", "org.gnome.Terminal",
+            true, false},
+        TerminalRuleCase{"pluma", "Pluma", "GTK;Utility;TextEditor;", "pluma", false, false},
+        TerminalRuleCase{"geany", "Geany", "GTK;Development;IDE;", "geany", false, false}),
+    [](const testing::TestParamInfo<TerminalRuleCase>& info) { return std::string(info.param.name); });
 
 TEST(DeriveCommandType, FollowsTheCurrentRules)
 {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace gloamer {
 namespace {
@@ -75,6 +76,24 @@ TEST_F(BackupActionsTest, ExportReplacesTheChosenFileOnlyWithAWholeArchive)
     EXPECT_TRUE(dialogs.alerts.isEmpty());
     EXPECT_TRUE(test::treeOf(root.filePath("out")).value("Gloamer-Backup.zip").startsWith("PK"));
     EXPECT_TRUE(leftovers(root.filePath("out")).isEmpty());
+}
+
+// A save made while an export walks the data lands once the archive is in place, so the archive never
+// holds a history from after the files it took (a large text's file written or deleted meanwhile).
+TEST_F(BackupActionsTest, ASaveDuringAnExportWaitsForTheArchive)
+{
+    const QString destination = root.filePath("out/Gloamer-Backup.zip");
+    dialogs.savePath = destination;
+    actions->exportData();
+    std::atomic<int> archiveThere = -1;
+    writer.save(data + "/history.json", "history", [&] {
+        archiveThere = QFile::exists(destination);
+        return StoreFile::Encoded(QByteArray("[during export]"));
+    });
+    ASSERT_TRUE(settle());
+    writer.flush();
+    EXPECT_EQ(archiveThere, 1) << "the save ran before the archive was complete";
+    EXPECT_EQ(test::treeOf(data).value("history.json"), "[during export]");
 }
 
 TEST_F(BackupActionsTest, AnExportNamedWithoutTheExtensionGetsIt)

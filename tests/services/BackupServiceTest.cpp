@@ -1,8 +1,13 @@
 #include "BackupTestSupport.h"
+#include "support/PowerCutDisk.h"
 
+#include "services/BackupContents.h"
 #include "services/BackupService.h"
 #include "services/ImportSwap.h"
+#include "stores/ClipImageStore.h"
+#include "stores/ClipStore.h"
 #include "stores/StoreWriter.h"
+#include "platform/sim/SimulatedScheduler.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -593,6 +598,103 @@ TEST_F(BackupTest, ALaunchAfterACrashFinishesOrUndoesTheSwap)
         }
         EXPECT_FALSE(ImportSwap::recover(data));
     }
+}
+
+// An import said to be done stays done when the power goes right after it: the disk keeps only what was
+// synced, and the next launch's recovery finds the imported data in place, the previous data parked.
+TEST_F(BackupTest, AnImportSaidToBeDoneOutlivesAPowerCut)
+{
+    test::PowerCutDisk disk;
+    if (!disk.why().isEmpty())
+        GTEST_SKIP() << "no disk to cut the power of: " << disk.why().toStdString();
+    const QString live = disk.path() + "/Gloamer";
+    const QMap<QString, QByteArray> old{{"history.json", "[old]"}, {"images", "/"}, {"images/0A1B.png", "picture"}};
+    test::writeFile(live + "/history.json", "[old]");
+    test::writeFile(live + "/images/0A1B.png", "picture");
+    // What an earlier import kept, which this one throws away.
+    test::writeFile(ImportSwap::parkedPath(live) + "/history.json", "[older]");
+    disk.syncAll();
+
+    const QString archive = zip("new.zip", {{"Gloamer/history.json", "[new]"}, {"Gloamer/texts/A.txt", "long"}});
+    auto staged = BackupService::stageImport(archive, live, roomy);
+    ASSERT_TRUE(staged);
+    ASSERT_TRUE(ImportSwap::swapIn(*staged, live));
+
+    const auto after = disk.cut();
+    ASSERT_TRUE(after) << disk.why().toStdString();
+    const QString bootedLive = *after + "/Gloamer";
+    ImportSwap::recover(bootedLive);
+    EXPECT_EQ(test::treeOf(bootedLive),
+        (QMap<QString, QByteArray>{{"history.json", "[new]"}, {"texts", "/"}, {"texts/A.txt", "long"}}));
+    EXPECT_EQ(test::treeOf(ImportSwap::parkedPath(bootedLive)), old);
+}
+
+// A large text of the history lives in a file of its own, which an export carries and an import brings
+// back with the history that names it.
+TEST_F(BackupTest, AnExportCarriesTheHistorysLargeTextsAndAnImportReadsThem)
+{
+    const QString source = root.filePath("other/Gloamer");
+    QDir().mkpath(source);
+    ClipItem large;
+    large.id = QUuid::createUuid();
+    large.content = QStringLiteral("a long text copied whole ").repeated(20000);
+    large.displayValue = large.content.toString().trimmed();
+    large.label = QStringLiteral("Text");
+    large.date = QDateTime::currentDateTimeUtc();
+    {
+        SimulatedScheduler scheduler;
+        StoreWriter writer;
+        ClipImageStore images(source + "/images", &writer);
+        ClipStore store(source + "/history.json", scheduler, images, writer);
+        store.add(large);
+        writer.flush();
+    }
+    ASSERT_LT(QFileInfo(source + "/history.json").size(), 4096);
+    const QString archive = root.filePath("out/Gloamer-Backup.zip");
+    QDir().mkpath(root.filePath("out"));
+    ASSERT_TRUE(BackupService::exportData(source, archive));
+    auto staged = BackupService::stageImport(archive, data, roomy);
+    ASSERT_TRUE(staged);
+    EXPECT_TRUE(BackupContents::checkStoreFiles(staged->data));
+    ASSERT_TRUE(ImportSwap::swapIn(*staged, data));
+
+    SimulatedScheduler scheduler;
+    StoreWriter writer;
+    ClipImageStore images(data + "/images", &writer);
+    ClipStore store(data + "/history.json", scheduler, images, writer);
+    ASSERT_NE(store.find(large.id), nullptr);
+    EXPECT_EQ(*store.find(large.id), large);
+}
+
+// A backup whose history names a text file it does not hold is refused, naming that file: the import
+// would drop the clip.
+TEST_F(BackupTest, AnImportMissingATextFileItsHistoryNamesIsRefused)
+{
+    const QString source = root.filePath("other/Gloamer");
+    QDir().mkpath(source);
+    ClipItem large;
+    large.id = QUuid::createUuid();
+    large.content = QStringLiteral("a long text copied whole ").repeated(20000);
+    large.displayValue = large.content.toString().trimmed();
+    large.label = QStringLiteral("Text");
+    large.date = QDateTime::currentDateTimeUtc();
+    {
+        SimulatedScheduler scheduler;
+        StoreWriter writer;
+        ClipImageStore images(source + "/images", &writer);
+        ClipStore store(source + "/history.json", scheduler, images, writer);
+        store.add(large);
+        writer.flush();
+    }
+    const QStringList names = QDir(source + "/texts").entryList(QDir::Files);
+    ASSERT_EQ(names.size(), 1);
+    const QByteArray history = test::treeOf(source).value("history.json");
+    auto staged = BackupService::stageImport(zip("partial.zip", {{"Gloamer/history.json", history}}), data, roomy);
+    ASSERT_TRUE(staged);
+    const auto checked = BackupContents::checkStoreFiles(staged->data);
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error().kind, BackupError::Kind::unreadableStore);
+    EXPECT_EQ(checked.error().entry, "texts/" + names.first());
 }
 
 TEST_F(BackupTest, ASaveQueuedBeforeTheSwapNeverLandsOnTheImportedFiles)

@@ -277,6 +277,35 @@ TEST_P(SettingsContrastTest, EveryTextOfEveryPaneStandsOutFromItsGround)
     }
 }
 
+// Under the desktop's increased contrast a switch that is off is still told apart from its row: its
+// track stands out from the row's ground by 3:1 and more, as a control's state must.
+TEST_P(SettingsContrastTest, UnderIncreasedContrastASwitchThatIsOffStandsOutFromItsRow)
+{
+    world.appearance.setIncreasedContrast(true);
+    SettingsView view(world.env, [this] { return sections(); }, {});
+    view.resize(760, 600);
+    view.show();
+    int measured = 0;
+    for (const char* pane : {"general", "history", "autofill", "privacy", "shortcuts", "advanced"}) {
+        view.select(QString::fromLatin1(pane));
+        const QImage image = render(view);
+        for (SettingsSwitch* toggle : view.findChildren<SettingsSwitch*>()) {
+            if (!toggle->isVisibleTo(&view) || toggle->isChecked() || !toggle->isEnabled())
+                continue;
+            const QPoint at = toggle->mapTo(&view, QPoint(0, 0)) * 2;
+            // The track's far end, clear of the knob at its start, and the row just beside the switch.
+            const QRgb track
+                = image.pixel(at + QPoint((toggle->width() - SettingsSwitch::ringMargin - 5) * 2, toggle->height()));
+            const QRgb row = image.pixel(at + QPoint(-4, toggle->height()));
+            ++measured;
+            EXPECT_GE(contrast(track, row), 3.0)
+                << pane << ": switch \"" << toggle->accessibleName().toStdString() << "\" track "
+                << QColor(track).name().toStdString() << " on " << QColor(row).name().toStdString();
+        }
+    }
+    EXPECT_GE(measured, 1) << "no switch that is off found to measure";
+}
+
 INSTANTIATE_TEST_SUITE_P(Appearances, SettingsContrastTest, testing::Values(false, true),
     [](const testing::TestParamInfo<bool>& info) { return info.param ? std::string("dark") : std::string("light"); });
 

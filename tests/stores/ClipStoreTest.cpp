@@ -2,11 +2,16 @@
 #include "stores/ClipImageStore.h"
 #include "stores/ClipStore.h"
 #include "stores/HistoryPreload.h"
+#include "stores/HistoryTexts.h"
 #include "stores/RecordCodec.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSemaphore>
 #include <QSet>
 #include <QSignalSpy>
@@ -15,6 +20,8 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace gloamer;
 using namespace gloamer::test;
@@ -242,6 +249,41 @@ TEST_F(ClipStoreTest, CopiesMadeWithTheClockFarAheadKeepTheHistory)
     flush();
     EXPECT_EQ(store->items().size(), 2 + 31); // the two future-dated copies and the last 30 days
     EXPECT_TRUE(QFile::exists(*m_images.path(*picture))); // ten days old
+}
+
+// A machine resumed from an old snapshot copies with its clock months behind; once the clock is put
+// right, those copies are the newest of the history and stay, while what really is past the age limit
+// still goes.
+TEST_F(ClipStoreTest, CopiesMadeWhileTheClockWasBehindStayOnceItIsRight)
+{
+    const qint64 day = 86400;
+    for (const int behind : {60, 200}) {
+        SCOPED_TRACE(behind);
+        const QDateTime rightClock = now();
+        const QList<ClipItem> history{textClip(QStringLiteral("a day old"), rightClock.addSecs(-day)),
+            textClip(QStringLiteral("forty days old"), rightClock.addSecs(-40 * day))};
+        ASSERT_TRUE(writeAll(path(), *RecordCodec::encodeClips(history)));
+        auto store = makeStore();
+        store->setRetentionDaysProvider([] { return 30; });
+
+        m_scheduler.setWallClock(rightClock.addSecs(-behind * day));
+        for (int i = 0; i < 3; ++i)
+            store->add(textClip(QStringLiteral("made %1 days behind, %2").arg(behind).arg(i), now().addSecs(i)));
+        m_scheduler.setWallClock(rightClock.addSecs(60));
+        store->add(textClip(QStringLiteral("made once the clock was right"), now()));
+        flush();
+
+        QStringList kept;
+        for (const ClipItem& clip : onDisk())
+            kept << clip.content.toString();
+        const QStringList expected{QStringLiteral("made once the clock was right"),
+            QStringLiteral("made %1 days behind, 2").arg(behind), QStringLiteral("made %1 days behind, 1").arg(behind),
+            QStringLiteral("made %1 days behind, 0").arg(behind), QStringLiteral("a day old")};
+        EXPECT_EQ(kept, expected);
+        EXPECT_EQ(store->items().size(), expected.size());
+        store.reset();
+        m_scheduler.setWallClock(rightClock);
+    }
 }
 
 TEST_F(ClipStoreTest, WhichClipsReachTheFile)
@@ -750,6 +792,202 @@ TEST_F(ClipStoreTest, AFailedSaveIsSignalledOncePerSave)
     store->add(textClip("two"));
     flush();
     EXPECT_EQ(failed.count(), 2);
+}
+
+} // namespace
+
+namespace {
+
+class LargeTextTest : public ClipStoreTest {
+protected:
+    QString textsDir() const { return m_dir.filePath(QStringLiteral("texts")); }
+    QStringList textFiles() const { return QDir(textsDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    qint64 historySize() const { return QFileInfo(path()).size(); }
+};
+
+// A large copy is written once, to a file of its own that the history names: the saves after it carry
+// what changed, and the history read back holds the text as it was copied, its display value trimmed.
+// The file goes once no history names it, and comes back with an undo.
+TEST_F(LargeTextTest, ALargeTextIsWrittenOnceAndLaterSavesCarryOnlyWhatChanged)
+{
+    struct Case {
+        const char* name;
+        QString line;
+    };
+    const Case cases[] = {{"Latin-1", QStringLiteral("a line of a long log, caf\u00e9\n")},
+        {"beyond Latin-1", QStringLiteral("\u65e5\u672c\u8a9e\u306e\u884c \U0001F600\n")}};
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const QString text = QStringLiteral("\n  ") + tc.line.repeated(120000);
+        auto store = makeStore();
+        const ClipItem large = textClip(text, now());
+        const QUuid id = store->add(large);
+        store->add(textClip(QStringLiteral("a small copy after it"), now()));
+        flush();
+        EXPECT_LT(historySize(), 16 * 1024) << "the text is in the history file";
+        ASSERT_EQ(textFiles().size(), 1);
+        const QString file = textsDir() + u'/' + textFiles().first();
+        EXPECT_EQ(readAll(file), text.toUtf8());
+        const QFileInfo before(file);
+        const auto inode = [](const QString& path) {
+            struct stat info { };
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+        };
+        const auto writtenAt = before.lastModified();
+        const auto firstInode = inode(file);
+
+        for (int i = 0; i < 3; ++i)
+            store->add(textClip(QStringLiteral("later copy %1").arg(i), now()));
+        flush();
+        EXPECT_LT(historySize(), 16 * 1024);
+        EXPECT_EQ(textFiles(), QStringList{QFileInfo(file).fileName()});
+        EXPECT_EQ(inode(file), firstInode);
+        EXPECT_EQ(QFileInfo(file).lastModified(), writtenAt);
+
+        // A verdict from the secret upkeep changes the record, not the text; nor does the same text
+        // copied again.
+        store->setSecretVerdict(id, verdict(10));
+        flush();
+        EXPECT_EQ(textFiles(), QStringList{QFileInfo(file).fileName()});
+        EXPECT_EQ(inode(file), firstInode);
+        ClipItem again = textClip(QString(text), now());
+        again.secret = verdict(10);
+        EXPECT_EQ(store->add(again), id);
+        flush();
+        EXPECT_EQ(textFiles(), QStringList{QFileInfo(file).fileName()});
+        EXPECT_EQ(inode(file), firstInode);
+        EXPECT_LT(historySize(), 16 * 1024);
+
+        auto reread = makeStore();
+        ASSERT_NE(reread->find(id), nullptr);
+        EXPECT_EQ(*reread->find(id), *store->find(id));
+        EXPECT_EQ(reread->find(id)->displayValue, text.trimmed());
+        EXPECT_EQ(reread->items().size(), 5);
+        reread.reset();
+
+        store->remove(id);
+        flush();
+        EXPECT_TRUE(textFiles().isEmpty());
+        store->undo();
+        flush();
+        ASSERT_EQ(textFiles().size(), 1);
+        EXPECT_EQ(readAll(textsDir() + u'/' + textFiles().first()), text.toUtf8());
+        EXPECT_EQ(makeStore()->find(id)->content, large.content);
+        store->clear();
+        flush();
+        EXPECT_TRUE(textFiles().isEmpty());
+    }
+}
+
+// A history written before large texts had files of their own holds them in its records: it loads as
+// it is, and its next save moves the text out. Clips kept in memory only never reach a text file.
+TEST_F(LargeTextTest, AnEarlierHistoryWithALargeTextLoadsAndSecretTextsStayInMemory)
+{
+    const QString text = QStringLiteral("an earlier long text ").repeated(10000);
+    const ClipItem earlier = textClip(text, now());
+    ASSERT_TRUE(writeAll(path(), *RecordCodec::encodeClips({earlier})));
+    auto store = makeStore();
+    ASSERT_EQ(store->items().size(), 1);
+    EXPECT_EQ(store->items().first(), earlier);
+
+    ClipItem secret = textClip(QStringLiteral("a long secret ").repeated(10000), now());
+    secret.secret = verdict(100);
+    store->add(secret);
+    flush();
+    EXPECT_LT(historySize(), 16 * 1024);
+    ASSERT_EQ(textFiles().size(), 1);
+    EXPECT_EQ(readAll(textsDir() + u'/' + textFiles().first()), text.toUtf8());
+    EXPECT_EQ(makeStore()->items(), QList<ClipItem>{earlier});
+}
+
+// A record naming a text file that is gone leaves out that clip only; one naming a file outside the
+// text folder, or a file that cannot be read, makes the history unreadable: it is set aside whole.
+TEST_F(LargeTextTest, AHistoryNamingAMissingOrForeignTextFile)
+{
+    const auto record = [](const QString& content, const QString& file) {
+        QJsonObject o = QJsonDocument::fromJson(*RecordCodec::encodeClip(textClip(content))).object();
+        if (!file.isEmpty()) {
+            o.insert(QStringLiteral("content"), QString());
+            o.insert(QStringLiteral("displayValue"), QString());
+            o.insert(QStringLiteral("contentFileName"), file);
+        }
+        return o;
+    };
+    QDir().mkpath(textsDir());
+    ASSERT_TRUE(writeAll(textsDir() + QStringLiteral("/present.txt"), "  kept apart\n"));
+    ASSERT_TRUE(QDir().mkpath(textsDir() + QStringLiteral("/folder.txt")));
+    struct Case {
+        const char* name;
+        QString file;
+        QStringList contents; // empty: set aside
+    };
+    const Case cases[] = {
+        {"present", QStringLiteral("present.txt"), {"  kept apart\n", "small"}},
+        {"missing", QStringLiteral("missing.txt"), {"small"}},
+        {"outside the folder", QStringLiteral("../history.json"), {}},
+        {"not a text file name", QStringLiteral("notes"), {}},
+        {"unreadable", QStringLiteral("folder.txt"), {}},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        for (const QString& aside : QDir(m_dir.path()).entryList({QStringLiteral("history.json.*")}))
+            QFile::remove(m_dir.filePath(aside));
+        const QJsonArray records{record(QStringLiteral("placeholder"), tc.file), record(QStringLiteral("small"), {})};
+        ASSERT_TRUE(writeAll(path(), QJsonDocument(records).toJson()));
+        auto store = makeStore();
+        QStringList contents;
+        for (const ClipItem& clip : store->items())
+            contents << clip.content.toString();
+        EXPECT_EQ(contents, tc.contents);
+        EXPECT_EQ(store->lostAtLoad(), tc.contents.isEmpty());
+        if (tc.file == QStringLiteral("present.txt")) {
+            EXPECT_EQ(store->items().first().displayValue, QStringLiteral("kept apart"));
+        }
+    }
+}
+
+// Two large clips of one id (a history edited by hand) each keep their own text and file through a
+// load, a save and another load, and the launch sweep takes neither file.
+TEST_F(LargeTextTest, TwoLargeClipsSharingAnIdEachKeepTheirOwnText)
+{
+    const QUuid id = QUuid::createUuid();
+    const QStringList texts{QStringLiteral("first long text ").repeated(5000).trimmed(),
+        QStringLiteral("second long text ").repeated(5000).trimmed()};
+    const QStringList files{QStringLiteral("first.txt"), QStringLiteral("second.txt")};
+    QDir().mkpath(textsDir());
+    QJsonArray records;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(writeAll(textsDir() + u'/' + files[i], texts[i].toUtf8()));
+        ClipItem clip = textClip(QStringLiteral("placeholder"), now());
+        clip.id = id;
+        QJsonObject o = QJsonDocument::fromJson(*RecordCodec::encodeClip(clip)).object();
+        o.insert(QStringLiteral("content"), QString());
+        o.insert(QStringLiteral("displayValue"), QString());
+        o.insert(QStringLiteral("contentFileName"), files[i]);
+        records.append(o);
+    }
+    ASSERT_TRUE(writeAll(path(), QJsonDocument(records).toJson()));
+    const auto contents = [](const ClipStore& store) {
+        QStringList out;
+        for (const ClipItem& clip : store.items())
+            out << clip.content.toString();
+        return out;
+    };
+
+    auto store = makeStore();
+    EXPECT_EQ(contents(*store), texts);
+    for (const QString& file : files)
+        EXPECT_TRUE(store->texts().isKnown(file)) << file.toStdString() << " would be swept";
+    store->add(textClip(QStringLiteral("a small copy"), now()));
+    flush();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(readAll(textsDir() + u'/' + files[i]), texts[i].toUtf8());
+    EXPECT_EQ(textFiles(), files);
+
+    auto reread = makeStore();
+    EXPECT_EQ(contents(*reread), (QStringList{QStringLiteral("a small copy")} + texts));
+    for (const QString& file : textFiles())
+        EXPECT_TRUE(reread->texts().isKnown(file)) << file.toStdString() << " would be swept";
 }
 
 } // namespace

@@ -224,6 +224,55 @@ TEST(SettingsStore, AFlatpaksDesktopEntryCountsAsInstalled)
     EXPECT_FALSE(SettingsStore::isAppInstalled(QStringLiteral("../") + id));
 }
 
+// Password managers found by their desktop entries while the program runs: each is seeded once (as the
+// defaults are) and ignored under every id its windows arrive with; a removal by the user stands, then
+// and at every later start; a list that cannot be read is left alone.
+TEST(SettingsStore, InstalledPasswordManagersAreSeededOnceAndIgnoredUnderEachOfTheirIds)
+{
+    const DesktopEntryFacts revelation{.id = "info.olasagasti.revelation", .name = "Revelation",
+        .genericName = "Password Manager", .executable = "revelation"};
+    const DesktopEntryFacts snapKeePassXC{.id = "keepassxc_keepassxc", .name = "KeePassXC",
+        .genericName = "Password Manager", .executable = "keepassxc", .fromSnap = true};
+    const auto installed = PasswordManagers::installed({revelation, snapKeePassXC});
+
+    InMemoryDefaultsDomain domain;
+    SettingsStore::persistIgnoredApps({{"org.example.Diary", "Diary"}}, domain);
+    {
+        SettingsStore store(domain, [](const QString&) { return false; });
+        EXPECT_FALSE(store.isIgnoredApp(QStringLiteral("info.olasagasti.revelation")));
+        QSignalSpy changed(&store, &SettingsStore::ignoredAppsChanged);
+        store.setInstalledPasswordManagers(installed);
+        EXPECT_EQ(ids(store.ignoredApps()),
+            (QStringList{"org.example.Diary", "info.olasagasti.revelation", "org.keepassxc.KeePassXC"}));
+        EXPECT_EQ(changed.size(), 1);
+        EXPECT_EQ(domain.stringListValue(SettingsStore::seededIgnoredAppsKey),
+            (QStringList{"info.olasagasti.revelation", "org.keepassxc.KeePassXC"}));
+        for (const char* seen :
+            {"info.olasagasti.revelation", "revelation", "keepassxc", "keepassxc_keepassxc", "org.keepassxc.KeePassXC"})
+            EXPECT_TRUE(store.isIgnoredApp(QString::fromUtf8(seen))) << seen;
+        EXPECT_FALSE(store.isIgnoredApp(QStringLiteral("Revelation")));
+
+        // Taken off by the user, then found installed again (the folders changed): it stays off.
+        store.setIgnoredApps({{"org.example.Diary", "Diary"}, {"org.keepassxc.KeePassXC", "KeePassXC"}});
+        store.setInstalledPasswordManagers(installed);
+        EXPECT_EQ(ids(store.ignoredApps()), (QStringList{"org.example.Diary", "org.keepassxc.KeePassXC"}));
+        EXPECT_FALSE(store.isIgnoredApp(QStringLiteral("revelation")));
+        EXPECT_TRUE(store.isIgnoredApp(QStringLiteral("keepassxc_keepassxc")));
+    }
+    SettingsStore again(domain, [](const QString&) { return true; });
+    again.setInstalledPasswordManagers(installed);
+    EXPECT_FALSE(again.isIgnoredApp(QStringLiteral("info.olasagasti.revelation")));
+    EXPECT_EQ(ids(again.ignoredApps()).count(QStringLiteral("org.keepassxc.KeePassXC")), 1);
+
+    InMemoryDefaultsDomain unreadable;
+    unreadable.setData(SettingsStore::ignoredAppsKey, R"([{"bundleID":"x"}])");
+    SettingsStore store(unreadable, [](const QString&) { return false; });
+    store.setInstalledPasswordManagers(installed);
+    EXPECT_TRUE(store.ignoredApps().isEmpty());
+    EXPECT_EQ(unreadable.dataValue(SettingsStore::ignoredAppsKey), QByteArray(R"([{"bundleID":"x"}])"));
+    EXPECT_FALSE(unreadable.contains(SettingsStore::seededIgnoredAppsKey));
+}
+
 TEST(SettingsStore, UndecodableIgnoredListIsEmptyLoggedAndLeftInPlace)
 {
     InMemoryDefaultsDomain domain;

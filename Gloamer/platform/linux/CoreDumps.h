@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace gloamer::CoreDumps {
 
 enum class Withholding {
@@ -15,8 +17,19 @@ enum class Withholding {
 // sanitizers' leak check (which makes the process dumpable while it runs) are unaffected.
 // A process that a debugger or strace started is left as it is: its tracer sees the memory already,
 // and once the process is non-dumpable an unprivileged tracer can read none of it (strace prints bare
-// addresses for every string argument). Called in `main` before anything is read, once the desktop
+// addresses for every string argument). First the coredump filter is emptied, so any core that is
+// still written (a handler the core size limit does not bind) holds no memory. Called in `main` before anything is read, once the desktop
 // portal has seen the process (it refuses callers it cannot look at; see PortalIntroduction.h).
 Withholding withholdMemory();
+
+// Lets the process be looked at (its /proc/<pid> files its user's again) while `call` runs, for a peer
+// that tells its callers apart that way and came after the start (see PortalIntroduction.h); then
+// withholds the memory again. The core size limit is 0 meanwhile, which stops the kernel writing a
+// `core` file but not a core piped to a handler (core_pattern `|...`: systemd-coredump, apport); such a
+// core carries no memory only because withholdMemory emptied the coredump filter. `call` must be short
+// and bounded: another process of the user that opens the memory or attaches meanwhile keeps what it
+// opened. `traced` says a tracer is attached afterwards, which one that attached in between would be;
+// `failed` leaves the process dumpable with the core size limit at 0.
+Withholding lookedAtWhile(const std::function<void()>& call);
 
 } // namespace gloamer::CoreDumps

@@ -291,6 +291,29 @@ AccessibilityRead LiveAccessibility::read(const FieldNode& node, const QString& 
         return {hasStateNow(node, accessible, ATSPI_STATE_VISIBLE), AXError::success};
     if (attribute == AX::selected)
         return {hasStateNow(node, accessible, ATSPI_STATE_SELECTED), AXError::success};
+    if (attribute == AX::focusable)
+        return {hasStateNow(node, accessible, ATSPI_STATE_FOCUSABLE), AXError::success};
+    if (attribute == AX::scrollable) {
+        Ref<AtspiAction> action(atspi_accessible_get_action_iface(accessible));
+        if (!action)
+            return {{}, AXError::noValue};
+        const int count = atspi_action_get_n_actions(action.get(), &raw);
+        if (raw) {
+            Error error(raw);
+            return {{}, codeOf(raw)};
+        }
+        // Chromium names them scrollUp, scrollDown, scrollLeft, scrollRight, scrollForward, scrollBackward.
+        for (int i = 0; i < count; ++i) {
+            Chars name(atspi_action_get_action_name(action.get(), i, &raw));
+            if (raw) {
+                Error error(raw);
+                return {{}, codeOf(raw)};
+            }
+            if (name && g_str_has_prefix(name.get(), "scroll"))
+                return {true, AXError::success};
+        }
+        return {false, AXError::success};
+    }
     return {{}, AXError::attributeUnsupported};
 }
 

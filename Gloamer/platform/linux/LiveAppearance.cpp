@@ -67,12 +67,23 @@ void LiveAppearance::followPortal()
             SLOT(onSettingChanged(QString, QString, QDBusVariant)));
         // Asked asynchronously so a slow or absent portal never holds up start-up; until it answers
         // the palette decides.
-        readFromPortal(kAppearanceNs, QStringLiteral("color-scheme"));
-        readFromPortal(kAppearanceNs, QStringLiteral("contrast"));
-        readFromPortal(kAppearanceNs, QStringLiteral("reduced-motion"));
-        readFromPortal(kGnomeA11yNs, QStringLiteral("high-contrast"));
-        readFromPortal(kGnomeInterfaceNs, QStringLiteral("enable-animations"));
+        readPortal();
     }
+}
+
+void LiveAppearance::readPortalAgain()
+{
+    if (QDBusConnection::sessionBus().isConnected())
+        readPortal();
+}
+
+void LiveAppearance::readPortal()
+{
+    readFromPortal(kAppearanceNs, QStringLiteral("color-scheme"));
+    readFromPortal(kAppearanceNs, QStringLiteral("contrast"));
+    readFromPortal(kAppearanceNs, QStringLiteral("reduced-motion"));
+    readFromPortal(kGnomeA11yNs, QStringLiteral("high-contrast"));
+    readFromPortal(kGnomeInterfaceNs, QStringLiteral("enable-animations"));
 }
 
 void LiveAppearance::readFromPortal(const QString& nameSpace, const QString& key)
@@ -135,7 +146,9 @@ void LiveAppearance::recompute()
     // ("Breeze") under its dark colour scheme and tells the palette instead.
     const bool desktopDark = m_xsettingsTheme.isDark() || paletteIsDark();
     next.colorScheme = m_portalScheme.value_or(desktopDark ? ColorScheme::dark : ColorScheme::light);
-    next.increasedContrast = m_portalContrast.value_or(false) || m_gnomeHighContrast.value_or(false);
+    // Xfce and MATE ask for more contrast only by the theme chosen, and tell no portal of it.
+    next.increasedContrast
+        = m_portalContrast.value_or(false) || m_gnomeHighContrast.value_or(false) || m_xsettingsTheme.isHighContrast();
     next.reduceMotion = m_portalReducedMotion.value_or(false) || !m_gnomeAnimations.value_or(true);
     // Linux desktops publish no reduce-transparency preference; it stays off.
     next.reduceTransparency = false;

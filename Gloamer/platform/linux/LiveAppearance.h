@@ -14,7 +14,8 @@ namespace gloamer {
 // (org.freedesktop.appearance "color-scheme" and "contrast", plus the GNOME keys the GNOME portal
 // forwards for high contrast and animations). When the portal has no colour-scheme preference or is
 // not running, a dark GTK theme published over XSETTINGS (as Xfce and MATE publish it; dark by name or
-// by its own colours) or a dark application palette makes it dark. Emits `changed` when any of them changes.
+// by its own colours) or a dark application palette makes it dark, and a high-contrast one asks for
+// increased contrast. Emits `changed` when any of them changes.
 class LiveAppearance : public Appearance {
     Q_OBJECT
 public:
@@ -26,6 +27,10 @@ public:
     // Whether the portal answered at least one of our reads (false when it is not running).
     bool portalAvailable() const { return m_portalAvailable; }
 
+public slots:
+    // Reads the portal's settings again: it came, or took this program, after the first reads.
+    void readPortalAgain();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -34,6 +39,7 @@ private slots:
 
 private:
     void followPortal();
+    void readPortal();
     void readFromPortal(const QString& nameSpace, const QString& key);
     void applySetting(const QString& nameSpace, const QString& key, const QVariant& value);
     void recompute();

@@ -33,8 +33,12 @@ using Clock = std::chrono::steady_clock;
 // The list of types and a marker's value are short; anything longer is not what it claims to be.
 constexpr qsizetype maxTypesBytes = 1 << 20;
 constexpr qsizetype maxMarkerBytes = 4096;
-// The answers of one read, apart from values sent in pieces, never hold the reader longer than this.
-constexpr std::chrono::milliseconds wholeReadLimit{10 * ClipboardReader::answerLimit};
+// The answers of one read, apart from values sent in pieces, never hold the reader longer than this
+// many times the limit of one answer.
+constexpr int wholeReadAnswers = 10;
+// How often a patient read asks who owns the clipboard while it waits, when the server's notices of new
+// owners are not heard.
+constexpr std::chrono::milliseconds ownerCheckInterval{250};
 // A value sent in pieces is read for as long as each piece follows the last within the answer limit,
 // up to this in all: a large copy from a slow owner still arrives, a trickle never holds the reader.
 constexpr std::chrono::seconds transferLimit{120};
@@ -57,6 +61,7 @@ qsizetype sizeOf(const ClipboardPeek& peek)
 // A new owner of the selection, as the server announced it.
 struct Notice {
     Window owner = None;
+    Time taken = CurrentTime; // when the owner took the selection, by the server's clock
     Clock::time_point at;
     QDateTime seenAt;
     // A read asked for this copy (or it was read ahead): it is not read ahead (again).
@@ -70,6 +75,7 @@ struct Notice {
 struct Connection {
     const char* selection = "CLIPBOARD";
     const std::atomic<bool>* stopping = nullptr; // the reader going away ends a transfer in pieces
+    int wakeFd = -1; // readable when the reader is asked for something, or is going away
     quint32 ownBase = 0, ownMask = 0;
     Display* display = nullptr;
     Window window = 0;
@@ -83,6 +89,14 @@ struct Connection {
     Window expected = None;
     bool steady = true;
     bool endWhenMoved = false;
+    // The read under way: how long each answer may take, whether it is patient, and whether another
+    // client has taken the clipboard since it began (which ends a patient one).
+    Clock::duration limit = ClipboardReader::answerLimit;
+    bool patient = false;
+    bool superseded = false;
+    // When the expected owner took the selection, once a notice told: a client's window id is handed to
+    // the next client once it has gone, so a newer copy can come from a window of the same id.
+    std::optional<Time> expectedTaken;
 
     bool open()
     {
@@ -167,7 +181,14 @@ struct Connection {
             return true;
         // Until this copy is read, this thread must not wait on the allocator.
         MemoryReturn::clipboardBusy();
-        notices.push_back(Notice{.owner = notice.owner, .at = Clock::now(), .seenAt = QDateTime::currentDateTimeUtc()});
+        if (notice.owner != expected || (expectedTaken && *expectedTaken != notice.selection_timestamp))
+            superseded = true;
+        else
+            expectedTaken = notice.selection_timestamp;
+        notices.push_back(Notice{.owner = notice.owner,
+            .taken = notice.selection_timestamp,
+            .at = Clock::now(),
+            .seenAt = QDateTime::currentDateTimeUtc()});
         // A program that never asks: the oldest copies go first.
         while (notices.size() > keptNotices)
             notices.pop_front();
@@ -269,25 +290,49 @@ struct Connection {
         }
     }
 
-    // The next event of `type` for our window before the deadline, dropping the others.
+    // The next event of `type` for our window before the deadline, dropping the others. A patient read
+    // stops waiting once the owner it asked is no longer the clipboard's, or the reader is going away.
     bool waitFor(int type, Clock::time_point deadline, XEvent& out)
     {
+        auto nextOwnerCheck = Clock::now() + ownerCheckInterval;
         for (;;) {
             while (XPending(display) > 0) {
                 XNextEvent(display, &out);
-                if (record(out) || out.type != type || out.xany.window != window)
+                if (record(out)) {
+                    if (patient && superseded)
+                        return false;
+                    continue;
+                }
+                if (out.type != type || out.xany.window != window)
                     continue;
                 if (type == PropertyNotify
                     && (out.xproperty.atom != property || out.xproperty.state != PropertyNewValue))
                     continue;
                 return true;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (patient && stopping->load())
+                return false;
+            // Without the server's notices, a newer copy is found by asking.
+            if (patient && !watching && Clock::now() >= nextOwnerCheck) {
+                if (!stillExpected())
+                    return false;
+                nextOwnerCheck = Clock::now() + ownerCheckInterval;
+                continue; // the question's round trip may have brought the answer
+            }
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0)
                 return false;
-            pollfd fd{ConnectionNumber(display), POLLIN, 0};
-            if (poll(&fd, 1, int(left.count())) < 0 && errno != EINTR)
+            if (patient && !watching)
+                left = std::min(left, std::chrono::ceil<std::chrono::milliseconds>(nextOwnerCheck - Clock::now()));
+            pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+            if (poll(fds, patient && wakeFd >= 0 ? 2 : 1, int(std::max<qint64>(left.count(), 0))) < 0 && errno != EINTR)
                 return false;
+            // The request that woke the reader waits in its queue, which the reader looks at before it
+            // sleeps again.
+            if (fds[1].revents & POLLIN) {
+                std::uint64_t count = 0;
+                [[maybe_unused]] const auto got = ::read(wakeFd, &count, sizeof(count));
+            }
         }
     }
 
@@ -315,9 +360,10 @@ struct Connection {
         return result;
     }
 
-    // The owner's answer for one target, whole; nothing when it refused, fell silent for the answer
-    // limit, ran past the whole read's deadline (or a transfer in pieces past `transferLimit`) or sent
-    // more than `maxBytes`. The time a transfer in pieces took moves the deadline on by as much.
+    // The owner's answer for one target, whole; nothing when it refused, fell silent for the read's
+    // answer limit, lost the clipboard during a patient read, ran past the whole read's deadline (or a
+    // transfer in pieces past `transferLimit`) or sent more than `maxBytes`. The time a transfer in
+    // pieces took moves the deadline on by as much.
     std::optional<Property> convert(Atom target, Clock::time_point& deadline, qsizetype maxBytes)
     {
         // The server hands a request to whoever owns the clipboard when it gets there. The owner is
@@ -342,8 +388,7 @@ struct Connection {
         Property whole;
         XFlush(display);
         for (;;) {
-            if (!waitFor(PropertyNotify, std::min(began + transferLimit, Clock::now() + ClipboardReader::answerLimit),
-                    event))
+            if (!waitFor(PropertyNotify, std::min(began + transferLimit, Clock::now() + limit), event))
                 return std::nullopt;
             auto piece = take();
             if (!piece || stopping->load())
@@ -373,10 +418,7 @@ struct Connection {
         return text;
     }
 
-    static Clock::time_point answerBy(Clock::time_point deadline)
-    {
-        return std::min(deadline, Clock::now() + ClipboardReader::answerLimit);
-    }
+    Clock::time_point answerBy(Clock::time_point deadline) const { return std::min(deadline, Clock::now() + limit); }
 
     // The bytes of every type, named as a reader through Qt names them, so that writing them back
     // offers what the owner offered: the plain-text targets become one "text/plain" in UTF-8; the
@@ -431,6 +473,12 @@ struct Connection {
         expected = query.owner ? Window(*query.owner) : now;
         steady = true;
         endWhenMoved = query.owner.has_value();
+        patient = query.patient;
+        limit = patient ? ClipboardReader::patientAnswerLimit : ClipboardReader::answerLimit;
+        superseded = false;
+        expectedTaken.reset();
+        if (const auto it = latestOf(quint64(expected)); it != notices.end())
+            expectedTaken = it->taken;
         if (endWhenMoved && now != expected)
             return std::nullopt;
         auto result = peekContent(query);
@@ -441,7 +489,7 @@ struct Connection {
 
     std::optional<ClipboardPeek> peekContent(const ClipboardQuery& query)
     {
-        auto deadline = Clock::now() + wholeReadLimit;
+        auto deadline = Clock::now() + wholeReadAnswers * limit;
         ClipboardPeek result;
         if (XGetSelectionOwner(display, clipboard) == None)
             return result;
@@ -572,8 +620,23 @@ void LiveClipboardReader::submit(std::unique_ptr<Request> request)
     wake();
 }
 
+LiveClipboardReader& LiveClipboardReader::laneFor(const ClipboardQuery& query)
+{
+    if (query.patient || m_impatientLane)
+        return *this;
+    if (!m_impatient) {
+        m_impatient.reset(new LiveClipboardReader(m_selection, nullptr));
+        m_impatient->m_impatientLane = true;
+    }
+    return *m_impatient;
+}
+
 void LiveClipboardReader::read(const ClipboardQuery& query, QObject* context, Done done)
 {
+    if (LiveClipboardReader& lane = laneFor(query); &lane != this) {
+        lane.read(query, context, std::move(done));
+        return;
+    }
     // Posted by the reading thread to the reader, which is on the main thread and joins that thread
     // before it goes: an answer never reaches a reader that is gone. The caller's context is checked
     // there.
@@ -592,6 +655,8 @@ void LiveClipboardReader::read(const ClipboardQuery& query, QObject* context, Do
 std::optional<ClipboardPeek> LiveClipboardReader::readWaiting(
     const ClipboardQuery& query, std::chrono::milliseconds wait)
 {
+    if (LiveClipboardReader& lane = laneFor(query); &lane != this)
+        return lane.readWaiting(query, wait);
     auto answer = enqueue(query);
     if (answer.wait_for(wait) != std::future_status::ready)
         return std::nullopt;
@@ -635,6 +700,7 @@ void LiveClipboardReader::run()
     pthread_setname_np(pthread_self(), "clip-reader");
     Connection connection{.selection = m_selection == Selection::primary ? "PRIMARY" : "CLIPBOARD",
         .stopping = &m_stopping,
+        .wakeFd = m_wakeFd,
         .ownBase = m_ownBase,
         .ownMask = m_ownMask};
     // Out of its wait, this thread may need the allocator at any moment: no return meanwhile.

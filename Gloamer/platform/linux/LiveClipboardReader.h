@@ -14,10 +14,13 @@ namespace gloamer {
 // The CLIPBOARD selection read on a thread of its own, over an X connection of its own (Xlib), so a
 // slow owner never holds up Qt's connection or the main thread. One read at a time: the list of
 // targets, marker values, then the text or an image (in increments when the owner sends it so); each
-// answer of the owner waited for at most `answerLimit`, the whole read at most ten times that, apart
-// from a value sent in pieces that keep coming (up to two minutes). The connection is opened on the
-// first read, or when reading ahead begins: the thread then also hears of every new owner (XFixes) and
-// reads a copy of another client that no read asked for within `readAheadGrace` of its notice.
+// answer of the owner waited for at most the read's answer limit, the whole read at most ten times
+// that, apart from a value sent in pieces that keep coming (up to two minutes). The connection is
+// opened on the first read, or when reading ahead begins: the thread then also hears of every new owner
+// (XFixes) and reads a copy of another client that no read asked for within `readAheadGrace` of its
+// notice, as patiently as the reads ahead are asked to be. Reads that are not patient go to a second
+// such thread and connection, made on the first of them, so that none waits behind an owner that takes
+// seconds to answer.
 class LiveClipboardReader final : public ClipboardReader {
     Q_OBJECT
 public:
@@ -54,6 +57,8 @@ private:
     void submit(std::unique_ptr<Request> request);
     void run();
     void wake();
+    // The reader that serves `query`: this one, or the one for reads that are not patient.
+    LiveClipboardReader& laneFor(const ClipboardQuery& query);
 
     Selection m_selection = Selection::clipboard;
     // The program's own X client, whose copies are never read ahead: its window ids share these bits.
@@ -66,6 +71,9 @@ private:
     quint64 m_readAheadChanges = 0; // under m_lock
     std::atomic<bool> m_stopping{false}; // set under m_lock; read without it during a long transfer
     std::thread m_thread;
+    // Serves the reads that are not patient; made on the first.
+    std::unique_ptr<LiveClipboardReader> m_impatient;
+    bool m_impatientLane = false;
 };
 
 } // namespace gloamer

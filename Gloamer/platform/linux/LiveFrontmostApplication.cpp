@@ -367,7 +367,7 @@ std::optional<RunningApplication> LiveFrontmostApplication::applicationOf(Native
         id = className.toLower();
     app.bundleID = id;
     app.name = !entry.name.isEmpty() ? entry.name : className;
-    TerminalRecognition::Traits traits{className, entry.id ? std::optional(entry.categories) : std::nullopt};
+    TerminalRecognition::Traits traits{className, entry.id ? std::optional(entry.categories) : std::nullopt, false, id};
     if (!entry.id && !TerminalRecognition::isTerminal(traits) && app.pid > 0) {
         const QString process = QString::number(app.pid) + QLatin1Char('\n') + className;
         auto vte = m_x->vteProcesses.find(process);
@@ -395,7 +395,15 @@ std::optional<WindowFacts> LiveFrontmostApplication::windowFacts(NativeWindowId 
         title = windowProperty(display, window, XA_WM_NAME, AnyPropertyType);
     if (!title)
         return std::nullopt;
-    return WindowFacts{QString::fromUtf8(*title), QRect()};
+    // Where the window stands on the screen, as an accessibility bus places its application's window.
+    QRect frame;
+    Window root = 0, child = 0;
+    int x = 0, y = 0, rootX = 0, rootY = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    if (XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth)
+        && XTranslateCoordinates(display, window, root, 0, 0, &rootX, &rootY, &child))
+        frame = QRect(rootX, rootY, int(width), int(height));
+    return WindowFacts{QString::fromUtf8(*title), frame};
 }
 
 std::vector<RunningApplication> LiveFrontmostApplication::runningApplications() const

@@ -47,6 +47,12 @@ LiveHotKeyRegistrar::LiveHotKeyRegistrar(QObject* parent) : HotKeyRegistrar(pare
     m_display = x11->display();
     m_connection = x11->connection();
     m_root = std::uint32_t(DefaultRootWindow(m_display));
+    // The keys go to the screen the pointer is on: with several X screens (:0.0, :0.1) a chord grabbed
+    // on one root alone would type its letter into the program in front on the others.
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(m_connection)); it.rem; xcb_screen_next(&it))
+        m_roots.push_back(it.data->root);
+    if (std::ranges::find(m_roots, m_root) == m_roots.end())
+        m_roots.push_back(m_root);
     m_keySymbols = xcb_key_symbols_alloc(m_connection);
     readModifierMasks();
     // Qt uses the XKB extension, so keymap changes reach this connection as XKB events rather than
@@ -77,6 +83,8 @@ LiveHotKeyRegistrar::LiveHotKeyRegistrar(QObject* parent) : HotKeyRegistrar(pare
         XIFreeDeviceInfo(devices);
     probeSuperHeldElsewhere();
     followTopLevels();
+    m_retryTaken.setSingleShot(true);
+    connect(&m_retryTaken, &QTimer::timeout, this, &LiveHotKeyRegistrar::retryTakenChords);
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -331,9 +339,10 @@ std::vector<std::uint16_t> LiveHotKeyRegistrar::lockVariants() const
 bool LiveHotKeyRegistrar::grab(const Grab& g)
 {
     std::vector<xcb_void_cookie_t> cookies;
-    for (std::uint16_t lock : lockVariants())
-        cookies.push_back(xcb_grab_key_checked(m_connection, 0, m_root, std::uint16_t(g.mods | lock), g.keycode,
-            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    for (std::uint32_t root : m_roots)
+        for (std::uint16_t lock : lockVariants())
+            cookies.push_back(xcb_grab_key_checked(m_connection, 0, root, std::uint16_t(g.mods | lock), g.keycode,
+                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     // Checking each request waits for the server's answer: a grab held by another client comes back
     // as BadAccess here instead of as a stray error in the event queue.
     bool taken = false;
@@ -388,8 +397,9 @@ void LiveHotKeyRegistrar::ungrab(const Grab& g)
         return; // keycode 0 would mean every key
     // Its release may now go to another client; a later grab must not take its next press for a repeat.
     m_held.erase(g.keycode);
-    for (std::uint16_t lock : lockVariants())
-        xcb_ungrab_key(m_connection, g.keycode, m_root, std::uint16_t(g.mods | lock));
+    for (std::uint32_t root : m_roots)
+        for (std::uint16_t lock : lockVariants())
+            xcb_ungrab_key(m_connection, g.keycode, root, std::uint16_t(g.mods | lock));
     for (std::uint32_t window : m_topLevels)
         ungrabOn(window, g);
     xcb_flush(m_connection);
@@ -500,14 +510,16 @@ bool LiveHotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* m
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-    if (key->event != m_root && !m_topLevels.contains(key->event))
+    const bool onRoot = std::ranges::find(m_roots, key->event) != m_roots.end();
+    if (!onRoot && !m_topLevels.contains(key->event))
         return false;
     if (type == XCB_KEY_RELEASE) {
         // Matched by key alone: people often let go of the modifier first.
         if (m_held.erase(key->detail)) {
             m_lastRelease[key->detail] = key->time;
             // Caught on one of the program's own windows, Qt would hand it to that window.
-            key->event = m_root;
+            if (!onRoot)
+                key->event = m_root;
         }
         return false;
     }
@@ -517,10 +529,11 @@ bool LiveHotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* m
         m_entries, [&](const Entry& e) { return e.grab.keycode == pressed.keycode && e.grab.mods == pressed.mods; });
     if (!ours)
         return false;
-    const std::uint32_t caughtOn = key->event;
+    const std::uint32_t caughtOn = onRoot ? 0 : key->event;
     // A press caught on a top-level window may be caught on one of the program's own: as a press on
     // the root, Qt takes its time and hands it to no window, so the panel never sees the chord as typing.
-    key->event = m_root;
+    if (!onRoot)
+        key->event = m_root;
     // A held chord auto-repeats: as further presses while it is down (detectable auto-repeat, which
     // Qt asks for), or as release-press pairs with one timestamp. Only the first press counts.
     const auto released = m_lastRelease.find(pressed.keycode);
@@ -539,7 +552,7 @@ bool LiveHotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* m
     }
     const bool repeat = held || (released != m_lastRelease.end() && released->second == key->time);
     m_held.insert(pressed.keycode);
-    if (caughtOn != m_root)
+    if (caughtOn)
         m_caughtOn[pressed.keycode] = caughtOn;
     else
         m_caughtOn.erase(pressed.keycode);
@@ -560,12 +573,12 @@ bool LiveHotKeyRegistrar::nativeEventFilter(const QByteArray& eventType, void* m
     return false;
 }
 
-// A new keymap may move a key or a modifier: each chord is grabbed again where it now lies. One that
-// another client already holds there stays unregistered, with a warning. A chord that stays where it
-// was keeps its grab throughout, and one that moves is let go only once grabbed at its new place:
-// between a release and a new grab its press would go to the focused application. Such notifications
-// come far more often than keymaps change; the X server sends one when another keyboard (or XTest)
-// types its first key, so it arrives just as the chord that key begins is pressed.
+// A new keymap may move a key or a modifier: each chord is grabbed again where it now lies. A chord that
+// stays where it was keeps its grab throughout. What the old keymap had grabbed and no chord wants now is
+// let go first: other programs follow the same change, and a window manager's binding (Super+E, say,
+// which Dvorak puts on the key where D was) may be moving onto that very key. Such notifications come
+// far more often than keymaps change; the X server sends one when another keyboard (or XTest) types its
+// first key, so it arrives just as the chord that key begins is pressed.
 void LiveHotKeyRegistrar::regrabAfterKeymapChange()
 {
     const std::vector<Grab> before = grabsInUse();
@@ -578,47 +591,84 @@ void LiveHotKeyRegistrar::regrabAfterKeymapChange()
     }
     readModifierMasks();
     const std::vector<std::uint16_t> locksNow = lockVariants();
-    const auto same = [](const Grab& a, const Grab& b) { return a.keycode == b.keycode && a.mods == b.mods; };
-    std::vector<Grab> done;
-    for (Entry& e : m_entries) {
-        const Grab wanted{keycodeForChordKey(e.carbonKeyCode), xModifiers(e.carbonModifiers)};
-        e.grab = wanted;
-        if (!wanted.keycode)
-            continue;
-        if (std::ranges::any_of(done, [&](const Grab& g) { return same(g, wanted); }))
-            continue;
-        const bool stays
-            = locksNow == locksBefore && std::ranges::any_of(before, [&](const Grab& g) { return same(g, wanted); });
-        if (stays || grab(wanted)) {
-            done.push_back(wanted);
-        } else {
-            emit chordTakenElsewhere(e.carbonKeyCode, e.carbonModifiers);
-            for (Entry& other : m_entries)
-                if (same(other.grab, wanted))
-                    other.grab.keycode = 0;
-        }
-    }
-    // What the old keymap had grabbed and no chord holds now.
+    for (Entry& e : m_entries)
+        e.grab = {keycodeForChordKey(e.carbonKeyCode), xModifiers(e.carbonModifiers)};
+    const std::vector<Grab> wanted = grabsInUse();
+
     for (const Grab& old : before) {
-        const bool keyStillHeld = std::ranges::any_of(done, [&](const Grab& g) { return g.keycode == old.keycode; });
-        if (!keyStillHeld)
+        const bool keyStillWanted
+            = std::ranges::any_of(wanted, [&](const Grab& g) { return g.keycode == old.keycode; });
+        if (!keyStillWanted)
             m_held.erase(old.keycode);
         for (std::uint16_t lock : locksBefore) {
             const auto mods = std::uint16_t(old.mods | lock);
-            const bool stillHeld = std::ranges::any_of(done, [&](const Grab& g) {
+            const bool stillWanted = std::ranges::any_of(wanted, [&](const Grab& g) {
                 return g.keycode == old.keycode && std::ranges::any_of(locksNow, [&](std::uint16_t now) {
                     return std::uint16_t(g.mods | now) == mods;
                 });
             });
-            if (stillHeld)
+            if (stillWanted)
                 continue;
-            xcb_ungrab_key(m_connection, old.keycode, m_root, mods);
+            for (std::uint32_t root : m_roots)
+                xcb_ungrab_key(m_connection, old.keycode, root, mods);
             for (std::uint32_t window : m_topLevels)
                 xcb_discard_reply(
                     m_connection, xcb_ungrab_key_checked(m_connection, old.keycode, window, mods).sequence);
         }
     }
     xcb_flush(m_connection);
+
+    const auto same = [](const Grab& a, const Grab& b) { return a.keycode == b.keycode && a.mods == b.mods; };
+    bool anyTaken = false;
+    for (const Grab& g : wanted) {
+        const bool stays
+            = locksNow == locksBefore && std::ranges::any_of(before, [&](const Grab& b) { return same(b, g); });
+        if (stays || grab(g))
+            continue;
+        anyTaken = true;
+        for (Entry& e : m_entries)
+            if (same(e.grab, g))
+                e.grab.keycode = 0;
+    }
+    // The program holding a chord's new place may be following this same change, about to let go of
+    // it: asked again a few times over some seconds before the chord is given up.
+    m_retries = 0;
+    if (anyTaken)
+        m_retryTaken.start(kRetryDelaysMs[0]);
+    else
+        m_retryTaken.stop();
+}
+
+void LiveHotKeyRegistrar::retryTakenChords()
+{
+    const auto same = [](const Grab& a, const Grab& b) { return a.keycode == b.keycode && a.mods == b.mods; };
+    std::vector<Grab> stillTaken;
+    for (Entry& e : m_entries) {
+        if (e.grab.keycode)
+            continue;
+        const Grab wanted{keycodeForChordKey(e.carbonKeyCode), xModifiers(e.carbonModifiers)};
+        if (!wanted.keycode || std::ranges::any_of(stillTaken, [&](const Grab& g) { return same(g, wanted); }))
+            continue;
+        const bool ours = std::ranges::any_of(m_entries, [&](const Entry& other) { return same(other.grab, wanted); });
+        if (ours || grab(wanted))
+            e.grab = wanted;
+        else
+            stillTaken.push_back(wanted);
+    }
+    if (stillTaken.empty())
+        return;
+    if (++m_retries < int(std::size(kRetryDelaysMs))) {
+        m_retryTaken.start(kRetryDelaysMs[m_retries]);
+        return;
+    }
+    for (const Grab& taken : stillTaken) {
+        const auto it = std::ranges::find_if(m_entries, [&](const Entry& e) {
+            return !e.grab.keycode
+                && same(Grab{keycodeForChordKey(e.carbonKeyCode), xModifiers(e.carbonModifiers)}, taken);
+        });
+        if (it != m_entries.end())
+            emit chordTakenElsewhere(it->carbonKeyCode, it->carbonModifiers);
+    }
 }
 
 void LiveHotKeyRegistrar::dispatch(const Grab& g)
@@ -661,12 +711,7 @@ bool LiveHotKeyRegistrar::sendChord(std::uint32_t carbonKeyCode, std::uint32_t c
     addModifier(CarbonModifier::shift, XK_Shift_L);
     addModifier(CarbonModifier::command, XK_Super_L);
 
-    for (KeyCode m : modifiers)
-        XTestFakeKeyEvent(m_display, m, True, CurrentTime);
-    XTestFakeKeyEvent(m_display, key, True, CurrentTime);
-    XTestFakeKeyEvent(m_display, key, False, CurrentTime);
-    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
-        XTestFakeKeyEvent(m_display, *it, False, CurrentTime);
+    LiveKeySender::typeChord(m_display, modifiers, key, LiveKeySender::Pacing::of(m_display));
     XFlush(m_display);
     return true;
 }

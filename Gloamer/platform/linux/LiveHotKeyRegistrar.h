@@ -3,6 +3,7 @@
 #include "platform/HotKeyRegistrar.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -16,7 +17,7 @@ struct _XCBKeySymbols;
 
 namespace gloamer {
 
-// Global hot keys through XGrabKey on the root window of Qt's own X connection. Each chord is grabbed
+// Global hot keys through XGrabKey on the root windows (one per X screen) of Qt's own X connection. Each chord is grabbed
 // with every Caps Lock / Num Lock combination, so it works whichever lock keys are on; presses arrive
 // through a native event filter and their callbacks run on the next turn of the event loop. Without an
 // X11 connection (offscreen, Wayland) every registration fails with `unavailable`.
@@ -70,6 +71,7 @@ private:
     void release(quint64 id);
     void dispatch(const Grab& g);
     void regrabAfterKeymapChange();
+    void retryTakenChords();
     std::uint8_t keycodeFor(std::uint32_t keysym) const;
     // The key of a chord: the one carrying its symbol, else the one at its place on a US keyboard.
     std::uint8_t keycodeForChordKey(std::uint32_t carbonKeyCode) const;
@@ -84,7 +86,8 @@ private:
     std::set<std::uint8_t> m_held; // keycodes of chords down now
     std::map<std::uint8_t, std::uint32_t> m_caughtOn; // keycode -> top-level window its press was caught on
     std::map<std::uint8_t, std::uint32_t> m_lastRelease; // keycode -> server time of its release
-    std::uint32_t m_root = 0;
+    std::uint32_t m_root = 0; // the default screen's, which carries the probes and the top-level windows
+    std::vector<std::uint32_t> m_roots; // every screen's, each carrying every chord
     int m_xiKeyboard = -1; // the master keyboard's XInput 2 device, -1 when there is none
     std::uint32_t m_clientListAtom = 0;
     std::uint32_t m_windowManagerAtom = 0;
@@ -97,6 +100,11 @@ private:
     std::vector<Entry> m_entries;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     quint64 m_nextID = 1;
+    // After a keymap change, a chord whose new place another program holds is asked for again after
+    // each of these waits before it is reported taken.
+    static constexpr int kRetryDelaysMs[] = {100, 250, 500, 1000, 2000};
+    QTimer m_retryTaken;
+    int m_retries = 0;
 };
 
 } // namespace gloamer

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 namespace gloamer {
@@ -131,8 +132,10 @@ void LiveKeySender::releaseHeldModifiers()
     if (map) {
         for (int i = 0; i < 8 * map->max_keypermod; ++i) {
             const KeyCode code = map->modifiermap[i];
-            if (code != 0 && (keys[code / 8] & (1 << (code % 8))))
+            if (code != 0 && (keys[code / 8] & (1 << (code % 8)))) {
                 XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+                m_lastRelease = std::chrono::steady_clock::now();
+            }
         }
         XFreeModifiermap(map);
     }
@@ -164,6 +167,8 @@ KeySendResult LiveKeySender::sendChord(const SyntheticChord& chord, bool unlessK
         return KeySendResult::Unavailable;
     if (!unlessKeysHeld)
         releaseHeldModifiers();
+    const Pacing pacing = Pacing::of(m_display);
+    waitOutBounceKeys(pacing);
 
     std::vector<KeyCode> modifiers;
     {
@@ -200,16 +205,21 @@ KeySendResult LiveKeySender::sendChord(const SyntheticChord& chord, bool unlessK
             m_giveBack.start();
         return KeySendResult::KeysHeld;
     }
-    bool ok = true;
-    for (KeyCode code : modifiers)
-        ok = XTestFakeKeyEvent(m_display, code, True, CurrentTime) && ok;
-    ok = XTestFakeKeyEvent(m_display, key, True, CurrentTime) && ok;
-    ok = XTestFakeKeyEvent(m_display, key, False, CurrentTime) && ok;
-    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
-        ok = XTestFakeKeyEvent(m_display, *it, False, CurrentTime) && ok;
-    if (unlessKeysHeld)
+    // Keys spaced for Slow Keys keep the server held only until the first is down: the rest take a
+    // second or more, and every other program would stand still meanwhile.
+    bool grabbed = unlessKeysHeld;
+    const bool ok = typeChord(m_display, modifiers, key, pacing, [&] {
+        if (grabbed && pacing.holdMs) {
+            XUngrabServer(m_display);
+            grabbed = false;
+        }
+    });
+    if (grabbed)
         XUngrabServer(m_display);
+    // Waits for the last key, however long Slow Keys spaces them: whoever pastes next, or puts the
+    // clipboard back, goes after the chord has been typed.
     XSync(m_display, False);
+    m_lastRelease = std::chrono::steady_clock::now();
     if (!m_borrowed.empty())
         m_giveBack.start();
     if (!ok) {
@@ -217,6 +227,74 @@ KeySendResult LiveKeySender::sendChord(const SyntheticChord& chord, bool unlessK
         return KeySendResult::Failed;
     }
     return KeySendResult::Sent;
+}
+
+LiveKeySender::Pacing LiveKeySender::Pacing::of(Display* display)
+{
+    Pacing pacing;
+    XkbDescPtr xkb = XkbAllocKeyboard();
+    if (!xkb)
+        return pacing;
+    // The core keyboard's controls: the server gives each keyboard under it, the synthetic one of
+    // XTest included, the same.
+    if (XkbGetControls(display, XkbSlowKeysMask | XkbBounceKeysMask | XkbControlsEnabledMask, xkb) == Success
+        && xkb->ctrls) {
+        const unsigned enabled = xkb->ctrls->enabled_ctrls;
+        pacing.latchModifiers = enabled & XkbStickyKeysMask;
+        // The server starts its delay as it takes the press and the next key's wait as it takes the
+        // request after it; a server that stalls past both may wake the wait first. Half as much again,
+        // and a tenth of a second, keeps the two apart on a loaded machine.
+        if ((enabled & XkbSlowKeysMask) && xkb->ctrls->slow_keys_delay)
+            pacing.holdMs = xkb->ctrls->slow_keys_delay + xkb->ctrls->slow_keys_delay / 2 + 100;
+        if ((enabled & XkbBounceKeysMask) && xkb->ctrls->debounce_delay)
+            pacing.debounceMs = xkb->ctrls->debounce_delay + xkb->ctrls->debounce_delay / 4 + 50;
+    }
+    XkbFreeKeyboard(xkb, 0, True);
+    return pacing;
+}
+
+bool LiveKeySender::typeChord(Display* display, const std::vector<unsigned char>& modifiers, unsigned char key,
+    const Pacing& pacing, const std::function<void()>& afterFirstPress)
+{
+    // XTest's own delay: the server takes each key the given time after the one before, so nothing
+    // waits here and the keys stay in order with every other request of this connection. The keys of a
+    // chord differ from each other, so Bounce Keys never meets them within one.
+    bool ok = true;
+    bool first = true;
+    const auto press = [&](unsigned char code, unsigned long delay) {
+        ok = XTestFakeKeyEvent(display, code, True, first ? CurrentTime : delay) && ok;
+        if (first && afterFirstPress)
+            afterFirstPress();
+        first = false;
+    };
+    if (pacing.latchModifiers) {
+        // Each modifier alone, latched for the key that follows, as a user of Sticky Keys types.
+        for (unsigned char code : modifiers) {
+            press(code, CurrentTime);
+            ok = XTestFakeKeyEvent(display, code, False, pacing.holdMs) && ok;
+        }
+        press(key, CurrentTime);
+        return XTestFakeKeyEvent(display, key, False, pacing.holdMs) && ok;
+    }
+    for (unsigned char code : modifiers)
+        press(code, pacing.holdMs);
+    press(key, pacing.holdMs);
+    ok = XTestFakeKeyEvent(display, key, False, pacing.holdMs) && ok;
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+        ok = XTestFakeKeyEvent(display, *it, False, CurrentTime) && ok;
+    return ok;
+}
+
+// Bounce Keys drops a press of the key last let go of within its delay, and each chord begins with the
+// modifier the last one ended with (Ctrl+A, then Ctrl+V, as a fill does). Such a chord waits until the
+// delay is over.
+void LiveKeySender::waitOutBounceKeys(const Pacing& pacing)
+{
+    if (!pacing.debounceMs || !m_lastRelease)
+        return;
+    const auto until = *m_lastRelease + std::chrono::milliseconds(pacing.debounceMs);
+    if (until > std::chrono::steady_clock::now())
+        std::this_thread::sleep_until(until);
 }
 
 // GTK matches Ctrl+V by the symbol the key has in the layout in force, with no fallback when no layout

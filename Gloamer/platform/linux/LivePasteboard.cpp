@@ -153,18 +153,22 @@ const LivePasteboard::Client& LivePasteboard::clientInfo(quint64 client) const
     return *m_clients.insert(client, info);
 }
 
-// The receiver of a paste is the application the keys went to, over whichever connection it reads,
-// and whoever else asks but the program's own connections (the clipboard reader reading back what
-// the program put there), the known readers and the bystanders. Where the server does not tell the
-// processes, the program's other connections and the readers look like anyone else: then only the
-// client that made the keys' window counts, as a screen reader's read taken for the paste would
-// have the user's clipboard back before a busy application asks.
+// The one rule of who may have fetched a paste's value: the application the keys went to, over
+// whichever of its connections it reads (a process reading over a second connection, as viewers of
+// remote desktops and virtual machines do, is still that application). Another program's read is not
+// the paste's, however it times its read: a clipboard manager or a sync tool reading each new
+// clipboard a moment late would otherwise pass for the receiver, and the user's clipboard, put back
+// then, would be what a busy application pastes. Such a read ends no wait: a receiver that reads only
+// through another program gets the value all the same, the clipboard coming back when the wait runs
+// out. The program's own connections and the known readers never count. Where the keys' window is not
+// known, anyone else counts but the bystanders (who fetched the value before any paste asked for it);
+// where the server does not tell the processes, only the client that made the keys' window counts.
 LivePasteboard::Asker LivePasteboard::askerOf(quint64 client) const
 {
     if (client == m_ownClient)
         return Asker::program;
     if (!m_knowsProcesses)
-        return m_receiverClient == 0 || client == m_receiverClient ? Asker::receiver : Asker::bystander;
+        return m_receiverClient == 0 || client == m_receiverClient ? Asker::receiver : Asker::other;
     const Client& info = clientInfo(client);
     if (info.pid && *info.pid == qint64(::getpid()))
         return Asker::program;
@@ -172,8 +176,10 @@ LivePasteboard::Asker LivePasteboard::askerOf(quint64 client) const
         return Asker::reader;
     if (client == m_receiverClient || (info.pid && m_receiverPids.contains(*info.pid)))
         return Asker::receiver;
+    if (m_receiverClient != 0)
+        return Asker::other;
     if (info.pid ? m_bystanderPids.contains(*info.pid) : m_bystanderClients.contains(client))
-        return Asker::bystander;
+        return Asker::other;
     return Asker::receiver;
 }
 
@@ -188,7 +194,7 @@ void LivePasteboard::countFetch()
     const Asker asker = askerOf(*m_asking);
     if (asker == Asker::receiver)
         ++m_receiverFetches;
-    if (asker == Asker::receiver || asker == Asker::bystander)
+    if (asker == Asker::receiver || asker == Asker::other)
         m_fetchedSinceWrite.insert(*m_asking);
 }
 
@@ -204,8 +210,10 @@ void LivePasteboard::pasteGoesTo(quint64 window, qint64 pid)
     }
     if (!m_knowsProcesses)
         return;
+    // Who fetched the value before any paste asked for it, and is not of the application the keys
+    // go to, is a bystander for pastes whose receiver is not known.
     for (const quint64 client : std::as_const(m_fetchedSinceWrite)) {
-        if (askerOf(client) != Asker::receiver || client == m_receiverClient)
+        if (client == m_receiverClient)
             continue;
         const Client& info = clientInfo(client);
         if (info.pid && m_receiverPids.contains(*info.pid))

@@ -17,7 +17,7 @@ namespace gloamer {
 // as changed(), so the capture monitor can look at once instead of waiting for its next poll.
 // Each fetch is put down to the client that asked for it, seen in the display's request before Qt
 // answers it, and that client to its process (the X-Resource extension): the program's own, a known
-// reader of the clipboard, or a receiver of a paste.
+// reader of the clipboard, the application a paste's keys went to, or another program.
 class LivePasteboard final : public Pasteboard, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -49,8 +49,9 @@ private:
     class CountedMimeData;
     // Marks the program's own reads, which Qt answers from the same data in process.
     struct OwnRead;
-    // Who sent a selection request.
-    enum class Asker { receiver, program, reader, bystander };
+    // Who sent a selection request: the paste's receiver, the program itself, a known reader, or any
+    // other program (a bystander among them).
+    enum class Asker { receiver, program, reader, other };
     // What the server tells of a client: its process, and whether that is a known reader.
     struct Client {
         std::optional<qint64> pid;

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -117,20 +118,46 @@ bool themeNameIsDark(const QString& name)
     return darkWord.match(name).hasMatch();
 }
 
+bool themeNameIsHighContrast(const QString& name)
+{
+    static const QRegularExpression highContrast(
+        QStringLiteral("high[ _-]?contrast|contrast[ _-]?high"), QRegularExpression::CaseInsensitiveOption);
+    return highContrast.match(name).hasMatch();
+}
+
 namespace {
 
-// Theme files are small; a chain of imports deeper than this is a loop or no theme.
+// Theme files are small; a chain of imports deeper than this is a loop or no theme. A theme in
+// ~/.themes is whatever the user downloaded and is read at start: each file is read once, however often
+// it is imported, and the whole read stops at a few files' worth.
 constexpr int kMaxImportDepth = 4;
 constexpr qint64 kMaxStyleSheetBytes = 4 * 1024 * 1024;
+constexpr int kMaxThemeFiles = 64;
+constexpr qint64 kMaxThemeBytes = 8 * 1024 * 1024;
+
+struct ThemeRead {
+    QSet<QString> read;
+    QHash<QString, QString> definitions;
+    qint64 bytesLeft = kMaxThemeBytes;
+};
 
 // Every `@define-color name value;` of a style sheet and of the sheets it imports, in the order the
 // sheet gives them: a later definition wins.
-void collectColourDefinitions(const QString& path, int depth, QHash<QString, QString>& definitions)
+void collectColourDefinitions(const QString& path, int depth, ThemeRead& theme)
 {
-    QFile file(path);
-    if (depth > kMaxImportDepth || !file.open(QIODevice::ReadOnly) || file.size() > kMaxStyleSheetBytes)
+    const QFileInfo info(path);
+    const QString file = info.canonicalFilePath();
+    if (depth > kMaxImportDepth || !info.isFile() || file.isEmpty() || theme.read.contains(file)
+        || theme.read.size() >= kMaxThemeFiles)
         return;
-    QString css = QString::fromUtf8(file.readAll());
+    theme.read.insert(file);
+    QFile sheet(path);
+    if (!sheet.open(QIODevice::ReadOnly) || sheet.size() > kMaxStyleSheetBytes || sheet.size() > theme.bytesLeft)
+        return;
+    // Bounded even where the size said nothing (a link to a device).
+    const QByteArray bytes = sheet.read(qMin(kMaxStyleSheetBytes, theme.bytesLeft));
+    theme.bytesLeft -= bytes.size();
+    QString css = QString::fromUtf8(bytes);
     static const QRegularExpression comment(QStringLiteral(R"(/\*.*?\*/)"),
         QRegularExpression::DotMatchesEverythingOption);
     css.remove(comment);
@@ -141,9 +168,9 @@ void collectColourDefinitions(const QString& path, int depth, QHash<QString, QSt
         if (match.capturedLength(1) > 0) {
             const QString imported = match.captured(1).trimmed();
             if (!imported.contains(u':'))
-                collectColourDefinitions(QFileInfo(path).dir().filePath(imported), depth + 1, definitions);
+                collectColourDefinitions(info.dir().filePath(imported), depth + 1, theme);
         } else {
-            definitions.insert(match.captured(2), match.captured(3).trimmed());
+            theme.definitions.insert(match.captured(2), match.captured(3).trimmed());
         }
     }
 }
@@ -171,8 +198,9 @@ std::optional<bool> themeColoursAreDark(const QString& name, const QStringList& 
         const QString sheet = root + u'/' + name + QStringLiteral("/gtk-3.0/gtk.css");
         if (!QFileInfo::exists(sheet))
             continue;
-        QHash<QString, QString> definitions;
-        collectColourDefinitions(sheet, 0, definitions);
+        ThemeRead theme;
+        collectColourDefinitions(sheet, 0, theme);
+        const QHash<QString, QString>& definitions = theme.definitions;
         const auto ground = resolveColour(definitions, QStringLiteral("theme_bg_color"))
                                 .or_else([&] { return resolveColour(definitions, QStringLiteral("bg_color")); });
         const auto text = resolveColour(definitions, QStringLiteral("theme_fg_color"))

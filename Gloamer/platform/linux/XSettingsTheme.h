@@ -16,6 +16,11 @@ namespace gloamer {
 // ("Adwaita-dark", "Greybird-dark", "Arc-Dark", "Yaru dark"); "Arc-Darker" darkens only title bars.
 bool themeNameIsDark(const QString& name);
 
+// Whether a theme's name marks it a high-contrast theme, as GTK's, Xfce's and MATE's are named
+// ("HighContrast", "HighContrastInverse", MATE's "ContrastHigh"): on those desktops choosing one is the
+// only way to ask for more contrast.
+bool themeNameIsHighContrast(const QString& name);
+
 // Whether the GTK theme of that name draws light text on a darker ground, from the window colours its
 // gtk-3.0/gtk.css defines (theme_bg_color and theme_fg_color, or bg_color and fg_color, following its
 // imports), for a dark theme named like any other (MATE's BlackMATE). The theme is looked up in each of
@@ -38,6 +43,7 @@ public:
     QString themeName() const { return m_themeName; }
     // Named dark, or drawn dark where the name says nothing.
     bool isDark() const { return m_dark; }
+    bool isHighContrast() const { return themeNameIsHighContrast(m_themeName); }
 
 signals:
     void themeNameChanged(const QString& name);
@@ -59,6 +65,5 @@ private:
 // The string setting `name` in an _XSETTINGS_SETTINGS property's bytes; nothing when the setting is
 // missing, is no string, or the bytes are malformed (they come from another client).
 std::optional<QString> xsettingsString(const QByteArray& property, const QByteArray& name);
-
 
 } // namespace gloamer

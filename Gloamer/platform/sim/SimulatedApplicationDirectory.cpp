@@ -4,7 +4,27 @@ namespace gloamer {
 
 void SimulatedApplicationDirectory::install(const QString& id, const QString& name, const QIcon& icon)
 {
-    m_apps.insert(normalizedId(id), App{name, icon});
+    m_apps.insert(normalizedId(id), App{name, icon, DesktopEntryFacts{.id = normalizedId(id), .name = name}});
+}
+
+void SimulatedApplicationDirectory::installEntry(const DesktopEntryFacts& entry, const QIcon& icon)
+{
+    m_apps.insert(normalizedId(entry.id), App{entry.name, icon, entry});
+    if (m_changed)
+        m_changed();
+}
+
+std::vector<DesktopEntryFacts> SimulatedApplicationDirectory::entries() const
+{
+    std::vector<DesktopEntryFacts> all;
+    for (const App& app : m_apps)
+        all.push_back(app.entry);
+    return all;
+}
+
+void SimulatedApplicationDirectory::watchEntries(std::function<void()> changed) const
+{
+    m_changed = std::move(changed);
 }
 
 void SimulatedApplicationDirectory::uninstall(const QString& id)

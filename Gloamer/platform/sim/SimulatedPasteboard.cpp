@@ -131,10 +131,15 @@ void SimulatedPasteboard::simulateRequest(quint64 window)
     request(window, false);
 }
 
+// The live clipboard's rule: the application the keys went to, over any of its connections; anyone
+// but the program, the readers and the bystanders where that is not known; a field of the program's
+// own (no window).
 bool SimulatedPasteboard::isReceiver(quint64 window) const
 {
-    if (window != 0 && window == m_receiver)
+    if (window == 0)
         return true;
+    if (m_receiver != 0)
+        return window == m_receiver || m_sameProgram.value(window) == m_receiver;
     return window != ownWindow && !m_readers.contains(window) && !m_bystanders.contains(window);
 }
 
@@ -157,7 +162,7 @@ void SimulatedPasteboard::pasteGoesTo(quint64 window, qint64 pid)
     Q_UNUSED(pid);
     m_receiver = window;
     for (const quint64 fetcher : std::as_const(m_fetchedSinceWrite)) {
-        if (fetcher != window)
+        if (fetcher != window && m_sameProgram.value(fetcher) != window)
             m_bystanders.insert(fetcher);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Pasteboard.h"
 
+#include <QHash>
 #include <QSet>
 
 
@@ -23,9 +24,11 @@ public:
     void clear() override;
     void write(const PasteboardContent& content) override;
     std::optional<qint64> fetchCount() const override { return m_fetches; }
-    // Each window stands for a client and a process of its own; the program's own (ownWindow), the
-    // readers and the bystanders are no receivers, any other is, and so is a fetch by no window (a
-    // field of the program's own). Counted as the fetches come, as the live clipboard counts them.
+    // Each window stands for a client and a process of its own, unless made a connection of another
+    // window's program (sameProgram). The receiver is the program of the window the keys went to;
+    // where that is not known, any window but the program's own (ownWindow), the readers and the
+    // bystanders; and a fetch by no window (a field of the program's own). Counted as the fetches
+    // come, as the live clipboard counts them.
     std::optional<qint64> receiverFetchCount() const override;
     std::optional<qint64> receiverRequestCount() const override;
     // `pid` is not looked at: the window tells the process.
@@ -38,6 +41,8 @@ public:
     void simulateRequest(quint64 window = 0);
     // The client of `window` reads the clipboard along with pastes, as a screen reader does.
     void markReader(quint64 window) { m_readers.insert(window); }
+    // `window` is a connection of the program that made `programWindow` (one it reads over).
+    void sameProgram(quint64 window, quint64 programWindow) { m_sameProgram.insert(window, programWindow); }
     // Fetches and requests are counted from now on, none so far.
     void countFetches()
     {
@@ -96,6 +101,7 @@ private:
     quint64 m_receiver = 0;
     QSet<quint64> m_fetchedSinceWrite;
     QSet<quint64> m_bystanders;
+    QHash<quint64, quint64> m_sameProgram;
 };
 
 } // namespace gloamer

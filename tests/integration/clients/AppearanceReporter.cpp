@@ -1,5 +1,5 @@
 // Follows the desktop's appearance on the display it is started on as the program does, and prints
-// "dark" or "light" once at start and again at every change, so a test can hold a desktop's own
+// "dark" or "light" (followed by " contrast" under increased contrast) once at start and again at every change, so a test can hold a desktop's own
 // settings daemon beside it on an X display of the test's own.
 
 #include <QGuiApplication>
@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     gloamer::LiveAppearance appearance;
     const auto report = [](const gloamer::AppearanceState& state) {
-        std::printf("%s\n", state.isDark() ? "dark" : "light");
+        std::printf("%s%s\n", state.isDark() ? "dark" : "light", state.increasedContrast ? " contrast" : "");
         std::fflush(stdout);
     };
     QObject::connect(&appearance, &gloamer::Appearance::changed, report);

@@ -15,7 +15,8 @@
 //                         killed; prints "owned" once the clipboard is set, "listed" each time
 //                         another client asks which types it offers and "served:<type>" each time
 //                         another client fetches the data of a type. An owner slow to answer
-//                         holds every fetch MS milliseconds; a vanishing one exits when first asked
+//                         holds every fetch MS milliseconds (and prints "answered:<type>" once it
+//                         answers); a vanishing one exits when first asked
 //   use-after-free        reads memory it freed and exits: in a sanitized build, a report to hear
 #include <QApplication>
 #include <QClipboard>
@@ -188,7 +189,10 @@ protected:
         if (exitOnFetch)
             ::_exit(0);
         // The owner is busy: this client is the slow application under test.
-        std::this_thread::sleep_for(stall);
+        if (stall.count() > 0) {
+            std::this_thread::sleep_for(stall);
+            say(QStringLiteral("answered:") + type);
+        }
         return QMimeData::retrieveData(type, preferred);
     }
 

@@ -5,7 +5,9 @@
 // made over a second connection to the display, holds the keyboard focus, and the clipboard is read
 // over the first.
 // With --on-change it also reads the clipboard each time it changes hands, as clipboard managers and
-// sync tools do.
+// sync tools do; with --late=MS that long after the change, as one that polls or is busy does, and
+// never at the paste keys.
+// --primary reads the primary selection instead (managers that keep the user's highlighted text).
 // Prints "ready" once it listens (and its window has the focus) and "read:<text>" (UTF8_STRING) for
 // every clipboard it read, or "read-failed" when the owner gave nothing.
 #include <X11/Xatom.h>
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -32,9 +35,11 @@ void say(const std::string& line)
 
 // Asks the clipboard's owner for its text and waits for the answer, events of other kinds dropped
 // meanwhile (a Ctrl+V pressed during a read is not read again).
+const char* selectionName = "CLIPBOARD";
+
 void readClipboard(Display* display, Window window)
 {
-    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const Atom clipboard = XInternAtom(display, selectionName, False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
     const Atom property = XInternAtom(display, "PASTE_LISTENER", False);
     XConvertSelection(display, clipboard, utf8, property, window, CurrentTime);
@@ -100,8 +105,20 @@ int main(int argc, char** argv)
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 1;
-    const bool onChange = argc > 1 && std::strcmp(argv[1], "--on-change") == 0;
-    if (argc > 1 && std::strcmp(argv[1], "--window") == 0) {
+    bool onChange = false;
+    bool withWindow = false;
+    int lateMs = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--on-change") == 0)
+            onChange = true;
+        else if (std::strcmp(argv[i], "--window") == 0)
+            withWindow = true;
+        else if (std::strncmp(argv[i], "--late=", 7) == 0)
+            lateMs = std::atoi(argv[i] + 7);
+        else if (std::strcmp(argv[i], "--primary") == 0)
+            selectionName = "PRIMARY";
+    }
+    if (withWindow) {
         // Left open for the program's life: the window goes with it.
         Display* windows = XOpenDisplay(nullptr);
         if (!windows || !showFocusedWindow(windows))
@@ -122,7 +139,7 @@ int main(int argc, char** argv)
         if (!XFixesQueryExtension(display, &fixesEvent, &fixesError))
             return 1;
         XFixesSelectSelectionInput(
-            display, root, XInternAtom(display, "CLIPBOARD", False), XFixesSetSelectionOwnerNotifyMask);
+            display, root, XInternAtom(display, selectionName, False), XFixesSetSelectionOwnerNotifyMask);
     }
     XSync(display, False);
     const KeyCode controlLeft = XKeysymToKeycode(display, XK_Control_L);
@@ -134,8 +151,11 @@ int main(int argc, char** argv)
         XEvent next;
         XNextEvent(display, &next);
         if (onChange && next.type == fixesEvent + XFixesSelectionNotify) {
-            if (reinterpret_cast<const XFixesSelectionNotifyEvent*>(&next)->owner != None)
+            if (reinterpret_cast<const XFixesSelectionNotifyEvent*>(&next)->owner != None) {
+                if (lateMs > 0)
+                    usleep(useconds_t(lateMs) * 1000);
                 readClipboard(display, window);
+            }
             continue;
         }
         XGenericEventCookie* cookie = &next.xcookie;
@@ -150,7 +170,7 @@ int main(int argc, char** argv)
             continue;
         }
         down.insert(key);
-        if (key == v && (down.count(controlLeft) || down.count(controlRight)))
+        if (lateMs == 0 && key == v && (down.count(controlLeft) || down.count(controlRight)))
             readClipboard(display, window);
     }
 }

@@ -3,8 +3,11 @@
 //                           (format 32) and STRING with the text
 //   incr <pieces> <gap-ms>  offers UTF8_STRING and sends it in pieces ("piece 01;piece 02;..."), each
 //                           <gap-ms> after the reader took the one before, then the closing empty one
-// Prints "owned" once it holds the clipboard, "served:<target>" for every request and "sent" after the
-// last piece of a transfer; exits when another client takes the clipboard.
+//   late <text> <delay-ms>  offers UTF8_STRING and answers every request <delay-ms> after it came, as
+//                           a program across a slow network link does, handling the display meanwhile
+// Prints "owned" once it holds the clipboard, "served:<target>" for every request, "answered:<target>"
+// once a late answer went out and "sent" after the last piece of a transfer; exits when another client
+// takes the clipboard.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -45,6 +49,12 @@ struct Transfer {
     Clock::time_point due;
 };
 
+// A request a late owner answers when it is due.
+struct Due {
+    XSelectionRequestEvent request;
+    Clock::time_point at;
+};
+
 std::string piece(int index)
 {
     char text[16];
@@ -57,15 +67,18 @@ std::string piece(int index)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode != "wrong-type" && mode != "incr")
+    if (mode != "wrong-type" && mode != "incr" && mode != "late")
         return 2;
-    const std::string text = mode == "wrong-type" && argc > 2 ? argv[2] : "";
+    const std::string text = mode != "incr" && argc > 2 ? argv[2] : "";
     const int pieces = mode == "incr" && argc > 2 ? std::atoi(argv[2]) : 0;
-    const auto gap = std::chrono::milliseconds(mode == "incr" && argc > 3 ? std::atoi(argv[3]) : 0);
+    const auto gap = std::chrono::milliseconds(mode != "wrong-type" && argc > 3 ? std::atoi(argv[3]) : 0);
 
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 1;
+    // A reader that gave up on a late answer has gone from the window it named: the answer's failure is
+    // that reader's business, as it is for any toolkit's owner.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
     const Atom targets = XInternAtom(display, "TARGETS", False);
@@ -77,7 +90,14 @@ int main(int argc, char** argv)
     say("owned");
 
     Transfer transfer;
+    std::deque<Due> late;
     for (;;) {
+        while (!late.empty() && Clock::now() >= late.front().at) {
+            XEvent event{};
+            event.xselectionrequest = late.front().request;
+            late.pop_front();
+            XPutBackEvent(display, &event);
+        }
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
@@ -91,7 +111,17 @@ int main(int argc, char** argv)
             if (event.type != SelectionRequest)
                 continue;
             const XSelectionRequestEvent& request = event.xselectionrequest;
-            say("served:" + atomName(display, request.target));
+            if (mode == "late" && request.send_event == False) {
+                say("served:" + atomName(display, request.target));
+                XSelectionRequestEvent held = request;
+                held.send_event = True; // marks it as due when it comes round again
+                late.push_back({held, Clock::now() + gap});
+                continue;
+            }
+            if (mode == "late")
+                say("answered:" + atomName(display, request.target));
+            else
+                say("served:" + atomName(display, request.target));
             const Atom property = request.property != None ? request.property : request.target;
             XSelectionEvent answer{};
             answer.type = SelectionNotify;
@@ -111,6 +141,9 @@ int main(int argc, char** argv)
                 const long numbers[8] = {1, 2, 3, 4, 5, 6, 7, 8};
                 XChangeProperty(display, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(numbers), 8);
+            } else if (request.target == utf8 && mode == "late") {
+                XChangeProperty(display, request.requestor, property, utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
             } else if (request.target == XA_STRING && mode == "wrong-type") {
                 XChangeProperty(display, request.requestor, property, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
@@ -127,6 +160,9 @@ int main(int argc, char** argv)
             XFlush(display);
         }
         int timeout = -1;
+        if (!late.empty())
+            timeout = int(std::max<long>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(late.front().at - Clock::now()).count()));
         if (transfer.requestor != None && !transfer.waiting) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(transfer.due - Clock::now());
             if (left.count() <= 0) {
