@@ -339,7 +339,9 @@ void FormFiller::afterPasting()
         }
         if (pastedForeignText(after))
             return takeBack();
-        if (run.pasted && !run.repasted && run.driver.isFocused(row.field)) {
+        const bool fetched
+            = run.pasted && run.driver.receiverFetchCount && run.receipt.fetched(run.driver.receiverFetchCount());
+        if (run.pasted && !run.repasted && !fetched && run.driver.isFocused(row.field)) {
             run.repasted = true;
             run.valueChecks = 0;
             run.fetchChecks = 0;
@@ -347,7 +349,9 @@ void FormFiller::afterPasting()
             return pasteAndSettle();
         }
         run.report.outcomes[run.index] = FillRowOutcome::ValueNotTaken;
-        logGiveUp(after ? QStringLiteral("read back other text") : QStringLiteral("not read back"));
+        logGiveUp(fetched      ? QStringLiteral("fetched its paste and never showed it")
+                : after ? QStringLiteral("read back other text")
+                        : QStringLiteral("not read back"));
         return nextRow();
     }
     run.report.outcomes[run.index]

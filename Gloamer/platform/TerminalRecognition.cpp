@@ -2,6 +2,7 @@
 
 #include "platform/TextUtil.h"
 
+#include <QMutex>
 #include <QStringList>
 
 namespace gloamer::TerminalRecognition {
@@ -54,9 +55,48 @@ const QSet<QString>& ids()
     return ids;
 }
 
+namespace {
+
+// Copies are judged on the classifier's threads, windows looked at on the main thread.
+struct Noted {
+    QMutex lock;
+    QSet<QString> ids;
+};
+
+Noted& noted()
+{
+    static Noted noted;
+    return noted;
+}
+
+// A desktop has a few terminals; past this many, ids are no longer noted (still known by their windows).
+constexpr qsizetype notedLimit = 256;
+
+} // namespace
+
 bool isTerminalID(QStringView id)
 {
-    return !id.isEmpty() && ids().contains(TextUtil::lowercased(id));
+    if (id.isEmpty())
+        return false;
+    const QString lowered = TextUtil::lowercased(id);
+    if (ids().contains(lowered))
+        return true;
+    Noted& n = noted();
+    QMutexLocker locker(&n.lock);
+    return n.ids.contains(lowered);
+}
+
+void noteTerminal(QStringView id)
+{
+    if (id.isEmpty())
+        return;
+    const QString lowered = TextUtil::lowercased(id);
+    if (ids().contains(lowered))
+        return;
+    Noted& n = noted();
+    QMutexLocker locker(&n.lock);
+    if (n.ids.size() < notedLimit)
+        n.ids.insert(lowered);
 }
 
 bool pastesPrimarySelection(QStringView id)

@@ -17,8 +17,14 @@ namespace gloamer::TerminalRecognition {
 // applications and of the Linux terminals, and the lower-cased X classes of the terminals that ship
 // without a desktop entry named after their class (urxvt, st, xterm), which are their ids here.
 const QSet<QString>& ids();
-// Whether an application id (any case) names a terminal; an empty id does not.
+// Whether an application id (any case) names a terminal: one of `ids()`, or one `noteTerminal` was
+// told of; an empty id does not.
 bool isTerminalID(QStringView id);
+// Records that the application with this id was found to be a terminal by its window (`isTerminal`):
+// a terminal missing from `ids()`, known by its desktop entry or by VTE, is then one wherever only its
+// id is at hand, as it is to the command detector and the secret model judging its copies. Safe from
+// any thread; the ids noted last for the life of the process.
+void noteTerminal(QStringView id);
 
 // Whether the terminal pastes from the keyboard only the primary selection, with Shift+Insert: stock
 // xterm binds no key to the clipboard, and urxvt's own (Ctrl+Meta+V) moves with whichever modifier

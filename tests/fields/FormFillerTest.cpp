@@ -67,6 +67,7 @@ struct FakeTarget {
     // The clipboard's own: the user's copy until a row stages, again once the run puts it back.
     QString userCopy = QStringLiteral("the user's copy");
     qint64 fetches = 0;
+    bool fetchesKnown = true; // the clipboard tells when the application fetched
     int waitingForClipboard = 0; // pastes that have not fetched yet
     int readsWhileWaiting = 0; // reads of a field whose application is waiting for the clipboard
     std::vector<ScheduledTask> lateFetches;
@@ -200,7 +201,8 @@ struct FakeTarget {
                 return f.shownInstead;
             return f.value;
         };
-        d.receiverFetchCount = [this] { return std::optional<qint64>(fetches); };
+        if (fetchesKnown)
+            d.receiverFetchCount = [this] { return std::optional<qint64>(fetches); };
         d.targetIsFrontmost = [this] { return frontmostAnswersLeft-- > 0; };
         d.wait = [this](std::chrono::milliseconds delay, Scheduler::Action action) {
             return scheduler.runAfter(delay, std::move(action));
@@ -379,26 +381,31 @@ TEST(FormFiller, FieldsThatRefuseTheFocusAreWrittenWhereTheyStand)
     }
 }
 
-// A busy browser may show a pasted value late, or lose a paste: the value is read again, and the
-// paste sent once more; a field that ignores pastes is given up after that.
+// A busy browser may show a pasted value late, or lose a paste: the value is read again. A paste the
+// application fetched is never sent again (it may yet show, and a second would reach the page twice);
+// only where the clipboard cannot tell is a paste that showed nothing sent once more.
 TEST(FormFiller, APasteShownLateOrLostOnceIsFilled)
 {
     struct Case {
         const char* name;
         Paste paste;
         int lost;
+        bool fetchesKnown;
         Outcome outcome;
         int pastes;
     } cases[] = {
-        {"taken at once", Paste::takes, 0, Outcome::Filled, 1},
-        {"first paste lost", Paste::takes, 1, Outcome::Filled, 2},
-        {"both pastes lost", Paste::takes, 2, Outcome::ValueNotTaken, 2},
-        {"ignores pastes", Paste::ignores, 0, Outcome::ValueNotTaken, 2},
+        {"taken at once", Paste::takes, 0, true, Outcome::Filled, 1},
+        {"first paste lost after its fetch", Paste::takes, 1, true, Outcome::ValueNotTaken, 1},
+        {"ignores pastes", Paste::ignores, 0, true, Outcome::ValueNotTaken, 1},
         // Its paste may yet come: a second would make two.
-        {"never fetches the clipboard", Paste::neverFetches, 0, Outcome::ValueNotTaken, 1},
+        {"never fetches the clipboard", Paste::neverFetches, 0, true, Outcome::ValueNotTaken, 1},
+        {"first paste lost, fetches untold", Paste::takes, 1, false, Outcome::Filled, 2},
+        {"both pastes lost, fetches untold", Paste::takes, 2, false, Outcome::ValueNotTaken, 2},
+        {"ignores pastes, fetches untold", Paste::ignores, 0, false, Outcome::ValueNotTaken, 2},
     };
     for (const Case& c : cases) {
         FakeTarget target;
+        target.fetchesKnown = c.fetchesKnown;
         FakeTarget::Field field{true, false, "old", c.paste};
         field.pastesLost = c.lost;
         FormFiller filler;
@@ -423,8 +430,8 @@ TEST(FormFiller, APasteShownLateOrLostOnceIsFilled)
 }
 
 // A page whose script runs seconds on each input event shows a paste only once its script is through:
-// the filler reads on until it does, and never pastes into the field again meanwhile (the page would
-// see the value twice). A paste that still shows nothing after a long while is lost, and sent again.
+// the filler reads on until it does, and never pastes into the field again (the page would see the
+// value twice), not even once it gave the field up.
 TEST(FormFiller, ASlowPageIsFilledOncePerField)
 {
     for (const std::chrono::milliseconds shownAfter : {2000ms, 4000ms, FormFiller::answerPatience - 300ms}) {
@@ -442,6 +449,23 @@ TEST(FormFiller, ASlowPageIsFilledOncePerField)
             EXPECT_EQ(target.fields[row.field].value, row.value) << shownAfter.count();
             EXPECT_EQ(target.fields[row.field].inputs, 1) << shownAfter.count();
         }
+    }
+
+    // Slower than the filler reads on: each field is given up once, and still gets its value once.
+    FakeTarget target;
+    FakeTarget::Field field{true, false, "old", Paste::takes};
+    field.shownAfter = FormFiller::answerPatience + 2000ms;
+    std::vector<FillRow> rows;
+    for (int i = 0; i < 2; ++i)
+        rows.push_back({target.add(field), QStringLiteral("value %1").arg(i)});
+    FormFiller filler;
+    const FillReport report = target.run(filler, rows);
+    EXPECT_EQ(report.outcomes, std::vector<Outcome>(2, Outcome::ValueNotTaken));
+    target.scheduler.advance(60s);
+    EXPECT_EQ(target.calls.count("ctrl+v"), 2);
+    for (const FillRow& row : rows) {
+        EXPECT_EQ(target.fields[row.field].value, row.value);
+        EXPECT_EQ(target.fields[row.field].inputs, 1);
     }
 }
 

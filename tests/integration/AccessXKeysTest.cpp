@@ -90,9 +90,9 @@ protected:
     void TearDown() override
     {
         // Under Slow Keys the server lets go of the last chord's keys only once their paced releases
-        // come due; the next test must not meet them held.
+        // come due; the next test must not meet them held. Quiet for longer than the keys' delay.
         if (GetParam().settings.contains(QStringLiteral("slowkeys")))
-            QTest::qWait(2500);
+            EXPECT_TRUE(waitForKeysUp(800, 10000)) << "the program's keys were still going down";
         CaptureHarness::TearDown();
     }
 

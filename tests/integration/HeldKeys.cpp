@@ -57,6 +57,34 @@ void releaseHeldKeys()
     letGoOfHeldKeys();
 }
 
+bool waitForKeysUp(int quietMs, int limitMs)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return true;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto quietSince = start;
+    bool quiet = false;
+    while (Clock::now() - start < std::chrono::milliseconds(limitMs)) {
+        char down[32] = {};
+        XQueryKeymap(display, down);
+        bool any = false;
+        for (int code = 8; code < 256 && !any; ++code)
+            any = down[code / 8] & (1 << (code % 8));
+        const auto now = Clock::now();
+        if (any)
+            quietSince = now;
+        if (now - quietSince >= std::chrono::milliseconds(quietMs)) {
+            quiet = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XCloseDisplay(display);
+    return quiet;
+}
+
 void setKeyAutoRepeat(bool on)
 {
     Display* display = XOpenDisplay(nullptr);

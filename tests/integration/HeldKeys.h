@@ -9,6 +9,11 @@
 // test would never arrive.
 void releaseHeldKeys();
 
+// Waits until the server has held no key down for `quietMs` on end, at most `limitMs`; false when keys
+// were still going down then. Under Slow Keys a press is accepted, and its release carried out, only
+// once its delay ran: a chord sent a moment ago still comes and goes after the sender returned.
+bool waitForKeysUp(int quietMs, int limitMs);
+
 // Switches the server's key auto-repeat on or off. A key held through xdotool is let go by a second
 // process; on a loaded machine that one may start late enough for the server to repeat the key.
 void setKeyAutoRepeat(bool on);

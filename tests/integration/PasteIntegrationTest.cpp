@@ -422,10 +422,11 @@ TEST_F(PasteIntegration, AProgramReadingEachClipboardLateIsNotTakenForTheBusyApp
 }
 
 // Some applications read the clipboard over a connection of their own, not the one that made the window
-// the keys go to (Wine's clipboard thread, the viewer of a virtual machine or a remote desktop). Their
+// the keys go to (the viewer of a virtual machine or a remote desktop, one process either way). Their
 // fetch is the paste's: the magic paste ends with it rather than hold the value for seconds, so a second
 // one right after is not refused, and the user's copy is back after each. Fill All's driver counts that
-// fetch alike.
+// fetch alike. A receiver whose reads come from another process (Wine's, done by its desktop process)
+// is not told from a bystander: its paste holds the value until the wait runs out.
 TEST_F(PasteIntegration, AnApplicationReadingOverAnotherConnectionTakesThePaste)
 {
     const QString usersCopy = QStringLiteral("Meeting notes for Thursday");

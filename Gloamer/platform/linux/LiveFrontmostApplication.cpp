@@ -379,6 +379,8 @@ std::optional<RunningApplication> LiveFrontmostApplication::applicationOf(Native
         traits.drawsWithVte = *vte;
     }
     app.terminal = TerminalRecognition::isTerminal(traits);
+    if (app.terminal && app.bundleID)
+        TerminalRecognition::noteTerminal(*app.bundleID);
     return app;
 }
 

@@ -1,9 +1,9 @@
 // Reads the clipboard the moment Ctrl+V goes down anywhere on the display, as a screen reader does to
 // say what is being pasted (Orca reads it when it sees the keys). Xlib and XInput 2 alone, so it is a
 // client of its own, apart from the application the keys go to.
-// With --window it is that application too, as Wine and the viewers of virtual machines are: its window,
-// made over a second connection to the display, holds the keyboard focus, and the clipboard is read
-// over the first.
+// With --window it is that application too, as the viewers of virtual machines and remote desktops
+// are: its window, made over a second connection to the display, holds the keyboard focus, and the
+// clipboard is read over the first, by the same process.
 // With --on-change it also reads the clipboard each time it changes hands, as clipboard managers and
 // sync tools do; with --late=MS that long after the change, as one that polls or is busy does, and
 // never at the paste keys.
