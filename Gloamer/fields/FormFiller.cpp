@@ -60,8 +60,7 @@ void FormFiller::fill(std::vector<FillRow> rows, Driver driver, Done done)
 void FormFiller::snapshotTaken(bool preserved)
 {
     if (!preserved) {
-        DebugLog::shared().warn(QStringLiteral("fill"),
-            QStringLiteral("aborted: the clipboard could not be saved"));
+        DebugLog::shared().warn(QStringLiteral("fill"), QStringLiteral("aborted: the clipboard could not be saved"));
         m_run->report.abort = FillAbort::ClipboardNotPreservable;
         Run finished = std::move(*m_run);
         m_run.reset();
@@ -156,7 +155,8 @@ bool FormFiller::keysLetGo(void (FormFiller::*retry)())
         m_wait = run.driver.wait(recheckInterval, [this, retry] { (this->*retry)(); });
         return false;
     }
-    DebugLog::shared().warn(QStringLiteral("fill"), QStringLiteral("keys still held after ten seconds; filling anyway"));
+    DebugLog::shared().warn(
+        QStringLiteral("fill"), QStringLiteral("keys still held after ten seconds; filling anyway"));
     run.heldPolls = 0;
     run.keysForced = true;
     return true;
@@ -203,8 +203,8 @@ void FormFiller::snapshotRetaken(bool preserved)
 {
     if (!preserved) {
         // Left where it is: the rows still to fill would have to write over it.
-        DebugLog::shared().warn(QStringLiteral("fill"),
-            QStringLiteral("stopped: a copy made during the fill could not be saved"));
+        DebugLog::shared().warn(
+            QStringLiteral("fill"), QStringLiteral("stopped: a copy made during the fill could not be saved"));
         m_run->report.abort = FillAbort::ClipboardNotPreservable;
         return finish();
     }
@@ -244,8 +244,7 @@ bool FormFiller::pasteFetched() const
     const Run& run = *m_run;
     if (!run.pasted || !run.driver.receiverFetchCount)
         return true;
-    return run.receipt.taken(
-        run.driver.receiverFetchCount(), run.driver.clipboardTaken && run.driver.clipboardTaken());
+    return run.receipt.taken(run.driver.receiverFetchCount(), run.driver.clipboardTaken && run.driver.clipboardTaken());
 }
 
 bool FormFiller::pasteUnanswered(const std::optional<QString>& after) const
@@ -273,8 +272,8 @@ void FormFiller::takeBack()
         run.report.abort = FillAbort::AppSwitched;
         return finish();
     }
-    DebugLog::shared().info(QStringLiteral("fill"),
-        [] { return QStringLiteral("the paste brought other text: taking it back"); });
+    DebugLog::shared().info(
+        QStringLiteral("fill"), [] { return QStringLiteral("the paste brought other text: taking it back"); });
     issue();
     run.driver.undo();
     run.valueChecks = 0;
@@ -332,8 +331,7 @@ void FormFiller::afterPasting()
     }
     const std::optional<QString> after = run.driver.readValue(row.field);
     if (!after || !after->contains(row.value)) {
-        if (run.valueChecks++ < valueRechecks
-            || (pasteUnanswered(after) && run.answerChecks++ < answerRechecks)) {
+        if (run.valueChecks++ < valueRechecks || (pasteUnanswered(after) && run.answerChecks++ < answerRechecks)) {
             m_wait = run.driver.wait(recheckInterval, [this] { afterPasting(); });
             return;
         }
@@ -349,9 +347,9 @@ void FormFiller::afterPasting()
             return pasteAndSettle();
         }
         run.report.outcomes[run.index] = FillRowOutcome::ValueNotTaken;
-        logGiveUp(fetched      ? QStringLiteral("fetched its paste and never showed it")
-                : after ? QStringLiteral("read back other text")
-                        : QStringLiteral("not read back"));
+        logGiveUp(fetched ? QStringLiteral("fetched its paste and never showed it")
+                : after   ? QStringLiteral("read back other text")
+                          : QStringLiteral("not read back"));
         return nextRow();
     }
     run.report.outcomes[run.index]

@@ -229,11 +229,10 @@ struct FakeTarget {
         if (f.shownAfter) {
             const auto now = std::chrono::milliseconds(scheduler.uptime());
             pageBusyUntil = std::max(now, pageBusyUntil) + *f.shownAfter;
-            lateFetches.push_back(
-                scheduler.runAfter(pageBusyUntil - now, [this, node, value = staged] {
-                    fields[node].value = value;
-                    ++fields[node].inputs;
-                }));
+            lateFetches.push_back(scheduler.runAfter(pageBusyUntil - now, [this, node, value = staged] {
+                fields[node].value = value;
+                ++fields[node].inputs;
+            }));
             return;
         }
         ++f.inputs;
@@ -792,8 +791,7 @@ TEST(FormFiller, LiveDriverWaitsForTheSnapshotOffTheMainThread)
         live.reader.answerPending(!answers);
         live.world.scheduler.advance(3s);
         ASSERT_TRUE(report);
-        EXPECT_EQ(report->abort,
-            answers ? std::nullopt : std::optional(FillAbort::ClipboardNotPreservable));
+        EXPECT_EQ(report->abort, answers ? std::nullopt : std::optional(FillAbort::ClipboardNotPreservable));
         EXPECT_EQ(live.keys.chords().isEmpty(), !answers);
         EXPECT_EQ(live.pasteboard.content(), live.userCopy);
         EXPECT_EQ(live.paster.synthesisDepth(), 0);

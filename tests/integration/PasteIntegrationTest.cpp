@@ -434,8 +434,8 @@ TEST_F(PasteIntegration, AnApplicationReadingOverAnotherConnectionTakesThePaste)
     ASSERT_TRUE(owner.start(clientPath(), {QStringLiteral("copy"), usersCopy}));
     ASSERT_TRUE(owner.waitForLine(QStringLiteral("owned"), 5000));
     ClientProcess application;
-    ASSERT_TRUE(application.start(
-        QCoreApplication::applicationDirPath() + QStringLiteral("/paste_listener_client"), {QStringLiteral("--window")}));
+    ASSERT_TRUE(application.start(QCoreApplication::applicationDirPath() + QStringLiteral("/paste_listener_client"),
+        {QStringLiteral("--window")}));
     ASSERT_TRUE(application.waitForLine(QStringLiteral("ready"), 10000));
     ASSERT_TRUE(waitFor(
         [&] { return frontmost->frontmost() && frontmost->frontmost()->pid == application.process.processId(); },
@@ -515,7 +515,8 @@ struct TerminalCase {
 // reaches the shell as a literal-next), the others take Ctrl+Shift+V, their Ctrl+V being the shell's
 // "insert the next key literally" (xfce4-terminal passes here too, but a process it leaves behind keeps
 // the test's output open, so the runner waits it out). MATE's, LXDE's and LXQt's own terminals are
-// known by what they are, not by name. Each line the shell reads is
+// known by what they are, not by name, as is a terminal known neither by name nor by desktop entry (MATE's
+// under an X class of its own, drawing with VTE). Each line the shell reads is
 // written to a file, so what the terminal received is what the file holds; the user's primary
 // selection and clipboard are back after each paste.
 class TerminalPaste : public PasteIntegration, public testing::WithParamInterface<TerminalCase> {
@@ -609,8 +610,9 @@ TEST_P(TerminalPaste, MagicAndClipPastesReachTheShellAndTheUsersSelectionComesBa
     ASSERT_TRUE(waitFor([&] { return !paster->isMagicPasting(); }, "the magic paste to end"));
     EXPECT_TRUE(lineArrives({QStringLiteral("echo magic value")}));
     EXPECT_EQ(clipboardText(), QStringLiteral("the user's copy"));
-    EXPECT_TRUE(waitFor([&] { return clipboardText(QStringLiteral("primary")) == QStringLiteral("the user's selection"); },
-        "the user's selection back"));
+    EXPECT_TRUE(
+        waitFor([&] { return clipboardText(QStringLiteral("primary")) == QStringLiteral("the user's selection"); },
+            "the user's selection back"));
 
     const std::optional<qint64> fetchesBefore = pastedFrom().fetchCount();
     ASSERT_EQ(paster->activate(textClip(QStringLiteral("ls -la"))), Paster::ClipPasteResult::started);
@@ -619,8 +621,9 @@ TEST_P(TerminalPaste, MagicAndClipPastesReachTheShellAndTheUsersSelectionComesBa
     EXPECT_TRUE(waitFor([&] { return pastedFrom().fetchCount() > fetchesBefore; }, "the terminal fetching the clip"));
     EXPECT_TRUE(lineArrives({QStringLiteral("echo magic value"), QStringLiteral("ls -la")}));
     EXPECT_EQ(clipboardText(), QStringLiteral("ls -la"));
-    EXPECT_TRUE(waitFor([&] { return clipboardText(QStringLiteral("primary")) == QStringLiteral("the user's selection"); },
-        "the user's selection back after the clip"));
+    EXPECT_TRUE(
+        waitFor([&] { return clipboardText(QStringLiteral("primary")) == QStringLiteral("the user's selection"); },
+            "the user's selection back after the clip"));
 }
 
 // A program that keeps each new clipboard (or, beside xterm, each new selection) reads it a moment late;
@@ -660,8 +663,9 @@ TEST_P(TerminalPaste, AProgramReadingEachValueLateIsNotTakenForTheBusyTerminal)
     ASSERT_TRUE(waitFor([&] { return !paster->isMagicPasting(); }, "the magic paste to end", 10000));
     EXPECT_TRUE(lineArrives({QStringLiteral("echo magic value")}));
     EXPECT_EQ(clipboardText(), QStringLiteral("the user's copy"));
-    EXPECT_TRUE(waitFor([&] { return clipboardText(QStringLiteral("primary")) == QStringLiteral("the user's selection"); },
-        "the user's selection back"));
+    EXPECT_TRUE(
+        waitFor([&] { return clipboardText(QStringLiteral("primary")) == QStringLiteral("the user's selection"); },
+            "the user's selection back"));
     if (!GetParam().viaPrimary)
         return;
 
@@ -673,8 +677,9 @@ TEST_P(TerminalPaste, AProgramReadingEachValueLateIsNotTakenForTheBusyTerminal)
         << "the user's selection was put back before the terminal fetched the clip";
     ::kill(pid_t(terminalPid), SIGCONT);
     EXPECT_TRUE(lineArrives({QStringLiteral("echo magic value"), QStringLiteral("ls -la")}));
-    EXPECT_TRUE(waitFor([&] { return clipboardText(QStringLiteral("primary")) == QStringLiteral("the user's selection"); },
-        "the user's selection back after the clip"));
+    EXPECT_TRUE(
+        waitFor([&] { return clipboardText(QStringLiteral("primary")) == QStringLiteral("the user's selection"); },
+            "the user's selection back after the clip"));
 }
 
 // What is copied while the terminal is in front is judged as a terminal's copy, by the rule that chose
@@ -722,6 +727,10 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalPaste,
         TerminalCase{
             "mate_terminal", {"mate-terminal", "--disable-factory", "-t", "%title", "-x", "sh", "-c", "%shell"}, false},
         TerminalCase{"lxterminal", {"lxterminal", "--no-remote", "-t", "%title", "-e", "sh", "-c", "%shell"}, false},
+        TerminalCase{"unnamed_vte",
+            {"mate-terminal", "--disable-factory", "--class=Gloamerterm", "--name=gloamerterm", "-t", "%title", "-x",
+                "sh", "-c", "%shell"},
+            false},
         TerminalCase{"qterminal", {"qterminal", "-e", "sh", "-c", "%shell"}, false}),
     [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
 
@@ -796,8 +805,8 @@ protected:
             = xcb_intern_atom_reply(own, xcb_intern_atom(own, 1, std::uint16_t(strlen(name)), name), nullptr);
         if (!atom)
             return false;
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            own, xcb_get_property(own, 0, ownRoot, atom->atom, XCB_ATOM_ANY, 0, 1), nullptr);
+        xcb_get_property_reply_t* reply
+            = xcb_get_property_reply(own, xcb_get_property(own, 0, ownRoot, atom->atom, XCB_ATOM_ANY, 0, 1), nullptr);
         free(atom);
         const bool named = reply && reply->type != XCB_ATOM_NONE;
         free(reply);
@@ -830,7 +839,8 @@ protected:
         xcb_change_property(
             connection, XCB_PROP_MODE_REPLACE, root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &window);
         free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-        ASSERT_TRUE(waitFor([&] { return frontmost->activeWindow() == NativeWindowId(window); }, "the window in front"));
+        ASSERT_TRUE(
+            waitFor([&] { return frontmost->activeWindow() == NativeWindowId(window); }, "the window in front"));
     }
 
     RecordingKeys keys;
@@ -911,8 +921,8 @@ TEST_F(WindowsInFront, ThePrimarySelectionNamesItsOwnOwner)
     EXPECT_EQ(primary->owner(), std::optional<quint64>(0));
 
     const xcb_window_t highlighter = xcb_generate_id(connection);
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, highlighter, root, 0, 0, 1, 1, 0,
-        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, highlighter, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+        XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_set_selection_owner(connection, highlighter, XCB_ATOM_PRIMARY, XCB_CURRENT_TIME);
     ASSERT_EQ(ownerOf(XCB_ATOM_PRIMARY), highlighter);
     EXPECT_EQ(primary->owner(), std::optional<quint64>(highlighter));
@@ -969,7 +979,8 @@ TEST_P(PrimaryRestore, TheUsersSelectionComesBack)
     } else {
         // The terminal's fetch of the value.
         QProcess xclip;
-        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")});
+        xclip.start(
+            QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")});
         ASSERT_TRUE(waitFor([&] { return xclip.state() == QProcess::NotRunning; }, "the value fetched"));
         EXPECT_EQ(xclip.readAllStandardOutput(), QByteArrayLiteral("echo magic value"));
     }
