@@ -501,8 +501,14 @@ void AppDelegate::sweepOrphanedImages()
         return;
     // A history or folder list set aside at an earlier launch is the user's to recover, pictures and
     // texts and all, for as long as it lies beside the data.
-    const QSet<QString> setAside = SetAsideFiles::namedIn(QFileInfo(m_store->savePath()).absolutePath(),
+    const std::optional<QSet<QString>> named = SetAsideFiles::namedIn(QFileInfo(m_store->savePath()).absolutePath(),
         {QFileInfo(m_store->savePath()).fileName(), QStringLiteral("folders.json")}, unusedPictures + unusedTexts);
+    if (!named) {
+        DebugLog::shared().warn(QStringLiteral("image"),
+            QStringLiteral("sweep skipped: the data folder or a file set aside in it could not be read"));
+        return;
+    }
+    const QSet<QString>& setAside = *named;
     int swept = 0;
     for (const QString& name : std::as_const(unusedPictures)) {
         if (setAside.contains(name))
@@ -626,7 +632,8 @@ void AppDelegate::exportDebugLogs()
         DebugLog::shared().warn(QStringLiteral("export"), QStringLiteral("failed to write debug export to Desktop"));
         if (m_platform.dialogs)
             m_platform.dialogs->alert(QStringLiteral("Couldn't save the debug log"),
-                QStringLiteral("It could not be written to %1 (%2).").arg(m_environment.desktopDirectory, path.error()));
+                QStringLiteral("It could not be written to %1 (%2).")
+                    .arg(m_environment.desktopDirectory, path.error()));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHash>
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,13 +76,19 @@ private:
     qsizetype m_longest = 0;
 };
 
-// Reads the regular file `name` in the folder `folder` piece by piece, never through a link.
-void searchFile(int folder, const char* name, const Needles& needles, QSet<QString>& found)
+// Reads `name` in the folder `folder` piece by piece when it is (or links to) a regular file; false when
+// it could not be read through. A link is followed, as the stores follow theirs: a history kept on
+// another disk is set aside as the link. What is not a regular file (a pipe, a device) is never read.
+bool searchFile(int folder, const char* name, const Needles& needles, QSet<QString>& found)
 {
-    FileHandle file(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    FileHandle file(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file)
+        return errno == ENOENT; // a link to nothing, or gone meanwhile: nothing it names
     struct stat info;
-    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return;
+    if (::fstat(file.get(), &info) != 0)
+        return false;
+    if (!S_ISREG(info.st_mode))
+        return true;
     // Each piece begins with the end of the one before, so that a name cut by the piece's edge is found.
     constexpr std::size_t piece = 1 << 20;
     const std::size_t overlap = std::size_t(needles.longest());
@@ -92,7 +99,7 @@ void searchFile(int folder, const char* name, const Needles& needles, QSet<QStri
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            return;
+            return got == 0;
         const std::size_t size = kept + std::size_t(got);
         // An ending lying wholly in the kept bytes was searched with the piece before.
         const std::size_t from = kept >= 3 ? kept - 3 : 0;
@@ -102,53 +109,68 @@ void searchFile(int folder, const char* name, const Needles& needles, QSet<QStri
     }
 }
 
-// Calls `each` for every entry of `folder` that is neither hidden nor "." or "..".
-void forEachEntry(int folder, const std::function<void(const char*)>& each)
+// Calls `each` for every entry of `folder` that is neither hidden nor "." or ".."; false when the folder
+// could not be listed through.
+bool forEachEntry(int folder, const std::function<void(const char*)>& each)
 {
     const int copy = ::dup(folder);
     if (copy < 0)
-        return;
+        return false;
     DIR* listing = ::fdopendir(copy);
     if (!listing) {
         ::close(copy);
-        return;
+        return false;
     }
+    errno = 0;
     while (const dirent* entry = ::readdir(listing)) {
         if (entry->d_name[0] != '.')
             each(entry->d_name);
+        errno = 0;
     }
+    const bool whole = errno == 0;
     ::closedir(listing);
+    return whole;
 }
 
 } // namespace
 
-QSet<QString> namedIn(const QString& dataFolder, const QStringList& storeFiles, const QStringList& candidates)
+std::optional<QSet<QString>> namedIn(
+    const QString& dataFolder, const QStringList& storeFiles, const QStringList& candidates)
 {
     QSet<QString> found;
     const Needles needles(candidates);
     if (needles.isEmpty())
         return found;
-    FileHandle folder(
-        ::open(QFile::encodeName(dataFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // The data folder may itself be a link (to another disk): it is followed.
+    FileHandle folder(::open(QFile::encodeName(dataFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
-        return found;
-    forEachEntry(folder.get(), [&](const char* entry) {
+        return std::nullopt;
+    bool whole = true;
+    whole &= forEachEntry(folder.get(), [&](const char* entry) {
         const QString name = QFile::decodeName(entry);
         const bool setAside = std::any_of(storeFiles.cbegin(), storeFiles.cend(),
             [&](const QString& store) { return name.size() > store.size() + 1 && name.startsWith(store + u'.'); });
         if (!setAside)
             return;
         struct stat info;
-        if (::fstatat(folder.get(), entry, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(folder.get(), entry, &info, 0) != 0) {
+            whole &= errno == ENOENT;
             return;
+        }
         if (S_ISREG(info.st_mode)) {
-            searchFile(folder.get(), entry, needles, found);
+            whole &= searchFile(folder.get(), entry, needles, found);
         } else if (S_ISDIR(info.st_mode)) {
-            FileHandle inner(::openat(folder.get(), entry, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (inner)
-                forEachEntry(inner.get(), [&](const char* file) { searchFile(inner.get(), file, needles, found); });
+            FileHandle inner(::openat(folder.get(), entry, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!inner) {
+                whole = false;
+                return;
+            }
+            whole &= forEachEntry(
+                inner.get(), [&](const char* file) { whole &= searchFile(inner.get(), file, needles, found); });
         }
     });
+    if (!whole)
+        return std::nullopt;
     return found;
 }
 

@@ -414,8 +414,8 @@ TEST_F(ImageSweepTest, AStoreFileSetAsideAtLoadKeepsEveryPicture)
 
 // A history or folder list that could not be decoded is set aside at one launch, and the launches after
 // it find a history of their own beside it: the pictures the set-aside file names are kept while it is
-// there, in whatever state its bytes are, and only those. A link in a set-aside file's place is not
-// followed.
+// there, in whatever state its bytes are, and only those. A store file kept elsewhere through a link is
+// set aside as the link, which is followed.
 TEST_F(ImageSweepTest, PicturesNamedByASetAsideFileStayThroughLaterLaunches)
 {
     const QString images = delegate->images().dir();
@@ -451,7 +451,7 @@ TEST_F(ImageSweepTest, PicturesNamedByASetAsideFileStayThroughLaterLaunches)
         0);
 
     // The first launch sets both files aside and sweeps nothing; the next ones sweep around them.
-    QStringList kept{picture(0), picture(1), picture(2), picture(3)};
+    QStringList kept{picture(0), picture(1), picture(2), picture(3), picture(4)};
     QString copied;
     for (int launchNumber = 0; launchNumber < 3; ++launchNumber) {
         SCOPED_TRACE(launchNumber);
