@@ -22,11 +22,14 @@ namespace {
 // The toolkit's frame of its window and the X window's place differ by what the window manager adds
 // (a title bar, borders) or the toolkit draws around it (a client-side shadow): the same window
 // stands at about the same place with about the same size; another window of the same title seldom does.
+// GTK 4 cannot tell where its window stands on the screen and answers the origin: only the size says.
 bool samePlace(const QRect& accessible, const QRect& x)
 {
     constexpr int slack = 80;
     if (std::abs(accessible.width() - x.width()) > 2 * slack || std::abs(accessible.height() - x.height()) > 2 * slack)
         return false;
+    if (accessible.topLeft() == QPoint(0, 0))
+        return true;
     return x.adjusted(-slack, -slack, slack, slack).contains(accessible)
         || accessible.adjusted(-slack, -slack, slack, slack).contains(x);
 }

@@ -302,8 +302,8 @@ TEST(FocusedFieldSource, AWindowNotToldInTimeCutsTheListingShort)
         FieldWorld world;
         world.textField(world.window, {{AX::title, "Font Name"}});
         if (c.dialog) {
-            const FieldNode dialog = world.ax.addNode(
-                world.app, attrs({{AX::role, AX::window}, {AX::title, QStringLiteral("Options")}}));
+            const FieldNode dialog
+                = world.ax.addNode(world.app, attrs({{AX::role, AX::window}, {AX::title, QStringLiteral("Options")}}));
             world.ax.focus(world.textField(dialog, {{AX::title, "Street"}}));
             world.ax.setError(world.app, AX::childCount, AXError::cannotComplete);
         }
@@ -481,6 +481,14 @@ TEST(FocusedFieldSource, MatchesASandboxedWindowByTitleAndFrame)
     world.frontmost.setWindowFacts(active.window, {QStringLiteral("Notes — Sandboxed"), QRect(10, 20, 640, 480)});
     world.ax.set(window, AX::frame, AccessibilityValue());
     EXPECT_FALSE(world.source.frontmost());
+    world.ax.set(window, AX::frame, QRect(10, 20, 640, 480));
+
+    // GTK 4 answers the origin for its window's place: its size still tells it from another window.
+    world.ax.set(window, AX::frame, QRect(0, 0, 640, 480));
+    world.frontmost.setWindowFacts(active.window, {QStringLiteral("Notes — Sandboxed"), QRect(900, 400, 640, 480)});
+    EXPECT_TRUE(world.source.frontmost()) << "a GTK 4 window away from the screen's corner";
+    world.frontmost.setWindowFacts(active.window, {QStringLiteral("Notes — Sandboxed"), QRect(900, 400, 1280, 960)});
+    EXPECT_FALSE(world.source.frontmost()) << "a window of the same title and another size";
     world.ax.set(window, AX::frame, QRect(10, 20, 640, 480));
 
     // Titles that say nothing tell no window apart, whatever the frame.

@@ -50,7 +50,7 @@ Introduction introduce(int boundMs, const QString& destination)
     default:
         // An unknown setting is refused only after the caller was told apart.
         return reply.errorName() == QLatin1String("org.freedesktop.portal.Error.NotFound") ? Introduction::answered
-                                                                                          : Introduction::refused;
+                                                                                           : Introduction::refused;
     }
 }
 
@@ -91,8 +91,11 @@ QString whyNotThePortal(const QString& owner)
     if (::stat(QFile::encodeName(exe).constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != 0
         || (info.st_mode & (S_IWGRP | S_IWOTH)))
         return QStringLiteral("its program is not one of the system's");
+    // Without the system's own service file, no program is the portal: any of the system's would pass.
     const QString expected = portalProgram();
-    if (!expected.isEmpty() && QFileInfo(expected).canonicalFilePath() != exe)
+    if (expected.isEmpty())
+        return QStringLiteral("no desktop portal is installed for the bus to start");
+    if (QFileInfo(expected).canonicalFilePath() != exe)
         return QStringLiteral("its program is not the one the bus starts for the portal");
     return {};
 }
@@ -104,6 +107,10 @@ LateIntroductions::LateIntroductions(Introduction atStart, bool memoryWithheld, 
     if (!bus.isConnected())
         return;
     const QString portal = kPortalName;
+    // A portal that took the launch's introduction knows this program: one coming again later (restarted,
+    // or a program that took its name) is never let look.
+    if (atStart == Introduction::answered)
+        m_windowUsed = true;
     m_watcher = new QDBusServiceWatcher(portal, bus, QDBusServiceWatcher::WatchForRegistration, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, &LateIntroductions::introduceAgain);
     // It may have come between the launch's giving up and the watch.

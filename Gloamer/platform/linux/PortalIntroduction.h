@@ -30,7 +30,9 @@ QString whyNotThePortal(const QString& owner);
 // up, or restarted) would find the process withholding its memory and refuse it for good. Whenever the
 // portal's name gets an owner, the process is let be looked at for the one introducing call, at most
 // `boundMs` (CoreDumps::lookedAtWhile), and `introduced` then tells the portal's readers to ask again.
-// Only for the real portal (whyNotThePortal), and once in the life of the process.
+// Only for the real portal (whyNotThePortal), once in the life of the process, and only when the launch's
+// own introduction went unanswered: any program of the user can make the bus start the portal again
+// (by ending it), and each window lets that user's programs read the process's memory meanwhile.
 class LateIntroductions final : public QObject {
     Q_OBJECT
 public:
