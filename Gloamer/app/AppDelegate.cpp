@@ -128,6 +128,9 @@ void AppDelegate::saveBeforeExit()
     // An edit still open in the panel is a change like any other.
     if (m_clipboardModule)
         m_clipboardModule->endEditing();
+    // An export holds the saves back while it walks the folder; the copies come first.
+    if (m_backups)
+        m_backups->abandonExport();
     m_storeWriter->flush();
 }
 

@@ -64,7 +64,10 @@ void BackupActions::runOnWorker(std::function<std::function<void()>()> work)
             if (cancelled->load())
                 return;
             // The context drops the hand-over when the actions are gone by then.
-            scheduler->post(self.data(), [this, done = std::move(done)] {
+            scheduler->post(self.data(), [this, cancelled, done = std::move(done)] {
+                // Given up after the work was through: what comes after it is not this one's to end.
+                if (cancelled->load())
+                    return;
                 m_dialogs.hideProgress();
                 m_busy = false;
                 done();
@@ -94,9 +97,13 @@ void BackupActions::exportData()
     const QString temporary = QFileInfo(*destination).absolutePath() + QStringLiteral("/.gloamer-export-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".zip");
     m_exportHold = m_writer.hold();
+    m_exportTemporary = temporary;
     m_dialogs.showProgress(QStringLiteral("Exporting..."));
     runOnWorker([this, data = m_dataDirectory, destination = *destination, temporary, cancelled = m_cancelled] {
         const auto exported = BackupService::exportData(data, temporary, [cancelled] { return cancelled->load(); });
+        // An export given up is not handed back: its partial archive goes here.
+        if (!exported || cancelled->load())
+            QFile::remove(temporary);
         return std::function<void()>([this, exported, destination, temporary] {
             std::optional<BackupError> failure;
             if (!exported)
@@ -115,6 +122,21 @@ void BackupActions::exportData()
             emit exportFinished(!failure);
         });
     });
+}
+
+void BackupActions::abandonExport()
+{
+    if (!m_exportHold.isHeld())
+        return;
+    m_cancelled->store(true);
+    // The worker keeps the flag it was given; what comes next gets one of its own.
+    m_cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_exportHold.release();
+    // A worker already through left its whole archive there; one still at work removes its own.
+    QFile::remove(m_exportTemporary);
+    m_dialogs.hideProgress();
+    m_busy = false;
+    emit exportFinished(false);
 }
 
 void BackupActions::importData()
@@ -141,8 +163,8 @@ void BackupActions::importData()
     // The user's Cancel stops this import only; the actions' own flag stops any work when they go.
     auto stop = std::make_shared<std::atomic<bool>>(false);
     m_dialogs.showProgress(QStringLiteral("Importing..."), [stop] { stop->store(true); });
-    runOnWorker([this, data = m_dataDirectory, archive = *archive, cancelled = m_cancelled, stop,
-                    self = QPointer(this), scheduler = &m_scheduler] {
+    runOnWorker([this, data = m_dataDirectory, archive = *archive, cancelled = m_cancelled, stop, self = QPointer(this),
+                    scheduler = &m_scheduler] {
         // The bar moves by whole tenths of a percent; other reports are not handed over.
         auto shown = std::make_shared<int>(-1);
         const auto progress = [self, scheduler, shown](qint64 done, qint64 total) {

@@ -39,6 +39,9 @@ public:
     ~BackupActions() override;
 
     void exportData();
+    // Stops an export under way without a word and lets the saves it held back go: the copies made
+    // since it began are written before the program ends, the archive is not made.
+    void abandonExport();
     void importData();
     bool isBusy() const { return m_busy; }
 
@@ -59,6 +62,7 @@ private:
     // Held while an export walks the data folder: a save landing meanwhile could leave the archive a
     // history naming a text file it does not hold.
     StoreWriterHold m_exportHold;
+    QString m_exportTemporary; // the archive being made beside its destination
     std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 

@@ -8,6 +8,7 @@
 #include "stores/StoreWriter.h"
 
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,40 @@ TEST_F(BackupActionsTest, ASaveDuringAnExportWaitsForTheArchive)
     EXPECT_EQ(archiveThere, 1) << "the save ran before the archive was complete";
     EXPECT_EQ(test::treeOf(data).value("history.json"), "[during export]");
 }
+
+// When the program must end (the session ends, the display goes) during an export, the copies made
+// since it began are written: the export is given up, leaving no archive and no partial file.
+class BackupActionsAbandonTest : public BackupActionsTest, public testing::WithParamInterface<bool> { };
+
+TEST_P(BackupActionsAbandonTest, AnExportGivenUpAtTheEndLetsItsHeldSavesThrough)
+{
+    const QString destination = root.filePath("out/Gloamer-Backup.zip");
+    dialogs.savePath = destination;
+    QSignalSpy finished(actions.get(), &BackupActions::exportFinished);
+    actions->exportData();
+    writer.save(data + "/history.json", "history", [] { return StoreFile::Encoded(QByteArray("[during export]")); });
+    // Given up while the archive is made, and after it was made but before the program heard.
+    if (GetParam())
+        QThreadPool::globalInstance()->waitForDone();
+    actions->abandonExport();
+    writer.flush();
+    EXPECT_EQ(test::treeOf(data).value("history.json"), "[during export]");
+    EXPECT_FALSE(actions->isBusy());
+    EXPECT_FALSE(dialogs.progressShown);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_FALSE(finished.at(0).at(0).toBool());
+    QThreadPool::globalInstance()->waitForDone();
+    scheduler.runDue();
+    EXPECT_FALSE(QFile::exists(destination));
+    EXPECT_TRUE(leftovers(root.filePath("out")).isEmpty());
+    EXPECT_EQ(finished.size(), 1);
+    // The next export is not stopped by the one given up.
+    actions->exportData();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(test::treeOf(root.filePath("out")).value("Gloamer-Backup.zip").startsWith("PK"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkerStillAtWorkOrThrough, BackupActionsAbandonTest, testing::Bool());
 
 TEST_F(BackupActionsTest, AnExportNamedWithoutTheExtensionGetsIt)
 {
