@@ -426,19 +426,23 @@ QList<ClipItem> ClipStore::takeExpired()
         // The history is in copy order, which no clock can get wrong: a clip counts as no older than
         // any clip copied before it. Copies made while the clock was behind (a machine resumed from an
         // old snapshot) are then never the first to go once the clock is right; with a right clock the
-        // dates already run in copy order and the rule is the plain age rule. What expires is the
-        // oldest stretch of the history.
-        qsizetype firstExpired = m_items.size();
+        // dates already run in copy order and the rule is the plain age rule. Only dates not past the
+        // clock count for the clips after them: a copy made while the clock was far ahead stays until
+        // its own date is old, and the copies after it still go at theirs.
+        const QDateTime now = m_scheduler.now();
+        QList<bool> expired(m_items.size(), false);
         QDateTime newestExpired;
-        QDateTime countsAs;
+        QDateTime pastMax;
         for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
             const QDateTime& date = m_items.at(i).date;
-            if (!countsAs.isValid() || date > countsAs)
-                countsAs = date;
+            const QDateTime countsAs = pastMax.isValid() && pastMax > date ? pastMax : date;
+            if (date <= now && (!pastMax.isValid() || date > pastMax))
+                pastMax = date;
             if (countsAs >= cutoff)
-                break;
-            firstExpired = i;
-            newestExpired = countsAs;
+                continue;
+            expired[i] = true;
+            if (!newestExpired.isValid() || countsAs > newestExpired)
+                newestExpired = countsAs;
         }
         // The guard looks at the newest clip the age rule would remove, not the newest clip of all: a
         // copy made while the clock is far ahead is dated by that clock, and measured against it the
@@ -449,9 +453,15 @@ QList<ClipItem> ClipStore::takeExpired()
                                "clip - the system clock looks wrong"));
         } else if (newestExpired.isValid()) {
             change([&](QList<ClipItem>& items) {
-                for (qsizetype i = firstExpired; i < items.size(); ++i)
-                    removed.append(std::move(items[i]));
-                items.resize(firstExpired);
+                QList<ClipItem> kept;
+                kept.reserve(items.size());
+                for (qsizetype i = 0; i < items.size(); ++i) {
+                    if (expired.at(i))
+                        removed.append(std::move(items[i]));
+                    else
+                        kept.append(std::move(items[i]));
+                }
+                items = std::move(kept);
             });
         }
     }

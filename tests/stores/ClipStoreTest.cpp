@@ -201,6 +201,8 @@ TEST_F(ClipStoreTest, RetentionPrunesByAgeWithAClockGuard)
         {"a copy made with the clock far ahead", 30, {0, 400 * day, 401 * day}, 3, true},
         {"a copy after a plausible gap", 30, {0, 390 * day, 391 * day}, 1, false},
         {"the clock moved back", 30, {-400 * day, 10 * day, 40 * day}, 2, false},
+        // The copy dated far ahead stays until its own date is old; those after it age by theirs.
+        {"copies after one made with the clock far ahead", 30, {0, 40 * day, -360 * day, 100 * day}, 2, false},
     };
     for (const Case& tc : cases) {
         QList<ClipItem> clips;
