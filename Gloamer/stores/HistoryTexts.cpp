@@ -107,6 +107,8 @@ bool HistoryTexts::write(const QString& name, const ClipText& content) const
     if (!QFileInfo::exists(m_folder)) {
         AppPaths::makePrivateDirectory(QFileInfo(m_folder).absolutePath());
         AppPaths::makePrivateDirectory(m_folder);
+        // The history naming the file is synced next: the folder holding it must outlast a power cut too.
+        syncFolder(QFileInfo(m_folder).absolutePath());
     }
     AtomicFile file(target, 0600);
     // A piece at a time, so that a large text is never held twice.
