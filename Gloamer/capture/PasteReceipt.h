@@ -12,7 +12,7 @@ namespace gloamer {
 // the magic paste, which puts the user's clipboard back afterwards, of the terminal's paste from the
 // primary selection, and of Fill All, which reads the field and then stages the next row's value.
 // Only the receiver's fetches count (Pasteboard::receiverFetchCount): another program reading the
-// value, early or late, ends no wait. A copy another program made since the value was staged ends the
+// value, early or late, ends no wait where the keys' window is known. A copy another program made since the value was staged ends the
 // wait too: the paste fetches that copy or nothing, and nothing more will come of the staged value.
 class PasteReceipt {
 public:

@@ -86,8 +86,9 @@ public:
     virtual std::optional<qint64> fetchCount() const { return std::nullopt; }
     // Those of the fetches the paste's receiver made: the application the keys went to
     // (pasteGoesTo), over whichever of its connections it reads, never another program, however its
-    // read is timed. The rule is decided by each clipboard; all fetches where it cannot tell who
-    // fetched.
+    // read is timed. Where the keys' window is not known, any program but the bystanders counts, a
+    // late reader among them. The rule is decided by each clipboard; all fetches where it cannot tell
+    // who fetched.
     virtual std::optional<qint64> receiverFetchCount() const { return fetchCount(); }
 
     // The paste keys go to `window` (0: not known), an application of process `pid` (0: not known),
