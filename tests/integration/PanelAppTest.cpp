@@ -967,8 +967,6 @@ TEST_F(PanelAppTest, AReadersFocusFollowsTheKeyboardAlongTheFolderStrip)
     }
 }
 
-// Orca itself beside the program, started before it as a user's reader is: what it speaks after each
-// key is what a blind user learns of the panel.
 // ibus with its Japanese engine, Anthy, as a Japanese user runs them: a daemon of the test's own (its
 // address in the program's configuration folder, where Qt's input method looks for it) and the program
 // told to use it.
@@ -1072,6 +1070,8 @@ TEST_F(PanelInputMethodAppTest, ASearchTypedOnTheCardsGoesThroughTheInputMethodF
     }
 }
 
+// Orca itself beside the program, started before it as a user's reader is: what it speaks after each
+// key is what a blind user learns of the panel.
 class PanelOrcaAppTest : public PanelAppTest {
 protected:
     void SetUp() override
