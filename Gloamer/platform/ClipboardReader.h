@@ -38,7 +38,8 @@ struct ClipboardQuery {
     std::optional<quint64> owner;
     // Waits for an owner slow to answer (a program reached over a network, a busy one) as long as the
     // toolkits' own clipboards do, `patientAnswerLimit` for each answer, instead of `answerLimit`; the
-    // wait ends as soon as another client takes the clipboard. Such reads hold up no other kind.
+    // wait ends as soon as another client takes the clipboard or the owner leaves it. Such reads hold up
+    // no other kind.
     bool patient = false;
     bool operator==(const ClipboardQuery&) const = default;
 

@@ -328,6 +328,47 @@ INSTANTIATE_TEST_SUITE_P(Table, CaptureSlowOwner,
         SlowOwnerCase{"remote_three_seconds_each_answer", true, 3000}),
     [](const testing::TestParamInfo<SlowOwnerCase>& info) { return std::string(info.param.name); });
 
+struct LeavingOwnerCase {
+    const char* name;
+    const char* how; // how the owner leaves while its answer is waited for
+};
+
+class CaptureLeavingOwner : public CaptureHarness, public testing::WithParamInterface<LeavingOwnerCase> { };
+
+// An owner that quits, or loses its window, while the capture waits for its slow answer never answers.
+// The wait ends when it goes, not after the half minute a slow owner is given: the capture reads the
+// clipboard the owner left at once, and the copies made after it.
+TEST_P(CaptureLeavingOwner, TheWaitEndsWhenTheOwnerGoesAndTheNextCopyIsCaptured)
+{
+    const QString text = QStringLiteral("left before it answered");
+    ClientProcess owner;
+    ASSERT_TRUE(owner.start(
+        xlibOwnerPath(), {QStringLiteral("late"), text, QStringLiteral("1000"), QString::fromLatin1(GetParam().how)}));
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("owned"), 20000));
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("served:UTF8_STRING"), 20000)) << "the capture asked for the text";
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("left"), 10000));
+
+    // The owner's going is a change of its own (the clipboard left empty), read only once the wait for the
+    // owner's answer is over.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const auto seen = monitor->currentChange();
+            return seen && seen->changeCount == pasteboard->changeCount();
+        },
+        "the capture to read the clipboard the owner left", 5000));
+
+    ClientProcess next;
+    ASSERT_TRUE(next.start(clientPath(), {QStringLiteral("copy"), QStringLiteral("copied after the owner left")}));
+    EXPECT_TRUE(waitFor(
+        [&] { return recordWithContent(historyPath(), QStringLiteral("copied after the owner left")).has_value(); },
+        "the next copy in history.json", 8000));
+    EXPECT_FALSE(recordWithContent(historyPath(), text).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CaptureLeavingOwner,
+    testing::Values(LeavingOwnerCase{"quits", "exit"}, LeavingOwnerCase{"destroys_its_window", "destroy"}),
+    [](const testing::TestParamInfo<LeavingOwnerCase>& info) { return std::string(info.param.name); });
+
 const UnansweringOwnerCase unansweringOwners[] = {
     {"slow_by_three_seconds", QStringLiteral("--stall=3000")},
     {"slow_by_twenty_seconds", QStringLiteral("--stall=20000")},

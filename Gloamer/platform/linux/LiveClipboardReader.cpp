@@ -23,6 +23,7 @@
 #include <climits>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 namespace gloamer {
 
@@ -94,6 +95,9 @@ struct Connection {
     Clock::duration limit = ClipboardReader::answerLimit;
     bool patient = false;
     bool superseded = false;
+    // An owner left the clipboard (its client closed or its window went) since the last look: no new
+    // owner is announced then, and an owner that left never answers.
+    bool ownerLeft = false;
     // When the expected owner took the selection, once a notice told: a client's window id is handed to
     // the next client once it has gone, so a newer copy can come from a window of the same id.
     std::optional<Time> expectedTaken;
@@ -156,7 +160,9 @@ struct Connection {
         int error = 0;
         if (!XFixesQueryExtension(display, &fixesEvent, &error))
             return false;
-        XFixesSelectSelectionInput(display, DefaultRootWindow(display), clipboard, XFixesSetSelectionOwnerNotifyMask);
+        XFixesSelectSelectionInput(display, DefaultRootWindow(display), clipboard,
+            XFixesSetSelectionOwnerNotifyMask | XFixesSelectionClientCloseNotifyMask
+                | XFixesSelectionWindowDestroyNotifyMask);
         XSync(display, False);
         watching = true;
         return true;
@@ -179,6 +185,11 @@ struct Connection {
         const auto& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
         if (notice.selection != clipboard)
             return true;
+        // The notice names no owner and is no copy: only a read waiting on the owner that left cares.
+        if (notice.subtype != XFixesSetSelectionOwnerNotify) {
+            ownerLeft = true;
+            return true;
+        }
         // Until this copy is read, this thread must not wait on the allocator.
         MemoryReturn::clipboardBusy();
         if (notice.owner != expected || (expectedTaken && *expectedTaken != notice.selection_timestamp))
@@ -299,7 +310,10 @@ struct Connection {
             while (XPending(display) > 0) {
                 XNextEvent(display, &out);
                 if (record(out)) {
-                    if (patient && superseded)
+                    // The notice of an owner that left may be one queued before the read began, of an
+                    // earlier owner: the server says whether the one asked has gone.
+                    const bool left = std::exchange(ownerLeft, false);
+                    if (patient && (superseded || (left && !stillExpected())))
                         return false;
                     continue;
                 }
@@ -476,6 +490,7 @@ struct Connection {
         patient = query.patient;
         limit = patient ? ClipboardReader::patientAnswerLimit : ClipboardReader::answerLimit;
         superseded = false;
+        ownerLeft = false;
         expectedTaken.reset();
         if (const auto it = latestOf(quint64(expected)); it != notices.end())
             expectedTaken = it->taken;

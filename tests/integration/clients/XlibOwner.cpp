@@ -3,8 +3,12 @@
 //                           (format 32) and STRING with the text
 //   incr <pieces> <gap-ms>  offers UTF8_STRING and sends it in pieces ("piece 01;piece 02;..."), each
 //                           <gap-ms> after the reader took the one before, then the closing empty one
-//   late <text> <delay-ms>  offers UTF8_STRING and answers every request <delay-ms> after it came, as
-//                           a program across a slow network link does, handling the display meanwhile
+//   late <text> <delay-ms> [exit|destroy]
+//                           offers UTF8_STRING and answers every request <delay-ms> after it came, as
+//                           a program across a slow network link does, handling the display meanwhile;
+//                           with `exit` or `destroy`, when the answer for the text is due it leaves
+//                           instead: it quits, or destroys its window and stays until ended, and prints
+//                           "left"
 // Prints "owned" once it holds the clipboard, "served:<target>" for every request, "answered:<target>"
 // once a late answer went out and "sent" after the last piece of a transfer; exits when another client
 // takes the clipboard.
@@ -72,6 +76,9 @@ int main(int argc, char** argv)
     const std::string text = mode != "incr" && argc > 2 ? argv[2] : "";
     const int pieces = mode == "incr" && argc > 2 ? std::atoi(argv[2]) : 0;
     const auto gap = std::chrono::milliseconds(mode != "wrong-type" && argc > 3 ? std::atoi(argv[3]) : 0);
+    const std::string leave = mode == "late" && argc > 4 ? argv[4] : "";
+    if (!leave.empty() && leave != "exit" && leave != "destroy")
+        return 2;
 
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -116,6 +123,17 @@ int main(int argc, char** argv)
                 XSelectionRequestEvent held = request;
                 held.send_event = True; // marks it as due when it comes round again
                 late.push_back({held, Clock::now() + gap});
+                continue;
+            }
+            if (mode == "late" && !leave.empty() && request.target == utf8) {
+                if (leave == "exit") {
+                    XCloseDisplay(display);
+                    say("left");
+                    return 0;
+                }
+                XDestroyWindow(display, window);
+                XSync(display, False);
+                say("left");
                 continue;
             }
             if (mode == "late")
