@@ -1,5 +1,7 @@
 #include "platform/LiveScheduler.h"
 
+#include <time.h>
+
 #include <QThread>
 #include <QTimer>
 
@@ -48,8 +50,8 @@ ScheduledTask LiveScheduler::start(Duration interval, bool repeating, Action act
             if (guard)
                 guard->deleteLater();
         };
-        connect(timer, &QTimer::timeout, this,
-            [timer, guard, repeating, interval, weak = std::weak_ptr(state), fire]() {
+        connect(
+            timer, &QTimer::timeout, this, [timer, guard, repeating, interval, weak = std::weak_ptr(state), fire]() {
                 if (!repeating)
                     timer->deleteLater();
                 fire();
@@ -88,6 +90,14 @@ QDateTime LiveScheduler::now() const
 Scheduler::Duration LiveScheduler::uptime() const
 {
     return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+Scheduler::Duration LiveScheduler::sinceBoot() const
+{
+    timespec time{};
+    if (::clock_gettime(CLOCK_BOOTTIME, &time) != 0)
+        return uptime();
+    return Duration(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000);
 }
 
 } // namespace gloamer

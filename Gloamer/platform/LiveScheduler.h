@@ -21,6 +21,7 @@ public:
 
     QDateTime now() const override;
     Duration uptime() const override;
+    Duration sinceBoot() const override;
 
 private:
     ScheduledTask start(Duration interval, bool repeating, Action action);

@@ -68,6 +68,9 @@ public:
     virtual QDateTime now() const = 0;
     // Monotonic time since an arbitrary origin, for measuring intervals.
     virtual Duration uptime() const = 0;
+    // Time since the machine started, suspends included: against it, a step of the wall clock (set
+    // right, or wrong) tells from time that passed. The uptime where the platform has nothing better.
+    virtual Duration sinceBoot() const { return uptime(); }
 
 protected:
     static std::shared_ptr<detail::ScheduledTaskState> makeState();

@@ -72,8 +72,10 @@ ClipStore::ClipStore(QString savePath, Scheduler& scheduler, ClipImageStore& ima
         // The launch goes on while the history decodes; the clips come in on a later turn of the event
         // loop, or at once when a change needs them first.
         m_pendingPreload = preload;
-        preload->setFinishedHandler(
-            [this] { QMetaObject::invokeMethod(this, [this] { ensureLoaded(); }, Qt::QueuedConnection); });
+        preload->setFinishedHandler([this] {
+            QMetaObject::invokeMethod(
+                this, [this] { ensureLoaded(); }, Qt::QueuedConnection);
+        });
     } else
         load(preload);
 }
@@ -328,6 +330,7 @@ void ClipStore::deleteImageUnlessRetained(const ClipItem& clip)
 QUuid ClipStore::add(const ClipItem& incoming)
 {
     ensureLoaded();
+    followClock();
     ClipItem working = incoming;
     working.revision = ClipRevision::next();
     const ContentMatcher sameAsIncoming(incoming.content);
@@ -372,6 +375,8 @@ QUuid ClipStore::add(const ClipItem& incoming)
         }
         items.prepend(working);
     });
+    if (m_datedUnderMark.size() < hardCap)
+        m_datedUnderMark.insert(working.id);
     const QList<ClipItem> expired = takeExpired();
     if (m_nfcKnown.size() > m_items.size() + 64)
         forgetGoneNFCKnowledge();
@@ -417,8 +422,35 @@ void ClipStore::pruneExpired(bool persist)
         deleteImageUnlessRetained(c);
 }
 
+void ClipStore::followClock()
+{
+    const qint64 mark = m_scheduler.now().toMSecsSinceEpoch() - qint64(m_scheduler.sinceBoot().count());
+    const std::optional<qint64> before = std::exchange(m_clockMark, mark);
+    if (!before || std::abs(mark - *before) <= clockStepMs)
+        return;
+    // The clock was set, not time passed. Set forward, it was wrong until now: the copies this run dated
+    // by it were made later than their dates say, by the step, and take their true dates (so the age
+    // rule never takes them for old). Set back, the copies before were dated by a clock taken for right.
+    const qint64 step = mark - *before;
+    QSet<QUuid> wrong = std::exchange(m_datedUnderMark, {});
+    if (step < 0 || wrong.isEmpty())
+        return;
+    DebugLog::shared().warn(QStringLiteral("store"),
+        QStringLiteral("the clock was set forward by %1 s: the copies dated by it meanwhile are dated again")
+            .arg(step / 1000));
+    change([&](QList<ClipItem>& items) {
+        for (ClipItem& clip : items)
+            if (wrong.contains(clip.id)) {
+                clip.date = clip.date.addMSecs(step);
+                clip.revision = ClipRevision::next(); // its record is written anew
+            }
+    });
+    save();
+}
+
 QList<ClipItem> ClipStore::takeExpired()
 {
+    followClock();
     QList<ClipItem> removed;
     const int days = m_retentionDays();
     if (days >= 1 && !m_items.isEmpty()) {

@@ -7,11 +7,13 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <optional>
 #include <variant>
 
@@ -33,6 +35,8 @@ class ClipStore : public QObject {
     Q_OBJECT
 public:
     static constexpr int hardCap = 10000;
+    // A change of the wall clock against the time since boot larger than this is the clock being set.
+    static constexpr qint64 clockStepMs = 5 * 60 * 1000;
     static constexpr int maxUndo = 20;
     static inline const QString label = QStringLiteral("history");
 
@@ -122,6 +126,9 @@ private:
     void deleteImageUnlessRetained(const ClipItem& clip);
     // Removes the clips past their age or the cap and answers them; their pictures are still on disk.
     QList<ClipItem> takeExpired();
+    // Looks whether the wall clock was set since the last look; set forward, the copies this run dated
+    // by the clock before take their true dates.
+    void followClock();
     void dropClipOfUnwrittenImage(const QString& path);
     template <typename F> void change(F&& mutate);
     // Whether the clip's content is surely in NFC, remembered per clip while its content stays the same
@@ -131,6 +138,9 @@ private:
 
     QString m_savePath;
     Scheduler& m_scheduler;
+    // The wall clock less the time since boot at the last look, and the clips added since it held.
+    std::optional<qint64> m_clockMark;
+    QSet<QUuid> m_datedUnderMark;
     ClipImageStore& m_images;
     StoreWriter& m_writer;
     // The saves' own: a save runs on the writer's thread, and may outlast the store.

@@ -288,6 +288,43 @@ TEST_F(ClipStoreTest, CopiesMadeWhileTheClockWasBehindStayOnceItIsRight)
     }
 }
 
+// A machine resumed from an old snapshot: the whole history is as old as the snapshot, and the copies
+// made before the clock is set right are dated by it. Setting the clock forward gives those copies their
+// true dates, so they stay, while what the snapshot held ages out by its own.
+TEST_F(ClipStoreTest, CopiesMadeBeforeTheClockIsSetRightKeepTheirTrueAge)
+{
+    const qint64 day = 86400;
+    for (const int behind : {60, 200}) {
+        for (const bool snapshotHistory : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 days behind, %2").arg(behind).arg(snapshotHistory).toStdString());
+            const QDateTime rightClock = now();
+            QList<ClipItem> history;
+            if (snapshotHistory)
+                history << textClip(QStringLiteral("from the snapshot"), rightClock.addSecs(-(behind + 1) * day));
+            ASSERT_TRUE(writeAll(path(), *RecordCodec::encodeClips(history)));
+            auto store = makeStore();
+            store->setRetentionDaysProvider([] { return 30; });
+
+            m_scheduler.setWallClock(rightClock.addSecs(-behind * day));
+            for (int i = 0; i < 3; ++i)
+                store->add(textClip(QStringLiteral("made behind, %1").arg(i), now().addSecs(i)));
+            m_scheduler.setWallClock(rightClock.addSecs(60));
+            store->add(textClip(QStringLiteral("made once the clock was right"), now()));
+            flush();
+
+            QStringList kept;
+            for (const ClipItem& clip : onDisk()) {
+                kept << clip.content.toString();
+                EXPECT_LE(std::abs(clip.date.secsTo(rightClock)), 120) << clip.content.toString().toStdString();
+            }
+            EXPECT_EQ(kept,
+                QStringList({"made once the clock was right", "made behind, 2", "made behind, 1", "made behind, 0"}));
+            store.reset();
+            m_scheduler.setWallClock(rightClock);
+        }
+    }
+}
+
 TEST_F(ClipStoreTest, WhichClipsReachTheFile)
 {
     struct Case {
@@ -347,7 +384,10 @@ TEST_F(ClipStoreTest, EverySaveIsTheWholeHistoryEncodedAfresh)
         {"a clip deleted from the middle", [&] { store->remove(at(150)); }},
         {"the deletion undone", [&] { store->undo(); }},
         {"a title given", [&] { store->update(at(40), [](ClipItem& c) { c.customLabel = QStringLiteral("t"); }); }},
-        {"a content edited", [&] { store->update(at(41), [](ClipItem& c) { c.content = c.content.toString() + QStringLiteral("!"); }); }},
+        {"a content edited",
+            [&] {
+                store->update(at(41), [](ClipItem& c) { c.content = c.content.toString() + QStringLiteral("!"); });
+            }},
         {"the edit undone", [&] { store->undo(); }},
         {"a verdict that keeps a clip off the disk", [&] { store->setSecretVerdict(at(60), verdict(99)); }},
         {"a verdict that brings it back", [&] { store->setSecretVerdict(at(60), verdict(10)); }},
