@@ -1,17 +1,23 @@
 #include "platform/linux/LiveTrayIcon.h"
 
 #include <QAction>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include "design/GloamerMark.h"
 #include "support/MarkContrast.h"
@@ -202,6 +208,142 @@ TEST_F(TrayIntegrationTest, TheMarkStandsOutFromLxdesPanelAndFromALightTray)
         ASSERT_TRUE(host.waitForFinished(5000)) << panel.name;
         ASSERT_TRUE(waitFor([&] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, "the tray host gone", 10000));
     }
+}
+
+// Enlightenment draws the tray menu itself, from the entries it read over D-Bus when the icon appeared
+// (and again only when told they changed), and never says that the menu opens: the entries it reads
+// first must be those of the launched program, which adds its modules' entries after asking for the
+// icon. Driven as a user does: a click on the icon in Enlightenment's own panel, the first entry
+// chosen. The icon is shown by a program of its own: Qt settles on a D-Bus or an X tray once per process.
+TEST_F(TrayIntegrationTest, EnlightenmentsMenuHoldsTheEntriesOfTheLaunchedProgram)
+{
+    GLOAMER_NEEDS_PROGRAMS("enlightenment_start", "xdotool");
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A fresh home, on which Enlightenment starts with its standard panel and tray.
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    host.setProcessEnvironment(environment);
+    host.setStandardOutputFile(QProcess::nullDevice());
+    host.setStandardErrorFile(QProcess::nullDevice());
+    host.start(QStringLiteral("enlightenment_start"), {"-profile", "standard"});
+    ASSERT_TRUE(host.waitForStarted(5000));
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    const QString tray = QStringLiteral("org.kde.StatusNotifierWatcher");
+    ASSERT_TRUE(waitFor([&] { return bus->isServiceRegistered(tray).value(); }, "Enlightenment's tray", 60000));
+    QProcess probe;
+    const auto stopProbe = qScopeGuard([&] {
+        probe.kill();
+        probe.waitForFinished(5000);
+    });
+    // Enlightenment 0.25 crashes on its way out once its tray menu was used, and its crash handler then
+    // waits on a dialog; ending its launcher leaves it running. The launcher is ended, then Enlightenment
+    // itself, known by the tray's name on the bus, by its own process id.
+    const uint manager = bus->servicePid(tray).value();
+    ASSERT_GT(manager, 0u);
+    auto endManager = [&] {
+        host.terminate();
+        const bool launcherEnded = host.waitForFinished(20000);
+        ::kill(pid_t(manager), SIGKILL);
+        return launcherEnded
+            && waitFor([&] { return !bus->isServiceRegistered(tray).value(); }, "Enlightenment ended", 20000);
+    };
+    auto endManagerOnFailure = qScopeGuard([&] { endManager(); });
+
+    probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tray_probe"), {});
+    QByteArray said;
+    auto readProbe = [&] {
+        said += probe.readAllStandardOutput();
+        return said;
+    };
+    ASSERT_TRUE(waitFor([&] { return readProbe().contains("shown\n"); }, "the icon asked to show", 20000));
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    auto grab = [&](const QRect& area) {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    // The icon in the panel along the screen's foot: the only light square there.
+    const QRect foot(0, screen.height() - 80, screen.width(), 80);
+    auto findIcon = [&]() -> QRect {
+        const QImage shot = grab(foot);
+        constexpr int side = 16;
+        auto light
+            = [&](int x, int y) { return x < shot.width() && y < shot.height() && qGray(shot.pixel(x, y)) >= 240; };
+        for (int y = 0; y + side <= shot.height(); ++y)
+            for (int x = 0; x + side <= shot.width(); ++x) {
+                bool all = true;
+                for (int dy = 0; dy < side && all; ++dy)
+                    for (int dx = 0; dx < side && all; ++dx)
+                        all = light(x + dx, y + dy);
+                if (!all)
+                    continue;
+                int width = side, height = side;
+                while (light(x + width, y + 1))
+                    ++width;
+                while (light(x + 1, y + height))
+                    ++height;
+                return QRect(foot.topLeft() + QPoint(x, y), QSize(width, height));
+            }
+        return {};
+    };
+    auto xdotool = [](const QStringList& arguments) {
+        QProcess tool;
+        tool.start(QStringLiteral("xdotool"), arguments);
+        return tool.waitForFinished(10000) && tool.exitCode() == 0;
+    };
+
+    // The panel may still move its gadgets (a window of Enlightenment's own gets a task button): the icon
+    // is clicked where two looks in a row found it, and the menu taken for its own only if the icon is
+    // still there; otherwise whatever opened is closed and the icon looked for again. Enlightenment draws
+    // the pointer into the picture: it is kept off the icon's top left corner, by which the icon is found.
+    // Loaded, Enlightenment may take long to draw its desktop for the first time.
+    ASSERT_TRUE(waitFor([&] { return !findIcon().isEmpty(); }, "the icon drawn in Enlightenment's panel", 90000));
+    bool menuShown = false;
+    for (int attempt = 0; attempt < 5 && !menuShown; ++attempt) {
+        ASSERT_TRUE(xdotool({"mousemove", QString::number(screen.center().x()), "100"}));
+        QRect icon;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                QTest::qWait(200);
+                const QRect before = icon;
+                icon = findIcon();
+                return !icon.isEmpty() && icon == before;
+            },
+            "the icon held still in Enlightenment's panel", 30000));
+        // The menu opens upward from the icon, over the desktop's background.
+        const QRect above = QRect(icon.x() - 150, icon.y() - 300, 300, 270).intersected(screen);
+        const QImage quiet = grab(above);
+        const QPoint click = icon.bottomRight() - QPoint(2, 2);
+        ASSERT_TRUE(xdotool({"mousemove", QString::number(click.x()), QString::number(click.y()), "click", "1"}));
+        if (!waitFor(
+                [&] {
+                    QTest::qWait(100);
+                    return grab(above) != quiet;
+                },
+                "Enlightenment's menu drawn above the icon", 10000))
+            continue;
+        menuShown = findIcon().topLeft() == icon.topLeft();
+        if (!menuShown) {
+            ASSERT_TRUE(xdotool({"key", "Escape"}));
+            waitFor(
+                [&] {
+                    QTest::qWait(100);
+                    return grab(above) == quiet;
+                },
+                "the popup closed", 10000);
+        }
+    }
+    ASSERT_TRUE(menuShown) << "no menu came from five clicks on the icon";
+    ASSERT_TRUE(xdotool({"key", "Down", "Return"}));
+    ASSERT_TRUE(waitFor([&] { return readProbe().contains("chosen "); }, "an entry chosen", 20000));
+    EXPECT_TRUE(said.contains("chosen Show / Hide Clipboard\n")) << said.toStdString();
+
+    endManagerOnFailure.dismiss();
+    ASSERT_TRUE(endManager());
 }
 
 TEST_F(TrayIntegrationTest, ShortcutOfAnEntryWorksInTheOpenMenu)

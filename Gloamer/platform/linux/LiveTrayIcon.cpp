@@ -39,8 +39,18 @@ QSystemTrayIcon* LiveTrayIcon::systemTrayIcon()
     m_icon->setIcon(m_image);
     m_icon->setToolTip(m_toolTip);
     if (m_shown)
-        m_icon->show();
+        showIcon();
     return m_icon;
+}
+
+// Some hosts never say that the menu opens: Enlightenment reads the entries when the icon appears, again
+// only when told they changed, and draws its own menu from what it read (from an empty menu it gives
+// up on the icon altogether). The entries are therefore made afresh, from the state as of now, before
+// the icon is shown to the host.
+void LiveTrayIcon::showIcon()
+{
+    rebuildMenu();
+    m_icon->show();
 }
 
 void LiveTrayIcon::setIcon(const QIcon& icon)
@@ -66,7 +76,7 @@ void LiveTrayIcon::show()
 {
     m_shown = true;
     if (m_icon)
-        m_icon->show();
+        showIcon();
 }
 void LiveTrayIcon::hide()
 {

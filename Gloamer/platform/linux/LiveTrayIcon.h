@@ -36,6 +36,7 @@ protected:
 
 private:
     void rebuildMenu();
+    void showIcon();
 
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon* m_icon = nullptr;
