@@ -114,9 +114,14 @@ AppDelegate::AppDelegate(const AppEnvironment& environment, QObject* parent)
     // "Open at login" alone starts the program: a session manager that restores the clients of the last
     // session would start it a second time (or when the switch is off) at every login.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        // The session may yet not end (a logout cancelled): an export under way goes on.
         connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& session) {
             session.setRestartHint(QSessionManager::RestartNever);
-            saveBeforeExit();
+            if (m_clipboardModule)
+                m_clipboardModule->endEditing();
+            if (m_store && m_store->isLoaded())
+                m_store->followClock();
+            m_storeWriter->flush();
         });
         connect(gui, &QGuiApplication::saveStateRequest, this,
             [](QSessionManager& session) { session.setRestartHint(QSessionManager::RestartNever); });
@@ -128,6 +133,9 @@ void AppDelegate::saveBeforeExit()
     // An edit still open in the panel is a change like any other.
     if (m_clipboardModule)
         m_clipboardModule->endEditing();
+    // A clock set right since the last copy: the copies dated by the wrong one are dated again first.
+    if (m_store && m_store->isLoaded())
+        m_store->followClock();
     // An export holds the saves back while it walks the folder; the copies come first.
     if (m_backups)
         m_backups->abandonExport();

@@ -78,6 +78,11 @@ ClipStore::ClipStore(QString savePath, Scheduler& scheduler, ClipImageStore& ima
         });
     } else
         load(preload);
+    // A clock set right between two copies is seen before the program ends, or it is killed.
+    m_clockWatch = m_scheduler.repeatEvery(std::chrono::minutes(1), this, [this] {
+        if (isLoaded())
+            followClock();
+    });
 }
 
 ClipStore::~ClipStore()
@@ -375,8 +380,14 @@ QUuid ClipStore::add(const ClipItem& incoming)
         }
         items.prepend(working);
     });
-    if (m_datedUnderMark.size() < hardCap)
-        m_datedUnderMark.insert(working.id);
+    if (m_copiedThisRun.size() >= hardCap) {
+        QSet<QUuid> present;
+        for (const ClipItem& clip : std::as_const(m_items))
+            if (m_copiedThisRun.contains(clip.id))
+                present.insert(clip.id);
+        m_copiedThisRun = std::move(present);
+    }
+    m_copiedThisRun.insert(working.id);
     const QList<ClipItem> expired = takeExpired();
     if (m_nfcKnown.size() > m_items.size() + 64)
         forgetGoneNFCKnowledge();
@@ -428,19 +439,27 @@ void ClipStore::followClock()
     const std::optional<qint64> before = std::exchange(m_clockMark, mark);
     if (!before || std::abs(mark - *before) <= clockStepMs)
         return;
-    // The clock was set, not time passed. Set forward, it was wrong until now: the copies this run dated
-    // by it were made later than their dates say, by the step, and take their true dates (so the age
-    // rule never takes them for old). Set back, the copies before were dated by a clock taken for right.
+    // The clock was set, not time passed. Set forward, it may have been wrong until now (a machine
+    // resumed from an old snapshot): the copies this run dated by it were made later than their dates
+    // say, by the step. Those the age rule would now take for old take their true dates; the others
+    // keep theirs, which may be right (a paused machine's clock set on), and no date is moved on a
+    // guess when nothing would go. Set back, the copies before were dated by a clock taken for right.
     const qint64 step = mark - *before;
-    QSet<QUuid> wrong = std::exchange(m_datedUnderMark, {});
-    if (step < 0 || wrong.isEmpty())
+    const int days = m_retentionDays();
+    if (step < 0 || days < 1)
+        return;
+    // Every copy of this run may have been dated by the wrong clock: one set right in steps (back a
+    // little, then forward; forward twice) is followed through each of them.
+    const QDateTime cutoff = m_scheduler.now().addSecs(-qint64(days) * secondsPerDay);
+    const auto wrong = [&](const ClipItem& clip) { return clip.date < cutoff && m_copiedThisRun.contains(clip.id); };
+    if (std::none_of(m_items.cbegin(), m_items.cend(), wrong))
         return;
     DebugLog::shared().warn(QStringLiteral("store"),
         QStringLiteral("the clock was set forward by %1 s: the copies dated by it meanwhile are dated again")
             .arg(step / 1000));
     change([&](QList<ClipItem>& items) {
         for (ClipItem& clip : items)
-            if (wrong.contains(clip.id)) {
+            if (wrong(clip)) {
                 clip.date = clip.date.addMSecs(step);
                 clip.revision = ClipRevision::next(); // its record is written anew
             }

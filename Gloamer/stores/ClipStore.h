@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ClipItem.h"
+#include "platform/Scheduler.h"
 #include "stores/NotSecretSnapshot.h"
 #include "stores/SecretRescoring.h"
 
@@ -13,7 +14,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <optional>
 #include <variant>
 
@@ -79,6 +79,10 @@ public:
     // recognised text, merging the verdict) and moves it to the front; answers the id now holding it.
     QUuid add(const ClipItem& clip);
     void pruneExpired(bool persist);
+    // Looks whether the wall clock was set since the last look (against the time since boot); set
+    // forward, the copies of this run that its age rule would now take for old were dated by a wrong
+    // clock, and take their true dates. Done before each copy and prune, every minute, and at the end.
+    void followClock();
     void remove(const QUuid& id); // undoable
     void clear(); // not undoable
     void update(const QUuid& id, const std::function<void(ClipItem&)>& edit); // undoable
@@ -126,9 +130,6 @@ private:
     void deleteImageUnlessRetained(const ClipItem& clip);
     // Removes the clips past their age or the cap and answers them; their pictures are still on disk.
     QList<ClipItem> takeExpired();
-    // Looks whether the wall clock was set since the last look; set forward, the copies this run dated
-    // by the clock before take their true dates.
-    void followClock();
     void dropClipOfUnwrittenImage(const QString& path);
     template <typename F> void change(F&& mutate);
     // Whether the clip's content is surely in NFC, remembered per clip while its content stays the same
@@ -138,9 +139,10 @@ private:
 
     QString m_savePath;
     Scheduler& m_scheduler;
-    // The wall clock less the time since boot at the last look, and the clips added since it held.
+    // The wall clock less the time since boot at the last look, and the clips added in this run.
     std::optional<qint64> m_clockMark;
-    QSet<QUuid> m_datedUnderMark;
+    QSet<QUuid> m_copiedThisRun;
+    ScheduledTask m_clockWatch;
     ClipImageStore& m_images;
     StoreWriter& m_writer;
     // The saves' own: a save runs on the writer's thread, and may outlast the store.

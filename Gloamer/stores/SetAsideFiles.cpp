@@ -82,8 +82,11 @@ private:
 bool searchFile(int folder, const char* name, const Needles& needles, QSet<QString>& found)
 {
     FileHandle file(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!file)
-        return errno == ENOENT; // a link to nothing, or gone meanwhile: nothing it names
+    if (!file) {
+        // Gone meanwhile, it names nothing; a link whose target is away (a disk not mounted) may.
+        struct stat link;
+        return errno == ENOENT && ::fstatat(folder, name, &link, AT_SYMLINK_NOFOLLOW) != 0;
+    }
     struct stat info;
     if (::fstat(file.get(), &info) != 0)
         return false;
@@ -154,7 +157,8 @@ std::optional<QSet<QString>> namedIn(
             return;
         struct stat info;
         if (::fstatat(folder.get(), entry, &info, 0) != 0) {
-            whole &= errno == ENOENT;
+            struct stat link;
+            whole &= errno == ENOENT && ::fstatat(folder.get(), entry, &link, AT_SYMLINK_NOFOLLOW) != 0;
             return;
         }
         if (S_ISREG(info.st_mode)) {

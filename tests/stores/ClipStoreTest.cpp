@@ -323,6 +323,55 @@ TEST_F(ClipStoreTest, CopiesMadeBeforeTheClockIsSetRightKeepTheirTrueAge)
             m_scheduler.setWallClock(rightClock);
         }
     }
+
+    // The clock set right in two steps, with a copy between them; and set right with no copy after it
+    // before the program ends: the next start finds the copies dated right.
+    struct Steps {
+        const char* name;
+        QList<int> daysBehind; // the clock for each copy after the first three, made 60 days behind
+        bool restart;
+    };
+    for (const Steps& steps : {Steps{"back a day, then right", {61, 0}, false}, Steps{"forward twice", {35, 0}, false},
+             Steps{"set right, then the program ends", {}, true}}) {
+        SCOPED_TRACE(steps.name);
+        const QDateTime rightClock = now();
+        ASSERT_TRUE(writeAll(path(), *RecordCodec::encodeClips({})));
+        auto store = makeStore();
+        store->setRetentionDaysProvider([] { return 30; });
+        m_scheduler.setWallClock(rightClock.addSecs(-60 * day));
+        for (int i = 0; i < 3; ++i)
+            store->add(textClip(QStringLiteral("made behind, %1").arg(i), now().addSecs(i)));
+        for (const int behind : steps.daysBehind) {
+            m_scheduler.setWallClock(rightClock.addSecs(-behind * day));
+            store->add(textClip(QStringLiteral("made %1 days behind").arg(behind), now()));
+        }
+        if (steps.restart) {
+            m_scheduler.setWallClock(rightClock);
+            m_scheduler.advance(std::chrono::minutes(1));
+            store.reset();
+            store = makeStore();
+            store->setRetentionDaysProvider([] { return 30; });
+            store->pruneExpired(true);
+        }
+        flush();
+        EXPECT_EQ(onDisk().size(), 3 + steps.daysBehind.size());
+        store.reset();
+        m_scheduler.setWallClock(rightClock);
+    }
+
+    // A machine paused for a few days and its clock set on: the copies were dated right, and keep
+    // their dates.
+    const QDateTime rightClock = now();
+    ASSERT_TRUE(writeAll(path(), *RecordCodec::encodeClips({})));
+    auto store = makeStore();
+    store->setRetentionDaysProvider([] { return 30; });
+    store->add(textClip(QStringLiteral("before the pause"), now()));
+    m_scheduler.setWallClock(rightClock.addSecs(3 * day));
+    store->add(textClip(QStringLiteral("after the pause"), now()));
+    flush();
+    ASSERT_EQ(onDisk().size(), 2);
+    EXPECT_EQ(onDisk().at(1).date, rightClock);
+    m_scheduler.setWallClock(rightClock);
 }
 
 TEST_F(ClipStoreTest, WhichClipsReachTheFile)

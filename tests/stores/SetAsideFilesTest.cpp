@@ -39,6 +39,11 @@ TEST(SetAsideFiles, ADataFolderBehindALinkIsReadAndAnUnreadableOneKnowsNothing)
     EXPECT_EQ(*found, QSet<QString>{picture});
 
     EXPECT_FALSE(SetAsideFiles::namedIn(home.filePath(QStringLiteral("missing")), stores, {picture}));
+    // A history set aside as a link to a disk not mounted now may name the picture.
+    const QString away = disk.filePath(QStringLiteral("history.json.corrupt-2026-02-01T00-00-00Z"));
+    ASSERT_EQ(::symlink("/nonexistent/history.json", QFile::encodeName(away).constData()), 0);
+    EXPECT_FALSE(SetAsideFiles::namedIn(linked, stores, {picture}));
+    QFile::remove(away);
     if (::geteuid() != 0) { // root reads whatever the mode says
         const QString file = disk.filePath(QStringLiteral("folders.json.corrupt-2026-01-01T00-00-00Z"));
         write(file, "x");
