@@ -227,10 +227,19 @@ TEST_F(TrayIntegrationTest, EnlightenmentsMenuHoldsTheEntriesOfTheLaunchedProgra
     host.setProcessEnvironment(environment);
     host.setStandardOutputFile(QProcess::nullDevice());
     host.setStandardErrorFile(QProcess::nullDevice());
-    host.start(QStringLiteral("enlightenment_start"), {"-profile", "standard"});
-    ASSERT_TRUE(host.waitForStarted(5000));
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     const QString tray = QStringLiteral("org.kde.StatusNotifierWatcher");
+    // The tray's owner is taken for Enlightenment below: another tray on the bus would be ended instead.
+    ASSERT_FALSE(bus->isServiceRegistered(tray).value()) << "another tray holds the bus's tray name";
+    host.start(QStringLiteral("enlightenment_start"), {"-profile", "standard"});
+    ASSERT_TRUE(host.waitForStarted(5000));
+    // Until its tray is known, Enlightenment is ended through its launcher's children, so that a failed
+    // start never leaves it managing the display the later tests share.
+    auto unstarted = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("pkill"), {"-KILL", "-P", QString::number(host.processId())});
+        host.kill();
+        host.waitForFinished(5000);
+    });
     ASSERT_TRUE(waitFor([&] { return bus->isServiceRegistered(tray).value(); }, "Enlightenment's tray", 60000));
     QProcess probe;
     const auto stopProbe = qScopeGuard([&] {
@@ -242,6 +251,7 @@ TEST_F(TrayIntegrationTest, EnlightenmentsMenuHoldsTheEntriesOfTheLaunchedProgra
     // itself, known by the tray's name on the bus, by its own process id.
     const uint manager = bus->servicePid(tray).value();
     ASSERT_GT(manager, 0u);
+    unstarted.dismiss();
     auto endManager = [&] {
         host.terminate();
         const bool launcherEnded = host.waitForFinished(20000);
