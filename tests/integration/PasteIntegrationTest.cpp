@@ -566,6 +566,7 @@ protected:
         // never does, and the xclip left behind would outlive the test.
         if (primary)
             primary->write(PasteboardContent::fromText(QStringLiteral("the test's end")));
+        pasteboard->write(PasteboardContent::fromText(QStringLiteral("the test's end")));
         PasteIntegration::TearDown();
     }
 
@@ -603,7 +604,7 @@ protected:
 TEST_P(TerminalPaste, MagicAndClipPastesReachTheShellAndTheUsersSelectionComesBack)
 {
     QProcess::execute(QStringLiteral("sh"),
-        {QStringLiteral("-c"), QStringLiteral("printf %s \"the user's copy\" | xclip -selection clipboard")});
+        {QStringLiteral("-c"), QStringLiteral("printf %s \"the user's copy\" | xclip -selection clipboard >/dev/null 2>&1")});
     ASSERT_TRUE(waitFor([&] { return clipboardText() == QStringLiteral("the user's copy"); }, "the user's copy"));
 
     ASSERT_EQ(paster->magicPaste(QStringLiteral("echo magic value"), false), Paster::MagicPasteResult::started);
@@ -634,7 +635,7 @@ TEST_P(TerminalPaste, MagicAndClipPastesReachTheShellAndTheUsersSelectionComesBa
 TEST_P(TerminalPaste, AProgramReadingEachValueLateIsNotTakenForTheBusyTerminal)
 {
     QProcess::execute(QStringLiteral("sh"),
-        {QStringLiteral("-c"), QStringLiteral("printf %s \"the user's copy\" | xclip -selection clipboard")});
+        {QStringLiteral("-c"), QStringLiteral("printf %s \"the user's copy\" | xclip -selection clipboard >/dev/null 2>&1")});
     ASSERT_TRUE(waitFor([&] { return clipboardText() == QStringLiteral("the user's copy"); }, "the user's copy"));
     ClientProcess keeper;
     QStringList keeperArguments{QStringLiteral("--on-change"), QStringLiteral("--late=300")};
@@ -693,7 +694,7 @@ TEST_P(TerminalPaste, ItsCopiesAreJudgedAsATerminals)
     EXPECT_TRUE(TerminalApps::contains(app->bundleID)) << app->bundleID.value_or(QStringLiteral("-")).toStdString();
     const auto captured = [&](const QString& text) -> std::optional<ClipItem> {
         QProcess::execute(QStringLiteral("sh"),
-            {QStringLiteral("-c"), QStringLiteral("printf %s \"$1\" | xclip -selection clipboard"),
+            {QStringLiteral("-c"), QStringLiteral("printf %s \"$1\" | xclip -selection clipboard >/dev/null 2>&1"),
                 QStringLiteral("sh"), text});
         std::optional<ClipItem> clip;
         waitFor(
