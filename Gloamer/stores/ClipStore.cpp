@@ -78,11 +78,6 @@ ClipStore::ClipStore(QString savePath, Scheduler& scheduler, ClipImageStore& ima
         });
     } else
         load(preload);
-    // A clock set right between two copies is seen before the program ends, or it is killed.
-    m_clockWatch = m_scheduler.repeatEvery(std::chrono::minutes(1), this, [this] {
-        if (isLoaded())
-            followClock();
-    });
 }
 
 ClipStore::~ClipStore()
@@ -381,13 +376,13 @@ QUuid ClipStore::add(const ClipItem& incoming)
         items.prepend(working);
     });
     if (m_copiedThisRun.size() >= hardCap) {
-        QSet<QUuid> present;
+        QHash<QUuid, qint64> present;
         for (const ClipItem& clip : std::as_const(m_items))
-            if (m_copiedThisRun.contains(clip.id))
-                present.insert(clip.id);
+            if (const auto copied = m_copiedThisRun.constFind(clip.id); copied != m_copiedThisRun.cend())
+                present.insert(clip.id, *copied);
         m_copiedThisRun = std::move(present);
     }
-    m_copiedThisRun.insert(working.id);
+    m_copiedThisRun.insert(working.id, clockMark());
     const QList<ClipItem> expired = takeExpired();
     if (m_nfcKnown.size() > m_items.size() + 64)
         forgetGoneNFCKnowledge();
@@ -433,36 +428,46 @@ void ClipStore::pruneExpired(bool persist)
         deleteImageUnlessRetained(c);
 }
 
+qint64 ClipStore::clockMark() const
+{
+    return m_scheduler.now().toMSecsSinceEpoch() - qint64(m_scheduler.sinceBoot().count());
+}
+
 void ClipStore::followClock()
 {
-    const qint64 mark = m_scheduler.now().toMSecsSinceEpoch() - qint64(m_scheduler.sinceBoot().count());
-    const std::optional<qint64> before = std::exchange(m_clockMark, mark);
-    if (!before || std::abs(mark - *before) <= clockStepMs)
-        return;
-    // The clock was set, not time passed. Set forward, it may have been wrong until now (a machine
-    // resumed from an old snapshot): the copies this run dated by it were made later than their dates
-    // say, by the step. Those the age rule would now take for old take their true dates; the others
-    // keep theirs, which may be right (a paused machine's clock set on), and no date is moved on a
-    // guess when nothing would go. Set back, the copies before were dated by a clock taken for right.
-    const qint64 step = mark - *before;
+    // Each copy of this run is dated by the clock of its moment, whose mark (the wall clock less the
+    // time since boot) it keeps. A mark that has moved on since is the clock set, not time passed: set
+    // forward, the clock may have been wrong when the copy was made (a machine resumed from an old
+    // snapshot, put right by hand or by the network, in one step or several), and the copy was made
+    // later than its date says, by the difference. A copy the age rule would now take for old takes
+    // its true date; the others keep theirs, which may be right (a paused machine's clock set on): no
+    // date is moved on a guess when nothing would go.
     const int days = m_retentionDays();
-    if (step < 0 || days < 1)
+    if (days < 1 || m_copiedThisRun.isEmpty())
         return;
-    // Every copy of this run may have been dated by the wrong clock: one set right in steps (back a
-    // little, then forward; forward twice) is followed through each of them.
+    const qint64 mark = clockMark();
     const QDateTime cutoff = m_scheduler.now().addSecs(-qint64(days) * secondsPerDay);
-    const auto wrong = [&](const ClipItem& clip) { return clip.date < cutoff && m_copiedThisRun.contains(clip.id); };
-    if (std::none_of(m_items.cbegin(), m_items.cend(), wrong))
+    const auto behind = [&](const ClipItem& clip) -> qint64 {
+        if (clip.date >= cutoff)
+            return 0;
+        const auto copied = m_copiedThisRun.constFind(clip.id);
+        if (copied == m_copiedThisRun.cend() || mark - *copied <= clockStepMs)
+            return 0;
+        return mark - *copied;
+    };
+    if (std::none_of(m_items.cbegin(), m_items.cend(), [&](const ClipItem& clip) { return behind(clip) > 0; }))
         return;
     DebugLog::shared().warn(QStringLiteral("store"),
-        QStringLiteral("the clock was set forward by %1 s: the copies dated by it meanwhile are dated again")
-            .arg(step / 1000));
+        QStringLiteral("the clock was set forward since copies were made: they are dated again"));
     change([&](QList<ClipItem>& items) {
-        for (ClipItem& clip : items)
-            if (wrong(clip)) {
-                clip.date = clip.date.addMSecs(step);
-                clip.revision = ClipRevision::next(); // its record is written anew
-            }
+        for (ClipItem& clip : items) {
+            const qint64 step = behind(clip);
+            if (step <= 0)
+                continue;
+            clip.date = clip.date.addMSecs(step);
+            clip.revision = ClipRevision::next(); // its record is written anew
+            m_copiedThisRun[clip.id] = mark;
+        }
     });
     save();
 }

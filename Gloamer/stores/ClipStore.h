@@ -81,7 +81,8 @@ public:
     void pruneExpired(bool persist);
     // Looks whether the wall clock was set since the last look (against the time since boot); set
     // forward, the copies of this run that its age rule would now take for old were dated by a wrong
-    // clock, and take their true dates. Done before each copy and prune, every minute, and at the end.
+    // clock, and take their true dates. Done before each copy and prune, and as the program ends (no
+    // timer wakes an idle program for it).
     void followClock();
     void remove(const QUuid& id); // undoable
     void clear(); // not undoable
@@ -131,6 +132,8 @@ private:
     // Removes the clips past their age or the cap and answers them; their pictures are still on disk.
     QList<ClipItem> takeExpired();
     void dropClipOfUnwrittenImage(const QString& path);
+    // The wall clock less the time since boot: steady while time passes, moved when the clock is set.
+    qint64 clockMark() const;
     template <typename F> void change(F&& mutate);
     // Whether the clip's content is surely in NFC, remembered per clip while its content stays the same
     // string, so the duplicate check of a copy does not scan the whole history's text again.
@@ -139,10 +142,8 @@ private:
 
     QString m_savePath;
     Scheduler& m_scheduler;
-    // The wall clock less the time since boot at the last look, and the clips added in this run.
-    std::optional<qint64> m_clockMark;
-    QSet<QUuid> m_copiedThisRun;
-    ScheduledTask m_clockWatch;
+    // The clips added in this run, each with the clock's mark when it was dated (clockMark).
+    QHash<QUuid, qint64> m_copiedThisRun;
     ClipImageStore& m_images;
     StoreWriter& m_writer;
     // The saves' own: a save runs on the writer's thread, and may outlast the store.

@@ -347,7 +347,7 @@ TEST_F(ClipStoreTest, CopiesMadeBeforeTheClockIsSetRightKeepTheirTrueAge)
         }
         if (steps.restart) {
             m_scheduler.setWallClock(rightClock);
-            m_scheduler.advance(std::chrono::minutes(1));
+            store->followClock(); // as the program does when it ends
             store.reset();
             store = makeStore();
             store->setRetentionDaysProvider([] { return 30; });
@@ -355,6 +355,8 @@ TEST_F(ClipStoreTest, CopiesMadeBeforeTheClockIsSetRightKeepTheirTrueAge)
         }
         flush();
         EXPECT_EQ(onDisk().size(), 3 + steps.daysBehind.size());
+        for (const ClipItem& clip : onDisk()) // dated when they were made, in one step or several
+            EXPECT_LE(std::abs(clip.date.secsTo(rightClock)), 120) << clip.content.toString().toStdString();
         store.reset();
         m_scheduler.setWallClock(rightClock);
     }
