@@ -675,6 +675,8 @@ std::optional<QUuid> ClipStore::undo()
                 ClipItem& current = items[i];
                 ClipItem restored = snapshot->previous;
                 restored.recognizedText = current.recognizedText;
+                // An edit never dates a clip; its date may have been put right since (followClock).
+                restored.date = current.date;
                 if (sameContent(restored.content, current.content))
                     restored.secret = current.secret;
                 // A mix of the earlier value and the current one: a value of its own.
@@ -701,6 +703,8 @@ void ClipStore::reload()
     change([](QList<ClipItem>& items) { items.clear(); });
     m_undoStack.clear();
     m_nfcKnown.clear();
+    // Another history: its clips were not dated by this run's clock.
+    m_copiedThisRun.clear();
     load();
 }
 

@@ -361,6 +361,26 @@ TEST_F(ClipStoreTest, CopiesMadeBeforeTheClockIsSetRightKeepTheirTrueAge)
         m_scheduler.setWallClock(rightClock);
     }
 
+    // An edit made while the clock was wrong, undone once it is right: the clip keeps its true date.
+    {
+        const QDateTime rightClock = now();
+        ASSERT_TRUE(writeAll(path(), *RecordCodec::encodeClips({})));
+        auto store = makeStore();
+        store->setRetentionDaysProvider([] { return 30; });
+        m_scheduler.setWallClock(rightClock.addSecs(-60 * day));
+        const QUuid edited = store->add(textClip(QStringLiteral("edited behind"), now()));
+        store->update(edited, [](ClipItem& clip) { clip.customLabel = QStringLiteral("renamed"); });
+        m_scheduler.setWallClock(rightClock);
+        store->add(textClip(QStringLiteral("made once right"), now()));
+        ASSERT_TRUE(store->undo());
+        store->add(textClip(QStringLiteral("made after the undo"), now().addSecs(1)));
+        ASSERT_TRUE(store->find(edited));
+        EXPECT_LE(std::abs(store->find(edited)->date.secsTo(rightClock)), 120);
+        flush();
+        store.reset();
+        m_scheduler.setWallClock(rightClock);
+    }
+
     // A machine paused for a few days and its clock set on: the copies were dated right, and keep
     // their dates.
     const QDateTime rightClock = now();
