@@ -21,6 +21,7 @@
 
 #include "design/GloamerMark.h"
 #include "support/MarkContrast.h"
+#include "WindowManagerProcess.h"
 #include "support/NeededPrograms.h"
 #include "support/TestSupport.h"
 
@@ -176,12 +177,14 @@ TEST_F(TrayIntegrationTest, TheMarkStandsOutFromLxdesPanelAndFromALightTray)
             tray.setIcon(GloamerMark::trayIcon(scheme));
             tray.show();
             QRect icon;
-            ASSERT_TRUE(waitFor([&] { return !(icon = embeddedIcon()).isEmpty(); }, "the icon embedded in the tray", 10000))
+            ASSERT_TRUE(
+                waitFor([&] { return !(icon = embeddedIcon()).isEmpty(); }, "the icon embedded in the tray", 10000))
                 << what;
             // The panel's ground at each row, beside the icon; drawn once the shot holds still.
             const QRect area = icon.adjusted(-4, 0, 0, 0);
             const auto grab = [&] {
-                return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                return QGuiApplication::primaryScreen()
+                    ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
                     .toImage()
                     .convertToFormat(QImage::Format_RGB32);
             };
@@ -198,8 +201,9 @@ TEST_F(TrayIntegrationTest, TheMarkStandsOutFromLxdesPanelAndFromALightTray)
                 << what;
             const QString folder = qEnvironmentVariable("GLOAMER_SCREENSHOTS");
             if (!folder.isEmpty() && QDir().mkpath(folder))
-                shot.save(folder + QStringLiteral("/tray-%1-%2.png")
-                                       .arg(QLatin1String(panel.name), scheme == ColorScheme::dark ? "dark" : "light"));
+                shot.save(folder
+                    + QStringLiteral("/tray-%1-%2.png")
+                          .arg(QLatin1String(panel.name), scheme == ColorScheme::dark ? "dark" : "light"));
             const QImage mark = shot.copy(4, 0, icon.width(), icon.height());
             const double contrast = test::edgeContrast(mark, [&](int, int y) { return shot.pixel(1, y); });
             EXPECT_GE(contrast, 3.0) << what;
@@ -231,6 +235,7 @@ TEST_F(TrayIntegrationTest, EnlightenmentsMenuHoldsTheEntriesOfTheLaunchedProgra
     const QString tray = QStringLiteral("org.kde.StatusNotifierWatcher");
     // The tray's owner is taken for Enlightenment below: another tray on the bus would be ended instead.
     ASSERT_FALSE(bus->isServiceRegistered(tray).value()) << "another tray holds the bus's tray name";
+    const QStringList rootPropertiesBefore = test::rootPropertyNames();
     host.start(QStringLiteral("enlightenment_start"), {"-profile", "standard"});
     ASSERT_TRUE(host.waitForStarted(5000));
     // Until its tray is known, Enlightenment is ended through its launcher's children, so that a failed
@@ -256,8 +261,11 @@ TEST_F(TrayIntegrationTest, EnlightenmentsMenuHoldsTheEntriesOfTheLaunchedProgra
         host.terminate();
         const bool launcherEnded = host.waitForFinished(20000);
         ::kill(pid_t(manager), SIGKILL);
-        return launcherEnded
+        const bool ended = launcherEnded
             && waitFor([&] { return !bus->isServiceRegistered(tray).value(); }, "Enlightenment ended", 20000);
+        // Killed, it leaves its root properties: the next test would take the display for managed.
+        test::removeWindowManagerRootProperties(rootPropertiesBefore);
+        return ended;
     };
     auto endManagerOnFailure = qScopeGuard([&] { endManager(); });
 

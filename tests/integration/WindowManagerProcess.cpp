@@ -11,8 +11,6 @@
 
 namespace gloamer::test {
 
-namespace {
-
 // The names of the root window's properties, as xprop lists them.
 QStringList rootPropertyNames()
 {
@@ -29,6 +27,8 @@ QStringList rootPropertyNames()
     }
     return names;
 }
+
+namespace {
 
 bool managed()
 {
@@ -55,6 +55,11 @@ void WindowManagerProcess::stop()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+    removeWindowManagerRootProperties(m_rootPropertiesBefore);
+}
+
+void removeWindowManagerRootProperties(const QStringList& before)
+{
     // Window managers leave their root properties behind, among them an active window that no longer
     // exists. The next test's display must be as the one before found it: a stale active window there
     // reads as "no window in front" and hides every browser page from the program.
@@ -64,7 +69,7 @@ void WindowManagerProcess::stop()
         "_NET_CURRENT_DESKTOP", "_NET_DESKTOP_NAMES", "_NET_DESKTOP_VIEWPORT", "_NET_DESKTOP_GEOMETRY", "_NET_WORKAREA",
         "_NET_SHOWING_DESKTOP", "_OB_VERSION", "_OB_THEME", "_OB_CONFIG_FILE", "_OB_APP_TYPE"};
     for (const QString& name : rootPropertyNames()) {
-        if (!m_rootPropertiesBefore.contains(name) || kWindowManagerProperties.contains(name))
+        if (!before.contains(name) || kWindowManagerProperties.contains(name))
             QProcess::execute(QStringLiteral("xprop"), {"-root", "-remove", name});
     }
 }

@@ -8,6 +8,12 @@
 
 namespace gloamer::test {
 
+// The names of the root window's properties, as xprop lists them.
+QStringList rootPropertyNames();
+// Removes what a window manager left on the root window: every property not among `before` (the names
+// before it started) and the window managers' own.
+void removeWindowManagerRootProperties(const QStringList& before);
+
 // A window manager managing the test's display, as on a person's desktop, with its configuration and
 // settings kept under `home`.
 class WindowManagerProcess {
