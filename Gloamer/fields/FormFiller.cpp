@@ -339,7 +339,10 @@ void FormFiller::afterPasting()
             return takeBack();
         const bool fetched
             = run.pasted && run.driver.receiverFetchCount && run.receipt.fetched(run.driver.receiverFetchCount());
-        if (run.pasted && !run.repasted && !fetched && run.driver.isFocused(row.field)) {
+        // A browser drops a paste it is still reading when the clipboard changes hands: fetched, and then
+        // another program's copy, it is lost for sure and goes once more (its copy saved first).
+        const bool dropped = fetched && run.driver.clipboardTaken && run.driver.clipboardTaken();
+        if (run.pasted && !run.repasted && (!fetched || dropped) && run.driver.isFocused(row.field)) {
             run.repasted = true;
             run.valueChecks = 0;
             run.fetchChecks = 0;

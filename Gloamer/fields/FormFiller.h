@@ -45,7 +45,8 @@ public:
     // runs long on each input event shows the value only once the script is through, seconds later
     // on a loaded machine. Its field is read on for this long in all, then given up, never pasted
     // again: however late, the first paste may still arrive, and a second would reach the page's
-    // handlers twice. Only a paste the clipboard cannot tell was fetched is sent once more.
+    // handlers twice. Only a paste the clipboard cannot tell was fetched is sent once more, and one
+    // another program's copy cut short (a browser then drops what it was reading).
     static constexpr std::chrono::milliseconds answerPatience{6000};
     static constexpr int answerRechecks = int((answerPatience - valuePatience) / recheckInterval);
     // Where the clipboard tells when a paste fetched its value, the field is read only once the paste

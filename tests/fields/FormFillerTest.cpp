@@ -34,6 +34,7 @@ struct FakeTarget {
         std::optional<std::chrono::milliseconds> focusAfter = std::nullopt;
         int focusRequestsLost = 0; // requests that never reach the field
         int pastesLost = 0; // pastes that fetch the clipboard but change nothing
+        bool lostToACopy = false; // each lost paste is another program's copy arriving mid-read
         // The application fetches the clipboard this long after Ctrl+V, and pastes what it holds then.
         std::optional<std::chrono::milliseconds> fetchAfter = std::nullopt;
         // The application fetches at once, but shows the value (and its page sees the input) only this
@@ -177,6 +178,7 @@ struct FakeTarget {
             if (f.pastesLost > 0) {
                 --f.pastesLost;
                 ++fetches;
+                takenByOther = takenByOther || f.lostToACopy;
                 return true;
             }
             if (f.paste == Field::Paste::neverFetches)
@@ -398,6 +400,8 @@ TEST(FormFiller, APasteShownLateOrLostOnceIsFilled)
         {"ignores pastes", Paste::ignores, 0, true, Outcome::ValueNotTaken, 1},
         // Its paste may yet come: a second would make two.
         {"never fetches the clipboard", Paste::neverFetches, 0, true, Outcome::ValueNotTaken, 1},
+        // A browser drops the paste it was reading when another program copies: that one goes again.
+        {"first paste dropped for a copy made as it was read", Paste::takes, -1, true, Outcome::Filled, 2},
         {"first paste lost, fetches untold", Paste::takes, 1, false, Outcome::Filled, 2},
         {"both pastes lost, fetches untold", Paste::takes, 2, false, Outcome::ValueNotTaken, 2},
         {"ignores pastes, fetches untold", Paste::ignores, 0, false, Outcome::ValueNotTaken, 2},
@@ -406,7 +410,8 @@ TEST(FormFiller, APasteShownLateOrLostOnceIsFilled)
         FakeTarget target;
         target.fetchesKnown = c.fetchesKnown;
         FakeTarget::Field field{true, false, "old", c.paste};
-        field.pastesLost = c.lost;
+        field.pastesLost = std::abs(c.lost);
+        field.lostToACopy = c.lost < 0;
         FormFiller filler;
         const FillReport report = target.run(filler, {{target.add(field), "v"}});
         EXPECT_EQ(report.outcomes, std::vector<Outcome>{c.outcome}) << c.name;
