@@ -67,6 +67,11 @@ SecretUpkeep::SecretUpkeep(ClipStore& store, FolderStore& folders, SecretChoiceS
 SecretUpkeep::~SecretUpkeep()
 {
     stopWatching();
+    // A re-scoring still at work when the program ends would read the secret model's tables while the
+    // process's exit frees them: it is stopped, and waited for (it stops between two clips).
+    m_historyJob.cancel();
+    m_folderJob.cancel();
+    RescoreJob::waitForWorkers();
 }
 
 void SecretUpkeep::watchSecretValues()
