@@ -263,8 +263,10 @@ TEST_F(TrayIntegrationTest, EnlightenmentsMenuHoldsTheEntriesOfTheLaunchedProgra
         ::kill(pid_t(manager), SIGKILL);
         const bool ended = launcherEnded
             && waitFor([&] { return !bus->isServiceRegistered(tray).value(); }, "Enlightenment ended", 20000);
-        // Killed, it leaves its root properties: the next test would take the display for managed.
+        // Killed, it leaves its root properties (the next test would take the display for managed) and
+        // the keymap it loaded, in which the Super key has no symbol: the display's own comes back.
         test::removeWindowManagerRootProperties(rootPropertiesBefore);
+        QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("us")});
         return ended;
     };
     auto endManagerOnFailure = qScopeGuard([&] { endManager(); });
