@@ -117,11 +117,7 @@ AppDelegate::AppDelegate(const AppEnvironment& environment, QObject* parent)
         // The session may yet not end (a logout cancelled): an export under way goes on.
         connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& session) {
             session.setRestartHint(QSessionManager::RestartNever);
-            if (m_clipboardModule)
-                m_clipboardModule->endEditing();
-            if (m_store && m_store->isLoaded())
-                m_store->followClock();
-            m_storeWriter->flush();
+            saveWhatIsOpen();
         });
         connect(gui, &QGuiApplication::saveStateRequest, this,
             [](QSessionManager& session) { session.setRestartHint(QSessionManager::RestartNever); });
@@ -130,15 +126,20 @@ AppDelegate::AppDelegate(const AppEnvironment& environment, QObject* parent)
 
 void AppDelegate::saveBeforeExit()
 {
+    // An export holds the saves back while it walks the folder; the copies come first.
+    if (m_backups)
+        m_backups->abandonExport();
+    saveWhatIsOpen();
+}
+
+void AppDelegate::saveWhatIsOpen()
+{
     // An edit still open in the panel is a change like any other.
     if (m_clipboardModule)
         m_clipboardModule->endEditing();
     // A clock set right since the last copy: the copies dated by the wrong one are dated again first.
     if (m_store && m_store->isLoaded())
         m_store->followClock();
-    // An export holds the saves back while it walks the folder; the copies come first.
-    if (m_backups)
-        m_backups->abandonExport();
     m_storeWriter->flush();
 }
 

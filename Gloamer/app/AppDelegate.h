@@ -129,6 +129,9 @@ public:
     SettingsPanel* settingsPanel() const;
 
 private:
+    // The open edit ended, the clock's correction made, and the queued saves (those not held back)
+    // written: for an end, and for a session asking whether it may end.
+    void saveWhatIsOpen();
     QString dataFile(const QString& name) const;
     SettingsPanel& ensureSettingsPanel();
     void clearStageForSettings();

@@ -76,17 +76,22 @@ private:
     qsizetype m_longest = 0;
 };
 
+// After a failed open or stat of `name` (errno set): whether it is gone meanwhile and so names nothing.
+// A link whose target is away (a disk not mounted) is still there, and may name anything.
+bool goneMeanwhile(int folder, const char* name)
+{
+    struct stat link;
+    return errno == ENOENT && ::fstatat(folder, name, &link, AT_SYMLINK_NOFOLLOW) != 0;
+}
+
 // Reads `name` in the folder `folder` piece by piece when it is (or links to) a regular file; false when
 // it could not be read through. A link is followed, as the stores follow theirs: a history kept on
 // another disk is set aside as the link. What is not a regular file (a pipe, a device) is never read.
 bool searchFile(int folder, const char* name, const Needles& needles, QSet<QString>& found)
 {
     FileHandle file(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!file) {
-        // Gone meanwhile, it names nothing; a link whose target is away (a disk not mounted) may.
-        struct stat link;
-        return errno == ENOENT && ::fstatat(folder, name, &link, AT_SYMLINK_NOFOLLOW) != 0;
-    }
+    if (!file)
+        return goneMeanwhile(folder, name);
     struct stat info;
     if (::fstat(file.get(), &info) != 0)
         return false;
@@ -157,8 +162,7 @@ std::optional<QSet<QString>> namedIn(
             return;
         struct stat info;
         if (::fstatat(folder.get(), entry, &info, 0) != 0) {
-            struct stat link;
-            whole &= errno == ENOENT && ::fstatat(folder.get(), entry, &link, AT_SYMLINK_NOFOLLOW) != 0;
+            whole &= goneMeanwhile(folder.get(), entry);
             return;
         }
         if (S_ISREG(info.st_mode)) {
