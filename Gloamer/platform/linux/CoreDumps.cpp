@@ -21,14 +21,34 @@ bool startedUnderTracer()
     return false;
 }
 
-// Where the kernel hands a core to a handler (core_pattern starting with `|`: systemd-coredump,
-// apport), the core size limit is not applied to what it reads; with no mappings kept, a core carries
-// registers and no memory. Inherited by children, which is fine: the program starts none that dump.
-void keepNoMemoryInCores()
+// What the filter was before it was emptied, for the programs this one starts.
+QByteArray& filterAtStart()
+{
+    static QByteArray value;
+    return value;
+}
+
+bool writeFilter(const QByteArray& value)
 {
     QFile filter(QStringLiteral("/proc/self/coredump_filter"));
-    if (filter.open(QIODevice::WriteOnly))
-        filter.write("0");
+    return filter.open(QIODevice::WriteOnly) && filter.write(value) == value.size();
+}
+
+// Where the kernel hands a core to a handler (core_pattern starting with `|`: systemd-coredump,
+// apport), the core size limit is not applied to what it reads; with no mappings kept, a core carries
+// registers and no memory.
+void keepNoMemoryInCores()
+{
+    if (filterAtStart().isEmpty()) {
+        QFile filter(QStringLiteral("/proc/self/coredump_filter"));
+        bool read = false;
+        const uint value = filter.open(QIODevice::ReadOnly) ? filter.readAll().trimmed().toUInt(&read, 16) : 0;
+        // Read as hexadecimal digits with leading zeros, which the kernel would take for octal if written
+        // back as they stand.
+        if (read)
+            filterAtStart() = "0x" + QByteArray::number(value, 16);
+    }
+    writeFilter("0");
 }
 
 } // namespace
@@ -59,6 +79,18 @@ Withholding lookedAtWhile(const std::function<void()>& call)
     if (!withheld)
         return Withholding::failed;
     return startedUnderTracer() ? Withholding::traced : Withholding::withheld;
+}
+
+void startingOthers(const std::function<void()>& start)
+{
+    // The filter goes to every child and on through exec, where dumpability does not: a browser or file
+    // manager started here would keep it for its life and dump no memory for its own crash reports.
+    // The process stays non-dumpable meanwhile: only where the system still hands such a process's crash
+    // to its handler (suid_dumpable 2), or under a tracer, could a crash in these few moments keep memory.
+    const bool restored = !filterAtStart().isEmpty() && writeFilter(filterAtStart());
+    start();
+    if (restored)
+        writeFilter("0");
 }
 
 } // namespace gloamer::CoreDumps

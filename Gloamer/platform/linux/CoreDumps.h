@@ -32,4 +32,9 @@ Withholding withholdMemory();
 // `failed` leaves the process dumpable with the core size limit at 0.
 Withholding lookedAtWhile(const std::function<void()>& call);
 
+// Runs `start`, which starts other programs (a browser, a file manager, the desktop's settings) and
+// returns once they are forked, with the coredump filter the process had before withholdMemory: they
+// are not this program's and keep their own crash reports whole.
+void startingOthers(const std::function<void()>& start);
+
 } // namespace gloamer::CoreDumps

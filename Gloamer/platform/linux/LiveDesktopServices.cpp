@@ -1,5 +1,7 @@
 #include "platform/linux/LiveDesktopServices.h"
 
+#include "platform/linux/CoreDumps.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -15,7 +17,8 @@ namespace {
 void openFolder(const QString& folder)
 {
     // Detached: a slow file manager never holds up the main thread.
-    QProcess::startDetached(QStringLiteral("xdg-open"), {QUrl::fromLocalFile(folder).toString()});
+    CoreDumps::startingOthers(
+        [&] { QProcess::startDetached(QStringLiteral("xdg-open"), {QUrl::fromLocalFile(folder).toString()}); });
 }
 
 bool isInstalled(const QString& program)
@@ -49,7 +52,10 @@ bool LiveDesktopServices::openURL(const QUrl& url)
 {
     if (!isWebLink(url))
         return false;
-    return QDesktopServices::openUrl(url);
+    // Qt starts the browser (through xdg-open) before it returns.
+    bool opened = false;
+    CoreDumps::startingOthers([&] { opened = QDesktopServices::openUrl(url); });
+    return opened;
 }
 
 std::optional<QStringList> LiveDesktopServices::accessibilitySettingsCommand(
@@ -83,7 +89,9 @@ bool LiveDesktopServices::openAccessibilitySettings()
     const auto command = accessibilitySettingsCommand(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), isInstalled);
     if (!command)
         return false;
-    return QProcess::startDetached(command->first(), command->mid(1));
+    bool started = false;
+    CoreDumps::startingOthers([&] { started = QProcess::startDetached(command->first(), command->mid(1)); });
+    return started;
 }
 
 } // namespace gloamer

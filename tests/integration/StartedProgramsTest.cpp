@@ -1,0 +1,100 @@
+// The program keeps its own memory out of core dumps, but the browser, file manager and settings it
+// starts are the desktop's: they must start with the core dump settings the session gave, not this
+// program's.
+#include "platform/linux/CoreDumps.h"
+#include "platform/linux/LiveDesktopServices.h"
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <functional>
+
+#include <sys/prctl.h>
+
+namespace gloamer::test {
+namespace {
+
+QByteArray readFilter(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
+class StartedProgramsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bin.isValid());
+        before = readFilter(QStringLiteral("/proc/self/coredump_filter"));
+        ASSERT_FALSE(before.isEmpty());
+        ASSERT_NE(before.toUInt(nullptr, 16), 0u) << "the session's filter already keeps no memory";
+        // Stand-ins for the desktop's programs, found on the path as the real ones are: each notes the
+        // filter it started with.
+        for (const char* name : {"xdg-open", "xfce4-accessibility-settings"}) {
+            const QString path = bin.filePath(QString::fromLatin1(name));
+            QFile script(path);
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\ncat /proc/self/coredump_filter > \"$0.started.tmp\" && mv \"$0.started.tmp\" "
+                         "\"$0.started\"\n");
+            script.close();
+            ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        path = qgetenv("PATH");
+        desktop = qgetenv("XDG_CURRENT_DESKTOP");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        qputenv("XDG_CURRENT_DESKTOP", "XFCE");
+        dumpable = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+    }
+
+    void TearDown() override
+    {
+        qputenv("PATH", path);
+        qputenv("XDG_CURRENT_DESKTOP", desktop);
+        QFile filter(QStringLiteral("/proc/self/coredump_filter"));
+        if (filter.open(QIODevice::WriteOnly))
+            filter.write(before);
+        ::prctl(PR_SET_DUMPABLE, dumpable, 0, 0, 0);
+    }
+
+    QTemporaryDir bin;
+    QByteArray before;
+    QByteArray path;
+    QByteArray desktop;
+    int dumpable = 1;
+};
+
+TEST_F(StartedProgramsTest, ProgramsItStartsKeepTheSessionsCoreDumpFilter)
+{
+    ASSERT_NE(CoreDumps::withholdMemory(), CoreDumps::Withholding::failed);
+    ASSERT_EQ(readFilter(QStringLiteral("/proc/self/coredump_filter")).toUInt(nullptr, 16), 0u);
+
+    LiveDesktopServices desktopServices;
+    struct Case {
+        const char* what;
+        const char* program;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        {"a web link", "xdg-open",
+            [&] { EXPECT_TRUE(desktopServices.openURL(QUrl(QStringLiteral("https://example.org/")))); }},
+        {"the desktop's accessibility settings", "xfce4-accessibility-settings",
+            [&] { EXPECT_TRUE(desktopServices.openAccessibilitySettings()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString started = bin.filePath(QString::fromLatin1(c.program) + QStringLiteral(".started"));
+        QFile::remove(started);
+        c.start();
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(started); }, c.program, 15000));
+        EXPECT_EQ(readFilter(started), before);
+        // The program's own filter is empty again once the others are on their way.
+        EXPECT_EQ(readFilter(QStringLiteral("/proc/self/coredump_filter")).toUInt(nullptr, 16), 0u);
+    }
+}
+
+} // namespace
+} // namespace gloamer::test
