@@ -550,7 +550,25 @@ TEST(HotKeyOnSeveralScreens, SuperDFiresOnEveryScreenAndTypesNothingThere)
     target.process.setProcessEnvironment(onSecond);
     ASSERT_TRUE(target.start(test::HarnessPaths::client(), {QStringLiteral("paste-target")}));
     ASSERT_TRUE(target.waitForLine(QStringLiteral("ready"), 15000));
-    // The program there has the keyboard: each press goes up from its window to that screen's root.
+    // The first screen's window manager still names the window last used there as its active one.
+    xcb_connection_t* connection = xcb_connect(display.name.toLocal8Bit().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(connection));
+    const xcb_screen_t* first = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t lastUsedThere = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, lastUsedThere, first->root, 0, 0, 200, 100, 0,
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, first->root_visual, 0, nullptr);
+    xcb_map_window(connection, lastUsedThere);
+    const xcb_intern_atom_cookie_t asked = xcb_intern_atom(connection, 0, 18, "_NET_ACTIVE_WINDOW");
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection, asked, nullptr);
+    ASSERT_NE(atom, nullptr);
+    xcb_change_property(
+        connection, XCB_PROP_MODE_REPLACE, first->root, atom->atom, XCB_ATOM_WINDOW, 32, 1, &lastUsedThere);
+    free(atom);
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+
+    // The program there has the keyboard: each press goes up from its window to that screen's root,
+    // and a paste from the panel goes back to that window, not to the first screen's.
+    const QString focused = display.xdotool({"getwindowfocus"});
     for (int i = 1; i <= 3; ++i) {
         SCOPED_TRACE(i);
         display.xdotool({"key", "super+d"});
@@ -560,7 +578,15 @@ TEST(HotKeyOnSeveralScreens, SuperDFiresOnEveryScreenAndTypesNothingThere)
                 return probe.lines.count(QStringLiteral("chord")) >= i;
             },
             "the chord's press on the second screen"));
+        EXPECT_TRUE(
+            waitFor([&] { return probe.lines.filter(QRegularExpression(QStringLiteral("^remembered "))).size() >= i; },
+                "the window a paste would go back to"));
+        const QStringList remembered = probe.lines.filter(QRegularExpression(QStringLiteral("^remembered ")));
+        ASSERT_EQ(remembered.size(), i);
+        EXPECT_EQ(remembered.last().toStdString(), "remembered " + focused.toStdString())
+            << "the first screen's window is " << lastUsedThere;
     }
+    xcb_disconnect(connection);
 
     target.process.write("sync\n");
     ASSERT_TRUE(target.waitForLine(QStringLiteral("synced")));

@@ -45,6 +45,8 @@ struct LiveFrontmostApplication::X11 {
     Display* display = nullptr;
     xcb_connection_t* connection = nullptr; // the same connection, for questions asked together
     Window root = 0;
+    // A display of several X screens (:0.0, :0.1), each with its own root and window manager.
+    bool severalScreens = false;
     Atom netActiveWindow = 0;
     Atom netWmPid = 0;
     Atom gtkApplicationId = 0;
@@ -193,6 +195,7 @@ LiveFrontmostApplication::LiveFrontmostApplication(Scheduler& scheduler, QObject
     m_x->display = display;
     m_x->connection = x11->connection();
     m_x->root = DefaultRootWindow(display);
+    m_x->severalScreens = ScreenCount(display) > 1;
     m_x->netActiveWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     m_x->netWmPid = XInternAtom(display, "_NET_WM_PID", False);
     m_x->gtkApplicationId = XInternAtom(display, "_GTK_APPLICATION_ID", False);
@@ -283,6 +286,13 @@ NativeWindowId LiveFrontmostApplication::activeWindow() const
         free(reply);
     }
     noError();
+    // Each X screen's window manager keeps an active window of its own, so while the keyboard is on
+    // another screen this one's still names the window last used here: a paste would go back there,
+    // to a screen the user is not looking at. The input focus, one for the whole display, says which
+    // screen is in use.
+    if (m_x->severalScreens && focus != XCB_NONE && focus != XCB_INPUT_FOCUS_POINTER_ROOT)
+        if (const std::optional<NativeWindowId> elsewhere = topLevelOnAnotherScreen(focus))
+            return *elsewhere;
     if (active != XCB_NONE)
         return windowExists(active) ? NativeWindowId(active) : 0;
     // No window manager: whoever holds the input focus is the active window.
@@ -301,6 +311,31 @@ NativeWindowId LiveFrontmostApplication::activeWindow() const
         current = parent;
     }
     return 0;
+}
+
+std::optional<NativeWindowId> LiveFrontmostApplication::topLevelOnAnotherScreen(std::uint32_t window) const
+{
+    xcb_connection_t* connection = m_x->connection;
+    xcb_window_t current = window;
+    for (int depth = 0; depth < 64; ++depth) {
+        xcb_generic_error_t* error = nullptr;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, current), &error);
+        free(error);
+        if (!tree)
+            return std::nullopt;
+        const xcb_window_t root = tree->root;
+        const xcb_window_t parent = tree->parent;
+        free(tree);
+        if (root == xcb_window_t(m_x->root))
+            return std::nullopt;
+        // The keyboard on that screen's bare desktop: no window there is active.
+        if (current == root)
+            return NativeWindowId(0);
+        if (parent == root)
+            return NativeWindowId(current);
+        current = parent;
+    }
+    return std::nullopt;
 }
 
 // A window manager may leave the property naming a window that has closed, with the keyboard on the
@@ -489,7 +524,8 @@ bool LiveFrontmostApplication::restoreFocusToRememberedWindow()
     event.xclient.format = 32;
     event.xclient.data.l[0] = 2;
     event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, m_x->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    // To the window manager of the window's own X screen.
+    XSendEvent(display, attributes.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     const Window client = clientWithClass(display, Window(m_remembered));
     XSetInputFocus(display, client ? client : Window(m_remembered), RevertToParent, CurrentTime);
     XFlush(display);

@@ -6,7 +6,9 @@
 #include <QAbstractNativeEventFilter>
 #include <QHash>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -51,6 +53,9 @@ private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     void activeWindowChanged();
     bool windowExists(NativeWindowId window) const;
+    // The top-level window holding `window` when it lies on another X screen than the program's own
+    // (0 for that screen's root), nothing when it lies on the program's screen or is gone.
+    std::optional<NativeWindowId> topLevelOnAnotherScreen(std::uint32_t window) const;
     void checkTerminations();
     void watchTermination(const RunningApplication& app);
     void terminated(qint64 pid);
