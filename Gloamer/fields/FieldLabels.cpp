@@ -1,6 +1,5 @@
 #include "fields/FieldLabels.h"
 
-#include "fields/FieldContext.h"
 #include "platform/AccessibilityNames.h"
 #include "platform/TextUtil.h"
 
@@ -13,22 +12,6 @@ constexpr int harvestBudget = 40;
 constexpr qsizetype siblingsInReach = 6;
 constexpr int deepestHarvestDepth = 4;
 constexpr qsizetype longestHarvestedLabel = 80;
-// A kind picker that is no field: the role of a combo box the user cannot type into.
-const QString popUpRole = QStringLiteral("AXPopUpButton");
-// How far apart a pop-up and a field on its row may stand and still go together: toolkits lay a row's
-// widgets a few pixels apart, and linked ones overlap by a border.
-constexpr int linkedOverlap = 2;
-
-int countNumerals(const QString& text)
-{
-    int numbers = 0;
-    TextUtil::forEachCharacter(text, [&](QStringView character) {
-        if (TextUtil::isNumericCharacter(character))
-            ++numbers;
-        return numbers < 2;
-    });
-    return numbers;
-}
 } // namespace
 
 FieldLabelChain::FieldLabelChain(FieldNode field) : m_field(std::move(field))
@@ -206,80 +189,16 @@ std::optional<QString> harvestedLabel(const std::vector<SiblingTexts>& preceding
     const QString label = normalizeHarvested(gathered.join(u' '));
     if (label.isEmpty() || TextUtil::hasMoreCharactersThan(label, longestHarvestedLabel))
         return std::nullopt;
-    if (countNumerals(label) >= 2)
+    int numbers = 0;
+    TextUtil::forEachCharacter(label, [&](QStringView character) {
+        if (TextUtil::isNumericCharacter(character))
+            ++numbers;
+        return numbers < 2;
+    });
+    if (numbers >= 2)
         return std::nullopt;
     return label;
 }
-
-bool standsJustBefore(const QRect& popUp, const QRect& field)
-{
-    if (popUp.isEmpty() || field.isEmpty())
-        return false;
-    // On one row: each one's middle lies within the other's height.
-    const auto within = [](int y, const QRect& box) { return y >= box.top() && y <= box.bottom(); };
-    if (!within(popUp.center().y(), field) || !within(field.center().y(), popUp))
-        return false;
-    // Before it in reading order, with no room between for another widget. Only left to right: a
-    // pop-up just after the field is as often the next field's kind (Evolution lays its rows out as
-    // kind, entry, kind, entry).
-    const int gap = field.left() - (popUp.right() + 1);
-    return gap >= -linkedOverlap && gap <= field.height() / 2;
-}
-
-std::optional<QString> plainKind(const QString& shown)
-{
-    const QString kind = normalizeHarvested(shown);
-    if (kind.isEmpty() || kind.contains(u'@') || !IdentifierHeuristic::isWordy(kind) || countNumerals(kind) >= 2)
-        return std::nullopt;
-    return kind;
-}
-
-namespace {
-
-// The kind shown by a plain pop-up right before the field, looked for among the siblings in reach on
-// both sides of it in the tree: a grid lists its children in no order a user sees (GTK 3 lists them
-// last added first), so only their places tell which one stands before the field.
-std::optional<QString> kindBeside(
-    const FieldNode& field, const std::vector<FieldNode>& siblings, qsizetype at, const FieldTree& tree)
-{
-    if (!tree.frame)
-        return std::nullopt;
-    std::vector<FieldNode> popUps;
-    for (qsizetype distance = 1; distance <= siblingsInReach; ++distance) {
-        for (const qsizetype index : {at - distance, at + distance}) {
-            if (index < 0 || index >= qsizetype(siblings.size()))
-                continue;
-            const std::optional<QString> role = tree.string(siblings[size_t(index)], AX::role);
-            if (tree.didTimeOut())
-                return std::nullopt;
-            if (role == popUpRole)
-                popUps.push_back(siblings[size_t(index)]);
-        }
-    }
-    if (popUps.empty())
-        return std::nullopt;
-    const std::optional<QRect> place = tree.frame(field);
-    if (tree.didTimeOut() || !place)
-        return std::nullopt;
-    for (const FieldNode& popUp : popUps) {
-        const std::optional<QRect> popUpPlace = tree.frame(popUp);
-        if (tree.didTimeOut())
-            return std::nullopt;
-        if (!popUpPlace || !standsJustBefore(*popUpPlace, *place))
-            continue;
-        // A pop-up with a label of its own is a field, and what it shows is the value chosen there.
-        const std::optional<FieldNode> label = tree.element(popUp, AX::titleUIElement);
-        if (tree.didTimeOut() || label)
-            return std::nullopt;
-        const std::optional<QString> shown = tree.string(popUp, AX::title);
-        if (tree.didTimeOut() || !shown)
-            return std::nullopt;
-        return plainKind(*shown);
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 std::optional<QString> neighbourLabel(const FieldNode& field, const FieldTree& tree)
 {
@@ -306,11 +225,7 @@ std::optional<QString> neighbourLabel(const FieldNode& field, const FieldTree& t
         kept.push_back(std::move(sibling));
     }
     std::reverse(kept.begin(), kept.end());
-    if (auto label = harvestedLabel(kept))
-        return label;
-    if (tree.didTimeOut())
-        return std::nullopt;
-    return kindBeside(field, siblings, position - siblings.begin(), tree);
+    return harvestedLabel(kept);
 }
 
 } // namespace FieldLabels

@@ -2,7 +2,6 @@
 
 #include "fields/FieldTree.h"
 
-#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -76,17 +75,7 @@ std::optional<QString> harvestedLabel(const std::vector<SiblingTexts>& preceding
 // Collapses white space and drops trailing "*", ":" and blanks ("First name *" gives "First name").
 QString normalizeHarvested(const QString& text);
 
-// Whether a pop-up at `popUp` stands right before a field at `field`, on its row, as the kind picker
-// of a row stands before the entry it names (Evolution's contact editor: "Work Email" then the
-// address, with no label for either).
-bool standsJustBefore(const QRect& popUp, const QRect& field);
-
-// The kind a pop-up's shown text names when it is a plain short one ("Work Email", "Mobile"): an
-// address, a number or a long text shown there is a value picked, and names no field.
-std::optional<QString> plainKind(const QString& shown);
-
-// The label the field's neighbours give it: the static texts just before it among its siblings, else
-// the kind shown by a plain pop-up of its own (unlabelled) standing right before it on its row.
+// The label read from the static texts just before the field among its siblings.
 std::optional<QString> neighbourLabel(const FieldNode& field, const FieldTree& tree);
 
 } // namespace FieldLabels

@@ -338,10 +338,6 @@ std::optional<std::optional<QString>> FieldWalk::neighbourLabel(const FieldNode&
     gated.children = [this](const FieldNode& n) {
         return step([&] { return m_tree.children(n); }).value_or(std::vector<FieldNode>());
     };
-    if (m_tree.frame) {
-        gated.frame
-            = [this](const FieldNode& n) { return step([&] { return m_tree.frame(n); }).value_or(std::nullopt); };
-    }
     gated.didTimeOut = [this] { return m_stop.has_value(); };
     std::optional<QString> label = FieldLabels::neighbourLabel(node, gated);
     if (m_stop)

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QRect>
-
 using namespace gloamer;
 
 namespace {
@@ -76,47 +74,4 @@ TEST(FieldLabels, HarvestedLabelAndNormalisation)
     EXPECT_EQ(FieldLabels::normalizeHarvested("  First\t name \u00a0*"), QStringLiteral("First name"));
     EXPECT_EQ(FieldLabels::normalizeHarvested("E-mail:"), QStringLiteral("E-mail"));
     EXPECT_EQ(FieldLabels::normalizeHarvested("*:Note"), QStringLiteral("*:Note"));
-}
-
-TEST(FieldLabels, PlainKindBesideAField)
-{
-    // Evolution 3.46's e-mail row: the kind, then its entry, two pixels on.
-    const QRect entry(390, 344, 336, 34);
-    struct Place {
-        const char* name;
-        QRect popUp;
-        bool before;
-    } places[] = {
-        {"two pixels before", QRect(268, 344, 120, 34), true},
-        {"overlapping by a border", QRect(272, 344, 120, 34), true},
-        {"a shorter pop-up centred on the row", QRect(268, 350, 120, 22), true},
-        {"half the field's height away", QRect(253, 344, 120, 34), true},
-        {"further away", QRect(252, 344, 120, 34), false},
-        {"over the field", QRect(300, 344, 120, 34), false},
-        {"just after the field", QRect(731, 344, 120, 34), false},
-        {"on the row below", QRect(268, 380, 120, 34), false},
-        {"half a row lower", QRect(268, 362, 120, 34), false},
-        {"no size", QRect(268, 344, 0, 0), false},
-    };
-    for (const Place& p : places)
-        EXPECT_EQ(FieldLabels::standsJustBefore(p.popUp, entry), p.before) << p.name;
-
-    struct Shown {
-        const char* text;
-        std::optional<QString> kind;
-    } shown[] = {
-        {"Work Email", "Work Email"},
-        {"    Personal", "Personal"},
-        {"Business Phone 2", "Business Phone 2"},
-        {"Тэлефон з функцыяй зваротнага выкліку", "Тэлефон з функцыяй зваротнага выкліку"},
-        {"", std::nullopt},
-        {"   ", std::nullopt},
-        {"ada@example.org", std::nullopt},
-        {"+44", std::nullopt},
-        {"2024", std::nullopt},
-        {"https://example.org", std::nullopt},
-        {"A kind picker that shows a whole sentence", std::nullopt},
-    };
-    for (const Shown& s : shown)
-        EXPECT_EQ(FieldLabels::plainKind(QString::fromUtf8(s.text)), s.kind) << s.text;
 }

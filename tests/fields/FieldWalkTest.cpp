@@ -484,88 +484,6 @@ TEST(FieldLabels, NeighbourHarvestOverTheTree)
     }
 }
 
-// Evolution's contact editor: a row of kind pop-ups and unlabelled entries, kind before entry, laid
-// out by a grid that lists them last added first. Each entry is named by the pop-up right before it,
-// when that one is a plain kind picker.
-TEST(FieldLabels, KindShownByThePopUpBeside)
-{
-    enum class Is { Entry, Field, PopUp, LabelledPopUp, Combo, Text };
-    struct Widget {
-        Is is;
-        QRect at;
-        const char* text = nullptr;
-    };
-    // The places of Evolution 3.46's first e-mail row.
-    const QRect workKind(268, 344, 120, 34), workEntry(390, 344, 336, 34);
-    const QRect homeKind(731, 344, 120, 34), homeEntry(853, 344, 336, 34);
-    struct Case {
-        const char* name;
-        std::vector<Widget> row; // in the tree's order; the Field is the one asked about
-        std::optional<QString> label;
-    } cases[] = {
-        {"first entry of the row",
-            {{Is::Entry, homeEntry}, {Is::PopUp, homeKind, "Home Email"}, {Is::Field, workEntry},
-                {Is::PopUp, workKind, "Work Email"}},
-            "Work Email"},
-        {"second entry, its kind listed after it",
-            {{Is::Field, homeEntry}, {Is::PopUp, homeKind, "Home Email"}, {Is::Entry, workEntry},
-                {Is::PopUp, workKind, "Work Email"}},
-            "Home Email"},
-        {"blanks around the kind", {{Is::PopUp, workKind, "    Mobile Phone "}, {Is::Field, workEntry}},
-            "Mobile Phone"},
-        {"only a pop-up after the field", {{Is::Field, workEntry}, {Is::PopUp, homeKind, "Home Email"}}, std::nullopt},
-        {"pop-up far before the field",
-            {{Is::PopUp, workKind.translated(-60, 0), "Work Email"}, {Is::Field, workEntry}}, std::nullopt},
-        {"pop-up on the row above", {{Is::PopUp, workKind.translated(0, -40), "Work Email"}, {Is::Field, workEntry}},
-            std::nullopt},
-        {"address shown", {{Is::PopUp, workKind, "ada@example.org"}, {Is::Field, workEntry}}, std::nullopt},
-        {"number shown", {{Is::PopUp, workKind, "+44"}, {Is::Field, workEntry}}, std::nullopt},
-        {"nothing shown", {{Is::PopUp, workKind}, {Is::Field, workEntry}}, std::nullopt},
-        {"long text shown",
-            {{Is::PopUp, workKind, "Personal address book of the whole family"}, {Is::Field, workEntry}}, std::nullopt},
-        {"pop-up with a label of its own", {{Is::LabelledPopUp, workKind, "Personal"}, {Is::Field, workEntry}},
-            std::nullopt},
-        {"combo box the user types into", {{Is::Combo, workKind, "Work"}, {Is::Field, workEntry}}, std::nullopt},
-        {"no places known", {{Is::PopUp, QRect(), "Work Email"}, {Is::Field, QRect()}}, std::nullopt},
-        {"a text just before still names the field",
-            {{Is::PopUp, workKind, "Work Email"}, {Is::Text, QRect(), "Address"}, {Is::Field, workEntry}}, "Address"},
-    };
-    for (const Case& c : cases) {
-        FieldWorld world;
-        const FieldNode row = world.ax.addNode(world.window, attrs({{AX::role, "AXGroup"}}));
-        std::optional<FieldNode> field;
-        for (const Widget& widget : c.row) {
-            FieldNode node;
-            switch (widget.is) {
-            case Is::Entry:
-            case Is::Field:
-                node = world.textField(row);
-                if (widget.is == Is::Field)
-                    field = node;
-                break;
-            case Is::PopUp:
-            case Is::LabelledPopUp:
-                node = world.ax.addNode(row, attrs({{AX::role, "AXPopUpButton"}}));
-                if (widget.is == Is::LabelledPopUp)
-                    world.ax.set(node, AX::titleUIElement, world.staticText(world.window, "Where:"));
-                break;
-            case Is::Combo:
-                node = world.ax.addNode(row, attrs({{AX::role, AX::comboBox}}));
-                break;
-            case Is::Text:
-                node = world.staticText(row, widget.text);
-                break;
-            }
-            if (widget.text && widget.is != Is::Text)
-                world.ax.set(node, AX::title, QString::fromUtf8(widget.text));
-            if (!widget.at.isNull())
-                world.ax.set(node, AX::frame, widget.at);
-        }
-        ASSERT_TRUE(field) << c.name;
-        EXPECT_EQ(FieldLabels::neighbourLabel(*field, FieldTree::over(world.ax)), c.label) << c.name;
-    }
-}
-
 TEST(BrowserPages, AddressOfTheOutermostDocumentOfTheFieldsSite)
 {
     FieldWorld world(QStringLiteral("firefox-esr"));
@@ -635,11 +553,8 @@ TEST(FieldWalk, DescribesEachFieldAsTheFocusedReadDoes)
         Attrs field;
         const char* before; // a static text just before the field, or null
         bool listed;
-        const char* kind = nullptr; // the text of a kind pop-up right before the field, or null
     } cases[] = {
         {"text before only", {}, "City:", true},
-        {"kind beside only", {}, nullptr, true, "Work Email"},
-        {"own title beats the kind beside", {{AX::title, "Address"}}, nullptr, true, "Work Email"},
         {"nothing names it", {}, nullptr, true},
         {"own title beats the text before", {{AX::title, "Town"}}, "City:", true},
         {"placeholder beats the text before", {{AX::placeholderValue, "Postcode"}}, "Zip:", true},
@@ -654,13 +569,7 @@ TEST(FieldWalk, DescribesEachFieldAsTheFocusedReadDoes)
         const FieldNode row = world.ax.addNode(world.window, attrs({{AX::role, "AXGroup"}}));
         if (c.before)
             world.staticText(row, c.before);
-        if (c.kind) {
-            world.ax.set(world.ax.addNode(row, attrs({{AX::role, "AXPopUpButton"}, {AX::title, c.kind}})), AX::frame,
-                QRect(10, 10, 120, 34));
-        }
         const FieldNode field = world.textField(row, c.field);
-        if (c.kind)
-            world.ax.set(field, AX::frame, QRect(132, 10, 300, 34));
         world.ax.focus(field);
         const auto focused = world.source.currentField();
         const FieldEnumeration walked = world.source.enumerateFrontmostFields();
@@ -671,8 +580,6 @@ TEST(FieldWalk, DescribesEachFieldAsTheFocusedReadDoes)
         EXPECT_EQ(walked.fields[0].node, field) << c.name;
         EXPECT_EQ(walked.fields[0].context, focused->context) << c.name;
         EXPECT_EQ(walked.fields[0].context->signature(), focused->context.signature()) << c.name;
-        if (c.kind)
-            EXPECT_TRUE(focused->context.signature()->contains(c.field.size() ? "Address" : c.kind)) << c.name;
     }
 }
 
