@@ -7,13 +7,17 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <functional>
 
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace gloamer::test {
 namespace {
@@ -56,7 +60,7 @@ protected:
         qputenv("XDG_CURRENT_DESKTOP", desktop);
         QFile filter(QStringLiteral("/proc/self/coredump_filter"));
         if (filter.open(QIODevice::WriteOnly))
-            filter.write(before);
+            filter.write("0x" + before);
         ::prctl(PR_SET_DUMPABLE, dumpable, 0, 0, 0);
     }
 
@@ -69,6 +73,28 @@ protected:
 
 TEST_F(StartedProgramsTest, ProgramsItStartsKeepTheSessionsCoreDumpFilter)
 {
+    // Once the process is not dumpable its /proc files are root's: an ordinary user, as the program
+    // runs, can no longer open them. Root can, so as root the same check runs again as the session's
+    // ordinary user.
+    const QString user = qEnvironmentVariable("GLOAMER_BROWSER_USER");
+    if (::geteuid() == 0 && !user.isEmpty() && !qEnvironmentVariableIsSet("GLOAMER_AS_ORDINARY_USER")) {
+        QProcess asUser;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("GLOAMER_AS_ORDINARY_USER"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("HOME"), bin.path());
+        environment.insert(QStringLiteral("TMPDIR"), bin.path());
+        asUser.setProcessEnvironment(environment);
+        asUser.setProcessChannelMode(QProcess::MergedChannels);
+        ASSERT_EQ(::chmod(QFile::encodeName(bin.path()).constData(), 0777), 0);
+        asUser.start(QStringLiteral("setpriv"),
+            {QStringLiteral("--reuid=") + user, QStringLiteral("--regid=") + user, QStringLiteral("--init-groups"),
+                QCoreApplication::applicationFilePath(),
+                QStringLiteral("--gtest_filter=StartedProgramsTest.ProgramsItStartsKeepTheSessionsCoreDumpFilter")});
+        ASSERT_TRUE(asUser.waitForFinished(60000));
+        EXPECT_EQ(asUser.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(asUser.exitCode(), 0) << "as " << user.toStdString() << ":\n" << asUser.readAll().toStdString();
+    }
+
     ASSERT_NE(CoreDumps::withholdMemory(), CoreDumps::Withholding::failed);
     ASSERT_EQ(readFilter(QStringLiteral("/proc/self/coredump_filter")).toUInt(nullptr, 16), 0u);
 

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 namespace gloamer::CoreDumps {
@@ -28,10 +30,19 @@ QByteArray& filterAtStart()
     return value;
 }
 
+// Opened while the process is still dumpable: once it is not, /proc/self's files are root's and an
+// ordinary user can no longer open the filter, though a descriptor opened before still writes.
+int& filterFile()
+{
+    static int descriptor = -1;
+    return descriptor;
+}
+
 bool writeFilter(const QByteArray& value)
 {
-    QFile filter(QStringLiteral("/proc/self/coredump_filter"));
-    return filter.open(QIODevice::WriteOnly) && filter.write(value) == value.size();
+    const int descriptor = filterFile();
+    return descriptor >= 0 && ::lseek(descriptor, 0, SEEK_SET) == 0
+        && ::write(descriptor, value.constData(), size_t(value.size())) == value.size();
 }
 
 // Where the kernel hands a core to a handler (core_pattern starting with `|`: systemd-coredump,
@@ -39,7 +50,7 @@ bool writeFilter(const QByteArray& value)
 // registers and no memory.
 void keepNoMemoryInCores()
 {
-    if (filterAtStart().isEmpty()) {
+    if (filterFile() < 0) {
         QFile filter(QStringLiteral("/proc/self/coredump_filter"));
         bool read = false;
         const uint value = filter.open(QIODevice::ReadOnly) ? filter.readAll().trimmed().toUInt(&read, 16) : 0;
@@ -47,6 +58,7 @@ void keepNoMemoryInCores()
         // back as they stand.
         if (read)
             filterAtStart() = "0x" + QByteArray::number(value, 16);
+        filterFile() = ::open("/proc/self/coredump_filter", O_WRONLY | O_CLOEXEC);
     }
     writeFilter("0");
 }
@@ -87,7 +99,9 @@ void startingOthers(const std::function<void()>& start)
     // manager started here would keep it for its life and dump no memory for its own crash reports.
     // The process stays non-dumpable meanwhile: only where the system still hands such a process's crash
     // to its handler (suid_dumpable 2), or under a tracer, could a crash in these few moments keep memory.
-    const bool restored = !filterAtStart().isEmpty() && writeFilter(filterAtStart());
+    // A process left dumpable (the kernel refused) keeps the empty filter as all it has.
+    const bool restored
+        = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 && !filterAtStart().isEmpty() && writeFilter(filterAtStart());
     start();
     if (restored)
         writeFilter("0");
