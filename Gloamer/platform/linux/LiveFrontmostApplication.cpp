@@ -316,26 +316,41 @@ NativeWindowId LiveFrontmostApplication::activeWindow() const
 std::optional<NativeWindowId> LiveFrontmostApplication::topLevelOnAnotherScreen(std::uint32_t window) const
 {
     xcb_connection_t* connection = m_x->connection;
+    xcb_generic_error_t* error = nullptr;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), &error);
+    free(error);
+    if (!tree)
+        return std::nullopt;
+    const xcb_window_t root = tree->root;
+    free(tree);
+    if (root == xcb_window_t(m_x->root))
+        return std::nullopt;
+    // That screen's window manager names its application's window, as this screen's does.
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(connection,
+            xcb_get_property(connection, 0, root, xcb_atom_t(m_x->netActiveWindow), XCB_ATOM_WINDOW, 0, 1), &error)) {
+        xcb_window_t active = XCB_NONE;
+        if (reply->format == 32 && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) >= 4)
+            active = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        free(reply);
+        if (active != XCB_NONE)
+            return windowExists(active) ? NativeWindowId(active) : 0;
+    }
+    free(std::exchange(error, nullptr));
+    // No window manager there: whoever holds the input focus is the active window, as on this screen.
     xcb_window_t current = window;
-    for (int depth = 0; depth < 64; ++depth) {
-        xcb_generic_error_t* error = nullptr;
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, current), &error);
-        free(error);
+    for (int depth = 0; depth < 64 && current != root; ++depth) {
+        tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, current), &error);
+        free(std::exchange(error, nullptr));
         if (!tree)
             return std::nullopt;
-        const xcb_window_t root = tree->root;
         const xcb_window_t parent = tree->parent;
         free(tree);
-        if (root == xcb_window_t(m_x->root))
-            return std::nullopt;
-        // The keyboard on that screen's bare desktop: no window there is active.
-        if (current == root)
-            return NativeWindowId(0);
         if (parent == root)
             return NativeWindowId(current);
         current = parent;
     }
-    return std::nullopt;
+    // The keyboard on that screen's bare desktop: no window there is active.
+    return NativeWindowId(0);
 }
 
 // A window manager may leave the property naming a window that has closed, with the keyboard on the
