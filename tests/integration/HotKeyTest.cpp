@@ -561,9 +561,10 @@ TEST(HotKeyOnSeveralScreens, SuperDFiresOnEveryScreenAndTypesNothingThere)
     const xcb_intern_atom_cookie_t asked = xcb_intern_atom(connection, 0, 18, "_NET_ACTIVE_WINDOW");
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection, asked, nullptr);
     ASSERT_NE(atom, nullptr);
-    xcb_change_property(
-        connection, XCB_PROP_MODE_REPLACE, first->root, atom->atom, XCB_ATOM_WINDOW, 32, 1, &lastUsedThere);
+    const xcb_atom_t activeAtom = atom->atom;
     free(atom);
+    xcb_change_property(
+        connection, XCB_PROP_MODE_REPLACE, first->root, activeAtom, XCB_ATOM_WINDOW, 32, 1, &lastUsedThere);
     free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 
     // The program there has the keyboard: each press goes up from its window to that screen's root,
@@ -586,6 +587,39 @@ TEST(HotKeyOnSeveralScreens, SuperDFiresOnEveryScreenAndTypesNothingThere)
         EXPECT_EQ(remembered.last().toStdString(), "remembered " + focused.toStdString())
             << "the first screen's window is " << lastUsedThere;
     }
+
+    // A window manager on the second screen frames the window and names it, not its frame, as active
+    // there: the paste goes back to the program's window, as on the first screen.
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    xcb_screen_next(&screens);
+    const xcb_screen_t* second = screens.data;
+    ASSERT_NE(second, nullptr);
+    const xcb_window_t frame = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, frame, second->root, 0, 0, 800, 600, 0,
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, second->root_visual, 0, nullptr);
+    xcb_map_window(connection, frame);
+    const auto window = xcb_window_t(focused.toULong());
+    xcb_reparent_window(connection, window, frame, 0, 20);
+    xcb_map_window(connection, window);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, second->root, activeAtom, XCB_ATOM_WINDOW, 32, 1, &window);
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+            xcb_flush(connection);
+            return display.xdotool({"getwindowfocus"}) == focused;
+        },
+        "the framed window holding the keyboard"));
+    display.xdotool({"key", "super+d"});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            probe.readLines();
+            return probe.lines.filter(QRegularExpression(QStringLiteral("^remembered "))).size() >= 4;
+        },
+        "the window a paste would go back to, framed"));
+    EXPECT_EQ(probe.lines.filter(QRegularExpression(QStringLiteral("^remembered "))).last().toStdString(),
+        "remembered " + focused.toStdString())
+        << "the frame is " << frame;
     xcb_disconnect(connection);
 
     target.process.write("sync\n");

@@ -4,6 +4,7 @@
 #include "platform/linux/CoreDumps.h"
 #include "platform/linux/LiveDesktopServices.h"
 
+#include "support/NeededPrograms.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 
 #include <functional>
 
+#include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,10 +60,11 @@ protected:
     {
         qputenv("PATH", path);
         qputenv("XDG_CURRENT_DESKTOP", desktop);
+        // Dumpable first: only then may an ordinary user open the filter again.
+        ::prctl(PR_SET_DUMPABLE, dumpable, 0, 0, 0);
         QFile filter(QStringLiteral("/proc/self/coredump_filter"));
         if (filter.open(QIODevice::WriteOnly))
             filter.write("0x" + before);
-        ::prctl(PR_SET_DUMPABLE, dumpable, 0, 0, 0);
     }
 
     QTemporaryDir bin;
@@ -77,7 +80,14 @@ TEST_F(StartedProgramsTest, ProgramsItStartsKeepTheSessionsCoreDumpFilter)
     // runs, can no longer open them. Root can, so as root the same check runs again as the session's
     // ordinary user.
     const QString user = qEnvironmentVariable("GLOAMER_BROWSER_USER");
-    if (::geteuid() == 0 && !user.isEmpty() && !qEnvironmentVariableIsSet("GLOAMER_AS_ORDINARY_USER")) {
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("GLOAMER_AS_ORDINARY_USER")) {
+        if (user.isEmpty() || !::getpwnam(user.toLocal8Bit().constData())) {
+            if (inContinuousIntegration())
+                GTEST_FAIL() << "run as root, this needs the session's ordinary user (scripts/test makes it)";
+            GTEST_SKIP() << "run as root, this needs the session's ordinary user (scripts/test makes it)";
+        }
+        GLOAMER_NEEDS_PROGRAMS("setpriv");
+        const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
         QProcess asUser;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("GLOAMER_AS_ORDINARY_USER"), QStringLiteral("1"));
@@ -89,10 +99,14 @@ TEST_F(StartedProgramsTest, ProgramsItStartsKeepTheSessionsCoreDumpFilter)
         asUser.start(QStringLiteral("setpriv"),
             {QStringLiteral("--reuid=") + user, QStringLiteral("--regid=") + user, QStringLiteral("--init-groups"),
                 QCoreApplication::applicationFilePath(),
-                QStringLiteral("--gtest_filter=StartedProgramsTest.ProgramsItStartsKeepTheSessionsCoreDumpFilter")});
+                QStringLiteral("--gtest_filter=%1.%2")
+                    .arg(QString::fromUtf8(self->test_suite_name()), QString::fromUtf8(self->name()))});
         ASSERT_TRUE(asUser.waitForFinished(60000));
+        const std::string output = asUser.readAll().toStdString();
         EXPECT_EQ(asUser.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(asUser.exitCode(), 0) << "as " << user.toStdString() << ":\n" << asUser.readAll().toStdString();
+        EXPECT_EQ(asUser.exitCode(), 0) << "as " << user.toStdString() << ":\n" << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << "as " << user.toStdString() << ":\n"
+                                                                         << output;
     }
 
     ASSERT_NE(CoreDumps::withholdMemory(), CoreDumps::Withholding::failed);

@@ -99,7 +99,8 @@ void startingOthers(const std::function<void()>& start)
     // manager started here would keep it for its life and dump no memory for its own crash reports.
     // The process stays non-dumpable meanwhile: only where the system still hands such a process's crash
     // to its handler (suid_dumpable 2), or under a tracer, could a crash in these few moments keep memory.
-    // A process left dumpable (the kernel refused) keeps the empty filter as all it has.
+    // A process left dumpable (the kernel refused, or run under a debugger) keeps the empty filter as
+    // all it has, and so do the programs it starts then.
     const bool restored
         = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 && !filterAtStart().isEmpty() && writeFilter(filterAtStart());
     start();
